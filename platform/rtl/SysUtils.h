@@ -1,0 +1,124 @@
+#pragma once
+// Run-time basics the system's code is written against: date-time values, the
+// process-wide format settings, number and date formatting and parsing, and the
+// exception family (with the silent abort).
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <stdexcept>
+
+// Days since 30/12/1899; the time of day is the fraction.
+using TDateTime = double;
+
+TDateTime DateTimeFromQDate(const QDate& d);
+TDateTime DateTimeFromQDateTime(const QDateTime& dt);
+QDate DateTimeToQDate(TDateTime v);
+QDateTime DateTimeToQDateTime(TDateTime v);
+TDateTime EncodeDate(int year, int month, int day);  // raises EConvertError when invalid
+TDateTime EncodeTime(int hour, int min, int sec, int msec);
+void DecodeDate(TDateTime v, int& year, int& month, int& day);
+TDateTime Now();
+TDateTime Date();
+TDateTime Time();
+double Frac(double v);
+double Int(double v);
+int Trunc(double v);
+long long Trunc64(double v);
+// Delphi's Round: banker's rounding (half to even) of the floating-point unit.
+long long Round(double v);
+
+// The process-wide format set, filled by the main window ("dd/mm/yyyy", decimal ",").
+struct TFormatSettings {
+  QChar DecimalSeparator = ',';
+  QChar ThousandSeparator = '.';
+  QChar DateSeparator = '/';
+  QChar TimeSeparator = ':';
+  QString ShortDateFormat = "dd/mm/yyyy";
+  QString LongTimeFormat = "hh:nn:ss";
+  QString ShortTimeFormat = "hh:nn";
+  static TFormatSettings PtBr();
+};
+TFormatSettings& FormatSettings();  // the process-wide set
+
+// Masks of the form "#,##0.00", "##0.00", "0.00", "0", with optional ";negative;zero" sections.
+QString FormatFloat(const QString& mask, double value);
+QString FormatFloat(const QString& mask, double value, const TFormatSettings& fs);
+QString FloatToStr(double value);  // shortest text that reads back the same double
+QString FloatToStr(double value, const TFormatSettings& fs);
+// Delphi format tokens: d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss z zzz am/pm, "/" and ":"
+// stand for the date and time separators, quoted text is literal.
+QString FormatDateTime(const QString& format, TDateTime value);
+QString FormatDateTime(const QString& format, TDateTime value, const TFormatSettings& fs);
+QString DateToStr(TDateTime v);
+QString TimeToStr(TDateTime v);
+QString DateTimeToStr(TDateTime v);
+
+double StrToFloat(const QString& s);  // EConvertError on bad text
+double StrToFloatDef(const QString& s, double def);
+bool TryStrToFloat(const QString& s, double& out);
+double StrToFloat(const QString& s, const TFormatSettings& fs);
+bool TryStrToFloat(const QString& s, double& out, const TFormatSettings& fs);
+int StrToInt(const QString& s);  // EConvertError on bad text
+int StrToIntDef(const QString& s, int def);
+bool TryStrToInt(const QString& s, int& out);
+long long StrToInt64(const QString& s);
+long long StrToInt64Def(const QString& s, long long def);
+bool TryStrToInt64(const QString& s, long long& out);
+// Dates in the short date format of the set (day, month and year order taken from it).
+TDateTime StrToDate(const QString& s);
+TDateTime StrToDateDef(const QString& s, TDateTime def);
+bool TryStrToDate(const QString& s, TDateTime& out);
+bool TryStrToDate(const QString& s, TDateTime& out, const TFormatSettings& fs);
+TDateTime StrToDateTime(const QString& s);
+bool TryStrToDateTime(const QString& s, TDateTime& out);
+bool TryStrToDateTime(const QString& s, TDateTime& out, const TFormatSettings& fs);
+QString IntToStr(long long v);
+QString BoolToStr(bool v, bool useBoolStrs = false);  // "-1"/"0", or "True"/"False"
+QString QuotedStr(const QString& s);                    // 'it''s'
+
+// Comma text of a string list: items separated by commas or blanks, double quotes group.
+QStringList CommaTextToList(const QString& text);
+QString ListToCommaText(const QStringList& list);
+
+// ---- Exceptions ----
+class Exception : public std::exception {
+ public:
+  explicit Exception(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+  const QString& Message() const { return m_message; }
+  void SetMessage(const QString& m) {
+    m_message = m;
+    m_utf8 = m.toUtf8();
+  }
+  const char* what() const noexcept override { return m_utf8.constData(); }
+
+ private:
+  QString m_message;
+  QByteArray m_utf8;
+};
+
+// The silent abort: stops the caller without showing anything.
+class EAbort : public Exception {
+ public:
+  EAbort() : Exception("Operation aborted") {}
+  explicit EAbort(QString m) : Exception(std::move(m)) {}
+};
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+class EListError : public Exception {
+ public:
+  using Exception::Exception;
+};
+class EDatabaseError : public Exception {
+ public:
+  using Exception::Exception;
+};
+class EInOutError : public Exception {
+ public:
+  using Exception::Exception;
+};
+[[noreturn]] void Abort();
