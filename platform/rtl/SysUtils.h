@@ -20,6 +20,13 @@ QDateTime DateTimeToQDateTime(TDateTime v);
 TDateTime EncodeDate(int year, int month, int day);  // raises EConvertError when invalid
 TDateTime EncodeTime(int hour, int min, int sec, int msec);
 void DecodeDate(TDateTime v, int& year, int& month, int& day);
+bool TryEncodeDate(int year, int month, int day, TDateTime& out);
+bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& out);
+void DecodeTime(TDateTime v, int& hour, int& min, int& sec, int& msec);
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec);
+bool IsLeapYear(int year);
+int DaysInAMonth(int year, int month);
+int DayOfWeek(TDateTime v);  // 1 = Sunday .. 7 = Saturday
 TDateTime Now();
 TDateTime Date();
 TDateTime Time();
@@ -39,6 +46,18 @@ struct TFormatSettings {
   QString ShortDateFormat = "dd/mm/yyyy";
   QString LongTimeFormat = "hh:nn:ss";
   QString ShortTimeFormat = "hh:nn";
+  QString LongDateFormat = "dddd, d' de 'mmmm' de 'yyyy";
+  QString TimeAMString = "AM";
+  QString TimePMString = "PM";
+  // Names used by the mmm/mmmm and ddd/dddd tokens (months from January, days from Sunday).
+  QStringList ShortMonthNames = {"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"};
+  QStringList LongMonthNames = {"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
+                                "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
+  QStringList ShortDayNames = {"dom", "seg", "ter", "qua", "qui", "sex", "sáb"};
+  QStringList LongDayNames = {"domingo",      "segunda-feira", "terça-feira", "quarta-feira",
+                              "quinta-feira", "sexta-feira",   "sábado"};
+  // Two-digit years fall within the 100 years ending this many years after the current one.
+  int TwoDigitYearCenturyWindow = 50;
   static TFormatSettings PtBr();
 };
 TFormatSettings& FormatSettings();  // the process-wide set
@@ -46,7 +65,8 @@ TFormatSettings& FormatSettings();  // the process-wide set
 // Masks of the form "#,##0.00", "##0.00", "0.00", "0", with optional ";negative;zero" sections.
 QString FormatFloat(const QString& mask, double value);
 QString FormatFloat(const QString& mask, double value, const TFormatSettings& fs);
-QString FloatToStr(double value);  // shortest text that reads back the same double
+// 15 significant digits, as the platform shows doubles: 82.30 * 0.15 reads "12,345".
+QString FloatToStr(double value);
 QString FloatToStr(double value, const TFormatSettings& fs);
 // Delphi format tokens: d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss z zzz am/pm, "/" and ":"
 // stand for the date and time separators, quoted text is literal.
@@ -73,15 +93,24 @@ TDateTime StrToDateDef(const QString& s, TDateTime def);
 bool TryStrToDate(const QString& s, TDateTime& out);
 bool TryStrToDate(const QString& s, TDateTime& out, const TFormatSettings& fs);
 TDateTime StrToDateTime(const QString& s);
+TDateTime StrToDateTimeDef(const QString& s, TDateTime def);
+TDateTime StrToTime(const QString& s);
+bool TryStrToTime(const QString& s, TDateTime& out);
+bool TryStrToTime(const QString& s, TDateTime& out, const TFormatSettings& fs);
 bool TryStrToDateTime(const QString& s, TDateTime& out);
 bool TryStrToDateTime(const QString& s, TDateTime& out, const TFormatSettings& fs);
 QString IntToStr(long long v);
 QString BoolToStr(bool v, bool useBoolStrs = false);  // "-1"/"0", or "True"/"False"
-QString QuotedStr(const QString& s);                    // 'it''s'
+QString QuotedStr(const QString& s);                  // 'it''s'
 
 // Comma text of a string list: items separated by commas or blanks, double quotes group.
 QStringList CommaTextToList(const QString& text);
 QString ListToCommaText(const QStringList& list);
+// The same rules with another delimiter and quote; a strict delimiter makes blanks part of the items.
+QStringList DelimitedTextToList(const QString& text, QChar delimiter, QChar quoteChar, bool strictDelimiter);
+QString ListToDelimitedText(const QStringList& list, QChar delimiter, QChar quoteChar, bool strictDelimiter);
+// "abc" -> quote + abc + quote, with quotes inside doubled.
+QString AnsiQuotedStr(const QString& s, QChar quote);
 
 // ---- Exceptions ----
 class Exception : public std::exception {

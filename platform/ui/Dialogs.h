@@ -34,6 +34,14 @@ class IDialogService {
   virtual int TimedMessage(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int seconds) = 0;
 };
 
+// The Portuguese caption of a button, the modal result it gives, and the answer a box gives when
+// nobody answers it (mrOk when OK is offered, otherwise the first button's).
+QString ButtonCaption(TMsgDlgBtn button);
+int ModalResultOf(TMsgDlgBtn button);
+int DefaultAnswer(TMsgDlgButtons buttons);
+// The caption a box of that type carries ("Aviso", "Erro", ...; mtCustom: the application name).
+QString DefaultCaption(TMsgDlgType type);
+
 IDialogService& DialogService();
 // Installs a service (the previous one is returned so a test can put it back).
 std::shared_ptr<IDialogService> SetDialogService(std::shared_ptr<IDialogService> service);
@@ -43,6 +51,7 @@ int MessageDlgCaption(const QString& caption, const QString& msg, TMsgDlgType ty
 void ShowMessage(const QString& msg);
 QString InputBox(const QString& caption, const QString& prompt, const QString& def);
 bool InputQuery(const QString& caption, const QString& prompt, QString& value);
+int TimedMessage(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int seconds);
 
 // Lets queued events run (timers, repaints) while long work runs on the main thread.
 void ProcessMessages();
@@ -54,4 +63,7 @@ class TCursorGuard {
   ~TCursorGuard();
   TCursorGuard(const TCursorGuard&) = delete;
   TCursorGuard& operator=(const TCursorGuard&) = delete;
+
+ private:
+  bool m_active = false;  // set only when a GUI application showed the cursor
 };

@@ -1,0 +1,274 @@
+#include "db/DbCreate.h"
+
+#include <ibase.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+Q_LOGGING_CATEGORY(lcDbCreate, "quarn.db.create", QtWarningMsg)
+
+namespace {
+
+QString StatusText(const ISC_STATUS* status) {
+  QStringList parts;
+  const ISC_STATUS* pv = status;
+  char buf[1024];
+  while (fb_interpret(buf, sizeof buf, &pv) > 0) parts << QString::fromLocal8Bit(buf);
+  return parts.join(" - ");
+}
+
+
+QByteArray SqlLiteral(const QString& s) {
+  QString q = s;
+  q.replace("'", "''");
+  return ("'" + q + "'").toUtf8();
+}
+
+void SetError(QString* error, const QString& text) {
+  if (error) *error = text;
+}
+
+QByteArray BuildDpb(const QString& user, const QString& password) {
+  QByteArray dpb;
+  dpb.append(char(isc_dpb_version1));
+  auto add = [&dpb](char tag, const QByteArray& value) {
+    dpb.append(tag);
+    dpb.append(char(value.size()));
+    dpb.append(value);
+  };
+  add(char(isc_dpb_user_name), user.toUtf8());
+  add(char(isc_dpb_password), password.toUtf8());
+  add(char(isc_dpb_lc_ctype), QByteArray("UTF8"));
+  return dpb;
+}
+
+// First non-blank line of a statement, for messages.
+QString FirstLine(const QString& stmt) {
+  const QStringList lines = stmt.split('\n');
+  for (const QString& l : lines)
+    if (!l.trimmed().isEmpty()) return l.trimmed();
+  return {};
+}
+
+}  // namespace
+
+QString TDbCreate::DefaultPassword() {
+  const QByteArray env = qgetenv("QUARN_FB_PASSWORD");
+  return env.isEmpty() ? QStringLiteral("masterkey") : QString::fromUtf8(env);
+}
+
+QString TDbCreate::DefaultSchemaDir() { return QStringLiteral(QUARN_SCHEMA_DIR); }
+QString TDbCreate::DefaultDemoDir() { return QStringLiteral(QUARN_DEMO_DIR); }
+
+bool TDbCreate::IsServerTarget(const QString& target) {
+  const int colon = target.indexOf(':');
+  if (colon <= 1) return false;  // no host, or a drive letter
+  return !target.left(colon).contains('/') && !target.left(colon).contains('\\');
+}
+
+QString TDbCreate::FilePart(const QString& target) {
+  return IsServerTarget(target) ? target.mid(target.indexOf(':') + 1) : target;
+}
+
+bool TDbCreate::CreateEmptyDatabase(const QString& target, const QString& user, const QString& password,
+                                    int pageSize, QString* error) {
+  if (target.trimmed().isEmpty()) {
+    SetError(error, QStringLiteral("Nenhum banco de dados informado."));
+    return false;
+  }
+  if (!IsServerTarget(target) && QFileInfo::exists(target)) {
+    SetError(error, QStringLiteral("O arquivo [%1] já existe; não será sobrescrito.").arg(target));
+    return false;
+  }
+  const QByteArray sql = "CREATE DATABASE " + SqlLiteral(target) + " USER " + SqlLiteral(user) + " PASSWORD " +
+                         SqlLiteral(password) + " PAGE_SIZE " + QByteArray::number(pageSize) +
+                         " DEFAULT CHARACTER SET UTF8";
+  ISC_STATUS_ARRAY status{};
+  isc_db_handle db = 0;
+  isc_tr_handle tr = 0;
+  if (isc_dsql_execute_immediate(status, &db, &tr, 0, sql.constData(), SQL_DIALECT_V6, nullptr)) {
+    SetError(error, QStringLiteral("Não foi possível criar o banco [%1]: %2").arg(target, StatusText(status)));
+    return false;
+  }
+  ISC_STATUS_ARRAY st2{};
+  isc_detach_database(st2, &db);
+  qCInfo(lcDbCreate) << "database created" << target;
+  return true;
+}
+
+bool TDbCreate::DropDatabase(const QString& target, const QString& user, const QString& password,
+                             QString* error) {
+  const QByteArray dpb = BuildDpb(user, password);
+  const QByteArray name = target.toUtf8();
+  ISC_STATUS_ARRAY status{};
+  isc_db_handle db = 0;
+  if (isc_attach_database(status, 0, name.constData(), &db, short(dpb.size()), dpb.constData())) {
+    SetError(error, QStringLiteral("Não foi possível abrir o banco [%1]: %2").arg(target, StatusText(status)));
+    return false;
+  }
+  if (isc_drop_database(status, &db)) {
+    SetError(error, QStringLiteral("Não foi possível remover o banco [%1]: %2").arg(target, StatusText(status)));
+    ISC_STATUS_ARRAY st2{};
+    isc_detach_database(st2, &db);
+    return false;
+  }
+  return true;
+}
+
+QStringList TDbCreate::SplitStatements(const QString& script) {
+  QStringList out;
+  QString term = ";";
+  QString cur;
+  enum { Normal, Single, Double, Line, Block } state = Normal;
+  static const QRegularExpression setTerm(R"(^SET\s+TERM\s+(\S+)\s*$)", QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression skip(R"(^(COMMIT(\s+WORK)?|SET\s+(NAMES|SQL\s+DIALECT|AUTODDL)\b.*)$)",
+                                       QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::DotMatchesEverythingOption);
+  auto finish = [&]() {
+    const QString stmt = cur.trimmed();
+    cur.clear();
+    if (stmt.isEmpty()) return;
+    const auto m = setTerm.match(stmt);
+    if (m.hasMatch()) {
+      term = m.captured(1);
+      return;
+    }
+    if (skip.match(stmt).hasMatch()) return;
+    out << stmt;
+  };
+  const int n = script.size();
+  for (int i = 0; i < n; ++i) {
+    const QChar c = script[i];
+    const QChar next = i + 1 < n ? script[i + 1] : QChar();
+    switch (state) {
+      case Normal:
+        if (c == '-' && next == '-') {
+          state = Line;
+          ++i;
+          continue;
+        }
+        if (c == '/' && next == '*') {
+          state = Block;
+          ++i;
+          continue;
+        }
+        if (script.mid(i, term.size()) == term) {
+          finish();
+          i += term.size() - 1;
+          continue;
+        }
+        if (c == '\'') state = Single;
+        if (c == '"') state = Double;
+        cur += c;
+        break;
+      case Single:
+        cur += c;
+        if (c == '\'') state = Normal;  // a doubled quote re-enters at once
+        break;
+      case Double:
+        cur += c;
+        if (c == '"') state = Normal;
+        break;
+      case Line:
+        if (c == '\n') {
+          state = Normal;
+          cur += c;
+        }
+        break;
+      case Block:
+        if (c == '*' && next == '/') {
+          state = Normal;
+          ++i;
+          cur += ' ';
+        }
+        break;
+    }
+  }
+  finish();
+  return out;
+}
+
+QSqlDatabase TDbCreate::OpenConnection(const QString& connectionName, const QString& target, const QString& user,
+                                       const QString& password, QString* error) {
+  QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", connectionName);
+  if (!db.isValid()) {
+    SetError(error, QStringLiteral("O driver QIBASE do Qt não está instalado."));
+    return db;
+  }
+  db.setDatabaseName(target);
+  db.setUserName(user);
+  db.setPassword(password);
+  db.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
+  if (!db.open())
+    SetError(error, QStringLiteral("Não foi possível conectar ao banco [%1]: %2").arg(target, db.lastError().text()));
+  return db;
+}
+
+bool TDbCreate::RunScript(QSqlDatabase& db, const QString& script, const QString& fileName, QString* error) {
+  const QStringList statements = SplitStatements(script);
+  for (const QString& stmt : statements) {
+    QSqlQuery q(db);
+    if (!q.exec(stmt)) {
+      SetError(error, QStringLiteral("%1: falha no comando [%2]: %3")
+                          .arg(fileName, FirstLine(stmt), q.lastError().text()));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TDbCreate::RunScriptDir(QSqlDatabase& db, const QString& dir, QString* error) {
+  QDir d(dir);
+  if (!d.exists()) {
+    SetError(error, QStringLiteral("A pasta de scripts [%1] não existe.").arg(dir));
+    return false;
+  }
+  const QStringList files = d.entryList({"*.sql"}, QDir::Files, QDir::Name);
+  for (const QString& f : files) {
+    QFile file(d.filePath(f));
+    if (!file.open(QIODevice::ReadOnly)) {
+      SetError(error, QStringLiteral("Não foi possível ler [%1].").arg(file.fileName()));
+      return false;
+    }
+    if (!RunScript(db, QString::fromUtf8(file.readAll()), f, error)) return false;
+    qCDebug(lcDbCreate) << "script run" << f;
+  }
+  return true;
+}
+
+bool TDbCreate::Create(const TDbCreateOptions& options, QString* error) {
+  const QString password = options.Password.isEmpty() ? DefaultPassword() : options.Password;
+  const QString schemaDir = options.SchemaDir.isEmpty() ? DefaultSchemaDir() : options.SchemaDir;
+  QStringList dirs{schemaDir};
+  dirs << options.ExtraDirs;
+  for (const QString& dir : dirs) {
+    if (!QDir(dir).exists()) {
+      SetError(error, QStringLiteral("A pasta de scripts [%1] não existe.").arg(dir));
+      return false;
+    }
+  }
+  if (!CreateEmptyDatabase(options.Target, options.User, password, options.PageSize, error)) return false;
+
+  bool ok = true;
+  const QString connName = "dbcreate-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  {
+    QSqlDatabase db = OpenConnection(connName, options.Target, options.User, password, error);
+    ok = db.isOpen();
+    for (int i = 0; ok && i < dirs.size(); ++i) ok = RunScriptDir(db, dirs[i], error);
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(connName);
+  if (!ok) {
+    // Nothing half-built is left behind.
+    QString ignored;
+    if (!DropDatabase(options.Target, options.User, password, &ignored) && !IsServerTarget(options.Target))
+      QFile::remove(options.Target);
+  }
+  return ok;
+}

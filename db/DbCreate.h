@@ -1,0 +1,56 @@
+#pragma once
+// Creates a fresh Firebird database from the DDL scripts of db/schema: the database
+// itself through the Firebird client (CREATE DATABASE ... DEFAULT CHARACTER SET UTF8),
+// then every statement of the scripts, in file-name order, through QSqlDatabase (QIBASE).
+//
+// A target is either a local file path (opened embedded, without a server) or
+// "host:path" (created by the Firebird server on that host).
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+struct TDbCreateOptions {
+  QString Target;             // "/path/file.fdb" or "host:/path/file.fdb"
+  QString User = "SYSDBA";
+  QString Password;           // empty: TDbCreate::DefaultPassword()
+  QString SchemaDir;          // empty: the schema folder of the source tree
+  QStringList ExtraDirs;      // further script folders run after the schema (the demo data)
+  int PageSize = 8192;
+};
+
+class TDbCreate {
+ public:
+  // QUARN_FB_PASSWORD from the environment, else "masterkey".
+  static QString DefaultPassword();
+  static QString DefaultSchemaDir();
+  static QString DefaultDemoDir();
+
+  // True when the target names a server ("host:path"); a drive letter ("C:") is a local path.
+  static bool IsServerTarget(const QString& target);
+  // The file part of a target ("host:/a/b.fdb" -> "/a/b.fdb").
+  static QString FilePart(const QString& target);
+
+  // Creates the empty database. Refuses a local file that already exists.
+  static bool CreateEmptyDatabase(const QString& target, const QString& user, const QString& password,
+                                  int pageSize, QString* error);
+  // Runs every *.sql file of dir (name order) on an open connection; stops at the first failure,
+  // naming the file, the statement's first line and the driver's text.
+  static bool RunScriptDir(QSqlDatabase& db, const QString& dir, QString* error);
+  static bool RunScript(QSqlDatabase& db, const QString& script, const QString& fileName, QString* error);
+
+  // Splits a script into statements: ";" (or the terminator set by SET TERM) outside
+  // quotes and comments ends a statement; SET TERM and COMMIT lines are consumed here.
+  static QStringList SplitStatements(const QString& script);
+
+  // Opens a QIBASE connection under connectionName (UTF8 character set).
+  static QSqlDatabase OpenConnection(const QString& connectionName, const QString& target, const QString& user,
+                                     const QString& password, QString* error);
+
+  // Drops a database (attaches and removes it; on a server the file is removed by the server).
+  static bool DropDatabase(const QString& target, const QString& user, const QString& password, QString* error);
+
+  // The whole job: the empty database, then the schema and the extra folders.
+  // On a failure after creation the half-built file is removed (local targets).
+  static bool Create(const TDbCreateOptions& options, QString* error);
+};

@@ -1,0 +1,185 @@
+#include "platform/data/SQLConnection.h"
+
+#include <QLoggingCategory>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <atomic>
+
+#include "platform/data/SQLError.h"
+
+Q_LOGGING_CATEGORY(lcSqlConnection, "quarn.data.connection")
+
+namespace {
+
+std::atomic<long long> g_connectionSerial{0};
+
+QString ErrorText(const QSqlError& e) {
+  QString t = e.databaseText().trimmed();
+  if (t.isEmpty()) t = e.driverText().trimmed();
+  if (t.isEmpty()) t = e.text().trimmed();
+  return t;
+}
+
+// Firebird "DataBase": "host:path", "host/port:path" or a local path (embedded engine).
+// A single letter before ":" is a Windows drive, not a host.
+void SplitFirebirdDatabase(const QString& database, QString& host, int& port, QString& path) {
+  host.clear();
+  port = -1;
+  path = database.trimmed();
+  const int colon = path.indexOf(':');
+  if (colon <= 1) return;
+  QString h = path.left(colon);
+  if (h.contains('\\') || h.startsWith('/')) return;  // a path holding ":" further on
+  path = path.mid(colon + 1);
+  const int slash = h.indexOf('/');
+  if (slash >= 0) {
+    bool ok = false;
+    const int p = h.mid(slash + 1).toInt(&ok);
+    if (ok) port = p;
+    h = h.left(slash);
+  }
+  host = h;
+}
+
+}  // namespace
+
+TSQLConnection::TSQLConnection(TComponent* owner) : TComponent(owner) {
+  m_qtName = QString("TSQLConnection#%1").arg(++g_connectionSerial);
+}
+
+TSQLConnection::~TSQLConnection() {
+  try {
+    if (Connected()) {
+      if (m_inTransaction) Database().rollback();
+      Database().close();
+    }
+  } catch (...) {
+  }
+  if (QSqlDatabase::contains(m_qtName)) QSqlDatabase::removeDatabase(m_qtName);
+}
+
+QString TSQLConnection::QtDriverName() const {
+  const QString d = m_driverName.trimmed().toUpper();
+  if (d == "FIREBIRD" || d == "INTERBASE" || d == "FB") return "QIBASE";
+  if (d == "ORACLE" || d == "DEVARTORACLE") return "QOCI";
+  if (d == "MSSQL" || d == "DEVARTSQLSERVER" || d == "SQLSERVER") return "QODBC";
+  if (d == "DB2") return "QDB2";
+  if (d.startsWith('Q') && QSqlDatabase::drivers().contains(d)) return d;
+  return QString();
+}
+
+bool TSQLConnection::Connected() const {
+  if (!QSqlDatabase::contains(m_qtName)) return false;
+  return QSqlDatabase::database(m_qtName, false).isOpen();
+}
+
+QSqlDatabase TSQLConnection::Database() const { return QSqlDatabase::database(m_qtName, false); }
+
+void TSQLConnection::CheckConnected() const {
+  if (!Connected()) throw EDatabaseError("Connection is closed");
+}
+
+void TSQLConnection::Open() {
+  if (Connected()) return;
+  if (BeforeConnect) BeforeConnect(*this);
+  const QString driver = QtDriverName();
+  if (driver.isEmpty()) throw EDatabaseError(QString("Unknown database driver '%1'").arg(m_driverName));
+  if (!QSqlDatabase::isDriverAvailable(driver))
+    throw EDatabaseError(
+        QString("The database driver %1 for '%2' is not installed on this computer").arg(driver, m_driverName));
+  QSqlDatabase db =
+      QSqlDatabase::contains(m_qtName) ? QSqlDatabase::database(m_qtName, false) : QSqlDatabase::addDatabase(driver, m_qtName);
+  if (!db.isValid()) throw EDatabaseError(QString("The database driver %1 could not be loaded").arg(driver));
+
+  const QString database = m_params.Values("DataBase");
+  db.setUserName(m_params.Values("User_Name"));
+  db.setPassword(m_params.Values("Password"));
+  if (driver == "QIBASE") {
+    QString host, path;
+    int port = -1;
+    SplitFirebirdDatabase(database, host, port, path);
+    if (host.isEmpty()) host = m_params.Values("HostName").trimmed();
+    db.setHostName(host);
+    db.setPort(port);
+    db.setDatabaseName(path);
+    db.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
+  } else if (driver == "QODBC") {
+    const QString host = m_params.Values("HostName");
+    if (!host.isEmpty() && !database.contains('='))
+      db.setDatabaseName(QString("DRIVER={SQL Server};SERVER=%1;DATABASE=%2").arg(host, database));
+    else
+      db.setDatabaseName(database);
+  } else {
+    db.setHostName(m_params.Values("HostName"));
+    db.setDatabaseName(database);
+  }
+  if (!db.open()) {
+    const QString text = ErrorText(db.lastError());
+    qCWarning(lcSqlConnection) << "connection failed:" << text;
+    throw EDatabaseError(text.isEmpty() ? QString("Unable to connect to the database") : text);
+  }
+  m_inTransaction = false;
+  if (AfterConnect) AfterConnect(*this);
+}
+
+void TSQLConnection::Close() {
+  if (!Connected()) return;
+  if (BeforeDisconnect) BeforeDisconnect(*this);
+  QSqlDatabase db = Database();
+  if (m_inTransaction) {
+    db.rollback();
+    m_inTransaction = false;
+  }
+  db.close();
+  if (AfterDisconnect) AfterDisconnect(*this);
+}
+
+void TSQLConnection::StartTransaction() {
+  CheckConnected();
+  if (m_inTransaction) throw EDatabaseError("A transaction is already active");
+  QSqlDatabase db = Database();
+  if (!db.transaction()) throw EDatabaseError(ErrorText(db.lastError()));
+  m_inTransaction = true;
+}
+
+void TSQLConnection::Commit() {
+  CheckConnected();
+  if (!m_inTransaction) throw EDatabaseError("No transaction is active");
+  QSqlDatabase db = Database();
+  if (!db.commit()) throw EDatabaseError(ErrorText(db.lastError()));  // still open: the caller rolls back
+  m_inTransaction = false;
+}
+
+void TSQLConnection::Rollback() {
+  CheckConnected();
+  if (!m_inTransaction) throw EDatabaseError("No transaction is active");
+  QSqlDatabase db = Database();
+  const bool ok = db.rollback();
+  m_inTransaction = false;
+  if (!ok) throw EDatabaseError(ErrorText(db.lastError()));
+}
+
+int TSQLConnection::ExecuteDirect(const QString& sql) {
+  CheckConnected();
+  Trace(sql);
+  QSqlQuery q(Database());
+  if (!q.exec(sql)) {
+    const QSqlError e = q.lastError();
+    throw ESQLError(ErrorText(e), sql, e.nativeErrorCode());
+  }
+  return q.numRowsAffected();
+}
+
+TSQLConnection* TSQLConnection::CloneConnection(TComponent* owner) const {
+  auto* c = new TSQLConnection(owner);
+  c->m_driverName = m_driverName;
+  c->m_connectionName = m_connectionName;
+  c->m_getDriverFunc = m_getDriverFunc;
+  c->m_libraryName = m_libraryName;
+  c->m_vendorLib = m_vendorLib;
+  c->m_loginPrompt = m_loginPrompt;
+  c->m_loadParamsOnConnect = m_loadParamsOnConnect;
+  c->m_params = m_params;
+  c->OnTrace = OnTrace;
+  return c;
+}

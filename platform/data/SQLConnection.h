@@ -1,0 +1,93 @@
+#pragma once
+// The database connection: driver chosen from the database kind, "Key=Value" settings,
+// one read-committed transaction at a time, and the trace hook behind the SQL monitor.
+//
+// Driver names: "Firebird"/"INTERBASE"/"Interbase" -> QIBASE; "ORACLE"/"DevartOracle" -> QOCI;
+// "MSSQL"/"DevartSQLServer" -> QODBC; "DB2" -> QDB2. A driver that is not installed makes Open
+// raise EDatabaseError naming it.
+// Firebird "DataBase": "host:path", "host/port:path", or a plain path, which is opened through the
+// embedded engine (no server). The character set is UTF8.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+#include "platform/data/SQLConnectionParams.h"
+#include "platform/rtl/Component.h"
+#include "platform/rtl/SysUtils.h"
+
+class TSQLConnection : public TComponent {
+ public:
+  explicit TSQLConnection(TComponent* owner = nullptr);
+  ~TSQLConnection() override;
+
+  // ---- Settings ----
+  const QString& DriverName() const { return m_driverName; }
+  void SetDriverName(const QString& n) { m_driverName = n; }
+  const QString& ConnectionName() const { return m_connectionName; }
+  void SetConnectionName(const QString& n) { m_connectionName = n; }
+  const QString& GetDriverFunc() const { return m_getDriverFunc; }
+  void SetGetDriverFunc(const QString& f) { m_getDriverFunc = f; }
+  const QString& LibraryName() const { return m_libraryName; }
+  void SetLibraryName(const QString& n) { m_libraryName = n; }
+  const QString& VendorLib() const { return m_vendorLib; }
+  void SetVendorLib(const QString& n) { m_vendorLib = n; }
+  bool LoginPrompt() const { return m_loginPrompt; }
+  void SetLoginPrompt(bool v) { m_loginPrompt = v; }
+  bool LoadParamsOnConnect() const { return m_loadParamsOnConnect; }
+  void SetLoadParamsOnConnect(bool v) { m_loadParamsOnConnect = v; }
+  TSQLConnectionParams& Params() { return m_params; }
+  const TSQLConnectionParams& Params() const { return m_params; }
+  // Qt driver name for DriverName ("QIBASE", ...); empty when the kind is unknown.
+  QString QtDriverName() const;
+  bool IsFirebird() const { return QtDriverName() == QLatin1String("QIBASE"); }
+
+  // ---- Connection ----
+  void Open();   // raises EDatabaseError with the driver's text on failure
+  void Close();  // rolls back an open transaction
+  bool Connected() const;
+  void SetConnected(bool v) {
+    if (v)
+      Open();
+    else
+      Close();
+  }
+  std::function<void(TSQLConnection&)> AfterConnect, BeforeConnect, BeforeDisconnect, AfterDisconnect;
+
+  // ---- Transactions (read committed, one at a time) ----
+  // StartTransaction raises EDatabaseError when one is already open or the connection is closed.
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const { return m_inTransaction; }
+
+  // Executes a statement unprepared; returns the rows affected (-1 when not known).
+  int ExecuteDirect(const QString& sql);
+
+  // A new, unconnected connection with the same settings (and trace hook).
+  TSQLConnection* CloneConnection(TComponent* owner = nullptr) const;
+
+  // Called with the text of every statement this connection executes.
+  std::function<void(const QString&)> OnTrace;
+  void Trace(const QString& text) const {
+    if (OnTrace) OnTrace(text);
+  }
+
+  // The Qt connection (unique per instance) for the datasets that use this connection.
+  QSqlDatabase Database() const;
+  const QString& QtConnectionName() const { return m_qtName; }
+
+ private:
+  void CheckConnected() const;
+
+  QString m_driverName;
+  QString m_connectionName;
+  QString m_getDriverFunc;
+  QString m_libraryName;
+  QString m_vendorLib;
+  bool m_loginPrompt = false;
+  bool m_loadParamsOnConnect = false;
+  TSQLConnectionParams m_params;
+  QString m_qtName;
+  bool m_inTransaction = false;
+};

@@ -1,0 +1,114 @@
+// Building databases from the DDL scripts, and the per-test database fixture.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
+
+#include "db/DbCreate.h"
+#include "tests/support/TestDatabase.h"
+
+namespace {
+
+struct SplitCase {
+  const char* name;
+  QString script;
+  QStringList expected;
+};
+
+class SplitStatementsTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitStatementsTest, SplitsOnTerminatorOutsideQuotesAndComments) {
+  EXPECT_EQ(TDbCreate::SplitStatements(GetParam().script), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, SplitStatementsTest,
+    ::testing::Values(
+        SplitCase{"plain", "CREATE TABLE A (X INTEGER);\nCREATE TABLE B (Y INTEGER);",
+                  {"CREATE TABLE A (X INTEGER)", "CREATE TABLE B (Y INTEGER)"}},
+        SplitCase{"semicolon_in_string", "INSERT INTO A VALUES ('a;b');", {"INSERT INTO A VALUES ('a;b')"}},
+        SplitCase{"doubled_quote", "INSERT INTO A VALUES ('it''s; ok');", {"INSERT INTO A VALUES ('it''s; ok')"}},
+        SplitCase{"comments", "-- a; comment\nSELECT 1 /* x; y */ FROM RDB$DATABASE;",
+                  {"SELECT 1   FROM RDB$DATABASE"}},
+        SplitCase{"set_term",
+                  "SET TERM ^ ;\nCREATE TRIGGER T FOR A AS BEGIN NEW.X = 1; END^\nSET TERM ; ^\nSELECT 2 FROM "
+                  "RDB$DATABASE;",
+                  {"CREATE TRIGGER T FOR A AS BEGIN NEW.X = 1; END", "SELECT 2 FROM RDB$DATABASE"}},
+        SplitCase{"commit_and_trailing", "CREATE TABLE A (X INTEGER);\nCOMMIT WORK;\nSELECT 3 FROM RDB$DATABASE",
+                  {"CREATE TABLE A (X INTEGER)", "SELECT 3 FROM RDB$DATABASE"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DbCreate, TargetKinds) {
+  EXPECT_FALSE(TDbCreate::IsServerTarget("/tmp/a.fdb"));
+  EXPECT_FALSE(TDbCreate::IsServerTarget("C:\\dados\\a.fdb"));
+  EXPECT_FALSE(TDbCreate::IsServerTarget("./dir:x/a.fdb"));
+  EXPECT_TRUE(TDbCreate::IsServerTarget("127.0.0.1:/tmp/a.fdb"));
+  EXPECT_TRUE(TDbCreate::IsServerTarget("servidor:C:\\a.fdb"));
+  EXPECT_EQ(TDbCreate::FilePart("127.0.0.1:/tmp/a.fdb"), "/tmp/a.fdb");
+}
+
+TEST(DbCreate, BuildsTheSchemaAndRefusesAnExistingFile) {
+  const QString path = TestDatabase::NewFilePath();
+  TDbCreateOptions o;
+  o.Target = path;
+  QString error;
+  ASSERT_TRUE(TDbCreate::Create(o, &error)) << error.toStdString();
+  {
+    QSqlDatabase c = TDbCreate::OpenConnection("dbcreate-test", path, "SYSDBA", "x", &error);
+    ASSERT_TRUE(c.isOpen()) << error.toStdString();
+    QSqlQuery q(c);
+    ASSERT_TRUE(q.exec("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'GER_SESSAO_USUARIO'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    ASSERT_TRUE(q.exec("select VERSAO from GER_DBVERSAO where VERSAO is not null"));
+    EXPECT_TRUE(q.next());
+  }
+  QSqlDatabase::removeDatabase("dbcreate-test");
+
+  const qint64 size = QFileInfo(path).size();
+  EXPECT_FALSE(TDbCreate::Create(o, &error));
+  EXPECT_TRUE(error.contains("já existe")) << error.toStdString();
+  EXPECT_EQ(QFileInfo(path).size(), size);
+  QFile::remove(path);
+}
+
+TEST(DbCreate, AFailingScriptLeavesNoFileBehind) {
+  const QString dir = TestDatabase::NewFilePath("-scripts");
+  QDir().mkpath(dir);
+  QFile f(dir + "/a.sql");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("CREATE TABLE OK_1 (X INTEGER);\nCREATE TABLE BROKEN (;\n");
+  f.close();
+  TDbCreateOptions o;
+  o.Target = TestDatabase::NewFilePath();
+  o.SchemaDir = dir;
+  QString error;
+  EXPECT_FALSE(TDbCreate::Create(o, &error));
+  EXPECT_TRUE(error.contains("a.sql")) << error.toStdString();
+  EXPECT_TRUE(error.contains("CREATE TABLE BROKEN")) << error.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(o.Target));
+}
+
+TEST(TestDatabaseFixture, EachTestGetsItsOwnCleanCopy) {
+  auto a = TestDatabase::Create();
+  auto b = TestDatabase::Create();
+  ASSERT_NE(a->Path(), b->Path());
+  a->Exec("insert into GER_EMPRESA (EMPRESA, NOME) values (?, ?)", {1, QString("Ação Ltda")});
+  EXPECT_EQ(a->Count("GER_EMPRESA"), 1);
+  EXPECT_EQ(a->Scalar("select NOME from GER_EMPRESA where EMPRESA = 1").toString(), QString("Ação Ltda"));
+  EXPECT_EQ(b->Count("GER_EMPRESA"), 0);
+  const QString file = a->FilePath();
+  a.reset();
+  EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+TEST(TestDatabaseFixture, ServerVariantIsSkippedWithoutConfiguration) {
+  if (qEnvironmentVariableIsSet("QUARN_FB_SERVER")) GTEST_SKIP() << "server configured";
+  EXPECT_EQ(TestDatabase::CreateOnServer(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,596 @@
+// The in-memory client dataset: state machine, cursor, change log, order, filter, markers,
+// packets and files.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/data/ClientDataSet.h"
+
+namespace {
+
+// ID, NOME, VALOR, DATA: a small register.
+void MakeRegister(TClientDataSet& cds) {
+  cds.FieldDefs().Add("ID", ftInteger, 0, true);
+  cds.FieldDefs().Add("NOME", ftString, 30);
+  TFieldDef& v = cds.FieldDefs().Add("VALOR", ftFMTBcd, 2);
+  v.Precision = 15;
+  cds.FieldDefs().Add("DATA", ftDate);
+  cds.CreateDataSet();
+}
+
+void AddRow(TClientDataSet& cds, int id, const QVariant& nome, const QVariant& valor, const QVariant& data = QVariant()) {
+  cds.Append();
+  cds.FieldByName("ID")->SetAsInteger(id);
+  cds.FieldByName("NOME")->SetValue(nome);
+  cds.FieldByName("VALOR")->SetValue(valor);
+  cds.FieldByName("DATA")->SetValue(data);
+  cds.Post();
+}
+
+QList<int> Ids(TClientDataSet& cds) {
+  QList<int> out;
+  const TBookmark b = cds.Bookmark();
+  for (cds.First(); !cds.Eof(); cds.Next()) out << cds.FieldByName("ID")->AsInteger();
+  if (cds.BookmarkValid(b)) cds.GotoBookmark(b);
+  return out;
+}
+
+// Five rows, merged (no pending changes).
+void FillFive(TClientDataSet& cds) {
+  MakeRegister(cds);
+  AddRow(cds, 1, QString::fromUtf8("Álvaro"), 10.5, QDate(2024, 1, 10));
+  AddRow(cds, 2, "bruno", 2.25, QDate(2023, 12, 31));
+  AddRow(cds, 3, "Carla", QVariant(), QDate(2024, 2, 29));
+  AddRow(cds, 4, "Bruno", 7.0);
+  AddRow(cds, 5, QVariant(), 100.0, QDate(2024, 1, 10));
+  cds.MergeChangeLog();
+}
+
+}  // namespace
+
+TEST(ClientDataSet, StateMachineAndEventsInOrder) {
+  TClientDataSet cds;
+  QStringList log;
+  auto note = [&](const char* what) { return [&log, what](TDataSet&) { log << what; }; };
+  cds.BeforeOpen = note("BeforeOpen");
+  cds.AfterOpen = note("AfterOpen");
+  cds.BeforeInsert = note("BeforeInsert");
+  cds.OnNewRecord = [&](TDataSet& ds) {
+    log << "OnNewRecord";
+    ds.FieldByName("NOME")->SetAsString("novo");
+  };
+  cds.AfterInsert = note("AfterInsert");
+  cds.BeforePost = note("BeforePost");
+  cds.AfterPost = note("AfterPost");
+  cds.BeforeEdit = note("BeforeEdit");
+  cds.AfterEdit = note("AfterEdit");
+  cds.BeforeCancel = note("BeforeCancel");
+  cds.AfterCancel = note("AfterCancel");
+  cds.BeforeDelete = note("BeforeDelete");
+  cds.AfterDelete = note("AfterDelete");
+  cds.BeforeClose = note("BeforeClose");
+  cds.AfterClose = note("AfterClose");
+  MakeRegister(cds);
+  EXPECT_EQ(cds.State(), dsBrowse);
+  EXPECT_TRUE(cds.IsEmpty());
+  EXPECT_TRUE(cds.Eof());
+  EXPECT_TRUE(cds.Bof());
+
+  cds.Append();
+  EXPECT_EQ(cds.State(), dsInsert);
+  EXPECT_EQ(cds.FieldByName("NOME")->AsString(), "novo");
+  cds.FieldByName("ID")->SetAsInteger(1);
+  cds.Post();
+  cds.Edit();
+  EXPECT_EQ(cds.State(), dsEdit);
+  cds.FieldByName("NOME")->SetAsString("outro");
+  cds.Cancel();
+  EXPECT_EQ(cds.FieldByName("NOME")->AsString(), "novo");
+  cds.Delete();
+  cds.Close();
+  EXPECT_EQ(cds.State(), dsInactive);
+  EXPECT_EQ(log, QStringList({"BeforeOpen", "AfterOpen", "BeforeInsert", "OnNewRecord", "AfterInsert", "BeforePost",
+                              "AfterPost", "BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel", "BeforeDelete",
+                              "AfterDelete", "BeforeClose", "AfterClose"}));
+}
+
+TEST(ClientDataSet, EditingRules) {
+  TClientDataSet cds;
+  MakeRegister(cds);
+  AddRow(cds, 1, "a", 1.0);
+  // Outside edit mode a value cannot be assigned.
+  try {
+    cds.FieldByName("NOME")->SetAsString("x");
+    FAIL() << "assigned in browse mode";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Dataset not in edit or insert mode");
+  }
+  // A required field left empty stops the post, and the record stays in insert mode.
+  cds.Append();
+  cds.FieldByName("NOME")->SetAsString("sem id");
+  try {
+    cds.Post();
+    FAIL() << "posted without the required field";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Field 'ID' must have a value");
+  }
+  EXPECT_EQ(cds.State(), dsInsert);
+  cds.Cancel();
+  EXPECT_EQ(cds.RecordCount(), 1);
+  // An aborting BeforePost keeps the edit.
+  cds.BeforePost = [](TDataSet&) { Abort(); };
+  cds.Edit();
+  cds.FieldByName("NOME")->SetAsString("b");
+  EXPECT_THROW(cds.Post(), EAbort);
+  EXPECT_EQ(cds.State(), dsEdit);
+  cds.BeforePost = nullptr;
+  // Scrolling posts a pending edit.
+  cds.Next();
+  EXPECT_EQ(cds.State(), dsBrowse);
+  EXPECT_EQ(cds.FieldByName("NOME")->AsString(), "b");
+  // Empty text in a text field is NULL; Edit on an empty dataset inserts.
+  cds.Edit();
+  cds.FieldByName("NOME")->SetAsString("");
+  EXPECT_TRUE(cds.FieldByName("NOME")->IsNull());
+  cds.Cancel();
+  cds.EmptyDataSet();
+  cds.Edit();
+  EXPECT_EQ(cds.State(), dsInsert);
+  cds.Cancel();
+  EXPECT_THROW(cds.Delete(), EDatabaseError);
+  EXPECT_THROW(cds.FieldByName("NADA"), EDatabaseError);
+  try {
+    cds.FieldByName("nada");
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Field 'nada' not found");
+  }
+  EXPECT_EQ(cds.FieldByName("nome"), cds.FindField("NOME"));  // names ignore case
+}
+
+TEST(ClientDataSet, CursorNavigationAndBookmarks) {
+  TClientDataSet cds;
+  FillFive(cds);
+  int scrolls = 0;
+  cds.AfterScroll = [&](TDataSet&) { ++scrolls; };
+  EXPECT_EQ(Ids(cds), QList<int>({1, 2, 3, 4, 5}));
+  cds.First();
+  EXPECT_TRUE(cds.Bof());
+  EXPECT_FALSE(cds.Eof());
+  EXPECT_EQ(cds.RecNo(), 1);
+  cds.Prior();
+  EXPECT_TRUE(cds.Bof());
+  cds.Last();
+  EXPECT_EQ(cds.RecNo(), 5);
+  EXPECT_TRUE(cds.Eof());
+  cds.Next();
+  EXPECT_EQ(cds.FieldByName("ID")->AsInteger(), 5);
+  cds.SetRecNo(3);
+  EXPECT_EQ(cds.FieldByName("ID")->AsInteger(), 3);
+  const TBookmark b = cds.Bookmark();
+  EXPECT_EQ(cds.MoveBy(10), 2);
+  EXPECT_TRUE(cds.Eof());
+  cds.GotoBookmark(b);
+  EXPECT_EQ(cds.FieldByName("ID")->AsInteger(), 3);
+  cds.Delete();
+  EXPECT_EQ(cds.FieldByName("ID")->AsInteger(), 4);  // the next record becomes current
+  EXPECT_FALSE(cds.BookmarkValid(b));
+  EXPECT_THROW(cds.GotoBookmark(b), EDatabaseError);
+  EXPECT_GT(scrolls, 5);
+}
+
+TEST(ClientDataSet, LocateAndLookup) {
+  TClientDataSet cds;
+  FillFive(cds);
+  struct Case {
+    QString fields;
+    QVariantList values;
+    TLocateOptions options;
+    int expectedId;  // 0: not found
+  } cases[] = {
+      {"NOME", {"Bruno"}, 0, 4},
+      {"NOME", {"BRUNO"}, loCaseInsensitive, 2},
+      {"NOME", {"Car"}, loPartialKey, 3},
+      {"NOME", {"car"}, loPartialKey | loCaseInsensitive, 3},
+      {"NOME", {"car"}, loPartialKey, 0},
+      {"nome", {QString::fromUtf8("álvaro")}, loCaseInsensitive, 1},
+      {"ID", {"4"}, 0, 4},  // text key for a number field
+      {"VALOR", {2.25}, 0, 2},
+      {"DATA;VALOR", {QDate(2024, 1, 10), 100}, 0, 5},
+      {"NOME", {QVariant()}, 0, 5},  // NULL matches NULL
+      {"ID", {99}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    cds.SetRecNo(2);
+    const bool found = cds.Locate(c.fields, c.values, c.options);
+    EXPECT_EQ(found, c.expectedId != 0) << c.fields.toStdString();
+    EXPECT_EQ(cds.FieldByName("ID")->AsInteger(), c.expectedId ? c.expectedId : 2) << c.fields.toStdString();
+  }
+  EXPECT_EQ(cds.Lookup("ID", {3}, "NOME").toString(), "Carla");
+  EXPECT_FALSE(cds.Lookup("ID", {42}, "NOME").isValid());
+  EXPECT_THROW(cds.Locate("ID;NOME", QVariantList{1}), EDatabaseError);
+}
+
+TEST(ClientDataSet, IndexFieldNamesAndNamedIndexes) {
+  TClientDataSet cds;
+  FillFive(cds);
+  cds.SetIndexFieldNames("NOME");
+  // NULL first, then code order (upper case before lower case).
+  EXPECT_EQ(Ids(cds), QList<int>({5, 4, 3, 2, 1}));
+  cds.SetIndexFieldNames("DATA;ID");
+  EXPECT_EQ(Ids(cds), QList<int>({4, 2, 1, 5, 3}));
+  cds.AddIndex("idxValorDesc", "VALOR", "VALOR");
+  cds.AddIndex("idxNomeCi", "NOME;ID", ixCaseInsensitive);
+  cds.SetIndexName("idxValorDesc");
+  EXPECT_EQ(cds.IndexFieldNames(), "");
+  EXPECT_EQ(Ids(cds), QList<int>({5, 1, 4, 2, 3}));
+  cds.SetIndexName("idxNomeCi");
+  EXPECT_EQ(Ids(cds), QList<int>({5, 2, 4, 3, 1}));
+  // A posted record moves to its place in the order and stays current.
+  cds.SetIndexFieldNames("ID");
+  cds.Locate("ID", 1);
+  cds.Edit();
+  cds.FieldByName("ID")->SetAsInteger(9);
+  cds.Post();
+  EXPECT_EQ(cds.FieldByName("ID")->AsInteger(), 9);
+  EXPECT_EQ(cds.RecNo(), 5);
+  EXPECT_THROW(cds.SetIndexName("nope"), EDatabaseError);
+  EXPECT_THROW(cds.SetIndexFieldNames("NOPE"), EDatabaseError);
+  EXPECT_EQ(cds.IndexNames(), QStringList({"idxValorDesc", "idxNomeCi"}));
+}
+
+TEST(ClientDataSet, FilterExpressions) {
+  TClientDataSet cds;
+  FillFive(cds);
+  struct Case {
+    QString filter;
+    QList<int> ids;
+  } cases[] = {
+      {"NOME = 'Bruno'", {4}},
+      {"NOME <> 'Bruno'", {1, 2, 3}},  // NULL never compares
+      {"ID > 2 AND ID <= 4", {3, 4}},
+      {"ID = 1 OR ID = 5", {1, 5}},
+      {"VALOR IS NULL", {3}},
+      {"NOME IS NOT NULL AND NOT (ID < 3)", {3, 4}},
+      {"UPPER(NOME) = 'BRUNO'", {2, 4}},
+      {"NOME = 'C*'", {3}},
+      {"NOME LIKE '%run%'", {2, 4}},
+      {"ID IN (1, 3, 7)", {1, 3}},
+      {"DATA = '10/01/2024'", {1, 5}},
+      {"VALOR >= 7.0", {1, 4, 5}},
+      {"[NOME] = 'bruno'", {2}},
+      {"NOME = 'it''s'", {}},
+  };
+  cds.SetFiltered(true);
+  for (const Case& c : cases) {
+    cds.SetFilter(c.filter);
+    EXPECT_EQ(Ids(cds), c.ids) << c.filter.toStdString();
+    EXPECT_EQ(cds.RecordCount(), c.ids.size()) << c.filter.toStdString();
+  }
+  // Records posted while filtered are filtered too.
+  cds.SetFilter("VALOR > 50");
+  cds.Append();
+  cds.FieldByName("ID")->SetAsInteger(6);
+  cds.FieldByName("VALOR")->SetAsFloat(1);
+  cds.Post();
+  EXPECT_EQ(Ids(cds), QList<int>({5}));
+  cds.SetFiltered(false);
+  EXPECT_EQ(cds.RecordCount(), 6);
+  EXPECT_NO_THROW(cds.SetFilter("ID = = 3"));  // not filtered: stored only
+  EXPECT_THROW(cds.SetFiltered(true), EDatabaseError);
+  EXPECT_FALSE(cds.Filtered());
+  // The event filter.
+  cds.SetFilter("");
+  cds.OnFilterRecord = [](TDataSet& ds, bool& accept) { accept = ds.FieldByName("ID")->AsInteger() % 2 == 0; };
+  cds.SetFiltered(true);
+  EXPECT_EQ(Ids(cds), QList<int>({2, 4, 6}));
+}
+
+TEST(ClientDataSet, CalculatedFields) {
+  TClientDataSet cds;
+  cds.CreateCalcField("DOBRO", ftFloat);
+  cds.FieldDefs().Add("ID", ftInteger);
+  cds.FieldDefs().Add("VALOR", ftFloat);
+  int calls = 0;
+  cds.OnCalcFields = [&](TDataSet& ds) {
+    ++calls;
+    EXPECT_EQ(ds.State(), dsCalcFields);
+    ds.FieldByName("DOBRO")->SetAsFloat(ds.FieldByName("VALOR")->AsFloat() * 2);
+  };
+  cds.CreateDataSet();
+  ASSERT_EQ(cds.FieldCount(), 3);
+  EXPECT_EQ(cds.Fields()[2]->FieldName(), "DOBRO");
+  EXPECT_EQ(cds.Fields()[2]->FieldKind(), fkCalculated);
+  cds.Append();
+  cds.FieldByName("ID")->SetAsInteger(1);
+  cds.FieldByName("VALOR")->SetAsFloat(4.5);
+  EXPECT_DOUBLE_EQ(cds.FieldByName("DOBRO")->AsFloat(), 9.0);  // recalculated while editing
+  cds.Post();
+  cds.Append();
+  cds.FieldByName("ID")->SetAsInteger(2);
+  cds.FieldByName("VALOR")->SetAsFloat(1);
+  cds.Post();
+  cds.SetIndexFieldNames("DOBRO");
+  cds.First();
+  EXPECT_EQ(cds.FieldByName("ID")->AsInteger(), 2);
+  EXPECT_DOUBLE_EQ(cds.FieldByName("DOBRO")->AsFloat(), 2.0);
+  EXPECT_GT(calls, 0);
+  // The change log and the packet hold data fields only.
+  EXPECT_EQ(cds.Data().FieldDefs.Count(), 2);
+}
+
+TEST(ClientDataSet, ChangeLogCancelMergeRevert) {
+  TClientDataSet cds;
+  FillFive(cds);
+  EXPECT_EQ(cds.ChangeCount(), 0);
+  cds.Locate("ID", 2);
+  cds.Edit();
+  cds.FieldByName("NOME")->SetAsString("mudou");
+  cds.Post();
+  EXPECT_EQ(cds.UpdateStatus(), usModified);
+  EXPECT_EQ(cds.FieldByName("NOME")->OldValue().toString(), "bruno");
+  EXPECT_EQ(cds.FieldByName("NOME")->NewValue().toString(), "mudou");
+  EXPECT_FALSE(cds.FieldByName("ID")->NewValue().isValid());  // unchanged: no new value
+  cds.Locate("ID", 3);
+  cds.Delete();
+  AddRow(cds, 7, "novo", 1.0);
+  EXPECT_EQ(cds.UpdateStatus(), usInserted);
+  EXPECT_EQ(cds.ChangeCount(), 3);
+
+  // The delta: in the order of the changes, deleted rows with the values they had.
+  TDataPacket delta = cds.Delta();
+  ASSERT_EQ(delta.RecordCount(), 3);
+  EXPECT_EQ(delta.Rows[0].Status, usModified);
+  EXPECT_EQ(delta.Rows[0].OldValues[1].toString(), "bruno");
+  EXPECT_EQ(delta.Rows[1].Status, usDeleted);
+  EXPECT_EQ(delta.Rows[1].Values[1].toString(), "Carla");
+  EXPECT_EQ(delta.Rows[2].Status, usInserted);
+
+  cds.Locate("ID", 2);
+  cds.RevertRecord();
+  EXPECT_EQ(cds.FieldByName("NOME")->AsString(), "bruno");
+  EXPECT_EQ(cds.ChangeCount(), 2);
+  cds.CancelUpdates();
+  EXPECT_EQ(cds.ChangeCount(), 0);
+  EXPECT_EQ(Ids(cds), QList<int>({1, 2, 3, 4, 5}));
+
+  // Modified then deleted: the delta carries the values first read.
+  cds.Locate("ID", 4);
+  cds.Edit();
+  cds.FieldByName("NOME")->SetAsString("x");
+  cds.Post();
+  cds.Delete();
+  delta = cds.Delta();
+  ASSERT_EQ(delta.RecordCount(), 1);
+  EXPECT_EQ(delta.Rows[0].Status, usDeleted);
+  EXPECT_EQ(delta.Rows[0].Values[1].toString(), "Bruno");
+  cds.MergeChangeLog();
+  EXPECT_EQ(cds.ChangeCount(), 0);
+  EXPECT_EQ(Ids(cds), QList<int>({1, 2, 3, 5}));
+
+  // Inserted then deleted leaves nothing; without logging nothing is logged.
+  AddRow(cds, 8, "y", 1.0);
+  cds.Delete();
+  EXPECT_EQ(cds.ChangeCount(), 0);
+  cds.SetLogChanges(false);
+  AddRow(cds, 9, "z", 1.0);
+  cds.Delete();
+  cds.First();
+  cds.Edit();
+  cds.FieldByName("NOME")->SetAsString("w");
+  cds.Post();
+  EXPECT_EQ(cds.ChangeCount(), 0);
+  EXPECT_EQ(Ids(cds), QList<int>({1, 2, 3, 5}));
+}
+
+TEST(ClientDataSet, DataCopiesBetweenDatasets) {
+  TClientDataSet a;
+  FillFive(a);
+  a.Locate("ID", 1);
+  a.Edit();
+  a.FieldByName("VALOR")->SetAsFloat(11.75);
+  a.Post();
+  a.Fields()[0]->SetProviderFlags(pfInUpdate | pfInWhere | pfInKey);
+
+  TClientDataSet b;
+  b.SetData(a.Data());
+  EXPECT_TRUE(b.Active());
+  EXPECT_EQ(b.FieldDefs(), [&] {
+    TFieldDefs d = a.FieldDefs();
+    d[0].ProviderFlags = pfInUpdate | pfInWhere | pfInKey;
+    return d;
+  }());
+  EXPECT_EQ(Ids(b), QList<int>({1, 2, 3, 4, 5}));
+  EXPECT_EQ(b.ChangeCount(), 1);  // the change log travels with the data
+  b.Locate("ID", 1);
+  EXPECT_DOUBLE_EQ(b.FieldByName("VALOR")->AsFloat(), 11.75);
+  EXPECT_DOUBLE_EQ(b.FieldByName("VALOR")->OldValue().toDouble(), 10.5);
+  EXPECT_EQ(b.FieldByName("ID")->ProviderFlags(), pfInUpdate | pfInWhere | pfInKey);
+  // The copy is independent.
+  b.Edit();
+  b.FieldByName("NOME")->SetAsString("so no b");
+  b.Post();
+  a.Locate("ID", 1);
+  EXPECT_EQ(a.FieldByName("NOME")->AsString(), QString::fromUtf8("Álvaro"));
+  // An empty packet closes; a closed dataset gives an empty packet.
+  b.SetData(TDataPacket());
+  EXPECT_FALSE(b.Active());
+  EXPECT_TRUE(b.Data().IsEmpty());
+  EXPECT_THROW(b.Open(), EDatabaseError);  // no provider and no packet
+}
+
+TEST(ClientDataSet, AggregatesAsNamedMarkers) {
+  TClientDataSet cds;
+  TAggregate& t = cds.Aggregates().Add();
+  t.AggregateName = "GER_EMPRESA";
+  cds.Aggregates().Add("EMPRESA;REVENDA");
+  ASSERT_EQ(cds.Aggregates().Count(), 2);
+  EXPECT_EQ(cds.Aggregates()[0].AggregateName, "GER_EMPRESA");
+  EXPECT_FALSE(cds.Aggregates()[0].Active);
+  EXPECT_FALSE(cds.Aggregates()[0].Visible);
+  EXPECT_EQ(cds.Aggregates().Items(1).AggregateName, "EMPRESA;REVENDA");
+  EXPECT_NE(cds.Aggregates().Find("ger_empresa"), nullptr);
+  FillFive(cds);  // markers stay across opening
+  EXPECT_EQ(cds.Aggregates().Count(), 2);
+}
+
+TEST(ClientDataSet, FieldTextAndConversions) {
+  TClientDataSet cds;
+  FillFive(cds);
+  cds.Locate("ID", 1);
+  TField* valor = cds.FieldByName("VALOR");
+  TField* data = cds.FieldByName("DATA");
+  EXPECT_EQ(valor->AsString(), "10,5");  // the process format set: decimal ","
+  valor->SetDisplayFormat("#,##0.00");
+  cds.Edit();
+  valor->SetAsFloat(1234.5);
+  EXPECT_EQ(valor->DisplayText(), "1.234,50");
+  valor->SetAsString("12,35");
+  EXPECT_DOUBLE_EQ(valor->AsFloat(), 12.35);
+  EXPECT_THROW(valor->SetAsString("doze"), EConvertError);
+  EXPECT_EQ(data->AsString(), "10/01/2024");
+  data->SetAsDateTime(EncodeDate(2024, 3, 5) + 0.5);  // a date field keeps the day
+  EXPECT_EQ(data->Value().toDate(), QDate(2024, 3, 5));
+  data->SetAsString("31/12/2025");
+  EXPECT_EQ(data->Value().toDate(), QDate(2025, 12, 31));
+  TField* id = cds.FieldByName("ID");
+  id->SetAsString(" 42 ");
+  EXPECT_EQ(id->AsInteger(), 42);
+  EXPECT_EQ(id->AsString(), "42");
+  EXPECT_THROW(id->SetAsString("4x"), EConvertError);
+  cds.FieldByName("NOME")->Clear();
+  EXPECT_TRUE(cds.FieldByName("NOME")->IsNull());
+  EXPECT_EQ(cds.FieldByName("NOME")->AsString(), "");
+  EXPECT_EQ(cds.FieldByName("NOME")->AsInteger(), 0);
+  cds.Post();
+  EXPECT_EQ(id->DisplayLabel(), "ID");
+  EXPECT_EQ(id->Index(), 0);
+  EXPECT_EQ(id->DataSet(), &cds);
+}
+
+TEST(ClientDataSetFiles, SaveAndLoadKeepTypesWidthsNullsAndText) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("pacote.xml");
+  TClientDataSet src;
+  TFieldDefs& d = src.FieldDefs();
+  d.Add("CODIGO", ftInteger, 0, true);
+  d.Add("NOME", ftString, 40);
+  d.Add("NOMEW", ftWideString, 12);
+  d.Add("FLAG", ftFixedChar, 1);
+  d.Add("PEQ", ftSmallint);
+  d.Add("GRANDE", ftLargeint);
+  d.Add("PRECO", ftBCD, 2).Precision = 15;
+  d.Add("TAXA", ftFMTBcd, 4).Precision = 18;
+  d.Add("REAL", ftFloat);
+  d.Add("MOEDA", ftCurrency);
+  d.Add("ATIVO", ftBoolean);
+  d.Add("DIA", ftDate);
+  d.Add("HORA", ftTime);
+  d.Add("MOMENTO", ftDateTime);
+  d.Add("CARIMBO", ftTimeStamp);
+  d.Add("OBS", ftMemo);
+  d.Add("FOTO", ftBlob);
+  src.CreateDataSet();
+  const QString accented = QString::fromUtf8("Ação & <São> \"Paulo\" 'ç' — fim");
+  src.Append();
+  src.FieldByName("CODIGO")->SetAsInteger(1);
+  src.FieldByName("NOME")->SetAsString(accented);
+  src.FieldByName("NOMEW")->SetAsString(QString::fromUtf8("Über"));
+  src.FieldByName("FLAG")->SetAsString("S");
+  src.FieldByName("PEQ")->SetAsInteger(-7);
+  src.FieldByName("GRANDE")->SetAsLargeInt(9007199254740993LL);
+  src.FieldByName("PRECO")->SetAsFloat(12.35);
+  src.FieldByName("TAXA")->SetAsFloat(0.1234);
+  src.FieldByName("REAL")->SetAsFloat(0.1 + 0.2);
+  src.FieldByName("MOEDA")->SetAsFloat(-1.5);
+  src.FieldByName("ATIVO")->SetAsBoolean(true);
+  src.FieldByName("DIA")->SetValue(QDate(2024, 2, 29));
+  src.FieldByName("HORA")->SetValue(QTime(23, 59, 58, 7));
+  src.FieldByName("MOMENTO")->SetValue(QDateTime(QDate(1999, 12, 31), QTime(8, 0, 1, 250)));
+  src.FieldByName("CARIMBO")->SetValue(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5, 600)));
+  src.FieldByName("OBS")->SetAsString(QString::fromUtf8("linha 1\nlinha 2\tç"));
+  src.FieldByName("FOTO")->SetAsBytes(QByteArray("\x00\x01\xff", 3));
+  src.Post();
+  src.Append();  // every other column NULL
+  src.FieldByName("CODIGO")->SetAsInteger(2);
+  src.Post();
+  src.MergeChangeLog();
+  src.Locate("CODIGO", 2);
+  src.Edit();
+  src.FieldByName("NOME")->SetAsString("alterado");
+  src.Post();
+  src.SaveToFile(file);
+
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray xml = f.readAll();
+  EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" standalone=\"yes\"?>"));
+  for (const char* part :
+       {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>", "<FIELD attrname=\"CODIGO\" fieldtype=\"i4\" required=\"true\"/>",
+        "<FIELD attrname=\"NOME\" fieldtype=\"string\" WIDTH=\"40\"/>",
+        "<FIELD attrname=\"NOMEW\" fieldtype=\"string.uni\" WIDTH=\"24\"/>",
+        "<FIELD attrname=\"PRECO\" fieldtype=\"fixed\" DECIMALS=\"2\" WIDTH=\"15\"/>",
+        "<FIELD attrname=\"OBS\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>",
+        "<FIELD attrname=\"FOTO\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>", "</FIELDS><PARAMS/></METADATA><ROWDATA>",
+        "PRECO=\"12.35\"", "DIA=\"20240229\"", "MOMENTO=\"19991231T08:00:01250\"", "ATIVO=\"TRUE\"",
+        "<ROW RowState=\"1\" CODIGO=\"2\"/><ROW RowState=\"8\" CODIGO=\"2\" NOME=\"alterado\"/>"})
+    EXPECT_TRUE(xml.contains(part)) << part;
+  // Escaped where XML needs it, accented letters as UTF-8.
+  EXPECT_TRUE(xml.contains(QString::fromUtf8("NOME=\"Ação &amp; &lt;São&gt; &quot;Paulo&quot; 'ç' — fim\"").toUtf8()));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"pacote.xml"}));  // no temporary left behind
+  // Deterministic: the same data writes the same bytes.
+  EXPECT_EQ(src.SaveToStream(), xml);
+
+  TClientDataSet dst;
+  dst.LoadFromFile(file);
+  EXPECT_EQ(dst.FieldDefs(), src.FieldDefs());
+  EXPECT_EQ(dst.RecordCount(), 2);
+  EXPECT_EQ(dst.ChangeCount(), 1);
+  dst.Locate("CODIGO", 1);
+  src.Locate("CODIGO", 1);
+  for (int i = 0; i < src.FieldCount(); ++i)
+    EXPECT_EQ(dst.Fields()[i]->Value(), src.Fields()[i]->Value()) << src.Fields()[i]->FieldName().toStdString();
+  EXPECT_EQ(dst.FieldByName("NOME")->AsString(), accented);
+  EXPECT_EQ(dst.FieldByName("PRECO")->AsFloat(), 12.35);
+  dst.Locate("CODIGO", 2);
+  for (int i = 1; i < dst.FieldCount(); ++i) {
+    if (dst.Fields()[i]->FieldName() != "NOME") {
+      EXPECT_TRUE(dst.Fields()[i]->IsNull()) << i;
+    }
+  }
+  EXPECT_EQ(dst.FieldByName("NOME")->AsString(), "alterado");
+  EXPECT_FALSE(dst.FieldByName("NOME")->OldValue().isValid());
+  EXPECT_EQ(dst.UpdateStatus(), usModified);
+}
+
+TEST(ClientDataSetFiles, BadFilesRaiseAndLeaveTheDatasetAlone) {
+  QTemporaryDir dir;
+  TClientDataSet cds;
+  FillFive(cds);
+  EXPECT_THROW(cds.LoadFromFile(dir.filePath("nao-existe.xml")), EInOutError);
+  EXPECT_EQ(cds.RecordCount(), 5);
+  for (const char* text : {"not xml", "<OTHER/>", "<DATAPACKET Version=\"2.0\"></DATAPACKET>",
+                           "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/></FIELDS></METADATA>"
+                           "<ROWDATA><ROW A=\"x\"/></ROWDATA></DATAPACKET>",
+                           "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"weird\"/></FIELDS>"
+                           "</METADATA></DATAPACKET>"}) {
+    EXPECT_THROW(cds.LoadFromStream(QByteArray(text)), EDatabaseError) << text;
+    EXPECT_EQ(cds.RecordCount(), 5) << text;
+  }
+  EXPECT_THROW(cds.SaveToFile(dir.filePath("no/such/folder/x.xml")), EInOutError);
+  // Field names that XML cannot take as attribute names survive too.
+  TClientDataSet odd;
+  odd.FieldDefs().Add("VALOR$TOTAL", ftInteger);
+  odd.FieldDefs().Add("1A", ftString, 5);
+  odd.CreateDataSet();
+  odd.Append();
+  odd.Fields()[0]->SetAsInteger(3);
+  odd.Fields()[1]->SetAsString("x");
+  odd.Post();
+  TClientDataSet back;
+  back.LoadFromStream(odd.SaveToStream());
+  EXPECT_EQ(back.FieldDefs(), odd.FieldDefs());
+  EXPECT_EQ(back.Fields()[0]->AsInteger(), 3);
+  EXPECT_EQ(back.Fields()[1]->AsString(), "x");
+}

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include "platform/rtl/SysUtils.h"
+#include "tests/platform/QtPrinters.h"
+
+namespace {
+
+struct DateCase {
+  double value;
+  QDateTime expected;
+};
+
+TEST(DateTimeTest, ConvertsBothWays) {
+  const DateCase cases[] = {
+      {0.0, QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
+      {1.0, QDateTime(QDate(1899, 12, 31), QTime(0, 0))},
+      {2.0, QDateTime(QDate(1900, 1, 1), QTime(0, 0))},
+      {2.5, QDateTime(QDate(1900, 1, 1), QTime(12, 0))},
+      {-1.0, QDateTime(QDate(1899, 12, 29), QTime(0, 0))},
+      {-1.25, QDateTime(QDate(1899, 12, 29), QTime(6, 0))},
+      {36526.75, QDateTime(QDate(2000, 1, 1), QTime(18, 0))},
+      {45658.0 + 0.5 + 1.0 / 86400.0, QDateTime(QDate(2025, 1, 1), QTime(12, 0, 1))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(DateTimeToQDateTime(c.value), c.expected);
+    EXPECT_NEAR(DateTimeFromQDateTime(c.expected), c.value, 1e-9);
+    EXPECT_EQ(DateTimeToQDate(c.value), c.expected.date());
+  }
+}
+
+TEST(DateTimeTest, EncodeDecode) {
+  EXPECT_EQ(EncodeDate(1899, 12, 30), 0.0);
+  EXPECT_EQ(EncodeDate(1900, 1, 1), 2.0);
+  EXPECT_EQ(EncodeDate(2024, 2, 29), 45351.0);
+  EXPECT_THROW(EncodeDate(2023, 2, 29), EConvertError);
+  EXPECT_THROW(EncodeDate(2023, 13, 1), EConvertError);
+  EXPECT_DOUBLE_EQ(EncodeTime(18, 0, 0, 0), 0.75);
+  EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
+
+  int y, m, d, h, n, s, ms;
+  DecodeDate(45351.999, y, m, d);
+  EXPECT_EQ(QDate(y, m, d), QDate(2024, 2, 29));
+  DecodeTime(EncodeTime(23, 59, 59, 999), h, n, s, ms);
+  EXPECT_EQ(QTime(h, n, s, ms), QTime(23, 59, 59, 999));
+  // A value a hair below midnight rounds to the next day at the millisecond.
+  DecodeDate(1.0 - 1e-10, y, m, d);
+  EXPECT_EQ(QDate(y, m, d), QDate(1899, 12, 31));
+  EXPECT_EQ(DayOfWeek(EncodeDate(2024, 3, 3)), 1);  // a Sunday
+}
+
+TEST(DateTimeTest, IntFracTruncRound) {
+  EXPECT_DOUBLE_EQ(Frac(2.75), 0.75);
+  EXPECT_DOUBLE_EQ(Int(-2.75), -2.0);
+  EXPECT_EQ(Trunc(-2.75), -2);
+  EXPECT_EQ(Round(2.5), 2);
+  EXPECT_EQ(Round(3.5), 4);
+  EXPECT_EQ(Round(-2.5), -2);
+  EXPECT_EQ(Round(2.51), 3);
+}
+
+struct FloatCase {
+  const char* mask;
+  double value;
+  const char* expected;
+};
+
+TEST(FormatFloatTest, Masks) {
+  const FloatCase cases[] = {
+      {"#,##0.00", 1234567.891, "1.234.567,89"},
+      {"#,##0.00", 0, "0,00"},
+      {"#,##0.00", 999.995, "1.000,00"},
+      {"#,##0.00", -1234.5, "-1.234,50"},
+      {"#,##0.00", 12.5, "12,50"},
+      {"#,##0.000", 1234.5678, "1.234,568"},
+      {"##0.00", 12345.678, "12345,68"},
+      {"##0.00", 0.5, "0,50"},
+      {"0.00", 82.30 * 0.15, "12,35"},
+      {"0.00", 1.005, "1,01"},
+      {"0.00", 2.345, "2,35"},
+      {"0.00", -2.345, "-2,35"},
+      {"0.00", 0.0, "0,00"},
+      {"0.00", -0.001, "0,00"},
+      {"0", 2.5, "3"},
+      {"0", -2.5, "-3"},
+      {"0", 0.49, "0"},
+      {"0", 1e15, "1000000000000000"},
+      {"00000", 42, "00042"},
+      {"#.##", 0.5, ",5"},
+      {"0.##", 1, "1"},
+      {"0.0#", 1.25, "1,25"},
+      {"0.0#", 1.2, "1,2"},
+      {"#", 0, ""},
+      {"R$ #,##0.00", 1500, "R$ 1.500,00"},
+      {"R$ #,##0.00", -1500, "-R$ 1.500,00"},
+      {"0.00%", 12.3456, "12,35%"},
+      {"'Total: '0.00", 3, "Total: 3,00"},
+      {"000-000", 123456, "123-456"},
+      {"0.00;(0.00)", -5.5, "(5,50)"},
+      {"0.00;(0.00)", 5.5, "5,50"},
+      {"0.00;(0.00);'zero'", 0, "zero"},
+      {"0.00;(0.00);'zero'", -0.001, "zero"},
+      {"0.00;;'zero'", -1, "-1,00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mask) + " " + std::to_string(c.value));
+    EXPECT_EQ(FormatFloat(c.mask, c.value), QString::fromUtf8(c.expected));
+  }
+}
+
+TEST(FormatFloatTest, UsesGivenSeparators) {
+  TFormatSettings us;
+  us.DecimalSeparator = '.';
+  us.ThousandSeparator = ',';
+  EXPECT_EQ(FormatFloat("#,##0.00", 1234.5, us), "1,234.50");
+}
+
+TEST(FloatToStrTest, FifteenSignificantDigits) {
+  const FloatCase cases[] = {
+      {"", 0, "0"},           {"", 1.5, "1,5"},   {"", -12.25, "-12,25"}, {"", 100, "100"},
+      {"", 0.0001, "0,0001"}, {"", 1e-5, "1E-5"}, {"", 1e20, "1E20"},     {"", 123456789012345.0, "123456789012345"},
+      {"", 0.1, "0,1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(FloatToStr(c.value), QString::fromUtf8(c.expected));
+  }
+  // Binary noise past the 15th digit never reaches the text.
+  EXPECT_EQ(FloatToStr(82.30 * 0.15), "12,345");
+  EXPECT_EQ(FloatToStr(0.1 + 0.2), "0,3");
+}
+
+TEST(FormatDateTimeTest, Tokens) {
+  const TDateTime v = EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 45);
+  const struct {
+    const char* format;
+    const char* expected;
+  } cases[] = {
+      {"dd/mm/yyyy", "05/03/2024"},
+      {"d/m/yy", "5/3/24"},
+      {"DD/MM/YYYY", "05/03/2024"},
+      {"yyyymmdd", "20240305"},
+      {"hh:nn:ss", "14:07:09"},
+      {"hh:mm", "14:07"},
+      {"h:n:s.zzz", "14:7:9.045"},
+      {"hh:nn am/pm", "02:07 pm"},
+      {"ddd dddd", "ter terça-feira"},
+      {"mmm mmmm", "mar março"},
+      {"ddddd", "05/03/2024"},
+      {"c", "05/03/2024 14:07:09"},
+      {"dd\"/\"mm 'às' hh", "05/03 às 14"},
+      {"t", "14:07"},
+      {"tt", "14:07:09"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(FormatDateTime(QString::fromUtf8(c.format), v), QString::fromUtf8(c.expected));
+  }
+  EXPECT_EQ(DateToStr(v), "05/03/2024");
+  EXPECT_EQ(TimeToStr(v), "14:07:09");
+  EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 3, 5)), "05/03/2024");
+  EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn", -1.25), "29/12/1899 06:00");
+}
+
+TEST(StrToFloatTest, ParsesWithDecimalSeparator) {
+  const struct {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"12,5", true, 12.5},  {" -3,25 ", true, -3.25}, {"+7", true, 7},    {",5", true, 0.5},     {"5,", true, 5},
+      {"1,5E3", true, 1500}, {"1e-2", true, 0.01},     {"12.5", false, 0}, {"1.234,5", false, 0}, {"abc", false, 0},
+      {"", false, 0},        {"1,5,", false, 0},       {"1E", false, 0},   {"-", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    double v = -99;
+    EXPECT_EQ(TryStrToFloat(c.text, v), c.ok);
+    if (c.ok)
+      EXPECT_DOUBLE_EQ(v, c.value);
+    else
+      EXPECT_EQ(v, -99);
+    EXPECT_DOUBLE_EQ(StrToFloatDef(c.text, -1), c.ok ? c.value : -1);
+  }
+  try {
+    StrToFloat("abc");
+    FAIL() << "no exception";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "'abc' is not a valid floating point value");
+  }
+  TFormatSettings us;
+  us.DecimalSeparator = '.';
+  EXPECT_DOUBLE_EQ(StrToFloat("12.5", us), 12.5);
+}
+
+TEST(StrToIntTest, ParsesAndRejects) {
+  EXPECT_EQ(StrToInt("42"), 42);
+  EXPECT_EQ(StrToInt(" -42"), -42);
+  EXPECT_EQ(StrToInt("$FF"), 255);
+  EXPECT_EQ(StrToInt64("9000000000"), 9000000000LL);
+  EXPECT_EQ(StrToIntDef("9000000000", -1), -1);
+  EXPECT_EQ(StrToIntDef("12a", -1), -1);
+  EXPECT_EQ(StrToIntDef("", -1), -1);
+  EXPECT_EQ(StrToInt64Def("x", 7), 7);
+  try {
+    StrToInt("x1");
+    FAIL() << "no exception";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "'x1' is not a valid integer value");
+  }
+}
+
+TEST(StrToDateTest, DayMonthYear) {
+  const struct {
+    const char* text;
+    bool ok;
+    QDate expected;
+  } cases[] = {
+      {"30/12/1899", true, QDate(1899, 12, 30)},
+      {"01/01/1900", true, QDate(1900, 1, 1)},
+      {"5/3/2024", true, QDate(2024, 3, 5)},
+      {" 29/02/2024 ", true, QDate(2024, 2, 29)},
+      {"29/02/2023", false, QDate()},
+      {"31/04/2024", false, QDate()},
+      {"13/13/2024", false, QDate()},
+      {"2024-03-05", false, QDate()},
+      {"05/03/2024 10:00", false, QDate()},
+      {"", false, QDate()},
+      {"aa/bb/cccc", false, QDate()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TDateTime v = -7;
+    EXPECT_EQ(TryStrToDate(c.text, v), c.ok);
+    if (c.ok)
+      EXPECT_EQ(DateTimeToQDate(v), c.expected);
+    else
+      EXPECT_EQ(v, -7);
+  }
+  EXPECT_EQ(StrToDate("30/12/1899"), 0.0);
+  EXPECT_EQ(StrToDateDef("x", 5), 5.0);
+  try {
+    StrToDate("32/01/2024");
+    FAIL() << "no exception";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "'32/01/2024' is not a valid date");
+  }
+  // Two-digit years fall in the window around the current year.
+  TDateTime v = 0;
+  ASSERT_TRUE(TryStrToDate("05/03/24", v));
+  EXPECT_EQ(DateTimeToQDate(v), QDate(2024, 3, 5));
+  // Without a year, the current one.
+  ASSERT_TRUE(TryStrToDate("05/03", v));
+  EXPECT_EQ(DateTimeToQDate(v), QDate(QDate::currentDate().year(), 3, 5));
+}
+
+TEST(StrToDateTest, OrderFromTheFormat) {
+  TFormatSettings fs;
+  fs.ShortDateFormat = "yyyy-mm-dd";
+  fs.DateSeparator = '-';
+  TDateTime v = 0;
+  ASSERT_TRUE(TryStrToDate("2024-03-05", v, fs));
+  EXPECT_EQ(DateTimeToQDate(v), QDate(2024, 3, 5));
+  fs.ShortDateFormat = "mm/dd/yyyy";
+  fs.DateSeparator = '/';
+  ASSERT_TRUE(TryStrToDate("03/05/2024", v, fs));
+  EXPECT_EQ(DateTimeToQDate(v), QDate(2024, 3, 5));
+}
+
+TEST(StrToDateTimeTest, DateAndTime) {
+  TDateTime v = 0;
+  ASSERT_TRUE(TryStrToDateTime("05/03/2024 14:07:09", v));
+  EXPECT_EQ(DateTimeToQDateTime(v), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+  ASSERT_TRUE(TryStrToDateTime("05/03/2024", v));
+  EXPECT_EQ(DateTimeToQDateTime(v), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+  ASSERT_TRUE(TryStrToDateTime("05/03/2024 02:30 PM", v));
+  EXPECT_EQ(DateTimeToQDateTime(v), QDateTime(QDate(2024, 3, 5), QTime(14, 30)));
+  EXPECT_FALSE(TryStrToDateTime("05/03/2024 25:00", v));
+  EXPECT_FALSE(TryStrToDateTime("05/03/2024 x", v));
+  EXPECT_DOUBLE_EQ(StrToTime("18:00"), 0.75);
+  EXPECT_THROW(StrToDateTime("x"), EConvertError);
+  // The text the program writes reads back.
+  const TDateTime w = EncodeDateTime(2023, 12, 31, 23, 59, 58, 0);
+  EXPECT_DOUBLE_EQ(StrToDateTime(DateTimeToStr(w)), w);
+}
+
+TEST(MiscTest, QuotingAndBools) {
+  EXPECT_EQ(QuotedStr("it's"), "'it''s'");
+  EXPECT_EQ(BoolToStr(true), "-1");
+  EXPECT_EQ(BoolToStr(false), "0");
+  EXPECT_EQ(BoolToStr(true, true), "True");
+  EXPECT_EQ(IntToStr(-12), "-12");
+  EXPECT_THROW(Abort(), EAbort);
+}
+
+TEST(CommaTextTest, Splits) {
+  const struct {
+    const char* text;
+    QStringList expected;
+  } cases[] = {
+      {"a,b,c", {"a", "b", "c"}},
+      {"a b c", {"a", "b", "c"}},
+      {"  a ,  b ", {"a", "b"}},
+      {"a,,b", {"a", "", "b"}},
+      {"a,", {"a", ""}},
+      {"\"a b\",c", {"a b", "c"}},
+      {"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},
+      {"\"\"", {""}},
+      {"", {}},
+      {"\"unclosed", {"unclosed"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(CommaTextToList(c.text), c.expected);
+  }
+}
+
+TEST(CommaTextTest, JoinsAndReadsBack) {
+  const struct {
+    QStringList list;
+    const char* expected;
+  } cases[] = {
+      {{"a", "b"}, "a,b"},
+      {{"a b", "c"}, "\"a b\",c"},
+      {{"say \"hi\""}, "\"say \"\"hi\"\"\""},
+      {{"a", "", "b"}, "a,,b"},
+      {{""}, "\"\""},
+      {{"x,y"}, "\"x,y\""},
+      {{}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    const QString text = ListToCommaText(c.list);
+    EXPECT_EQ(text, c.expected);
+    EXPECT_EQ(CommaTextToList(text), c.list);
+  }
+}
+
+}  // namespace

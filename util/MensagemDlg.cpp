@@ -1,0 +1,5 @@
+#include "util/MensagemDlg.h"
+
+int ExibeMensagemDlg(const QString& Mensagem, TMsgDlgType Tipo, TMsgDlgButtons Botoes, int /*HelpCtx: not used*/) {
+  return MessageDlgCaption(DefaultCaption(Tipo), Mensagem, Tipo, Botoes);
+}
