@@ -15,8 +15,7 @@ bool TSQLDataSetQuarn::ExecSQL(bool ExecDirect) {
     throw EDatabaseError(QStringLiteral(
         "Execução remota (DataSnap) indisponível: o proxy de chamadas remotas do servidor não está configurado."));
   }
-  if (!FSQLConnection)
-    throw EDatabaseError(QStringLiteral("Nenhuma conexão atribuída ao comando [%1].").arg(Name()));
+  if (!FSQLConnection) throw EDatabaseError(QStringLiteral("Nenhuma conexão atribuída ao comando [%1].").arg(Name()));
   auto sdsExecutaDML = std::make_unique<TSQLDataSet>(nullptr);
   sdsExecutaDML->SetSQLConnection(FSQLConnection);
   sdsExecutaDML->SetNoMetadata(true);

@@ -311,7 +311,9 @@ void TdmConexao::RemoveSessaoAtiva() {
   if (ServidorPronto()) FServidor->RemoveSessaoAtiva();
 }
 
-double TdmConexao::RetornaIDSessaoUsuario() const { return ServidorPronto() ? FServidor->RetornaIDSessaoUsuario() : -1; }
+double TdmConexao::RetornaIDSessaoUsuario() const {
+  return ServidorPronto() ? FServidor->RetornaIDSessaoUsuario() : -1;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Datasets

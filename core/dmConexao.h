@@ -79,8 +79,7 @@ class TdmConexao : public TComponent {
   void GravaBanco(const QString& pJson, TClientDataSet& pDataset);
   // Fills the text column pColuna of every row with the first column of pSQL run per row (its
   // parameters taken from the row's fields of the same name), joined with pSeparador.
-  bool PovoaColunaDataset(TClientDataSet& pCds, const QString& pColuna, const QString& pSQL,
-                          const QString& pSeparador);
+  bool PovoaColunaDataset(TClientDataSet& pCds, const QString& pColuna, const QString& pSQL, const QString& pSeparador);
 
   // ---- Sessions and monitor ----
   void HabilitaMonitor(bool pAtivar);
@@ -105,8 +104,8 @@ class TdmConexao : public TComponent {
   void cdsTabelaAfterDelete(TDataSet& DataSet);
   QString RetornaChavePrimaria(const QString& Tabela);
   bool ServidorPronto() const;
-  void RetornaDatasetUmaVez(TClientDataSet*& PfcdsTemp, bool& criado, const QString& sPfComando,
-                            const QString& pTabela, const QString& pChave);
+  void RetornaDatasetUmaVez(TClientDataSet*& PfcdsTemp, bool& criado, const QString& sPfComando, const QString& pTabela,
+                            const QString& pChave);
 
   TdmConexaoServer* FServidor = nullptr;
   QString FMensagemSemServidor;

@@ -115,13 +115,14 @@ TdmConexaoServer::TdmConexaoServer(TComponent* AOwner) : TComponent(AOwner) {
   sdsAgenda = CriaSds("sdsAgenda", "SELECT * FROM GER_AGENDAMENTO WHERE MENU = :Menu");
   sdsAgenda->AfterOpen = [this](TDataSet& ds) { sdsAgendaAfterOpen(ds); };
   dspAgenda = CriaDsp("dspAgenda", sdsAgenda, 0, upWhereKeyOnly);
-  sdsAgendaProc = CriaSds("sdsAgendaProc",
-                          "SELECT * FROM GER_AGENDAMENTO WHERE MENU = :Menu AND CONTADOR = :Contador order by FREQUENCIA");
+  sdsAgendaProc = CriaSds(
+      "sdsAgendaProc", "SELECT * FROM GER_AGENDAMENTO WHERE MENU = :Menu AND CONTADOR = :Contador order by FREQUENCIA");
   sdsAgendaProc->AfterOpen = [this](TDataSet& ds) { sdsAgendaAfterOpen(ds); };
   dspAgendaProc = CriaDsp("dspAgendaProc", sdsAgendaProc, 0, upWhereKeyOnly);
   sdsEmailSMS = CriaSds("sdsEmailSMS");
   dspEmailSMS = CriaDsp("dspEmailSMS", sdsEmailSMS, CQ | poUseQuoteChar, upWhereKeyOnly);
-  sdsRevendaAtual = CriaSds("sdsRevendaAtual", "select * from GER_REVENDA where EMPRESA = :Empresa and REVENDA = :Revenda");
+  sdsRevendaAtual =
+      CriaSds("sdsRevendaAtual", "select * from GER_REVENDA where EMPRESA = :Empresa and REVENDA = :Revenda");
   dspRevendaAtual = CriaDsp("dspRevendaAtual", sdsRevendaAtual, 0);
   sdsAux1 = CriaSds("sdsAux1");
   dspAux1 = CriaDsp("dspAux1", sdsAux1, CQ);

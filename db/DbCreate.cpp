@@ -23,7 +23,6 @@ QString StatusText(const ISC_STATUS* status) {
   return parts.join(" - ");
 }
 
-
 QByteArray SqlLiteral(const QString& s) {
   QString q = s;
   q.replace("'", "''");
@@ -76,8 +75,8 @@ QString TDbCreate::FilePart(const QString& target) {
   return IsServerTarget(target) ? target.mid(target.indexOf(':') + 1) : target;
 }
 
-bool TDbCreate::CreateEmptyDatabase(const QString& target, const QString& user, const QString& password,
-                                    int pageSize, QString* error) {
+bool TDbCreate::CreateEmptyDatabase(const QString& target, const QString& user, const QString& password, int pageSize,
+                                    QString* error) {
   if (target.trimmed().isEmpty()) {
     SetError(error, QStringLiteral("Nenhum banco de dados informado."));
     return false;
@@ -102,8 +101,7 @@ bool TDbCreate::CreateEmptyDatabase(const QString& target, const QString& user, 
   return true;
 }
 
-bool TDbCreate::DropDatabase(const QString& target, const QString& user, const QString& password,
-                             QString* error) {
+bool TDbCreate::DropDatabase(const QString& target, const QString& user, const QString& password, QString* error) {
   const QByteArray dpb = BuildDpb(user, password);
   const QByteArray name = target.toUtf8();
   ISC_STATUS_ARRAY status{};
@@ -127,9 +125,9 @@ QStringList TDbCreate::SplitStatements(const QString& script) {
   QString cur;
   enum { Normal, Single, Double, Line, Block } state = Normal;
   static const QRegularExpression setTerm(R"(^SET\s+TERM\s+(\S+)\s*$)", QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression skip(R"(^(COMMIT(\s+WORK)?|SET\s+(NAMES|SQL\s+DIALECT|AUTODDL)\b.*)$)",
-                                       QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression skip(
+      R"(^(COMMIT(\s+WORK)?|SET\s+(NAMES|SQL\s+DIALECT|AUTODDL)\b.*)$)",
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   auto finish = [&]() {
     const QString stmt = cur.trimmed();
     cur.clear();
@@ -215,8 +213,8 @@ bool TDbCreate::RunScript(QSqlDatabase& db, const QString& script, const QString
   for (const QString& stmt : statements) {
     QSqlQuery q(db);
     if (!q.exec(stmt)) {
-      SetError(error, QStringLiteral("%1: falha no comando [%2]: %3")
-                          .arg(fileName, FirstLine(stmt), q.lastError().text()));
+      SetError(error,
+               QStringLiteral("%1: falha no comando [%2]: %3").arg(fileName, FirstLine(stmt), q.lastError().text()));
       return false;
     }
   }

@@ -11,11 +11,11 @@
 #include <QStringList>
 
 struct TDbCreateOptions {
-  QString Target;             // "/path/file.fdb" or "host:/path/file.fdb"
+  QString Target;  // "/path/file.fdb" or "host:/path/file.fdb"
   QString User = "SYSDBA";
-  QString Password;           // empty: TDbCreate::DefaultPassword()
-  QString SchemaDir;          // empty: the schema folder of the source tree
-  QStringList ExtraDirs;      // further script folders run after the schema (the demo data)
+  QString Password;       // empty: TDbCreate::DefaultPassword()
+  QString SchemaDir;      // empty: the schema folder of the source tree
+  QStringList ExtraDirs;  // further script folders run after the schema (the demo data)
   int PageSize = 8192;
 };
 
@@ -32,8 +32,8 @@ class TDbCreate {
   static QString FilePart(const QString& target);
 
   // Creates the empty database. Refuses a local file that already exists.
-  static bool CreateEmptyDatabase(const QString& target, const QString& user, const QString& password,
-                                  int pageSize, QString* error);
+  static bool CreateEmptyDatabase(const QString& target, const QString& user, const QString& password, int pageSize,
+                                  QString* error);
   // Runs every *.sql file of dir (name order) on an open connection; stops at the first failure,
   // naming the file, the statement's first line and the driver's text.
   static bool RunScriptDir(QSqlDatabase& db, const QString& dir, QString* error);

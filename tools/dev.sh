@@ -98,10 +98,13 @@ case "$cmd" in
     install_packages "${PACKAGES[@]}"
     build
     DEMO_DIR="${QUARN_DEMO_RUN_DIR:-$ROOT/run}"
-    "$BUILD/bin/criabanco" --demo --if-missing "$DEMO_DIR/demo.fdb"
+    mkdir -p "$DEMO_DIR"
+    if [ ! -f "$DEMO_DIR/demo.fdb" ]; then
+      QUARN_FB_PASSWORD="${QUARN_FB_PASSWORD:-masterkey}" "$BUILD/bin/criabanco" --password-env QUARN_FB_PASSWORD "$DEMO_DIR/demo.fdb"
+    fi
     "$ROOT/tools/demo-config.sh" "$DEMO_DIR"
     cd "$DEMO_DIR"
-    exec "$BUILD/bin/QuarnKovoSavrel"
+    exec "$BUILD/bin/QuarnKovoSavrel" "$DEMO_DIR/demo.fdb"
     ;;
   *)
     echo "usage: tools/dev.sh run|test" >&2

@@ -30,7 +30,7 @@ QString PrimeiraPalavra(const QString& Texto) {
 
 QString EspacamentoAgregados(QString sql) {
   static const QStringList padroes = {" SUM (", ",SUM (", " COUNT (", ",COUNT (", " MIN (",
-                                      ",MIN (", " MAX (", ",MAX (", " AVG (", ",AVG ("};
+                                      ",MIN (", " MAX (", ",MAX (",   " AVG (",   ",AVG ("};
   auto algum = [&sql]() {
     for (const QString& p : padroes)
       if (ContemMaiuscula(sql, p)) return true;
@@ -74,7 +74,7 @@ QString ParentesesJuncoes(QString sql) {
 // ---- Aggregates over correlated sub-selects ----
 
 const std::array<QString, 5> kAgregados = {QStringLiteral("MAX"), QStringLiteral("SUM"), QStringLiteral("AVG"),
-                                            QStringLiteral("MIN"), QStringLiteral("COUNT")};
+                                           QStringLiteral("MIN"), QStringLiteral("COUNT")};
 
 QString MarcadorAgregado(const QString& Nome) { return QStringLiteral("SUBSTITUI") + Nome.left(2); }
 
@@ -106,8 +106,10 @@ QString RemovePrimeiroGrupo(const QString& Texto) {
   if (ini < 0) return Texto;
   int nivel = 0;
   for (qsizetype i = ini; i < Texto.size(); ++i) {
-    if (Texto.at(i) == u'(') ++nivel;
-    else if (Texto.at(i) == u')' && --nivel == 0) return Texto.left(ini) + Texto.mid(i + 1);
+    if (Texto.at(i) == u'(')
+      ++nivel;
+    else if (Texto.at(i) == u')' && --nivel == 0)
+      return Texto.left(ini) + Texto.mid(i + 1);
   }
   return Texto.left(ini);
 }
@@ -123,8 +125,8 @@ QStringList AliasesSubSelect(const QString& S) {
   int guarda = 0;
   while (!Apara(f).isEmpty() && guarda++ < kLimiteVoltas) {
     const QString primeira = Maiusculas(PrimeiraPalavra(f));
-    if (primeira == QLatin1String("LEFT") || primeira == QLatin1String("RIGHT") ||
-        primeira == QLatin1String("INNER") || primeira == QLatin1String("FULL")) {
+    if (primeira == QLatin1String("LEFT") || primeira == QLatin1String("RIGHT") || primeira == QLatin1String("INNER") ||
+        primeira == QLatin1String("FULL")) {
       const int pj = PosicaoMaiuscula("JOIN", f);
       f = Apara(pj > 0 ? CopiaDesde(f, pj + 4) : CopiaDesde(f, static_cast<int>(primeira.size()) + 1));
       f = SubstituiPrimeiro(f, " ON ", " ");
@@ -151,8 +153,10 @@ QStringList AliasesSubSelect(const QString& S) {
         f = Apara(CopiaDesde(f, pb2 + 1));
         const int pp = Posicao(")", f);
         const int pv = Posicao(",", f);
-        if (pp > 0 && (pv == 0 || pp < pv)) f = Apara(CopiaDesde(f, pp + 1));
-        else if (pv > 0 && (pp == 0 || pv < pp)) f = Apara(CopiaDesde(f, pv + 1));
+        if (pp > 0 && (pv == 0 || pp < pv))
+          f = Apara(CopiaDesde(f, pp + 1));
+        else if (pv > 0 && (pp == 0 || pv < pp))
+          f = Apara(CopiaDesde(f, pv + 1));
       }
     }
     alias = Apara(alias);
@@ -250,10 +254,9 @@ QString TransformaAgregado(QString W, const QString& O, int n) {
   // 5. Correlation conditions leave the WHERE for the join condition; their inner columns go
   // into the select list (and the grouping when the value is an aggregate).
   static const QStringList padroesAgregado = {
-      " MAX",          " MIN",          " SUM",          " AVG",          " COUNT",        "(MAX",
-      "(MIN",          "(SUM",          "(AVG",          "(COUNT",        " SUBSTITUIMA",  " SUBSTITUIMI",
-      " SUBSTITUISU",  " SUBSTITUIAV",  " SUBSTITUICO",  "(SUBSTITUIMA",  "(SUBSTITUIMI",  "(SUBSTITUISU",
-      "(SUBSTITUIAV",  "(SUBSTITUICO"};
+      " MAX",         " MIN",         " SUM",         " AVG",         " COUNT",       "(MAX",         "(MIN",
+      "(SUM",         "(AVG",         "(COUNT",       " SUBSTITUIMA", " SUBSTITUIMI", " SUBSTITUISU", " SUBSTITUIAV",
+      " SUBSTITUICO", "(SUBSTITUIMA", "(SUBSTITUIMI", "(SUBSTITUISU", "(SUBSTITUIAV", "(SUBSTITUICO"};
   bool valorAgregado = false;
   {
     const QString xu = Maiusculas(" " + x);
@@ -395,9 +398,12 @@ bool OperandoInteiro(const QString& L) {
   int fecha = 0;
   for (qsizetype i = L.size() - 1; i >= 0; --i) {
     const QChar c = L.at(i);
-    if (c == u')') ++fecha;
-    else if (c == u'(') ++abre;
-    else if (c == u' ' && abre == fecha && abre != 0) return false;
+    if (c == u')')
+      ++fecha;
+    else if (c == u'(')
+      ++abre;
+    else if (c == u' ' && abre == fecha && abre != 0)
+      return false;
   }
   return true;
 }
@@ -433,8 +439,7 @@ QString CastConcatenacao(QString sql) {
       const QString w = Copia(l, 1, pb);
       const bool semAspas = comecaCoalesce ? ContaCaracter(l, u'\'') != 1 : !w.contains(u'\'');
       l = CopiaDesde(l, pb + 1);
-      if (out.endsWith(QLatin1String("||")) && !ContemMaiuscula(w, "CAST") && !ContemMaiuscula(w, "CASE") &&
-          semAspas) {
+      if (out.endsWith(QLatin1String("||")) && !ContemMaiuscula(w, "CAST") && !ContemMaiuscula(w, "CASE") && semAspas) {
         const QString palavra = w.left(w.size() - 1);
         if (palavra.endsWith(u')'))
           out += " cast(" + palavra.left(palavra.size() - 1) + kVarchar + ")) ";

@@ -10,8 +10,8 @@ namespace {
 
 struct TColunaPreco {
   const char* Coluna;
-  const char* Gatilho;   // a qualified reference exists when the text holds this
-  int Antecipacao;       // characters read after the first marker
+  const char* Gatilho;  // a qualified reference exists when the text holds this
+  int Antecipacao;      // characters read after the first marker
 };
 
 const std::array<TColunaPreco, 4> kColunas = {{
@@ -46,9 +46,10 @@ QString MontaSubSelectPreco(const QString& Coluna, const QString& Alias, int Rev
              "PEC_PARAMETRO PPZ on                           (PPZ.EMPRESA = ZZY.EMPRESA                        "
              "and PPZ.REVENDA = ") +
          QString::number(Revenda) + QStringLiteral("                       and PPZ.") + Coluna +
-         QStringLiteral(" = ZZY.TABELA") + QStringLiteral(")") + QStringLiteral("           where ZZY.EMPRESA      = ") +
-         prefixo + QStringLiteral("EMPRESA") + QStringLiteral("             and ZZY.ITEM_ESTOQUE = ") + prefixo +
-         QStringLiteral("ITEM_ESTOQUE),") + prefixo + Coluna + QStringLiteral(") ") + Coluna;
+         QStringLiteral(" = ZZY.TABELA") + QStringLiteral(")") +
+         QStringLiteral("           where ZZY.EMPRESA      = ") + prefixo + QStringLiteral("EMPRESA") +
+         QStringLiteral("             and ZZY.ITEM_ESTOQUE = ") + prefixo + QStringLiteral("ITEM_ESTOQUE),") + prefixo +
+         Coluna + QStringLiteral(") ") + Coluna;
 }
 
 QString AjustaColunasPreco(const QString& SQLOriginal, int Revenda, bool ForcaAjuste) {
@@ -65,8 +66,7 @@ QString AjustaColunasPreco(const QString& SQLOriginal, int Revenda, bool ForcaAj
     }
   }
 
-  const bool qualifica = sql.contains(QStringLiteral(" PEC_ITEM_ESTOQUE")) &&
-                         (!sql.contains(u':') || ForcaAjuste) &&
+  const bool qualifica = sql.contains(QStringLiteral(" PEC_ITEM_ESTOQUE")) && (!sql.contains(u':') || ForcaAjuste) &&
                          !sql.contains(QStringLiteral(" PEC_TABELA_PRECO_ITEM PTP ")) &&
                          !sql.contains(QStringLiteral(" PEC_TABELA_PRECO_ITEM ZZY "));
   if (!qualifica) return sql + cauda;

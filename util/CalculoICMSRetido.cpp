@@ -17,16 +17,15 @@ double r2(double x) {
 
 }  // namespace
 
-void CalculaICMSRetido(const QString& PPara_ICMS_Retido, double Quantidade, double Valor_IPI,
-                       double Pct_Margem_Lucro, double Base_ICMS_Retido, double Valor_Total_Item,
-                       double Aliquota_ICMS, double Aliq_ICMS_Retido, double ICMS_Interestadual,
-                       double& BaseF_ICMS_Retido, double& Valor_ICMS_Retido, double& Valor_ICMS_Operacao_Propria,
-                       double& PValFCP, const QString& PSuframa, double ValorTotalItemICMSNormal,
-                       double PPctCargaTribMedia, bool PUtilizaSuframaNordeste, const QString& PSomaIPIICMSCalcST,
-                       double PctBaseICMSRetido, const QString& PUFCliente, double PPctFECP, double PAliqFCPST,
-                       bool PbFCPCompoeICMSSTDIFAL, const QString& /*PEhOrgaoPublico*/,
-                       bool /*PbSomaICMSSTBasePCC*/, double PValICMSComoDesconto, int /*PNroOS*/,
-                       const QString& /*PConsumidorFinal*/, const QString& PUFRevenda) {
+void CalculaICMSRetido(const QString& PPara_ICMS_Retido, double Quantidade, double Valor_IPI, double Pct_Margem_Lucro,
+                       double Base_ICMS_Retido, double Valor_Total_Item, double Aliquota_ICMS, double Aliq_ICMS_Retido,
+                       double ICMS_Interestadual, double& BaseF_ICMS_Retido, double& Valor_ICMS_Retido,
+                       double& Valor_ICMS_Operacao_Propria, double& PValFCP, const QString& PSuframa,
+                       double ValorTotalItemICMSNormal, double PPctCargaTribMedia, bool PUtilizaSuframaNordeste,
+                       const QString& PSomaIPIICMSCalcST, double PctBaseICMSRetido, const QString& PUFCliente,
+                       double PPctFECP, double PAliqFCPST, bool PbFCPCompoeICMSSTDIFAL,
+                       const QString& /*PEhOrgaoPublico*/, bool /*PbSomaICMSSTBasePCC*/, double PValICMSComoDesconto,
+                       int /*PNroOS*/, const QString& /*PConsumidorFinal*/, const QString& PUFRevenda) {
   const QString& modo = PPara_ICMS_Retido;
   double total = Valor_Total_Item;
   const double ipi = Valor_IPI;
@@ -45,8 +44,9 @@ void CalculaICMSRetido(const QString& PPara_ICMS_Retido, double Quantidade, doub
   if (PPctCargaTribMedia > 0) {
     // Average tax burden.
     if (ICMS_Interestadual == 0)
-      throw Exception(QStringLiteral("ICMS interestadual não informado para o cálculo do ICMS retido pela carga "
-                                     "tributária média."));
+      throw Exception(
+          QStringLiteral("ICMS interestadual não informado para o cálculo do ICMS retido pela carga "
+                         "tributária média."));
     proprio = desconto > 0 ? desconto : r2(normal * aliq / 100);
     retido = r2((total + ipi) * PPctCargaTribMedia / 100);
     base = r2((proprio + retido) / ICMS_Interestadual * 100);
@@ -102,8 +102,7 @@ void CalculaICMSRetido(const QString& PPara_ICMS_Retido, double Quantidade, doub
     else if (aliq > 0)
       proprio = r2(aliq * normal / 100);
     const double divisor = PbFCPCompoeICMSSTDIFAL ? 1 - (aliqST + PAliqFCPST) / 100 : 1 - aliqST / 100;
-    if (divisor == 0)
-      throw Exception(QStringLiteral("Alíquota do ICMS retido inválida para o cálculo da base dupla."));
+    if (divisor == 0) throw Exception(QStringLiteral("Alíquota do ICMS retido inválida para o cálculo da base dupla."));
     base = ArredondaValor(-2, ArredondaValor(-2, total - proprio) / divisor);
     retido = r2(aliqST / 100 * base) - proprio;
   }

@@ -16,16 +16,15 @@
 // PbSomaICMSSTBasePCC, PNroOS and PConsumidorFinal take no part in the calculation.
 // Raises Exception when the rule in force would divide by zero (no interstate rate for the
 // average tax burden, or a retained rate of 100% in the double-base calculation).
-void CalculaICMSRetido(const QString& PPara_ICMS_Retido, double Quantidade, double Valor_IPI,
-                       double Pct_Margem_Lucro, double Base_ICMS_Retido, double Valor_Total_Item,
-                       double Aliquota_ICMS, double Aliq_ICMS_Retido, double ICMS_Interestadual,
-                       double& BaseF_ICMS_Retido, double& Valor_ICMS_Retido, double& Valor_ICMS_Operacao_Propria,
-                       double& PValFCP, const QString& PSuframa, double ValorTotalItemICMSNormal,
-                       double PPctCargaTribMedia, bool PUtilizaSuframaNordeste, const QString& PSomaIPIICMSCalcST,
-                       double PctBaseICMSRetido, const QString& PUFCliente, double PPctFECP, double PAliqFCPST,
-                       bool PbFCPCompoeICMSSTDIFAL, const QString& PEhOrgaoPublico, bool PbSomaICMSSTBasePCC,
-                       double PValICMSComoDesconto, int PNroOS, const QString& PConsumidorFinal,
-                       const QString& PUFRevenda);
+void CalculaICMSRetido(const QString& PPara_ICMS_Retido, double Quantidade, double Valor_IPI, double Pct_Margem_Lucro,
+                       double Base_ICMS_Retido, double Valor_Total_Item, double Aliquota_ICMS, double Aliq_ICMS_Retido,
+                       double ICMS_Interestadual, double& BaseF_ICMS_Retido, double& Valor_ICMS_Retido,
+                       double& Valor_ICMS_Operacao_Propria, double& PValFCP, const QString& PSuframa,
+                       double ValorTotalItemICMSNormal, double PPctCargaTribMedia, bool PUtilizaSuframaNordeste,
+                       const QString& PSomaIPIICMSCalcST, double PctBaseICMSRetido, const QString& PUFCliente,
+                       double PPctFECP, double PAliqFCPST, bool PbFCPCompoeICMSSTDIFAL, const QString& PEhOrgaoPublico,
+                       bool PbSomaICMSSTBasePCC, double PValICMSComoDesconto, int PNroOS,
+                       const QString& PConsumidorFinal, const QString& PUFRevenda);
 
 // Own ICMS = rate x total; ST base = (1 + margin) x base x quantity; retained = rate x ST base
 // - own ICMS. A negative retained value means no retention (the caller clears the item's ST).

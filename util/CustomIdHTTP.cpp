@@ -12,11 +12,12 @@
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QSslError>
+#include <QStringConverter>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
-Q_LOGGING_CATEGORY(lcHTTP, "quarn.util.http")
+Q_LOGGING_CATEGORY(lcHTTP, "quarn.util.http", QtInfoMsg)
 
 namespace {
 
@@ -161,9 +162,9 @@ QByteArray TCustomIdHTTP::DoRequest(const QByteArray& metodo, const QString& URL
     req.setRawHeader(nome.toUtf8(), valor.toUtf8());
   }
   req.setSslConfiguration(ConfiguracaoTLS());
-  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                   m_handleRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                     : QNetworkRequest::ManualRedirectPolicy);
+  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, m_handleRedirects
+                                                                 ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                                 : QNetworkRequest::ManualRedirectPolicy);
   req.setMaximumRedirectsAllowed(m_redirectMaximum);
   req.setTransferTimeout(m_readTimeout > 0 ? m_readTimeout : 0);
 
@@ -242,14 +243,11 @@ QByteArray TCustomIdHTTP::DoRequest(const QByteArray& metodo, const QString& URL
   qCDebug(lcHTTP).noquote() << QString::fromLatin1(metodo) << UrlPublica(url) << "->" << status;
 
   const QString onde = UrlPublica(url);
-  if (falhaGravacao)
-    throw EIdException(QStringLiteral("Falha ao gravar a resposta de %1: %2").arg(onde, erroGravacao));
+  if (falhaGravacao) throw EIdException(QStringLiteral("Falha ao gravar a resposta de %1: %2").arg(onde, erroGravacao));
   if (esgotou)
-    throw EIdConnectTimeout(
-        QStringLiteral("Tempo de conexão esgotado (%1 ms) com %2").arg(m_connectTimeout).arg(onde),
-        QNetworkReply::TimeoutError);
-  if (status >= 400)
-    throw EIdHTTPProtocolException(m_responseText, status, Decodifica(recebido, ResponseCharSet()));
+    throw EIdConnectTimeout(QStringLiteral("Tempo de conexão esgotado (%1 ms) com %2").arg(m_connectTimeout).arg(onde),
+                            QNetworkReply::TimeoutError);
+  if (status >= 400) throw EIdHTTPProtocolException(m_responseText, status, Decodifica(recebido, ResponseCharSet()));
 
   const QNetworkReply::NetworkError erro = reply->error();
   if (erro != QNetworkReply::NoError) {

@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QLocale>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QStringList>
@@ -123,8 +122,8 @@ void TInsert::AddCampo(const QString& Campo, const QVariant& ValorVariant) {
       AddCampoData(Campo, DateTimeFromQDateTime(ValorVariant.toDateTime()));
       return;
     default:
-      qCWarning(lcInsert) << "Coluna" << Campo << "de" << Tabela << "ignorada: tipo de valor"
-                          << ValorVariant.typeName() << "não tratado";
+      qCWarning(lcInsert) << "Coluna" << Campo << "de" << Tabela << "ignorada: tipo de valor" << ValorVariant.typeName()
+                          << "não tratado";
       return;
   }
 }
@@ -142,7 +141,14 @@ QString FormataInsertInteiro(int Valor, const QVariant& Nulo) {
 QString FormataInsertFloat(const QVariant& Nulo, double Valor) {
   if (IgualNulo(Nulo, Valor)) return QStringLiteral("null,");
   if (!std::isfinite(Valor)) throw EConvertError(QStringLiteral("Valor numérico inválido no INSERT"));
-  return QString::number(Valor, 'g', QLocale::FloatingPointShortest) + ",";
+  // The shortest decimal text, always with "." as decimal point and no thousands separator.
+  static const TFormatSettings ponto = [] {
+    TFormatSettings fs = TFormatSettings::PtBr();
+    fs.DecimalSeparator = u'.';
+    fs.ThousandSeparator = u',';
+    return fs;
+  }();
+  return FloatToStr(Valor, ponto) + ",";
 }
 
 QString FormataInsertData(const QString& BancoDados, TDateTime Valor) {

@@ -77,9 +77,9 @@ void LeJSONGravacao(const QString& JSON, TClientDataSet*& DataSet, QString& Tabe
   QJsonParseError erro{};
   const QJsonDocument doc = QJsonDocument::fromJson(JSON.toUtf8(), &erro);
   if (erro.error != QJsonParseError::NoError || !doc.isObject())
-    throw EConvertError(QStringLiteral("Documento JSON de gravação inválido: %1")
-                            .arg(erro.error != QJsonParseError::NoError ? erro.errorString()
-                                                                         : QStringLiteral("não é um objeto")));
+    throw EConvertError(
+        QStringLiteral("Documento JSON de gravação inválido: %1")
+            .arg(erro.error != QJsonParseError::NoError ? erro.errorString() : QStringLiteral("não é um objeto")));
   const QJsonObject obj = doc.object();
   Tabela = obj.value("tabela").toString();
   Where = obj.value("where").toString();
@@ -95,7 +95,8 @@ void LeJSONGravacao(const QString& JSON, TClientDataSet*& DataSet, QString& Tabe
   QVector<TTipoColuna> tipos;
   QVector<int> tamanhos;
   for (const QJsonValue& l : linhas) {
-    if (!l.isObject()) throw EConvertError(QStringLiteral("Documento JSON de gravação inválido: linha não é um objeto"));
+    if (!l.isObject())
+      throw EConvertError(QStringLiteral("Documento JSON de gravação inválido: linha não é um objeto"));
     const QJsonObject linha = l.toObject();
     for (auto it = linha.constBegin(); it != linha.constEnd(); ++it) {
       int i = nomes.indexOf(it.key());

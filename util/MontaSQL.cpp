@@ -84,8 +84,8 @@ void MontaFiltroIn(const QString& Campo, const QString& Valores, int QtdePorGrup
   MontaFiltroLista(Campo, Valores, QStringLiteral("in"), Resultado, Aspas, QtdePorGrupo, true);
 }
 
-void MontaFiltroListaOperador(const QString& Campo, const QString& Valores, const QString& Operador,
-                              QString& Resultado, bool Aspas, int QtdePorGrupo) {
+void MontaFiltroListaOperador(const QString& Campo, const QString& Valores, const QString& Operador, QString& Resultado,
+                              bool Aspas, int QtdePorGrupo) {
   MontaFiltroLista(Campo, Valores, Operador, Resultado, Aspas, QtdePorGrupo, false);
 }
 

@@ -17,8 +17,8 @@ void MontaFiltroIn(const QString& Campo, const QString& Valores, int QtdePorGrup
 
 // The same with another list operator ("in", "not in"); groups are joined by "and" when the
 // operator holds NOT (so NOT IN over several groups excludes every group), else by "or".
-void MontaFiltroListaOperador(const QString& Campo, const QString& Valores, const QString& Operador,
-                              QString& Resultado, bool Aspas, int QtdePorGrupo);
+void MontaFiltroListaOperador(const QString& Campo, const QString& Valores, const QString& Operador, QString& Resultado,
+                              bool Aspas, int QtdePorGrupo);
 
 // Condition over composite keys: PCampos names the key fields separated by ";" (a field in
 // double quotes is a text field); PLista holds the records separated by SeparadorRegistros and

@@ -56,8 +56,8 @@ QString ObtemTokenAutenticacao(const QString& URLBase, const QString& Usuario, c
 // Stream, Resposta); HeadersHTTP is emptied afterwards, also when something raised. When Stream
 // is given, GET and POST replies replace its contents (Resposta stays empty).
 void ExecutaRequisicaoAutenticada(const QString& URLBase, const QString& Rota, const QString& Metodo,
-                                  const QString& Corpo, const QString& Usuario, const QString& Senha,
-                                  int CodUsuario, QByteArray* Stream, QString& Resposta);
+                                  const QString& Corpo, const QString& Usuario, const QString& Senha, int CodUsuario,
+                                  QByteArray* Stream, QString& Resposta);
 
 // Fills DataSet from a JSON array of row objects; an empty text leaves the dataset untouched.
 //   - An open dataset gets one appended record per row: each data field takes the member of the

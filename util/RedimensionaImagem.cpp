@@ -79,7 +79,8 @@ QImage DecodificaJPEG(const QByteArray& Dados, QString& Mensagem) {
     const int y = static_cast<int>(cinfo.output_scanline);
     jpeg_read_scanlines(&cinfo, &p, 1);
     auto* destino = reinterpret_cast<QRgb*>(imagem.scanLine(y));
-    for (unsigned x = 0; x < cinfo.output_width; ++x) destino[x] = qRgb(linha[x * 3], linha[x * 3 + 1], linha[x * 3 + 2]);
+    for (unsigned x = 0; x < cinfo.output_width; ++x)
+      destino[x] = qRgb(linha[x * 3], linha[x * 3 + 1], linha[x * 3 + 2]);
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
@@ -232,8 +233,9 @@ QImage Carrega(const QByteArray& Dados, int Tipo) {
   }
   if (imagem.isNull()) {
     throw EInOutError(QStringLiteral("Imagem inválida (%1)%2")
-                          .arg(Tipo == tiBMP ? QStringLiteral("BMP") : Tipo == tiJPEG ? QStringLiteral("JPEG")
-                                                                                       : QStringLiteral("PNG"),
+                          .arg(Tipo == tiBMP    ? QStringLiteral("BMP")
+                               : Tipo == tiJPEG ? QStringLiteral("JPEG")
+                                                : QStringLiteral("PNG"),
                                mensagem.isEmpty() ? QString() : ": " + mensagem));
   }
   // Opaque drawing: the colour channels as they are, the alpha channel dropped.
@@ -290,6 +292,7 @@ bool RedimensionaImagem(QIODevice& Origem, QIODevice& Destino, int Largura, int 
   QByteArray jpeg;
   QString mensagem;
   if (!CodificaJPEG(tela, jpeg, mensagem)) throw EInOutError(QStringLiteral("Falha ao gravar o JPEG: ") + mensagem);
-  if (Destino.write(jpeg) != jpeg.size()) throw EInOutError(QStringLiteral("Falha ao gravar o JPEG: ") + Destino.errorString());
+  if (Destino.write(jpeg) != jpeg.size())
+    throw EInOutError(QStringLiteral("Falha ao gravar o JPEG: ") + Destino.errorString());
   return true;
 }

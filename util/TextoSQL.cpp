@@ -68,8 +68,10 @@ QString PrefixoBalanceado(const QString& Texto) {
   int fecha = 0;
   for (qsizetype i = 0; i < Texto.size(); ++i) {
     const QChar c = Texto.at(i);
-    if (c == u'(') ++abre;
-    else if (c == u')') ++fecha;
+    if (c == u'(')
+      ++abre;
+    else if (c == u')')
+      ++fecha;
     if (abre == fecha && abre != 0) return Texto.left(i + 1);
   }
   return QString();

@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
-
 #include <cstdio>
 #include <iostream>
 #include <string>

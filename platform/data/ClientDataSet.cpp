@@ -8,15 +8,18 @@
 #include "platform/data/DataSetProvider.h"
 #include "platform/data/FilterExpression.h"
 
-Q_LOGGING_CATEGORY(lcClientDataSet, "quarn.data.clientdataset")
+Q_LOGGING_CATEGORY(lcClientDataSet, "quarn.data.clientdataset", QtWarningMsg)
 
 namespace {
 
 TUpdateKind KindOfStatus(TUpdateStatus s) {
   switch (s) {
-    case usInserted: return ukInsert;
-    case usDeleted: return ukDelete;
-    default: return ukModify;
+    case usInserted:
+      return ukInsert;
+    case usDeleted:
+      return ukDelete;
+    default:
+      return ukModify;
   }
 }
 
@@ -182,11 +185,14 @@ TUpdateStatus TClientDataSet::UpdateStatus() const {
 void TClientDataSet::RevertData(TRecordData& rec) {
   m_changeSeq.remove(rec.Id);
   switch (rec.Status) {
-    case usInserted: RemoveRecord(rec.Id); return;
+    case usInserted:
+      RemoveRecord(rec.Id);
+      return;
     case usModified:
       rec.Values = rec.Original;
       break;
-    default: break;
+    default:
+      break;
   }
   rec.Original.clear();
   rec.Status = usUnmodified;
@@ -328,7 +334,9 @@ bool TClientDataSet::Reconcile(const TDataPacket& results) {
     if (action == raAbort) break;
     if (!rec) continue;
     switch (action) {
-      case raCancel: RevertData(*rec); break;
+      case raCancel:
+        RevertData(*rec);
+        break;
       case raRefresh:
         if (row.Status == usInserted || row.CurValues.isEmpty()) {
           RevertData(*rec);
@@ -344,14 +352,20 @@ bool TClientDataSet::Reconcile(const TDataPacket& results) {
         }
         break;
       case raMerge:
-        // The change stays; it is now based on the values in the database.
+        // The change stays, now based on the values in the database; fields this change did not
+        // touch take the database's values.
         if ((rec->Status == usModified || rec->Status == usDeleted) && !row.CurValues.isEmpty()) {
-          QVector<QVariant>& base = rec->Status == usModified ? rec->Original : rec->Values;
-          for (int i = 0; i < base.size(); ++i)
-            if (i < row.CurValues.size() && row.CurValues[i].isValid()) base[i] = row.CurValues[i];
+          const bool modified = rec->Status == usModified;
+          QVector<QVariant>& base = modified ? rec->Original : rec->Values;
+          for (int i = 0; i < base.size(); ++i) {
+            if (i >= row.CurValues.size() || !row.CurValues[i].isValid()) continue;
+            if (modified && rec->Values.value(i) == base[i]) rec->Values[i] = row.CurValues[i];
+            base[i] = row.CurValues[i];
+          }
         }
         break;
-      default: break;  // raSkip, raCorrect: the change stays in the log
+      default:
+        break;  // raSkip, raCorrect: the change stays in the log
     }
   }
   if (active) {
@@ -375,17 +389,23 @@ QVariant TClientDataSet::GetOldValue(const TField* f) const {
   const int i = f->FieldNo();
   if (m_reconcileRow) {
     switch (m_reconcileRow->Status) {
-      case usInserted: return QVariant();
-      case usModified: return m_reconcileRow->OldValues.value(i);
-      default: return m_reconcileRow->Values.value(i);
+      case usInserted:
+        return QVariant();
+      case usModified:
+        return m_reconcileRow->OldValues.value(i);
+      default:
+        return m_reconcileRow->Values.value(i);
     }
   }
   TRecordData* rec = CurrentRecord();
   if (State() == dsInsert || !rec) return QVariant();
   switch (rec->Status) {
-    case usInserted: return QVariant();
-    case usModified: return rec->Original.value(i);
-    default: return rec->Values.value(i);
+    case usInserted:
+      return QVariant();
+    case usModified:
+      return rec->Original.value(i);
+    default:
+      return rec->Values.value(i);
   }
 }
 
@@ -399,8 +419,10 @@ QVariant TClientDataSet::GetNewValue(const TField* f) const {
   const int i = f->FieldNo();
   if (m_reconcileRow) {
     switch (m_reconcileRow->Status) {
-      case usInserted: return m_reconcileRow->Values.value(i);
-      case usDeleted: return QVariant();
+      case usInserted:
+        return m_reconcileRow->Values.value(i);
+      case usDeleted:
+        return QVariant();
       default: {
         const QVariant nv = m_reconcileRow->Values.value(i);
         // Unchanged fields have no new value.
@@ -412,9 +434,12 @@ QVariant TClientDataSet::GetNewValue(const TField* f) const {
   TRecordData* rec = CurrentRecord();
   if (!rec) return QVariant();
   switch (rec->Status) {
-    case usDeleted: return QVariant();
-    case usModified: return rec->Values.value(i) == rec->Original.value(i) ? QVariant() : rec->Values.value(i);
-    default: return rec->Values.value(i);
+    case usDeleted:
+      return QVariant();
+    case usModified:
+      return rec->Values.value(i) == rec->Original.value(i) ? QVariant() : rec->Values.value(i);
+    default:
+      return rec->Values.value(i);
   }
 }
 
@@ -451,9 +476,9 @@ void TClientDataSet::DeleteIndex(const QString& name) {
 }
 
 void TClientDataSet::SetIndexName(const QString& name) {
-  if (!name.isEmpty() &&
-      std::none_of(m_indexes.begin(), m_indexes.end(),
-                   [&](const TIndexDef& d) { return d.Name.compare(name, Qt::CaseInsensitive) == 0; }))
+  if (!name.isEmpty() && std::none_of(m_indexes.begin(), m_indexes.end(), [&](const TIndexDef& d) {
+        return d.Name.compare(name, Qt::CaseInsensitive) == 0;
+      }))
     throw EDatabaseError(QString("Index '%1' not found").arg(name));
   m_indexName = name;
   m_indexFieldNames.clear();
@@ -488,7 +513,8 @@ std::vector<TClientDataSet::TSortKey> TClientDataSet::SortKeys() const {
   for (const QString& n : names) {
     TField* f = FindField(n);
     if (!f) continue;
-    keys.push_back({f, allDesc || desc.contains(n, Qt::CaseInsensitive), allCaseIns || caseIns.contains(n, Qt::CaseInsensitive)});
+    keys.push_back(
+        {f, allDesc || desc.contains(n, Qt::CaseInsensitive), allCaseIns || caseIns.contains(n, Qt::CaseInsensitive)});
   }
   return keys;
 }
@@ -592,7 +618,8 @@ QByteArray TClientDataSet::SaveToStream(TDataPacketFormat format) {
 void TClientDataSet::SaveToFile(const QString& fileName, TDataPacketFormat format) {
   const QByteArray xml = SaveToStream(format);
   QSaveFile f(fileName);
-  if (!f.open(QIODevice::WriteOnly)) throw EInOutError(QString("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+  if (!f.open(QIODevice::WriteOnly))
+    throw EInOutError(QString("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
   if (f.write(xml) != xml.size() || !f.commit())
     throw EInOutError(QString("Cannot write file \"%1\". %2").arg(fileName, f.errorString()));
 }
@@ -601,6 +628,7 @@ void TClientDataSet::LoadFromStream(const QByteArray& data) { SetData(TDataPacke
 
 void TClientDataSet::LoadFromFile(const QString& fileName) {
   QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly)) throw EInOutError(QString("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+  if (!f.open(QIODevice::ReadOnly))
+    throw EInOutError(QString("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
   LoadFromStream(f.readAll());
 }

@@ -29,26 +29,46 @@ struct TTypeName {
 
 TTypeName PacketTypeName(TFieldType t) {
   switch (t) {
-    case ftString: return {"string", nullptr};
-    case ftFixedChar: return {"string", "FixedChar"};
-    case ftWideString: return {"string.uni", nullptr};
-    case ftSmallint: return {"i2", nullptr};
-    case ftInteger: return {"i4", nullptr};
-    case ftLargeint: return {"i8", nullptr};
-    case ftBoolean: return {"boolean", nullptr};
-    case ftFloat: return {"r8", nullptr};
-    case ftCurrency: return {"r8", "Money"};
-    case ftBCD: return {"fixed", nullptr};
-    case ftFMTBcd: return {"fixedFMT", nullptr};
-    case ftDate: return {"date", nullptr};
-    case ftTime: return {"time", nullptr};
-    case ftDateTime: return {"dateTime", nullptr};
-    case ftTimeStamp: return {"SQLdateTime", nullptr};
-    case ftMemo: return {"bin.hex", "Text"};
-    case ftWideMemo: return {"bin.hex", "WideText"};
-    case ftBlob: return {"bin.hex", "Binary"};
-    case ftBytes: return {"bytes", nullptr};
-    case ftUnknown: break;
+    case ftString:
+      return {"string", nullptr};
+    case ftFixedChar:
+      return {"string", "FixedChar"};
+    case ftWideString:
+      return {"string.uni", nullptr};
+    case ftSmallint:
+      return {"i2", nullptr};
+    case ftInteger:
+      return {"i4", nullptr};
+    case ftLargeint:
+      return {"i8", nullptr};
+    case ftBoolean:
+      return {"boolean", nullptr};
+    case ftFloat:
+      return {"r8", nullptr};
+    case ftCurrency:
+      return {"r8", "Money"};
+    case ftBCD:
+      return {"fixed", nullptr};
+    case ftFMTBcd:
+      return {"fixedFMT", nullptr};
+    case ftDate:
+      return {"date", nullptr};
+    case ftTime:
+      return {"time", nullptr};
+    case ftDateTime:
+      return {"dateTime", nullptr};
+    case ftTimeStamp:
+      return {"SQLdateTime", nullptr};
+    case ftMemo:
+      return {"bin.hex", "Text"};
+    case ftWideMemo:
+      return {"bin.hex", "WideText"};
+    case ftBlob:
+      return {"bin.hex", "Binary"};
+    case ftBytes:
+      return {"bytes", nullptr};
+    case ftUnknown:
+      break;
   }
   return {"string", nullptr};
 }
@@ -82,8 +102,10 @@ QString ValueText(const QVariant& v, TFieldType t) {
   switch (t) {
     case ftSmallint:
     case ftInteger:
-    case ftLargeint: return QString::number(TField::ConvertToType(v, ftLargeint).toLongLong());
-    case ftBoolean: return TField::ConvertToType(v, ftBoolean).toBool() ? "TRUE" : "FALSE";
+    case ftLargeint:
+      return QString::number(TField::ConvertToType(v, ftLargeint).toLongLong());
+    case ftBoolean:
+      return TField::ConvertToType(v, ftBoolean).toBool() ? "TRUE" : "FALSE";
     case ftFloat:
     case ftCurrency:
     case ftBCD:
@@ -91,13 +113,18 @@ QString ValueText(const QVariant& v, TFieldType t) {
       const double d = TField::ConvertToType(v, ftFloat).toDouble();
       return QString::number(d, 'f', QLocale::FloatingPointShortest);
     }
-    case ftDate: return TField::ConvertToType(v, ftDate).toDate().toString(kDateFormat);
-    case ftTime: return TField::ConvertToType(v, ftTime).toTime().toString(kTimeFormat);
+    case ftDate:
+      return TField::ConvertToType(v, ftDate).toDate().toString(kDateFormat);
+    case ftTime:
+      return TField::ConvertToType(v, ftTime).toTime().toString(kTimeFormat);
     case ftDateTime:
-    case ftTimeStamp: return TField::ConvertToType(v, ftDateTime).toDateTime().toString(kDateTimeFormat);
+    case ftTimeStamp:
+      return TField::ConvertToType(v, ftDateTime).toDateTime().toString(kDateTimeFormat);
     case ftBlob:
-    case ftBytes: return QString::fromLatin1(TField::ConvertToType(v, ftBlob).toByteArray().toBase64());
-    default: return v.toString();
+    case ftBytes:
+      return QString::fromLatin1(TField::ConvertToType(v, ftBlob).toByteArray().toBase64());
+    default:
+      return v.toString();
   }
 }
 
@@ -152,8 +179,10 @@ QVariant ValueOfText(const QString& s, TFieldType t, const QString& fieldName) {
       return QVariant(dt);
     }
     case ftBlob:
-    case ftBytes: return QVariant(QByteArray::fromBase64(s.toLatin1()));
-    default: return QVariant(s);
+    case ftBytes:
+      return QVariant(QByteArray::fromBase64(s.toLatin1()));
+    default:
+      return QVariant(s);
   }
 }
 
@@ -276,9 +305,15 @@ QByteArray TDataPacket::ToXml() const {
   Check(xmlTextWriterStartElement(wr, BAD_CAST "ROWDATA"));
   for (const TRow& r : Rows) {
     switch (r.Status) {
-      case usUnmodified: WriteRow(wr, FieldDefs, attrNames, r.Values, 0); break;
-      case usInserted: WriteRow(wr, FieldDefs, attrNames, r.Values, rsInserted); break;
-      case usDeleted: WriteRow(wr, FieldDefs, attrNames, r.Values, rsDeleted); break;
+      case usUnmodified:
+        WriteRow(wr, FieldDefs, attrNames, r.Values, 0);
+        break;
+      case usInserted:
+        WriteRow(wr, FieldDefs, attrNames, r.Values, rsInserted);
+        break;
+      case usDeleted:
+        WriteRow(wr, FieldDefs, attrNames, r.Values, rsDeleted);
+        break;
       case usModified:
         WriteRow(wr, FieldDefs, attrNames, r.OldValues.isEmpty() ? r.Values : r.OldValues, rsOriginal);
         WriteRow(wr, FieldDefs, attrNames, r.Values, rsModified);
@@ -297,8 +332,9 @@ QByteArray TDataPacket::ToXml() const {
 }
 
 TDataPacket TDataPacket::FromXml(const QByteArray& xml) {
-  std::unique_ptr<xmlDoc, TDocDeleter> doc(
-      xmlReadMemory(xml.constData(), static_cast<int>(xml.size()), nullptr, "UTF-8", XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  std::unique_ptr<xmlDoc, TDocDeleter> doc(xmlReadMemory(xml.constData(), static_cast<int>(xml.size()), nullptr,
+                                                         "UTF-8",
+                                                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   if (!doc) throw EDatabaseError("Invalid data packet: the text is not XML");
   xmlNodePtr root = xmlDocGetRootElement(doc.get());
   if (!Named(root, "DATAPACKET")) throw EDatabaseError("Invalid data packet: DATAPACKET expected");

@@ -516,8 +516,9 @@ int TDataSet::AddDataEventListener(std::function<void(TDataSet&, TDataEvent, TFi
 }
 
 void TDataSet::RemoveDataEventListener(int id) {
-  m_listeners.erase(std::remove_if(m_listeners.begin(), m_listeners.end(), [id](const auto& p) { return p.first == id; }),
-                    m_listeners.end());
+  m_listeners.erase(
+      std::remove_if(m_listeners.begin(), m_listeners.end(), [id](const auto& p) { return p.first == id; }),
+      m_listeners.end());
 }
 
 void TDataSet::DataEvent(TDataEvent e, TField* f) {

@@ -191,9 +191,9 @@ class TDataSet : public TComponent {
   std::vector<std::unique_ptr<TField>> m_persistent;   // created with CreateField
   std::vector<std::unique_ptr<TRecordData>> m_records;
   std::vector<TRecordData*> m_view;
-  int m_cur = -1;                // index in m_view
-  QVector<QVariant> m_buffer;    // current record: data fields then calculated fields
-  int m_insertPos = -1;          // view position for an insertion (-1: at the end)
+  int m_cur = -1;              // index in m_view
+  QVector<QVariant> m_buffer;  // current record: data fields then calculated fields
+  int m_insertPos = -1;        // view position for an insertion (-1: at the end)
   qint64 m_nextId = 1;
   int m_nextListener = 1;
   std::vector<std::pair<int, std::function<void(TDataSet&, TDataEvent, TField*)>>> m_listeners;

@@ -12,7 +12,7 @@
 #include "platform/data/SQLDataSet.h"
 #include "platform/data/SQLError.h"
 
-Q_LOGGING_CATEGORY(lcProvider, "quarn.data.provider")
+Q_LOGGING_CATEGORY(lcProvider, "quarn.data.provider", QtWarningMsg)
 
 namespace {
 
@@ -42,7 +42,7 @@ class TApplyScope {
   TApplyScope(TSQLConnection* con) : m_con(con), m_own(!con->InTransaction()) {
     if (m_own) {
       con->StartTransaction();
-    } else {
+    } else if (con->IsFirebird()) {
       m_savepoint = QString("SP_APPLY_%1").arg(++g_savepointSerial);
       RunSilently(con, "SAVEPOINT " + m_savepoint);
     }
@@ -70,7 +70,7 @@ class TApplyScope {
         }
         throw;
       }
-    } else {
+    } else if (!m_savepoint.isEmpty()) {
       RunSilently(m_con, "RELEASE SAVEPOINT " + m_savepoint);
     }
   }
@@ -78,7 +78,7 @@ class TApplyScope {
     m_open = false;
     if (m_own) {
       if (m_con->InTransaction()) m_con->Rollback();
-    } else {
+    } else if (!m_savepoint.isEmpty()) {
       RunSilently(m_con, "ROLLBACK TO SAVEPOINT " + m_savepoint);
       RunSilently(m_con, "RELEASE SAVEPOINT " + m_savepoint);
     }
@@ -318,7 +318,8 @@ TStatement BuildStatement(const TApplyContext& c, const TDataPacket::TRow& row) 
       st.Sql = "DELETE FROM " + table;
       AddWhere(c, row, st);
       break;
-    case usUnmodified: break;
+    case usUnmodified:
+      break;
   }
   return st;
 }
@@ -401,12 +402,13 @@ TDataPacket TDataSetProvider::ApplyUpdates(const TDataPacket& delta, int maxErro
   }
 
   TApplyScope scope(con);
+  const bool savepoints = con->IsFirebird();
   for (const TDataPacket::TRow& row : delta.Rows) {
     if (row.Status == usUnmodified) continue;
-    const TUpdateKind kind =
-        row.Status == usInserted ? ukInsert : (row.Status == usDeleted ? ukDelete : ukModify);
-    const QString recordSavepoint = QString("SP_REC_%1").arg(++g_savepointSerial);
-    RunSilently(con, "SAVEPOINT " + recordSavepoint);
+    const TUpdateKind kind = row.Status == usInserted ? ukInsert : (row.Status == usDeleted ? ukDelete : ukModify);
+    // Each record under a savepoint of its own, so that a failed one leaves nothing behind.
+    const QString recordSavepoint = savepoints ? QString("SP_REC_%1").arg(++g_savepointSerial) : QString();
+    if (savepoints) RunSilently(con, "SAVEPOINT " + recordSavepoint);
     try {
       if (HasOption(poReadOnly)) throw EDatabaseError("Cannot modify a read-only dataset");
       if (kind == ukInsert && HasOption(poDisableInserts)) throw EDatabaseError("Inserts not allowed");
@@ -431,19 +433,21 @@ TDataPacket TDataSetProvider::ApplyUpdates(const TDataPacket& delta, int maxErro
         deltaDs->SetPacketRowContext(&row);
         AfterUpdateRecord(*this, m_dataSet, deltaDs.get(), kind);
       }
-      RunSilently(con, "RELEASE SAVEPOINT " + recordSavepoint);
+      if (savepoints) RunSilently(con, "RELEASE SAVEPOINT " + recordSavepoint);
       result.AppliedRecordIds.append(row.RecordId);
     } catch (const EAbort&) {
       throw;  // the scope undoes everything
     } catch (const Exception& e) {
-      RunSilently(con, "ROLLBACK TO SAVEPOINT " + recordSavepoint);
-      RunSilently(con, "RELEASE SAVEPOINT " + recordSavepoint);
+      if (savepoints) {
+        RunSilently(con, "ROLLBACK TO SAVEPOINT " + recordSavepoint);
+        RunSilently(con, "RELEASE SAVEPOINT " + recordSavepoint);
+      }
       ++errorCount;
       TDataPacket::TRow err = row;
       err.ErrorMessage = e.Message();
       if (auto* sqlError = dynamic_cast<const ESQLError*>(&e)) {
         err.ErrorCode = sqlError->NativeErrorCode().toInt();
-        err.ErrorContext = sqlError->Statement();
+        qCDebug(lcProvider) << "statement:" << sqlError->Statement();
       }
       if (kind != ukInsert && !m_resolveToDataSet) {
         try {

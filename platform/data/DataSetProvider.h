@@ -15,9 +15,13 @@
 //
 // Transactions: when the connection already has a transaction open, the statements of one
 // ApplyUpdates run inside it, under a savepoint; otherwise they run in a transaction of their
-// own. When more records fail than maxErrors allows (maxErrors -1: no limit), every statement of
-// that apply is undone (the savepoint, or the whole own transaction) and the answer says so
-// (RolledBack); otherwise the successful statements are kept (own transaction committed).
+// own. Each record runs under a savepoint of its own too, so a record that fails (its statement,
+// or a BeforeUpdateRecord hook that wrote part of it) leaves nothing behind. When more records
+// fail than maxErrors allows (maxErrors -1: no limit), the apply stops and every statement of it
+// is undone (the savepoint, or the whole own transaction) and the answer says so (RolledBack);
+// otherwise the successful statements are kept (own transaction committed). The caller's
+// transaction is never committed or rolled back here. (Savepoints need Firebird; on other
+// databases only the own-transaction form undoes a failed apply.)
 
 #include <functional>
 

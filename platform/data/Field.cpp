@@ -50,47 +50,64 @@ TDateTime TextToDateTime(const QString& s) {
 // Any value as a TDateTime number.
 TDateTime ToDateTimeNumber(const QVariant& v) {
   switch (v.typeId()) {
-    case QMetaType::QDate: return DateTimeFromQDate(v.toDate());
-    case QMetaType::QDateTime: return DateTimeFromQDateTime(v.toDateTime());
+    case QMetaType::QDate:
+      return DateTimeFromQDate(v.toDate());
+    case QMetaType::QDateTime:
+      return DateTimeFromQDateTime(v.toDateTime());
     case QMetaType::QTime: {
       QTime t = v.toTime();
       return t.msecsSinceStartOfDay() / 86400000.0;
     }
-    case QMetaType::QString: return TextToDateTime(v.toString());
-    default: return v.toDouble();
+    case QMetaType::QString:
+      return TextToDateTime(v.toString());
+    default:
+      return v.toDouble();
   }
 }
 
 double ToFloat(const QVariant& v) {
   switch (v.typeId()) {
-    case QMetaType::QString: return TextToFloat(v.toString());
+    case QMetaType::QString:
+      return TextToFloat(v.toString());
     case QMetaType::QDate:
     case QMetaType::QDateTime:
-    case QMetaType::QTime: return ToDateTimeNumber(v);
-    case QMetaType::Bool: return v.toBool() ? 1 : 0;
-    default: return v.toDouble();
+    case QMetaType::QTime:
+      return ToDateTimeNumber(v);
+    case QMetaType::Bool:
+      return v.toBool() ? 1 : 0;
+    default:
+      return v.toDouble();
   }
 }
 
 long long ToInt(const QVariant& v) {
   switch (v.typeId()) {
-    case QMetaType::QString: return TextToInt(v.toString());
+    case QMetaType::QString:
+      return TextToInt(v.toString());
     case QMetaType::Double:
-    case QMetaType::Float: return Round(v.toDouble());
-    case QMetaType::Bool: return v.toBool() ? 1 : 0;
+    case QMetaType::Float:
+      return Round(v.toDouble());
+    case QMetaType::Bool:
+      return v.toBool() ? 1 : 0;
     case QMetaType::QDate:
-    case QMetaType::QDateTime: return Trunc64(ToDateTimeNumber(v));
-    default: return v.toLongLong();
+    case QMetaType::QDateTime:
+      return Trunc64(ToDateTimeNumber(v));
+    default:
+      return v.toLongLong();
   }
 }
 
 bool ToBool(const QVariant& v) {
   switch (v.typeId()) {
-    case QMetaType::Bool: return v.toBool();
-    case QMetaType::QString: return TextToBool(v.toString());
+    case QMetaType::Bool:
+      return v.toBool();
+    case QMetaType::QString:
+      return TextToBool(v.toString());
     case QMetaType::Double:
-    case QMetaType::Float: return v.toDouble() != 0;
-    default: return v.toLongLong() != 0;
+    case QMetaType::Float:
+      return v.toDouble() != 0;
+    default:
+      return v.toLongLong() != 0;
   }
 }
 
@@ -197,16 +214,25 @@ void TField::SetAsBytes(const QByteArray& v) { SetValue(QVariant(v)); }
 void TField::SetAsDateTime(TDateTime v) {
   // A TDateTime number: the field's kind decides what it becomes.
   switch (m_dataType) {
-    case ftDate: SetValue(QVariant(DateTimeToQDate(v))); break;
-    case ftTime: SetValue(QVariant(TimeOfNumber(v))); break;
+    case ftDate:
+      SetValue(QVariant(DateTimeToQDate(v)));
+      break;
+    case ftTime:
+      SetValue(QVariant(TimeOfNumber(v)));
+      break;
     case ftDateTime:
-    case ftTimeStamp: SetValue(QVariant(DateTimeToQDateTime(v))); break;
+    case ftTimeStamp:
+      SetValue(QVariant(DateTimeToQDateTime(v)));
+      break;
     case ftString:
     case ftFixedChar:
     case ftWideString:
     case ftMemo:
-    case ftWideMemo: SetValue(QVariant(DateTimeToStr(v))); break;
-    default: SetValue(QVariant(v));
+    case ftWideMemo:
+      SetValue(QVariant(DateTimeToStr(v)));
+      break;
+    default:
+      SetValue(QVariant(v));
   }
 }
 
@@ -220,7 +246,8 @@ QVariant TField::ConvertToType(const QVariant& v, TFieldType type) {
   if (IsNullValue(v)) return QVariant();
   const int id = v.typeId();
   switch (type) {
-    case ftUnknown: return v;
+    case ftUnknown:
+      return v;
     case ftString:
     case ftFixedChar:
     case ftWideString:
@@ -235,13 +262,17 @@ QVariant TField::ConvertToType(const QVariant& v, TFieldType type) {
       if (id == QMetaType::Bool) return QVariant(v.toBool() ? QString("True") : QString("False"));
       return QVariant(v.toString());
     case ftSmallint:
-    case ftInteger: return QVariant(static_cast<int>(ToInt(v)));
-    case ftLargeint: return QVariant(static_cast<qlonglong>(ToInt(v)));
-    case ftBoolean: return QVariant(ToBool(v));
+    case ftInteger:
+      return QVariant(static_cast<int>(ToInt(v)));
+    case ftLargeint:
+      return QVariant(static_cast<qlonglong>(ToInt(v)));
+    case ftBoolean:
+      return QVariant(ToBool(v));
     case ftFloat:
     case ftCurrency:
     case ftBCD:
-    case ftFMTBcd: return QVariant(ToFloat(v));
+    case ftFMTBcd:
+      return QVariant(ToFloat(v));
     case ftDate:
       if (id == QMetaType::QDate) return v;
       if (id == QMetaType::QDateTime) return QVariant(v.toDateTime().date());
@@ -283,16 +314,21 @@ QString TField::ValueToString(const QVariant& v, TFieldType type) {
     case ftFMTBcd:
       if (v.typeId() == QMetaType::QString) return v.toString();
       return FloatToStr(v.toDouble());
-    case ftBoolean: return ToBool(v) ? QString("True") : QString("False");
-    case ftDate: return DateToStr(ToDateTimeNumber(v));
-    case ftTime: return TimeToStr(ToDateTimeNumber(v));
+    case ftBoolean:
+      return ToBool(v) ? QString("True") : QString("False");
+    case ftDate:
+      return DateToStr(ToDateTimeNumber(v));
+    case ftTime:
+      return TimeToStr(ToDateTimeNumber(v));
     case ftDateTime:
-    case ftTimeStamp: return DateTimeToStr(ToDateTimeNumber(v));
+    case ftTimeStamp:
+      return DateTimeToStr(ToDateTimeNumber(v));
     case ftBlob:
     case ftBytes:
       if (v.typeId() == QMetaType::QByteArray) return QString::fromLatin1(v.toByteArray());
       return v.toString();
-    default: return v.toString();
+    default:
+      return v.toString();
   }
 }
 
@@ -323,18 +359,23 @@ int TField::CompareValues(const QVariant& a, const QVariant& b, TFieldType type,
   switch (type) {
     case ftSmallint:
     case ftInteger:
-    case ftLargeint: return sign(ToInt(a), ToInt(b));
+    case ftLargeint:
+      return sign(ToInt(a), ToInt(b));
     case ftFloat:
     case ftCurrency:
     case ftBCD:
-    case ftFMTBcd: return sign(ToFloat(a), ToFloat(b));
-    case ftBoolean: return sign(ToBool(a) ? 1 : 0, ToBool(b) ? 1 : 0);
+    case ftFMTBcd:
+      return sign(ToFloat(a), ToFloat(b));
+    case ftBoolean:
+      return sign(ToBool(a) ? 1 : 0, ToBool(b) ? 1 : 0);
     case ftDate:
     case ftTime:
     case ftDateTime:
-    case ftTimeStamp: return sign(ToDateTimeNumber(a), ToDateTimeNumber(b));
+    case ftTimeStamp:
+      return sign(ToDateTimeNumber(a), ToDateTimeNumber(b));
     case ftBlob:
-    case ftBytes: return sign(a.toByteArray(), b.toByteArray());
+    case ftBytes:
+      return sign(a.toByteArray(), b.toByteArray());
     default: {
       int c = QString::compare(a.toString(), b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
       return c < 0 ? -1 : (c > 0 ? 1 : 0);

@@ -19,8 +19,7 @@ class TDataSet;
 
 class TField {
  public:
-  TField(TDataSet* dataSet, const QString& fieldName, TFieldType dataType, int size = 0,
-         TFieldKind kind = fkData);
+  TField(TDataSet* dataSet, const QString& fieldName, TFieldType dataType, int size = 0, TFieldKind kind = fkData);
   virtual ~TField() = default;
   TField(const TField&) = delete;
   TField& operator=(const TField&) = delete;

@@ -45,10 +45,10 @@ enum TUpdateMode { upWhereAll, upWhereChanged, upWhereKeyOnly };
 enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc };
 
 // Field type families.
-bool IsStringFieldType(TFieldType t);   // ftString, ftFixedChar, ftWideString
-bool IsIntegerFieldType(TFieldType t);  // ftSmallint, ftInteger, ftLargeint
-bool IsFloatFieldType(TFieldType t);    // ftFloat, ftCurrency, ftBCD, ftFMTBcd
-bool IsDateTimeFieldType(TFieldType t); // ftDate, ftTime, ftDateTime, ftTimeStamp
-bool IsBlobFieldType(TFieldType t);     // ftMemo, ftWideMemo, ftBlob, ftBytes
+bool IsStringFieldType(TFieldType t);    // ftString, ftFixedChar, ftWideString
+bool IsIntegerFieldType(TFieldType t);   // ftSmallint, ftInteger, ftLargeint
+bool IsFloatFieldType(TFieldType t);     // ftFloat, ftCurrency, ftBCD, ftFMTBcd
+bool IsDateTimeFieldType(TFieldType t);  // ftDate, ftTime, ftDateTime, ftTimeStamp
+bool IsBlobFieldType(TFieldType t);      // ftMemo, ftWideMemo, ftBlob, ftBytes
 // Name of the type as written in messages and logs ("ftString", ...).
 QString FieldTypeName(TFieldType t);

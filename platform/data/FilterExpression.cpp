@@ -101,7 +101,7 @@ std::vector<TToken> Tokenize(const QString& s) {
 
 struct TFilterExpression::TNode {
   enum TKind { And, Or, Not, Compare, IsNull, Like, In, Field, Literal, Function } Kind = Literal;
-  QString Op;     // comparison operator; function name
+  QString Op;  // comparison operator; function name
   bool Negated = false;
   QVariant Value;  // literal
   QString Name;    // field
@@ -271,7 +271,8 @@ class TParser {
         n->Kind = TNode::Field;
         n->Name = t.Text;
         return n;
-      default: throw Fail(t.Kind == TTok::End ? QString("unexpected end") : "unexpected '" + t.Text + "'");
+      default:
+        throw Fail(t.Kind == TTok::End ? QString("unexpected end") : "unexpected '" + t.Text + "'");
     }
   }
 
@@ -291,8 +292,10 @@ bool IsNumber(const QVariant& v) {
     case QMetaType::Double:
     case QMetaType::Float:
     case QMetaType::Short:
-    case QMetaType::UShort: return true;
-    default: return false;
+    case QMetaType::UShort:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -308,8 +311,7 @@ QString RightTrimmed(const QString& s) {
 
 // -1, 0, 1; throws EConvertError when the two cannot be compared.
 int CompareFilterValues(const QVariant& a, const QVariant& b) {
-  if (a.typeId() == QMetaType::Bool || b.typeId() == QMetaType::Bool)
-    return TField::CompareValues(a, b, ftBoolean);
+  if (a.typeId() == QMetaType::Bool || b.typeId() == QMetaType::Bool) return TField::CompareValues(a, b, ftBoolean);
   if (IsDate(a) || IsDate(b)) return TField::CompareValues(a, b, ftDateTime);
   if (IsNumber(a) || IsNumber(b)) return TField::CompareValues(a, b, ftFloat);
   return TField::CompareValues(RightTrimmed(a.toString()), RightTrimmed(b.toString()), ftString);
@@ -319,10 +321,14 @@ QVariant Eval(const TNode& n, const std::function<QVariant(const QString&)>& get
 
 bool Test(const TNode& n, const std::function<QVariant(const QString&)>& get) {
   switch (n.Kind) {
-    case TNode::And: return Test(*n.Args[0], get) && Test(*n.Args[1], get);
-    case TNode::Or: return Test(*n.Args[0], get) || Test(*n.Args[1], get);
-    case TNode::Not: return !Test(*n.Args[0], get);
-    case TNode::IsNull: return IsNullValue(Eval(*n.Args[0], get)) != n.Negated;
+    case TNode::And:
+      return Test(*n.Args[0], get) && Test(*n.Args[1], get);
+    case TNode::Or:
+      return Test(*n.Args[0], get) || Test(*n.Args[1], get);
+    case TNode::Not:
+      return !Test(*n.Args[0], get);
+    case TNode::IsNull:
+      return IsNullValue(Eval(*n.Args[0], get)) != n.Negated;
     case TNode::Compare: {
       const QVariant a = Eval(*n.Args[0], get);
       const QVariant b = Eval(*n.Args[1], get);
@@ -337,8 +343,8 @@ bool Test(const TNode& n, const std::function<QVariant(const QString&)>& get) {
       }
       if (IsNullValue(a) || IsNullValue(b)) return false;  // a NULL field compares with nothing
       // Partial match: a text literal ending in "*".
-      if ((n.Op == "=" || n.Op == "<>") && n.Args[1]->Kind == TNode::Literal &&
-          b.typeId() == QMetaType::QString && b.toString().endsWith('*')) {
+      if ((n.Op == "=" || n.Op == "<>") && n.Args[1]->Kind == TNode::Literal && b.typeId() == QMetaType::QString &&
+          b.toString().endsWith('*')) {
         const bool match = a.toString().startsWith(b.toString().chopped(1));
         return n.Op == "=" ? match : !match;
       }
@@ -397,8 +403,10 @@ bool Test(const TNode& n, const std::function<QVariant(const QString&)>& get) {
 
 QVariant Eval(const TNode& n, const std::function<QVariant(const QString&)>& get) {
   switch (n.Kind) {
-    case TNode::Literal: return n.Value;
-    case TNode::Field: return get(n.Name);
+    case TNode::Literal:
+      return n.Value;
+    case TNode::Field:
+      return get(n.Name);
     case TNode::Function: {
       const QVariant v = Eval(*n.Args[0], get);
       if (IsNullValue(v)) return v;
@@ -407,7 +415,8 @@ QVariant Eval(const TNode& n, const std::function<QVariant(const QString&)>& get
       if (n.Op == "LOWER") return QVariant(s.toLower());
       return QVariant(s.trimmed());
     }
-    default: return QVariant(Test(n, get));
+    default:
+      return QVariant(Test(n, get));
   }
 }
 

@@ -6,21 +6,31 @@ namespace {
 
 TFieldType TypeOfVariant(const QVariant& v) {
   switch (v.typeId()) {
-    case QMetaType::QString: return ftString;
+    case QMetaType::QString:
+      return ftString;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Short:
-    case QMetaType::UShort: return ftInteger;
+    case QMetaType::UShort:
+      return ftInteger;
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: return ftLargeint;
+    case QMetaType::ULongLong:
+      return ftLargeint;
     case QMetaType::Double:
-    case QMetaType::Float: return ftFloat;
-    case QMetaType::Bool: return ftBoolean;
-    case QMetaType::QDate: return ftDate;
-    case QMetaType::QTime: return ftTime;
-    case QMetaType::QDateTime: return ftDateTime;
-    case QMetaType::QByteArray: return ftBlob;
-    default: return ftUnknown;
+    case QMetaType::Float:
+      return ftFloat;
+    case QMetaType::Bool:
+      return ftBoolean;
+    case QMetaType::QDate:
+      return ftDate;
+    case QMetaType::QTime:
+      return ftTime;
+    case QMetaType::QDateTime:
+      return ftDateTime;
+    case QMetaType::QByteArray:
+      return ftBlob;
+    default:
+      return ftUnknown;
   }
 }
 

@@ -1,13 +1,14 @@
 #include "platform/data/SQLConnection.h"
 
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
 
 #include "platform/data/SQLError.h"
 
-Q_LOGGING_CATEGORY(lcSqlConnection, "quarn.data.connection")
+Q_LOGGING_CATEGORY(lcSqlConnection, "quarn.data.connection", QtWarningMsg)
 
 namespace {
 
@@ -20,9 +21,9 @@ QString ErrorText(const QSqlError& e) {
   return t;
 }
 
-// Firebird "DataBase": "host:path", "host/port:path" or a local path (embedded engine).
-// A single letter before ":" is a Windows drive, not a host.
-void SplitFirebirdDatabase(const QString& database, QString& host, int& port, QString& path) {
+}  // namespace
+
+void TSQLConnection::ParseFirebirdDatabase(const QString& database, QString& host, int& port, QString& path) {
   host.clear();
   port = -1;
   path = database.trimmed();
@@ -40,8 +41,6 @@ void SplitFirebirdDatabase(const QString& database, QString& host, int& port, QS
   }
   host = h;
 }
-
-}  // namespace
 
 TSQLConnection::TSQLConnection(TComponent* owner) : TComponent(owner) {
   m_qtName = QString("TSQLConnection#%1").arg(++g_connectionSerial);
@@ -87,8 +86,8 @@ void TSQLConnection::Open() {
   if (!QSqlDatabase::isDriverAvailable(driver))
     throw EDatabaseError(
         QString("The database driver %1 for '%2' is not installed on this computer").arg(driver, m_driverName));
-  QSqlDatabase db =
-      QSqlDatabase::contains(m_qtName) ? QSqlDatabase::database(m_qtName, false) : QSqlDatabase::addDatabase(driver, m_qtName);
+  QSqlDatabase db = QSqlDatabase::contains(m_qtName) ? QSqlDatabase::database(m_qtName, false)
+                                                     : QSqlDatabase::addDatabase(driver, m_qtName);
   if (!db.isValid()) throw EDatabaseError(QString("The database driver %1 could not be loaded").arg(driver));
 
   const QString database = m_params.Values("DataBase");
@@ -97,7 +96,7 @@ void TSQLConnection::Open() {
   if (driver == "QIBASE") {
     QString host, path;
     int port = -1;
-    SplitFirebirdDatabase(database, host, port, path);
+    ParseFirebirdDatabase(database, host, port, path);
     if (host.isEmpty()) host = m_params.Values("HostName").trimmed();
     db.setHostName(host);
     db.setPort(port);
@@ -167,7 +166,10 @@ int TSQLConnection::ExecuteDirect(const QString& sql) {
     const QSqlError e = q.lastError();
     throw ESQLError(ErrorText(e), sql, e.nativeErrorCode());
   }
-  return q.numRowsAffected();
+  // Only data statements have a count (the driver complains for the others).
+  static const QStringList dml{"INSERT", "UPDATE", "DELETE", "MERGE", "EXECUTE"};
+  const QString first = sql.trimmed().section(QRegularExpression("\\s+"), 0, 0).toUpper();
+  return dml.contains(first) ? q.numRowsAffected() : -1;
 }
 
 TSQLConnection* TSQLConnection::CloneConnection(TComponent* owner) const {

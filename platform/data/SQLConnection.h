@@ -41,6 +41,9 @@ class TSQLConnection : public TComponent {
   // Qt driver name for DriverName ("QIBASE", ...); empty when the kind is unknown.
   QString QtDriverName() const;
   bool IsFirebird() const { return QtDriverName() == QLatin1String("QIBASE"); }
+  // Reads a Firebird "DataBase": "host:path", "host/port:path" or a local path (empty host: the
+  // embedded engine). A single letter before ":" is a Windows drive, not a host. port -1: default.
+  static void ParseFirebirdDatabase(const QString& database, QString& host, int& port, QString& path);
 
   // ---- Connection ----
   void Open();   // raises EDatabaseError with the driver's text on failure
@@ -54,8 +57,12 @@ class TSQLConnection : public TComponent {
   }
   std::function<void(TSQLConnection&)> AfterConnect, BeforeConnect, BeforeDisconnect, AfterDisconnect;
 
-  // ---- Transactions (read committed, one at a time) ----
+  // ---- Transactions (one at a time) ----
   // StartTransaction raises EDatabaseError when one is already open or the connection is closed.
+  // Outside a transaction every statement runs in a short one of its own, committed at once, so
+  // each sees what others committed before it. Inside one, Firebird reads see the database as it
+  // was when the transaction began: the Qt driver starts it with the engine's default
+  // (concurrency) and offers no read-committed choice.
   void StartTransaction();
   void Commit();
   void Rollback();

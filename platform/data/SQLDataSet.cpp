@@ -1,6 +1,7 @@
 #include "platform/data/SQLDataSet.h"
 
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -8,7 +9,7 @@
 
 #include "platform/data/SQLConnection.h"
 
-Q_LOGGING_CATEGORY(lcSqlDataSet, "quarn.data.sqldataset")
+Q_LOGGING_CATEGORY(lcSqlDataSet, "quarn.data.sqldataset", QtWarningMsg)
 
 namespace {
 
@@ -67,13 +68,26 @@ TFieldDef FirebirdFieldDef(const QSqlField& f) {
       break;
     case fbDouble:
     case fbFloat:
-    case fbDFloat: d.DataType = ftFloat; break;
-    case fbTimestamp: d.DataType = ftTimeStamp; break;
-    case fbDate: d.DataType = ftDate; break;
-    case fbTime: d.DataType = ftTime; break;
-    case fbBlob: d.DataType = scale > 0 ? ftMemo : ftBlob; break;  // a character set means a text blob
-    case fbBoolean: d.DataType = ftBoolean; break;
-    default: d.DataType = ftUnknown;
+    case fbDFloat:
+      d.DataType = ftFloat;
+      break;
+    case fbTimestamp:
+      d.DataType = ftTimeStamp;
+      break;
+    case fbDate:
+      d.DataType = ftDate;
+      break;
+    case fbTime:
+      d.DataType = ftTime;
+      break;
+    case fbBlob:
+      d.DataType = scale > 0 ? ftMemo : ftBlob;
+      break;  // a character set means a text blob
+    case fbBoolean:
+      d.DataType = ftBoolean;
+      break;
+    default:
+      d.DataType = ftUnknown;
   }
   return d;
 }
@@ -88,11 +102,17 @@ TFieldDef GenericFieldDef(const QSqlField& f) {
       d.Size = f.length() > 0 ? f.length() : 255;
       break;
     case QMetaType::Short:
-    case QMetaType::UShort: d.DataType = ftSmallint; break;
+    case QMetaType::UShort:
+      d.DataType = ftSmallint;
+      break;
     case QMetaType::Int:
-    case QMetaType::UInt: d.DataType = ftInteger; break;
+    case QMetaType::UInt:
+      d.DataType = ftInteger;
+      break;
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: d.DataType = ftLargeint; break;
+    case QMetaType::ULongLong:
+      d.DataType = ftLargeint;
+      break;
     case QMetaType::Double:
     case QMetaType::Float:
       if (f.precision() > 0) {
@@ -103,12 +123,23 @@ TFieldDef GenericFieldDef(const QSqlField& f) {
         d.DataType = ftFloat;
       }
       break;
-    case QMetaType::Bool: d.DataType = ftBoolean; break;
-    case QMetaType::QDate: d.DataType = ftDate; break;
-    case QMetaType::QTime: d.DataType = ftTime; break;
-    case QMetaType::QDateTime: d.DataType = ftDateTime; break;
-    case QMetaType::QByteArray: d.DataType = ftBlob; break;
-    default: d.DataType = ftUnknown;
+    case QMetaType::Bool:
+      d.DataType = ftBoolean;
+      break;
+    case QMetaType::QDate:
+      d.DataType = ftDate;
+      break;
+    case QMetaType::QTime:
+      d.DataType = ftTime;
+      break;
+    case QMetaType::QDateTime:
+      d.DataType = ftDateTime;
+      break;
+    case QMetaType::QByteArray:
+      d.DataType = ftBlob;
+      break;
+    default:
+      d.DataType = ftUnknown;
   }
   return d;
 }
@@ -137,8 +168,10 @@ QVariant ReadValue(const QVariant& raw, const TFieldDef& d) {
     case ftWideMemo:
       if (raw.typeId() == QMetaType::QByteArray) return QVariant(QString::fromUtf8(raw.toByteArray()));
       return QVariant(raw.toString());
-    case ftUnknown: return raw;
-    default: return TField::ConvertToType(raw, d.DataType);
+    case ftUnknown:
+      return raw;
+    default:
+      return TField::ConvertToType(raw, d.DataType);
   }
 }
 
@@ -252,6 +285,9 @@ int TSQLDataSet::ExecSQL(bool execDirect) {
     const QSqlError e = q.lastError();
     throw ESQLError(ErrorText(e), m_commandText, e.nativeErrorCode());
   }
-  m_rowsAffected = q.numRowsAffected();
+  // Only data statements have a count (the driver complains for the others).
+  static const QStringList dml{"INSERT", "UPDATE", "DELETE", "MERGE", "EXECUTE"};
+  const QString first = m_commandText.trimmed().section(QRegularExpression("\\s+"), 0, 0).toUpper();
+  m_rowsAffected = dml.contains(first) ? q.numRowsAffected() : -1;
   return m_rowsAffected;
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include "db/DbCreate.h"
 #include "platform/data/SQLDataSet.h"
 #include "tests/core/ConexaoTeste.h"
 #include "util/QelUtils.h"
@@ -32,6 +35,8 @@ struct TCasoEscalar {
   const char* texto;
   double real;
 };
+
+std::ostream& operator<<(std::ostream& o, const TCasoEscalar& c) { return o << c.nome; }
 
 class ConexaoEscalares : public ConexaoSQL, public ::testing::WithParamInterface<TCasoEscalar> {};
 
@@ -127,11 +132,13 @@ struct TCasoFalha {
   const char* resultado;
 };
 
+std::ostream& operator<<(std::ostream& o, const TCasoFalha& c) { return o << c.rotina; }
+
 class ConexaoFalhas : public ConexaoSQL, public ::testing::WithParamInterface<TCasoFalha> {};
 
 TEST_P(ConexaoFalhas, AFailedStatementIsLoggedWithItsFieldsAndKeptAsTheMessage) {
   apl->SetDataProcessamento(EncodeDate(2024, 5, 17));
-  const QString sql = "select   X  from\n   NAO_EXISTE  ";
+  const QString sql = "  select   X  from    NAO_EXISTE  ";
   EXPECT_EQ(GetParam().executa(*con, sql), QString(GetParam().resultado));
   EXPECT_TRUE(con->GetMensagemErro().contains("NAO_EXISTE")) << con->GetMensagemErro().toStdString();
 
@@ -145,7 +152,9 @@ TEST_P(ConexaoFalhas, AFailedStatementIsLoggedWithItsFieldsAndKeptAsTheMessage) 
   EXPECT_EQ(col("MENSAGEM").toString(), QString("Erro ao executar a rotina [%1]").arg(GetParam().rotina));
   EXPECT_EQ(col("EMPRESA").toInt(), 1);
   EXPECT_EQ(col("REVENDA").toInt(), 2);
-  EXPECT_EQ(col("QUARN_KOVO").toString(), QString("N"));
+  EXPECT_EQ(col("QUARN_KOVO").toString().trimmed(), QString("N"));
+  // "S"/"N" flags read through the data layer compare without padding.
+  EXPECT_EQ(con->ExecutaSQLString("select QUARN_KOVO from GER_LOG_ERRO where " + where), QString("N"));
   // DataHora(false, true): the processing date with the server's time of day.
   EXPECT_EQ(col("DTA_ERRO").toDateTime().date(), QDate(2024, 5, 17));
 }
@@ -184,13 +193,12 @@ TEST_F(ConexaoSQL, LongTextsAreCutTo4000Characters) {
   // The database's own error texts are short: a long one is written through the same writer.
   Servidor().GravaLogErro(*Servidor().sdsExecutaDML, "ExecutaDML", "delete from X", QString(4500, 'e'));
   ASSERT_EQ(db->Count("GER_LOG_ERRO"), 2);
-  EXPECT_EQ(db->Scalar("select char_length(SQL) from GER_LOG_ERRO where ID = (select min(ID) from GER_LOG_ERRO)")
+  EXPECT_EQ(
+      db->Scalar("select char_length(SQL) from GER_LOG_ERRO where ID = (select min(ID) from GER_LOG_ERRO)").toInt(),
+      4000);
+  EXPECT_EQ(db->Scalar("select char_length(EMESSAGE) from GER_LOG_ERRO where ID = (select max(ID) from GER_LOG_ERRO)")
                 .toInt(),
             4000);
-  EXPECT_EQ(
-      db->Scalar("select char_length(EMESSAGE) from GER_LOG_ERRO where ID = (select max(ID) from GER_LOG_ERRO)")
-          .toInt(),
-      4000);
 }
 
 TEST_F(ConexaoSQL, ParameterisedAndDirectStatementsWriteNoLogRow) {
@@ -252,6 +260,9 @@ TEST(ConexaoInvalida, AMissingDatabaseFileFailsEveryCallWithoutRaising) {
   Aplicacao = &apl;
   apl.SetBancoDados("INTERBASE");
   apl.SetDataBase(TestDatabase::NewFilePath());  // never created
+  // With the right password: a local path the engine cannot open is also tried on the local
+  // server, which slows down repeated failed logins.
+  apl.Segredos().SenhaFirebird = TDbCreate::DefaultPassword();
   TdmConexao con;
   con.AtribuiConexao();
   EXPECT_THROW(con.SQLConnection->Open(), EDatabaseError);

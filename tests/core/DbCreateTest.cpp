@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSqlQuery>
+#include <ostream>
 
 #include "db/DbCreate.h"
 #include "tests/support/TestDatabase.h"
@@ -19,6 +22,8 @@ struct SplitCase {
   QStringList expected;
 };
 
+std::ostream& operator<<(std::ostream& o, const SplitCase& c) { return o << c.name; }
+
 class SplitStatementsTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitStatementsTest, SplitsOnTerminatorOutsideQuotesAndComments) {
@@ -28,17 +33,19 @@ TEST_P(SplitStatementsTest, SplitsOnTerminatorOutsideQuotesAndComments) {
 INSTANTIATE_TEST_SUITE_P(
     Scripts, SplitStatementsTest,
     ::testing::Values(
-        SplitCase{"plain", "CREATE TABLE A (X INTEGER);\nCREATE TABLE B (Y INTEGER);",
+        SplitCase{"plain",
+                  "CREATE TABLE A (X INTEGER);\nCREATE TABLE B (Y INTEGER);",
                   {"CREATE TABLE A (X INTEGER)", "CREATE TABLE B (Y INTEGER)"}},
         SplitCase{"semicolon_in_string", "INSERT INTO A VALUES ('a;b');", {"INSERT INTO A VALUES ('a;b')"}},
         SplitCase{"doubled_quote", "INSERT INTO A VALUES ('it''s; ok');", {"INSERT INTO A VALUES ('it''s; ok')"}},
-        SplitCase{"comments", "-- a; comment\nSELECT 1 /* x; y */ FROM RDB$DATABASE;",
-                  {"SELECT 1   FROM RDB$DATABASE"}},
+        SplitCase{
+            "comments", "-- a; comment\nSELECT 1 /* x; y */ FROM RDB$DATABASE;", {"SELECT 1   FROM RDB$DATABASE"}},
         SplitCase{"set_term",
                   "SET TERM ^ ;\nCREATE TRIGGER T FOR A AS BEGIN NEW.X = 1; END^\nSET TERM ; ^\nSELECT 2 FROM "
                   "RDB$DATABASE;",
                   {"CREATE TRIGGER T FOR A AS BEGIN NEW.X = 1; END", "SELECT 2 FROM RDB$DATABASE"}},
-        SplitCase{"commit_and_trailing", "CREATE TABLE A (X INTEGER);\nCOMMIT WORK;\nSELECT 3 FROM RDB$DATABASE",
+        SplitCase{"commit_and_trailing",
+                  "CREATE TABLE A (X INTEGER);\nCOMMIT WORK;\nSELECT 3 FROM RDB$DATABASE",
                   {"CREATE TABLE A (X INTEGER)", "SELECT 3 FROM RDB$DATABASE"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -91,6 +98,60 @@ TEST(DbCreate, AFailingScriptLeavesNoFileBehind) {
   EXPECT_TRUE(error.contains("a.sql")) << error.toStdString();
   EXPECT_TRUE(error.contains("CREATE TABLE BROKEN")) << error.toStdString();
   EXPECT_FALSE(QFileInfo::exists(o.Target));
+}
+
+// ---- The criabanco tool (built beside the test binaries) ----
+
+struct TResultadoFerramenta {
+  int codigo;
+  QString saida;
+};
+
+TResultadoFerramenta Executa(const QStringList& args, const QByteArray& entrada = QByteArray(),
+                             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(QCoreApplication::applicationDirPath() + "/criabanco", args);
+  p.waitForStarted();
+  if (!entrada.isEmpty()) p.write(entrada);
+  p.closeWriteChannel();
+  p.waitForFinished(60000);
+  return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+}
+
+TEST(Criabanco, CreatesRefusesAnExistingFileAndReportsBadUse) {
+  if (!QFileInfo::exists(QCoreApplication::applicationDirPath() + "/criabanco")) GTEST_SKIP() << "criabanco not built";
+  const QString alvo = TestDatabase::NewFilePath();
+  auto r = Executa({alvo});
+  EXPECT_EQ(r.codigo, 0) << r.saida.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(alvo));
+  const qint64 tamanho = QFileInfo(alvo).size();
+
+  r = Executa({alvo});
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_TRUE(r.saida.contains("já existe")) << r.saida.toStdString();
+  EXPECT_EQ(QFileInfo(alvo).size(), tamanho);
+
+  EXPECT_EQ(Executa({}).codigo, 2);
+  EXPECT_EQ(Executa({"--senha", alvo}).codigo, 2);
+  EXPECT_EQ(Executa({"a.fdb", "b.fdb"}).codigo, 2);
+  QFile::remove(alvo);
+}
+
+TEST(Criabanco, ReadsThePasswordFromTheEnvironmentOrStdin) {
+  if (!QFileInfo::exists(QCoreApplication::applicationDirPath() + "/criabanco")) GTEST_SKIP() << "criabanco not built";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("MINHA_SENHA", "uma-senha");
+  const QString a = TestDatabase::NewFilePath();
+  auto r = Executa({"--password-env", "MINHA_SENHA", a}, {}, env);
+  EXPECT_EQ(r.codigo, 0) << r.saida.toStdString();
+  EXPECT_FALSE(r.saida.contains("uma-senha"));
+  const QString b = TestDatabase::NewFilePath();
+  r = Executa({"--password-stdin", b}, "outra-senha\n");
+  EXPECT_EQ(r.codigo, 0) << r.saida.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(b));
+  QFile::remove(a);
+  QFile::remove(b);
 }
 
 TEST(TestDatabaseFixture, EachTestGetsItsOwnCleanCopy) {

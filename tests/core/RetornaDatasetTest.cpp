@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <memory>
+#include <ostream>
 
 #include "core/ClientBinding.h"
 #include "core/SQLDataSetQuarn.h"
@@ -77,6 +81,8 @@ struct TModo {
   const char* nome;
   const char* chave;
 };
+
+std::ostream& operator<<(std::ostream& o, const TModo& c) { return o << c.nome; }
 
 class RetornaDatasetModos : public RetornaDataset, public ::testing::WithParamInterface<TModo> {};
 
@@ -208,6 +214,33 @@ TEST_F(RetornaDataset, AConflictingUpdateThroughABoundDatasetRaisesTheReconcileE
   con->cdsAux->OnReconcileError = nullptr;
 }
 
+TEST_F(RetornaDataset, TheModulesReconcileHandlerAsksTheReconcileDialog) {
+  con->cdsAux->SetCommandText("select * from GER_REVENDA where EMPRESA = 1 order by REVENDA");
+  con->cdsAux->Open();
+  con->cdsAux->OnReconcileError = [this](TClientDataSet& ds, EReconcileError& e, TUpdateKind k, TReconcileAction& a) {
+    con->cdsPadraoReconcileError(ds, e, k, a);
+  };
+  db->Exec("update GER_REVENDA set NOME = 'Outro' where EMPRESA = 1 and REVENDA = 1");
+  con->cdsAux->Edit();
+  con->cdsAux->FieldByName("NOME")->SetAsString("Meu");
+  con->cdsAux->Post();
+  // The dialog is modal: the user's answer (Cancel, so abort) is given once it shows.
+  QString titulo;
+  QTimer::singleShot(0, [&titulo] {
+    if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      titulo = dlg->objectName();
+      dlg->reject();
+    }
+  });
+  EXPECT_EQ(con->cdsAux->ApplyUpdates(0), 1);
+  EXPECT_FALSE(titulo.isNull()) << "the reconcile dialog was shown";
+  EXPECT_EQ(con->cdsAux->ChangeCount(), 1) << "aborted: the change stays";
+  EXPECT_EQ(Nome(1, 1), QString("Outro"));
+  con->cdsAux->CancelUpdates();
+  con->cdsAux->Close();
+  con->cdsAux->OnReconcileError = nullptr;
+}
+
 TEST_F(RetornaDataset, PovoaColunaDatasetJoinsTheRowsOfAQueryPerRecord) {
   db->Exec("insert into GER_REVENDA (EMPRESA, REVENDA, NOME) values (3, 1, '')");
   db->Exec("insert into GER_REVENDA (EMPRESA, REVENDA, NOME) values (3, 2, 'A')");
@@ -243,6 +276,8 @@ struct TCasoVinculo {
   bool ignoraCaixa;
   const char* provedor;
 };
+
+std::ostream& operator<<(std::ostream& o, const TCasoVinculo& c) { return o << c.dataset; }
 
 class Vinculo : public ::testing::TestWithParam<TCasoVinculo> {};
 

@@ -89,7 +89,9 @@ std::atomic<int> g_counter{0};
 
 }  // namespace
 
-QString TestDatabase::ServerNotConfigured() { return QStringLiteral("Firebird server not configured (QUARN_FB_SERVER)"); }
+QString TestDatabase::ServerNotConfigured() {
+  return QStringLiteral("Firebird server not configured (QUARN_FB_SERVER)");
+}
 
 QString TestDatabase::TemplatePath() {
   static std::once_flag once;

@@ -2,12 +2,11 @@
 // of input and output texts below. Expected texts are compared with runs of blanks read as one
 // blank (the adapter's output carries the blanks of its fixed patterns).
 
-#include "util/AdaptaSQLBanco.h"
-
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
 
+#include "util/AdaptaSQLBanco.h"
 #include "util/AjustaColunasPreco.h"
 
 namespace {
@@ -43,8 +42,7 @@ const TCaso kCasosSQLServer[] = {
      "select 1 from T A join U B on A.X = B.X join V C on C.Y = B.Y"},
 
     // Aggregate spacing, renames, operator.
-    {"agregados_datas_e_current_date",
-     "select count (*) , sum (A.V) from T A where cast(A.D as date) = CURRENT_DATE",
+    {"agregados_datas_e_current_date", "select count (*) , sum (A.V) from T A where cast(A.D as date) = CURRENT_DATE",
      "select COUNT(*) , SUM(A.V) from T A where cast(A.D as DATETIME) = CURRENT_TIMESTAMP"},
     {"current_date_dentro_de_identificador", "select A.DTA_CURRENT_DATE_X from T A",
      "select A.DTA_CURRENT_TIMESTAMP_X from T A"},
@@ -93,6 +91,25 @@ const TCaso kCasosSQLServer[] = {
      "PEC_GRUPO G where G.GRUPO = A.GRUPO",
      "select A.ITEM, SUM((T1.VALOR)) Q from PEC_ITEM A left outer join (select B.ITEM, SUM(B.QTDE) VALOR from "
      "PEC_ESTOQUE B Group by B.ITEM) T1 on ( T1.ITEM = A.ITEM), PEC_GRUPO G where G.GRUPO = A.GRUPO"},
+    {"ultima_condicao_correlacionada_sai_do_where",
+     "select A.ITEM, sum((select sum(B.QTDE) from PEC_ESTOQUE B where B.ANO = 2020 and B.ITEM = A.ITEM)) Q from "
+     "PEC_ITEM A where A.EMPRESA = 1",
+     "select A.ITEM, SUM((T1.VALOR)) Q from PEC_ITEM A left outer join (select B.ITEM, SUM(B.QTDE) VALOR from "
+     "PEC_ESTOQUE B where B.ANO = 2020 Group by B.ITEM) T1 on ( T1.ITEM = A.ITEM)where A.EMPRESA = 1"},
+    // The price sub-select inside an aggregate becomes a derived table of the price tables.
+    {"agregado_sobre_preco_reescrito",
+     "select A.EMPRESA, sum(A.PRECO_A_VISTA * A.QTDE) TOTAL from PEC_ITEM_ESTOQUE A where A.EMPRESA = 1 group by "
+     "A.EMPRESA",
+     "select A.EMPRESA, SUM( coalesce((T1.VALOR),A.PRECO_A_VISTA) * A.QTDE) TOTAL from PEC_ITEM_ESTOQUE A left outer "
+     "join (select ZZY.ITEM_ESTOQUE, ZZY.EMPRESA, PRECO VALOR from PEC_TABELA_PRECO_ITEM ZZY inner join "
+     "PEC_PARAMETRO PPZ on (PPZ.EMPRESA = ZZY.EMPRESA and PPZ.REVENDA = 1 and PPZ.PRECO_A_VISTA = ZZY.TABELA)) T1 "
+     "on ( T1.EMPRESA = A.EMPRESA and T1.ITEM_ESTOQUE = A.ITEM_ESTOQUE)where A.EMPRESA = 1 group by A.EMPRESA"},
+    {"juncao_inserida_uma_vez",
+     "select A.ITEM, sum((select sum(B.QTDE) from PEC_ESTOQUE B where B.ITEM = A.ITEM)) Q from PEC_ITEM A where "
+     "exists (select 1 from PEC_Z A, PEC_W W where W.K = A.K)",
+     "select A.ITEM, SUM((T1.VALOR)) Q from PEC_ITEM A left outer join (select B.ITEM, SUM(B.QTDE) VALOR from "
+     "PEC_ESTOQUE B Group by B.ITEM) T1 on ( T1.ITEM = A.ITEM)where exists (select 1 from PEC_Z A, PEC_W W where W.K "
+     "= A.K)"},
     {"tabela_externa_no_fim_da_linha",
      "select A.ITEM, sum((select sum(B.QTDE) from PEC_ESTOQUE B where B.ITEM = A.ITEM)) Q from PEC_ITEM A\r\nwhere "
      "A.EMPRESA = 1",
@@ -160,25 +177,15 @@ TEST(AdaptaSQLBanco, TextoVazio) {
 TEST(AdaptaSQLBanco, PrecosReescritosAntesDoDialeto) {
   // The price sub-select reaches the SQL Server steps: its ON condition is already in
   // parentheses and stays so, and the column keeps its name.
-  const QString sql =
-      QStringLiteral("select A.ITEM_ESTOQUE, A.PRECO_GARANTIA, A.DESCRICAO from PEC_ITEM_ESTOQUE A where A.EMPRESA = 1");
-  const QString saida = UmBranco(AdaptaSQLBanco(sql, QStringLiteral("SQLSERVER"), 5, false));
-  EXPECT_EQ(saida.toStdString(),
-            "select A.ITEM_ESTOQUE, coalesce((select PRECO from PEC_TABELA_PRECO_ITEM ZZY inner join PEC_PARAMETRO PPZ "
-            "on (PPZ.EMPRESA = ZZY.EMPRESA and PPZ.REVENDA = 5 and PPZ.PRECO_GARANTIA = ZZY.TABELA) where ZZY.EMPRESA = "
-            "A.EMPRESA and ZZY.ITEM_ESTOQUE = A.ITEM_ESTOQUE),A.PRECO_GARANTIA) PRECO_GARANTIA, A.DESCRICAO from "
-            "PEC_ITEM_ESTOQUE A where A.EMPRESA = 1");
-}
-
-TEST(AdaptaSQLBanco, AgregadoSobrePrecoReescritoViraTabelaDerivada) {
   const QString sql = QStringLiteral(
-      "select A.EMPRESA, sum(A.PRECO_A_VISTA * A.QTDE) TOTAL from PEC_ITEM_ESTOQUE A where A.EMPRESA = 1 group by "
-      "A.EMPRESA");
-  const QString saida = UmBranco(AdaptaSQLBanco(sql, QStringLiteral("SQLSERVER"), 2, false));
-  EXPECT_TRUE(saida.contains(QStringLiteral("left outer join (select")));
-  EXPECT_TRUE(saida.contains(QStringLiteral(") T1 on (")));
-  EXPECT_EQ(saida.count(QStringLiteral(" T1 on ")), 1);
-  EXPECT_TRUE(saida.endsWith(QStringLiteral("group by A.EMPRESA")));
+      "select A.ITEM_ESTOQUE, A.PRECO_GARANTIA, A.DESCRICAO from PEC_ITEM_ESTOQUE A where A.EMPRESA = 1");
+  const QString saida = UmBranco(AdaptaSQLBanco(sql, QStringLiteral("SQLSERVER"), 5, false));
+  EXPECT_EQ(
+      saida.toStdString(),
+      "select A.ITEM_ESTOQUE, coalesce((select PRECO from PEC_TABELA_PRECO_ITEM ZZY inner join PEC_PARAMETRO PPZ "
+      "on (PPZ.EMPRESA = ZZY.EMPRESA and PPZ.REVENDA = 5 and PPZ.PRECO_GARANTIA = ZZY.TABELA) where ZZY.EMPRESA = "
+      "A.EMPRESA and ZZY.ITEM_ESTOQUE = A.ITEM_ESTOQUE),A.PRECO_GARANTIA) PRECO_GARANTIA, A.DESCRICAO from "
+      "PEC_ITEM_ESTOQUE A where A.EMPRESA = 1");
 }
 
 }  // namespace

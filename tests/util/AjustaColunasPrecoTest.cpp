@@ -1,5 +1,3 @@
-#include "util/AjustaColunasPreco.h"
-
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -8,6 +6,8 @@
 #include <QSqlRecord>
 
 #include "tests/support/TestDatabase.h"
+#include "util/AdaptaSQLBanco.h"
+#include "util/AjustaColunasPreco.h"
 
 namespace {
 
@@ -55,8 +55,7 @@ std::vector<TCaso> Casos() {
            ", A.DESCRICAO from PEC_ITEM_ESTOQUE A where A.EMPRESA = 1"},
       {"garantia_por_ultimo_sem_virgula_fica", "select A.ITEM_ESTOQUE, A.PRECO_GARANTIA from PEC_ITEM_ESTOQUE A",
        "select A.ITEM_ESTOQUE, A.PRECO_GARANTIA from PEC_ITEM_ESTOQUE A"},
-      {"em_condicao_vira_expressao_sem_nome",
-       "select A.ITEM_ESTOQUE from PEC_ITEM_ESTOQUE A where A.PRECO_A_VISTA > 0",
+      {"em_condicao_vira_expressao_sem_nome", "select A.ITEM_ESTOQUE from PEC_ITEM_ESTOQUE A where A.PRECO_A_VISTA > 0",
        "select A.ITEM_ESTOQUE from PEC_ITEM_ESTOQUE A where " + ExprSemNome("PRECO_A_VISTA", "A", 7) + " > 0"},
       {"seguida_do_proprio_nome_como_alias",
        "select A.PRECO_A_VISTA PRECO_A_VISTA, A.ITEM_ESTOQUE from PEC_ITEM_ESTOQUE A",
@@ -78,10 +77,8 @@ std::vector<TCaso> Casos() {
       {"parametros_sem_forcar_fica",
        "select A.PRECO_PUBLICO_ATUAL from PEC_ITEM_ESTOQUE A where A.ITEM_ESTOQUE = :ITEM",
        "select A.PRECO_PUBLICO_ATUAL from PEC_ITEM_ESTOQUE A where A.ITEM_ESTOQUE = :ITEM"},
-      {"parametros_forcados",
-       "select A.PRECO_PUBLICO_ATUAL from PEC_ITEM_ESTOQUE A where A.ITEM_ESTOQUE = :ITEM",
-       "select " + Expr("PRECO_PUBLICO_ATUAL", "A", 7) + " from PEC_ITEM_ESTOQUE A where A.ITEM_ESTOQUE = :ITEM",
-       true},
+      {"parametros_forcados", "select A.PRECO_PUBLICO_ATUAL from PEC_ITEM_ESTOQUE A where A.ITEM_ESTOQUE = :ITEM",
+       "select " + Expr("PRECO_PUBLICO_ATUAL", "A", 7) + " from PEC_ITEM_ESTOQUE A where A.ITEM_ESTOQUE = :ITEM", true},
       {"tabela_em_minusculas_fica", "select a.PRECO_GARANTIA, a.X from pec_item_estoque a",
        "select a.PRECO_GARANTIA, a.X from pec_item_estoque a"},
       {"ja_le_tabela_de_precos_fica",
@@ -189,6 +186,9 @@ TEST_F(AjustaColunasPrecoFirebird, SelecaoLePrecosDaTabela) {
       "select A.ITEM_ESTOQUE, A.PRECO_GARANTIA, A.DESCRICAO from PEC_ITEM_ESTOQUE A where A.EMPRESA = 1 order by "
       "A.ITEM_ESTOQUE");
   EXPECT_EQ(Consulta(AjustaColunasPreco(sql, 1, false)),
+            QStringList({"ITEM_ESTOQUE|PRECO_GARANTIA|DESCRICAO", "10|95.5|FILTRO", "20|30|VELA"}));
+  // The dialect adapter gives the Firebird kind the same text.
+  EXPECT_EQ(Consulta(AdaptaSQLBanco(sql, QStringLiteral("INTERBASE"), 1, false)),
             QStringList({"ITEM_ESTOQUE|PRECO_GARANTIA|DESCRICAO", "10|95.5|FILTRO", "20|30|VELA"}));
   // Dealership 2 names no tables: the register's own columns.
   EXPECT_EQ(Consulta(AjustaColunasPreco(sql, 2, false)),

@@ -1,5 +1,3 @@
-#include "util/MontaSQL.h"
-
 #include <gtest/gtest.h>
 
 #include <QSqlError>
@@ -7,6 +5,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "tests/support/TestDatabase.h"
+#include "util/MontaSQL.h"
 #include "util/QelUtils.h"
 
 namespace {
@@ -27,8 +26,7 @@ TEST(MontaFiltroIn, GruposEValorUnico) {
   EXPECT_EQ(FiltroIn("CODIGO", "1,2,3", 2, false), QStringLiteral("( (CODIGO in (1, 2)) \nor (CODIGO in (3)) )"));
   EXPECT_EQ(FiltroIn("CODIGO", "1,2,3", 900, false), QStringLiteral("(  (CODIGO in (1, 2, 3)) )"));
   EXPECT_EQ(FiltroIn("CODIGO", "7", 900, false), QStringLiteral("(  (CODIGO = 7)  )"));
-  EXPECT_EQ(FiltroIn("CODIGO", "1,2,3,4", 2, false),
-            QStringLiteral("( (CODIGO in (1, 2)) \nor (CODIGO in (3, 4)) )"));
+  EXPECT_EQ(FiltroIn("CODIGO", "1,2,3,4", 2, false), QStringLiteral("( (CODIGO in (1, 2)) \nor (CODIGO in (3, 4)) )"));
   EXPECT_EQ(FiltroIn("CODIGO", "", 2, false), QStringLiteral("<antes>"));
   EXPECT_EQ(FiltroIn("CODIGO", "  ", 2, true), QStringLiteral("<antes>"));
 }
@@ -144,7 +142,8 @@ TEST(MontaSQLFirebird, CondicoesSelecionamAsLinhas) {
   db->Exec(QStringLiteral("create table TST_FILTRO (EMPRESA integer, REVENDA integer, NOME varchar(20))"));
   for (int e = 1; e <= 3; ++e)
     for (int r = 1; r <= 4; ++r)
-      db->Exec(QStringLiteral("insert into TST_FILTRO values (?, ?, ?)"), {e, r, QStringLiteral("N%1%2").arg(e).arg(r)});
+      db->Exec(QStringLiteral("insert into TST_FILTRO values (?, ?, ?)"),
+               {e, r, QStringLiteral("N%1%2").arg(e).arg(r)});
 
   auto conta = [&](const QString& condicao) { return db->Count(QStringLiteral("TST_FILTRO"), condicao); };
   EXPECT_EQ(conta(MontaSQLEmpresaRevenda("1.1,1.2,2.3,3.4", "EMPRESA", "REVENDA", 2)), 4);

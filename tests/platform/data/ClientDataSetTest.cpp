@@ -20,7 +20,8 @@ void MakeRegister(TClientDataSet& cds) {
   cds.CreateDataSet();
 }
 
-void AddRow(TClientDataSet& cds, int id, const QVariant& nome, const QVariant& valor, const QVariant& data = QVariant()) {
+void AddRow(TClientDataSet& cds, int id, const QVariant& nome, const QVariant& valor,
+            const QVariant& data = QVariant()) {
   cds.Append();
   cds.FieldByName("ID")->SetAsInteger(id);
   cds.FieldByName("NOME")->SetValue(nome);
@@ -527,7 +528,8 @@ TEST(ClientDataSetFiles, SaveAndLoadKeepTypesWidthsNullsAndText) {
   const QByteArray xml = f.readAll();
   EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" standalone=\"yes\"?>"));
   for (const char* part :
-       {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>", "<FIELD attrname=\"CODIGO\" fieldtype=\"i4\" required=\"true\"/>",
+       {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>",
+        "<FIELD attrname=\"CODIGO\" fieldtype=\"i4\" required=\"true\"/>",
         "<FIELD attrname=\"NOME\" fieldtype=\"string\" WIDTH=\"40\"/>",
         "<FIELD attrname=\"NOMEW\" fieldtype=\"string.uni\" WIDTH=\"24\"/>",
         "<FIELD attrname=\"PRECO\" fieldtype=\"fixed\" DECIMALS=\"2\" WIDTH=\"15\"/>",

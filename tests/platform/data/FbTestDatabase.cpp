@@ -22,8 +22,9 @@ QString StatusText(const ISC_STATUS* status) {
 FbTestDatabase::FbTestDatabase() {
   if (!m_dir.isValid()) throw std::runtime_error("no temporary folder");
   m_path = m_dir.filePath("test.fdb");
-  const QByteArray sql =
-      QString("CREATE DATABASE '%1' USER 'SYSDBA' PASSWORD 'masterkey' DEFAULT CHARACTER SET UTF8").arg(m_path).toUtf8();
+  const QByteArray sql = QString("CREATE DATABASE '%1' USER 'SYSDBA' PASSWORD 'masterkey' DEFAULT CHARACTER SET UTF8")
+                             .arg(m_path)
+                             .toUtf8();
   ISC_STATUS_ARRAY status{};
   isc_db_handle db = 0;
   isc_tr_handle tr = 0;
