@@ -1,5 +1,7 @@
 #include "platform/data/DataSetProvider.h"
 
+#include "platform/data/SQLBinding.h"
+
 #include <QLoggingCategory>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -327,8 +329,8 @@ TStatement BuildStatement(const TApplyContext& c, const TDataPacket::TRow& row) 
 int Run(TSQLConnection* con, const TStatement& st) {
   con->Trace(st.Sql);
   QSqlQuery q(con->Database());
-  if (!q.prepare(st.Sql)) throw ESQLError(ErrorText(q.lastError()), st.Sql, q.lastError().nativeErrorCode());
-  for (const QVariant& v : st.Values) q.addBindValue(v);
+  if (!PrepareAndBind(q, st.Sql, st.Values))
+    throw ESQLError(ErrorText(q.lastError()), st.Sql, q.lastError().nativeErrorCode());
   if (!q.exec()) throw ESQLError(ErrorText(q.lastError()), st.Sql, q.lastError().nativeErrorCode());
   return q.numRowsAffected();
 }

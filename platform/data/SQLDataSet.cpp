@@ -1,5 +1,7 @@
 #include "platform/data/SQLDataSet.h"
 
+#include "platform/data/SQLBinding.h"
+
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -217,14 +219,15 @@ QSqlQuery PrepareStatement(TSQLConnection* connection, const QString& commandTex
     sql = scratch.ParseSQL(commandText, false, &names);
   }
   connection->Trace(commandText);
-  if (!q.prepare(sql)) {
-    const QSqlError e = q.lastError();
-    throw ESQLError(ErrorText(e), commandText, e.nativeErrorCode());
-  }
+  QVariantList values;
   for (const QString& n : names) {
     const TParam* p = params.FindParam(n);
     if (!p) throw EDatabaseError(QString("Parameter '%1' not found").arg(n));
-    q.addBindValue(p->BindValue());
+    values << p->BindValue();
+  }
+  if (!PrepareAndBind(q, sql, values)) {
+    const QSqlError e = q.lastError();
+    throw ESQLError(ErrorText(e), commandText, e.nativeErrorCode());
   }
   return q;
 }

@@ -5,6 +5,7 @@
 
 #include "FbTestDatabase.h"
 #include "platform/data/Param.h"
+#include "platform/data/SQLBinding.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
 #include "platform/data/SQLQuery.h"
@@ -358,4 +359,27 @@ TEST(SqlConnection, FirebirdDatabaseTargets) {
     EXPECT_EQ(port, c.port) << c.database;
     EXPECT_EQ(path, c.path) << c.database;
   }
+}
+
+TEST(SqlBinding, MarkersOutsideQuotesAndComments) {
+  EXPECT_EQ(PositionalMarkers("select ? from T where A = '?' and B = \"?x\" -- ?\n and C = ? /* ? */"),
+            (QList<int>{7, 57}));
+  EXPECT_TRUE(PositionalMarkers("select 'it''s ?' from T").isEmpty());
+}
+
+// The driver would put zero in place of a null bound to a NOT NULL column; the row must be
+// refused instead, and a null into a nullable column must arrive as NULL.
+TEST_F(SqlFixture, ANullParameterIsNullAndANotNullColumnRefusesIt) {
+  db->Exec("create table N (ID integer not null, QTD integer not null, OBS varchar(10))");
+  auto ins = Query("insert into N (ID, QTD, OBS) values (:ID, :QTD, :OBS)");
+  ins->Params().ParamByName("ID").SetAsInteger(1);
+  ins->Params().ParamByName("QTD").SetAsInteger(5);
+  ins->Params().ParamByName("OBS").Clear();
+  EXPECT_EQ(ins->ExecSQL(), 1);
+  EXPECT_TRUE(Scalar(con.get(), "select OBS from N where ID = 1").isNull());
+
+  ins->Params().ParamByName("ID").SetAsInteger(2);
+  ins->Params().ParamByName("QTD").Clear();
+  EXPECT_THROW(ins->ExecSQL(), EDatabaseError);
+  EXPECT_EQ(Scalar(con.get(), "select count(*) from N where ID = 2").toInt(), 0);
 }
