@@ -33,5 +33,5 @@ function(quarn_test target)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${_labels}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUARN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -1,71 +1,18 @@
 #include "controls/DBDatePicker.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QEvent>
 #include <QLineEdit>
 #include <QToolButton>
 
 #include "controls/DataSource.h"
-#include "controls/DropDown.h"
 #include "controls/ExecutaEvento.h"
 
-TDBDatePicker::TDBDatePicker(QWidget* parent) : QFrame(parent) {
-  setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  setLineWidth(1);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Qt::white);
-  setPalette(pal);
-  resize(120, 21);
-
-  FEdit = new QLineEdit(this);
-  FEdit->setObjectName("FEdit");
-  FEdit->setFrame(false);
-  FEdit->setFixedHeight(19);
-  FButton = new QToolButton(this);
-  FButton->setObjectName("FButton");
-  FButton->setFixedWidth(18);
-  FButton->setFocusPolicy(Qt::NoFocus);
-  FButton->setIcon(QIcon(TDropDown::GlifoCalendario()));
-  auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(1, 1, 1, 1);
-  layout->setSpacing(0);
-  layout->addWidget(FEdit, 1);
-  layout->addWidget(FButton);
-  setFocusProxy(FEdit);
-  setFocusPolicy(Qt::StrongFocus);
-
-  FCalendario = new TDropDown(this);
-  FCalendario->OnFechaPopup = [this](QObject* sender, TDateTime data) { FechaPopup(sender, data); };
-
-  FHeaderColor = QColor(0, 0, 128);
-  FCalendarColor = QColor(255, 255, 255);
-  FFooterColor = QColor(192, 192, 192);
-  FTodayColor = QColor(255, 0, 0);
-  FDayNameFont = {font(), QColor(Qt::black)};
-  FDayNameFont.Fonte.setBold(true);
-  FGrayDateFont = {font(), QColor(192, 192, 192)};
-  FNormalDateFont = {font(), QColor(Qt::black)};
-  FSelectedDateFont = {font(), QColor(0, 0, 255)};
-  FSelectedDateFont.Fonte.setBold(true);
-  FTodayCaption = QStringLiteral("\"Hoje: \"d \" de \" mmmm, yyy");
-
-  OnEnter = [this](QObject*) {
-    if (FEdit->isEnabled() && !FEdit->hasFocus()) FEdit->setFocus();
-  };
-  OnExit = [this](QObject*) { VerificaData(); };
-
+TDBDatePicker::TDBDatePicker(QWidget* parent) : TDatePicker(parent) {
   FDataLink.OnDataChange = [this] { DataChange(); };
   FDataLink.OnUpdateData = [this] { UpdateData(); };
 
   AplicaMascara();
-  connect(FEdit, &QLineEdit::textChanged, this, [this] { ExecutaEvento([this] { Change(); }); });
-  connect(FButton, &QToolButton::clicked, this, [this] { ButtonClick(); });
-  connect(qApp, &QApplication::focusChanged, this, &TDBDatePicker::FocoMudou);
-  FEdit->installEventFilter(this);
-  FButton->installEventFilter(this);
-
   FTextLocked = true;
   FDate = ::Date();
   AtualizaEdit();
@@ -174,10 +121,6 @@ void TDBDatePicker::AplicaMascara() {
 
 // ---- Properties ----
 
-QString TDBDatePicker::EditText() const { return FEdit->displayText(); }
-
-void TDBDatePicker::SetEditText(const QString& texto) { FEdit->setText(texto); }
-
 void TDBDatePicker::AtualizaEdit() {
   if (FDate == 0) {
     FEdit->clear();
@@ -204,12 +147,6 @@ void TDBDatePicker::SetTimeFormat(TTimeFormat f) {
   FTimeFormat = f;
   AplicaMascara();
   AtualizaEdit();
-}
-
-void TDBDatePicker::SetEnabled(bool value) {
-  FEnabled = value;
-  FEdit->setEnabled(value);
-  FButton->setEnabled(value);
 }
 
 void TDBDatePicker::SetTabStop(bool value) {
@@ -265,7 +202,7 @@ void TDBDatePicker::Clear() {
 }
 
 void TDBDatePicker::Change() {
-  if (OnChange) OnChange(this);
+  TDatePicker::Change();
   if (FTextLocked) return;
   FDatasetLocked = true;
   try {
@@ -315,7 +252,7 @@ void TDBDatePicker::VerificaData() {
     FEdit->setText(TextoEscrito(FDate));
 }
 
-// ---- Pop-up, focus, keys ----
+// ---- Pop-up and keys ----
 
 void TDBDatePicker::FechaPopup(QObject*, TDateTime Data) {
   TDateTime digitado = 0;
@@ -325,83 +262,11 @@ void TDBDatePicker::FechaPopup(QObject*, TDateTime Data) {
   FEdit->setFocus();
 }
 
-void TDBDatePicker::ButtonClick() {
-  if (OnClick) OnClick(this);
-  const bool estava = FDroppedDown;
-  FDroppedDown = !FDroppedDown;
-  if (estava) return;
-  const QPoint canto = parentWidget() ? parentWidget()->mapToGlobal(pos()) : mapToGlobal(QPoint(0, 0));
-  FCalendario->Mostra(canto.x(), canto.y() + height(), FDate);
-}
-
-void TDBDatePicker::resizeEvent(QResizeEvent* event) {
-  QFrame::resizeEvent(event);
-  FButton->setIcon(QIcon(TDropDown::GlifoCalendario()));
-}
-
-void TDBDatePicker::FocoMudou(QWidget*, QWidget* novo) {
-  const bool dentro = novo && (novo == this || isAncestorOf(novo));
-  if (dentro && !m_dentro) {
-    m_dentro = true;
-    ExecutaEvento([this] {
-      if (OnEnter) OnEnter(this);
-    });
-  } else if (!dentro && m_dentro && novo && novo->window() == window()) {
-    m_dentro = false;
-    ExecutaEvento([this] {
-      if (OnExit) OnExit(this);
-    });
-  }
-}
-
 bool TDBDatePicker::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != FEdit && watched != FButton) return QFrame::eventFilter(watched, event);
-  switch (event->type()) {
-    case QEvent::KeyPress: {
-      auto* ke = static_cast<QKeyEvent*>(event);
-      int key = ke->key();
-      if (OnKeyDown) OnKeyDown(this, key, ke->modifiers());
-      if (key == 0) return true;
-      if (watched == FEdit && (key == Qt::Key_Return || key == Qt::Key_Enter) &&
-          (ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0) {
-        ExecutaEvento([this] { VerificaData(); });
-        return true;
-      }
-      if (OnKeyPress && !ke->text().isEmpty()) {
-        QChar c = ke->text().at(0);
-        OnKeyPress(this, c);
-        if (c.isNull()) return true;
-        if (c != ke->text().at(0) && watched == FEdit) {
-          FEdit->insert(QString(c));
-          return true;
-        }
-      }
-      return false;
-    }
-    case QEvent::KeyRelease: {
-      auto* ke = static_cast<QKeyEvent*>(event);
-      int key = ke->key();
-      if (watched == FEdit && FDataLink.DataSource()) {
-        const TDataSetState estado = FDataLink.DataSource()->State();
-        if (estado != dsEdit && estado != dsInsert) ExecutaEvento([this] { FDataLink.Edit(); });
-      }
-      if (OnKeyUp) OnKeyUp(this, key, ke->modifiers());
-      return key == 0;
-    }
-    case QEvent::MouseButtonPress: {
-      auto* me = static_cast<QMouseEvent*>(event);
-      if (OnMouseDown)
-        OnMouseDown(this, me->button(), me->modifiers(), me->position().toPoint().x(), me->position().toPoint().y());
-      return false;
-    }
-    case QEvent::MouseButtonRelease: {
-      auto* me = static_cast<QMouseEvent*>(event);
-      if (OnMouseUp)
-        OnMouseUp(this, me->button(), me->modifiers(), me->position().toPoint().x(), me->position().toPoint().y());
-      if (watched == FEdit && me->button() == Qt::LeftButton && OnClick) OnClick(this);
-      return false;
-    }
-    default:
-      return false;
+  if (watched == FEdit && event->type() == QEvent::KeyRelease && FDataLink.DataSource()) {
+    const TDataSetState estado = FDataLink.DataSource()->State();
+    if (estado != dsEdit && estado != dsInsert) ExecutaEvento([this] { FDataLink.Edit(); });
   }
+  if (watched == FEdit && event->type() == QEvent::MouseButtonDblClick) return false;
+  return TDatePicker::eventFilter(watched, event);
 }

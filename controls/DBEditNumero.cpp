@@ -4,17 +4,16 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-#include "controls/Calculadora.h"
 #include "controls/DataSource.h"
 #include "controls/ExecutaEvento.h"
 #include "controls/MascaraNumero.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 
-TDBEditNumero::TDBEditNumero(QWidget* parent) : QLineEdit(parent) {
+// The line edit's own alignment, not the numeric edit's.
+TDBEditNumero::TDBEditNumero(QWidget* parent) : TEditNumero(parent, Qt::AlignLeading | Qt::AlignVCenter) {
   FDataLink.OnDataChange = [this] { DataChange(); };
   FDataLink.OnUpdateData = [this] { UpdateData(); };
-  connect(this, &QLineEdit::textChanged, this, [this] { ExecutaEvento([this] { Change(); }); });
 }
 
 TDBEditNumero::~TDBEditNumero() {
@@ -128,15 +127,7 @@ void TDBEditNumero::Change() {
 }
 
 void TDBEditNumero::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Control) {
-    ++iPvQtdVezesTeclaCtrl;
-    if (iPvQtdVezesTeclaCtrl == 2) {
-      iPvQtdVezesTeclaCtrl = 0;
-      ExecutaCalculadora();
-    }
-  } else {
-    iPvQtdVezesTeclaCtrl = 0;
-  }
+  ContaCtrl(event);
 
   int key = event->key();
   // A key typed over the whole value of a browsing dataset replaces the value.
@@ -176,6 +167,7 @@ void TDBEditNumero::keyPressEvent(QKeyEvent* event) {
     ExecutaEvento([&] { editando = FDataLink.Edit(); });
     if (!editando) return;
   }
+  // The line edit's own handling (the numeric edit's is the Ctrl count above).
   if (key == Qt::Key_Delete && event->key() == Qt::Key_Backspace) {
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, event->modifiers());
     QLineEdit::keyPressEvent(&del);
@@ -214,10 +206,8 @@ void TDBEditNumero::DoExit() {
   }
 }
 
-void TDBEditNumero::focusInEvent(QFocusEvent* event) {
-  QLineEdit::focusInEvent(event);
-  if (!m_foco.Entrou(event)) return;
-  const bool peloMouse = event->reason() == Qt::MouseFocusReason;
+void TDBEditNumero::EntraNoControle(Qt::FocusReason motivo) {
+  const bool peloMouse = motivo == Qt::MouseFocusReason;
   ExecutaEvento([this, peloMouse] {
     FDataLink.Reset();
     DoEnter();
@@ -226,9 +216,7 @@ void TDBEditNumero::focusInEvent(QFocusEvent* event) {
   });
 }
 
-void TDBEditNumero::focusOutEvent(QFocusEvent* event) {
-  QLineEdit::focusOutEvent(event);
-  if (!m_foco.Saiu(event)) return;
+void TDBEditNumero::SaiDoControle() {
   try {
     FDataLink.UpdateRecord();
   } catch (const Exception& e) {
@@ -246,26 +234,14 @@ void TDBEditNumero::focusOutEvent(QFocusEvent* event) {
 
 // ---- Calculator ----
 
-void TDBEditNumero::ExecutaCalculadora() {
-  TCalculadora calculadora(this);
-  Calculadora = &calculadora;
-  const bool confirmou = calculadora.exec() == QDialog::Accepted;
-  Calculadora = nullptr;
-  if (!confirmou) return;
-  try {
-    TDataSet* ds = FDataLink.DataSet();
-    if (ds && ds->Active() && ds->State() != dsEdit && ds->State() != dsInsert) ds->Edit();
-    StMascara = MascaraNumero::Normaliza(StMascara);
-    const QString maior = MascaraNumero::MaiorValor(StMascara);
-    if (!MascaraNumero::TextoNumerico(maior)) return;
-    const double resultado = calculadora.Value();
-    if (StrToFloat(maior) >= resultado) {
-      setText(FloatToStr(resultado));
-    } else {
-      MessageDlg(QStringLiteral("Número inválido!"), mtError, mbOKOnly);
-      clear();
-    }
-  } catch (const Exception&) {
+void TDBEditNumero::AntesDoResultado() {
+  TDataSet* ds = FDataLink.DataSet();
+  if (ds && ds->Active() && ds->State() != dsEdit && ds->State() != dsInsert) ds->Edit();
+}
+
+void TDBEditNumero::EscreveResultado(const QString& texto) {
+  if (texto.isEmpty())
     clear();
-  }
+  else
+    setText(texto);
 }

@@ -4,16 +4,12 @@
 // its display text, formatted with the mask. A key typed over the whole selected value of a
 // browsing dataset replaces that value.
 
-#include <QLineEdit>
-
-#include "controls/EventosControles.h"
+#include "controls/EditNumero.h"
 #include "controls/FieldDataLink.h"
-#include "controls/FocoControle.h"
 
-class TCalculadora;
 class TDataSource;
 
-class TDBEditNumero : public QLineEdit {
+class TDBEditNumero : public TEditNumero {
   Q_OBJECT
  public:
   explicit TDBEditNumero(QWidget* parent = nullptr);
@@ -25,34 +21,21 @@ class TDBEditNumero : public QLineEdit {
   void SetDataSource(TDataSource* source) { FDataLink.SetDataSource(source); }
   TField* Field() const { return FDataLink.Field(); }
 
-  const QString& MascaraEdicao() const { return StMascara; }
-  void SetMascaraEdicao(const QString& m) { StMascara = m; }
-
-  // Kept for the form files; no effect.
-  unsigned DecimalPlaces() const { return FDecimalPlaces; }
-  void SetDecimalPlaces(unsigned v) { FDecimalPlaces = v; }
-  bool DecimalPlacesAlwaysShown() const { return FDecimalPlacesAlwaysShown; }
-  void SetDecimalPlacesAlwaysShown(bool v) { FDecimalPlacesAlwaysShown = v; }
-  const QString& DisplayFormat() const { return FDisplayFormat; }
-  void SetDisplayFormat(const QString& v) { FDisplayFormat = v; }
-  double MaxValue() const { return FMaxValue; }
-  void SetMaxValue(double v) { FMaxValue = v; }
-  bool ShowButton() const { return FShowButton; }
-  void SetShowButton(bool v) { FShowButton = v; }
-  double Value() const { return FValue; }
+  // Kept for the form files; the text comes from the field.
   void SetValue(double v) { FValue = v; }
 
-  TNotifyEvent OnChange;
-  TNotifyEvent OnEnter;
-  TNotifyEvent OnExit;
-
  protected:
-  virtual void Change();
-  virtual void DoEnter();
-  virtual void DoExit();
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
+  void Change() override;
+  void DoEnter() override;
+  void DoExit() override;
+  // Entering reads the field again (the whole text selected unless entered with the mouse);
+  // leaving writes it, and a value the field does not take keeps the user in the edit.
+  void EntraNoControle(Qt::FocusReason motivo) override;
+  void SaiDoControle() override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The calculator's result puts the dataset in edit mode and is written as typed text.
+  void AntesDoResultado() override;
+  void EscreveResultado(const QString& texto) override;
 
  private:
   void DataChange();
@@ -61,22 +44,10 @@ class TDBEditNumero : public QLineEdit {
   bool EstadoEditando() const;
   void InjetaTecla(int key, Qt::KeyboardModifiers mods, const QString& texto);
   void PoeTexto(const QString& texto);
-  void ExecutaCalculadora();
 
-  QString StMascara;
   QString val_entrada;
   QString ult_texto;
   bool sem_eventos = false;
   bool limpar = false;
-  bool FDecimalPlacesAlwaysShown = false;
-  unsigned FDecimalPlaces = 0;
-  QString FDisplayFormat;
-  double FMaxValue = 0;
-  bool FShowButton = false;
-  bool FCtrlPressionada = false;
-  int iPvQtdVezesTeclaCtrl = 0;
-  double FValue = 0;
-  TCalculadora* Calculadora = nullptr;
   TFieldDataLink FDataLink;
-  TFocoControle m_foco;
 };

@@ -33,7 +33,7 @@ class TDatePicker : public QFrame {
 
   // The date, always a whole day; 0 means no date.
   TDateTime Date() const { return FDate; }
-  void SetDate(TDateTime value);
+  virtual void SetDate(TDateTime value);
   // "dd/mm/yyyy" of Date, empty for 0. Writing a date text sets Date; any text is shown as given.
   QString Text() const;
   void SetText(const QString& value);
@@ -45,16 +45,16 @@ class TDatePicker : public QFrame {
   void SetEnabled(bool value);
   bool IsDroppedDown() const { return FDroppedDown; }
 
-  void Clear() { SetDate(0); }
+  virtual void Clear() { SetDate(0); }
   // Focuses the control and, when enabled, its edit.
   virtual void SetFocus();
   // The pop-up's closing: takes the calendar's date and gives the focus back to the edit.
-  void FechaPopup(QObject* Sender, TDateTime Data);
+  virtual void FechaPopup(QObject* Sender, TDateTime Data);
 
   // The check run when the focus leaves the control or Enter is pressed: a blank text gives no
   // date, a date text gives that date, anything else brings back the previous date (or, when
   // the OnDateConvertError handler asks for it, raises EConvertError with no date left).
-  void VerificaData();
+  virtual void VerificaData();
 
   TQuarnTabelaORM* TabelaORM() const { return FTabelaORM; }
   void SetTabelaORM(TQuarnTabelaORM* value) { FTabelaORM = value; }
@@ -107,6 +107,11 @@ class TDatePicker : public QFrame {
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  QLineEdit* FEdit;
+  QToolButton* FButton;
+  bool FDroppedDown = false;
+  TDateTime FDate = 0;
+
  private:
   void ButtonClick();
   void FocoMudou(QWidget* antigo, QWidget* novo);
@@ -115,11 +120,7 @@ class TDatePicker : public QFrame {
   void MostraData(TDateTime d);
 
   TDropDown* FCalendario = nullptr;
-  QLineEdit* FEdit;
-  QToolButton* FButton;
   bool FEnabled = true;
-  bool FDroppedDown = false;
-  TDateTime FDate = 0;
   TQuarnTabelaORM* FTabelaORM = nullptr;
   QString FNomeCampo;
   QColor FHeaderColor;

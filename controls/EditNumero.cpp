@@ -33,7 +33,9 @@ class TSeparadoresBrasil {
 
 }  // namespace
 
-TEditNumero::TEditNumero(QWidget* parent) : QLineEdit(parent) {
+TEditNumero::TEditNumero(QWidget* parent) : TEditNumero(parent, Qt::AlignRight) {}
+
+TEditNumero::TEditNumero(QWidget* parent, Qt::Alignment alinhamento) : QLineEdit(parent), FAlignment(alinhamento) {
   setAlignment(FAlignment);
   connect(this, &QLineEdit::textChanged, this, [this] { ExecutaEvento([this] { Change(); }); });
 }
@@ -150,16 +152,22 @@ void TEditNumero::DoExit() {
 
 void TEditNumero::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
-  if (!m_foco.Entrou(event)) return;
+  if (m_foco.Entrou(event)) EntraNoControle(event->reason());
+}
+
+void TEditNumero::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  if (m_foco.Saiu(event)) SaiDoControle();
+}
+
+void TEditNumero::EntraNoControle(Qt::FocusReason) {
   ExecutaEvento([this] {
     if (OnEnter) OnEnter(this);
     DoEnter();
   });
 }
 
-void TEditNumero::focusOutEvent(QFocusEvent* event) {
-  QLineEdit::focusOutEvent(event);
-  if (!m_foco.Saiu(event)) return;
+void TEditNumero::SaiDoControle() {
   ExecutaEvento([this] {
     if (OnExit) OnExit(this);
     DoExit();
@@ -172,23 +180,29 @@ void TEditNumero::ExecutaCalculadora() {
   const bool confirmou = calculadora.exec() == QDialog::Accepted;
   Calculadora = nullptr;
   if (!confirmou) return;
-  StMascara = MascaraNumero::Normaliza(StMascara);
-  const QString maior = MascaraNumero::MaiorValor(StMascara);
-  if (!MascaraNumero::TextoNumerico(maior)) return;
   try {
+    AntesDoResultado();
+    StMascara = MascaraNumero::Normaliza(StMascara);
+    const QString maior = MascaraNumero::MaiorValor(StMascara);
+    if (!MascaraNumero::TextoNumerico(maior)) return;
     const double resultado = calculadora.Value();
     if (StrToFloat(maior) >= resultado) {
-      SetText(FloatToStr(resultado));
+      EscreveResultado(FloatToStr(resultado));
     } else {
       MessageDlg(QStringLiteral("Número inválido!"), mtError, mbOKOnly);
-      SetText(QString());
+      EscreveResultado(QString());
     }
   } catch (const Exception&) {
-    SetText(QString());
+    EscreveResultado(QString());
   }
 }
 
 void TEditNumero::keyPressEvent(QKeyEvent* event) {
+  ContaCtrl(event);
+  QLineEdit::keyPressEvent(event);
+}
+
+void TEditNumero::ContaCtrl(const QKeyEvent* event) {
   if (event->key() == Qt::Key_Control) {
     ++iPvQtdVezesTeclaCtrl;
     if (iPvQtdVezesTeclaCtrl == 2) {
@@ -198,5 +212,4 @@ void TEditNumero::keyPressEvent(QKeyEvent* event) {
   } else {
     iPvQtdVezesTeclaCtrl = 0;
   }
-  QLineEdit::keyPressEvent(event);
 }

@@ -58,27 +58,44 @@ class TEditNumero : public QLineEdit {
   TNotifyEvent OnExit;
 
  protected:
+  // For the edits built on this one that keep another alignment.
+  TEditNumero(QWidget* parent, Qt::Alignment alinhamento);
+
   virtual void Change();
   virtual void DoEnter();
   virtual void DoExit();
+  // Run when the control is really entered or left (see TFocoControle): OnEnter and DoEnter,
+  // OnExit and DoExit.
+  virtual void EntraNoControle(Qt::FocusReason motivo);
+  virtual void SaiDoControle();
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  // Counts the Ctrl presses (ContaCtrl), then the line edit's own handling.
   void keyPressEvent(QKeyEvent* event) override;
+  // The second Ctrl press in a row opens the calculator; any other key starts the count again.
+  void ContaCtrl(const QKeyEvent* event);
+  // The calculator's confirmed result: AntesDoResultado runs first; then the result goes to
+  // EscreveResultado when the mask's largest value holds it, otherwise "Número inválido!" is
+  // shown and EscreveResultado gets an empty text (also when anything there raises).
+  virtual void AntesDoResultado() {}
+  virtual void EscreveResultado(const QString& texto) { SetText(texto); }
+
+  QString StMascara;
+  double FValue = 0;
+  TFocoControle m_foco;
 
  private:
   void InjetaBackspace();
   void ExecutaCalculadora();
   void Esvazia();
 
-  Qt::Alignment FAlignment = Qt::AlignRight;
-  QString StMascara;
+  Qt::Alignment FAlignment;
   bool saindo = false;
   bool editando = false;
   bool naopassou = false;
   bool FDecimalPlacesAlwaysShown = false;
   unsigned FDecimalPlaces = 0;
   QString FDisplayFormat;
-  double FValue = 0;
   double FMaxValue = 0;
   bool FShowButton = false;
   bool FCtrlPressionada = false;
@@ -86,5 +103,4 @@ class TEditNumero : public QLineEdit {
   TCalculadora* Calculadora = nullptr;
   TQuarnTabelaORM* FTabelaORM = nullptr;
   QString FNomeCampo;
-  TFocoControle m_foco;
 };

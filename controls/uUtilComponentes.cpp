@@ -6,6 +6,7 @@
 #include "platform/data/DataSet.h"
 #include "util/AdaptaSQLBanco.h"
 #include "util/AjustaColunasPreco.h"
+#include "util/QelTexto.h"
 
 bool EhAnoBissexto(int Ano) { return (Ano % 4 == 0) && ((Ano % 100 != 0) || (Ano % 400 == 0)); }
 
@@ -63,24 +64,7 @@ bool PintaLinhaZebrada(const TDataSet& DataSet, QPainter& Canvas, const QRect& R
   return PintaLinhaZebrada(DataSet.RecNo(), Canvas, Rect, Selecionada, DesenhoPadrao);
 }
 
-QString RemoveAcentosComponentes(const QString& Texto) {
-  static const QString permitidos =
-      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.:;-\\/[]()*,@_");
-  static const QString comAcento = QStringLiteral("àáâãÀÁÂÃéêÉÊíÍóôõÓÔÕúÚçÇ");
-  static const QString semAcento = QStringLiteral("aaaaAAAAeeEEiIoooOOOuUcC");
-  QString r;
-  r.reserve(Texto.size());
-  for (QChar c : Texto) {
-    const qsizetype i = comAcento.indexOf(c);
-    if (i >= 0)
-      r += semAcento[i];
-    else if (permitidos.contains(c))
-      r += c;
-    else
-      r += QLatin1Char(' ');
-  }
-  return r;
-}
+QString RemoveAcentosComponentes(const QString& Texto) { return RemoveAcentos(Texto); }
 
 QString AjustaColunasPrecoComponentes(const QString& SQL, int Revenda, bool ForcaAjuste) {
   return AjustaColunasPreco(SQL, Revenda, ForcaAjuste);

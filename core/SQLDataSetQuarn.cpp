@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "core/SQLConnectionDataSnap.h"
+#include "core/dmConexaoServerClient.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
 
@@ -11,9 +13,18 @@ TSQLDataSetQuarn::~TSQLDataSetQuarn() = default;
 
 bool TSQLDataSetQuarn::ExecSQL(bool ExecDirect) {
   if (FTecnologia == tDataSnap) {
-    // The remote edition's proxy is not part of the in-process program.
-    throw EDatabaseError(QStringLiteral(
-        "Execução remota (DataSnap) indisponível: o proxy de chamadas remotas do servidor não está configurado."));
+    // The remote edition: the statement goes to the server module through its proxy. This
+    // program's connections have no remote-call connection, so here the proxy refuses at once.
+    QString erro;
+    {
+      TdmConexaoServerClient xPbConexaoSC(DBXConnectionDe(FSQLConnection));
+      if (!xPbConexaoSC.ExecutaDML(CommandText(), false)) {
+        erro = xPbConexaoSC.GetMensagemErro();
+        if (erro.isEmpty()) erro = QStringLiteral("O servidor recusou o comando sem informar o motivo.");
+      }
+    }
+    if (!erro.isEmpty()) throw EDatabaseError(erro);
+    return true;
   }
   if (!FSQLConnection) throw EDatabaseError(QStringLiteral("Nenhuma conexão atribuída ao comando [%1].").arg(Name()));
   auto sdsExecutaDML = std::make_unique<TSQLDataSet>(nullptr);

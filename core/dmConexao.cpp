@@ -33,37 +33,6 @@ QString TextoErro(const std::exception& e) {
   return QString::fromUtf8(e.what());
 }
 
-class TFormatoDataISO {
- public:
-  TFormatoDataISO() : m_formato(FormatSettings().ShortDateFormat), m_separador(FormatSettings().DateSeparator) {
-    FormatSettings().ShortDateFormat = QStringLiteral("yyyy-mm-dd");
-    FormatSettings().DateSeparator = '-';
-  }
-  ~TFormatoDataISO() {
-    FormatSettings().ShortDateFormat = m_formato;
-    FormatSettings().DateSeparator = m_separador;
-  }
-  TFormatoDataISO(const TFormatoDataISO&) = delete;
-  TFormatoDataISO& operator=(const TFormatoDataISO&) = delete;
-
- private:
-  QString m_formato;
-  QChar m_separador;
-};
-
-void ValidaIdentificador(const QString& nome, const QString& papel) {
-  if (!TDataSetProvider::IsPlainIdentifier(nome))
-    throw EDatabaseError(QStringLiteral("Nome de %1 inválido: [%2]").arg(papel, nome));
-}
-
-void AtribuiParametroChave(TParam& p, const TField& f) {
-  TDateTime dt = 0;
-  if (!f.IsNull() && IsStringFieldType(f.DataType()) && TryStrToDateTime(f.AsString(), dt) && dt > 10)
-    p.SetAsDateTime(dt);
-  else
-    p.SetValue(f.Value());
-}
-
 void DefineDriver(TSQLConnection& c, const QString& driver, const QString& conexao, const QString& funcao,
                   const QString& biblioteca, const QString& cliente) {
   c.SetDriverName(driver);
@@ -412,59 +381,18 @@ QString TdmConexao::RetornaChavePrimaria(const QString& Tabela) {
 }
 
 void TdmConexao::GravaBanco(const QString& pJson, TClientDataSet& pDataset) {
-  TClientDataSet* lido = nullptr;
-  QString tabela, acao, where;
-  LeJSONGravacao(pJson, lido, tabela, acao, where);
-  std::unique_ptr<TClientDataSet> linhas(lido);
-  ValidaIdentificador(tabela, QStringLiteral("tabela"));
-  for (const TField* f : linhas->Fields()) ValidaIdentificador(f->FieldName(), QStringLiteral("campo"));
-  if (where.trimmed().isEmpty()) where = RetornaChavePrimaria(tabela);
-  QStringList chaves = CommaTextToList(where);
-  for (QString& c : chaves) c = c.trimmed();
+  const TGravacaoJSON gravacao =
+      PreparaGravacaoJSON(pJson, [this](const QString& tabela) { return RetornaChavePrimaria(tabela); });
 
   const bool transacaoPropria = !EmTransacao();
   if (transacaoPropria && !IniciaTransacao()) throw EDatabaseError(GetMensagemErro());
   try {
     pDataset.Close();
     pDataset.Params().Clear();
-    QString condicao;
-    for (const TField* f : linhas->Fields()) {
-      const QString nome = f->FieldName().trimmed();
-      bool chave = false;
-      for (const QString& c : std::as_const(chaves))
-        if (c.compare(nome, Qt::CaseInsensitive) == 0) chave = true;
-      if (!chave) continue;
-      pDataset.Params().CreateParam(f->DataType(), nome, ptInput);
-      condicao += (condicao.isEmpty() ? QStringLiteral(" ") : QStringLiteral(" and ")) + nome + " = :" + nome;
-    }
-    pDataset.SetCommandText("select * from " + tabela +
-                            (condicao.isEmpty() ? QStringLiteral(" where 1 = 0") : " where " + condicao));
-    {
-      TFormatoDataISO formato;
-      if (linhas->Active()) linhas->First();
-      while (linhas->Active() && !linhas->Eof()) {
-        pDataset.Close();
-        for (TParam& p : pDataset.Params()) {
-          if (const TField* f = linhas->FindField(p.Name()))
-            AtribuiParametroChave(p, *f);
-          else
-            p.Clear();
-        }
-        pDataset.Open();
-        if (acao != QLatin1String("E")) {
-          if (pDataset.IsEmpty())
-            pDataset.Append();
-          else
-            pDataset.Edit();
-          // Copied by name: the caller's dataset need not list the columns in the JSON's order.
-          for (const TField* f : linhas->Fields()) pDataset.FieldByName(f->FieldName())->SetValue(f->Value());
-          pDataset.Post();
-        } else if (!pDataset.IsEmpty()) {
-          pDataset.Delete();
-        }
-        linhas->Next();
-      }
-    }
+    for (const TField* f : gravacao.CamposChave())
+      pDataset.Params().CreateParam(f->DataType(), f->FieldName().trimmed(), ptInput);
+    pDataset.SetCommandText(gravacao.ComandoSelecao());
+    GravaLinhasJSON(gravacao, pDataset);
     if (transacaoPropria && !ComitaTransacao()) throw EDatabaseError(GetMensagemErro());
   } catch (...) {
     try {

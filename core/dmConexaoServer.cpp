@@ -35,42 +35,7 @@ QString TextoErro(const std::exception& e) {
 // A session identifier as the integer text the statements carry.
 QString IdTexto(double id) { return QString::number(id, 'f', 0); }
 
-// The program-wide short date format "yyyy-mm-dd" with separator "-" while it lives.
-class TFormatoDataISO {
- public:
-  TFormatoDataISO() : m_formato(FormatSettings().ShortDateFormat), m_separador(FormatSettings().DateSeparator) {
-    FormatSettings().ShortDateFormat = QStringLiteral("yyyy-mm-dd");
-    FormatSettings().DateSeparator = '-';
-  }
-  ~TFormatoDataISO() {
-    FormatSettings().ShortDateFormat = m_formato;
-    FormatSettings().DateSeparator = m_separador;
-  }
-  TFormatoDataISO(const TFormatoDataISO&) = delete;
-  TFormatoDataISO& operator=(const TFormatoDataISO&) = delete;
-
- private:
-  QString m_formato;
-  QChar m_separador;
-};
-
-void ValidaIdentificador(const QString& nome, const QString& papel) {
-  if (!TDataSetProvider::IsPlainIdentifier(nome))
-    throw EDatabaseError(QStringLiteral("Nome de %1 inválido: [%2]").arg(papel, nome));
-}
-
 }  // namespace
-
-// The bound value of a JSON row's field for a key parameter: a text that reads as a date and
-// time (in the format in force) after 10 days from the base date is bound as that date and
-// time; anything else unchanged.
-static void AtribuiParametroChave(TParam& p, const TField& f) {
-  TDateTime dt = 0;
-  if (!f.IsNull() && IsStringFieldType(f.DataType()) && TryStrToDateTime(f.AsString(), dt) && dt > 10)
-    p.SetAsDateTime(dt);
-  else
-    p.SetValue(f.Value());
-}
 
 TdmConexaoServer::TdmConexaoServer(TComponent* AOwner) : TComponent(AOwner) {
   SetName(QStringLiteral("dmConexaoServer"));
@@ -423,67 +388,21 @@ void TdmConexaoServer::dspGravaRegistroGetTableName(TDataSetProvider& /*Sender*/
 }
 
 void TdmConexaoServer::GravaBanco(const QString& pJson) {
-  TClientDataSet* lido = nullptr;
-  QString tabela, acao, where;
-  LeJSONGravacao(pJson, lido, tabela, acao, where);
-  std::unique_ptr<TClientDataSet> linhas(lido);
-  ValidaIdentificador(tabela, QStringLiteral("tabela"));
-  for (const TField* f : linhas->Fields()) ValidaIdentificador(f->FieldName(), QStringLiteral("campo"));
-
-  if (where.trimmed().isEmpty()) where = RetornaChavePrimaria(tabela);
-  QStringList chaves = CommaTextToList(where);
-  for (QString& c : chaves) c = c.trimmed();
+  const TGravacaoJSON gravacao =
+      PreparaGravacaoJSON(pJson, [this](const QString& tabela) { return RetornaChavePrimaria(tabela); });
 
   const bool transacaoPropria = !EmTransacao();
   if (transacaoPropria && !IniciaTransacao()) throw EDatabaseError(sPvMensagemErro);
   try {
     cdsAux1->Close();
-    QString comando = "select * from " + tabela;
-    QString condicao;
-    for (const TField* f : linhas->Fields()) {
-      const QString nome = f->FieldName().trimmed();
-      bool chave = false;
-      for (const QString& c : std::as_const(chaves))
-        if (c.compare(nome, Qt::CaseInsensitive) == 0) chave = true;
-      if (!chave) continue;
-      condicao += (condicao.isEmpty() ? QStringLiteral(" ") : QStringLiteral(" and ")) + nome + " = :" + nome;
-    }
     cdsAux1->Params().Clear();
-    if (!condicao.isEmpty()) {
-      sdsAux1->SetCommandText(comando + " where " + condicao);
-      cdsAux1->FetchParams();
-    } else {
-      sdsAux1->SetCommandText(comando + " where 1 = 0");
-    }
-
-    {
-      TFormatoDataISO formato;
-      if (linhas->Active()) linhas->First();
-      while (linhas->Active() && !linhas->Eof()) {
-        cdsAux1->Close();
-        for (TParam& p : cdsAux1->Params()) {
-          if (const TField* f = linhas->FindField(p.Name()))
-            AtribuiParametroChave(p, *f);
-          else
-            p.Clear();
-        }
-        cdsAux1->Open();
-        sPvErroAux1.clear();
-        if (acao != QLatin1String("E")) {
-          if (cdsAux1->IsEmpty())
-            cdsAux1->Append();
-          else
-            cdsAux1->Edit();
-          for (const TField* f : linhas->Fields()) cdsAux1->FieldByName(f->FieldName())->SetValue(f->Value());
-          cdsAux1->Post();
-        } else if (!cdsAux1->IsEmpty()) {
-          cdsAux1->Delete();
-        }
-        if (!sPvErroAux1.isEmpty() || cdsAux1->ChangeCount() > 0)
-          throw EDatabaseError(QStringLiteral("Erro ao gravar na tabela [%1]: %2").arg(tabela, sPvErroAux1));
-        linhas->Next();
-      }
-    }
+    sdsAux1->SetCommandText(gravacao.ComandoSelecao());
+    if (!gravacao.CamposChave().empty()) cdsAux1->FetchParams();
+    sPvErroAux1.clear();
+    GravaLinhasJSON(gravacao, *cdsAux1, [&] {
+      if (!sPvErroAux1.isEmpty() || cdsAux1->ChangeCount() > 0)
+        throw EDatabaseError(QStringLiteral("Erro ao gravar na tabela [%1]: %2").arg(gravacao.Tabela, sPvErroAux1));
+    });
     cdsAux1->Close();
     if (transacaoPropria && !ComitaTransacao()) throw EDatabaseError(sPvMensagemErro);
   } catch (...) {
@@ -560,9 +479,9 @@ QString TdmConexaoServer::RetornaValorSQL(const QString& comando) {
 // Dataset handlers
 
 void TdmConexaoServer::sdsPadraoBeforeOpen(TDataSet& DataSet) {
-  if (auto* sds = dynamic_cast<TSQLDataSet*>(&DataSet))
-    AplicaRegraAberturaPadrao(*sds, Aplicacao ? Aplicacao->BancoDados() : QString(),
-                              Aplicacao ? Aplicacao->Revenda() : 0, rsQuandoNecessario);
+  // This module's row of the rule keeps no command cache: one rule serves every instance.
+  static TRegraAberturaPadrao regra(ConfiguracaoRegraAbertura(QStringLiteral("TdmConexaoServer")));
+  regra.sdsPadraoBeforeOpen(DataSet);
 }
 
 void TdmConexaoServer::sdsPadraoAfterOpen(TDataSet& DataSet) {

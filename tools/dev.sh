@@ -100,11 +100,13 @@ case "$cmd" in
     DEMO_DIR="${QUARN_DEMO_RUN_DIR:-$ROOT/run}"
     mkdir -p "$DEMO_DIR"
     if [ ! -f "$DEMO_DIR/demo.fdb" ]; then
-      QUARN_FB_PASSWORD="${QUARN_FB_PASSWORD:-masterkey}" "$BUILD/bin/criabanco" --password-env QUARN_FB_PASSWORD "$DEMO_DIR/demo.fdb"
+      QUARN_FB_PASSWORD="${QUARN_FB_PASSWORD:-masterkey}" \
+        "$BUILD/bin/criabanco" --password-env QUARN_FB_PASSWORD --demo "$DEMO_DIR/demo.fdb"
     fi
     "$ROOT/tools/demo-config.sh" "$DEMO_DIR"
     cd "$DEMO_DIR"
-    exec "$BUILD/bin/QuarnKovoSavrel" "$DEMO_DIR/demo.fdb"
+    export QUARN_PASTA_PROGRAMA="$DEMO_DIR"
+    exec "$BUILD/bin/QuarnKovoSavrel"
     ;;
   *)
     echo "usage: tools/dev.sh run|test" >&2

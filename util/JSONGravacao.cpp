@@ -4,71 +4,41 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <cmath>
-#include <memory>
 
-#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSetProvider.h"
 #include "platform/rtl/SysUtils.h"
+#include "util/QelHTTP.h"
 
 namespace {
 
-enum TTipoColuna { tcNenhum, tcInteiro, tcReal, tcLogico, tcTexto };
-
-TTipoColuna TipoDoValor(const QJsonValue& v) {
-  switch (v.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-      return tcNenhum;
-    case QJsonValue::Bool:
-      return tcLogico;
-    case QJsonValue::Double: {
-      const double d = v.toDouble();
-      return (std::floor(d) == d && std::fabs(d) < 9007199254740992.0) ? tcInteiro : tcReal;
-    }
-    default:
-      return tcTexto;
+// The program-wide short date format "yyyy-mm-dd" with separator "-" while it lives.
+class TFormatoDataISO {
+ public:
+  TFormatoDataISO() : m_formato(FormatSettings().ShortDateFormat), m_separador(FormatSettings().DateSeparator) {
+    FormatSettings().ShortDateFormat = QStringLiteral("yyyy-mm-dd");
+    FormatSettings().DateSeparator = '-';
   }
-}
-
-TTipoColuna Combina(TTipoColuna a, TTipoColuna b) {
-  if (a == tcNenhum) return b;
-  if (b == tcNenhum || a == b) return a;
-  if ((a == tcInteiro && b == tcReal) || (a == tcReal && b == tcInteiro)) return tcReal;
-  return tcTexto;
-}
-
-QString TextoDoValor(const QJsonValue& v) {
-  switch (v.type()) {
-    case QJsonValue::String:
-      return v.toString();
-    case QJsonValue::Bool:
-      return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QJsonValue::Double: {
-      const double d = v.toDouble();
-      if (std::floor(d) == d && std::fabs(d) < 9007199254740992.0) return QString::number(qint64(d));
-      return QString::number(d, 'g', 17);
-    }
-    case QJsonValue::Array:
-      return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-      return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-    default:
-      return QString();
+  ~TFormatoDataISO() {
+    FormatSettings().ShortDateFormat = m_formato;
+    FormatSettings().DateSeparator = m_separador;
   }
-}
+  TFormatoDataISO(const TFormatoDataISO&) = delete;
+  TFormatoDataISO& operator=(const TFormatoDataISO&) = delete;
 
-QVariant ValorDaColuna(const QJsonValue& v, TTipoColuna tipo) {
-  if (v.isNull() || v.isUndefined()) return QVariant();
-  switch (tipo) {
-    case tcInteiro:
-      return QVariant(qlonglong(v.toDouble()));
-    case tcReal:
-      return QVariant(v.toDouble());
-    case tcLogico:
-      return QVariant(v.toBool());
-    default:
-      return QVariant(TextoDoValor(v));
-  }
+ private:
+  QString m_formato;
+  QChar m_separador;
+};
+
+// The bound value of a row's field for a key parameter: a text that reads as a date and time
+// (in the format in force) after 10 days from the base date is bound as that date and time;
+// anything else unchanged.
+void AtribuiParametroChave(TParam& p, const TField& f) {
+  TDateTime dt = 0;
+  if (!f.IsNull() && IsStringFieldType(f.DataType()) && TryStrToDateTime(f.AsString(), dt) && dt > 10)
+    p.SetAsDateTime(dt);
+  else
+    p.SetValue(f.Value());
 }
 
 }  // namespace
@@ -90,59 +60,78 @@ void LeJSONGravacao(const QString& JSON, TClientDataSet*& DataSet, QString& Tabe
     throw EConvertError(QStringLiteral("Documento JSON de gravação inválido: \"dataset\" não é uma lista"));
   const QJsonArray linhas = linhasValor.toArray();
 
-  // Columns, with the kind their values imply.
-  QStringList nomes;
-  QVector<TTipoColuna> tipos;
-  QVector<int> tamanhos;
-  for (const QJsonValue& l : linhas) {
-    if (!l.isObject())
-      throw EConvertError(QStringLiteral("Documento JSON de gravação inválido: linha não é um objeto"));
-    const QJsonObject linha = l.toObject();
-    for (auto it = linha.constBegin(); it != linha.constEnd(); ++it) {
-      int i = nomes.indexOf(it.key());
-      if (i < 0) {
-        nomes << it.key();
-        tipos << tcNenhum;
-        tamanhos << 1;
-        i = nomes.size() - 1;
-      }
-      tipos[i] = Combina(tipos[i], TipoDoValor(it.value()));
-      tamanhos[i] = std::max<int>(tamanhos[i], TextoDoValor(it.value()).size());
-    }
-  }
-
   auto ds = std::make_unique<TClientDataSet>(nullptr);
-  for (int i = 0; i < nomes.size(); ++i) {
-    switch (tipos[i]) {
-      case tcInteiro:
-        ds->FieldDefs().Add(nomes[i], ftLargeint);
-        break;
-      case tcReal:
-        ds->FieldDefs().Add(nomes[i], ftFloat);
-        break;
-      case tcLogico:
-        ds->FieldDefs().Add(nomes[i], ftBoolean);
-        break;
-      default:
-        ds->FieldDefs().Add(nomes[i], ftString, tamanhos[i]);
-        break;
-    }
-  }
-  if (nomes.isEmpty()) {
-    DataSet = ds.release();
-    return;
-  }
-  ds->CreateDataSet();
-  for (const QJsonValue& l : linhas) {
-    const QJsonObject linha = l.toObject();
-    ds->Append();
-    for (int i = 0; i < nomes.size(); ++i) {
-      const QVariant v = ValorDaColuna(linha.value(nomes[i]), tipos[i]);
-      if (v.isValid()) ds->Fields()[i]->SetValue(v);
-    }
-    ds->Post();
-  }
-  ds->MergeChangeLog();
-  ds->First();
+  CarregaDataSetJSON(ds.get(), linhas);
   DataSet = ds.release();
+}
+
+void ValidaIdentificador(const QString& Nome, const QString& Papel) {
+  if (!TDataSetProvider::IsPlainIdentifier(Nome))
+    throw EDatabaseError(QStringLiteral("Nome de %1 inválido: [%2]").arg(Papel, Nome));
+}
+
+std::vector<const TField*> TGravacaoJSON::CamposChave() const {
+  std::vector<const TField*> campos;
+  for (const TField* f : Linhas->Fields()) {
+    const QString nome = f->FieldName().trimmed();
+    for (const QString& c : Chaves)
+      if (c.compare(nome, Qt::CaseInsensitive) == 0) {
+        campos.push_back(f);
+        break;
+      }
+  }
+  return campos;
+}
+
+QString TGravacaoJSON::ComandoSelecao() const {
+  QString condicao;
+  for (const TField* f : CamposChave()) {
+    const QString nome = f->FieldName().trimmed();
+    condicao += (condicao.isEmpty() ? QStringLiteral(" ") : QStringLiteral(" and ")) + nome + " = :" + nome;
+  }
+  return "select * from " + Tabela + (condicao.isEmpty() ? QStringLiteral(" where 1 = 0") : " where " + condicao);
+}
+
+TGravacaoJSON PreparaGravacaoJSON(const QString& JSON, const std::function<QString(const QString&)>& ChavePrimaria) {
+  TGravacaoJSON g;
+  TClientDataSet* lido = nullptr;
+  QString where;
+  LeJSONGravacao(JSON, lido, g.Tabela, g.Acao, where);
+  g.Linhas.reset(lido);
+  ValidaIdentificador(g.Tabela, QStringLiteral("tabela"));
+  for (const TField* f : g.Linhas->Fields()) ValidaIdentificador(f->FieldName(), QStringLiteral("campo"));
+  if (where.trimmed().isEmpty()) where = ChavePrimaria(g.Tabela);
+  g.Chaves = CommaTextToList(where);
+  for (QString& c : g.Chaves) c = c.trimmed();
+  return g;
+}
+
+void GravaLinhasJSON(const TGravacaoJSON& Gravacao, TClientDataSet& Destino,
+                     const std::function<void()>& LinhaGravada) {
+  TFormatoDataISO formato;
+  TClientDataSet& linhas = *Gravacao.Linhas;
+  if (linhas.Active()) linhas.First();
+  while (linhas.Active() && !linhas.Eof()) {
+    Destino.Close();
+    for (TParam& p : Destino.Params()) {
+      if (const TField* f = linhas.FindField(p.Name()))
+        AtribuiParametroChave(p, *f);
+      else
+        p.Clear();
+    }
+    Destino.Open();
+    if (Gravacao.Acao != QLatin1String("E")) {
+      if (Destino.IsEmpty())
+        Destino.Append();
+      else
+        Destino.Edit();
+      // Copied by name: the destination need not list the columns in the JSON's order.
+      for (const TField* f : linhas.Fields()) Destino.FieldByName(f->FieldName())->SetValue(f->Value());
+      Destino.Post();
+    } else if (!Destino.IsEmpty()) {
+      Destino.Delete();
+    }
+    if (LinhaGravada) LinhaGravada();
+    linhas.Next();
+  }
 }

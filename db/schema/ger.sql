@@ -1,6 +1,8 @@
--- General tables (GER_): companies, dealerships, sessions, error log, schedules.
+-- General tables (GER_): companies, dealerships, users and permissions, sessions, error log,
+-- schedules, numbering, invoice forms, tax codes, calendar, internal messages and approvals.
 -- Firebird 3, dialect 3. Identifiers unquoted, upper case, at most 31 characters.
--- Each issue adds the tables and columns its modules use.
+-- Each issue adds the tables and columns its modules use. The grid layouts, the menu and the
+-- functions granted to users are in ger_grid.sql.
 
 -- Database version rows; the database clock and the connection check read them.
 CREATE TABLE GER_DBVERSAO (
@@ -11,20 +13,120 @@ CREATE TABLE GER_DBVERSAO (
 
 INSERT INTO GER_DBVERSAO (VERSAO, ATUALIZADO) VALUES ('1', 'S');
 
--- Companies. Minimal for now; later issues add the registry columns.
+-- Companies. Row 1 carries the federated sign-in settings of the installation.
 CREATE TABLE GER_EMPRESA (
   EMPRESA                    INTEGER NOT NULL,
   NOME                       VARCHAR(100),
-  ULTIMA_ATUALIZACAO_SESSAO  TIMESTAMP,  -- last purge of expired session rows (row EMPRESA = 1)
+  ULTIMA_ATUALIZACAO_SESSAO  TIMESTAMP,      -- last purge of expired session rows (row EMPRESA = 1)
+  AUTENTICACAO_FEDERADA      CHAR(1),        -- 'S': sign-in through the identity provider
+  TENANT_ID                  VARCHAR(100),   -- identity provider's directory; length inferred
+  APPLICATION_ID             VARCHAR(100),   -- registered application; length inferred
+  URL_CALLBACK_WEB           VARCHAR(255),   -- length inferred
+  URL_CALLBACK_DESKTOP       VARCHAR(255),   -- length inferred
+  ESCOPO_AUTH_FEDERADA       VARCHAR(255),   -- scopes requested; length inferred
   CONSTRAINT PK_GER_EMPRESA PRIMARY KEY (EMPRESA)
 );
 
--- Dealerships of a company. Minimal for now.
+-- Dealerships of a company: the data loaded into the session at login.
 CREATE TABLE GER_REVENDA (
-  EMPRESA  INTEGER NOT NULL,
-  REVENDA  INTEGER NOT NULL,
-  NOME     VARCHAR(100),
+  EMPRESA                    INTEGER NOT NULL,
+  REVENDA                    INTEGER NOT NULL,
+  NOME                       VARCHAR(100),
+  RAZAO_SOCIAL               VARCHAR(100),
+  NOME_FANTASIA              VARCHAR(100),
+  USA_NOME_FANTASIA_RODAPE   CHAR(1),         -- 'S': the trade name goes into report footers
+  CNPJ                       VARCHAR(18),     -- digits, or formatted; length inferred
+  CLIENTE                    INTEGER,         -- customer code of the dealership itself
+  REVENDA_MONTADORA          CHAR(1) DEFAULT 'N',
+  QDT_HORAS_DIF_SERVIDOR     INTEGER DEFAULT 0,  -- hours added to the server's clock; whole hours inferred
+  MARCA                      VARCHAR(10),     -- brand code ("VW", "FORD", "LX", ...); length inferred
+  TIPO_MARCA                 VARCHAR(10),     -- brand kind ("A", "C", "M", ...); length inferred
+  DIR_ARQUIVOS               VARCHAR(255),
+  DIR_ARQUIVOS_WEB           VARCHAR(255),
+  DIR_ARQUIVOS_EXPORTACAO    VARCHAR(255),
+  EXTENSAO_RELATORIO         INTEGER DEFAULT 0,  -- not 0: reports as ".pdf"; numeric test inferred
+  UF                         VARCHAR(2),
+  ESTPECAS_ST                CHAR(1),         -- 'S': parts under tax substitution
+  IPI_VENDA                  CHAR(1),         -- 'S': parts sales bear IPI
+  USA_PAF_ECF                CHAR(1),
+  HOMOLOGACAO                CHAR(1),
+  ID_NO_ICARROS              VARCHAR(50),     -- not null: classifieds integration; text inferred
+  USA_NFCE                   CHAR(1),
+  NFCE_ENDERECO              VARCHAR(255),    -- base address of the fiscal-document middleware
+  SISTEMA_SAT                INTEGER DEFAULT 0,
+  URL_QUARN_KOVO             VARCHAR(255),    -- address of the maker's web system
+  DOWNLOAD_DOC_CNPJ_REVENDA  CHAR(1),
+  TROCA_SENHA_PERIODICA      CHAR(1),         -- read for company 1, dealership 1
+  QTDE_DIAS_TROCA_SENHA      INTEGER,
+  QTDE_DIAS_AVISA_TROCA      INTEGER,
+  NAO_USA_CONTABILIDADE      CHAR(1),
+  MODELO_NFVEICULOS          INTEGER,         -- invoice form (GER_FORMULARIO_CAPA) of vehicle sales
+  MODELO_NFPECAS             INTEGER,         -- invoice form of parts sales
+  MODELO_NFOFICINA           INTEGER,         -- invoice form of the workshop
+  MODELO_NFENTRADA           INTEGER,         -- invoice form of incoming notes
+  USAR_PER_ACRESCIMO_PARTILHA  CHAR(1),
   CONSTRAINT PK_GER_REVENDA PRIMARY KEY (EMPRESA, REVENDA)
+);
+
+-- Users and what the login reads of them.
+CREATE TABLE GER_USUARIO (
+  USUARIO               INTEGER NOT NULL,
+  LOGIN                 VARCHAR(30),
+  NOME                  VARCHAR(60),
+  SENHA                 VARCHAR(200),        -- enciphered by the utility library
+  EMAIL                 VARCHAR(150),        -- federated sign-in looks the user up by it; length inferred
+  STATUS                CHAR(1),
+  GRUPO                 INTEGER DEFAULT 0,   -- group 0 passes every menu-permission check
+  GERENTE               INTEGER,
+  PCTDESC_PERMITIDO     NUMERIC(9,4),        -- discount percentage on parts; precision inferred
+  PCTDESC_PERMITIDO_MO  NUMERIC(9,4),        -- discount percentage on labour; precision inferred
+  LIMITE_CREDITO        NUMERIC(15,2),
+  TEMPO_MAXIMO          INTEGER,
+  DTA_ULT_TROCA_SENHA   DATE,
+  POLITICA_VENDAPC      VARCHAR(10),         -- the user's own price policy, read as an integer; text inferred
+  ATIVO                 CHAR(1),
+  IP                    VARCHAR(40),
+  DTA_DIGITACAO_SENHA_ERRADA  TIMESTAMP,
+  NRO_DIGITACAO_SENHA_ERRADA  INTEGER,
+  RAMAL_TELEFONICO      VARCHAR(20),
+  TIPO_TELA_AUTORIZACAO CHAR(1),
+  CONSTRAINT PK_GER_USUARIO PRIMARY KEY (USUARIO)
+);
+
+-- Dealerships a user works at; PADRAO = 'S' marks the default one.
+CREATE TABLE GER_USUARIO_REVENDA (
+  USUARIO     INTEGER NOT NULL,
+  EMPRESA     INTEGER NOT NULL,
+  REVENDA     INTEGER NOT NULL,
+  CAIXA       INTEGER,   -- cash desk of the user at the dealership
+  IMPRESSORA  INTEGER,   -- packing-list printer
+  PADRAO      CHAR(1),
+  CONSTRAINT PK_GER_USUARIO_REVENDA PRIMARY KEY (USUARIO, EMPRESA, REVENDA)
+);
+
+-- Projects (features switched on per installation). A blank restriction column admits every
+-- session; the others hold comma-separated lists: users, "company.dealership" pairs, brand
+-- kinds ("X" = every kind) and brand codes.
+CREATE TABLE GER_PROJETOS (
+  PROJETO          VARCHAR(10) NOT NULL,   -- "P417", "P537", ...; length inferred
+  TIPO             VARCHAR(5),             -- "P" for the feature checks; length inferred
+  ATIVO            CHAR(1),
+  SITUACAO         CHAR(1),                -- "H" or "L" ("L" = released)
+  DESCRICAO        VARCHAR(200),
+  USUARIO          VARCHAR(1000),
+  EMPRESA_REVENDA  VARCHAR(1000),
+  TIPO_MARCA       VARCHAR(100),
+  MARCA            VARCHAR(500)
+);
+
+CREATE INDEX IDX_GER_PROJETOS_PROJETO ON GER_PROJETOS (PROJETO);
+
+-- Parts XML exchange settings of a dealership.
+CREATE TABLE GER_PARAMETRO_PPS (
+  EMPRESA        INTEGER NOT NULL,
+  REVENDA        INTEGER NOT NULL,
+  USA_PPSO_JSON  CHAR(1),
+  CONSTRAINT PK_GER_PARAMETRO_PPS PRIMARY KEY (EMPRESA, REVENDA)
 );
 
 -- Failed statements written by the server module.
@@ -100,4 +202,161 @@ CREATE TABLE GER_REGISTRO_CAPA (
   PROCESSO   INTEGER NOT NULL,
   DESCRICAO  VARCHAR(100),
   CONSTRAINT PK_GER_REGISTRO_CAPA PRIMARY KEY (PROCESSO)
+);
+
+-- Sequences of the numbering service; PROXIMO_NUMERO is the number the next call hands out.
+CREATE TABLE GER_NUMERADOR (
+  EMPRESA         INTEGER NOT NULL,
+  REVENDA         INTEGER NOT NULL,
+  NUMERADOR       VARCHAR(60) NOT NULL,
+  TABELA          VARCHAR(31) NOT NULL,
+  PROXIMO_NUMERO  INTEGER,
+  CONSTRAINT PK_GER_NUMERADOR PRIMARY KEY (EMPRESA, REVENDA, NUMERADOR, TABELA)
+);
+
+-- Invoice forms of a company.
+CREATE TABLE GER_FORMULARIO_CAPA (
+  EMPRESA             INTEGER NOT NULL,
+  FORMULARIO          INTEGER NOT NULL,
+  DES_FORMULARIO      VARCHAR(60),
+  NF_E                CHAR(1),
+  SERIE               VARCHAR(5),   -- length inferred
+  SERIE_CONTINGENCIA  VARCHAR(5),
+  CONSTRAINT PK_GER_FORMULARIO_CAPA PRIMARY KEY (EMPRESA, FORMULARIO)
+);
+
+-- Tax codes of a company.
+CREATE TABLE GER_CODIGO_TRIBUTACAO (
+  EMPRESA                INTEGER NOT NULL,
+  CODIGO_TRIBUTACAO      INTEGER NOT NULL,
+  DES_CODIGO_TRIBUTACAO  VARCHAR(60),
+  CODIGO_CST             VARCHAR(3),
+  SUBSTITUICAO           CHAR(1),
+  OPERACAO_FISCAL        CHAR(1),           -- '1' taxed, '3' other, else exempt
+  BASE_ICM               DOUBLE PRECISION,  -- percentage of the value taxed
+  BCRED_ISEN_OUT         CHAR(1),
+  CONSTRAINT PK_GER_CODIGO_TRIBUTACAO PRIMARY KEY (EMPRESA, CODIGO_TRIBUTACAO)
+);
+
+-- Free-form parameters by name.
+CREATE TABLE GER_PARAM_CORINGA (
+  PARAMETRO  VARCHAR(60) NOT NULL,
+  VALOR      VARCHAR(200),  -- a date for the NF-e benefit switches; length inferred
+  CONSTRAINT PK_GER_PARAM_CORINGA PRIMARY KEY (PARAMETRO)
+);
+
+-- Menus granted to a user per company and dealership.
+CREATE TABLE GER_USUARIO_MENU (
+  USUARIO  INTEGER NOT NULL,
+  MENU     INTEGER NOT NULL,
+  EMPRESA  INTEGER NOT NULL,
+  REVENDA  INTEGER NOT NULL,
+  POP_UP   CHAR(1),
+  CONSTRAINT PK_GER_USUARIO_MENU PRIMARY KEY (USUARIO, MENU, EMPRESA, REVENDA)
+);
+
+-- Numbered functions (permissions).
+CREATE TABLE GER_FUNCAO (
+  FUNCAO      INTEGER NOT NULL,
+  DES_FUNCAO  VARCHAR(100),
+  MODULOS     VARCHAR(100),
+  TRATAMENTO  CHAR(1),
+  CONSTRAINT PK_GER_FUNCAO PRIMARY KEY (FUNCAO)
+);
+
+-- Departments of a dealership.
+CREATE TABLE GER_DEPARTAMENTO (
+  EMPRESA           INTEGER NOT NULL,
+  REVENDA           INTEGER NOT NULL,
+  DEPARTAMENTO      INTEGER NOT NULL,
+  DES_DEPARTAMENTO  VARCHAR(60),
+  MODALIDADE        VARCHAR(10),  -- length inferred
+  IDENTIFICACAO     CHAR(1),
+  CONSTRAINT PK_GER_DEPARTAMENTO PRIMARY KEY (EMPRESA, REVENDA, DEPARTAMENTO)
+);
+
+-- Days of a dealership: 'N' working, '1'/'2' half shift, 'F' holiday.
+CREATE TABLE GER_CALENDARIO (
+  EMPRESA         INTEGER NOT NULL,
+  REVENDA         INTEGER NOT NULL,
+  DTA_CALENDARIO  DATE NOT NULL,
+  TIPO_DA_DATA    CHAR(1),
+  TIPO_FERIADO    CHAR(1),
+  CONSTRAINT PK_GER_CALENDARIO PRIMARY KEY (EMPRESA, REVENDA, DTA_CALENDARIO)
+);
+
+-- Internal messages, one row per addressee.
+CREATE TABLE GER_MENSAGEM (
+  DTA_MENSAGEM     TIMESTAMP NOT NULL,
+  USUARIO_ORIGEM   INTEGER NOT NULL,
+  USUARIO_DESTINO  INTEGER NOT NULL,
+  ASSUNTO          VARCHAR(40),
+  MENSAGEM         VARCHAR(2000),
+  SITUACAO         CHAR(1),
+  SITUACAO_ORIGEM  CHAR(1),
+  CONSTRAINT PK_GER_MENSAGEM PRIMARY KEY (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO)
+);
+
+-- Approval requests.
+CREATE TABLE GER_APROVACAO (
+  EMPRESA        INTEGER NOT NULL,
+  REVENDA        INTEGER NOT NULL,
+  APROVACAO      INTEGER NOT NULL,
+  CONTATO        INTEGER,
+  FUNCAO         INTEGER,
+  USUARIO_SOLIC  INTEGER,
+  USUARIO_APROV  INTEGER,
+  APROVADO       CHAR(1),
+  ITEM_PARTNET   VARCHAR(40),
+  ITEM_CUMPAS    VARCHAR(40),
+  CONSTRAINT PK_GER_APROVACAO PRIMARY KEY (EMPRESA, REVENDA, APROVACAO)
+);
+
+-- Saved layouts of the views of the dealership grids: one row per user, owner form (upper
+-- case), view name (upper case) and layout number (0 is the user's default layout, loaded
+-- when the view is first shown). Names of 100 characters inferred.
+CREATE TABLE GER_GRID_USUARIO (
+  USUARIO INTEGER NOT NULL,
+  NOME_UNIT VARCHAR(100) NOT NULL,
+  NOME_GRID VARCHAR(100) NOT NULL,
+  CONTADOR INTEGER NOT NULL,
+  CONFIGURACAO BLOB SUB_TYPE 0,       -- the view's layout and its style colours; binary inferred
+  DES_CONFIGURACAO VARCHAR(100),      -- "CONFIGURAÇÃO PADRÃO" for layout 0, else the view name; length inferred
+  CONSTRAINT PK_GER_GRID_USUARIO PRIMARY KEY (USUARIO, NOME_UNIT, NOME_GRID, CONTADOR)
+);
+
+-- Saved column state of the data grids: one row per column of a grid (control name, upper
+-- case) of a user and owner form. Names and titles of 100 characters inferred.
+CREATE TABLE GER_USUARIO_GRID (
+  USUARIO INTEGER NOT NULL,
+  NOME_UNIT VARCHAR(100) NOT NULL,
+  NOME_GRID VARCHAR(100) NOT NULL,
+  NOME_CAMPO VARCHAR(100) NOT NULL,
+  POSICAO INTEGER,                    -- from 0
+  LARGURA INTEGER,                    -- pixels
+  FIXO CHAR(1),                       -- "S" frozen column, "N" not
+  TITULO_CAMPO VARCHAR(100)
+);
+CREATE INDEX IDX_GER_USUARIO_GRID ON GER_USUARIO_GRID (USUARIO, NOME_UNIT, NOME_GRID);
+
+-- Entries of the data-driven menu. TIPO_TELA "M" marks a maintenance screen, whose look-ups
+-- leave out the rows flagged INATIVO_CONSULTAS.
+CREATE TABLE GER_MENU (
+  MENU INTEGER NOT NULL,
+  MENU_PAI INTEGER,
+  DES_MENU VARCHAR(100),              -- length inferred
+  TIPO VARCHAR(10),                   -- text inferred
+  PROGRAMA VARCHAR(255),              -- length inferred
+  DIR_TRABALHO VARCHAR(255),          -- length inferred
+  PARAMETROS VARCHAR(255),            -- length inferred
+  ATIVO CHAR(1),
+  TIPO_TELA CHAR(1),                  -- single-letter screen type inferred
+  CONSTRAINT PK_GER_MENU PRIMARY KEY (MENU)
+);
+
+-- Numbered functions (permissions) granted to a user.
+CREATE TABLE GER_FUNCAO_USUARIO (
+  USUARIO INTEGER NOT NULL,
+  FUNCAO INTEGER NOT NULL,
+  CONSTRAINT PK_GER_FUNCAO_USUARIO PRIMARY KEY (USUARIO, FUNCAO)
 );

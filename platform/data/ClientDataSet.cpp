@@ -239,51 +239,46 @@ void TClientDataSet::MergeChangeLog() {
   DataEvent(deDataSetChange);
 }
 
-TDataPacket TClientDataSet::Delta() const {
+TDataPacket TClientDataSet::PacketHead(bool withRequired) const {
   TDataPacket p;
-  if (!Active()) return p;
   p.FieldDefs = FieldDefs();
   for (TField* f : Fields())
-    if (f->FieldKind() == fkData && f->FieldNo() >= 0 && f->FieldNo() < p.FieldDefs.Count())
-      p.FieldDefs[f->FieldNo()].ProviderFlags = f->ProviderFlags();
+    if (f->FieldKind() == fkData && f->FieldNo() >= 0 && f->FieldNo() < p.FieldDefs.Count()) {
+      TFieldDef& d = p.FieldDefs[f->FieldNo()];
+      d.ProviderFlags = f->ProviderFlags();
+      if (withRequired) d.Required = f->Required();
+    }
+  p.Params = m_params;
+  return p;
+}
+
+TDataPacket::TRow TClientDataSet::PacketRow(const TRecordData& r) {
+  TDataPacket::TRow row;
+  row.RecordId = r.Id;
+  row.Status = r.Status;
+  row.Values = r.Values;
+  if (r.Status == usModified) row.OldValues = r.Original;
+  return row;
+}
+
+TDataPacket TClientDataSet::Delta() const {
+  if (!Active()) return TDataPacket();
+  TDataPacket p = PacketHead(false);
   std::vector<const TRecordData*> changed;
   for (const auto& r : Records())
     if (r->Status != usUnmodified) changed.push_back(r.get());
   std::stable_sort(changed.begin(), changed.end(), [this](const TRecordData* a, const TRecordData* b) {
     return m_changeSeq.value(a->Id, 0) < m_changeSeq.value(b->Id, 0);
   });
-  for (const TRecordData* r : changed) {
-    TDataPacket::TRow row;
-    row.RecordId = r->Id;
-    row.Status = r->Status;
-    row.Values = r->Values;
-    if (r->Status == usModified) row.OldValues = r->Original;
-    p.Rows.push_back(std::move(row));
-  }
-  p.Params = m_params;
+  for (const TRecordData* r : changed) p.Rows.push_back(PacketRow(*r));
   return p;
 }
 
 TDataPacket TClientDataSet::Data() const {
-  TDataPacket p;
-  if (!Active()) return p;
-  p.FieldDefs = FieldDefs();
-  for (TField* f : Fields())
-    if (f->FieldKind() == fkData && f->FieldNo() >= 0 && f->FieldNo() < p.FieldDefs.Count()) {
-      TFieldDef& d = p.FieldDefs[f->FieldNo()];
-      d.ProviderFlags = f->ProviderFlags();
-      d.Required = f->Required();
-    }
+  if (!Active()) return TDataPacket();
+  TDataPacket p = PacketHead(true);
   p.Rows.reserve(Records().size());
-  for (const auto& r : Records()) {
-    TDataPacket::TRow row;
-    row.RecordId = r->Id;
-    row.Status = r->Status;
-    row.Values = r->Values;
-    if (r->Status == usModified) row.OldValues = r->Original;
-    p.Rows.push_back(std::move(row));
-  }
-  p.Params = m_params;
+  for (const auto& r : Records()) p.Rows.push_back(PacketRow(*r));
   return p;
 }
 

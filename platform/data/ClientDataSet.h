@@ -155,6 +155,10 @@ class TClientDataSet : public TDataSet {
     bool CaseInsensitive;
   };
   void LoadPacket(const TDataPacket& p);
+  // Delta and Data: the field definitions with the fields' provider flags (and their Required
+  // with withRequired) and the params, without rows; one record as a packet row.
+  TDataPacket PacketHead(bool withRequired) const;
+  static TDataPacket::TRow PacketRow(const TRecordData& r);
   std::vector<TSortKey> SortKeys() const;
   bool AcceptRecord(TRecordData& rec);
   void RevertData(TRecordData& rec);

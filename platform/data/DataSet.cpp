@@ -145,33 +145,15 @@ void TDataSet::Edit() {
   if (AfterEdit) AfterEdit(*this);
 }
 
-void TDataSet::Insert() {
-  CheckBrowseMode();
-  if (!CanModify()) throw EDatabaseError("Cannot modify a read-only dataset");
-  if (BeforeInsert) BeforeInsert(*this);
-  m_insertPos = m_cur;
-  m_state = dsInsert;
-  std::fill(m_buffer.begin(), m_buffer.end(), QVariant());
-  CalculateFields();
-  if (OnNewRecord) {
-    try {
-      OnNewRecord(*this);
-    } catch (...) {
-      m_state = dsBrowse;
-      LoadBuffer();
-      throw;
-    }
-  }
-  m_modified = false;
-  DataEvent(deUpdateState);
-  if (AfterInsert) AfterInsert(*this);
-}
+void TDataSet::Insert() { StartInsert(false); }
 
-void TDataSet::Append() {
+void TDataSet::Append() { StartInsert(true); }
+
+void TDataSet::StartInsert(bool atEnd) {
   CheckBrowseMode();
   if (!CanModify()) throw EDatabaseError("Cannot modify a read-only dataset");
   if (BeforeInsert) BeforeInsert(*this);
-  m_insertPos = -1;
+  m_insertPos = atEnd ? -1 : m_cur;
   m_state = dsInsert;
   std::fill(m_buffer.begin(), m_buffer.end(), QVariant());
   CalculateFields();

@@ -170,6 +170,8 @@ class TDataSet : public TComponent {
   void DoClose();
   void LoadBuffer();
   void CalculateFields();
+  // Insert and Append: a blank record in insert state, at the current record or at the end.
+  void StartInsert(bool atEnd);
   void Moved(bool fireScroll);
   void CheckRequiredFields();
   int ViewIndexOf(qint64 id) const;

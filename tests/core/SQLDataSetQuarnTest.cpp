@@ -1,5 +1,5 @@
 // The command dataset: executes its command text directly on its connection, prepared or not;
-// the remote road is not available in this program and says so.
+// the remote road has no remote-call connection in this program and fails at the proxy.
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,8 @@ TEST(SQLDataSetQuarnSemBanco, ANewDatasetTakesTheDirectRoadAndTheRemoteRoadRaise
     sds.ExecSQL(false);
     FAIL() << "no error raised";
   } catch (const EDatabaseError& e) {
-    EXPECT_TRUE(e.Message().contains("DataSnap"));
+    // No remote-call connection behind a connection of this program: the proxy refuses.
+    EXPECT_EQ(e.Message(), QString("Connection cannot be nil.  Make sure the connection has been opened."));
   }
 }
 

@@ -120,26 +120,6 @@ class AjustaColunasPrecoFirebird : public ::testing::Test {
  protected:
   void SetUp() override {
     db = TestDatabase::Create();
-    auto existe = [this](const char* tabela) {
-      return db->Scalar(QStringLiteral("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = ?"),
-                        {QString::fromLatin1(tabela)})
-                 .toInt() > 0;
-    };
-    if (!existe("PEC_ITEM_ESTOQUE"))
-      db->Exec(QStringLiteral(
-          "create table PEC_ITEM_ESTOQUE (EMPRESA integer not null, ITEM_ESTOQUE integer not null, DESCRICAO "
-          "varchar(60), PRECO_PUBLICO_ATUAL numeric(15,2), PRECO_GARANTIA numeric(15,2), PRECO_ALTERNATIVO "
-          "numeric(15,2), PRECO_A_VISTA numeric(15,2), primary key (EMPRESA, ITEM_ESTOQUE))"));
-    if (!existe("PEC_PARAMETRO"))
-      db->Exec(QStringLiteral(
-          "create table PEC_PARAMETRO (EMPRESA integer not null, REVENDA integer not null, PRECO_PUBLICO_ATUAL "
-          "integer, PRECO_GARANTIA integer, PRECO_ALTERNATIVO integer, PRECO_A_VISTA integer, primary key (EMPRESA, "
-          "REVENDA))"));
-    if (!existe("PEC_TABELA_PRECO_ITEM"))
-      db->Exec(QStringLiteral(
-          "create table PEC_TABELA_PRECO_ITEM (EMPRESA integer not null, TABELA integer not null, ITEM_ESTOQUE "
-          "integer not null, PRECO numeric(15,2), primary key (EMPRESA, TABELA, ITEM_ESTOQUE))"));
-
     const QString item = QStringLiteral(
         "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, DESCRICAO, PRECO_PUBLICO_ATUAL, PRECO_GARANTIA, "
         "PRECO_ALTERNATIVO, PRECO_A_VISTA) values (?, ?, ?, ?, ?, ?, ?)");

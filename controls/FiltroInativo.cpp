@@ -1,0 +1,130 @@
+#include "controls/FiltroInativo.h"
+
+namespace {
+
+// Upper case character by character, so that positions in it are positions in the original.
+QString Maiusculas(const QString& s) {
+  QString r = s;
+  for (QChar& c : r) c = c.toUpper();
+  return r;
+}
+
+bool EhBranco(QChar c) { return c.unicode() <= ' '; }
+
+QString TrimLeft(const QString& s) {
+  int i = 0;
+  while (i < s.size() && EhBranco(s.at(i))) ++i;
+  return s.mid(i);
+}
+
+QString Trim(const QString& s) {
+  int i = 0, f = s.size();
+  while (i < f && EhBranco(s.at(i))) ++i;
+  while (f > i && EhBranco(s.at(f - 1))) --f;
+  return s.mid(i, f - i);
+}
+
+// The text from 0-based position a, count characters (nothing for a negative count).
+QString Copia(const QString& s, int a, int count) { return count <= 0 ? QString() : s.mid(a, count); }
+
+QString RemovePrimeira(const QString& s, const QString& parte) {
+  if (parte.isEmpty()) return s;
+  const int i = s.indexOf(parte);
+  if (i < 0) return s;
+  return s.left(i) + s.mid(i + parte.size());
+}
+
+}  // namespace
+
+std::vector<TTabelaFrom> LeTabelasFrom(const QString& S, const TOpcoesFiltroInativo& Opcoes) {
+  const QString U = Maiusculas(S);
+  int fimFrom = U.size();
+  const int onde = U.indexOf(QLatin1String("WHERE"));
+  if (onde >= 0) {
+    fimFrom = onde;
+  } else {
+    const int grupo = U.indexOf(QLatin1String("GROUP"));
+    const int ordem = U.indexOf(QLatin1String("ORDER"));
+    fimFrom = grupo >= 0 ? grupo : (ordem >= 0 ? ordem : U.size());
+  }
+  std::vector<TTabelaFrom> tabelas;
+  const int from = U.indexOf(QLatin1String("FROM"));
+  if (from < 0) return tabelas;
+  QString F = TrimLeft(Copia(U, from + 4, fimFrom - (from + 4)));
+  while (!Trim(F).isEmpty() || F.contains(',')) {
+    if (Opcoes.MaximoTabelas > 0 && int(tabelas.size()) >= Opcoes.MaximoTabelas) break;
+    TTabelaFrom t;
+    if (F.contains(',')) {
+      const int branco = F.indexOf(' ');
+      const int virgula = F.indexOf(',');
+      t.Tabela = branco < 0 ? QString() : F.left(branco);
+      t.Alias = branco < 0 ? QString() : Trim(Copia(F, branco + 1, virgula - branco - 1));
+      F = TrimLeft(RemovePrimeira(F, t.Tabela));
+      const int v = F.indexOf(',');
+      const int u = F.indexOf(QLatin1String("UNION"));
+      const int proximoFrom = F.indexOf(QLatin1String("FROM"));
+      if (Opcoes.SegueUnion && u >= 0 && (v < 0 || u < v) && proximoFrom >= 0)
+        F = F.mid(proximoFrom + 4);
+      else
+        F = v < 0 ? QString() : F.mid(v + 1);
+      F = TrimLeft(F);
+    } else {
+      const int branco = F.indexOf(' ');
+      if (branco >= 0) {
+        t.Alias = Trim(F.mid(branco));
+        t.Tabela = F.left(branco);
+      } else {
+        t.Tabela = Trim(F);
+      }
+      F = RemovePrimeira(RemovePrimeira(F, t.Tabela), t.Alias);
+    }
+    tabelas.push_back(t);
+  }
+  return tabelas;
+}
+
+QString InsereFiltroInativo(const QString& S, const std::function<bool(const QString& Tabela)>& TemColuna,
+                            const TOpcoesFiltroInativo& Opcoes) {
+  const QString U = Maiusculas(S);
+  QString C = U.contains(QLatin1String("WHERE")) ? QStringLiteral(" AND ( ") : QStringLiteral("WHERE (");
+  const int inicial = C.size();
+  const int grupo = U.indexOf(QLatin1String("GROUP"));
+  const int ordem = U.indexOf(QLatin1String("ORDER"));
+  const int corte = grupo >= 0 ? grupo : ordem;
+  const QString cabeca = corte >= 0 ? S.left(corte) : S;
+  const QString cauda = corte >= 0 ? S.mid(corte) : QString();
+
+  int achadas = 0;
+  for (const TTabelaFrom& t : LeTabelasFrom(S, Opcoes)) {
+    const QString tabela = Trim(t.Tabela);
+    if (tabela.isEmpty() || !TemColuna(tabela)) continue;
+    if (achadas > 0) C += Opcoes.ConectorSeguinte;
+    C += QStringLiteral("coalesce(%1.INATIVO_CONSULTAS,'N') <> 'S') ").arg(t.Alias.isEmpty() ? tabela : t.Alias);
+    ++achadas;
+  }
+  if (C.size() <= inicial) return S;
+  const bool separado = !cabeca.isEmpty() && (cabeca.endsWith(' ') || cabeca.endsWith('\n') || cabeca.endsWith('\r'));
+  return cabeca + (separado || cabeca.isEmpty() ? QString() : QStringLiteral(" ")) + C + cauda;
+}
+
+QString SQLColunaInativo(const QString& BancoDados, bool AceitaTipoBanco) {
+  const QString b = BancoDados;
+  if (b == QLatin1String("Firebird") || b == QLatin1String("DevartInterBase") ||
+      (AceitaTipoBanco && b == QLatin1String("INTERBASE")))
+    return QStringLiteral(
+        "select r.rdb$field_name as nome_campo from rdb$relation_fields r "
+        "join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
+        "join rdb$types t on f.rdb$field_type = t.rdb$type "
+        "where r.rdb$relation_name = :TABELA and t.rdb$field_name = 'RDB$FIELD_TYPE' "
+        "and r.rdb$field_name = 'INATIVO_CONSULTAS'");
+  if (b == QLatin1String("ORACLE") || b == QLatin1String("DevartOracle"))
+    return QStringLiteral(
+        "select column_name as nome_campo from user_tab_columns "
+        "where table_name = :TABELA and column_name = 'INATIVO_CONSULTAS'");
+  if (b == QLatin1String("MSSQL") || b == QLatin1String("DevartSQLServer") ||
+      (AceitaTipoBanco && b == QLatin1String("SQLSERVER")))
+    return QStringLiteral(
+        "select column_name as nome_campo from INFORMATION_SCHEMA.COLUMNS "
+        "where table_name = :TABELA and table_schema = 'dbo' and column_name = 'INATIVO_CONSULTAS'");
+  return QString();
+}

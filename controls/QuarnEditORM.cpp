@@ -1,0 +1,3 @@
+#include "controls/QuarnEditORM.h"
+
+TQuarnEditORM::TQuarnEditORM(QWidget* parent) : QLineEdit(parent) {}

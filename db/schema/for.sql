@@ -1,0 +1,11 @@
+-- Ford dealer tables (FOR_).
+-- Firebird 3, dialect 3. Identifiers unquoted, upper case, at most 31 characters.
+-- Each issue adds the tables and columns its modules use.
+
+-- Ford parameters of a dealership.
+CREATE TABLE FOR_PARAMETRO (
+  EMPRESA           INTEGER NOT NULL,
+  REVENDA           INTEGER NOT NULL,
+  UTILIZA_FORDSEIS  CHAR(1),          -- null counts as 'N'
+  CONSTRAINT PK_FOR_PARAMETRO PRIMARY KEY (EMPRESA, REVENDA)
+);

@@ -1,0 +1,6 @@
+#include "general/SessaoGeral.h"
+
+TSessaoGeral& SessaoGeral() {
+  static TSessaoGeral sessao;
+  return sessao;
+}

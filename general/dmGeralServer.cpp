@@ -1,0 +1,1208 @@
+#include "general/dmGeralServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QTimeZone>
+#include <cmath>
+
+#include "core/Aplicacao.h"
+#include "core/ReconcileError.h"
+#include "core/RegraAberturaPadrao.h"
+#include "core/dmConexao.h"
+#include "core/dmConexaoServer.h"
+#include "general/BibliotecaDinamica.h"
+#include "general/SessaoGeral.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSetProvider.h"
+#include "platform/data/SQLConnection.h"
+#include "platform/data/SQLDataSet.h"
+#include "platform/libs/ZbCRM01/ZbCRM01.h"
+#include "platform/libs/ZbGeral01/ZbGeral01.h"
+#include "platform/libs/ZbPecas01/ZbPecas01.h"
+#include "platform/rtl/DBXCallback.h"
+#include "util/AdaptaSQLBanco.h"
+#include "util/Log.h"
+#include "util/MessageCallback.h"
+#include "util/QelUtils.h"
+#include "util/StringLista.h"
+
+Q_LOGGING_CATEGORY(lcGeralServer, "quarn.general.server")
+
+TdmGeralServer* dmGeralServer = nullptr;
+
+namespace {
+
+// Session key of the server session: 0 while the modules run in the program's own process.
+int ChaveSessao() { return 0; }
+
+const char16_t* U16(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
+
+QString DeU16(const char16_t* t) { return t ? QString::fromUtf16(t) : QString(); }
+
+// The message callback of the program as the libraries' C callback.
+bool ExecutaCallback(void* contexto, const char16_t* mensagem) {
+  auto* cb = static_cast<TDBXCallback*>(contexto);
+  if (!cb) return false;
+  return RespostaPermiteContinuar(cb->Execute(TJSONValue(DeU16(mensagem))));
+}
+
+// Halves to even at two decimals (the platform's banker's rounding of money).
+[[maybe_unused]] double ArredondaPar2(double v) {
+  const double x = v * 100.0;
+  const double r = std::nearbyint(x);
+  if (std::fabs(std::fabs(x - std::trunc(x)) - 0.5) < 1e-7) {
+    const double t = std::trunc(x);
+    return (std::fmod(t, 2.0) == 0 ? t : t + (x > 0 ? 1 : -1)) / 100.0;
+  }
+  return r / 100.0;
+}
+
+// Halves away from zero at two decimals.
+[[maybe_unused]] double ArredondaLonge2(double v) { return std::round(v * 100.0 + (v >= 0 ? 1e-9 : -1e-9)) / 100.0; }
+
+QString Trim(const QString& s) { return s.trimmed(); }
+
+}  // namespace
+
+// ============================================================================================
+// Frame
+// ============================================================================================
+
+TdmGeralServer::TdmGeralServer(TComponent* AOwner) : TComponent(AOwner) {
+  SetName(QStringLiteral("dmGeralServer"));
+  if (!dmGeralServer) dmGeralServer = this;
+  FGeral01 = std::make_unique<TBibliotecaDinamica>(QStringLiteral("ZbGeral01"));
+  FPecas01 = std::make_unique<TBibliotecaDinamica>(QStringLiteral("ZbPecas01"));
+  FCRM01 = std::make_unique<TBibliotecaDinamica>(QStringLiteral("ZbCRM01"));
+  FAplicacaoLib = std::make_unique<ZbAplicacao>();
+  CriaComponentes();
+  DataModuleCreate(this);
+}
+
+TdmGeralServer::~TdmGeralServer() {
+  DSServerModuleDestroy(this);
+  if (dmGeralServer == this) dmGeralServer = nullptr;
+}
+
+void TdmGeralServer::DataModuleCreate(TComponent* /*Sender*/) { SetaConexao(Aplicacao); }
+
+TSQLDataSet* TdmGeralServer::CriaSds(const QString& nome, const QString& comando) {
+  if (auto* existente = FindComponentAs<TSQLDataSet>(nome)) return existente;
+  auto* ds = new TSQLDataSet(this);
+  ds->SetName(nome);
+  if (!comando.isEmpty()) ds->SetCommandText(comando);
+  return ds;
+}
+
+TDataSetProvider* TdmGeralServer::CriaDsp(const QString& nome, TSQLDataSet* ds, const QString& opcoes) {
+  auto* p = new TDataSetProvider(this);
+  p->SetName(nome);
+  p->SetDataSet(ds);
+  unsigned o = 0;
+  if (opcoes.contains(QLatin1Char('C'))) o |= poAllowCommandText;
+  if (opcoes.contains(QLatin1Char('Q'))) o |= poUseQuoteChar;
+  p->SetOptions(o);
+  p->SetUpdateMode(opcoes.contains(QLatin1Char('K')) ? upWhereKeyOnly : upWhereAll);
+  return p;
+}
+
+TClientDataSet* TdmGeralServer::CriaCds(const QString& nome, bool comHandlers) {
+  auto* cds = new TClientDataSet(this);
+  cds->SetName(nome);
+  QString dsp = nome;
+  dsp.replace(0, 3, QStringLiteral("dsp"));
+  cds->SetProviderName(dsp);
+  cds->SetProvider(FindComponentAs<TDataSetProvider>(dsp));
+  if (comHandlers) {
+    cds->AfterPost = [this](TDataSet& d) { cdsPadraoAfterPost(d); };
+    cds->AfterDelete = [this](TDataSet& d) { cdsPadraoAfterDelete(d); };
+    cds->AfterCancel = [this](TDataSet& d) { cdsPadraoAfterCacel(d); };
+  }
+  cds->OnReconcileError = [this](TClientDataSet& d, EReconcileError& e, TUpdateKind k, TReconcileAction& a) {
+    cdsPadraoReconcileError(d, e, k, a);
+  };
+  return cds;
+}
+
+void TdmGeralServer::CriaComponentes() {
+  struct TDef {
+    const char* Providers;  // several providers sharing one statement, separated by ","
+    const char* Opcoes;
+    const char* Comando;
+    const char* Sds;  // when not sds + the first provider's suffix
+  };
+  static const TDef Defs[] = {
+      {"dspConCampanha", "C",
+       "Select CAC.*, CAC.RETORNO_CAMPANHA RETORNO_CAMPANHA2, CAM.DES_CAMPANHA, CAM.DTA_VALIDADE_INI, "
+       "CAM.DTA_VALIDADE_FIM, CAM.TIPO from CAC_CONTATO CAC, CAC_CAMPANHA CAM where CAC.EMPRESA = :Empresa and "
+       "CAC.REVENDA = :Revenda and CAC.CLIENTE = :Cliente  and CAM.EMPRESA  = CAC.EMPRESA and CAM.CAMPANHA = "
+       "CAC.CAMPANHA and :DataValidade between CAM.DTA_VALIDADE_INI and CAM.DTA_VALIDADE_FIM and CAM.DESTINO in "
+       "('M', 'T') and CAC.RETORNO_CAMPANHA is null",
+       nullptr},
+      {"dspCategoriaCli", "",
+       "select CATEGORIA, DES_CATEGORIA_CLIENTE from FAT_CATEGORIA_CLIENTE where CATEGORIA >= 0 order by CATEGORIA",
+       nullptr},
+      {"dspConAprovacao", "C",
+       "select GAP.*,  CTO.NRO_OS ,  CTO.CLIENTE, USU.NOME NOMEUSUARIO, CLI.NOME NOMECLIENTE   from FAT_CLIENTE CLI, "
+       "CAC_CONTATO CTO, GER_APROVACAO GAP, GER_USUARIO USU where GAP.EMPRESA = :Empresa and GAP.REVENDA = :Revenda "
+       "and GAP.USUARIO_SOLIC = USU.USUARIO and GAP.EMPRESA = CTO.EMPRESA and GAP.REVENDA = CTO.REVENDA and "
+       "GAP.CONTATO = CTO.CONTATO and CTO.CLIENTE = CLI.CLIENTE and GAP.USUARIO_APROV = :UsuarioAprovador and "
+       "GAP.APROVADO IS NULL",
+       nullptr},
+      {"dspConsFornecedor", "CQ", "select CLIENTE, NOME from FAT_CLIENTE where CLIENTE =  -1", "sdsConsFornecdor"},
+      {"dspCFOP", "",
+       "select * from FAT_CODFISCAL_OPERACAO where EMPRESA = :Empresa and REVENDA = :Revenda and CODFISCAL_OPERACAO = "
+       ":CodFiscalOperacao",
+       nullptr},
+      {"dspICMSSimplesNac", "",
+       "select *\r\n from FAT_ICMS_SIMPLES_NACIONAL \r\n where EMPRESA = :empresa\r\n and REVENDA = :revenda\r\n order "
+       "by EMPRESA, REVENDA, ANO, MES",
+       nullptr},
+      {"dspNota", "K",
+       "select * from FAT_MOVIMENTO_CAPA where EMPRESA = :Empresa and REVENDA = :Revenda and NUMERO_NOTA_FISCAL = "
+       ":NumeroNota and SERIE_NOTA_FISCAL = :SerieNota and TIPO_TRANSACAO = :TipoTransacao and CONTADOR = :Contador",
+       nullptr},
+      {"dspMovtoImpostos", "",
+       "select * from FAT_MOVIMENTO_IMPOSTOS\r\n  where EMPRESA = :Empresa \r\n  and REVENDA = :Revenda \r\n  and "
+       "NUMERO_NOTA_FISCAL = :NumeroNota \r\n  and SERIE_NOTA_FISCAL = :SerieNota \r\n  and TIPO_TRANSACAO = "
+       ":TipoTransacao \r\n  and CONTADOR = :Contador\r\n  and ORDEM_ITEM = :OrdemItem",
+       nullptr},
+      {"dspItens", "",
+       "select * from FAT_MOVIMENTO_ITEM where EMPRESA = :Empresa and REVENDA = :Revenda and NUMERO_NOTA_FISCAL = "
+       ":NumeroNota and SERIE_NOTA_FISCAL = :SerieNota and TIPO_TRANSACAO = :TipoTransacao and CONTADOR = :Contador",
+       nullptr},
+      {"dspTolerancia", "", "select * from FAT_TOLERANCIA where EMPRESA = :Empresa and REVENDA = :Revenda", nullptr},
+      {"dspConCaixa", "", "select * from FIN_CAIXA where EMPRESA = :Empresa AND REVENDA = :Revenda order by DES_CAIXA",
+       nullptr},
+      {"dspAgenda", "K", "SELECT * FROM GER_AGENDAMENTO WHERE MENU = :Menu AND CONTADOR = :Contador order by FREQUENCIA",
+       nullptr},
+      {"dspAprovacao,dspMntAprovacao", "K",
+       "select * from GER_APROVACAO where EMPRESA = :Empresa and REVENDA = :Revenda and APROVACAO = :Aprovacao",
+       nullptr},
+      {"dspAprovacoes", "CQ",
+       "select * from GER_APROVACAO where EMPRESA = :Empresa and REVENDA = :Revenda and USUARIO_APROV = "
+       ":UsuarioAprovador and APROVADO = :Status",
+       nullptr},
+      {"dspCalendario", "C",
+       "select * from GER_CALENDARIO where (EMPRESA = :Empresa) and (REVENDA = :Revenda) and (DTA_CALENDARIO between "
+       ":DataIni and :DataFim) order by DTA_CALENDARIO",
+       nullptr},
+      {"dspCodigoTributacao,dspCodigoTributacaoSai,dspCodigoTributacaoBonif", "",
+       "select * from GER_CODIGO_TRIBUTACAO where EMPRESA = :EMPRESA order by CODIGO_TRIBUTACAO", nullptr},
+      {"dspCSTCBSIBS", "", "select * from ger_cst where imposto = 'CI'", nullptr},
+      {"dspCSTIS", "", "select * from ger_cst where imposto = 'IS'", nullptr},
+      {"dspDBVersao", "", "select * from GER_DBVERSAO where VERSAO is not null", nullptr},
+      {"dspDefault", "K",
+       "SELECT * FROM GER_DEFAULT WHERE EMPRESA = :Empresa AND REVENDA = :Revenda AND FORMULARIO = :Formulario AND "
+       "USUARIO = :Usuario AND (CONTADOR = :Contador or CONTADOR < :Contador1)",
+       nullptr},
+      {"dspDepartamento,dspCadDepartamento,dspConDepartamento", "",
+       "select * from GER_DEPARTAMENTO where EMPRESA = :EMPRESA and REVENDA = :REVENDA order by DEPARTAMENTO", nullptr},
+      {"dspDocumento", "C", "select * from GER_DOCUMENTO where EMPRESA = :Empresa order by DESCRICAO", nullptr},
+      {"dspEmpresa", "K", "select * from GER_EMPRESA where EMPRESA < 1000 order by EMPRESA", nullptr},
+      {"dspEstado,dspConEstado", "", "select * from GER_ESTADO order by UF", nullptr},
+      {"dspFormularios", "", "select * from GER_FORMULARIO_CAPA where EMPRESA = :Empresa", nullptr},
+      {"dspFuncao", "", "select * from GER_FUNCAO where FUNCAO > 0", nullptr},
+      {"dspFuncaoUsuario", "",
+       "select GFU.FUNCAO, GFU.USUARIO, GFF.DES_FUNCAO, GFF.MODULOS from GER_FUNCAO_USUARIO GFU, GER_FUNCAO GFF where "
+       "GFU.FUNCAO = GFF.FUNCAO and GFU.USUARIO = :Usuario",
+       nullptr},
+      {"dspPermissaoFuncao", "", "select USUARIO, FUNCAO from GER_FUNCAO_USUARIO\r\nwhere USUARIO = :USUARIO", nullptr},
+      {"dspGrupo", "", "select * from GER_GRUPO order by GRUPO", nullptr},
+      {"dspGrupoCon", "", "select * from GER_GRUPO order by DES_GRUPO", nullptr},
+      {"dspImpressora", "",
+       "select * from GER_IMPRESSORA where EMPRESA = :Empresa and REVENDA = :Revenda order by IMPRESSORA", nullptr},
+      {"dspConsultaOperacoes", "C", "select * from GER_LOG_CADASTROS where TIPO_OPERACAO is not null", nullptr},
+      {"dspLogCadastro", "C", "select * from GER_LOG_CADASTROS where USUARIO is not null", nullptr},
+      {"dspLogItem", "", "select * from GER_LOG_CADASTROS_ITENS where LOG_CADASTROS = :NumLog", nullptr},
+      {"dspLogErro", "C", "select * from GER_LOG_ERRO where USUARIO is not null", nullptr},
+      {"dspLogSistema", "C",
+       "select DTA_LOG, USUARIO, GERENTE, FUNCAO from GER_LOG_SISTEMA where DTA_LOG is not null", nullptr},
+      {"dspMarca", "", "select * from GER_MARCA order by MARCA", nullptr},
+      {"dspMensagem", "",
+       "select * from GER_MENSAGEM where DTA_MENSAGEM is null AND USUARIO_ORIGEM = -1 AND USUARIO_DESTINO = -1",
+       nullptr},
+      {"dspMenu,dspMntMenu", "C", "select * from GER_MENU where MENU > 0 order by MENU", nullptr},
+      {"dspMotivo,dspMotivo1", "",
+       "select * from GER_MOTIVO where EMPRESA = :Empresa and REVENDA = :Revenda  and (INATIVO_CONSULTAS = 'N' OR "
+       "INATIVO_CONSULTAS IS  NULL) order by MOTIVO",
+       nullptr},
+      {"dspServidorNFe", "", "select * from GER_NFE_SERVIDOR where COD_SERVIDOR is not null  order by COD_SERVIDOR",
+       "sdsServidorNfe"},
+      {"dspMntNumerador", "",
+       "select * from GER_NUMERADOR where EMPRESA = :Empresa and REVENDA = :Revenda order by TABELA,NUMERADOR",
+       nullptr},
+      {"dspObservacaoPadrao", "",
+       "select * from GER_OBSERVACAO_PADRAO where EMPRESA = :EMPRESA and REVENDA = :REVENDA order by "
+       "OBSERVACAO_PADRAO",
+       nullptr},
+      {"dspConPortaria", "",
+       "select * from GER_PORTARIA where EMPRESA = :EMPRESA and REVENDA = :REVENDA AND OPERACAO = :OPERACAO", nullptr},
+      {"dspConPortariaVD", "",
+       "select * from GER_PORTARIA where EMPRESA = :EMPRESA and REVENDA = :REVENDA AND PROPOSTA = :PROPOSTA", nullptr},
+      {"dspConRevenda", "", "select * from GER_REVENDA where EMPRESA = :Empresa", nullptr},
+      {"dspRevenda", "K", "select * from GER_REVENDA where EMPRESA = :EMPRESA order by REVENDA", nullptr},
+      {"dspRevendaAtual", "", "select * from GER_REVENDA where EMPRESA = :Empresa and REVENDA = :Revenda", nullptr},
+      {"dspRevendaCon", "", "select * from GER_REVENDA where EMPRESA < 1000 order by EMPRESA, REVENDA", nullptr},
+      {"dspUsuarioConFunc", "",
+       "select u.usuario,u.nome,u.ip,(select count(*) from GER_SESSAO_USUARIO GSU where GSU.USUARIO = U.USUARIO and "
+       "((upper(GSU.NOME_APLICATIVO) like 'SAVREL%') or (upper(GSU.NOME_APLICATIVO) like 'CORVANE%') or "
+       "(upper(GSU.NOME_APLICATIVO) like 'QUARNKOVOTOYOTA%') or  (upper(GSU.NOME_APLICATIVO) like 'QUARNKOVOHPE%') or "
+       "(upper(GSU.NOME_APLICATIVO) like 'QUARNGARNOLA%'))) SESSOES_ATIVAS from ger_usuario u, ger_funcao_usuario f "
+       "where u.usuario = f.usuario and f.funcao = :FUNCAO and u.ATIVO = 'S' union select U.USUARIO, U.NOME, "
+       "U.IP,(select count(*) from GER_SESSAO_USUARIO GSU where GSU.USUARIO = U.USUARIO and "
+       "((upper(GSU.NOME_APLICATIVO) like 'SAVREL%') or (upper(GSU.NOME_APLICATIVO) like 'CORVANE%') or "
+       "(upper(GSU.NOME_APLICATIVO) like 'QUARNKOVOTOYOTA%') or  (upper(GSU.NOME_APLICATIVO) like 'QUARNKOVOHPE%') or "
+       "(upper(GSU.NOME_APLICATIVO) like 'QUARNGARNOLA%'))) SESSOES_ATIVAS from ger_usuario U where U.USUARIO = "
+       ":Usuario and U.ATIVO = 'S' order by 2",
+       nullptr},
+      {"dspTipoVia", "", "select * from GER_TIPOVIA order by TIPOVIA", nullptr},
+      {"dspConsUsuario", "", "select * from GER_USUARIO where USUARIO = :Usuario", nullptr},
+      {"dspGerente", "", "select * from GER_USUARIO where STATUS = 'G'\r\nand ATIVO = 'S'", nullptr},
+      {"dspUsuario", "", "select * from GER_USUARIO where LOGIN = :Login", nullptr},
+      {"dspUsuarioCon,dspUsuarioCon1", "", "select * from GER_USUARIO where USUARIO >= 0 order by NOME", nullptr},
+      {"dspUsuarioConUsuLog", "", "select USUARIO, LOGIN from GER_USUARIO where USUARIO >= 0 order by NOME", nullptr},
+      {"dspUsuarioConAlt", "CQ", "select USUARIO, LOGIN from GER_USUARIO where USUARIO >= 0 order by NOME", nullptr},
+      {"dspPermissaoMenu", "", "select MENU from GER_USUARIO_MENU where MENU = :Menu and USUARIO = :Usuario", nullptr},
+      {"dspPermissaoMenuA", "", "select DISTINCT MENU, EMPRESA, REVENDA from GER_USUARIO_MENU where USUARIO = :USUARIO",
+       nullptr},
+      {"dspPermissaoMenuRev", "",
+       "select MENU from GER_USUARIO_MENU where MENU = :Menu and USUARIO = :Usuario and EMPRESA = :Empresa and "
+       "REVENDA = :Revenda",
+       nullptr},
+      {"dspUsuarioMenu", "",
+       "select * from GER_USUARIO_MENU where EMPRESA = :Empresa and REVENDA = :Revenda and USUARIO = :Usuario and "
+       "POP_UP = :Popup order by EMPRESA, REVENDA, MENU",
+       nullptr},
+      {"dspUsuarioMenuCon", "", "select * from GER_USUARIO_MENU where USUARIO = :Usuario order by EMPRESA, REVENDA, MENU",
+       nullptr},
+      {"dspUsuarioRevendaCon", "", "SELECT * FROM GER_USUARIO_REVENDA WHERE USUARIO = :Usuario", nullptr},
+      {"dspRomaneioUsuario", "",
+       "select * from GER_USUARIO_ROMANEIO where EMPRESA = :Empresa and REVENDA = :Revenda and USUARIO = :Usuario",
+       nullptr},
+      {"dsplocacoes", "",
+       "select * from LOC_NOTAS_DESPESAS\r\nwhere empresa = :EMPRESA\r\nand revenda = :REVENDA\r\nand "
+       "numero_nota_fiscal = :NOTA\r\nand serie_nota_fiscal = :SERIE\r\nand tipo_transacao= :TRANSACAO\r\nand "
+       "contador_nota = :CONTADOR",
+       nullptr},
+      {"dspContatosPen", "",
+       "select * from OFI_PECA_PENDENTE where EMPRESA = :Empresa and REVENDA = :Revenda and ITEM_ESTOQUE = :ItemEstoque",
+       nullptr},
+      {"dspPecasPedido", "",
+       "select * from PEC_ITEM_PEDIDO where EMPRESA = :Empresa and REVENDA = :Revenda and PEDIDO = :Pedido and "
+       "ITEM_ESTOQUE = :ItemEstoque",
+       nullptr},
+      {"dspItemEstoque", "",
+       "select TBR.*, IE.* from PEC_ITEM_RELACAO TBR, PEC_ITEM_ESTOQUE IE where TBR.EMPRESA = :Empresa and "
+       "TBR.ITEM_PUBLICO = :ItemEstoque and TBR.EMPRESA = IE.EMPRESA and TBR.ITEM_ESTOQUE = IE.ITEM_ESTOQUE",
+       nullptr},
+      {"dspItemGPDesconto", "",
+       "select PIR.VAL_ESTOQUE, PIR.QTD_CONTABIL, PIE.PRECO_PUBLICO_ATUAL, PIE.PRECO_MARKUP, PGD.PCT_DESCONTO_VENDA "
+       "from PEC_ITEM_REVENDA PIR, PEC_ITEM_ESTOQUE PIE, PEC_GRUPO_DESCONTO PGD where PIR.EMPRESA = :Empresa "
+       "and\r\nPIR.REVENDA = :Revenda and PIR.ITEM_ESTOQUE = :Item_Estoque and PIE.EMPRESA = PIR.EMPRESA and "
+       "PIE.ITEM_ESTOQUE = PIR.ITEM_ESTOQUE and  PGD.GRUPO_DESCONTO = PIE.GRUPO_DESCONTO  and  PGD.EMPRESA = "
+       "PIE.EMPRESA",
+       nullptr},
+      {"dspItemRevenda", "",
+       "select * from PEC_ITEM_REVENDA where EMPRESA = :Empresa and REVENDA = :Revenda and ITEM_ESTOQUE = :ItemEstoque",
+       nullptr},
+      {"dspLogReserva", "CQK", "select * from VEI_HISTORICO_RESERVA where ID_HIST_RESERVA is not null", nullptr},
+      {"dspGrupoMenu", "", "select * from GER_GRUPO_MENU where GRUPO = :Grupo order by EMPRESA, REVENDA, MENU",
+       nullptr},
+      // Statements set at run time.
+      {"dspAAux", "CQ", nullptr, nullptr},
+      {"dspAcessoRapido", "C", nullptr, nullptr},
+      {"dspAgendaPesquisa", "CQ", nullptr, nullptr},
+      {"dspAprovAuto", "C", nullptr, nullptr},
+      {"dspAux", "C", nullptr, nullptr},
+      {"dspAuxLigacao", "CQ", nullptr, nullptr},
+      {"dspAuxLogErro", "C", nullptr, nullptr},
+      {"dspAuxMenu", "C", nullptr, nullptr},
+      {"dspAuxNum", "CQ", nullptr, nullptr},
+      {"dspAuxiliar", "C", nullptr, nullptr},
+      {"dspBAux", "CQ", nullptr, nullptr},
+      {"dspBuscaCliente", "C", nullptr, nullptr},
+      {"dspConPrecoCusto", "CQ", nullptr, nullptr},
+      {"dspConsFuncaoUsuario", "C", nullptr, nullptr},
+      {"dspConsulta", "C", nullptr, nullptr},
+      {"dspConsultaLigacao", "C", nullptr, nullptr},
+      {"dspContatosAbertos", "CQ", nullptr, nullptr},
+      {"dspDataHora", "CQ", nullptr, nullptr},
+      {"dspDigitroAux", "CQ", nullptr, nullptr},
+      {"dspDigitroStatus", "C", nullptr, nullptr},
+      {"dspDisponivel", "CQ", nullptr, nullptr},
+      {"dspEnviaMensagem", "CQ", nullptr, nullptr},
+      {"dspFunAux", "CQ", nullptr, nullptr},
+      {"dspGravaPecaPendente", "CQ", nullptr, nullptr},
+      {"dspLogMenu", "CQ", nullptr, nullptr},
+      {"dspMensagemRec", "CQ", nullptr, nullptr},
+      {"dspNumerador", "", nullptr, nullptr},
+      {"dspPecaSolicitada", "CQ", nullptr, nullptr},
+      {"dspPosVenda", "CQ", nullptr, nullptr},
+      {"dspPosVenda2", "CQ", nullptr, nullptr},
+      {"dspPreparaCampos", "CQ", nullptr, nullptr},
+      {"dspRealizaChamada", "CQ", nullptr, nullptr},
+      {"dspRevendaEIS", "CQ", nullptr, nullptr},
+      {"dspUsuarioConfirmacaoEntrega", "C", nullptr, nullptr},
+      {"dspUsuarioV", "C", nullptr, nullptr},
+      {"dspValorPorNCM", "", nullptr, nullptr},
+      {"dspVerAprovacoes", "CQ", nullptr, nullptr},
+  };
+  for (const TDef& d : Defs) {
+    const QStringList provs = QString::fromLatin1(d.Providers).split(QLatin1Char(','));
+    QString sdsComum;  // providers on one line share the first one's dataset
+    for (const QString& prov : provs) {
+      QString nomeSds = d.Sds ? QString::fromLatin1(d.Sds) : QStringLiteral("sds") + prov.mid(3);
+      TSQLDataSet* ds = CriaSds(nomeSds, d.Comando ? QString::fromUtf8(d.Comando) : QString());
+      CriaDsp(prov, ds, QString::fromLatin1(d.Opcoes));
+      Q_UNUSED(sdsComum);
+    }
+  }
+  sdsConsultaLoc = CriaSds(QStringLiteral("sdsConsultaLoc"));
+  sdsConsultaLoc1 = CriaSds(QStringLiteral("sdsConsultaLoc1"));
+  sdsConsulta = FindComponentAs<TSQLDataSet>(QStringLiteral("sdsConsulta"));
+  sdsAux = FindComponentAs<TSQLDataSet>(QStringLiteral("sdsAux"));
+  sdsAAux = FindComponentAs<TSQLDataSet>(QStringLiteral("sdsAAux"));
+  sdsDisponivel = FindComponentAs<TSQLDataSet>(QStringLiteral("sdsDisponivel"));
+  sdsConPrecoCusto = FindComponentAs<TSQLDataSet>(QStringLiteral("sdsConPrecoCusto"));
+  sdsMenu = FindComponentAs<TSQLDataSet>(QStringLiteral("sdsMenu"));
+
+  // Key marking of the providers' datasets.
+  struct TChaves {
+    QStringList Datasets;
+    QStringList Chaves;
+    QStringList SemFlag;
+    bool Testa;
+  };
+  const QStringList nota{"EMPRESA", "REVENDA", "NUMERO_NOTA_FISCAL", "SERIE_NOTA_FISCAL", "TIPO_TRANSACAO", "CONTADOR"};
+  const std::vector<TChaves> chaves = {
+      {{"sdsEmpresa"}, {"EMPRESA"}, {}, false},
+      {{"sdsRevenda"}, {"EMPRESA", "REVENDA"}, {}, false},
+      {{"sdsGrupo"}, {"GRUPO"}, {}, false},
+      {{"sdsImpressora"}, {"EMPRESA", "REVENDA", "IMPRESSORA"}, {}, false},
+      {{"sdsAcessoRapido"}, {"EMPRESA", "REVENDA", "FORMULARIO", "USUARIO", "CONTADOR", "ORDEM"}, {}, false},
+      {{"sdsUsuarioCon", "sdsUsuario", "sdsUsuarioV", "sdsUsuarioConUsuLog", "sdsUsuarioConAlt", "sdsUsuarioCon1",
+        "sdsUsuarioConfirmacaoEntrega"},
+       {"USUARIO"},
+       {},
+       true},
+      {{"sdsNota"}, nota, {}, true},
+      {{"sdsItens"}, nota + QStringList{"ORDEM"}, {}, true},
+      {{"sdsMovtoImpostos"}, nota + QStringList{"ORDEM", "ORDEM_ITEM"}, {}, true},
+      {{"sdsAprovacao", "sdsMntAprovacao"}, {"EMPRESA", "REVENDA", "APROVACAO"}, {}, true},
+      {{"sdsDocumento"}, {"EMPRESA", "DOCUMENTO"}, {}, true},
+      {{"sdsDefault"}, {"EMPRESA", "REVENDA", "FORMULARIO", "USUARIO", "CONTADOR"}, {}, true},
+      {{"sdsAgenda"}, {"MENU", "CONTADOR"}, {}, true},
+      {{"sdsMenu"}, {"MENU"}, {"ICONE"}, true},
+      {{"sdsLogReserva"}, {"ID_HIST_RESERVA"}, {}, true},
+      {{"sdsRealizaChamada"}, {"CLIENTE"}, {"DDD_PESSOA", "FONE_PESSOA"}, true},
+  };
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (auto* ds = dynamic_cast<TSQLDataSet*>(Components(i)))
+      ds->AfterOpen = [this](TDataSet& d) { sdsPadraoAfterOpen(d); };
+  for (const TChaves& c : chaves)
+    for (const QString& nome : c.Datasets)
+      if (auto* ds = FindComponentAs<TSQLDataSet>(nome))
+        ds->AfterOpen = [this, c](TDataSet& d) { MarcaChaves(d, c.Chaves, c.SemFlag, c.Testa); };
+
+  // The module's own client datasets.
+  cdsDefault = CriaCds(QStringLiteral("cdsDefault"), true);
+  cdsPermissaoMenuA = CriaCds(QStringLiteral("cdsPermissaoMenuA"), true);
+  cdsPermissaoFuncao = CriaCds(QStringLiteral("cdsPermissaoFuncao"), true);
+  cdsNota = CriaCds(QStringLiteral("cdsNota"), true);
+  cdsItens = CriaCds(QStringLiteral("cdsItens"), true);
+  cdsMovtoImpostos = CriaCds(QStringLiteral("cdsMovtoImpostos"), true);
+  cdsValorPorNCM = CriaCds(QStringLiteral("cdsValorPorNCM"), false);
+}
+
+void TdmGeralServer::MarcaChaves(TDataSet& DataSet, const QStringList& chaves, const QStringList& semFlag,
+                                 bool testaPresenca) {
+  sdsPadraoAfterOpen(DataSet);
+  for (const QString& n : chaves) {
+    TField* f = testaPresenca ? DataSet.FindField(n) : DataSet.FieldByName(n);
+    if (f) f->SetProviderFlags(pfInUpdate | pfInWhere | pfInKey);
+  }
+  for (const QString& n : semFlag) {
+    TField* f = testaPresenca ? DataSet.FindField(n) : DataSet.FieldByName(n);
+    if (f) f->SetProviderFlags(0);
+  }
+}
+
+void TdmGeralServer::SetaConexao(TComponent* /*apl*/) {
+  iPvUsuarioFuncao = -1;
+  FRegra = std::make_unique<TRegraAberturaPadrao>(ConfiguracaoRegraAbertura(QStringLiteral("TdmGeralServer")));
+  TSQLConnection* con = Conexao();
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* ds = dynamic_cast<TSQLDataSet*>(Components(i));
+    if (!ds) continue;
+    FRegra->VinculaDataSet(*ds);
+    ds->SetNoMetadata(true);
+    ds->SetSQLConnection(con);
+    const QString cmd = ds->CommandText();
+    if (!cmd.isEmpty() && cmd.contains(QLatin1Char(':')))
+      ds->SetCommandText(AdaptaSQLBanco(cmd, BancoDados(), Revenda(), true));
+  }
+  EmpresaA = -1;
+  RevendaA = -1;
+  sPvPromocoes = std::make_unique<TStringLista>();
+  iPvEmpresaPromocaoAnt = -1;
+  iPvRevendaPromocaoAnt = -1;
+  tLcDataPromocaoAnt = 0;
+  sPvDepartamentoPromocaoAnt.clear();
+  sPbDepartamentoPromocao.clear();
+  AtendeLigacao = false;
+  cdsDefault->FetchParams();
+  if (cdsDefault->Params().FindParam(QStringLiteral("CONTADOR1")))
+    cdsDefault->Params().ParamByName(QStringLiteral("CONTADOR1")).SetDataType(ftBCD);
+}
+
+TClientDataSet* TdmGeralServer::cdsComandosds() const { return FRegra ? FRegra->cdsComandos() : nullptr; }
+
+void TdmGeralServer::sdsPadraoBeforeOpen(TDataSet& DataSet) {
+  if (FRegra) FRegra->sdsPadraoBeforeOpen(DataSet);
+}
+
+void TdmGeralServer::sdsPadraoAfterClose(TDataSet& DataSet) {
+  if (FRegra) FRegra->sdsPadraoAfterClose(DataSet);
+}
+
+void TdmGeralServer::sdsPadraoAfterOpen(TDataSet& DataSet) {
+  for (TField* f : DataSet.Fields()) f->SetProviderFlags(pfInUpdate);
+}
+
+void TdmGeralServer::SetsdsMenuAfterOpen(bool pbNulo) {
+  if (!sdsMenu) return;
+  if (pbNulo)
+    sdsMenu->AfterOpen = nullptr;
+  else
+    sdsMenu->AfterOpen = [this](TDataSet& d) { MarcaChaves(d, {"MENU"}, {"ICONE"}, true); };
+}
+
+void TdmGeralServer::cdsPadraoAfterPost(TDataSet& DataSet) {
+  auto& cds = static_cast<TClientDataSet&>(DataSet);
+  if (cds.ApplyUpdates(-1) > 0) cds.Edit();
+}
+
+void TdmGeralServer::cdsPadraoAfterDelete(TDataSet& DataSet) {
+  auto& cds = static_cast<TClientDataSet&>(DataSet);
+  if (cds.ApplyUpdates(-1) > 0) cds.CancelUpdates();
+}
+
+void TdmGeralServer::cdsPadraoAfterCacel(TDataSet& DataSet) {
+  auto& cds = static_cast<TClientDataSet&>(DataSet);
+  if (cds.ChangeCount() > 0) cds.CancelUpdates();
+}
+
+void TdmGeralServer::cdsPadraoReconcileError(TClientDataSet& DataSet, EReconcileError& E, TUpdateKind UpdateKind,
+                                             TReconcileAction& Action) {
+  Action = TrataErroReconciliacao(DataSet, UpdateKind, E);
+}
+
+void TdmGeralServer::FechaSds(const QString& pNomeSds) {
+  if (auto* ds = FindComponentAs<TSQLDataSet>(pNomeSds)) ds->Close();
+}
+
+namespace {
+
+// A read statement: its first word is SELECT or WITH (blanks and comments before it skipped).
+bool EhConsulta(const QString& cmd) {
+  int i = 0;
+  const int n = cmd.size();
+  for (;;) {
+    while (i < n && cmd[i].isSpace()) ++i;
+    if (cmd.mid(i, 2) == QLatin1String("--")) {
+      while (i < n && cmd[i] != QLatin1Char('\n')) ++i;
+    } else if (cmd.mid(i, 2) == QLatin1String("/*")) {
+      const int fim = cmd.indexOf(QLatin1String("*/"), i + 2);
+      if (fim < 0) return false;
+      i = fim + 2;
+    } else {
+      break;
+    }
+  }
+  int j = i;
+  while (j < n && cmd[j].isLetter()) ++j;
+  const QString palavra = cmd.mid(i, j - i).toUpper();
+  return palavra == QLatin1String("SELECT") || palavra == QLatin1String("WITH");
+}
+
+}  // namespace
+
+QString TdmGeralServer::SelQueryStr(const QString& pCmd) {
+  if (!EhConsulta(pCmd)) return QString();
+  auto ds = std::make_unique<TSQLDataSet>();
+  ds->SetSQLConnection(Conexao());
+  ds->SetNoMetadata(true);
+  ds->SetParamCheck(false);
+  ds->SetCommandText(pCmd);
+  ds->Open();
+  if (!ds->IsEmpty() && ds->FieldCount() > 0 && !ds->Fields()[0]->AsString().trimmed().isEmpty())
+    return ds->Fields()[0]->AsString();
+  return QString();
+}
+
+int TdmGeralServer::SelQueryInt(const QString& pCmd) {
+  if (!EhConsulta(pCmd)) return -1;
+  auto ds = std::make_unique<TSQLDataSet>();
+  ds->SetSQLConnection(Conexao());
+  ds->SetNoMetadata(true);
+  ds->SetParamCheck(false);
+  ds->SetCommandText(pCmd);
+  ds->Open();
+  if (!ds->IsEmpty() && ds->FieldCount() > 0 && !ds->Fields()[0]->AsString().trimmed().isEmpty())
+    return ds->Fields()[0]->AsInteger();
+  return -1;
+}
+
+bool TdmGeralServer::EncontrouCampo(const QString& lista, const QString& Campo) {
+  QString item;
+  bool pula = false;
+  const int n = lista.size();
+  for (int i = 0; i < n; ++i) {
+    const QChar c = lista[i];
+    const bool ultimo = i == n - 1;
+    if (pula) {
+      pula = false;
+      if (ultimo && item == Campo) return true;
+      continue;
+    }
+    if (c == QLatin1Char(',')) {
+      if (item == Campo) return true;
+      item.clear();
+      pula = true;
+      continue;
+    }
+    if (c != QLatin1Char('\'')) item += c;
+    if (ultimo && item == Campo) return true;
+  }
+  return false;
+}
+
+QString TdmGeralServer::CapitalizaPalavras(const QString& Texto) {
+  if (Texto.isEmpty()) return QString();
+  QString r = Texto;
+  r[0] = r[0].toUpper();
+  for (int i = 1; i < r.size(); ++i) r[i] = r[i - 1] == QLatin1Char(' ') ? r[i].toUpper() : r[i].toLower();
+  return r;
+}
+
+TField* TdmGeralServer::IncluiCampoInteiroCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo) {
+  TField* f = MDataSet.CreateField(Nome, ftInteger, 0, fkCalculated);
+  f->SetDisplayLabel(Rotulo);
+  return f;
+}
+
+TField* TdmGeralServer::IncluiCampoFloatCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Mascara,
+                                                  const QString& Rotulo, int Precisao) {
+  TField* f = MDataSet.CreateField(Nome, ftFloat, 0, fkCalculated);
+  f->SetDisplayLabel(Rotulo);
+  f->SetPrecision(Precisao);
+  f->SetDisplayFormat(Mascara);
+  return f;
+}
+
+TField* TdmGeralServer::IncluiCampoStringCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo,
+                                                   int Tamanho) {
+  TField* f = MDataSet.CreateField(Nome, ftString, Tamanho, fkCalculated);
+  f->SetDisplayLabel(Rotulo);
+  return f;
+}
+
+TField* TdmGeralServer::IncluiCampoDataCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo) {
+  TField* f = MDataSet.CreateField(Nome, ftDate, 0, fkCalculated);
+  f->SetDisplayLabel(Rotulo);
+  return f;
+}
+
+TField* TdmGeralServer::IncluiCampoLargeIntCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo) {
+  TField* f = MDataSet.CreateField(Nome, ftLargeint, 0, fkCalculated);
+  f->SetDisplayLabel(Rotulo);
+  return f;
+}
+
+QString TdmGeralServer::ListaDLL() {
+  const QString pasta = QCoreApplication::applicationDirPath();
+  QString r = QStringLiteral("DLL pasta Client ") + pasta + QLatin1Char('\n');
+  const QFileInfoList arquivos = QDir(pasta).entryInfoList(QDir::Files, QDir::Name);
+  for (const QFileInfo& fi : arquivos) {
+    if (fi.fileName().startsWith(QLatin1Char('.'))) continue;
+    const QString ext = fi.suffix().toUpper();
+    if (ext != QLatin1String("DLL") && ext != QLatin1String("BPL") && ext != QLatin1String("SO")) continue;
+    r += fi.fileName() + QLatin1Char('|') +
+         DateTimeToStr(DateTimeFromQDateTime(fi.lastModified().toUTC())) + QLatin1Char('\n');
+  }
+  return r;
+}
+
+int TdmGeralServer::ShowModalQuarn() { return Aplicacao ? Aplicacao->SolicitaFormularioWeb(*this) : 0; }
+
+// ---- Small helpers ----
+
+TSQLConnection* TdmGeralServer::Conexao() const { return dmConexao ? dmConexao->SQLConnection : nullptr; }
+QString TdmGeralServer::BancoDados() const { return Aplicacao ? Aplicacao->BancoDados() : QString(); }
+int TdmGeralServer::Empresa() const { return Aplicacao ? Aplicacao->Empresa() : 0; }
+int TdmGeralServer::Revenda() const { return Aplicacao ? Aplicacao->Revenda() : 0; }
+
+TSQLDataSet& TdmGeralServer::Abre(TSQLDataSet& ds, const QString& sql, const QVariantList& valores) {
+  ds.Close();
+  ds.SetSQLConnection(Conexao());
+  ds.SetCommandText(sql);
+  for (int i = 0; i < valores.size() && i < ds.ParamCount(); ++i) ds.Params()[i].SetValue(valores[i]);
+  ds.Open();
+  return ds;
+}
+
+int TdmGeralServer::Executa(TSQLDataSet& ds, const QString& sql, const QVariantList& valores) {
+  ds.Close();
+  ds.SetSQLConnection(Conexao());
+  ds.SetCommandText(sql);
+  for (int i = 0; i < valores.size() && i < ds.ParamCount(); ++i) ds.Params()[i].SetValue(valores[i]);
+  return ds.ExecSQL();
+}
+
+// ============================================================================================
+// Service libraries
+// ============================================================================================
+
+TBibliotecaDinamica& TdmGeralServer::BibliotecaGeral01() { return *FGeral01; }
+TBibliotecaDinamica& TdmGeralServer::BibliotecaPecas01() { return *FPecas01; }
+TBibliotecaDinamica& TdmGeralServer::BibliotecaCRM01() { return *FCRM01; }
+
+void TdmGeralServer::PreencheAplicacao() {
+  ZbAplicacao& a = *FAplicacaoLib;
+  FBancoDadosLib = BancoDados();
+  a.Empresa = Empresa();
+  a.Revenda = Revenda();
+  a.Usuario = Aplicacao ? Aplicacao->Usuario() : 0;
+  a.BancoDados = U16(FBancoDadosLib);
+  a.QtdHorasDifServidor = Aplicacao ? Aplicacao->QtdHorasDifServidor() : 0;
+  a.DataProcessamento = Aplicacao ? Aplicacao->DataProcessamento() : 0;
+  a.NfeAmbiente = SessaoGeral().NfeAmbiente;
+}
+
+void TdmGeralServer::AtualizaGeral01() {
+  PreencheAplicacao();
+  TSQLConnection* con = Conexao();
+  const QString nome = con ? con->QtConnectionName() : QString();
+  DLL_AtualizaTAplicacaoGeral01(FAplicacaoLib.get(), U16(nome), ChaveSessao());
+}
+
+void TdmGeralServer::AtualizaPecas01() {
+  PreencheAplicacao();
+  TSQLConnection* con = Conexao();
+  const QString nome = con ? con->QtConnectionName() : QString();
+  auto f = FPecas01->Funcao<void (*)(const ZbAplicacao*, const char16_t*, int32_t)>("DLL_AtualizaTAplicacaoPecas01");
+  f(FAplicacaoLib.get(), U16(nome), ChaveSessao());
+}
+
+void TdmGeralServer::VerificaErroGeral01() {
+  const QString erro = DeU16(DLL_UltimoErroGeral01());
+  if (!erro.isEmpty()) throw EDatabaseError(erro);
+}
+
+void TdmGeralServer::VerificaErroPecas01() {
+  auto f = FPecas01->Funcao<const char16_t* (*)()>("DLL_UltimoErroPecas01");
+  const QString erro = DeU16(f());
+  if (!erro.isEmpty()) throw EDatabaseError(erro);
+}
+
+bool TdmGeralServer::CriadmServer(QString& pVersaoDll) {
+  iPvIDSessao = ChaveSessao();
+  const QString versaoBD = Aplicacao ? Aplicacao->VersaoBD() : QString();
+  QString textoPecas;
+  bool ok = DLL_InicializaGeral01(U16(versaoBD), iPvIDSessao);
+  if (ok) {
+    auto iniciaPecas = FPecas01->Funcao<bool (*)(const char16_t*, int32_t)>("DLL_InicializaPecas01");
+    if (!iniciaPecas(U16(versaoBD), iPvIDSessao)) {
+      ok = false;
+      const char16_t* v = nullptr;
+      FPecas01->Funcao<void (*)(const char16_t**)>("DLL_VersaoPecas01")(&v);
+      textoPecas = QStringLiteral(" e ZbPecas01.dll ") + DeU16(v);
+    }
+  }
+  const char16_t* v = nullptr;
+  DLL_VersaoGeral01(&v);
+  pVersaoDll = DeU16(v) + textoPecas;
+  FBibliotecasIniciadas = true;
+  if (!ok) qCWarning(lcGeralServer) << "service libraries refused database version" << versaoBD << pVersaoDll;
+  return ok;
+}
+
+void TdmGeralServer::DSServerModuleDestroy(TComponent* /*Sender*/) {
+  if (!FBibliotecasIniciadas) return;
+  FBibliotecasIniciadas = false;
+  try {
+    DLL_FinalizaGeral01(iPvIDSessao);
+    if (FPecas01->Carregada()) FPecas01->Funcao<void (*)(int32_t)>("DLL_FinalizaPecas01")(iPvIDSessao);
+  } catch (...) {
+  }
+}
+
+// ============================================================================================
+// Numbering, invoice form, series and number
+// ============================================================================================
+
+int TdmGeralServer::BuscaProximoNumero(int PEmpresa, int PRevenda, const QString& PTabela, const QString& PCampo,
+                                       TDBXCallback* cbPfMensagem, int PIncremento) {
+  AtualizaGeral01();
+  ZbCallback cb{cbPfMensagem, &ExecutaCallback};
+  const int n = DLL_BuscaProximoNumero(PEmpresa, PRevenda, U16(PTabela), U16(PCampo), cbPfMensagem ? &cb : nullptr,
+                                       PIncremento, U16(FBancoDadosLib),
+                                       Aplicacao ? Aplicacao->VersaoSQLServer() : 0, ChaveSessao());
+  VerificaErroGeral01();
+  return n;
+}
+
+int TdmGeralServer::BuscaProximoNumeroTran(TSQLConnection* PConexao, int PEmpresa, int PRevenda,
+                                           const QString& PTabela, const QString& PCampo, int PIncremento) {
+  if (!PConexao) throw EDatabaseError(QStringLiteral("Conexão não informada."));
+  PreencheAplicacao();
+  const QString nome = PConexao->QtConnectionName();
+  DLL_AtualizaTAplicacaoGeral01(FAplicacaoLib.get(), U16(nome), ChaveSessao());
+  const int n = DLL_BuscaProximoNumeroTran(U16(nome), PEmpresa, PRevenda, U16(PTabela), U16(PCampo), PIncremento,
+                                           U16(FBancoDadosLib), Aplicacao ? Aplicacao->VersaoSQLServer() : 0,
+                                           ChaveSessao());
+  VerificaErroGeral01();
+  return n;
+}
+
+int TdmGeralServer::BuscaFormularioNotas(const QString& PSaidaEntrada, const QString& POrigem,
+                                         TDBXCallback* cbPfMensagem) {
+  bPbFormularioEhNFe = false;
+  sPbSerieNFe.clear();
+  sPbSerieNFeContingencia.clear();
+  int formulario = -1;
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select MODELO_NFVEICULOS, MODELO_NFPECAS, MODELO_NFOFICINA, MODELO_NFENTRADA "
+                                       "from GER_REVENDA where EMPRESA = :Empresa and REVENDA = :Revenda"),
+                        {Empresa(), Revenda()});
+  if (q.IsEmpty()) {
+    q.Close();
+    EnviaMensagemServidor(cbPfMensagem, QStringLiteral("mtError"),
+                          QStringLiteral("[Erro 2050] A Revenda [%1] não possui formulário de nota fiscal cadastrado.")
+                              .arg(Revenda()));
+    return -1;
+  }
+  const QString origem = POrigem.left(1).toUpper();
+  if (PSaidaEntrada == QLatin1String("E") && !q.FieldByName(QStringLiteral("MODELO_NFENTRADA"))->IsNull())
+    formulario = q.FieldByName(QStringLiteral("MODELO_NFENTRADA"))->AsInteger();
+  else if (origem == QLatin1String("A") || origem == QLatin1String("P"))
+    formulario = q.FieldByName(QStringLiteral("MODELO_NFPECAS"))->AsInteger();
+  else if (!origem.isEmpty() && QStringLiteral("FLOS").contains(origem))
+    formulario = q.FieldByName(QStringLiteral("MODELO_NFOFICINA"))->AsInteger();
+  else if (origem == QLatin1String("V"))
+    formulario = q.FieldByName(QStringLiteral("MODELO_NFVEICULOS"))->AsInteger();
+  q.Close();
+  Abre(q,
+       QStringLiteral("select NF_E, SERIE_CONTINGENCIA, SERIE from GER_FORMULARIO_CAPA where EMPRESA = :Empresa and "
+                      "FORMULARIO = :Formulario"),
+       {Empresa(), formulario});
+  if (!q.IsEmpty()) {
+    bPbFormularioEhNFe = q.FieldByName(QStringLiteral("NF_E"))->AsString() == QLatin1String("S");
+    sPbSerieNFe = q.FieldByName(QStringLiteral("SERIE"))->AsString();
+    sPbSerieNFeContingencia = q.FieldByName(QStringLiteral("SERIE_CONTINGENCIA"))->AsString();
+  }
+  q.Close();
+  return formulario;
+}
+
+QString TdmGeralServer::BuscaSerieNota(int CodFormulario, TDBXCallback* cbPfMensagem) {
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select SERIE from GER_FORMULARIO_CAPA where EMPRESA = :Empresa and "
+                                       "FORMULARIO = :Formulario"),
+                        {Empresa(), CodFormulario});
+  if (q.IsEmpty()) {
+    q.Close();
+    EnviaMensagemServidor(cbPfMensagem, QStringLiteral("mtError"),
+                          QStringLiteral("[Erro 2064] Não foi encontrada a séria da nota fiscal,\r\n código do "
+                                         "formulário [%1], Empresa [%2], Revenda [%3]")
+                              .arg(CodFormulario)
+                              .arg(Empresa())
+                              .arg(Revenda()));
+    return QString();
+  }
+  const QString serie = q.FieldByName(QStringLiteral("SERIE"))->AsString();
+  q.Close();
+  return serie;
+}
+
+namespace {
+
+bool EhConflitoBanco(const QString& erro) {
+  const QString e = erro.toLower();
+  return e.contains(QLatin1String("deadlock")) || e.contains(QLatin1String("update conflict")) ||
+         e.contains(QLatin1String("lock conflict")) || e.contains(QLatin1String("violation of primary or unique key"));
+}
+
+}  // namespace
+
+int TdmGeralServer::BuscaNumeroNF(int PCodFormulario, const QString& PScan) {
+  const QString numerador = (PScan == QLatin1String("S") ? QStringLiteral("NUMERO_NOTA_SCAN_")
+                                                          : QStringLiteral("NUMERO_NOTA_")) +
+                            QString::number(PCodFormulario);
+  const QString tabela = QStringLiteral("FAT_MOVIMENTO_CAPA");
+  const QVariantList chave{Empresa(), Revenda(), numerador, tabela};
+  auto umaVez = [&]() -> int {
+    const int alterados = Executa(*sdsConsultaLoc1,
+                                  QStringLiteral("update GER_NUMERADOR set PROXIMO_NUMERO = PROXIMO_NUMERO + 1 where "
+                                                 "EMPRESA = :Empresa and REVENDA = :Revenda and NUMERADOR = :Numerador "
+                                                 "and TABELA = :Tabela"),
+                                  chave);
+    if (alterados <= 0) {
+      // The key of GER_NUMERADOR refuses a second first row made by another session meanwhile.
+      Executa(*sdsConsultaLoc1,
+              QStringLiteral("insert into GER_NUMERADOR (EMPRESA, REVENDA, NUMERADOR, TABELA, PROXIMO_NUMERO) values "
+                             "(:Empresa, :Revenda, :Numerador, :Tabela, 2)"),
+              chave);
+      return 1;
+    }
+    TSQLDataSet& q = Abre(*sdsConsultaLoc1,
+                          QStringLiteral("select PROXIMO_NUMERO from GER_NUMERADOR where EMPRESA = :Empresa and "
+                                         "REVENDA = :Revenda and NUMERADOR = :Numerador and TABELA = :Tabela"),
+                          chave);
+    const int n = q.Fields()[0]->AsInteger() - 1;
+    q.Close();
+    return n;
+  };
+  if (dmConexao && dmConexao->EmTransacao()) return umaVez();
+  for (int tentativa = 1;; ++tentativa) {
+    if (!dmConexao || !dmConexao->IniciaTransacao())
+      throw EDatabaseError(dmConexao ? dmConexao->GetMensagemErro() : QStringLiteral("Sem conexão."));
+    try {
+      const int n = umaVez();
+      if (!dmConexao->ComitaTransacao()) throw EDatabaseError(dmConexao->GetMensagemErro());
+      return n;
+    } catch (const Exception& e) {
+      if (dmConexao->EmTransacao()) dmConexao->RollbackTransacao();
+      if (tentativa >= 50 || !EhConflitoBanco(e.Message())) throw;
+    }
+  }
+}
+
+bool TdmGeralServer::ExisteNFMesmaNumeracaoSerieFornecedor(const QString& pNroNotaDigitada,
+                                                           const QString& pSerieNotaDigitada,
+                                                           const QString& pClienteNotaDigitada,
+                                                           QString& pNroNotaExistente, QString& pSerieExistente,
+                                                           QString& pCodFornecNotaExistente, QString& pEmpRevenda) {
+  bool okCliente = false;
+  const qlonglong cliente = pClienteNotaDigitada.trimmed().toLongLong(&okCliente);
+  if (!okCliente) return false;
+  TSQLDataSet& q = Abre(*sdsConsultaLoc, QStringLiteral("select FISJUR from FAT_CLIENTE where CLIENTE = :Cliente"),
+                        {cliente});
+  const QString fisjur = q.IsEmpty() ? QString() : q.Fields()[0]->AsString();
+  q.Close();
+  QString tabela, coluna;
+  if (fisjur == QLatin1String("F")) {
+    tabela = QStringLiteral("FAT_PESSOA_FISICA");
+    coluna = QStringLiteral("CPF");
+  } else if (fisjur == QLatin1String("J")) {
+    tabela = QStringLiteral("FAT_PESSOA_JURIDICA");
+    coluna = QStringLiteral("CGC");
+  } else {
+    return false;
+  }
+  Abre(q, QStringLiteral("select CLIENTE from %1 where %2 = (select %2 from %1 where CLIENTE = :Cliente)")
+              .arg(tabela, coluna),
+       {cliente});
+  QVariantList clientes;
+  for (q.First(); !q.Eof(); q.Next()) clientes << q.Fields()[0]->Value();
+  q.Close();
+  if (clientes.isEmpty()) return false;
+  bool okNota = false;
+  const qlonglong nota = pNroNotaDigitada.trimmed().toLongLong(&okNota);
+  if (!okNota) return false;
+  for (const QVariant& c : clientes) {
+    Abre(q,
+         QStringLiteral("select FMC.EMPRESA, FMC.REVENDA, FMC.NUMERO_NOTA_FISCAL, FMC.SERIE_NOTA_FISCAL, FMC.CLIENTE "
+                        "from FAT_MOVIMENTO_CAPA FMC, FAT_TIPO_TRANSACAO FTT where FMC.NUMERO_NOTA_FISCAL = :Nota and "
+                        "FMC.SERIE_NOTA_FISCAL = :Serie and FMC.STATUS = 'F' and FMC.CLIENTE = :Cliente and "
+                        "FTT.TIPO_TRANSACAO = FMC.TIPO_TRANSACAO and FTT.TIPO = 'E'"),
+         {nota, pSerieNotaDigitada, c});
+    if (!q.IsEmpty()) {
+      pNroNotaExistente = q.FieldByName(QStringLiteral("NUMERO_NOTA_FISCAL"))->AsString();
+      pSerieExistente = q.FieldByName(QStringLiteral("SERIE_NOTA_FISCAL"))->AsString();
+      pCodFornecNotaExistente = q.FieldByName(QStringLiteral("CLIENTE"))->AsString();
+      pEmpRevenda = q.FieldByName(QStringLiteral("EMPRESA"))->AsString() + QLatin1Char('.') +
+                    q.FieldByName(QStringLiteral("REVENDA"))->AsString();
+      q.Close();
+      return true;
+    }
+    q.Close();
+  }
+  return false;
+}
+
+QString TdmGeralServer::DataBD() {
+  TDateTime d = 0;
+  if (BancoDados() == QLatin1String("ORACLE")) {
+    TSQLDataSet& q = Abre(*sdsConsultaLoc, QStringLiteral("select TO_CHAR(SYSDATE, 'DD/MM/RRRR') from DUAL"));
+    d = Int(StrToDate(q.Fields()[0]->AsString()));
+    q.Close();
+  } else {
+    TSQLDataSet& q = Abre(*sdsConsultaLoc, QStringLiteral("SELECT cast(CURRENT_TIMESTAMP as date) Campo1 from "
+                                                          "GER_DBVERSAO where VERSAO is not null"));
+    if (!q.IsEmpty()) d = Int(q.Fields()[0]->AsDateTime());
+    q.Close();
+  }
+  return DateTimeToStr(d);
+}
+
+QString TdmGeralServer::DataHoraBD(bool DataBanco, bool FusoHorario) {
+  AtualizaGeral01();
+  const double v = DLL_DataHoraBD(DataBanco, FusoHorario, ChaveSessao());
+  VerificaErroGeral01();
+  return DateTimeToStr(v);
+}
+
+// ============================================================================================
+// Tax codes, CFOP and fiscal benefits
+// ============================================================================================
+
+int TdmGeralServer::RetornaCFO(int Empresa, int Revenda, const QString& UF, const QString& TipoTransacao,
+                               int Cliente, int Tributacao, const QString& TipoItem, const QString& UFForaMunicipio,
+                               const QString& NCM, int PIndicadorPresenca, double EndClienteEmissaoNF) {
+  auto f = FGeral01->Funcao<decltype(&DLL_RetornaCFO)>("DLL_RetornaCFO");
+  AtualizaGeral01();
+  const int r = f(Empresa, Revenda, U16(UF), U16(TipoTransacao), Cliente, Tributacao, U16(TipoItem),
+                  U16(UFForaMunicipio), U16(NCM), PIndicadorPresenca, EndClienteEmissaoNF, ChaveSessao());
+  VerificaErroGeral01();
+  return r;
+}
+
+int TdmGeralServer::RetornaCodTributacaoBenef(int Empresa, int Revenda, const QString& TipoTransacao,
+                                              int CodTributacao, QString& vCodigoBeneficioFiscal, int pCodCliente,
+                                              const QString& NCM, int PIndicadorPresenca) {
+  auto f = FGeral01->Funcao<decltype(&DLL_RetornaCodTributacao)>("DLL_RetornaCodTributacao");
+  AtualizaGeral01();
+  const char16_t* beneficio = nullptr;
+  const int r = f(Empresa, Revenda, U16(TipoTransacao), CodTributacao, &beneficio, pCodCliente, U16(NCM),
+                  PIndicadorPresenca, ChaveSessao());
+  const QString texto = DeU16(beneficio);
+  VerificaErroGeral01();
+  vCodigoBeneficioFiscal = texto;
+  return r;
+}
+
+int TdmGeralServer::RetornaCodTributacao(int Empresa, int Revenda, const QString& TipoTransacao, int CodTributacao,
+                                         int pCodCliente, const QString& NCM, int PIndicadorPresenca) {
+  QString descartado;
+  return RetornaCodTributacaoBenef(Empresa, Revenda, TipoTransacao, CodTributacao, descartado, pCodCliente, NCM,
+                                   PIndicadorPresenca);
+}
+
+int TdmGeralServer::PegaCodTributacaoPeca(const QString& ItemEstoque, const QString& EntradaSaida, double& PBasePis,
+                                          double& PBaseCofins) {
+  auto f = FGeral01->Funcao<decltype(&DLL_PegaCodTributacaoPeca)>("DLL_PegaCodTributacaoPeca");
+  AtualizaGeral01();
+  const int r = f(U16(ItemEstoque), U16(EntradaSaida), &PBasePis, &PBaseCofins, ChaveSessao());
+  VerificaErroGeral01();
+  return r;
+}
+
+void TdmGeralServer::CalculaImpostoNFAjuste(int PCodTributacao, int PCodFiscalOperacao, double PMargemLucro,
+                                            double PValor_Item, bool PEstPecas_St, const QString& PEntradaSaida,
+                                            const QString& PCalculaPisCofins, double PPctPis, double PPctCofins,
+                                            double PPercentPis, double PPercentCofins, double& PBaseICMS,
+                                            double& PAliqICMS, double& PValorICMS, double& PIsento, double& POutros,
+                                            double& PBaseICMSRet, double& PValorICMSRet, double& PBaseICMS_Outros,
+                                            double& PAliqICMS_Outros, double& PValorICMS_Outros, double& PBasePis,
+                                            double& PValorPis, double& PBaseCofins, double& PValorCofins) {
+  auto f = FGeral01->Funcao<decltype(&DLL_CalculaImpostoNFAjuste)>("DLL_CalculaImpostoNFAjuste");
+  AtualizaGeral01();
+  f(PCodTributacao, PCodFiscalOperacao, PMargemLucro, PValor_Item, PEstPecas_St, U16(PEntradaSaida),
+    U16(PCalculaPisCofins), PPctPis, PPctCofins, PPercentPis, PPercentCofins, &PBaseICMS, &PAliqICMS, &PValorICMS,
+    &PIsento, &POutros, &PBaseICMSRet, &PValorICMSRet, &PBaseICMS_Outros, &PAliqICMS_Outros, &PValorICMS_Outros,
+    &PBasePis, &PValorPis, &PBaseCofins, &PValorCofins, ChaveSessao());
+  VerificaErroGeral01();
+}
+
+QString TdmGeralServer::RetornaCodigoCST(int PEmpresa, int PCodTributacao) {
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select CODIGO_CST from GER_CODIGO_TRIBUTACAO where EMPRESA = :Empresa and "
+                                       "CODIGO_TRIBUTACAO = :Codigo"),
+                        {PEmpresa, PCodTributacao});
+  const QString r = q.IsEmpty() ? QString() : q.Fields()[0]->AsString();
+  q.Close();
+  return r;
+}
+
+QString TdmGeralServer::RetornaSubstituicao(int PEmpresa, int PCodTributacao) {
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select SUBSTITUICAO from GER_CODIGO_TRIBUTACAO where EMPRESA = :Empresa and "
+                                       "CODIGO_TRIBUTACAO = :Codigo"),
+                        {PEmpresa, PCodTributacao});
+  const QString r = q.IsEmpty() ? QString() : q.Fields()[0]->AsString();
+  q.Close();
+  return r;
+}
+
+double TdmGeralServer::BuscaAliquotaICMS(int PCfop, int pEmpresa, int pRevenda) {
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select ALIQUOTA_ICMS from FAT_CODFISCAL_OPERACAO where EMPRESA = :Empresa and "
+                                       "REVENDA = :Revenda and CODFISCAL_OPERACAO = :Cfop"),
+                        {pEmpresa == -1 ? Empresa() : pEmpresa, pRevenda == -1 ? Revenda() : pRevenda, PCfop});
+  const double r = q.IsEmpty() ? 0 : q.Fields()[0]->AsFloat();
+  q.Close();
+  return r;
+}
+
+double TdmGeralServer::BuscaAliquotaFCPSTARecolher(int pEmpresa, int pRevenda, int PCFOP,
+                                                   const QString& PUFFornecedor) {
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select ALIQ_FCP_ST from FAT_CFOP_UF where EMPRESA = :Empresa and REVENDA = "
+                                       ":Revenda and CODFISCAL_OPERACAO = :Cfop and UF = :UF"),
+                        {pEmpresa, pRevenda, PCFOP, PUFFornecedor});
+  const double r = q.IsEmpty() ? 0 : q.Fields()[0]->AsFloat();
+  q.Close();
+  return r;
+}
+
+bool TdmGeralServer::ItemTributaIPI(int PEmpresa, int CodigoInterno) {
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select IPI_VENDA from PEC_ITEM_ESTOQUE where EMPRESA = :Empresa and "
+                                       "ITEM_ESTOQUE = :Item"),
+                        {PEmpresa, CodigoInterno});
+  const bool r = !q.IsEmpty() && q.Fields()[0]->AsString() == QLatin1String("S");
+  q.Close();
+  return r;
+}
+
+void TdmGeralServer::RetornaPctPisPctCofins(int Empresa, int Revenda, const QString& UF, const QString& TipoTransacao,
+                                            int Cliente, int Tributacao, const QString& TipoItem,
+                                            const QString& UFForaMunicipio, const QString& NCM, double& PctPISRefNCM,
+                                            double& PctCOFINSRefNCM, double& PBasePISNCM, double& PBaseCOFINSNCM) {
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select UF_ENTREGA, CATEGORIA from FAT_CLIENTE where CLIENTE = :Cliente"),
+                        {Cliente});
+  if (q.IsEmpty()) {
+    q.Close();
+    return;
+  }
+  QString estado = Trim(q.FieldByName(QStringLiteral("UF_ENTREGA"))->AsString());
+  if (estado.isEmpty()) estado = UF;
+  const int categoria = q.FieldByName(QStringLiteral("CATEGORIA"))->AsInteger();
+  q.Close();
+  if (!UFForaMunicipio.isEmpty()) estado = UFForaMunicipio;
+  if (estado.isEmpty() || NCM.isEmpty() || TipoItem == QLatin1String("S")) return;
+  bool ok = false;
+  const qlonglong ncm = NCM.trimmed().toLongLong(&ok);
+  if (!ok) return;
+  Abre(q,
+       QStringLiteral("select PCT_PIS, PCT_COFINS, PCT_BASE_PIS, PCT_BASE_COFINS from FAT_REF_NCM_COD_TRIB where "
+                      "EMPRESA = :Empresa and REVENDA = :Revenda and :Ncm between NCM_INICIAL and NCM_FINAL and "
+                      "TIPO_TRANSACAO = :Tipo and UF = :UF and CATEGORIA = :Categoria and COD_TRIBUTACAO_ORI = :Trib"),
+       {Empresa, Revenda, ncm, TipoTransacao, estado, categoria, Tributacao});
+  if (q.IsEmpty()) {
+    PctPISRefNCM = PctCOFINSRefNCM = PBasePISNCM = PBaseCOFINSNCM = 0;
+  } else {
+    PctPISRefNCM = q.FieldByName(QStringLiteral("PCT_PIS"))->AsFloat();
+    PctCOFINSRefNCM = q.FieldByName(QStringLiteral("PCT_COFINS"))->AsFloat();
+    PBasePISNCM = q.FieldByName(QStringLiteral("PCT_BASE_PIS"))->AsFloat();
+    PBaseCOFINSNCM = q.FieldByName(QStringLiteral("PCT_BASE_COFINS"))->AsFloat();
+  }
+  q.Close();
+}
+
+QString TdmGeralServer::RetornaCodBenef(const QString& coluna, int pEmpresa, int pRevenda, int pCliente,
+                                        int PCodTributacao, const QString& pTipoTransacao, const QString& pUF,
+                                        const QString& PNCM, int PIndicadorPresenca) {
+  int categoria = 0;
+  QString estado;
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select UF_ENTREGA, CATEGORIA from FAT_CLIENTE where CLIENTE = :Cliente"),
+                        {pCliente});
+  if (!q.IsEmpty()) {
+    const QString entrega = Trim(q.FieldByName(QStringLiteral("UF_ENTREGA"))->AsString());
+    estado = (PIndicadorPresenca == 0 || PIndicadorPresenca == 1 || entrega.isEmpty()) ? pUF : entrega;
+    categoria = q.FieldByName(QStringLiteral("CATEGORIA"))->AsInteger();
+    q.Close();
+    Abre(q,
+         QStringLiteral("select %1 from FAT_REF_CODIGO_FISCAL where EMPRESA = :Empresa and REVENDA = :Revenda and "
+                        "CATEGORIA = :Categoria and CODIGO_TRIBUTACAO = :Trib and TIPO_TRANSACAO = :Tipo and UF = :UF")
+             .arg(coluna),
+         {pEmpresa, pRevenda, categoria, PCodTributacao, pTipoTransacao, estado});
+    if (!q.IsEmpty() && !q.Fields()[0]->IsNull()) {
+      const QString r = q.Fields()[0]->AsString();
+      q.Close();
+      return r;
+    }
+  }
+  q.Close();
+  if (PNCM.isEmpty()) return QString();
+  bool ok = false;
+  const qlonglong ncm = PNCM.trimmed().toLongLong(&ok);
+  if (!ok) return QString();
+  Abre(q,
+       QStringLiteral("select %1 from FAT_REF_NCM_COD_TRIB where EMPRESA = :Empresa and REVENDA = :Revenda and :Ncm "
+                      "between NCM_INICIAL and NCM_FINAL and TIPO_TRANSACAO = :Tipo and UF = :UF and CATEGORIA = "
+                      ":Categoria and COD_TRIBUTACAO_DEST = :Trib")
+           .arg(coluna),
+       {pEmpresa, pRevenda, ncm, pTipoTransacao, estado, categoria, PCodTributacao});
+  const QString r = q.IsEmpty() || q.Fields()[0]->IsNull() ? QString() : q.Fields()[0]->AsString();
+  q.Close();
+  return r;
+}
+
+QString TdmGeralServer::RetornaCodBenefFiscalRBC(int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
+                                                 const QString& pTipoTransacao, const QString& pUF,
+                                                 const QString& PNCM, int PIndicadorPresenca) {
+  if (RetornaCodigoCST(Empresa(), PCodTributacao) != QLatin1String("51")) return QString();
+  const QString parametro = SessaoGeral().NfeAmbiente == 1 ? QStringLiteral("NT2019.001_PROD_CBENEFRBC")
+                                                            : QStringLiteral("NT2019.001_HOM_CBENEFRBC");
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select VALOR from GER_PARAM_CORINGA where PARAMETRO = :Parametro"), {parametro});
+  if (q.IsEmpty()) {
+    q.Close();
+    return QString();
+  }
+  const TDateTime inicio = q.Fields()[0]->IsNull() ? -693593.0 : StrToDateTime(q.Fields()[0]->AsString());
+  q.Close();
+  if (!(Now() > inicio)) return QString();
+  return RetornaCodBenef(QStringLiteral("COD_BENEF_FISCAL_RBC"), pEmpresa, pRevenda, pCliente, PCodTributacao,
+                         pTipoTransacao, pUF, PNCM, PIndicadorPresenca);
+}
+
+QString TdmGeralServer::RetornaCodBenefCredPresumido(int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
+                                                     const QString& pTipoTransacao, const QString& pUF,
+                                                     const QString& PNCM, int PIndicadorPresenca) {
+  return RetornaCodBenef(QStringLiteral("COD_BENEF_CREDPRESUMIDO"), pEmpresa, pRevenda, pCliente, PCodTributacao,
+                         pTipoTransacao, pUF, PNCM, PIndicadorPresenca);
+}
+
+void TdmGeralServer::CalculaValorCredPresumido(double pBaseICMS, double pAliqICMS, double pValICMS, int PCodFiscal,
+                                               double& pAliqICMSEFetiva, double& pValCredPresumido) {
+  pAliqICMSEFetiva = 0;
+  pValCredPresumido = 0;
+  if (pBaseICMS <= 0 || pAliqICMS <= 0 || pValICMS <= 0) return;
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select ALIQ_ICMS_EF from FAT_ALIQ_EFETIVA where CODFISCAL_OPERACAO = :Cfop"),
+                        {PCodFiscal});
+  const double ef = q.IsEmpty() ? 0 : q.Fields()[0]->AsFloat();
+  q.Close();
+  if (ef > 0) {
+    pAliqICMSEFetiva = ef;
+    pValCredPresumido = pValICMS - ArredondaValor(2, pBaseICMS * ef / 100.0);
+  }
+}
+
+// ============================================================================================
+// Users: the CRM user lookup
+// ============================================================================================
+
+int TdmGeralServer::BuscaUsuarioResgate(int iPfEmpresa, int iPfRevenda, int iPfUsuario) {
+  auto atualiza =
+      FCRM01->Funcao<void (*)(const ZbAplicacao*, const char16_t*, int32_t)>("DLL_AtualizaTAplicacaoCRM01");
+  auto busca = FCRM01->Funcao<int32_t (*)(int32_t, int32_t, int32_t, int32_t)>("DLL_BuscaUsuarioResgateCRM01");
+  auto erro = FCRM01->Funcao<const char16_t* (*)()>("DLL_UltimoErroCRM01");
+  PreencheAplicacao();
+  TSQLConnection* con = Conexao();
+  const QString nome = con ? con->QtConnectionName() : QString();
+  atualiza(FAplicacaoLib.get(), U16(nome), ChaveSessao());
+  const int r = busca(iPfEmpresa, iPfRevenda, iPfUsuario, ChaveSessao());
+  const QString texto = DeU16(erro());
+  if (!texto.isEmpty()) throw EDatabaseError(texto);
+  return r;
+}

@@ -1,0 +1,228 @@
+#pragma once
+// The server module of the general services: its providers and SQL datasets (one provider per
+// register or query the general client module opens), the wrappers of the maker's general, parts
+// and CRM libraries, and the general services built on them: numbering and the invoice form,
+// series and number, tax codes and CFOP, costs, permissions, the working-day calendar, the login
+// variables, internal messages and the error report. One instance per process, called from the
+// main thread; never shows a window (messages for the user go through cbPfMensagem).
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include "platform/data/DataPacket.h"
+#include "platform/data/FieldTypes.h"
+#include "platform/rtl/Component.h"
+#include "platform/rtl/SysUtils.h"
+
+class TBibliotecaDinamica;
+class TClientDataSet;
+class TDataSet;
+class TDataSetProvider;
+class TDBXCallback;
+class TField;
+class TRegraAberturaPadrao;
+class TSQLConnection;
+class TSQLDataSet;
+class EReconcileError;
+class TStringLista;
+struct ZbAplicacao;
+
+class TdmGeralServer : public TComponent {
+ public:
+  // Creates the datasets and providers and runs DataModuleCreate.
+  explicit TdmGeralServer(TComponent* AOwner = nullptr);
+  ~TdmGeralServer() override;  // DSServerModuleDestroy
+
+  // ---- Frame ----
+  void DataModuleCreate(TComponent* Sender);
+  void SetaConexao(TComponent* apl);
+  // Initialises the general and parts libraries; false when either refuses the database version,
+  // pVersaoDll then naming the versions.
+  bool CriadmServer(QString& pVersaoDll);
+  void DSServerModuleDestroy(TComponent* Sender);
+  void FinalizaGeral01() {}
+  void sdsPadraoBeforeOpen(TDataSet& DataSet);
+  void sdsPadraoAfterClose(TDataSet& DataSet);
+  void sdsPadraoAfterOpen(TDataSet& DataSet);
+  void SetsdsMenuAfterOpen(bool pbNulo);
+  void cdsPadraoAfterPost(TDataSet& DataSet);
+  void cdsPadraoAfterDelete(TDataSet& DataSet);
+  void cdsPadraoAfterCacel(TDataSet& DataSet);
+  void cdsPadraoReconcileError(TClientDataSet& DataSet, EReconcileError& E, TUpdateKind UpdateKind,
+                               TReconcileAction& Action);
+  void FechaSds(const QString& pNomeSds);
+  // Run a read statement (SELECT or WITH) given as text: the first field of the first row when
+  // it is not blank, else "" / -1. Any other statement is not run.
+  QString SelQueryStr(const QString& pCmd);
+  int SelQueryInt(const QString& pCmd);
+  bool EncontrouCampo(const QString& lista, const QString& Campo);
+  QString CapitalizaPalavras(const QString& Texto);
+  TField* IncluiCampoInteiroCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo);
+  TField* IncluiCampoFloatCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Mascara,
+                                    const QString& Rotulo, int Precisao);
+  TField* IncluiCampoStringCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo, int Tamanho);
+  TField* IncluiCampoDataCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo);
+  TField* IncluiCampoLargeIntCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo);
+  QString ListaDLL();
+  int ShowModalQuarn();
+
+  // ---- Accessors ----
+  bool GetAtendeLigacao() const { return AtendeLigacao; }
+  void SetAtendeLigacao(bool v) { AtendeLigacao = v; }
+  int GetDDDLigacaoTelefonica() const { return DDDLigacaoTelefonica; }
+  void SetDDDLigacaoTelefonica(int v) { DDDLigacaoTelefonica = v; }
+  int GetNroLigacaoTelefonica() const { return NroLigacaoTelefonica; }
+  void SetNroLigacaoTelefonica(int v) { NroLigacaoTelefonica = v; }
+  bool GetbPbFormularioEhNFe() const { return bPbFormularioEhNFe; }
+  void SetbPbFormularioEhNFe(bool v) { bPbFormularioEhNFe = v; }
+  QString GetsPbSerieNFe() const { return sPbSerieNFe; }
+  void SetsPbSerieNFe(const QString& v) { sPbSerieNFe = v; }
+  QString GetsPbSerieNFeContingencia() const { return sPbSerieNFeContingencia; }
+  void SetsPbSerieNFeContingencia(const QString& v) { sPbSerieNFeContingencia = v; }
+  QString GetsPbDepartamentoPromocao() const { return sPbDepartamentoPromocao; }
+  void SetsPbDepartamentoPromocao(const QString& v) { sPbDepartamentoPromocao = v; }
+
+  // ---- Libraries (the loader of each; tests point them at other files) ----
+  TBibliotecaDinamica& BibliotecaGeral01();
+  TBibliotecaDinamica& BibliotecaPecas01();
+  TBibliotecaDinamica& BibliotecaCRM01();
+
+  // ---- Numbering, invoice form, series and number ----
+  int BuscaProximoNumero(int PEmpresa, int PRevenda, const QString& PTabela, const QString& PCampo,
+                         TDBXCallback* cbPfMensagem, int PIncremento);
+  int BuscaProximoNumeroTran(TSQLConnection* PConexao, int PEmpresa, int PRevenda, const QString& PTabela,
+                             const QString& PCampo, int PIncremento);
+  int BuscaFormularioNotas(const QString& PSaidaEntrada, const QString& POrigem, TDBXCallback* cbPfMensagem);
+  QString BuscaSerieNota(int CodFormulario, TDBXCallback* cbPfMensagem);
+  int BuscaNumeroNF(int PCodFormulario, const QString& PScan);
+  bool ExisteNFMesmaNumeracaoSerieFornecedor(const QString& pNroNotaDigitada, const QString& pSerieNotaDigitada,
+                                             const QString& pClienteNotaDigitada, QString& pNroNotaExistente,
+                                             QString& pSerieExistente, QString& pCodFornecNotaExistente,
+                                             QString& pEmpRevenda);
+  QString DataBD();
+  QString DataHoraBD(bool DataBanco, bool FusoHorario);
+
+  // ---- Tax codes, CFOP, fiscal benefits ----
+  int RetornaCFO(int Empresa, int Revenda, const QString& UF, const QString& TipoTransacao, int Cliente,
+                 int Tributacao, const QString& TipoItem, const QString& UFForaMunicipio, const QString& NCM,
+                 int PIndicadorPresenca, double EndClienteEmissaoNF);
+  int RetornaCodTributacao(int Empresa, int Revenda, const QString& TipoTransacao, int CodTributacao,
+                           int pCodCliente, const QString& NCM, int PIndicadorPresenca);
+  int RetornaCodTributacaoBenef(int Empresa, int Revenda, const QString& TipoTransacao, int CodTributacao,
+                                QString& vCodigoBeneficioFiscal, int pCodCliente, const QString& NCM,
+                                int PIndicadorPresenca);
+  int PegaCodTributacaoPeca(const QString& ItemEstoque, const QString& EntradaSaida, double& PBasePis,
+                            double& PBaseCofins);
+  void CalculaImpostoNFAjuste(int PCodTributacao, int PCodFiscalOperacao, double PMargemLucro, double PValor_Item,
+                              bool PEstPecas_St, const QString& PEntradaSaida, const QString& PCalculaPisCofins,
+                              double PPctPis, double PPctCofins, double PPercentPis, double PPercentCofins,
+                              double& PBaseICMS, double& PAliqICMS, double& PValorICMS, double& PIsento,
+                              double& POutros, double& PBaseICMSRet, double& PValorICMSRet, double& PBaseICMS_Outros,
+                              double& PAliqICMS_Outros, double& PValorICMS_Outros, double& PBasePis,
+                              double& PValorPis, double& PBaseCofins, double& PValorCofins);
+  QString RetornaCodigoCST(int PEmpresa, int PCodTributacao);
+  QString RetornaSubstituicao(int PEmpresa, int PCodTributacao);
+  double BuscaAliquotaICMS(int PCfop, int pEmpresa, int pRevenda);
+  double BuscaAliquotaFCPSTARecolher(int pEmpresa, int pRevenda, int PCFOP, const QString& PUFFornecedor);
+  bool ItemTributaIPI(int PEmpresa, int CodigoInterno);
+  void RetornaPctPisPctCofins(int Empresa, int Revenda, const QString& UF, const QString& TipoTransacao, int Cliente,
+                              int Tributacao, const QString& TipoItem, const QString& UFForaMunicipio,
+                              const QString& NCM, double& PctPISRefNCM, double& PctCOFINSRefNCM, double& PBasePISNCM,
+                              double& PBaseCOFINSNCM);
+  QString RetornaCodBenefFiscalRBC(int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
+                                   const QString& pTipoTransacao, const QString& pUF, const QString& PNCM,
+                                   int PIndicadorPresenca);
+  QString RetornaCodBenefCredPresumido(int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
+                                       const QString& pTipoTransacao, const QString& pUF, const QString& PNCM,
+                                       int PIndicadorPresenca);
+  void CalculaValorCredPresumido(double pBaseICMS, double pAliqICMS, double pValICMS, int PCodFiscal,
+                                 double& pAliqICMSEFetiva, double& pValCredPresumido);
+  bool UtilizaNovaRefCTCFOP() { return true; }
+
+  // ---- Users: the CRM user lookup ----
+  int BuscaUsuarioResgate(int iPfEmpresa, int iPfRevenda, int iPfUsuario);
+
+  // ---- Components used by the services ----
+  TSQLDataSet* sdsConsulta = nullptr;
+  TSQLDataSet* sdsConsultaLoc = nullptr;
+  TSQLDataSet* sdsConsultaLoc1 = nullptr;
+  TSQLDataSet* sdsAux = nullptr;
+  TSQLDataSet* sdsAAux = nullptr;
+  TSQLDataSet* sdsDisponivel = nullptr;
+  TSQLDataSet* sdsConPrecoCusto = nullptr;
+  TSQLDataSet* sdsMenu = nullptr;
+  TClientDataSet* cdsDefault = nullptr;
+  TClientDataSet* cdsPermissaoMenuA = nullptr;
+  TClientDataSet* cdsPermissaoFuncao = nullptr;
+  TClientDataSet* cdsNota = nullptr;
+  TClientDataSet* cdsItens = nullptr;
+  TClientDataSet* cdsMovtoImpostos = nullptr;
+  TClientDataSet* cdsValorPorNCM = nullptr;
+  // The command cache of the open rule (nullptr before SetaConexao).
+  TClientDataSet* cdsComandosds() const;
+
+  // State read by the tests.
+  int UsuarioFuncaoCache() const { return iPvUsuarioFuncao; }
+
+ private:
+  struct TAberturaConsulta;
+  void CriaComponentes();
+  TSQLDataSet* CriaSds(const QString& nome, const QString& comando = QString());
+  TDataSetProvider* CriaDsp(const QString& nome, TSQLDataSet* ds, const QString& opcoes);
+  TClientDataSet* CriaCds(const QString& nome, bool comHandlers);
+  void MarcaChaves(TDataSet& DataSet, const QStringList& chaves, const QStringList& semFlag, bool testaPresenca);
+  // Closes ds, sets the text, binds the parameters by name (in the order given) and opens it.
+  TSQLDataSet& Abre(TSQLDataSet& ds, const QString& sql, const QVariantList& valores = {});
+  int Executa(TSQLDataSet& ds, const QString& sql, const QVariantList& valores = {});
+  TSQLConnection* Conexao() const;
+  QString BancoDados() const;
+  int Empresa() const;
+  int Revenda() const;
+  // Refreshes the libraries' session (before every business call) and raises the last failure.
+  void AtualizaGeral01();
+  void AtualizaPecas01();
+  void VerificaErroGeral01();
+  void VerificaErroPecas01();
+  void PreencheAplicacao();
+  QString RetornaCodBenef(const QString& coluna, int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
+                          const QString& pTipoTransacao, const QString& pUF, const QString& PNCM,
+                          int PIndicadorPresenca);
+
+ private:
+  // Fields of the module.
+  int iPvIDSessao = 0;
+  int iPvUsuarioFuncao = -1;
+  bool AtendeLigacao = false;
+  int DDDLigacaoTelefonica = 0;
+  int NroLigacaoTelefonica = 0;
+  bool bPbFormularioEhNFe = false;
+  QString sPbSerieNFe;
+  QString sPbSerieNFeContingencia;
+  QString sPbDepartamentoPromocao;
+  int EmpresaA = -1;
+  int RevendaA = -1;
+  std::unique_ptr<TStringLista> sPvPromocoes;
+  int iPvEmpresaPromocaoAnt = -1;
+  int iPvRevendaPromocaoAnt = -1;
+  TDateTime tLcDataPromocaoAnt = 0;
+  QString sPvDepartamentoPromocaoAnt;
+  bool bpvUsaPrecoMarkUp = false;
+  bool bPvEhZonaFrancaManaus = false;
+  bool bPvIsentoCalculaPisCofinsZFM = false;
+  bool bPvUsarPctAcrescPartilha = false;
+  bool bPvDebugando = false;
+  QString sPvArquivoLog;
+  std::unique_ptr<TClientDataSet> cdsPvItemEstoque;
+  std::unique_ptr<TClientDataSet> cdsPvForParametro;
+  std::unique_ptr<TClientDataSet> cdsPvGrupoDesconto;
+  std::unique_ptr<TClientDataSet> cdsNotaEntrada;
+  std::unique_ptr<TRegraAberturaPadrao> FRegra;
+  std::unique_ptr<TBibliotecaDinamica> FGeral01;
+  std::unique_ptr<TBibliotecaDinamica> FPecas01;
+  std::unique_ptr<TBibliotecaDinamica> FCRM01;
+  std::unique_ptr<ZbAplicacao> FAplicacaoLib;
+  QString FBancoDadosLib;
+  bool FBibliotecasIniciadas = false;
+};
+
+// The one general server module (set by its constructor when none is set).
+extern TdmGeralServer* dmGeralServer;

@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include "BancoControlesTeste.h"
+#include "controls/BuscaDirExp.h"
+#include "controls/DBGridQel.h"
+#include "controls/DataSetModel.h"
+#include "controls/DataSource.h"
+#include "controls/ImageList.h"
+#include "controls/OrdenaGridPorTitulo.h"
+#include "platform/data/ClientDataSet.h"
+
+namespace {
+
+using namespace ControlesTeste;
+
+// The grid's own coordinates of the middle of a title cell (shown column i, from 0).
+QPoint Titulo(TDBGridQel& g, int i) {
+  QHeaderView* h = g.horizontalHeader();
+  return h->viewport()->mapTo(&g, QPoint(h->sectionViewportPosition(i) + h->sectionSize(i) / 2, h->height() / 2));
+}
+
+void ClicaTitulo(TDBGridQel& g, int i, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = {}) {
+  QHeaderView* h = g.horizontalHeader();
+  QTest::mouseClick(h->viewport(), b, m,
+                    QPoint(h->sectionViewportPosition(i) + h->sectionSize(i) / 2, h->height() / 2));
+  Processa();
+}
+
+void ClicaCelula(TDBGridQel& g, int linha, int coluna) {
+  QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.model()->index(linha, coluna)).center());
+  Processa();
+}
+
+class DBGridQelDados {
+ public:
+  DBGridQelDados() {
+    cds.FieldDefs().Add("SEL", ftBoolean);
+    cds.FieldDefs().Add("CODIGO", ftInteger);
+    cds.FieldDefs().Add("NOME", ftString, 40);
+    cds.FieldDefs().Add("NOME_ORD", ftString, 40);
+    cds.FieldDefs().Add("VALOR", ftFloat);
+    cds.CreateDataSet();
+    const std::vector<std::tuple<int, QString, QString, QVariant>> linhas{
+        {1, "Carla", "3", 10.5}, {2, "Ana; Maria", "1", QVariant()}, {3, "Bruno", "2", 7.0}};
+    for (const auto& [codigo, nome, ordem, valor] : linhas) {
+      cds.Append();
+      cds.FieldByName("SEL")->SetAsBoolean(false);
+      cds.FieldByName("CODIGO")->SetAsInteger(codigo);
+      cds.FieldByName("NOME")->SetAsString(nome);
+      cds.FieldByName("NOME_ORD")->SetAsString(ordem);
+      cds.FieldByName("VALOR")->SetValue(valor);
+      cds.Post();
+    }
+    cds.MergeChangeLog();
+    cds.First();
+    ds.SetDataSet(&cds);
+    QPixmap vazio(12, 12), cheio(12, 12);
+    vazio.fill(Qt::white);
+    cheio.fill(Qt::black);
+    imagens.Add(vazio);
+    imagens.Add(cheio);
+  }
+
+  TClientDataSet cds;
+  TDataSource ds;
+  TImageList imagens;
+};
+
+class DBGridQelBanco : public BancoControles, public DBGridQelDados {
+ protected:
+  struct TJanela {
+    QWidget janela;
+    TDBGridQel* grade;
+  };
+  std::unique_ptr<TJanela> Janela(int usuario) {
+    auto j = std::make_unique<TJanela>();
+    j->janela.setObjectName("frmCRM");
+    j->janela.resize(600, 300);
+    j->grade = new TDBGridQel(&j->janela);
+    j->grade->setObjectName("gridContatos");
+    j->grade->resize(600, 300);
+    j->grade->SQLConnection = Conexao();
+    j->grade->Usuario = usuario;
+    j->grade->GridSelecao = true;
+    j->grade->ImageListSelecao = &imagens;
+    j->grade->AddColumn("SEL", "Sel", 24);
+    j->grade->AddColumn("CODIGO", QString::fromUtf8("Código"), 50);
+    j->grade->AddColumn("NOME", "Nome;Completo", 120);
+    j->grade->AddColumn("VALOR", "Valor [*]", 80);
+    j->grade->SetDataSource(&ds);
+    return j;
+  }
+  QStringList Titulos(TDBGridQel& g) {
+    QStringList r;
+    for (int i = 0; i < g.ColumnCount(); ++i) r << g.Columns(i)->Titulo;
+    return r;
+  }
+  int Linhas(int usuario) { return db->Count("GER_USUARIO_GRID", "USUARIO = ?", {usuario}); }
+};
+
+TEST_F(DBGridQelBanco, TheColumnStateIsSavedAtEveryClickAndLoadedAtTheFirstPaintForThatUserOnly) {
+  {
+    auto j = Janela(1);
+    ASSERT_TRUE(Ativa(j->janela));
+    j->grade->viewport()->repaint();
+    EXPECT_TRUE(j->grade->EstadoGravado());  // loaded (nothing saved yet for the user)
+    j->grade->MoveColumn(3, 1);              // Valor next to Sel
+    j->grade->Columns(2)->Width = 70;        // Código
+    j->grade->SetFixedCols(3);
+    ClicaCelula(*j->grade, 1, 2);  // the mouse-up saves
+  }
+  ASSERT_EQ(Linhas(1), 4);
+  EXPECT_EQ(db->Scalar("select FIXO from GER_USUARIO_GRID where USUARIO = 1 and POSICAO = 0").toString().trimmed(),
+            "S");
+  EXPECT_EQ(db->Scalar("select FIXO from GER_USUARIO_GRID where USUARIO = 1 and POSICAO = 1").toString().trimmed(),
+            "S");
+  EXPECT_EQ(db->Scalar("select FIXO from GER_USUARIO_GRID where USUARIO = 1 and POSICAO = 2").toString().trimmed(),
+            "N");
+  EXPECT_EQ(
+      db->Scalar("select TITULO_CAMPO from GER_USUARIO_GRID where USUARIO = 1 and NOME_CAMPO = 'VALOR'").toString(),
+      "Valor ");
+  EXPECT_EQ(db->Scalar("select NOME_UNIT from GER_USUARIO_GRID where USUARIO = 1 and POSICAO = 0").toString().trimmed(),
+            "FRMCRM");
+  EXPECT_EQ(db->Scalar("select NOME_GRID from GER_USUARIO_GRID where USUARIO = 1 and POSICAO = 0").toString(),
+            "GRIDCONTATOS");
+
+  auto mesmo = Janela(1);
+  ASSERT_TRUE(Ativa(mesmo->janela));
+  mesmo->grade->viewport()->repaint();
+  EXPECT_TRUE(mesmo->grade->EstadoGravado());
+  EXPECT_EQ(Titulos(*mesmo->grade), (QStringList{"Sel", "Valor ", QString::fromUtf8("Código"), "Nome;Completo"}));
+  EXPECT_EQ(mesmo->grade->Columns(2)->Width, 70);
+  EXPECT_EQ(mesmo->grade->FixedCols(), 3);
+
+  auto outro = Janela(2);
+  ASSERT_TRUE(Ativa(outro->janela));
+  outro->grade->viewport()->repaint();
+  EXPECT_EQ(Titulos(*outro->grade), (QStringList{"Sel", QString::fromUtf8("Código"), "Nome;Completo", "Valor [*]"}));
+  EXPECT_EQ(outro->grade->FixedCols(), 1);
+}
+
+TEST_F(DBGridQelBanco, AFailedSaveKeepsTheSavedStateWhole) {
+  auto j = Janela(1);
+  j->grade->NomeFormPai = "frmCRM";
+  ASSERT_TRUE(j->grade->GravaEstado());
+  ASSERT_EQ(Linhas(1), 4);
+  db->Exec("CREATE EXCEPTION E_TESTE_ESTADO 'gravação recusada'");
+  db->Exec(
+      "CREATE TRIGGER T_TESTE_ESTADO FOR GER_USUARIO_GRID BEFORE INSERT AS BEGIN "
+      "IF (NEW.NOME_CAMPO = 'VALOR' AND NEW.LARGURA = 99) THEN EXCEPTION E_TESTE_ESTADO; END");
+  j->grade->Columns(1)->Width = 55;
+  j->grade->ColumnByFieldName("VALOR")->Width = 99;  // refused by the database
+  EXPECT_FALSE(j->grade->GravaEstado());
+  EXPECT_EQ(Linhas(1), 4);
+  EXPECT_EQ(db->Scalar("select LARGURA from GER_USUARIO_GRID where USUARIO = 1 and NOME_CAMPO = 'CODIGO'").toInt(), 50);
+  EXPECT_EQ(db->Scalar("select LARGURA from GER_USUARIO_GRID where USUARIO = 1 and NOME_CAMPO = 'VALOR'").toInt(), 80);
+  EXPECT_FALSE(Conexao()->InTransaction());
+  EXPECT_EQ(dialogos->CallCount(), 0);  // no message
+}
+
+TEST_F(DBGridQelBanco, LoadingIgnoresPositionsOutsideTheGridAndShiftRForgets) {
+  db->Exec(
+      "insert into GER_USUARIO_GRID (USUARIO, NOME_UNIT, NOME_GRID, NOME_CAMPO, POSICAO, LARGURA, FIXO, TITULO_CAMPO) "
+      "values (1, 'FRMCRM', 'GRIDCONTATOS', 'NOME', 12, 200, 'N', 'Cliente')");
+  db->Exec(
+      "insert into GER_USUARIO_GRID (USUARIO, NOME_UNIT, NOME_GRID, NOME_CAMPO, POSICAO, LARGURA, FIXO, TITULO_CAMPO) "
+      "values (1, 'FRMCRM', 'GRIDCONTATOS', 'CODIGO', 1, 40, 'N', ' ')");
+  auto j = Janela(1);
+  ASSERT_TRUE(Ativa(j->janela));
+  j->grade->viewport()->repaint();
+  TColumn* nome = j->grade->ColumnByFieldName("NOME");
+  EXPECT_EQ(nome->Titulo, "Cliente");
+  EXPECT_EQ(nome->Width, 200);
+  EXPECT_EQ(j->grade->Columns(2), nome);                                                  // position 12 ignored
+  EXPECT_EQ(j->grade->ColumnByFieldName("CODIGO")->Titulo, QString::fromUtf8("Código"));  // blank title kept
+  EXPECT_EQ(j->grade->FixedCols(), 1);
+
+  j->grade->GravarEstado = false;  // so the key presses below save nothing
+  j->grade->setFocus();
+  Tecla(j->grade, Qt::Key_R, Qt::ShiftModifier);
+  EXPECT_EQ(Linhas(1), 0);
+  EXPECT_EQ(nome->Titulo, "Cliente");  // the grid itself is not changed
+}
+
+TEST_F(DBGridQelBanco, TitleClicksOrderTheClientDataSet) {
+  auto j = Janela(1);
+  j->grade->GravarEstado = false;
+  j->grade->ClearColumns();
+  j->grade->AddColumn("SEL", "Sel", 24);
+  j->grade->AddColumn("CODIGO", "Código", 50);
+  j->grade->AddColumn("VALOR", "Valor", 80);
+  j->grade->AddColumn("NOME", "Nome", 120);
+  ASSERT_TRUE(Ativa(j->janela));
+  ClicaTitulo(*j->grade, 2);  // Valor
+  EXPECT_EQ(cds.IndexFieldNames(), "VALOR");
+  EXPECT_EQ(j->grade->Columns(2)->Titulo, "Valor[*]");
+  ClicaTitulo(*j->grade, 3);  // Nome has a NOME_ORD field
+  EXPECT_EQ(cds.IndexFieldNames(), "NOME_ORD");
+  EXPECT_EQ(j->grade->Columns(2)->Titulo, "Valor");
+  EXPECT_EQ(j->grade->Columns(3)->Titulo, "Nome[*]");
+  EXPECT_EQ(j->grade->Model()->Texto(0, "NOME"), "Ana; Maria");
+  ClicaTitulo(*j->grade, 0);  // SEL never orders
+  EXPECT_EQ(cds.IndexFieldNames(), "NOME_ORD");
+  j->grade->CamposOrdenacaoFixa = "CODIGO";
+  ClicaTitulo(*j->grade, 2);
+  EXPECT_EQ(cds.IndexFieldNames(), "CODIGO;VALOR");
+  j->grade->Ordenar = false;
+  ClicaTitulo(*j->grade, 1);
+  EXPECT_EQ(cds.IndexFieldNames(), "CODIGO;VALOR");
+}
+
+TEST_F(DBGridQelBanco, RightClicksRenameTitlesAndFreezeColumns) {
+  auto j = Janela(1);
+  j->grade->GravarEstado = false;
+  ASSERT_TRUE(Ativa(j->janela));
+  dialogos->PushInput("Cliente");
+  ClicaTitulo(*j->grade, 2, Qt::RightButton);
+  ASSERT_EQ(dialogos->CallCount(), 1);
+  EXPECT_EQ(dialogos->LastCall().Kind, TDialogCall::dkInput);
+  EXPECT_EQ(dialogos->LastCall().Caption, QString::fromUtf8("Rótulo da Coluna"));
+  EXPECT_EQ(dialogos->LastCall().Text, QString::fromUtf8("Informe o Rótulo da Coluna"));
+  EXPECT_EQ(dialogos->LastCall().Value, "Nome;Completo");
+  EXPECT_EQ(j->grade->Columns(2)->Titulo, "Cliente");
+  EXPECT_EQ(j->grade->model()->headerData(2, Qt::Horizontal).toString(), "Cliente");
+  dialogos->PushInputCancel();
+  ClicaTitulo(*j->grade, 2, Qt::RightButton);
+  EXPECT_EQ(j->grade->Columns(2)->Titulo, "Cliente");
+
+  ClicaTitulo(*j->grade, 1, Qt::RightButton, Qt::ControlModifier);
+  EXPECT_EQ(j->grade->FixedCols(), 3);
+  EXPECT_EQ(dialogos->CallCount(), 2);
+}
+
+TEST_F(DBGridQelBanco, TheCheckColumnIsToggledByAClickAndByMarcarTodos) {
+  auto j = Janela(1);
+  j->grade->GravarEstado = false;
+  ASSERT_TRUE(Ativa(j->janela));
+  TDataSetModel* m = j->grade->Model();
+  EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "");  // the check column has no title
+  EXPECT_EQ(m->data(m->index(0, 0)).toString(), "");
+  ClicaCelula(*j->grade, 1, 0);
+  EXPECT_EQ(cds.State(), dsBrowse);
+  EXPECT_TRUE(cds.FieldByName("SEL")->AsBoolean());
+  EXPECT_EQ(cds.FieldByName("CODIGO")->AsInteger(), 2);
+  ClicaCelula(*j->grade, 1, 0);
+  EXPECT_FALSE(cds.FieldByName("SEL")->AsBoolean());
+  ClicaCelula(*j->grade, 2, 1);  // another column does not toggle
+  EXPECT_FALSE(cds.FieldByName("SEL")->AsBoolean());
+
+  j->grade->MarcarTodos();
+  EXPECT_EQ(cds.RecNo(), 3);
+  for (int l = 0; l < 3; ++l) EXPECT_TRUE(m->Valor(l, "SEL").toBool());
+  j->grade->DesMarcarTodos();
+  for (int l = 0; l < 3; ++l) EXPECT_FALSE(m->Valor(l, "SEL").toBool());
+}
+
+TEST_F(DBGridQelBanco, ShiftEExportsEveryRowAsSemicolonSeparatedText) {
+  QTemporaryDir pasta;
+  const QString arquivo = pasta.filePath("contatos.csv");
+  auto j = Janela(1);
+  j->grade->GravarEstado = false;
+  ASSERT_TRUE(Ativa(j->janela));
+  ClicaCelula(*j->grade, 0, 0);  // Carla checked
+  cds.SetRecNo(2);
+  AoAbrir<TBuscaDirExp>([&](TBuscaDirExp* d) {
+    EXPECT_TRUE(d->bPbForcarCSV);
+    d->edtArquivo->setText(arquivo);
+    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+  });
+  j->grade->setFocus();
+  Tecla(j->grade, Qt::Key_E, Qt::ShiftModifier);
+  QFile f(arquivo);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  QStringDecoder ansi("windows-1252");
+  EXPECT_EQ(QString(ansi.decode(bytes)), QString::fromUtf8("Sel;Código;NomeCompleto;Valor [*]\r\n"
+                                                           "X;1;Carla;10,5\r\n"
+                                                           ";2;Ana Maria;\r\n"
+                                                           ";3;Bruno;7\r\n"));
+  EXPECT_TRUE(
+      bytes.contains("C\xF3"
+                     "digo"));  // written in the ANSI code page
+  EXPECT_EQ(cds.RecNo(), 2);
+  EXPECT_EQ(dialogos->LastCall().Type, mtInformation);
+  EXPECT_EQ(dialogos->LastCall().Text, "Arquivo Texto [" + arquivo + "] gerado.");
+
+  // OK with no file name: the field is required.
+  AoAbrir<TBuscaDirExp>([&](TBuscaDirExp* d) { QTest::mouseClick(d->btnOk, Qt::LeftButton); });
+  Tecla(j->grade, Qt::Key_E, Qt::ShiftModifier);
+  EXPECT_EQ(dialogos->LastCall().Type, mtWarning);
+  EXPECT_EQ(dialogos->LastCall().Text,
+            QString::fromUtf8("Campo requerido não informado: [Diretorio/Nome do arquivo de exportação]"));
+
+  // A file that cannot be written.
+  AoAbrir<TBuscaDirExp>([&](TBuscaDirExp* d) {
+    d->edtArquivo->setText(pasta.filePath("nao/existe/contatos.csv"));
+    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+  });
+  j->grade->Idioma = 2;
+  Tecla(j->grade, Qt::Key_E, Qt::ShiftModifier);
+  EXPECT_EQ(dialogos->LastCall().Type, mtError);
+  EXPECT_EQ(dialogos->LastCall().Text, QString::fromUtf8("¡No fue posible generar el archivo de exportación!"));
+
+  // Cancel: nothing more happens.
+  const int chamadas = dialogos->CallCount();
+  AoAbrir<TBuscaDirExp>([&](TBuscaDirExp* d) { QTest::mouseClick(d->btnCancelar, Qt::LeftButton); });
+  Tecla(j->grade, Qt::Key_E, Qt::ShiftModifier);
+  EXPECT_EQ(dialogos->CallCount(), chamadas);
+}
+
+class OrdenaGridPorTituloTeste : public ::testing::Test, public DBGridQelDados {};
+
+TEST_F(OrdenaGridPorTituloTeste, OrdersByTheClickedTitleAndMarksIt) {
+  QWidget janela;
+  janela.resize(500, 200);
+  auto* g = new TDBGridQel(&janela);
+  g->resize(500, 200);
+  g->GravarEstado = false;
+  g->AddColumn("CODIGO", "Código [*]", 50);
+  g->AddColumn("NOME", "Nome", 100);
+  g->AddColumn("VALOR", "Valor", 60);
+  g->SetDataSource(&ds);
+  ASSERT_TRUE(Ativa(janela));
+  const QPoint valor = Titulo(*g, 2);
+  OrdenaGridPorTitulo(*g, valor.x(), valor.y());
+  EXPECT_EQ(cds.IndexFieldNames(), "VALOR");
+  EXPECT_EQ(g->Columns(0)->Titulo, QString::fromUtf8("Código "));
+  EXPECT_EQ(g->Columns(2)->Titulo, "Valor[*]");
+  const QPoint nome = Titulo(*g, 1);
+  OrdenaGridPorTitulo(*g, nome.x(), nome.y());
+  EXPECT_EQ(cds.IndexFieldNames(), "NOME_ORD");
+  // A click below the titles changes nothing.
+  const QPoint celula = g->viewport()->mapTo(g, g->visualRect(g->model()->index(0, 2)).center());
+  OrdenaGridPorTitulo(*g, celula.x(), celula.y());
+  EXPECT_EQ(cds.IndexFieldNames(), "NOME_ORD");
+  EXPECT_EQ(g->Columns(1)->Titulo, "Nome[*]");
+}
+
+TEST(OrdenaGridPorTituloLinha, UsesTheLineOrderFieldAndSkipsCalculatedFields) {
+  TClientDataSet cds;
+  cds.FieldDefs().Add("_ORDEMLINHA", ftInteger);
+  cds.FieldDefs().Add("NOME", ftString, 20);
+  cds.CreateCalcField("CALCULADO", ftString, 20);
+  cds.CreateDataSet();
+  TDataSource ds;
+  ds.SetDataSet(&cds);
+  QWidget janela;
+  janela.resize(400, 200);
+  auto* g = new TDBGridQel(&janela);
+  g->resize(400, 200);
+  g->GravarEstado = false;
+  g->AddColumn("NOME", "Nome", 100);
+  g->AddColumn("CALCULADO", "Calculado", 100);
+  g->SetDataSource(&ds);
+  ASSERT_TRUE(Ativa(janela));
+  QPoint p = Titulo(*g, 0);
+  OrdenaGridPorTitulo(*g, p.x(), p.y());
+  EXPECT_EQ(cds.IndexFieldNames(), "_ORDEMLINHA;NOME");
+  p = Titulo(*g, 1);
+  OrdenaGridPorTitulo(*g, p.x(), p.y());
+  EXPECT_EQ(cds.IndexFieldNames(), "_ORDEMLINHA;NOME");
+  EXPECT_EQ(g->Columns(1)->Titulo, "Calculado");
+  EXPECT_EQ(g->Columns(0)->Titulo, "Nome");
+}
+
+}  // namespace
