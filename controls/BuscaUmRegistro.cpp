@@ -12,7 +12,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "controls/DataSetModel.h"
 #include "controls/DataSource.h"
 #include "controls/ExecutaEvento.h"
 #include "controls/FindRegistro.h"
@@ -39,6 +38,19 @@ TcxDBGridQel* Grade(QWidget* pai, const QString& nome, const QString& view, TcxG
   tv->Deleting = false;
   tv->GroupByBox = false;
   return g;
+}
+
+// A hidden panel holding only a grid.
+QWidget* PainelOculto(QWidget* pai, const QString& nome, TcxDBGridQel*& grade, const QString& nomeGrade,
+                      const QString& view, TcxGridDBTableView*& tv) {
+  auto* painel = new QWidget(pai);
+  painel->setObjectName(nome);
+  auto* layout = new QVBoxLayout(painel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  grade = Grade(painel, nomeGrade, view, tv);
+  layout->addWidget(grade);
+  painel->hide();
+  return painel;
 }
 
 void Indexa(TClientDataSet& cds, const QString& campos) {
@@ -130,21 +142,9 @@ TfrmBuscaUmRegistro::TfrmBuscaUmRegistro(QWidget* parent) : QDialog(parent) {
   tira->addWidget(btnSelTodos);
   tira->addWidget(BitBtn2);
 
-  pnlDetalhe = new QWidget(splPrincipal);
-  pnlDetalhe->setObjectName("pnlDetalhe");
-  auto* detalhe = new QVBoxLayout(pnlDetalhe);
-  detalhe->setContentsMargins(0, 0, 0, 0);
-  cxgrdDetalhe = Grade(pnlDetalhe, "cxgrdDetalhe", "cxgrdtvDetalhe", cxgrdtvDetalhe);
-  detalhe->addWidget(cxgrdDetalhe);
-  pnlDetalhe->hide();
-
-  pnlSelecionado = new QWidget(splPrincipal);
-  pnlSelecionado->setObjectName("pnlSelecionado");
-  auto* selecionado = new QVBoxLayout(pnlSelecionado);
-  selecionado->setContentsMargins(0, 0, 0, 0);
-  cxgrdSelecionado = Grade(pnlSelecionado, "cxgrdSelecionado", "cxgrdtvSelecionado", cxgrdtvSelecionado);
-  selecionado->addWidget(cxgrdSelecionado);
-  pnlSelecionado->hide();
+  pnlDetalhe = PainelOculto(splPrincipal, "pnlDetalhe", cxgrdDetalhe, "cxgrdDetalhe", "cxgrdtvDetalhe", cxgrdtvDetalhe);
+  pnlSelecionado = PainelOculto(splPrincipal, "pnlSelecionado", cxgrdSelecionado, "cxgrdSelecionado",
+                                "cxgrdtvSelecionado", cxgrdtvSelecionado);
   layout->addWidget(splPrincipal, 1);
 
   auto* rodape = new QWidget(this);
@@ -237,19 +237,14 @@ void TfrmBuscaUmRegistro::CriaDataSet() {
 }
 
 void TfrmBuscaUmRegistro::CriaIndice(const QString& TIndice) {
-  Indexa(*cdsConsRegistro, TIndice);
-  if (!cdsConsRegistro->Active()) CriaDataSet();
-  cdsConsRegistro->SetIndexName("idxPrincipal");
-  if (TemDetalhes) {
-    Indexa(*cdsConsDetalhe, TIndice);
-    if (!cdsConsDetalhe->Active()) CriaDataSet();
-    cdsConsDetalhe->SetIndexName("idxPrincipal");
-  }
-  if (EscolhaSelecao) {
-    Indexa(*cdsSelecionado, TIndice);
-    if (!cdsSelecionado->Active()) CriaDataSet();
-    cdsSelecionado->SetIndexName("idxPrincipal");
-  }
+  const auto indexa = [&](TClientDataSet& cds) {
+    Indexa(cds, TIndice);
+    if (!cds.Active()) CriaDataSet();
+    cds.SetIndexName("idxPrincipal");
+  };
+  indexa(*cdsConsRegistro);
+  if (TemDetalhes) indexa(*cdsConsDetalhe);
+  if (EscolhaSelecao) indexa(*cdsSelecionado);
   if (!LinhaSELECT.isEmpty()) {
     QStringList partes{LinhaSELECT};
     if (!LinhaJOIN.isEmpty()) partes << LinhaJOIN;
@@ -499,30 +494,8 @@ void TfrmBuscaUmRegistro::btnSelTodosClick() {
 
 void TfrmBuscaUmRegistro::MarcaTodos(bool valor) {
   if (!cdsConsRegistro->Active() || !cdsConsRegistro->FindField("Sel")) return;
-  cxdbgrdqelConsulta->AplicaBusca();
-  std::vector<int> registros;
-  if (cxdbgrdqelConsulta->TextoBusca().isEmpty()) {
-    for (int r = cdsConsRegistro->RecordCount(); r >= 1; --r) registros.push_back(r);
-  } else {
-    TDataSetModel* m = cxdbgrdqelConsulta->Model();
-    for (int l = 0; l < m->rowCount(); ++l) registros.push_back(m->RecNoDaLinha(l));
-  }
-  TDataSource* fonte = cxgrdtvConsulta->DataSource();
-  cxgrdtvConsulta->SetDataSource(nullptr);
-  try {
-    for (int r : registros) {
-      cdsConsRegistro->SetRecNo(r);
-      cdsConsRegistro->Edit();
-      cdsConsRegistro->FieldByName("Sel")->SetAsBoolean(valor);
-      cdsConsRegistro->Post();
-    }
-  } catch (...) {
-    if (cdsConsRegistro->State() == dsEdit) cdsConsRegistro->Cancel();
-    cxgrdtvConsulta->SetDataSource(fonte);
-    throw;
-  }
-  cdsConsRegistro->First();
-  cxgrdtvConsulta->SetDataSource(fonte);
+  TfrmFindRegistro::MarcaTodosRegistros(*cdsConsRegistro, *cxdbgrdqelConsulta, *cxgrdtvConsulta,
+                                        cxgrdtvConsulta->DataSource(), valor, true);
 }
 
 void TfrmBuscaUmRegistro::btnMarcaTodosClick() { MarcaTodos(true); }

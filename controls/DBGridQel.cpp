@@ -471,6 +471,22 @@ QString TDBGridQel::NomeDono() const {
   return janela == this ? QString() : janela->objectName();
 }
 
+void TDBGridQel::PreparaEstado(TSQLDataSet& sds, const QString& sql) const {
+  sds.SetSQLConnection(SQLConnection);
+  sds.SetNoMetadata(true);
+  sds.SetCommandText(sql);
+  sds.ParamByName("USUARIO").SetAsInteger(Usuario);
+  sds.ParamByName("NOMEUNIT").SetAsString(ChaveUnit());
+  sds.ParamByName("NOMEGRID").SetAsString(ChaveGrid());
+}
+
+void TDBGridQel::ApagaEstado() {
+  TSQLDataSet sds;
+  PreparaEstado(sds, QStringLiteral("delete from GER_USUARIO_GRID where USUARIO = :USUARIO and NOME_UNIT = :NOMEUNIT "
+                                    "and NOME_GRID = :NOMEGRID"));
+  sds.ExecSQL();
+}
+
 bool TDBGridQel::GravaEstado() {
   if (!GravarEstado) return false;
   const QString dono = NomeDono();
@@ -478,29 +494,18 @@ bool TDBGridQel::GravaEstado() {
   // The remote path needs the server-method proxy, which this program does not have.
   if (CaminhoRemoto() || !SQLConnection) return false;
   TTransacaoConexao transacao(*SQLConnection);
-  TSQLDataSet sds;
-  sds.SetSQLConnection(SQLConnection);
-  sds.SetNoMetadata(true);
-  sds.SetCommandText(QStringLiteral(
-      "delete from GER_USUARIO_GRID where USUARIO = :USUARIO and NOME_UNIT = :NOMEUNIT and NOME_GRID = :NOMEGRID"));
-  sds.ParamByName("USUARIO").SetAsInteger(Usuario);
-  sds.ParamByName("NOMEUNIT").SetAsString(ChaveUnit());
-  sds.ParamByName("NOMEGRID").SetAsString(ChaveGrid());
-  sds.ExecSQL();
+  ApagaEstado();
   try {
     TSQLDataSet ins;
-    ins.SetSQLConnection(SQLConnection);
-    ins.SetNoMetadata(true);
-    ins.SetCommandText(QStringLiteral(
-        "insert into GER_USUARIO_GRID (USUARIO, NOME_UNIT, NOME_GRID, NOME_CAMPO, POSICAO, LARGURA, FIXO, "
-        "TITULO_CAMPO) values (:USUARIO, :NOMEUNIT, :NOMEGRID, :NOMECAMPO, :POSICAO, :LARGURA, :FIXO, :TITULO)"));
+    PreparaEstado(
+        ins,
+        QStringLiteral("insert into GER_USUARIO_GRID (USUARIO, NOME_UNIT, NOME_GRID, NOME_CAMPO, POSICAO, LARGURA, "
+                       "FIXO, TITULO_CAMPO) values (:USUARIO, :NOMEUNIT, :NOMEGRID, :NOMECAMPO, :POSICAO, :LARGURA, "
+                       ":FIXO, :TITULO)"));
     QString fixo = m_fixedCols > 1 ? QStringLiteral("S") : QStringLiteral("N");
     for (int i = 0; i < ColumnCount(); ++i) {
       const TColumn* c = Columns(i);
       if (m_fixedCols < i + 2) fixo = QStringLiteral("N");
-      ins.ParamByName("USUARIO").SetAsInteger(Usuario);
-      ins.ParamByName("NOMEUNIT").SetAsString(ChaveUnit());
-      ins.ParamByName("NOMEGRID").SetAsString(ChaveGrid());
       ins.ParamByName("NOMECAMPO").SetAsString(c->FieldName.toUpper());
       ins.ParamByName("POSICAO").SetAsInteger(i);
       ins.ParamByName("LARGURA").SetAsInteger(c->Width);
@@ -521,14 +526,10 @@ bool TDBGridQel::GravaEstado() {
 void TDBGridQel::LeEstado() {
   if (!GravarEstado || CaminhoRemoto() || !SQLConnection) return;
   TSQLDataSet sds;
-  sds.SetSQLConnection(SQLConnection);
-  sds.SetNoMetadata(true);
-  sds.SetCommandText(
-      QStringLiteral("select NOME_GRID, NOME_CAMPO, POSICAO, LARGURA, FIXO, TITULO_CAMPO from GER_USUARIO_GRID "
-                     "where USUARIO = :USUARIO and NOME_UNIT = :NOMEUNIT and NOME_GRID = :NOMEGRID order by POSICAO"));
-  sds.ParamByName("USUARIO").SetAsInteger(Usuario);
-  sds.ParamByName("NOMEUNIT").SetAsString(ChaveUnit());
-  sds.ParamByName("NOMEGRID").SetAsString(ChaveGrid());
+  PreparaEstado(
+      sds, QStringLiteral("select NOME_GRID, NOME_CAMPO, POSICAO, LARGURA, FIXO, TITULO_CAMPO from GER_USUARIO_GRID "
+                          "where USUARIO = :USUARIO and NOME_UNIT = :NOMEUNIT and NOME_GRID = :NOMEGRID order by "
+                          "POSICAO"));
   sds.Open();
   int fixas = 0;
   while (!sds.Eof()) {
@@ -563,15 +564,7 @@ void TDBGridQel::LeEstado() {
 void TDBGridQel::EsqueceEstado() {
   const QString dono = NomeDono();
   if (dono.trimmed().isEmpty() || CaminhoRemoto() || !SQLConnection) return;
-  TSQLDataSet sds;
-  sds.SetSQLConnection(SQLConnection);
-  sds.SetNoMetadata(true);
-  sds.SetCommandText(QStringLiteral(
-      "delete from GER_USUARIO_GRID where USUARIO = :USUARIO and NOME_UNIT = :NOMEUNIT and NOME_GRID = :NOMEGRID"));
-  sds.ParamByName("USUARIO").SetAsInteger(Usuario);
-  sds.ParamByName("NOMEUNIT").SetAsString(ChaveUnit());
-  sds.ParamByName("NOMEGRID").SetAsString(ChaveGrid());
-  sds.ExecSQL();
+  ApagaEstado();
 }
 
 // ---------------------------------------------------------------------------------------------

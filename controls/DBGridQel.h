@@ -25,6 +25,7 @@ class TDataSetModel;
 class TDataSource;
 class TImageList;
 class TSQLConnection;
+class TSQLDataSet;
 class TdmConexaoServerClient;
 
 class TColumn {
@@ -122,6 +123,11 @@ class TDBGridQel : public QTableView {
   void ColunaMovida();
   QString ChaveUnit() const { return NomeDono().toUpper(); }
   QString ChaveGrid() const { return objectName().toUpper(); }
+  // Points sds at the connection with sql and the keys of this grid's saved state
+  // (:USUARIO, :NOMEUNIT, :NOMEGRID) filled in.
+  void PreparaEstado(TSQLDataSet& sds, const QString& sql) const;
+  // Deletes this grid's saved column state.
+  void ApagaEstado();
 
   std::vector<std::unique_ptr<TColumn>> m_colunas;
   std::vector<TColumn*> m_mostradas;

@@ -179,29 +179,35 @@ void TfrmFindRegistro::cxgrdbtblvwConsultaColumn1PropertiesChange() {
 
 void TfrmFindRegistro::MarcaTodos(bool valor) {
   if (!cdsConsRegistro->Active()) return;
-  cxdbgrdqelConsulta->AplicaBusca();
+  MarcaTodosRegistros(*cdsConsRegistro, *cxdbgrdqelConsulta, *cxgrdbtblvwConsulta, dtsConsRegistro, valor);
+}
+
+void TfrmFindRegistro::MarcaTodosRegistros(TClientDataSet& cds, TcxDBGridQel& grade, TcxGridDBTableView& visao,
+                                           TDataSource* fonte, bool valor, bool doUltimo) {
+  grade.AplicaBusca();
   std::vector<int> registros;
-  if (cxdbgrdqelConsulta->TextoBusca().isEmpty()) {
-    for (int r = 1; r <= cdsConsRegistro->RecordCount(); ++r) registros.push_back(r);
+  if (grade.TextoBusca().isEmpty()) {
+    const int total = cds.RecordCount();
+    for (int i = 1; i <= total; ++i) registros.push_back(doUltimo ? total + 1 - i : i);
   } else {
-    TDataSetModel* m = cxdbgrdqelConsulta->Model();
+    TDataSetModel* m = grade.Model();
     for (int l = 0; l < m->rowCount(); ++l) registros.push_back(m->RecNoDaLinha(l));
   }
-  cxgrdbtblvwConsulta->SetDataSource(nullptr);
+  visao.SetDataSource(nullptr);
   try {
     for (int r : registros) {
-      cdsConsRegistro->SetRecNo(r);
-      cdsConsRegistro->Edit();
-      cdsConsRegistro->FieldByName("Sel")->SetAsBoolean(valor);
-      cdsConsRegistro->Post();
+      cds.SetRecNo(r);
+      cds.Edit();
+      cds.FieldByName("Sel")->SetAsBoolean(valor);
+      cds.Post();
     }
   } catch (...) {
-    if (cdsConsRegistro->State() == dsEdit) cdsConsRegistro->Cancel();
-    cxgrdbtblvwConsulta->SetDataSource(dtsConsRegistro);
+    if (cds.State() == dsEdit) cds.Cancel();
+    visao.SetDataSource(fonte);
     throw;
   }
-  cdsConsRegistro->First();
-  cxgrdbtblvwConsulta->SetDataSource(dtsConsRegistro);
+  cds.First();
+  visao.SetDataSource(fonte);
 }
 
 void TfrmFindRegistro::btnMarcaTodosClick() { MarcaTodos(true); }

@@ -85,6 +85,11 @@ class TfrmFindRegistro : public QDialog {
   // match an entry of RegSelecionados ("-1": the remembered SelecaoString).
   static void MarcaSelecionados(TClientDataSet& cds, const TStringLista& ListaCamposChave, QString& SelecaoString,
                                 const QString& RegSelecionados);
+  // "&Todos" / "&Nenhum": sets "Sel" to valor on the rows of cds that grade shows (every row
+  // while the find panel is empty, from the last one with doUltimo), with visao detached
+  // meanwhile. visao gets fonte back (also when a row fails) and cds ends on its first row.
+  static void MarcaTodosRegistros(TClientDataSet& cds, TcxDBGridQel& grade, TcxGridDBTableView& visao,
+                                  TDataSource* fonte, bool valor, bool doUltimo = false);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -141,15 +141,24 @@ int AnoMes(TDateTime Data) {
   return ano * 100 + mes;
 }
 
-// Search of Padrao in Coluna, ignoring case.
-bool Encontra(const QString& Coluna, const QString& Padrao) {
-  return QRegularExpression(Padrao, QRegularExpression::CaseInsensitiveOption).match(Coluna).hasMatch();
+// Whether Valor is one of the comma-separated items of Lista: whole items only (user 1 is not in
+// "11,21"), each trimmed and without the double quotes it may be written in, ignoring case.
+bool ItemDaLista(const QString& Lista, const QString& Valor) {
+  const QString procurado = Valor.trimmed();
+  for (const QString& bruto : Lista.split(u',')) {
+    QString item = bruto.trimmed();
+    if (item.size() >= 2 && item.startsWith(u'"') && item.endsWith(u'"')) item = item.mid(1, item.size() - 2).trimmed();
+    if (item.compare(procurado, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
 }
 
-// The text as the inside of an SQL string literal.
-QString TextoLiteral(const QString& Texto) {
-  QString r = Texto;
-  return r.replace(QLatin1String("'"), QLatin1String("''"));
+// The place of a bound text compared with a column. Cast wide, so that a value longer than the
+// column is no match instead of a truncation error.
+QString TextoLigado(const char* Nome) { return QStringLiteral("CAST(:%1 AS VARCHAR(255))").arg(QLatin1String(Nome)); }
+
+void ParametroTexto(TParams& Params, const char* Nome, const QString& Valor) {
+  Params.CreateParam(ftString, QLatin1String(Nome)).SetAsString(Valor);
 }
 
 }  // namespace
@@ -161,7 +170,7 @@ TAplicacao::TAplicacao(TComponent* owner) : TComponent(owner) {
   SetName(QStringLiteral("Aplicacao"));
   FDataProcessamento = Date();
   // The installation's default database password, used when "senhabd.dat" is absent.
-  FSenhadoBanco = qEnvironmentVariable("QUARN_DB_SENHA");
+  FSenhadoBanco = FSegredos.SenhaBancoPadrao;
   for (qint64 menu : {10000, 19000, 980000, 982000, 983000, 984000, 990000, 999000}) LstMenuSempreVisivel.Add(menu);
   LstMenuSempreVisivel.Sort();
 
@@ -653,8 +662,15 @@ void TAplicacao::VerificaPolitica() {
   bool algumaPolitica = false;
   for (const double* p : politicas) algumaPolitica = algumaPolitica || *p > 0.00001;
   if (!FPolitica_Unica.trimmed().isEmpty() && algumaPolitica) {
-    FPolitica_Atual = StrToInt(FPolitica_Unica);
-    FUsa_Politica_Preco = true;
+    // A value that is no number is no policy of the user's own: the login goes on without it.
+    int politica = 0;
+    if (TryStrToInt(FPolitica_Unica.trimmed(), politica)) {
+      FPolitica_Atual = politica;
+      FUsa_Politica_Preco = true;
+    } else {
+      qCWarning(lcAplicacao) << "POLITICA_VENDAPC do usuário" << FUsuario << "não é um número; ignorada";
+      FPolitica_Unica.clear();
+    }
   }
 }
 
@@ -849,45 +865,46 @@ bool TAplicacao::ProjetoAtivo_GerProjeto(const QString& AProjeto, const QString&
 
 bool TAplicacao::RegraProjeto(const QString& AProjeto, bool AConsideraTodasMarcas, bool ALiberado, const QString& ATipo,
                               bool ForcaValidacao) {
+  // Project, type and brand are bound values; the brand is looked for as ",code," in the
+  // comma-separated MARCA column.
   QString comando = QStringLiteral(
                         "select USUARIO, EMPRESA_REVENDA, TIPO_MARCA, MARCA, SITUACAO, DESCRICAO "
                         "from GER_PROJETOS where PROJETO = %1 and ATIVO = 'S'")
-                        .arg(QuotedStr(AProjeto));
+                        .arg(TextoLigado("PROJETO"));
+  const bool filtraMarca = !ForcaValidacao && !AConsideraTodasMarcas;
   if (!ForcaValidacao) {
-    comando += QStringLiteral(" AND TIPO = ") + QuotedStr(ATipo);
-    if (!AConsideraTodasMarcas) {
-      const QString marca = TextoLiteral(FMarca.trimmed());
+    comando += QStringLiteral(" AND TIPO = ") + TextoLigado("TIPO");
+    if (filtraMarca) {
       if (FBancoDados == QLatin1String("ORACLE"))
-        comando += QStringLiteral(" AND (INSTR(',' || MARCA || ',', ',%1,') > 0)").arg(marca);
+        comando += QStringLiteral(" AND (INSTR(',' || MARCA || ',', :MARCA) > 0)");
       else if (FBancoDados == QLatin1String("INTERBASE"))
         // Firebird has neither CHARINDEX nor "+" for texts.
-        comando += QStringLiteral(" AND (POSITION(',%1,' IN ',' || MARCA || ',') > 0)").arg(marca);
+        comando += QStringLiteral(" AND (POSITION(%1 IN ',' || MARCA || ',') > 0)").arg(TextoLigado("MARCA"));
       else
-        comando += QStringLiteral(" AND (CHARINDEX(',%1,', ',' + MARCA + ',') > 0)").arg(marca);
+        comando += QStringLiteral(" AND (CHARINDEX(:MARCA, ',' + MARCA + ',') > 0)");
     }
     comando += ALiberado ? QStringLiteral(" AND SITUACAO IN('L')") : QStringLiteral(" AND SITUACAO IN('H','L')");
   }
 
-  const std::unique_ptr<TClientDataSet> ds = RetornaDados(comando);
-  if (ds->IsEmpty()) return false;
-  ds->First();
-  auto coluna = [&](const char* nome) { return ds->FieldByName(QLatin1String(nome))->AsString(); };
+  TConsulta q(*ModuloConexao().cdsConsulta, comando, [&](TParams& p) {
+    ParametroTexto(p, "PROJETO", AProjeto);
+    if (!ForcaValidacao) ParametroTexto(p, "TIPO", ATipo);
+    if (filtraMarca) ParametroTexto(p, "MARCA", u',' + FMarca.trimmed() + u',');
+  });
+  if (q.Vazia()) return false;
+  q->First();
+  auto coluna = [&](const char* nome) { return q.Texto(QLatin1String(nome)); };
   auto restrita = [](const QString& valor) { return !valor.trimmed().isEmpty(); };
 
   const QString usuarios = coluna("USUARIO");
-  if (restrita(usuarios) && !Encontra(usuarios, QStringLiteral(",?%1,?").arg(FUsuario))) return false;
+  if (restrita(usuarios) && !ItemDaLista(usuarios, QString::number(FUsuario))) return false;
   const QString empresasRevendas = coluna("EMPRESA_REVENDA");
-  if (restrita(empresasRevendas) &&
-      !Encontra(empresasRevendas, QStringLiteral("[,\"]?%1\\.%2[,\"]?").arg(FEmpresa).arg(FRevenda)))
+  if (restrita(empresasRevendas) && !ItemDaLista(empresasRevendas, QStringLiteral("%1.%2").arg(FEmpresa).arg(FRevenda)))
     return false;
   const QString tiposMarca = coluna("TIPO_MARCA");
-  if (restrita(tiposMarca) &&
-      !Encontra(tiposMarca, QStringLiteral(",?%1,?").arg(QRegularExpression::escape(FTipoMarca))) &&
-      tiposMarca != QLatin1String("X"))
-    return false;
+  if (restrita(tiposMarca) && !ItemDaLista(tiposMarca, FTipoMarca) && tiposMarca != QLatin1String("X")) return false;
   const QString marcas = coluna("MARCA");
-  if (restrita(marcas) && !Encontra(marcas, QStringLiteral(",?%1,?").arg(QRegularExpression::escape(FMarca))))
-    return false;
+  if (restrita(marcas) && !ItemDaLista(marcas, FMarca)) return false;
   return true;
 }
 
@@ -952,21 +969,25 @@ bool TAplicacao::NaoUsaContabilidade() {
 
 bool TAplicacao::VeiculoValidaRevisaoSerieVW(const QString& pChassi) {
   if (!ProjetoAtivo_GerProjetos(QStringLiteral("P417"))) return false;
-  TConsulta q(Aux(), QStringLiteral("select OFS.CHASSI from OFI_FICHA_SEGUIMENTO OFS "
-                                    "left join VEI_MODELO_EDICAO VME on VME.EMPRESA = OFS.EMPRESA "
-                                    "and VME.MODELO = OFS.MODELO and VME.ANO_MODELO = OFS.ANO_MODELO "
-                                    "and VME.EDICAO = OFS.EDICAO "
-                                    "where OFS.CHASSI = %1 "
-                                    "and (OFS.PROG_REVISAO_SERIE = 'S' or VME.PROG_REVISAO_SERIE = 'S')")
-                         .arg(QuotedStr(pChassi)));
+  TConsulta q(Aux(),
+              QStringLiteral("select OFS.CHASSI from OFI_FICHA_SEGUIMENTO OFS "
+                             "left join VEI_MODELO_EDICAO VME on VME.EMPRESA = OFS.EMPRESA "
+                             "and VME.MODELO = OFS.MODELO and VME.ANO_MODELO = OFS.ANO_MODELO "
+                             "and VME.EDICAO = OFS.EDICAO "
+                             "where OFS.CHASSI = %1 "
+                             "and (OFS.PROG_REVISAO_SERIE = 'S' or VME.PROG_REVISAO_SERIE = 'S')")
+                  .arg(TextoLigado("CHASSI")),
+              [&pChassi](TParams& p) { ParametroTexto(p, "CHASSI", pChassi); });
   return !q.Vazia();
 }
 
 TDateTime TAplicacao::DataVendaChassi(const QString& pChassi) {
-  TConsulta q(Aux(), QStringLiteral("select DTA_PRIMEIRA_VENDA, DTA_VENDA from OFI_FICHA_SEGUIMENTO "
-                                    "where EMPRESA = %1 and CHASSI = %2")
-                         .arg(FEmpresa)
-                         .arg(QuotedStr(pChassi)));
+  TConsulta q(Aux(),
+              QStringLiteral("select DTA_PRIMEIRA_VENDA, DTA_VENDA from OFI_FICHA_SEGUIMENTO "
+                             "where EMPRESA = %1 and CHASSI = %2")
+                  .arg(FEmpresa)
+                  .arg(TextoLigado("CHASSI")),
+              [&pChassi](TParams& p) { ParametroTexto(p, "CHASSI", pChassi); });
   if (q.Vazia()) return 0;
   const TDateTime primeira = q.Campo("DTA_PRIMEIRA_VENDA").AsDateTime();
   return primeira != 0 ? primeira : q.Campo("DTA_VENDA").AsDateTime();

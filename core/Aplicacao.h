@@ -108,7 +108,7 @@ class TAplicacao : public TComponent {
   void SetEspelhado(const QString& v) { FEspelhado = v; }
   const QString& DriverBanco() const { return FDriverBanco; }
   void SetDriverBanco(const QString& v) { FDriverBanco = v; }
-  // Decoded "senhabd.dat", else the installation default (the environment's QUARN_DB_SENHA).
+  // Decoded "senhabd.dat", else the installation default (TSegredosConexao::SenhaBancoPadrao).
   const QString& SenhadoBanco() const { return FSenhadoBanco; }
   void SetSenhadoBanco(const QString& v) { FSenhadoBanco = v; }
   const QString& UsuarioOracle() const { return FUsuarioOracle; }

@@ -16,6 +16,7 @@ TSegredosConexao TSegredosConexao::DoAmbiente() {
   Sobrepoe(s.SenhaFirebird, "QUARN_FB_SENHA");
   Sobrepoe(s.UsuarioFirebird, "QUARN_FB_USUARIO");
   Sobrepoe(s.UsuarioBanco, "QUARN_DB_USUARIO");
+  Sobrepoe(s.SenhaBancoPadrao, "QUARN_DB_SENHA");
   Sobrepoe(s.UsuarioRemoto, "QUARN_DS_USUARIO");
   Sobrepoe(s.SenhaRemota, "QUARN_DS_SENHA");
   Sobrepoe(s.ChaveCifraRemota, "QUARN_DS_CHAVE");
@@ -23,7 +24,7 @@ TSegredosConexao TSegredosConexao::DoAmbiente() {
 }
 
 QStringList TSegredosConexao::Valores() const {
-  return {SenhaFirebirdPadrao, SenhaFirebird, SenhaRemota, ChaveCifraRemota};
+  return {SenhaFirebirdPadrao, SenhaFirebird, SenhaBancoPadrao, SenhaRemota, ChaveCifraRemota};
 }
 
 QString MascaraSegredos(const QString& Texto) {
@@ -32,7 +33,7 @@ QString MascaraSegredos(const QString& Texto) {
   r.replace(senha, QStringLiteral("\\1*****"));
   if (Aplicacao) {
     QStringList valores = Aplicacao->Segredos().Valores();
-    valores << Aplicacao->SenhadoBanco();
+    valores << Aplicacao->SenhadoBanco() << Aplicacao->SenhaPadrao() << Aplicacao->UsuarioAutenticacaoFederada().Passwd;
     for (const QString& v : std::as_const(valores))
       if (v.size() >= 3) r.replace(v, QStringLiteral("*****"));
   }

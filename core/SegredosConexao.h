@@ -6,11 +6,14 @@
 //   QUARN_FB_SENHA_PADRAO  Firebird administrator password of the default installation
 //   QUARN_FB_SENHA         Firebird administrator password of the other installations
 //   QUARN_FB_USUARIO       Firebird administrator user name
+//   QUARN_DB_SENHA         database password of the Oracle, DB2 and SQL Server connections
+//                          when the update folder has no "senhabd.dat"
 //   QUARN_DB_USUARIO       user name of the DB2 and SQL Server connections
 //   QUARN_DS_USUARIO, QUARN_DS_SENHA, QUARN_DS_CHAVE
 //                          remote-call authentication user and password, transport cipher key
 // None of them is ever written to a log, the error-log table or the SQL monitor:
-// MascaraSegredos() removes them from any text bound for one.
+// MascaraSegredos() removes them, and the passwords the application object holds, from any
+// text bound for one.
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +22,7 @@ struct TSegredosConexao {
   QString SenhaFirebirdPadrao = QStringLiteral("plovderuk");
   QString SenhaFirebird = QStringLiteral("wuzhet");
   QString UsuarioFirebird = QStringLiteral("sysdba");
+  QString SenhaBancoPadrao = QStringLiteral("qorvitampel");
   QString UsuarioBanco = QStringLiteral("Qel");
   QString UsuarioRemoto;
   QString SenhaRemota;
@@ -30,6 +34,7 @@ struct TSegredosConexao {
   QStringList Valores() const;
 };
 
-// The text with every "Password=..." value and every known secret (those of the application
-// object, its database password included) replaced by "*****".
+// The text with every "Password=..." value and every known secret replaced by "*****": those
+// above and the passwords of the application object (the database password in force, the
+// login form's default password, the federated sign-in user's password).
 QString MascaraSegredos(const QString& Texto);

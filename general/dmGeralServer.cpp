@@ -14,7 +14,6 @@
 #include "core/dmConexao.h"
 #include "core/dmConexaoServer.h"
 #include "general/BibliotecaDinamica.h"
-#include "general/SessaoGeral.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetProvider.h"
 #include "platform/data/SQLConnection.h"
@@ -680,7 +679,7 @@ void TdmGeralServer::PreencheAplicacao() {
   a.BancoDados = U16(FBancoDadosLib);
   a.QtdHorasDifServidor = Aplicacao ? Aplicacao->QtdHorasDifServidor() : 0;
   a.DataProcessamento = Aplicacao ? Aplicacao->DataProcessamento() : 0;
-  a.NfeAmbiente = SessaoGeral().NfeAmbiente;
+  a.NfeAmbiente = Aplicacao ? Aplicacao->NfeAmbiente() : 0;
 }
 
 void TdmGeralServer::AtualizaGeral01() {
@@ -1150,7 +1149,7 @@ QString TdmGeralServer::RetornaCodBenefFiscalRBC(int pEmpresa, int pRevenda, int
                                                  const QString& pTipoTransacao, const QString& pUF,
                                                  const QString& PNCM, int PIndicadorPresenca) {
   if (RetornaCodigoCST(Empresa(), PCodTributacao) != QLatin1String("51")) return QString();
-  const QString parametro = SessaoGeral().NfeAmbiente == 1 ? QStringLiteral("NT2019.001_PROD_CBENEFRBC")
+  const QString parametro = Aplicacao && Aplicacao->NfeAmbiente() == 1 ? QStringLiteral("NT2019.001_PROD_CBENEFRBC")
                                                             : QStringLiteral("NT2019.001_HOM_CBENEFRBC");
   TSQLDataSet& q = Abre(*sdsConsultaLoc,
                         QStringLiteral("select VALOR from GER_PARAM_CORINGA where PARAMETRO = :Parametro"), {parametro});
@@ -1205,4 +1204,628 @@ int TdmGeralServer::BuscaUsuarioResgate(int iPfEmpresa, int iPfRevenda, int iPfU
   const QString texto = DeU16(erro());
   if (!texto.isEmpty()) throw EDatabaseError(texto);
   return r;
+}
+
+// ============================================================================================
+// Login variables, agenda parameters and invoice tax totals
+// ============================================================================================
+
+void TdmGeralServer::AtualizaVarLogin(int pUsuario, int pEmpresa, int pRevenda, const QString& pIP,
+                                      QString& pRamalUsuario, QString& pModalidade, QString& pTipoMarca,
+                                      int& pVendedorUsuario, int& pDepartamentoUsuario, int& pMecanicoUsuario) {
+  if (!Aplicacao) return;
+  TAplicacao& a = *Aplicacao;
+  try {
+    Executa(*sdsConsultaLoc1,
+            QStringLiteral("update GER_USUARIO set IP = :IP, DTA_DIGITACAO_SENHA_ERRADA = NULL, "
+                           "NRO_DIGITACAO_SENHA_ERRADA = NULL where USUARIO = :Usuario"),
+            {pIP, pUsuario});
+
+    TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                          QStringLiteral("select RAMAL_TELEFONICO from GER_USUARIO where USUARIO = :Usuario"), {pUsuario});
+    if (!q.IsEmpty()) a.SetRamalUsuario(q.Fields()[0]->AsString());
+    q.Close();
+
+    // Salesman, department, modality and mechanic belong to the user logging in: without a row
+    // they are cleared, never left at the values of an earlier login in the same process.
+    Abre(q,
+         QStringLiteral("select VENDEDOR, DEPARTAMENTO from FAT_VENDEDOR where EMPRESA = :Empresa and REVENDA = "
+                        ":Revenda and USUARIO = :Usuario"),
+         {pEmpresa, pRevenda, pUsuario});
+    if (!q.IsEmpty()) {
+      a.SetVendedorUsuario(q.Fields()[0]->AsInteger());
+      a.SetDepartamentoUsuario(q.Fields()[1]->AsInteger());
+    } else {
+      a.SetVendedorUsuario(0);
+      a.SetDepartamentoUsuario(0);
+    }
+    q.Close();
+
+    Abre(q,
+         QStringLiteral("select MODALIDADE from GER_DEPARTAMENTO where EMPRESA = :Empresa and REVENDA = :Revenda and "
+                        "DEPARTAMENTO = :Departamento"),
+         {pEmpresa, pRevenda, a.DepartamentoUsuario()});
+    a.SetModalidade(q.IsEmpty() ? QString() : q.Fields()[0]->AsString());
+    q.Close();
+
+    Abre(q,
+         QStringLiteral("select MECANICO from OFI_MECANICO where EMPRESA = :Empresa and REVENDA = :Revenda and "
+                        "USUARIO = :Usuario"),
+         {pEmpresa, pRevenda, pUsuario});
+    a.SetMecanicoUsuario(q.IsEmpty() ? 0 : q.Fields()[0]->AsInteger());
+    q.Close();
+
+    Abre(q, QStringLiteral("select TIPO_MARCA from GER_REVENDA where EMPRESA = :Empresa and REVENDA = :Revenda"),
+         {pEmpresa, pRevenda});
+    if (!q.IsEmpty()) a.SetTipoMarca(q.Fields()[0]->AsString());
+    q.Close();
+
+    pRamalUsuario = a.RamalUsuario();
+    pModalidade = a.Modalidade();
+    pTipoMarca = a.TipoMarca();
+    pVendedorUsuario = a.VendedorUsuario();
+    pDepartamentoUsuario = a.DepartamentoUsuario();
+    pMecanicoUsuario = a.MecanicoUsuario();
+  } catch (const std::exception& e) {
+    qCWarning(lcGeralServer) << "AtualizaVarLogin:" << e.what();
+  }
+}
+
+void TdmGeralServer::AtualizaParametros(int& pClienteOSGarantiaFabrica, int& iDiasLembrar, int& iDiasPreAgendado,
+                                        int& iDiasToleranciaPre, int& iDiasToleranciaLem, bool& pBuscarDados,
+                                        QString& pDataLembrar, QString& pDataPreAgendado,
+                                        QString& pDataToleranciaPre, QString& pDataToleranciaLem,
+                                        TDBXCallback* cbPfMensagem) {
+  if (!Aplicacao) return;
+  TAplicacao& a = *Aplicacao;
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select FABRICANTE from OFI_PARAMETRO where EMPRESA = :Empresa and REVENDA = "
+                                       ":Revenda and OS_GARANTIA_FABRICA = 'S'"),
+                        {Empresa(), Revenda()});
+  a.SetClienteOSGarantiaFabrica(q.IsEmpty() ? 0 : q.Fields()[0]->AsInteger());
+  q.Close();
+
+  Abre(q,
+       QStringLiteral("select AGENDA_DIAS_LEMBRAR, AGENDA_DIAS_PREAGENDA, AGENDA_DIAS_TOLER_PRE, "
+                      "AGENDA_DIAS_TOLER_LEM from OFI_PARAMETRO where EMPRESA = :Empresa and REVENDA = :Revenda"),
+       {Empresa(), Revenda()});
+  const bool temParametro = !q.IsEmpty();
+  iDiasLembrar = temParametro ? q.Fields()[0]->AsInteger() : 0;
+  iDiasPreAgendado = temParametro ? q.Fields()[1]->AsInteger() : 0;
+  iDiasToleranciaPre = temParametro ? q.Fields()[2]->AsInteger() : 0;
+  iDiasToleranciaLem = temParametro ? q.Fields()[3]->AsInteger() : 0;
+  q.Close();
+
+  QList<TDateTime> diasUteis;
+  Abre(q,
+       QStringLiteral("select DTA_CALENDARIO from GER_CALENDARIO where EMPRESA = :Empresa and REVENDA = :Revenda and "
+                      "DTA_CALENDARIO > %1 and TIPO_DA_DATA = 'N' order by DTA_CALENDARIO")
+           .arg(FormataDataSQL(BancoDados(), Int(a.DataProcessamento()))),
+       {Empresa(), Revenda()});
+  for (; !q.Eof(); q.Next()) diasUteis << q.Fields()[0]->AsDateTime();
+  q.Close();
+
+  if (diasUteis.size() < 15) {
+    EnviaMensagemServidor(cbPfMensagem, QStringLiteral("mtInformation"),
+                          QStringLiteral("O calendário para o próximo mês não está cadastrado.\rAcesse o menu: "
+                                         "Configuração > Cadastros > Calendário, e inclua os dados solicitados."));
+    pBuscarDados = false;
+  }
+
+  if (pBuscarDados && !diasUteis.isEmpty()) {
+    TDateTime atual = Now();
+    auto avanca = [&](int n) {
+      if (n > 0) atual = diasUteis[std::min<qsizetype>(n, diasUteis.size()) - 1];
+      return atual;
+    };
+    a.SetDataLembrar(avanca(iDiasLembrar));
+    a.SetDataPreAgendado(avanca(iDiasPreAgendado));
+    a.SetDataToleranciaPre(avanca(iDiasToleranciaPre));
+    a.SetDataToleranciaLem(avanca(iDiasToleranciaLem));
+  }
+
+  pClienteOSGarantiaFabrica = a.ClienteOSGarantiaFabrica();
+  pDataLembrar = DateTimeToStr(a.DataLembrar());
+  pDataPreAgendado = DateTimeToStr(a.DataPreAgendado());
+  pDataToleranciaPre = DateTimeToStr(a.DataToleranciaPre());
+  pDataToleranciaLem = DateTimeToStr(a.DataToleranciaLem());
+}
+
+namespace {
+
+// An amount sent as text with a point as decimal separator.
+double ValorTexto(const QString& nome, const QString& texto) {
+  bool ok = false;
+  const double v = texto.trimmed().toDouble(&ok);
+  if (!ok) throw EConvertError(QStringLiteral("'%1' não é um valor válido para %2").arg(texto, nome));
+  return v;
+}
+
+int InteiroTexto(const QString& nome, const QString& texto) {
+  bool ok = false;
+  const int v = texto.trimmed().toInt(&ok);
+  if (!ok) throw EConvertError(QStringLiteral("'%1' não é um número inteiro válido para %2").arg(texto, nome));
+  return v;
+}
+
+}  // namespace
+
+void TdmGeralServer::AtualizaTotalOutros(
+    const QString& PNrContato, const QString& PNrNota, const QString& PTransacao, const QString& PSerie,
+    const QString& PBaseICMS, const QString& PValorICMS, const QString& PIsento, const QString& POutros,
+    const QString& PBaseICMSRet, const QString& PValorICMSRet, const QString& PBaseICMS_Outros,
+    const QString& PValorICMS_Outros, const QString& PBasePis, const QString& PValorPis, const QString& PBaseCofins,
+    const QString& PValorCofins, const QString& PCustoComICMSRet, const QString& PCustoSemICMSRet,
+    const QString& PBaseICMSRetARecol, const QString& PValorICMSRetARecol) {
+  const QVariantList valores = {
+      ValorTexto("VAL_BASE_ICMS", PBaseICMS),
+      ValorTexto("VAL_ICMS", PValorICMS),
+      ValorTexto("VAL_ISENTO", PIsento),
+      ValorTexto("VAL_OUTROS_ICMS", POutros),
+      ValorTexto("TOT_CUSTO_MEDIO", PCustoComICMSRet),
+      ValorTexto("TOT_CUSTO_MEDIO_SEM_ICMSRET", PCustoSemICMSRet),
+      ValorTexto("VAL_BASE_ICM_RETIDO", PBaseICMSRet),
+      ValorTexto("VAL_ICMS_RETIDO", PValorICMSRet),
+      ValorTexto("BASE_ICMS_AUX_OUTROS", PBaseICMS_Outros),
+      ValorTexto("VALOR_ICMS_AUX_OUTROS", PValorICMS_Outros),
+      ValorTexto("VAL_BASE_PIS", PBasePis),
+      ValorTexto("VAL_PIS", PValorPis),
+      ValorTexto("VAL_BASE_COFINS", PBaseCofins),
+      ValorTexto("VAL_COFINS", PValorCofins),
+      ValorTexto("BASE_ICMSRET_ARECOLHER", PBaseICMSRetARecol),
+      ValorTexto("VALOR_ICMSRET_ARECOLHER", PValorICMSRetARecol),
+      Empresa(),
+      Revenda(),
+      InteiroTexto("CONTATO", PNrContato),
+      InteiroTexto("NUMERO_NOTA_FISCAL", PNrNota),
+      PSerie,
+      PTransacao,
+  };
+  const int alterados = Executa(
+      *sdsConsultaLoc1,
+      QStringLiteral("update FAT_MOVIMENTO_CAPA set VAL_BASE_ICMS = :BaseICMS, VAL_ICMS = :ValorICMS, VAL_ISENTO = "
+                     ":Isento, VAL_OUTROS_ICMS = :Outros, TOT_CUSTO_MEDIO = :CustoComICMSRet, "
+                     "TOT_CUSTO_MEDIO_SEM_ICMSRET = :CustoSemICMSRet, VAL_BASE_ICM_RETIDO = :BaseICMSRet, "
+                     "VAL_ICMS_RETIDO = :ValorICMSRet, BASE_ICMS_AUX_OUTROS = :BaseICMSOutros, "
+                     "VALOR_ICMS_AUX_OUTROS = :ValorICMSOutros, VAL_BASE_PIS = :BasePis, VAL_PIS = :ValorPis, "
+                     "VAL_BASE_COFINS = :BaseCofins, VAL_COFINS = :ValorCofins, BASE_ICMSRET_ARECOLHER = "
+                     ":BaseICMSRetARecol, VALOR_ICMSRET_ARECOLHER = :ValorICMSRetARecol where EMPRESA = :Empresa "
+                     "and REVENDA = :Revenda and CONTATO = :Contato and NUMERO_NOTA_FISCAL = :Nota and "
+                     "SERIE_NOTA_FISCAL = :Serie and TIPO_TRANSACAO = :Transacao"),
+      valores);
+  if (alterados <= 0)
+    throw EDatabaseError(QStringLiteral("Nota fiscal não encontrada para gravar os totais: contato [%1], nota [%2], "
+                                        "série [%3], transação [%4], Empresa [%5], Revenda [%6]")
+                             .arg(PNrContato, PNrNota, PSerie, PTransacao)
+                             .arg(Empresa())
+                             .arg(Revenda()));
+}
+
+// ============================================================================================
+// Working-day calendar
+// ============================================================================================
+
+double TdmGeralServer::PesoDia(const QString& TipoDaData, double MeioTurno) {
+  if (TipoDaData == QLatin1String("N")) return 1;
+  if (TipoDaData == QLatin1String("1") || TipoDaData == QLatin1String("2")) return MeioTurno;
+  return 0;
+}
+
+double TdmGeralServer::ValorMeioTurno(int pEmpresa, int pRevenda) {
+  TSQLDataSet& q = Abre(*sdsConsultaLoc1,
+                        QStringLiteral("select VALOR_MEIO_TURNO from PEC_PARAMETRO where EMPRESA = :Empresa and "
+                                       "REVENDA = :Revenda"),
+                        {pEmpresa, pRevenda});
+  const double v = q.IsEmpty() || q.Fields()[0]->IsNull() ? 0 : q.Fields()[0]->AsFloat();
+  q.Close();
+  return v;
+}
+
+double TdmGeralServer::DiasUteisA(int Mes, int Ano, TDBXCallback* cbPfMensagem) {
+  return DiasUteisEmpRev(Empresa(), Revenda(), Mes, Ano, cbPfMensagem);
+}
+
+double TdmGeralServer::DiasUteisEmpRev(int Empresa, int Revenda, int Mes, int Ano, TDBXCallback* cbPfMensagem) {
+  const TDateTime inicio = EncodeDate(Ano, Mes, 1);
+  const TDateTime fim = (Mes == 12 ? EncodeDate(Ano + 1, 1, 1) : EncodeDate(Ano, Mes + 1, 1)) - 1;
+  const double meioTurno = ValorMeioTurno(Empresa, Revenda);
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select TIPO_DA_DATA from GER_CALENDARIO where EMPRESA = :Empresa and "
+                                       "REVENDA = :Revenda and DTA_CALENDARIO between %1 and %2 order by "
+                                       "DTA_CALENDARIO")
+                            .arg(FormataDataSQL(BancoDados(), inicio), FormataDataSQL(BancoDados(), fim)),
+                        {Empresa, Revenda});
+  if (q.IsEmpty()) {
+    q.Close();
+    EnviaMensagemServidor(cbPfMensagem, QStringLiteral("mtError"),
+                          QStringLiteral("[Erro 2043] Emp/Rev/Mes/Ano [%1.%2] [%3] [%4] não possui calendário "
+                                         "definido.\r\nDefinir em Configuração > Cadastros > Calendário.")
+                              .arg(Empresa)
+                              .arg(Revenda)
+                              .arg(Mes)
+                              .arg(Ano));
+    return 0;
+  }
+  double total = 0;
+  for (; !q.Eof(); q.Next()) total += PesoDia(q.Fields()[0]->AsString(), meioTurno);
+  q.Close();
+  return total;
+}
+
+double TdmGeralServer::DiasUteisB(const QString& pDataIni, const QString& pDataFim) {
+  const TDateTime inicio = StrToDateTime(pDataIni);
+  const TDateTime fim = StrToDateTime(pDataFim);
+  const double meioTurno = ValorMeioTurno(Empresa(), Revenda());
+  double total = 0;
+  TDateTime cursor = inicio;
+  while (cursor <= fim) {
+    const TDateTime primeiro = RetornaPrimeiroDia(cursor);
+    const TDateTime ultimo = RetornaUltimoDia(cursor);
+    TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                          QStringLiteral("select DTA_CALENDARIO, TIPO_DA_DATA from GER_CALENDARIO where EMPRESA = "
+                                         ":Empresa and REVENDA = :Revenda and DTA_CALENDARIO between %1 and %2 "
+                                         "order by DTA_CALENDARIO")
+                              .arg(FormataDataSQL(BancoDados(), Int(primeiro)), FormataDataSQL(BancoDados(), Int(ultimo))),
+                          {Empresa(), Revenda()});
+    if (q.IsEmpty()) {
+      q.Close();
+      total = 0;
+      break;
+    }
+    for (; !q.Eof(); q.Next()) {
+      const TDateTime dia = q.Fields()[0]->AsDateTime();
+      if (dia >= cursor && dia <= fim) total += PesoDia(q.Fields()[1]->AsString(), meioTurno);
+    }
+    q.Close();
+    cursor = Int(ultimo) + 1;
+  }
+  return total;
+}
+
+double TdmGeralServer::DiasUteisC(const QString& DataRef) {
+  const TDateTime dia = StrToDateTime(DataRef);
+  const double meioTurno = ValorMeioTurno(Empresa(), Revenda());
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select TIPO_DA_DATA from GER_CALENDARIO where EMPRESA = :Empresa and REVENDA "
+                                       "= :Revenda and DTA_CALENDARIO = %1")
+                            .arg(FormataDataSQL(BancoDados(), Int(dia))),
+                        {Empresa(), Revenda()});
+  const double peso = q.IsEmpty() ? 0 : PesoDia(q.Fields()[0]->AsString(), meioTurno);
+  q.Close();
+  return peso;
+}
+
+int TdmGeralServer::NroFeriados(const QString& DataIni, const QString& DataFim) {
+  const TDateTime inicio = StrToDateTime(DataIni);
+  const TDateTime fim = StrToDateTime(DataFim);
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select FERIADO_NACIONAL from CAC_PARAMETRO where EMPRESA = :Empresa and "
+                                       "REVENDA = :Revenda"),
+                        {Empresa(), Revenda()});
+  const bool soNacionais = !q.IsEmpty() && q.Fields()[0]->AsString() == QLatin1String("S");
+  q.Close();
+  const TDateTime processamento = Aplicacao ? Int(Aplicacao->DataProcessamento()) : 0;
+  // Whole minutes from the end of the range to the last second of its day.
+  const int restoDoDia = Trunc64(((Int(fim) + EncodeTime(23, 59, 59, 0)) - fim) * 1440.0 + 1e-7);
+  Abre(q,
+       QStringLiteral("select DTA_CALENDARIO, TIPO_DA_DATA, TIPO_FERIADO from GER_CALENDARIO where EMPRESA = "
+                      ":Empresa and REVENDA = :Revenda and DTA_CALENDARIO between %1 and %2 order by DTA_CALENDARIO")
+           .arg(FormataDataSQL(BancoDados(), Int(inicio)), FormataDataSQL(BancoDados(), Int(fim))),
+       {Empresa(), Revenda()});
+  int minutos = 0;
+  for (; !q.Eof(); q.Next()) {
+    if (q.Fields()[1]->AsString() == QLatin1String("N")) continue;
+    if (soNacionais && q.Fields()[2]->AsString() == QLatin1String("R")) continue;
+    minutos += 1440;
+    if (Int(q.Fields()[0]->AsDateTime()) == processamento) minutos -= restoDoDia;
+  }
+  q.Close();
+  return minutos;
+}
+
+TDateTime TdmGeralServer::DiaUtilSeguinte(TDateTime Data) {
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select DTA_CALENDARIO from GER_CALENDARIO where EMPRESA = :Empresa and REVENDA "
+                                       "= :Revenda and DTA_CALENDARIO > %1 and TIPO_DA_DATA = 'N' order by "
+                                       "DTA_CALENDARIO")
+                            .arg(FormataDataSQL(BancoDados(), Int(Data))),
+                        {Empresa(), Revenda()});
+  if (q.IsEmpty()) {
+    q.Close();
+    Abort();
+  }
+  const TDateTime dia = Int(q.Fields()[0]->AsDateTime());
+  q.Close();
+  int h = 0, m = 0, s = 0, ms = 0;
+  DecodeTime(Data, h, m, s, ms);
+  return dia + EncodeTime(h, 0, 0, 0);
+}
+
+QString TdmGeralServer::CalculaDataValidade(int Empresa, int Revenda, int NroDias, const QString& DataBase) {
+  TDateTime candidato = StrToDateTime(DataBase) + NroDias;
+  for (;;) {
+    TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                          QStringLiteral("select TIPO_DA_DATA from GER_CALENDARIO where EMPRESA = :Empresa and "
+                                         "REVENDA = :Revenda and DTA_CALENDARIO = %1")
+                              .arg(FormataDataSQL(BancoDados(), Int(candidato))),
+                          {Empresa, Revenda});
+    const bool feriado = !q.IsEmpty() && q.Fields()[0]->AsString() == QLatin1String("F");
+    q.Close();
+    if (!feriado) break;
+    candidato += 1;
+  }
+  return DateTimeToStr(candidato);
+}
+
+// ============================================================================================
+// Users and permissions
+// ============================================================================================
+
+namespace {
+
+TDataPacket AbreCdsUsuario(TClientDataSet& cds, int usuario) {
+  cds.Close();
+  cds.FetchParams();
+  cds.Params().ParamByName(QStringLiteral("USUARIO")).SetAsInteger(usuario);
+  cds.Open();
+  return cds.Data();
+}
+
+}  // namespace
+
+TDataPacket TdmGeralServer::PermissaoMenuA(int pUsuario) { return AbreCdsUsuario(*cdsPermissaoMenuA, pUsuario); }
+
+TDataPacket TdmGeralServer::PermissaoFuncaoA(int PUsuario) {
+  TDataPacket pacote = AbreCdsUsuario(*cdsPermissaoFuncao, PUsuario);
+  iPvUsuarioFuncao = PUsuario;
+  return pacote;
+}
+
+bool TdmGeralServer::PermissaoFuncao(int PUsuario, int PFuncao) {
+  if (PUsuario == 0) return true;
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select FUNCAO from GER_FUNCAO_USUARIO where USUARIO = :Usuario and FUNCAO = "
+                                       ":Funcao"),
+                        {PUsuario, PFuncao});
+  const bool tem = !q.IsEmpty();
+  q.Close();
+  return tem;
+}
+
+bool TdmGeralServer::PermissaoFuncaoServer(int PUsuario, int PFuncao) {
+  TClientDataSet& cache = *cdsPermissaoFuncao;
+  if (!cache.Active() || cache.IsEmpty() || iPvUsuarioFuncao != PUsuario) {
+    PermissaoFuncaoA(PUsuario);
+    if (!cache.IndexNames().contains(QStringLiteral("IDX_CHAVE")))
+      cache.AddIndex(QStringLiteral("IDX_CHAVE"), QStringLiteral("FUNCAO"));
+    cache.SetIndexName(QStringLiteral("IDX_CHAVE"));
+  }
+  if (PUsuario == 0) return true;
+  return cache.Locate(QStringLiteral("FUNCAO"), QVariant(PFuncao));
+}
+
+bool TdmGeralServer::ValidaFuncao(int /*iPfEmpresa*/, int /*iPfRevenda*/, int iPfUsuario, int iPfFuncao) {
+  try {
+    if (PermissaoFuncao(iPfUsuario, iPfFuncao)) return false;
+    TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                          QStringLiteral("select count(*) from FIN_USUARIO_ORIGEM where USUARIO = :Usuario"),
+                          {iPfUsuario});
+    const bool restrito = !q.IsEmpty() && q.Fields()[0]->AsInteger() > 0;
+    q.Close();
+    return restrito;
+  } catch (const std::exception& e) {
+    qCWarning(lcGeralServer) << "ValidaFuncao:" << e.what();
+    return false;
+  }
+}
+
+bool TdmGeralServer::ValidaSenhaUsuario(int PUsuario, const QString& PSenha) {
+  TSQLDataSet& q =
+      Abre(*sdsConsultaLoc, QStringLiteral("select SENHA from GER_USUARIO where USUARIO = :Usuario"), {PUsuario});
+  if (q.IsEmpty()) {
+    q.Close();
+    return false;
+  }
+  const QString guardada = Criptografa(Descriptografa(q.Fields()[0]->AsString()).toUpper());
+  q.Close();
+  return guardada == Criptografa(PSenha.toUpper());
+}
+
+int TdmGeralServer::BuscaGerenteUsuario(int PUsuario) {
+  TSQLDataSet& q =
+      Abre(*sdsConsultaLoc, QStringLiteral("select GERENTE from GER_USUARIO where USUARIO = :Usuario"), {PUsuario});
+  const int gerente = q.IsEmpty() ? 0 : q.Fields()[0]->AsInteger();
+  q.Close();
+  return gerente;
+}
+
+int TdmGeralServer::BuscaVendedorPorUsuario(int Empresa, int Revenda, int Usuario, int& Departamento) {
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select VENDEDOR, DEPARTAMENTO from FAT_VENDEDOR where EMPRESA = :Empresa and "
+                                       "REVENDA = :Revenda and USUARIO = :Usuario"),
+                        {Empresa, Revenda, Usuario});
+  const int vendedor = q.IsEmpty() ? 0 : q.Fields()[0]->AsInteger();
+  Departamento = q.IsEmpty() ? 0 : q.Fields()[1]->AsInteger();
+  q.Close();
+  return vendedor;
+}
+
+int TdmGeralServer::BuscaUsuarioPorVendedor(int Empresa, int Revenda, int Vendedor) {
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select USUARIO from FAT_VENDEDOR where EMPRESA = :Empresa and REVENDA = "
+                                       ":Revenda and VENDEDOR = :Vendedor"),
+                        {Empresa, Revenda, Vendedor});
+  const int usuario = q.IsEmpty() ? 0 : q.Fields()[0]->AsInteger();
+  q.Close();
+  return usuario;
+}
+
+// ============================================================================================
+// Last purchase invoice of a product
+// ============================================================================================
+
+void TdmGeralServer::MontaSql(int PEmpresa, int PRevenda, const QString& PCodigoProduto, const QString& PTipoProduto,
+                              const QString& PTipoSql, TDateTime PDataEntSai, TDateTime PDataProcessamento) {
+  const bool peca = PTipoProduto == QLatin1String("P");
+  // Result column -> column of the line table (parts, vehicles).
+  struct TColuna {
+    const char* Resultado;
+    const char* Peca;
+    const char* Veiculo;
+  };
+  static const TColuna Colunas[] = {
+      {"BASE_ICMS_ULT_COMPRA", "BASE_ICMS_ULT_COMPRA", "BASE_ICMS_ULT_COMPRA"},
+      {"VAL_ICMS_ULT_COMPRA", "VAL_ICMS_ULT_COMPRA", "VAL_ICMS_ULT_COMPRA"},
+      {"ALIQ_ICMS_ULT_COMPRA", "ALIQ_ICMS_ULT_COMPRA", "ALIQ_ICMS_ULT_COMPRA"},
+      {"BASE_ICMS_RET_ULT_COMPRA", "BASE_ICMS_RET_ULT_COMPRA", "BASE_ICMS_RET_ULT_COMPRA"},
+      {"VAL_ICMS_RET_ULT_COMPRA", "VAL_ICMS_RET_ULT_COMPRA", "VAL_ICMS_RET_ULT_COMPRA"},
+      {"ALIQ_ICMS_RET_ULT_COMPRA", "ALIQ_ICMS_RET_ULT_COMPRA", "ALIQ_ICMS_RET_ULT_COMPRA"},
+      {"BASE_ICMS", "BASE_ICMS", "VAL_BASE_ICMS"},
+      {"VALOR_ICMS", "VAL_ICMS", "VAL_ICMS"},
+      {"ALIQ_ICMS", "ALIQUOTA_ICMS", "ALIQUOTA_ICMS"},
+      {"BASE_ICMS_RETIDO", "VAL_BASE_ICM_RETIDO", "VAL_BASE_ICMS_RETIDO"},
+      {"VAL_ICMS_RETIDO", "VAL_ICMS_RETIDO", "VAL_ICMS_RETIDO"},
+      {"ALIQ_ICMS_RETIDO", "ALIQ_ICMS_RETIDO", "ALIQ_ICMS_RETIDO"},
+      {"BASE_ICMSRET_ARECOLHER", "BASE_ICMSRET_ARECOLHER", "BASE_ICMSRET_ARECOLHER"},
+      {"VALOR_ICMSRET_ARECOLHER", "VALOR_ICMSRET_ARECOLHER", "VALOR_ICMSRET_ARECOLHER"},
+      {"BASE_ICMS_AUX_OUTROS", "BASE_ICMS_AUX_OUTROS", "BASE_ICMS_AUX_OUTROS"},
+      {"VALOR_ICMS_AUX_OUTROS", "VALOR_ICMS_AUX_OUTROS", "VALOR_ICMS_AUX_OUTROS"},
+      {"ALIQ_ICMS_AUX_OUTROS", "ALIQ_ICMS_AUX_OUTROS", "ALIQ_ICMS_AUX_OUTROS"},
+      {"BASE_PIS", "BASE_PIS", "VAL_BASE_PIS"},
+      {"VALOR_PIS", "VAL_PIS", "VAL_PIS"},
+      {"ALIQ_PIS", "PCT_PIS", "PCT_PIS"},
+      {"BASE_COFINS", "BASE_COFINS", "VAL_BASE_COFINS"},
+      {"VALOR_COFINS", "VAL_COFINS", "VAL_COFINS"},
+      {"ALIQ_COFINS", "PCT_COFINS", "PCT_COFINS"},
+      {"QUANTIDADE", "QUANTIDADE", nullptr},
+  };
+  QStringList linhas, externas;
+  for (const TColuna& c : Colunas) {
+    const char* origem = peca ? c.Peca : c.Veiculo;
+    linhas << (origem ? QStringLiteral("coalesce(%1, 0) %2").arg(QLatin1String(origem), QLatin1String(c.Resultado))
+                      : QStringLiteral("1 %1").arg(QLatin1String(c.Resultado)));
+    externas << QStringLiteral("I.") + QLatin1String(c.Resultado);
+  }
+  const QString tabela = peca ? QStringLiteral("FAT_MOVIMENTO_ITEM") : QStringLiteral("FAT_MOVIMENTO_VEICULO");
+  const QString chave = peca ? QStringLiteral("ITEM_ESTOQUE") : QStringLiteral("VEICULO");
+  const QString ordem = peca ? QStringLiteral("ORDEM_TRANSACAO") : QStringLiteral("ORDEM");
+  QString sql =
+      QStringLiteral(
+          "select C.EMPRESA, C.REVENDA, C.NUMERO_NOTA_FISCAL, C.SERIE_NOTA_FISCAL, C.TIPO_TRANSACAO, C.CONTADOR, "
+          "C.DTA_ENTRADA_SAIDA, C.DTA_PROCESSAMENTO, C.NFE_CHAVE_ACESSO, (select first 1 S.DTA_PROCESSAMENTO from "
+          "FAT_MOVIMENTO_CAPA S where S.EMPRESA = C.EMPRESA_ORIGINAL_TRANS and S.REVENDA = C.REVENDA_ORIGINAL_TRANS "
+          "and S.NUMERO_NOTA_FISCAL = C.NUMERO_NOTA_FISCAL and S.OPERACAO = C.OPERACAO_ORIGINAL_TRANS and S.STATUS = "
+          "'F') DTA_PROCESSAMENTO_SAIDA, %1, C.EMPRESA_ORIGINAL_TRANS, C.REVENDA_ORIGINAL_TRANS, "
+          "C.NF_ORIGINAL_TRANS, C.OPERACAO_ORIGINAL_TRANS, T.SUBTIPO_TRANSACAO, row_number() over (order by "
+          "C.DTA_ENTRADA_SAIDA desc, I.ORDEM_TRANSACAO desc) ORDEM from FAT_MOVIMENTO_CAPA C join (select distinct "
+          "EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, %2 ORDEM_TRANSACAO, %3 "
+          "from %4 where EMPRESA = :EmpresaItem and REVENDA = :RevendaItem and %5 = :Produto) I on I.EMPRESA = "
+          "C.EMPRESA and I.REVENDA = C.REVENDA and I.NUMERO_NOTA_FISCAL = C.NUMERO_NOTA_FISCAL and "
+          "I.SERIE_NOTA_FISCAL = C.SERIE_NOTA_FISCAL and I.TIPO_TRANSACAO = C.TIPO_TRANSACAO and I.CONTADOR = "
+          "C.CONTADOR join FAT_TIPO_TRANSACAO T on T.TIPO_TRANSACAO = C.TIPO_TRANSACAO where C.EMPRESA = :Empresa "
+          "and C.REVENDA = :Revenda and C.STATUS = 'F' and C.DTA_ENTRADA_SAIDA <= %6 and T.TIPO = 'E' and "
+          "(T.SUBTIPO_TRANSACAO = 'N' or (T.SUBTIPO_TRANSACAO = 'T' and C.OPERACAO_ORIGINAL_TRANS is not null))")
+          .arg(externas.join(QStringLiteral(", ")), ordem, linhas.join(QStringLiteral(", ")), tabela, chave,
+               FormataDataSQL(BancoDados(), Int(PDataEntSai)));
+  if (PTipoSql == QLatin1String("R"))
+    sql += QStringLiteral(" and C.DTA_PROCESSAMENTO < %1").arg(FormataDataHoraSQL(BancoDados(), PDataProcessamento));
+  sql += QStringLiteral(" order by C.DTA_ENTRADA_SAIDA desc, I.ORDEM_TRANSACAO desc");
+  if (bPvDebugando)
+    GravaLog(sPvArquivoLog, (PTipoSql == QLatin1String("N") ? QStringLiteral("01 - ") : QStringLiteral("02 - ")) + sql);
+
+  TSQLDataSet& q = *sdsConsultaLoc1;
+  q.Close();
+  q.SetSQLConnection(Conexao());
+  q.SetCommandText(sql);
+  q.Params().ParamByName(QStringLiteral("EmpresaItem")).SetAsInteger(PEmpresa);
+  q.Params().ParamByName(QStringLiteral("RevendaItem")).SetAsInteger(PRevenda);
+  q.Params().ParamByName(QStringLiteral("Produto")).SetValue(PCodigoProduto);
+  q.Params().ParamByName(QStringLiteral("Empresa")).SetAsInteger(PEmpresa);
+  q.Params().ParamByName(QStringLiteral("Revenda")).SetAsInteger(PRevenda);
+  TDataSetProvider provedor;
+  provedor.SetDataSet(&q);
+  const TDataPacket pacote = provedor.GetPacket();
+  cdsNotaEntrada = std::make_unique<TClientDataSet>();
+  cdsNotaEntrada->SetData(pacote);
+  cdsNotaEntrada->Open();
+  cdsNotaEntrada->First();
+}
+
+void TdmGeralServer::FazRecursividade(int PEmpresa, int PRevenda, const QString& PCodigoProduto,
+                                      const QString& PTipoProduto, TDateTime PDataEntSai,
+                                      TDateTime PDataProcessamento) {
+  int empresa = PEmpresa, revenda = PRevenda;
+  TDateTime entrada = PDataEntSai, processamento = PDataProcessamento;
+  for (int busca = 0; busca < 50; ++busca) {
+    MontaSql(empresa, revenda, PCodigoProduto, PTipoProduto, QStringLiteral("R"), entrada, processamento);
+    TClientDataSet& n = *cdsNotaEntrada;
+    if (n.IsEmpty()) return;
+    if (n.FieldByName(QStringLiteral("SUBTIPO_TRANSACAO"))->AsString() == QLatin1String("N")) return;
+    if (n.FieldByName(QStringLiteral("BASE_ICMS_RET_ULT_COMPRA"))->AsFloat() != 0 &&
+        n.FieldByName(QStringLiteral("VAL_ICMS_RET_ULT_COMPRA"))->AsFloat() != 0)
+      return;
+    empresa = n.FieldByName(QStringLiteral("EMPRESA_ORIGINAL_TRANS"))->AsInteger();
+    revenda = n.FieldByName(QStringLiteral("REVENDA_ORIGINAL_TRANS"))->AsInteger();
+    entrada = n.FieldByName(QStringLiteral("DTA_ENTRADA_SAIDA"))->AsDateTime();
+    processamento = n.FieldByName(QStringLiteral("DTA_PROCESSAMENTO_SAIDA"))->AsDateTime();
+  }
+}
+
+void TdmGeralServer::RecalculaValores() {
+  TClientDataSet& n = *cdsNotaEntrada;
+  n.First();
+  const double quantidade = n.FieldByName(QStringLiteral("QUANTIDADE"))->AsFloat();
+  if (quantidade <= 0.001) return;
+  auto campo = [&n](const char* nome) { return n.FieldByName(QLatin1String(nome)); };
+  auto unitario = [&](const char* nome) { return ArredondaValor(2, campo(nome)->AsFloat() / quantidade); };
+  n.Edit();
+  if (campo("BASE_ICMS_RET_ULT_COMPRA")->AsFloat() != 0 && campo("VAL_ICMS_RET_ULT_COMPRA")->AsFloat() != 0) {
+    const double base = unitario("BASE_ICMS_RET_ULT_COMPRA"), valor = unitario("VAL_ICMS_RET_ULT_COMPRA");
+    campo("BASE_ICMS_RET_ULT_COMPRA")->SetAsFloat(base);
+    campo("VAL_ICMS_RET_ULT_COMPRA")->SetAsFloat(valor);
+  } else {
+    campo("BASE_ICMS_RET_ULT_COMPRA")->SetAsFloat(unitario("BASE_ICMS_RETIDO"));
+    campo("VAL_ICMS_RET_ULT_COMPRA")->SetAsFloat(unitario("VAL_ICMS_RETIDO"));
+    campo("ALIQ_ICMS_RET_ULT_COMPRA")->SetAsFloat(campo("ALIQ_ICMS_RETIDO")->AsFloat());
+  }
+  if (campo("BASE_ICMS_ULT_COMPRA")->AsFloat() != 0 && campo("VAL_ICMS_ULT_COMPRA")->AsFloat() != 0) {
+    const double base = unitario("BASE_ICMS_ULT_COMPRA"), valor = unitario("VAL_ICMS_ULT_COMPRA");
+    campo("BASE_ICMS_ULT_COMPRA")->SetAsFloat(base);
+    campo("VAL_ICMS_ULT_COMPRA")->SetAsFloat(valor);
+  } else if (campo("BASE_ICMS")->AsFloat() <= 0 || campo("VALOR_ICMS")->AsFloat() <= 0) {
+    campo("BASE_ICMS_ULT_COMPRA")->SetAsFloat(unitario("BASE_ICMS_AUX_OUTROS"));
+    campo("VAL_ICMS_ULT_COMPRA")->SetAsFloat(unitario("VALOR_ICMS_AUX_OUTROS"));
+    campo("ALIQ_ICMS_ULT_COMPRA")->SetAsFloat(campo("ALIQ_ICMS_AUX_OUTROS")->AsFloat());
+  } else {
+    campo("BASE_ICMS_ULT_COMPRA")->SetAsFloat(unitario("BASE_ICMS"));
+    campo("VAL_ICMS_ULT_COMPRA")->SetAsFloat(unitario("VALOR_ICMS"));
+    campo("ALIQ_ICMS_ULT_COMPRA")->SetAsFloat(campo("ALIQ_ICMS")->AsFloat());
+  }
+  n.Post();
+  n.MergeChangeLog();
+}
+
+TDataPacket TdmGeralServer::BuscaUltimaNotaCompra(int PEmpresa, int PRevenda, const QString& PCodigoProduto,
+                                                  const QString& PTipoProduto, TDateTime PDataEntSai) {
+  const QString pasta = QCoreApplication::applicationDirPath();
+  bPvDebugando = QFileInfo::exists(QDir(pasta).filePath(QStringLiteral("DEBUGANDO.TXT")));
+  const double sessao = dmConexao ? dmConexao->RetornaIDSessaoUsuario() : 0;
+  sPvArquivoLog = QDir(pasta).filePath(QString::number(sessao, 'f', 0) + QStringLiteral("_SQL_Recursividade.txt"));
+  if (bPvDebugando) QFile::remove(sPvArquivoLog);
+
+  MontaSql(PEmpresa, PRevenda, PCodigoProduto, PTipoProduto, QStringLiteral("N"), PDataEntSai, 0);
+  if (!cdsNotaEntrada->IsEmpty()) {
+    TClientDataSet& n = *cdsNotaEntrada;
+    if (n.FieldByName(QStringLiteral("SUBTIPO_TRANSACAO"))->AsString() == QLatin1String("T") &&
+        (n.FieldByName(QStringLiteral("BASE_ICMS_RET_ULT_COMPRA"))->AsFloat() == 0 ||
+         n.FieldByName(QStringLiteral("VAL_ICMS_RET_ULT_COMPRA"))->AsFloat() == 0))
+      FazRecursividade(n.FieldByName(QStringLiteral("EMPRESA_ORIGINAL_TRANS"))->AsInteger(),
+                       n.FieldByName(QStringLiteral("REVENDA_ORIGINAL_TRANS"))->AsInteger(), PCodigoProduto,
+                       PTipoProduto, n.FieldByName(QStringLiteral("DTA_ENTRADA_SAIDA"))->AsDateTime(),
+                       n.FieldByName(QStringLiteral("DTA_PROCESSAMENTO_SAIDA"))->AsDateTime());
+  }
+  if (!cdsNotaEntrada->IsEmpty()) RecalculaValores();
+  TDataPacket pacote = cdsNotaEntrada->Data();
+  cdsNotaEntrada.reset();
+  return pacote;
 }

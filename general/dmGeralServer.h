@@ -138,8 +138,58 @@ class TdmGeralServer : public TComponent {
                                  double& pAliqICMSEFetiva, double& pValCredPresumido);
   bool UtilizaNovaRefCTCFOP() { return true; }
 
-  // ---- Users: the CRM user lookup ----
+  // ---- Last purchase invoice of a product ----
+  // PTipoProduto "P": a part (ITEM_ESTOQUE), anything else a vehicle (VEICULO).
+  TDataPacket BuscaUltimaNotaCompra(int PEmpresa, int PRevenda, const QString& PCodigoProduto,
+                                    const QString& PTipoProduto, TDateTime PDataEntSai);
+  void MontaSql(int PEmpresa, int PRevenda, const QString& PCodigoProduto, const QString& PTipoProduto,
+                const QString& PTipoSql, TDateTime PDataEntSai, TDateTime PDataProcessamento);
+  void FazRecursividade(int PEmpresa, int PRevenda, const QString& PCodigoProduto, const QString& PTipoProduto,
+                        TDateTime PDataEntSai, TDateTime PDataProcessamento);
+  void RecalculaValores();
+
+  // ---- Users and permissions (user 0 holds every function) ----
+  TDataPacket PermissaoMenuA(int pUsuario);
+  // Also reloads the function cache for the user.
+  TDataPacket PermissaoFuncaoA(int PUsuario);
+  bool PermissaoFuncao(int PUsuario, int PFuncao);
+  bool PermissaoFuncaoServer(int PUsuario, int PFuncao);
+  // True when the user's financial origins must be enforced.
+  bool ValidaFuncao(int iPfEmpresa, int iPfRevenda, int iPfUsuario, int iPfFuncao);
+  bool ValidaSenhaUsuario(int PUsuario, const QString& PSenha);
+  int BuscaGerenteUsuario(int PUsuario);
+  int BuscaVendedorPorUsuario(int Empresa, int Revenda, int Usuario, int& Departamento);
+  int BuscaUsuarioPorVendedor(int Empresa, int Revenda, int Vendedor);
   int BuscaUsuarioResgate(int iPfEmpresa, int iPfRevenda, int iPfUsuario);
+
+  // ---- Login variables, agenda parameters, invoice tax totals ----
+  void AtualizaVarLogin(int pUsuario, int pEmpresa, int pRevenda, const QString& pIP, QString& pRamalUsuario,
+                        QString& pModalidade, QString& pTipoMarca, int& pVendedorUsuario, int& pDepartamentoUsuario,
+                        int& pMecanicoUsuario);
+  void AtualizaParametros(int& pClienteOSGarantiaFabrica, int& iDiasLembrar, int& iDiasPreAgendado,
+                          int& iDiasToleranciaPre, int& iDiasToleranciaLem, bool& pBuscarDados,
+                          QString& pDataLembrar, QString& pDataPreAgendado, QString& pDataToleranciaPre,
+                          QString& pDataToleranciaLem, TDBXCallback* cbPfMensagem);
+  // Raises EDatabaseError when no invoice header matches the key.
+  void AtualizaTotalOutros(const QString& PNrContato, const QString& PNrNota, const QString& PTransacao,
+                           const QString& PSerie, const QString& PBaseICMS, const QString& PValorICMS,
+                           const QString& PIsento, const QString& POutros, const QString& PBaseICMSRet,
+                           const QString& PValorICMSRet, const QString& PBaseICMS_Outros,
+                           const QString& PValorICMS_Outros, const QString& PBasePis, const QString& PValorPis,
+                           const QString& PBaseCofins, const QString& PValorCofins, const QString& PCustoComICMSRet,
+                           const QString& PCustoSemICMSRet, const QString& PBaseICMSRetARecol,
+                           const QString& PValorICMSRetARecol);
+
+  // ---- Working-day calendar ----
+  double DiasUteisA(int Mes, int Ano, TDBXCallback* cbPfMensagem);
+  double DiasUteisEmpRev(int Empresa, int Revenda, int Mes, int Ano, TDBXCallback* cbPfMensagem);
+  double DiasUteisB(const QString& pDataIni, const QString& pDataFim);
+  double DiasUteisC(const QString& DataRef);
+  int NroFeriados(const QString& DataIni, const QString& DataFim);
+  // The next full working day after Data's day, at Data's whole hour; EAbort when the calendar has none
+  // (used by the CRM campaign contacts).
+  TDateTime DiaUtilSeguinte(TDateTime Data);
+  QString CalculaDataValidade(int Empresa, int Revenda, int NroDias, const QString& DataBase);
 
   // ---- Components used by the services ----
   TSQLDataSet* sdsConsulta = nullptr;
@@ -183,6 +233,8 @@ class TdmGeralServer : public TComponent {
   void VerificaErroGeral01();
   void VerificaErroPecas01();
   void PreencheAplicacao();
+  double ValorMeioTurno(int pEmpresa, int pRevenda);
+  static double PesoDia(const QString& TipoDaData, double MeioTurno);
   QString RetornaCodBenef(const QString& coluna, int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
                           const QString& pTipoTransacao, const QString& pUF, const QString& PNCM,
                           int PIndicadorPresenca);

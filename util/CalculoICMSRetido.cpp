@@ -15,6 +15,9 @@ double r2(double x) {
   return x < 0 ? -r : r;
 }
 
+// A divisor that is zero (up to the noise of the percentage arithmetic).
+bool SemDivisor(double d) { return std::fabs(d) < 1e-12; }
+
 }  // namespace
 
 void CalculaICMSRetido(const QString& PPara_ICMS_Retido, double Quantidade, double Valor_IPI, double Pct_Margem_Lucro,
@@ -42,14 +45,10 @@ void CalculaICMSRetido(const QString& PPara_ICMS_Retido, double Quantidade, doub
   double proprio = 0;
 
   if (PPctCargaTribMedia > 0) {
-    // Average tax burden.
-    if (ICMS_Interestadual == 0)
-      throw Exception(
-          QStringLiteral("ICMS interestadual não informado para o cálculo do ICMS retido pela carga "
-                         "tributária média."));
+    // Average tax burden. Without an interstate rate there is no base.
     proprio = desconto > 0 ? desconto : r2(normal * aliq / 100);
     retido = r2((total + ipi) * PPctCargaTribMedia / 100);
-    base = r2((proprio + retido) / ICMS_Interestadual * 100);
+    base = SemDivisor(ICMS_Interestadual) ? 0 : r2((proprio + retido) / ICMS_Interestadual * 100);
   } else if (aliqST > 0 && modo == QLatin1String("V") && !PSuframa.isEmpty() && (ufPR || PUtilizaSuframaNordeste)) {
     // Free-trade-zone customer.
     if (normal == 0) normal = total;
@@ -101,9 +100,9 @@ void CalculaICMSRetido(const QString& PPara_ICMS_Retido, double Quantidade, doub
       proprio = desconto;
     else if (aliq > 0)
       proprio = r2(aliq * normal / 100);
+    // A retained rate of 100% leaves no base (the retained value is then minus the own ICMS).
     const double divisor = PbFCPCompoeICMSSTDIFAL ? 1 - (aliqST + PAliqFCPST) / 100 : 1 - aliqST / 100;
-    if (divisor == 0) throw Exception(QStringLiteral("Alíquota do ICMS retido inválida para o cálculo da base dupla."));
-    base = ArredondaValor(-2, ArredondaValor(-2, total - proprio) / divisor);
+    base = SemDivisor(divisor) ? 0 : ArredondaValor(-2, ArredondaValor(-2, total - proprio) / divisor);
     retido = r2(aliqST / 100 * base) - proprio;
   }
 

@@ -14,8 +14,9 @@
 // customer; customer's state unknown or a profit margin; the double-base calculation of the
 // interstate difference. PValFCP is written only by the third rule. PEhOrgaoPublico,
 // PbSomaICMSSTBasePCC, PNroOS and PConsumidorFinal take no part in the calculation.
-// Raises Exception when the rule in force would divide by zero (no interstate rate for the
-// average tax burden, or a retained rate of 100% in the double-base calculation).
+// Where the rule in force would divide by zero (no interstate rate for the average tax burden,
+// or a retained rate of 100% in the double-base calculation) the ST base is 0 and the values
+// derived from it follow; nothing is raised.
 void CalculaICMSRetido(const QString& PPara_ICMS_Retido, double Quantidade, double Valor_IPI, double Pct_Margem_Lucro,
                        double Base_ICMS_Retido, double Valor_Total_Item, double Aliquota_ICMS, double Aliq_ICMS_Retido,
                        double ICMS_Interestadual, double& BaseF_ICMS_Retido, double& Valor_ICMS_Retido,

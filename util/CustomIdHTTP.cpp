@@ -259,7 +259,9 @@ QByteArray TCustomIdHTTP::DoRequest(const QByteArray& metodo, const QString& URL
                                     .arg(onde, motivos.isEmpty() ? texto : motivos.join(QStringLiteral("; "))),
                                 erro);
     }
-    if (erro == QNetworkReply::TimeoutError)
+    // The transfer time-out of the request (ReadTimeout) cancels the reply; the cancellations of
+    // this routine itself were handled above.
+    if (erro == QNetworkReply::TimeoutError || (erro == QNetworkReply::OperationCanceledError && m_readTimeout > 0))
       throw EIdReadTimeout(QStringLiteral("Tempo de leitura esgotado (%1 ms) com %2").arg(m_readTimeout).arg(onde),
                            erro);
     if (erro < QNetworkReply::ContentAccessDenied)  // connection and proxy failures

@@ -26,6 +26,8 @@ Q_LOGGING_CATEGORY(lcQelHTTP, "quarn.util.qelhttp")
 
 TCustomIdHTTP::THeaders HeadersHTTP;
 int UltimoStatusHTTP = 0;
+int TempoConexaoHTTP = 10000;
+int TempoLeituraHTTP = 0;
 
 namespace {
 
@@ -57,7 +59,8 @@ QString TextoDaResposta(const TCustomIdHTTP& http, const QByteArray& corpo, bool
 // A client set up as every helper of this unit uses it.
 void Prepara(TCustomIdHTTP& http) {
   http.CustomHeaders() = HeadersHTTP;
-  http.SetConnectTimeout(10000);
+  http.SetConnectTimeout(TempoConexaoHTTP);
+  http.SetReadTimeout(TempoLeituraHTTP);
   http.SetHandleRedirects(true);
 }
 

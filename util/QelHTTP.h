@@ -27,6 +27,11 @@ class TSQLDataSet;
 extern TCustomIdHTTP::THeaders HeadersHTTP;
 // HTTP status of the last ExecutaRequisicaoHTTP that completed (a raising call leaves it as it was).
 extern int UltimoStatusHTTP;
+// Time-outs, in milliseconds, of the clients of ExecutaRequisicaoHTTP and EnviaFormularioHTTP:
+// to reach the server (10000) and without any data while waiting for the reply (0: no limit).
+// Either one running out raises; it never gives an answer.
+extern int TempoConexaoHTTP;
+extern int TempoLeituraHTTP;
 
 // One request. Resposta is emptied first. The body (Corpo) is sent as UTF-8 when UTF8, else in
 // the single-byte Windows-1252 encoding; ContentType is the request's Content-Type, Accept is

@@ -118,9 +118,10 @@ TEST_F(AplicacaoConfig, DefaultDatabasePasswordIsADeploymentSetting) {
   qputenv("QUARN_DB_SENHA", "da-instalacao");
   TAplicacao outra;
   EXPECT_EQ(outra.SenhadoBanco(), "da-instalacao");
+  EXPECT_EQ(outra.Segredos().SenhaBancoPadrao, "da-instalacao");
   qunsetenv("QUARN_DB_SENHA");
   TAplicacao sem;
-  EXPECT_TRUE(sem.SenhadoBanco().isEmpty()) << "no password is built into the program";
+  EXPECT_EQ(sem.SenhadoBanco(), "qorvitampel") << "the installation's own default";
   if (tinha) qputenv("QUARN_DB_SENHA", antes);
 }
 
@@ -229,6 +230,34 @@ TEST_F(AplicacaoConfig, MissingConnectionFileWhenHiddenIsLogged) {
   EXPECT_EQ(dialogos->CallCount(), 0);
   EXPECT_TRUE(QString::fromUtf8(Le(Programa() + "/logeis.txt"))
                   .contains("[Erro 2001] Não foi possível abrir o arquivo [" + Servidor() + "/conexao.dat]."));
+}
+
+TEST_F(AplicacaoConfig, UnreadableFilesAreReportedAndStopTheStart) {
+  // A folder where a file is expected cannot be read, whoever runs the program.
+  ASSERT_TRUE(QDir().mkpath(apl->ArquivoIni()));
+  ASSERT_TRUE(QDir().mkpath(Servidor() + "/conexao.dat"));
+  apl->SetLocalServidor("anterior");
+  EXPECT_FALSE(apl->AbriArqIni());
+  EXPECT_EQ(apl->LocalServidor(), "anterior");
+  ASSERT_EQ(dialogos->CallCount(), 1) << "no folder dialog: the file is there";
+  EXPECT_EQ(dialogos->LastCall().Text, "[Erro 2001] Não foi possível abrir o arquivo [" + apl->ArquivoIni() + "].");
+  EXPECT_EQ(dialogos->LastCall().Type, mtError);
+
+  apl->SetLocalServidor(Servidor());
+  EXPECT_FALSE(apl->AbriArqDat());
+  ASSERT_EQ(dialogos->CallCount(), 2);
+  EXPECT_EQ(dialogos->LastCall().Text, "[Erro 2001] Não foi possível abrir o arquivo [" + apl->ArquivoConexao() + "].");
+  EXPECT_TRUE(apl->Porta().isEmpty()) << "nothing of a half-read connection file";
+  EXPECT_FALSE(apl->UsuarioPadraoFirebird());
+  EXPECT_TRUE(apl->BancoDados().isEmpty());
+
+  // The main window's start stops at the first routine that fails.
+  apl->SetOcultoEIS(true);
+  EXPECT_FALSE(apl->AbriArqIni() && apl->AbriArqDat() && apl->VersaoOk());
+  EXPECT_EQ(dialogos->CallCount(), 2);
+  const QString log = QString::fromUtf8(Le(Programa() + "/logeis.txt"));
+  EXPECT_TRUE(log.contains(apl->ArquivoIni())) << log.toStdString();
+  EXPECT_FALSE(log.contains("conexao.dat")) << "the connection file is not tried once the INI failed";
 }
 
 TEST_F(AplicacaoConfig, EveryKeySetsItsProperty) {

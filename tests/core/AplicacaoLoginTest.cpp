@@ -356,10 +356,17 @@ TEST_F(AplicacaoLogin, PricePolicies) {
   EXPECT_FALSE(apl->Usa_Politica_Preco());
 }
 
-TEST_F(AplicacaoLogin, UserPolicyThatIsNoNumberStopsTheLoading) {
+TEST_F(AplicacaoLogin, UserPolicyThatIsNoNumberCountsAsNone) {
   db->Exec("insert into PEC_PARAMETRO (EMPRESA, REVENDA, PCT_POLITICA_1) values (1, 2, 10)");
-  db->Exec("update GER_USUARIO set POLITICA_VENDAPC = 'X' where USUARIO = 7");
-  EXPECT_THROW(Dados(), EConvertError);
+  for (const char* valor : {"X", "2a", "1.5"}) {
+    db->Exec("update GER_USUARIO set POLITICA_VENDAPC = ? where USUARIO = 7", {QString(valor)});
+    apl->SetPolitica_Atual(3);
+    EXPECT_TRUE(Dados()) << valor << ": the login goes on";
+    EXPECT_EQ(dialogos->CallCount(), 0) << valor;
+    EXPECT_TRUE(apl->Usa_Politica_Preco()) << valor << ": the dealership's policies stay";
+    EXPECT_EQ(apl->Politica_Atual(), 3) << valor << ": the policy in force is kept as without a policy of his own";
+    EXPECT_TRUE(apl->Politica_Unica().isEmpty()) << valor;
+  }
 }
 
 TEST_F(AplicacaoLogin, VehicleAndPartsXmlParameters) {

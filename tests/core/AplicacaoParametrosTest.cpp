@@ -147,17 +147,23 @@ TEST_F(AplicacaoParametros, RestrictionColumnsOfTheProjectRow) {
       {"USUARIO, EMPRESA_REVENDA, TIPO_MARCA, MARCA", "' ', '', '  ', ''", true},
       {"USUARIO", "'11,21'", false},  // user 7 is not in the text
       {"USUARIO", "'5,7,9'", true},
-      {"USUARIO", "'17'", true},  // a substring search
+      {"USUARIO", "'17'", false},  // whole items only
+      {"USUARIO", "'70,77'", false},
+      {"USUARIO", "' 5 , 7 '", true},  // items are trimmed
       {"EMPRESA_REVENDA", "'1.2'", true},
       {"EMPRESA_REVENDA", "'\"1.1\",\"1.2\"'", true},
       {"EMPRESA_REVENDA", "'1.3,2.2'", false},
       {"EMPRESA_REVENDA", "'1-2'", false},  // the dot is literal
+      {"EMPRESA_REVENDA", "'11.2,1.22'", false},
+      {"EMPRESA_REVENDA", "'\"11.22\"'", false},
       {"TIPO_MARCA", "'X'", true},
       {"TIPO_MARCA", "'C,M'", false},
       {"TIPO_MARCA", "'C,A'", true},
       {"MARCA", "'FORD,VW'", true},
       {"MARCA", "'FORD'", false},
       {"MARCA", "'vw'", true},  // case ignored
+      {"MARCA", "'VWX,AVW'", false},
+      {"TIPO_MARCA", "'AA'", false},
       {"USUARIO, MARCA", "'7', 'FORD'", false},
   };
   int n = 0;
@@ -170,6 +176,28 @@ TEST_F(AplicacaoParametros, RestrictionColumnsOfTheProjectRow) {
   EXPECT_FALSE(apl->ProjetoAtivo_GerProjetos("P900")) << "inactive";
   EXPECT_FALSE(apl->ProjetoAtivo_GerProjetos("P901")) << "no row";
   EXPECT_EQ(TAplicacao::ParametroEmCache("P901", "")->GetDataAsString(), "F") << "cached like any answer";
+}
+
+TEST_F(AplicacaoParametros, UserListComparesWholeItems) {
+  Projeto("P300", "USUARIO", "'11,21'");
+  apl->SetUsuario(1);
+  EXPECT_FALSE(apl->ProjetoAtivo_GerProjeto("P300", "um", false, false, "", true));
+  apl->SetUsuario(21);
+  EXPECT_TRUE(apl->ProjetoAtivo_GerProjeto("P300", "vinte-e-um", false, false, "", true));
+}
+
+TEST_F(AplicacaoParametros, ProjectTypeAndBrandReachTheQueryAsValues) {
+  // Texts with quotes are compared as they are, never read as SQL.
+  db->Exec(
+      "insert into GER_PROJETOS (PROJETO, ATIVO, TIPO, SITUACAO, MARCA) values ('P''1', 'S', 'P''', 'L', "
+      "'FORD,V''W')");
+  apl->SetMarca("V'W");
+  EXPECT_TRUE(apl->ProjetoAtivo_GerProjetos("P'1"));
+  EXPECT_FALSE(apl->ProjetoAtivo_GerProjetos("P' or '1'='1")) << "longer than the column: no match, no error";
+  EXPECT_TRUE(apl->ProjetoAtivo_GerProjeto("P'1", "a", false, false, "P'", false));
+  EXPECT_FALSE(apl->ProjetoAtivo_GerProjeto("P'1", "b", false, false, "' or ''='", false));
+  apl->SetMarca("VW,') > 0 or (1 = 1");
+  EXPECT_FALSE(apl->ProjetoAtivo_GerProjeto("P'1", "c", false, false, "P'", false));
 }
 
 TEST_F(AplicacaoParametros, ValidatedQueryFiltersTypeBrandAndSituation) {
@@ -270,6 +298,13 @@ TEST_F(AplicacaoParametros, VehicleInTheRevisionSeries) {
   EXPECT_TRUE(apl->VeiculoValidaRevisaoSerieVW("CH-EDICAO")) << "across companies, through the edition";
   EXPECT_FALSE(apl->VeiculoValidaRevisaoSerieVW("CH-NADA"));
   EXPECT_FALSE(apl->VeiculoValidaRevisaoSerieVW("X' or '1'='1"));
+  EXPECT_FALSE(apl->VeiculoValidaRevisaoSerieVW("CH-PROPRIO-MAIS-LONGO-QUE-A-COLUNA-DO-CHASSI"));
+  db->Exec(
+      "insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, PROG_REVISAO_SERIE, DTA_VENDA) values "
+      "(1, 'CH''Q', 'S', '2024-01-10')");
+  EXPECT_TRUE(apl->VeiculoValidaRevisaoSerieVW("CH'Q")) << "the typed chassis is a value, quote and all";
+  EXPECT_TRUE(apl->PeriodoValidoRevisaoSerieVW("CH'Q", 1, EncodeDate(2024, 6, 10)));
+  EXPECT_FALSE(apl->PeriodoValidoRevisaoSerieVW("CH'Q", 2, EncodeDate(2024, 6, 10)));
 }
 
 TEST_F(AplicacaoParametros, RevisionPeriodsFromTheSaleDate) {

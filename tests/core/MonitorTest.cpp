@@ -112,4 +112,18 @@ TEST(MascaraSegredos, MasksPasswordValuesAndKnownSecrets) {
   EXPECT_EQ(MascaraSegredos("select 1 from T"), QString("select 1 from T"));
 }
 
+TEST(MascaraSegredos, MasksEveryPasswordOfTheApplicationObject) {
+  TAplicacao apl;
+  Aplicacao = &apl;
+  apl.SetSenhaPadrao("senhaDoLogin");
+  apl.SetUsuarioAutenticacaoFederada({3, "ana", "senhaFederada"});
+  const QString padrao = apl.Segredos().SenhaBancoPadrao;
+  ASSERT_EQ(apl.SenhadoBanco(), padrao);
+  EXPECT_EQ(MascaraSegredos("login ana/senhaDoLogin, federada senhaFederada, banco " + padrao),
+            QString("login ana/*****, federada *****, banco *****"));
+  apl.SetSenhadoBanco("deOutroArquivo");
+  EXPECT_EQ(MascaraSegredos("banco " + padrao + " e deOutroArquivo"), QString("banco ***** e *****"))
+      << "the installation default stays masked after senhabd.dat replaced it";
+}
+
 }  // namespace

@@ -4,7 +4,9 @@
 #include "general/dmGeralServer.h"
 #include "tests/core/ConexaoTeste.h"
 
+#include <QDate>
 #include <QJsonValue>
+#include <QVariant>
 #include <QStringList>
 #include <memory>
 
@@ -35,6 +37,12 @@ class GeralServerTeste : public ConexaoTeste {
   void TearDown() override {
     dm.reset();
     ConexaoTeste::TearDown();
+  }
+  // One GER_CALENDARIO day.
+  void Dia(int empresa, int revenda, const QDate& data, const QString& tipo, const QVariant& feriado = {}) {
+    db->Exec("insert into GER_CALENDARIO (EMPRESA, REVENDA, DTA_CALENDARIO, TIPO_DA_DATA, TIPO_FERIADO) values "
+             "(?, ?, ?, ?, ?)",
+             {empresa, revenda, data, tipo, feriado.isValid() ? feriado : QVariant(QMetaType(QMetaType::QString))});
   }
   std::unique_ptr<TdmGeralServer> dm;
   TCallbackGravador cb;

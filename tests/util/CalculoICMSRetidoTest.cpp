@@ -44,8 +44,40 @@ TEST(CalculaICMSRetido, CargaTributariaMedia) {
   EXPECT_NEAR(s.Retido, 12, 1e-9);
   EXPECT_NEAR(s.Base, 250, 1e-9);
   EXPECT_EQ(s.FCP, -99);  // written only by the margin rule
-  e.Interestadual = 0;
-  EXPECT_THROW(Calcula(e), Exception);
+}
+
+TEST(CalculaICMSRetido, SemDivisorABaseEhZero) {
+  // Average tax burden without an interstate rate: no base; own and retained ICMS as usual.
+  TEntrada carga;
+  carga.Total = 100;
+  carga.Normal = 100;
+  carga.Aliq = 18;
+  carga.CargaMedia = 12;
+  carga.Interestadual = 0;
+  TSaida s;
+  ASSERT_NO_THROW(s = Calcula(carga));
+  EXPECT_EQ(s.Base, 0);
+  EXPECT_NEAR(s.Proprio, 18, 1e-9);
+  EXPECT_NEAR(s.Retido, 12, 1e-9);
+
+  // Double base with 1 - rate/100 = 0: no base, the retained value is 0 - own ICMS.
+  const struct {
+    double AliqST, AliqFCPST;
+    bool FCPCompoe;
+  } casos[] = {{100, 0, false}, {98, 2, true}, {82.1, 17.9, true}};
+  for (const auto& c : casos) {
+    TEntrada e;
+    e.Total = 100;
+    e.Aliq = 12;
+    e.AliqST = c.AliqST;
+    e.AliqFCPST = c.AliqFCPST;
+    e.FCPCompoe = c.FCPCompoe;
+    ASSERT_NO_THROW(s = Calcula(e)) << c.AliqST << " + " << c.AliqFCPST;
+    EXPECT_EQ(s.Base, 0) << c.AliqST << " + " << c.AliqFCPST;
+    EXPECT_NEAR(s.Proprio, 12, 1e-9);
+    EXPECT_NEAR(s.Retido, -12, 1e-9) << "negative: no retention for the caller";
+    EXPECT_EQ(s.FCP, -99);
+  }
 }
 
 TEST(CalculaICMSRetido, UFDesconhecidaModoBase) {

@@ -335,6 +335,104 @@ TEST_F(QelHTTPTeste, FalhaDeRedeLevantaExcecao) {
   EXPECT_EQ(UltimoStatusHTTP, 777);
 }
 
+// Accepts every connection and then stays silent, or sends only the start of a reply.
+class ServidorMudo {
+ public:
+  explicit ServidorMudo(QByteArray inicio = {}) : m_inicio(std::move(inicio)) {
+    if (!m_servidor.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("listen failed");
+    QObject::connect(&m_servidor, &QTcpServer::pendingConnectionAvailable, &m_servidor, [this] {
+      while (QTcpSocket* s = m_servidor.nextPendingConnection()) {
+        ++Conexoes;
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+          s->readAll();
+          if (!m_inicio.isEmpty() && !s->property("respondido").toBool()) {
+            s->setProperty("respondido", true);
+            s->write(m_inicio);
+          }
+        });
+      }
+    });
+  }
+  QString Base(const char* esquema = "http") const {
+    return QStringLiteral("%1://127.0.0.1:%2").arg(esquema).arg(m_servidor.serverPort());
+  }
+  int Conexoes = 0;
+
+ private:
+  QTcpServer m_servidor;  // keeps the accepted sockets open as its children
+  QByteArray m_inicio;
+};
+
+// Short time-outs for the helpers of the unit while in scope.
+struct TTemposCurtos {
+  TTemposCurtos() {
+    TempoConexaoHTTP = 300;
+    TempoLeituraHTTP = 300;
+  }
+  ~TTemposCurtos() {
+    TempoConexaoHTTP = 10000;
+    TempoLeituraHTTP = 0;
+  }
+};
+
+TEST_F(QelHTTPTeste, TemposPadraoDosClientes) {
+  EXPECT_EQ(TempoConexaoHTTP, 10000);
+  EXPECT_EQ(TempoLeituraHTTP, 0) << "no read time-out unless configured";
+  TCustomIdHTTP http;
+  EXPECT_EQ(http.ConnectTimeout(), 10000);
+  EXPECT_EQ(http.ReadTimeout(), 0);
+}
+
+TEST_F(QelHTTPTeste, ServidorQueNaoRespondeEsgotaOTempoDeLeitura) {
+  ServidorMudo srv;
+  TCustomIdHTTP http;
+  http.SetConnectTimeout(300);
+  http.SetReadTimeout(300);
+  EXPECT_THROW(http.Get(srv.Base() + "/x"), EIdReadTimeout);
+  EXPECT_EQ(http.ResponseCode(), -1);
+  EXPECT_TRUE(http.ResponseText().isEmpty());
+  EXPECT_EQ(srv.Conexoes, 1);
+
+  const TTemposCurtos tempos;
+  for (const char* metodo : {"GET", "POST", "PUT", "DELETE"}) {
+    UltimoStatusHTTP = 777;
+    QString resposta = "velho";
+    EXPECT_THROW(ExecutaRequisicaoHTTP(srv.Base() + "/x", metodo, "{}", true, "application/json", nullptr, resposta),
+                 EIdReadTimeout)
+        << metodo;
+    EXPECT_EQ(UltimoStatusHTTP, 777) << metodo << ": a time-out is no answer";
+    EXPECT_TRUE(resposta.isEmpty()) << metodo;
+  }
+}
+
+TEST_F(QelHTTPTeste, RespostaInterrompidaNaoEhSucesso) {
+  // Status 200 and half the announced body, then silence.
+  ServidorMudo srv("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"id\":");
+  const TTemposCurtos tempos;
+  QString resposta = "velho";
+  EXPECT_THROW(ExecutaRequisicaoHTTP(srv.Base() + "/x", "GET", "", true, "application/json", nullptr, resposta),
+               EIdReadTimeout);
+  EXPECT_EQ(UltimoStatusHTTP, 777);
+  EXPECT_TRUE(resposta.isEmpty());
+}
+
+TEST_F(QelHTTPTeste, ApertoDeMaoTLSSemRespostaEsgotaOTempoDeConexao) {
+  if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "no TLS backend";
+  ServidorMudo srv;
+  const TTemposCurtos tempos;
+  QString resposta = "velho";
+  EXPECT_THROW(ExecutaRequisicaoHTTP(srv.Base("https") + "/x", "GET", "", true, "application/json", nullptr, resposta),
+               EIdConnectTimeout);
+  EXPECT_EQ(UltimoStatusHTTP, 777);
+  EXPECT_TRUE(resposta.isEmpty());
+  // The token request fails the same way, and the authenticated call leaves no headers behind.
+  EXPECT_THROW(ObtemTokenAutenticacao(srv.Base("https"), "ana", "x"), EIdConnectTimeout);
+  EXPECT_THROW(ExecutaRequisicaoAutenticada(srv.Base("https"), "api/x", "GET", "", "ana", "x", 1, nullptr, resposta),
+               EIdConnectTimeout);
+  EXPECT_TRUE(HeadersHTTP.isEmpty());
+  EXPECT_EQ(UltimoStatusHTTP, 777);
+}
+
 TEST_F(QelHTTPTeste, RedirecionamentoSeguido) {
   ServidorTeste srv;
   srv.Responde = [](const TRequisicaoRecebida& r) {
@@ -440,6 +538,28 @@ TEST_F(QelHTTPTeste, TokenComRespostaIncompletaOuInvalida) {
   EXPECT_THROW(ObtemTokenAutenticacao(api.srv.Base(), "ana", "x"), EConvertError);
   api.RespostaToken = Json("{\"error\":\"invalid_client\"}", 401, "Unauthorized");
   EXPECT_THROW(ObtemTokenAutenticacao(api.srv.Base(), "ana", "x"), EIdHTTPProtocolException);
+}
+
+TEST_F(QelHTTPTeste, TokenComJSONInvalidoFalhaSemChamarARota) {
+  ApiTeste api;
+  for (const QByteArray& corpo : {QByteArray("{\"access_token\":\"abc\""), QByteArray("[\"Bearer\"]"),
+                                  QByteArray("Bearer abc"), QByteArray("  "), QByteArray("\"abc\"")}) {
+    api.RespostaToken = Json(corpo);
+    EXPECT_THROW(ObtemTokenAutenticacao(api.srv.Base(), "ana", "x"), EConvertError) << corpo.constData();
+    UltimoStatusHTTP = 777;
+    QString resposta = "velho";
+    const qsizetype antes = api.srv.Recebidas.size();
+    try {
+      ExecutaRequisicaoAutenticada(api.srv.Base(), "api/x", "GET", "", "ana", "x", 7, nullptr, resposta);
+      ADD_FAILURE() << "no exception for " << corpo.constData();
+    } catch (const EConvertError& e) {
+      EXPECT_FALSE(QString::fromUtf8(e.what()).contains("abc")) << "the reply is not repeated in the message";
+    }
+    ASSERT_EQ(api.srv.Recebidas.size(), antes + 1) << "only the token was asked for";
+    EXPECT_EQ(api.srv.Recebidas.last().Caminho, "/token");
+    EXPECT_TRUE(HeadersHTTP.isEmpty());
+    EXPECT_EQ(UltimoStatusHTTP, 777);
+  }
 }
 
 TEST_F(QelHTTPTeste, RequisicaoAutenticadaEsvaziaCabecalhos) {

@@ -1,6 +1,0 @@
-#include "general/SessaoGeral.h"
-
-TSessaoGeral& SessaoGeral() {
-  static TSessaoGeral sessao;
-  return sessao;
-}
