@@ -60,7 +60,7 @@ bool ExecutaCallback(void* contexto, const char16_t* mensagem) {
 }
 
 // Halves away from zero at two decimals.
-[[maybe_unused]] double ArredondaLonge2(double v) { return std::round(v * 100.0 + (v >= 0 ? 1e-9 : -1e-9)) / 100.0; }
+double ArredondaLonge2(double v) { return std::round(v * 100.0 + (v >= 0 ? 1e-9 : -1e-9)) / 100.0; }
 
 QString Trim(const QString& s) { return s.trimmed(); }
 
@@ -176,8 +176,8 @@ void TdmGeralServer::CriaComponentes() {
       {"dspTolerancia", "", "select * from FAT_TOLERANCIA where EMPRESA = :Empresa and REVENDA = :Revenda", nullptr},
       {"dspConCaixa", "", "select * from FIN_CAIXA where EMPRESA = :Empresa AND REVENDA = :Revenda order by DES_CAIXA",
        nullptr},
-      {"dspAgenda", "K", "SELECT * FROM GER_AGENDAMENTO WHERE MENU = :Menu AND CONTADOR = :Contador order by FREQUENCIA",
-       nullptr},
+      {"dspAgenda", "K",
+       "SELECT * FROM GER_AGENDAMENTO WHERE MENU = :Menu AND CONTADOR = :Contador order by FREQUENCIA", nullptr},
       {"dspAprovacao,dspMntAprovacao", "K",
        "select * from GER_APROVACAO where EMPRESA = :Empresa and REVENDA = :Revenda and APROVACAO = :Aprovacao",
        nullptr},
@@ -218,8 +218,8 @@ void TdmGeralServer::CriaComponentes() {
       {"dspLogCadastro", "C", "select * from GER_LOG_CADASTROS where USUARIO is not null", nullptr},
       {"dspLogItem", "", "select * from GER_LOG_CADASTROS_ITENS where LOG_CADASTROS = :NumLog", nullptr},
       {"dspLogErro", "C", "select * from GER_LOG_ERRO where USUARIO is not null", nullptr},
-      {"dspLogSistema", "C",
-       "select DTA_LOG, USUARIO, GERENTE, FUNCAO from GER_LOG_SISTEMA where DTA_LOG is not null", nullptr},
+      {"dspLogSistema", "C", "select DTA_LOG, USUARIO, GERENTE, FUNCAO from GER_LOG_SISTEMA where DTA_LOG is not null",
+       nullptr},
       {"dspMarca", "", "select * from GER_MARCA order by MARCA", nullptr},
       {"dspMensagem", "",
        "select * from GER_MENSAGEM where DTA_MENSAGEM is null AND USUARIO_ORIGEM = -1 AND USUARIO_DESTINO = -1",
@@ -276,8 +276,8 @@ void TdmGeralServer::CriaComponentes() {
        "select * from GER_USUARIO_MENU where EMPRESA = :Empresa and REVENDA = :Revenda and USUARIO = :Usuario and "
        "POP_UP = :Popup order by EMPRESA, REVENDA, MENU",
        nullptr},
-      {"dspUsuarioMenuCon", "", "select * from GER_USUARIO_MENU where USUARIO = :Usuario order by EMPRESA, REVENDA, MENU",
-       nullptr},
+      {"dspUsuarioMenuCon", "",
+       "select * from GER_USUARIO_MENU where USUARIO = :Usuario order by EMPRESA, REVENDA, MENU", nullptr},
       {"dspUsuarioRevendaCon", "", "SELECT * FROM GER_USUARIO_REVENDA WHERE USUARIO = :Usuario", nullptr},
       {"dspRomaneioUsuario", "",
        "select * from GER_USUARIO_ROMANEIO where EMPRESA = :Empresa and REVENDA = :Revenda and USUARIO = :Usuario",
@@ -288,7 +288,8 @@ void TdmGeralServer::CriaComponentes() {
        "contador_nota = :CONTADOR",
        nullptr},
       {"dspContatosPen", "",
-       "select * from OFI_PECA_PENDENTE where EMPRESA = :Empresa and REVENDA = :Revenda and ITEM_ESTOQUE = :ItemEstoque",
+       "select * from OFI_PECA_PENDENTE where EMPRESA = :Empresa and REVENDA = :Revenda and ITEM_ESTOQUE = "
+       ":ItemEstoque",
        nullptr},
       {"dspPecasPedido", "",
        "select * from PEC_ITEM_PEDIDO where EMPRESA = :Empresa and REVENDA = :Revenda and PEDIDO = :Pedido and "
@@ -630,8 +631,8 @@ QString TdmGeralServer::ListaDLL() {
     if (fi.fileName().startsWith(QLatin1Char('.'))) continue;
     const QString ext = fi.suffix().toUpper();
     if (ext != QLatin1String("DLL") && ext != QLatin1String("BPL") && ext != QLatin1String("SO")) continue;
-    r += fi.fileName() + QLatin1Char('|') +
-         DateTimeToStr(DateTimeFromQDateTime(fi.lastModified().toUTC())) + QLatin1Char('\n');
+    r += fi.fileName() + QLatin1Char('|') + DateTimeToStr(DateTimeFromQDateTime(fi.lastModified().toUTC())) +
+         QLatin1Char('\n');
   }
   return r;
 }
@@ -748,22 +749,22 @@ int TdmGeralServer::BuscaProximoNumero(int PEmpresa, int PRevenda, const QString
                                        TDBXCallback* cbPfMensagem, int PIncremento) {
   AtualizaGeral01();
   ZbCallback cb{cbPfMensagem, &ExecutaCallback};
-  const int n = DLL_BuscaProximoNumero(PEmpresa, PRevenda, U16(PTabela), U16(PCampo), cbPfMensagem ? &cb : nullptr,
-                                       PIncremento, U16(FBancoDadosLib),
-                                       Aplicacao ? Aplicacao->VersaoSQLServer() : 0, ChaveSessao());
+  const int n =
+      DLL_BuscaProximoNumero(PEmpresa, PRevenda, U16(PTabela), U16(PCampo), cbPfMensagem ? &cb : nullptr, PIncremento,
+                             U16(FBancoDadosLib), Aplicacao ? Aplicacao->VersaoSQLServer() : 0, ChaveSessao());
   VerificaErroGeral01();
   return n;
 }
 
-int TdmGeralServer::BuscaProximoNumeroTran(TSQLConnection* PConexao, int PEmpresa, int PRevenda,
-                                           const QString& PTabela, const QString& PCampo, int PIncremento) {
+int TdmGeralServer::BuscaProximoNumeroTran(TSQLConnection* PConexao, int PEmpresa, int PRevenda, const QString& PTabela,
+                                           const QString& PCampo, int PIncremento) {
   if (!PConexao) throw EDatabaseError(QStringLiteral("Conexão não informada."));
   PreencheAplicacao();
   const QString nome = PConexao->QtConnectionName();
   DLL_AtualizaTAplicacaoGeral01(FAplicacaoLib.get(), U16(nome), ChaveSessao());
-  const int n = DLL_BuscaProximoNumeroTran(U16(nome), PEmpresa, PRevenda, U16(PTabela), U16(PCampo), PIncremento,
-                                           U16(FBancoDadosLib), Aplicacao ? Aplicacao->VersaoSQLServer() : 0,
-                                           ChaveSessao());
+  const int n =
+      DLL_BuscaProximoNumeroTran(U16(nome), PEmpresa, PRevenda, U16(PTabela), U16(PCampo), PIncremento,
+                                 U16(FBancoDadosLib), Aplicacao ? Aplicacao->VersaoSQLServer() : 0, ChaveSessao());
   VerificaErroGeral01();
   return n;
 }
@@ -780,9 +781,9 @@ int TdmGeralServer::BuscaFormularioNotas(const QString& PSaidaEntrada, const QSt
                         {Empresa(), Revenda()});
   if (q.IsEmpty()) {
     q.Close();
-    EnviaMensagemServidor(cbPfMensagem, QStringLiteral("mtError"),
-                          QStringLiteral("[Erro 2050] A Revenda [%1] não possui formulário de nota fiscal cadastrado.")
-                              .arg(Revenda()));
+    EnviaMensagemServidor(
+        cbPfMensagem, QStringLiteral("mtError"),
+        QStringLiteral("[Erro 2050] A Revenda [%1] não possui formulário de nota fiscal cadastrado.").arg(Revenda()));
     return -1;
   }
   const QString origem = POrigem.left(1).toUpper();
@@ -839,9 +840,9 @@ bool EhConflitoBanco(const QString& erro) {
 }  // namespace
 
 int TdmGeralServer::BuscaNumeroNF(int PCodFormulario, const QString& PScan) {
-  const QString numerador = (PScan == QLatin1String("S") ? QStringLiteral("NUMERO_NOTA_SCAN_")
-                                                          : QStringLiteral("NUMERO_NOTA_")) +
-                            QString::number(PCodFormulario);
+  const QString numerador =
+      (PScan == QLatin1String("S") ? QStringLiteral("NUMERO_NOTA_SCAN_") : QStringLiteral("NUMERO_NOTA_")) +
+      QString::number(PCodFormulario);
   const QString tabela = QStringLiteral("FAT_MOVIMENTO_CAPA");
   const QVariantList chave{Empresa(), Revenda(), numerador, tabela};
   auto umaVez = [&]() -> int {
@@ -889,8 +890,8 @@ bool TdmGeralServer::ExisteNFMesmaNumeracaoSerieFornecedor(const QString& pNroNo
   bool okCliente = false;
   const qlonglong cliente = pClienteNotaDigitada.trimmed().toLongLong(&okCliente);
   if (!okCliente) return false;
-  TSQLDataSet& q = Abre(*sdsConsultaLoc, QStringLiteral("select FISJUR from FAT_CLIENTE where CLIENTE = :Cliente"),
-                        {cliente});
+  TSQLDataSet& q =
+      Abre(*sdsConsultaLoc, QStringLiteral("select FISJUR from FAT_CLIENTE where CLIENTE = :Cliente"), {cliente});
   const QString fisjur = q.IsEmpty() ? QString() : q.Fields()[0]->AsString();
   q.Close();
   QString tabela, coluna;
@@ -903,8 +904,9 @@ bool TdmGeralServer::ExisteNFMesmaNumeracaoSerieFornecedor(const QString& pNroNo
   } else {
     return false;
   }
-  Abre(q, QStringLiteral("select CLIENTE from %1 where %2 = (select %2 from %1 where CLIENTE = :Cliente)")
-              .arg(tabela, coluna),
+  Abre(q,
+       QStringLiteral("select CLIENTE from %1 where %2 = (select %2 from %1 where CLIENTE = :Cliente)")
+           .arg(tabela, coluna),
        {cliente});
   QVariantList clientes;
   for (q.First(); !q.Eof(); q.Next()) clientes << q.Fields()[0]->Value();
@@ -960,8 +962,8 @@ QString TdmGeralServer::DataHoraBD(bool DataBanco, bool FusoHorario) {
 // Tax codes, CFOP and fiscal benefits
 // ============================================================================================
 
-int TdmGeralServer::RetornaCFO(int Empresa, int Revenda, const QString& UF, const QString& TipoTransacao,
-                               int Cliente, int Tributacao, const QString& TipoItem, const QString& UFForaMunicipio,
+int TdmGeralServer::RetornaCFO(int Empresa, int Revenda, const QString& UF, const QString& TipoTransacao, int Cliente,
+                               int Tributacao, const QString& TipoItem, const QString& UFForaMunicipio,
                                const QString& NCM, int PIndicadorPresenca, double EndClienteEmissaoNF) {
   auto f = FGeral01->Funcao<decltype(&DLL_RetornaCFO)>("DLL_RetornaCFO");
   AtualizaGeral01();
@@ -971,9 +973,9 @@ int TdmGeralServer::RetornaCFO(int Empresa, int Revenda, const QString& UF, cons
   return r;
 }
 
-int TdmGeralServer::RetornaCodTributacaoBenef(int Empresa, int Revenda, const QString& TipoTransacao,
-                                              int CodTributacao, QString& vCodigoBeneficioFiscal, int pCodCliente,
-                                              const QString& NCM, int PIndicadorPresenca) {
+int TdmGeralServer::RetornaCodTributacaoBenef(int Empresa, int Revenda, const QString& TipoTransacao, int CodTributacao,
+                                              QString& vCodigoBeneficioFiscal, int pCodCliente, const QString& NCM,
+                                              int PIndicadorPresenca) {
   auto f = FGeral01->Funcao<decltype(&DLL_RetornaCodTributacao)>("DLL_RetornaCodTributacao");
   AtualizaGeral01();
   const char16_t* beneficio = nullptr;
@@ -1073,9 +1075,9 @@ void TdmGeralServer::RetornaPctPisPctCofins(int Empresa, int Revenda, const QStr
                                             int Cliente, int Tributacao, const QString& TipoItem,
                                             const QString& UFForaMunicipio, const QString& NCM, double& PctPISRefNCM,
                                             double& PctCOFINSRefNCM, double& PBasePISNCM, double& PBaseCOFINSNCM) {
-  TSQLDataSet& q = Abre(*sdsConsultaLoc,
-                        QStringLiteral("select UF_ENTREGA, CATEGORIA from FAT_CLIENTE where CLIENTE = :Cliente"),
-                        {Cliente});
+  TSQLDataSet& q =
+      Abre(*sdsConsultaLoc, QStringLiteral("select UF_ENTREGA, CATEGORIA from FAT_CLIENTE where CLIENTE = :Cliente"),
+           {Cliente});
   if (q.IsEmpty()) {
     q.Close();
     return;
@@ -1110,9 +1112,9 @@ QString TdmGeralServer::RetornaCodBenef(const QString& coluna, int pEmpresa, int
                                         const QString& PNCM, int PIndicadorPresenca) {
   int categoria = 0;
   QString estado;
-  TSQLDataSet& q = Abre(*sdsConsultaLoc,
-                        QStringLiteral("select UF_ENTREGA, CATEGORIA from FAT_CLIENTE where CLIENTE = :Cliente"),
-                        {pCliente});
+  TSQLDataSet& q =
+      Abre(*sdsConsultaLoc, QStringLiteral("select UF_ENTREGA, CATEGORIA from FAT_CLIENTE where CLIENTE = :Cliente"),
+           {pCliente});
   if (!q.IsEmpty()) {
     const QString entrega = Trim(q.FieldByName(QStringLiteral("UF_ENTREGA"))->AsString());
     estado = (PIndicadorPresenca == 0 || PIndicadorPresenca == 1 || entrega.isEmpty()) ? pUF : entrega;
@@ -1146,13 +1148,13 @@ QString TdmGeralServer::RetornaCodBenef(const QString& coluna, int pEmpresa, int
 }
 
 QString TdmGeralServer::RetornaCodBenefFiscalRBC(int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
-                                                 const QString& pTipoTransacao, const QString& pUF,
-                                                 const QString& PNCM, int PIndicadorPresenca) {
+                                                 const QString& pTipoTransacao, const QString& pUF, const QString& PNCM,
+                                                 int PIndicadorPresenca) {
   if (RetornaCodigoCST(Empresa(), PCodTributacao) != QLatin1String("51")) return QString();
   const QString parametro = Aplicacao && Aplicacao->NfeAmbiente() == 1 ? QStringLiteral("NT2019.001_PROD_CBENEFRBC")
-                                                            : QStringLiteral("NT2019.001_HOM_CBENEFRBC");
-  TSQLDataSet& q = Abre(*sdsConsultaLoc,
-                        QStringLiteral("select VALOR from GER_PARAM_CORINGA where PARAMETRO = :Parametro"), {parametro});
+                                                                       : QStringLiteral("NT2019.001_HOM_CBENEFRBC");
+  TSQLDataSet& q = Abre(
+      *sdsConsultaLoc, QStringLiteral("select VALOR from GER_PARAM_CORINGA where PARAMETRO = :Parametro"), {parametro});
   if (q.IsEmpty()) {
     q.Close();
     return QString();
@@ -1176,14 +1178,14 @@ void TdmGeralServer::CalculaValorCredPresumido(double pBaseICMS, double pAliqICM
   pAliqICMSEFetiva = 0;
   pValCredPresumido = 0;
   if (pBaseICMS <= 0 || pAliqICMS <= 0 || pValICMS <= 0) return;
-  TSQLDataSet& q = Abre(*sdsConsultaLoc,
-                        QStringLiteral("select ALIQ_ICMS_EF from FAT_ALIQ_EFETIVA where CODFISCAL_OPERACAO = :Cfop"),
-                        {PCodFiscal});
+  TSQLDataSet& q =
+      Abre(*sdsConsultaLoc,
+           QStringLiteral("select ALIQ_ICMS_EF from FAT_ALIQ_EFETIVA where CODFISCAL_OPERACAO = :Cfop"), {PCodFiscal});
   const double ef = q.IsEmpty() ? 0 : q.Fields()[0]->AsFloat();
   q.Close();
   if (ef > 0) {
     pAliqICMSEFetiva = ef;
-    pValCredPresumido = pValICMS - ArredondaValor(2, pBaseICMS * ef / 100.0);
+    pValCredPresumido = pValICMS - ArredondaValor(-2, pBaseICMS * ef / 100.0);
   }
 }
 
@@ -1192,8 +1194,7 @@ void TdmGeralServer::CalculaValorCredPresumido(double pBaseICMS, double pAliqICM
 // ============================================================================================
 
 int TdmGeralServer::BuscaUsuarioResgate(int iPfEmpresa, int iPfRevenda, int iPfUsuario) {
-  auto atualiza =
-      FCRM01->Funcao<void (*)(const ZbAplicacao*, const char16_t*, int32_t)>("DLL_AtualizaTAplicacaoCRM01");
+  auto atualiza = FCRM01->Funcao<void (*)(const ZbAplicacao*, const char16_t*, int32_t)>("DLL_AtualizaTAplicacaoCRM01");
   auto busca = FCRM01->Funcao<int32_t (*)(int32_t, int32_t, int32_t, int32_t)>("DLL_BuscaUsuarioResgateCRM01");
   auto erro = FCRM01->Funcao<const char16_t* (*)()>("DLL_UltimoErroCRM01");
   PreencheAplicacao();
@@ -1221,8 +1222,9 @@ void TdmGeralServer::AtualizaVarLogin(int pUsuario, int pEmpresa, int pRevenda, 
                            "NRO_DIGITACAO_SENHA_ERRADA = NULL where USUARIO = :Usuario"),
             {pIP, pUsuario});
 
-    TSQLDataSet& q = Abre(*sdsConsultaLoc,
-                          QStringLiteral("select RAMAL_TELEFONICO from GER_USUARIO where USUARIO = :Usuario"), {pUsuario});
+    TSQLDataSet& q =
+        Abre(*sdsConsultaLoc, QStringLiteral("select RAMAL_TELEFONICO from GER_USUARIO where USUARIO = :Usuario"),
+             {pUsuario});
     if (!q.IsEmpty()) a.SetRamalUsuario(q.Fields()[0]->AsString());
     q.Close();
 
@@ -1273,9 +1275,8 @@ void TdmGeralServer::AtualizaVarLogin(int pUsuario, int pEmpresa, int pRevenda, 
 
 void TdmGeralServer::AtualizaParametros(int& pClienteOSGarantiaFabrica, int& iDiasLembrar, int& iDiasPreAgendado,
                                         int& iDiasToleranciaPre, int& iDiasToleranciaLem, bool& pBuscarDados,
-                                        QString& pDataLembrar, QString& pDataPreAgendado,
-                                        QString& pDataToleranciaPre, QString& pDataToleranciaLem,
-                                        TDBXCallback* cbPfMensagem) {
+                                        QString& pDataLembrar, QString& pDataPreAgendado, QString& pDataToleranciaPre,
+                                        QString& pDataToleranciaLem, TDBXCallback* cbPfMensagem) {
   if (!Aplicacao) return;
   TAplicacao& a = *Aplicacao;
   TSQLDataSet& q = Abre(*sdsConsultaLoc,
@@ -1350,13 +1351,15 @@ int InteiroTexto(const QString& nome, const QString& texto) {
 
 }  // namespace
 
-void TdmGeralServer::AtualizaTotalOutros(
-    const QString& PNrContato, const QString& PNrNota, const QString& PTransacao, const QString& PSerie,
-    const QString& PBaseICMS, const QString& PValorICMS, const QString& PIsento, const QString& POutros,
-    const QString& PBaseICMSRet, const QString& PValorICMSRet, const QString& PBaseICMS_Outros,
-    const QString& PValorICMS_Outros, const QString& PBasePis, const QString& PValorPis, const QString& PBaseCofins,
-    const QString& PValorCofins, const QString& PCustoComICMSRet, const QString& PCustoSemICMSRet,
-    const QString& PBaseICMSRetARecol, const QString& PValorICMSRetARecol) {
+void TdmGeralServer::AtualizaTotalOutros(const QString& PNrContato, const QString& PNrNota, const QString& PTransacao,
+                                         const QString& PSerie, const QString& PBaseICMS, const QString& PValorICMS,
+                                         const QString& PIsento, const QString& POutros, const QString& PBaseICMSRet,
+                                         const QString& PValorICMSRet, const QString& PBaseICMS_Outros,
+                                         const QString& PValorICMS_Outros, const QString& PBasePis,
+                                         const QString& PValorPis, const QString& PBaseCofins,
+                                         const QString& PValorCofins, const QString& PCustoComICMSRet,
+                                         const QString& PCustoSemICMSRet, const QString& PBaseICMSRetARecol,
+                                         const QString& PValorICMSRetARecol) {
   const QVariantList valores = {
       ValorTexto("VAL_BASE_ICMS", PBaseICMS),
       ValorTexto("VAL_ICMS", PValorICMS),
@@ -1461,12 +1464,13 @@ double TdmGeralServer::DiasUteisB(const QString& pDataIni, const QString& pDataF
   while (cursor <= fim) {
     const TDateTime primeiro = RetornaPrimeiroDia(cursor);
     const TDateTime ultimo = RetornaUltimoDia(cursor);
-    TSQLDataSet& q = Abre(*sdsConsultaLoc,
-                          QStringLiteral("select DTA_CALENDARIO, TIPO_DA_DATA from GER_CALENDARIO where EMPRESA = "
-                                         ":Empresa and REVENDA = :Revenda and DTA_CALENDARIO between %1 and %2 "
-                                         "order by DTA_CALENDARIO")
-                              .arg(FormataDataSQL(BancoDados(), Int(primeiro)), FormataDataSQL(BancoDados(), Int(ultimo))),
-                          {Empresa(), Revenda()});
+    TSQLDataSet& q =
+        Abre(*sdsConsultaLoc,
+             QStringLiteral("select DTA_CALENDARIO, TIPO_DA_DATA from GER_CALENDARIO where EMPRESA = "
+                            ":Empresa and REVENDA = :Revenda and DTA_CALENDARIO between %1 and %2 "
+                            "order by DTA_CALENDARIO")
+                 .arg(FormataDataSQL(BancoDados(), Int(primeiro)), FormataDataSQL(BancoDados(), Int(ultimo))),
+             {Empresa(), Revenda()});
     if (q.IsEmpty()) {
       q.Close();
       total = 0;
@@ -1607,9 +1611,9 @@ bool TdmGeralServer::PermissaoFuncaoServer(int PUsuario, int PFuncao) {
 bool TdmGeralServer::ValidaFuncao(int /*iPfEmpresa*/, int /*iPfRevenda*/, int iPfUsuario, int iPfFuncao) {
   try {
     if (PermissaoFuncao(iPfUsuario, iPfFuncao)) return false;
-    TSQLDataSet& q = Abre(*sdsConsultaLoc,
-                          QStringLiteral("select count(*) from FIN_USUARIO_ORIGEM where USUARIO = :Usuario"),
-                          {iPfUsuario});
+    TSQLDataSet& q =
+        Abre(*sdsConsultaLoc, QStringLiteral("select count(*) from FIN_USUARIO_ORIGEM where USUARIO = :Usuario"),
+             {iPfUsuario});
     const bool restrito = !q.IsEmpty() && q.Fields()[0]->AsInteger() > 0;
     q.Close();
     return restrito;
@@ -1702,7 +1706,8 @@ void TdmGeralServer::MontaSql(int PEmpresa, int PRevenda, const QString& PCodigo
   QStringList linhas, externas;
   for (const TColuna& c : Colunas) {
     const char* origem = peca ? c.Peca : c.Veiculo;
-    linhas << (origem ? QStringLiteral("coalesce(%1, 0) %2").arg(QLatin1String(origem), QLatin1String(c.Resultado))
+    linhas << (origem ? QStringLiteral("cast(coalesce(%1, 0) as double precision) %2")
+                            .arg(QLatin1String(origem), QLatin1String(c.Resultado))
                       : QStringLiteral("1 %1").arg(QLatin1String(c.Resultado)));
     externas << QStringLiteral("I.") + QLatin1String(c.Resultado);
   }
@@ -1776,38 +1781,46 @@ void TdmGeralServer::RecalculaValores() {
   n.First();
   const double quantidade = n.FieldByName(QStringLiteral("QUANTIDADE"))->AsFloat();
   if (quantidade <= 0.001) return;
-  auto campo = [&n](const char* nome) { return n.FieldByName(QLatin1String(nome)); };
-  auto unitario = [&](const char* nome) { return ArredondaValor(2, campo(nome)->AsFloat() / quantidade); };
-  n.Edit();
-  if (campo("BASE_ICMS_RET_ULT_COMPRA")->AsFloat() != 0 && campo("VAL_ICMS_RET_ULT_COMPRA")->AsFloat() != 0) {
-    const double base = unitario("BASE_ICMS_RET_ULT_COMPRA"), valor = unitario("VAL_ICMS_RET_ULT_COMPRA");
-    campo("BASE_ICMS_RET_ULT_COMPRA")->SetAsFloat(base);
-    campo("VAL_ICMS_RET_ULT_COMPRA")->SetAsFloat(valor);
+  auto valor = [&n](const char* nome) { return n.FieldByName(QLatin1String(nome))->AsFloat(); };
+  auto unitario = [&](const char* nome) { return ArredondaValor(-2, valor(nome) / quantidade); };
+  // New values, all read before the record is edited.
+  QList<QPair<const char*, double>> novos;
+  if (valor("BASE_ICMS_RET_ULT_COMPRA") != 0 && valor("VAL_ICMS_RET_ULT_COMPRA") != 0) {
+    novos << qMakePair("BASE_ICMS_RET_ULT_COMPRA", unitario("BASE_ICMS_RET_ULT_COMPRA"))
+          << qMakePair("VAL_ICMS_RET_ULT_COMPRA", unitario("VAL_ICMS_RET_ULT_COMPRA"));
   } else {
-    campo("BASE_ICMS_RET_ULT_COMPRA")->SetAsFloat(unitario("BASE_ICMS_RETIDO"));
-    campo("VAL_ICMS_RET_ULT_COMPRA")->SetAsFloat(unitario("VAL_ICMS_RETIDO"));
-    campo("ALIQ_ICMS_RET_ULT_COMPRA")->SetAsFloat(campo("ALIQ_ICMS_RETIDO")->AsFloat());
+    novos << qMakePair("BASE_ICMS_RET_ULT_COMPRA", unitario("BASE_ICMS_RETIDO"))
+          << qMakePair("VAL_ICMS_RET_ULT_COMPRA", unitario("VAL_ICMS_RETIDO"))
+          << qMakePair("ALIQ_ICMS_RET_ULT_COMPRA", valor("ALIQ_ICMS_RETIDO"));
   }
-  if (campo("BASE_ICMS_ULT_COMPRA")->AsFloat() != 0 && campo("VAL_ICMS_ULT_COMPRA")->AsFloat() != 0) {
-    const double base = unitario("BASE_ICMS_ULT_COMPRA"), valor = unitario("VAL_ICMS_ULT_COMPRA");
-    campo("BASE_ICMS_ULT_COMPRA")->SetAsFloat(base);
-    campo("VAL_ICMS_ULT_COMPRA")->SetAsFloat(valor);
-  } else if (campo("BASE_ICMS")->AsFloat() <= 0 || campo("VALOR_ICMS")->AsFloat() <= 0) {
-    campo("BASE_ICMS_ULT_COMPRA")->SetAsFloat(unitario("BASE_ICMS_AUX_OUTROS"));
-    campo("VAL_ICMS_ULT_COMPRA")->SetAsFloat(unitario("VALOR_ICMS_AUX_OUTROS"));
-    campo("ALIQ_ICMS_ULT_COMPRA")->SetAsFloat(campo("ALIQ_ICMS_AUX_OUTROS")->AsFloat());
+  if (valor("BASE_ICMS_ULT_COMPRA") != 0 && valor("VAL_ICMS_ULT_COMPRA") != 0) {
+    novos << qMakePair("BASE_ICMS_ULT_COMPRA", unitario("BASE_ICMS_ULT_COMPRA"))
+          << qMakePair("VAL_ICMS_ULT_COMPRA", unitario("VAL_ICMS_ULT_COMPRA"));
+  } else if (valor("BASE_ICMS") <= 0 || valor("VALOR_ICMS") <= 0) {
+    novos << qMakePair("BASE_ICMS_ULT_COMPRA", unitario("BASE_ICMS_AUX_OUTROS"))
+          << qMakePair("VAL_ICMS_ULT_COMPRA", unitario("VALOR_ICMS_AUX_OUTROS"))
+          << qMakePair("ALIQ_ICMS_ULT_COMPRA", valor("ALIQ_ICMS_AUX_OUTROS"));
   } else {
-    campo("BASE_ICMS_ULT_COMPRA")->SetAsFloat(unitario("BASE_ICMS"));
-    campo("VAL_ICMS_ULT_COMPRA")->SetAsFloat(unitario("VALOR_ICMS"));
-    campo("ALIQ_ICMS_ULT_COMPRA")->SetAsFloat(campo("ALIQ_ICMS")->AsFloat());
+    novos << qMakePair("BASE_ICMS_ULT_COMPRA", unitario("BASE_ICMS"))
+          << qMakePair("VAL_ICMS_ULT_COMPRA", unitario("VALOR_ICMS"))
+          << qMakePair("ALIQ_ICMS_ULT_COMPRA", valor("ALIQ_ICMS"));
   }
-  n.Post();
-  n.MergeChangeLog();
+  // The first row of the packet takes the new values; the dataset is reloaded from it.
+  TDataPacket pacote = n.Data();
+  for (const auto& [nome, v] : novos) {
+    const int i = pacote.FieldDefs.IndexOf(QLatin1String(nome));
+    if (i >= 0 && !pacote.Rows.empty() && i < pacote.Rows[0].Values.size()) pacote.Rows[0].Values[i] = v;
+  }
+  n.Close();
+  n.SetData(pacote);
+  n.Open();
+  n.First();
 }
 
 TDataPacket TdmGeralServer::BuscaUltimaNotaCompra(int PEmpresa, int PRevenda, const QString& PCodigoProduto,
                                                   const QString& PTipoProduto, TDateTime PDataEntSai) {
-  const QString pasta = QCoreApplication::applicationDirPath();
+  // The trace switch and the trace file live in the working folder (the program's by default).
+  const QString pasta = Aplicacao ? Aplicacao->PastaTrabalho() : QCoreApplication::applicationDirPath();
   bPvDebugando = QFileInfo::exists(QDir(pasta).filePath(QStringLiteral("DEBUGANDO.TXT")));
   const double sessao = dmConexao ? dmConexao->RetornaIDSessaoUsuario() : 0;
   sPvArquivoLog = QDir(pasta).filePath(QString::number(sessao, 'f', 0) + QStringLiteral("_SQL_Recursividade.txt"));
@@ -1828,4 +1841,241 @@ TDataPacket TdmGeralServer::BuscaUltimaNotaCompra(int PEmpresa, int PRevenda, co
   TDataPacket pacote = cdsNotaEntrada->Data();
   cdsNotaEntrada.reset();
   return pacote;
+}
+
+// ============================================================================================
+// Parts cost price
+// ============================================================================================
+
+double TdmGeralServer::CalculaPrecoCusto(int Empresa, int Revenda, int ItemEstoque, const QString& TipoTransacao,
+                                         int pCliente) {
+  QString aplicaAcrescimo = QStringLiteral("N"), acrescimoPisCofins, operacao = QStringLiteral("S"), tipo;
+  double pctAcrescimo = 0, pctAcrescimoPisCofins = 0;
+  if (!TipoTransacao.isEmpty()) {
+    TSQLDataSet& c = Abre(
+        *sdsConsultaLoc,
+        QStringLiteral("select EH_ZONA_FRANCA_MANAUS, FISJUR from FAT_CLIENTE where CLIENTE = :Cliente"), {pCliente});
+    bPvEhZonaFrancaManaus = !c.IsEmpty() && c.Fields()[0]->AsString() == QLatin1String("S");
+    const QString fisJur = c.IsEmpty() ? QString() : c.Fields()[1]->AsString();
+    c.Close();
+    TSQLDataSet& t = Abre(*sdsConsultaLoc,
+                          QStringLiteral("select VALORIZACAO, PCT_ACRESC_CUSTO_MED, PCT_ACRE_CUSMED_PISCOF, TIPO, "
+                                         "APLICA_PCT_ACRESC_CUSTOMED, ISENTO_CALCULA_PIS_COFINS_ZFM, "
+                                         "CALCULA_PIS_COFINS, APLICA_ACRESC_CUSTMED_PISCOF from FAT_TIPO_TRANSACAO "
+                                         "where TIPO_TRANSACAO = :Tipo"),
+                          {TipoTransacao});
+    if (!t.IsEmpty() && t.Fields()[0]->AsString() == QLatin1String("M")) {
+      pctAcrescimo = t.Fields()[1]->AsFloat();
+      pctAcrescimoPisCofins = t.Fields()[2]->AsFloat();
+      tipo = t.Fields()[3]->AsString();
+      aplicaAcrescimo = t.Fields()[4]->IsNull() ? QStringLiteral("N") : t.Fields()[4]->AsString();
+      bPvIsentoCalculaPisCofinsZFM = t.Fields()[5]->AsString() == QLatin1String("S");
+      QString calculaPisCofins = t.Fields()[6]->AsString();
+      if (fisJur != QLatin1String("J") && bPvEhZonaFrancaManaus && bPvIsentoCalculaPisCofinsZFM)
+        calculaPisCofins = QStringLiteral("N");
+      acrescimoPisCofins = t.Fields()[7]->AsString() == QLatin1String("S") && calculaPisCofins == QLatin1String("S")
+                               ? QStringLiteral("S")
+                               : QStringLiteral("N");
+    }
+    t.Close();
+  }
+
+  const QString banco = BancoDados().toUpper();
+  const QString custoSql = banco == QLatin1String("INTERBASE") || banco == QLatin1String("FIREBIRD")
+                               ? QStringLiteral("cast(VAL_ESTOQUE / QTD_CONTABIL as numeric(13,2))")
+                               : QStringLiteral("round(VAL_ESTOQUE / QTD_CONTABIL, 2)");
+  TSQLDataSet& r = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select %1 from PEC_ITEM_REVENDA where EMPRESA = :Empresa and REVENDA = "
+                                       ":Revenda and ITEM_ESTOQUE = :Item and QTD_CONTABIL > 0")
+                            .arg(custoSql),
+                        {Empresa, Revenda, ItemEstoque});
+  if (r.IsEmpty()) {
+    r.Close();
+    return 0;
+  }
+  const double unitario = r.Fields()[0]->AsFloat();
+  r.Close();
+
+  bool temBases = false;
+  if (aplicaAcrescimo == QLatin1String("S") || acrescimoPisCofins == QLatin1String("S")) {
+    TSQLDataSet& i = Abre(*sdsConsultaLoc,
+                          QStringLiteral("select CODIGO_TRIBUTACAO_E, CODIGO_TRIBUTACAO_S, BASE_PIS, BASE_COFINS from "
+                                         "PEC_ITEM_ESTOQUE where EMPRESA = :Empresa and ITEM_ESTOQUE = :Item"),
+                          {Empresa, ItemEstoque});
+    int tributacao = 0;
+    if (!i.IsEmpty()) {
+      tributacao = tipo == QLatin1String("E") ? i.Fields()[0]->AsInteger() : i.Fields()[1]->AsInteger();
+      temBases = i.Fields()[2]->AsFloat() > 0 && i.Fields()[3]->AsFloat() > 0;
+    }
+    i.Close();
+    const int tributacaoOperacao =
+        RetornaCodTributacao(Empresa, Revenda, TipoTransacao, tributacao, pCliente, QString(), 0);
+    if (aplicaAcrescimo == QLatin1String("S")) {
+      TSQLDataSet& g = Abre(*sdsConsultaLoc,
+                            QStringLiteral("select OPERACAO_FISCAL from GER_CODIGO_TRIBUTACAO where EMPRESA = "
+                                           ":Empresa and CODIGO_TRIBUTACAO = :Codigo"),
+                            {Empresa, tributacaoOperacao});
+      operacao =
+          !g.IsEmpty() && g.Fields()[0]->AsString() == QLatin1String("1") ? QStringLiteral("S") : QStringLiteral("N");
+      g.Close();
+    }
+  }
+  double custo = operacao == QLatin1String("N") ? unitario : unitario * (1 + pctAcrescimo / 100.0);
+  if (acrescimoPisCofins == QLatin1String("S") && temBases)
+    custo += ArredondaPar2(pctAcrescimoPisCofins / 100.0 * unitario);
+  return ArredondaPar2(custo);
+}
+
+double TdmGeralServer::CalculaPrecoAcrescimo(int /*PEmpresa*/, int /*PRevenda*/, int /*PItemEstoque*/,
+                                             const QString& PTipoTransacao, double PValor) {
+  if (PTipoTransacao.isEmpty()) return PValor;
+  TSQLDataSet& t = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select USA_PCT_ACRESC_DESC_TRAN, PCT_ACRESC_CUSTO_MED from "
+                                       "FAT_TIPO_TRANSACAO where TIPO_TRANSACAO = :Tipo"),
+                        {PTipoTransacao});
+  double valor = PValor;
+  if (!t.IsEmpty() && t.Fields()[0]->AsString() == QLatin1String("S"))
+    valor = PValor * (1 + t.Fields()[1]->AsFloat() / 100.0);
+  t.Close();
+  return valor;
+}
+
+int TdmGeralServer::ItemSubstituido(int codempresa, int coditem) {
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select ITEM_ESTOQUE, ITEM_PUBLICO from PEC_ITEM_RELACAO where EMPRESA = "
+                                       ":Empresa and ITEM_PUBLICO = :Item"),
+                        {codempresa, coditem});
+  int item = 0;
+  if (!q.IsEmpty() && q.Fields()[0]->AsInteger() != q.Fields()[1]->AsInteger()) item = q.Fields()[0]->AsInteger();
+  q.Close();
+  return item;
+}
+
+double TdmGeralServer::ArredondaUmValor(const QString& PTipoArredondamento, double PValor) {
+  return PTipoArredondamento == QLatin1String("S") ? ArredondaValor(-2, PValor) : TruncaCasasDecimais(2, PValor);
+}
+
+std::unique_ptr<TClientDataSet> TdmGeralServer::CarregaCds(const QString& sql, const QVariantList& valores) {
+  TSQLDataSet& q = *sdsConsultaLoc1;
+  q.Close();
+  q.SetSQLConnection(Conexao());
+  q.SetCommandText(sql);
+  for (int i = 0; i < valores.size() && i < q.ParamCount(); ++i) q.Params()[i].SetValue(valores[i]);
+  TDataSetProvider provedor;
+  provedor.SetDataSet(&q);
+  auto cds = std::make_unique<TClientDataSet>();
+  cds->SetData(provedor.GetPacket());
+  cds->Open();
+  return cds;
+}
+
+double TdmGeralServer::CalculaCustoFidelidade(int PEmpresa, int PRevenda, int Codigo_Interno, double Perc_Lote,
+                                              bool pGeral) {
+  const QString sqlItens = QStringLiteral(
+      "select ITEM_ESTOQUE, GRUPO_DESCONTO, PRECO_A_VISTA, MARCA, ALIQUOTA_IPI, BASE_PIS, BASE_COFINS from "
+      "PEC_ITEM_ESTOQUE where EMPRESA = :Empresa");
+  const QString sqlFor = QStringLiteral(
+      "select PERC_FIDELIDADE, FAT_AJUSTE_BA, FAT_AJUSTE_SP, OPC_CALC_REPOS from FOR_PARAMETRO where EMPRESA = "
+      ":Empresa and REVENDA = :Revenda");
+  const QString sqlGrupos = QStringLiteral(
+      "select GRUPO_DESCONTO, PCT_DESCONTO, PCT_DESC_MONOFASICAS from PEC_GRUPO_DESCONTO where EMPRESA = :Empresa");
+  if (pGeral && (PEmpresa != EmpresaA || PRevenda != RevendaA)) {
+    EmpresaA = PEmpresa;
+    RevendaA = PRevenda;
+    cdsPvItemEstoque = CarregaCds(sqlItens, {PEmpresa});
+    cdsPvItemEstoque->AddIndex(QStringLiteral("IDX_ITEM"), QStringLiteral("ITEM_ESTOQUE"));
+    cdsPvItemEstoque->SetIndexName(QStringLiteral("IDX_ITEM"));
+    cdsPvForParametro = CarregaCds(sqlFor, {PEmpresa, PRevenda});
+    cdsPvGrupoDesconto = CarregaCds(sqlGrupos, {PEmpresa});
+    cdsPvGrupoDesconto->AddIndex(QStringLiteral("IDX_GRUPO"), QStringLiteral("GRUPO_DESCONTO"));
+    cdsPvGrupoDesconto->SetIndexName(QStringLiteral("IDX_GRUPO"));
+  }
+  std::unique_ptr<TClientDataSet> itens, parametros, grupos;
+  TClientDataSet* item = nullptr;
+  if (pGeral) {
+    item = cdsPvItemEstoque.get();
+    if (!item->Locate(QStringLiteral("ITEM_ESTOQUE"), QVariant(Codigo_Interno))) return 0;
+  } else {
+    itens = CarregaCds(sqlItens + QStringLiteral(" and ITEM_ESTOQUE = :Item"), {PEmpresa, Codigo_Interno});
+    item = itens.get();
+    if (item->IsEmpty()) return 0;
+  }
+  if (item->FieldByName(QStringLiteral("MARCA"))->AsString() != QLatin1String("FORD")) return 0;
+  const int grupo = item->FieldByName(QStringLiteral("GRUPO_DESCONTO"))->AsInteger();
+  const double precoAVista = item->FieldByName(QStringLiteral("PRECO_A_VISTA"))->AsFloat();
+  const double aliquotaIPI = item->FieldByName(QStringLiteral("ALIQUOTA_IPI"))->AsFloat();
+  const double basePis = item->FieldByName(QStringLiteral("BASE_PIS"))->AsFloat();
+  const double baseCofins = item->FieldByName(QStringLiteral("BASE_COFINS"))->AsFloat();
+
+  TClientDataSet* par =
+      pGeral ? cdsPvForParametro.get() : (parametros = CarregaCds(sqlFor, {PEmpresa, PRevenda})).get();
+  par->First();
+  const bool temPar = !par->IsEmpty();
+  const double percFidelidade = temPar ? par->FieldByName(QStringLiteral("PERC_FIDELIDADE"))->AsFloat() : 0;
+  const double ajusteBA = temPar ? par->FieldByName(QStringLiteral("FAT_AJUSTE_BA"))->AsFloat() : 0;
+  const double ajusteSP = temPar ? par->FieldByName(QStringLiteral("FAT_AJUSTE_SP"))->AsFloat() : 0;
+  const QString opcao = temPar ? par->FieldByName(QStringLiteral("OPC_CALC_REPOS"))->AsString() : QString();
+
+  double pctDesconto = 0, pctMonofasicas = 0;
+  TClientDataSet* g = nullptr;
+  bool achouGrupo = false;
+  if (pGeral) {
+    g = cdsPvGrupoDesconto.get();
+    achouGrupo = g->Locate(QStringLiteral("GRUPO_DESCONTO"), QVariant(grupo));
+  } else {
+    grupos = CarregaCds(sqlGrupos + QStringLiteral(" and GRUPO_DESCONTO = :Grupo"), {PEmpresa, grupo});
+    g = grupos.get();
+    achouGrupo = !g->IsEmpty();
+  }
+  if (achouGrupo) {
+    pctDesconto = g->FieldByName(QStringLiteral("PCT_DESCONTO"))->AsFloat();
+    pctMonofasicas = g->FieldByName(QStringLiteral("PCT_DESC_MONOFASICAS"))->AsFloat();
+  }
+
+  double c = precoAVista;
+  c = basePis == 0 && baseCofins == 0 ? c * (1 - pctMonofasicas / 100.0) : c * (1 - pctDesconto / 100.0);
+  c = opcao == QLatin1String("B") ? c * ajusteBA : c * ajusteSP;
+  c = c * (1 - percFidelidade / 100.0);
+  c = c * (1 - Perc_Lote / 100.0);
+  c = c / (1 + aliquotaIPI / 100.0);
+  return c;
+}
+
+void TdmGeralServer::CalculaCustoFidelidadeDataset(TDataPacket& pCds) {
+  TClientDataSet cds;
+  cds.SetData(pCds);
+  cds.Open();
+  cds.SetLogChanges(false);
+  const bool ford = Aplicacao && Aplicacao->Marca() == QLatin1String("FORD");
+  struct TColuna {
+    const char* Destino;
+    const char* Lote;
+  };
+  static const TColuna Colunas[] = {{"CUSTO_MEDIO_CALC", "DESCONTO_1"},
+                                    {"CUSTO_TOTAL", "DESCONTO_2"},
+                                    {"PUBLICO", "DESCONTO_3"},
+                                    {"CUSTO_REPOSICAO", "DESCONTO_4"},
+                                    {"LUCRO", "DESCONTO_5"}};
+  for (cds.First(); !cds.Eof(); cds.Next()) {
+    const int item = cds.FieldByName(QStringLiteral("ITEM_ESTOQUE"))->AsInteger();
+    QList<QPair<const char*, double>> novos;
+    if (ford)
+      novos << qMakePair("VAL_UNITARIO", ArredondaLonge2(CalculaCustoFidelidade(Empresa(), Revenda(), item, 0, true)));
+    for (const TColuna& c : Colunas) {
+      const double lote = cds.FieldByName(QLatin1String(c.Lote))->AsFloat();
+      novos << qMakePair(c.Destino, ArredondaLonge2(CalculaCustoFidelidade(Empresa(), Revenda(), item, lote, true)));
+    }
+    cds.Edit();
+    for (const auto& [nome, v] : novos) cds.FieldByName(QLatin1String(nome))->SetAsFloat(v);
+    cds.Post();
+  }
+  pCds = cds.Data();
+}
+
+double TdmGeralServer::CalculaCustoReposicao(int PEmpresa, int PRevenda, int Codigo_Interno) {
+  AtualizaGeral01();
+  auto f = FGeral01->Funcao<decltype(&DLL_CalculaCustoReposicao)>("DLL_CalculaCustoReposicao");
+  const double custo = f(PEmpresa, PRevenda, Codigo_Interno, ChaveSessao());
+  VerificaErroGeral01();
+  return custo;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+
 #include "platform/data/DataPacket.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/rtl/Component.h"
@@ -102,11 +103,11 @@ class TdmGeralServer : public TComponent {
   QString DataHoraBD(bool DataBanco, bool FusoHorario);
 
   // ---- Tax codes, CFOP, fiscal benefits ----
-  int RetornaCFO(int Empresa, int Revenda, const QString& UF, const QString& TipoTransacao, int Cliente,
-                 int Tributacao, const QString& TipoItem, const QString& UFForaMunicipio, const QString& NCM,
-                 int PIndicadorPresenca, double EndClienteEmissaoNF);
-  int RetornaCodTributacao(int Empresa, int Revenda, const QString& TipoTransacao, int CodTributacao,
-                           int pCodCliente, const QString& NCM, int PIndicadorPresenca);
+  int RetornaCFO(int Empresa, int Revenda, const QString& UF, const QString& TipoTransacao, int Cliente, int Tributacao,
+                 const QString& TipoItem, const QString& UFForaMunicipio, const QString& NCM, int PIndicadorPresenca,
+                 double EndClienteEmissaoNF);
+  int RetornaCodTributacao(int Empresa, int Revenda, const QString& TipoTransacao, int CodTributacao, int pCodCliente,
+                           const QString& NCM, int PIndicadorPresenca);
   int RetornaCodTributacaoBenef(int Empresa, int Revenda, const QString& TipoTransacao, int CodTributacao,
                                 QString& vCodigoBeneficioFiscal, int pCodCliente, const QString& NCM,
                                 int PIndicadorPresenca);
@@ -117,8 +118,8 @@ class TdmGeralServer : public TComponent {
                               double PPctPis, double PPctCofins, double PPercentPis, double PPercentCofins,
                               double& PBaseICMS, double& PAliqICMS, double& PValorICMS, double& PIsento,
                               double& POutros, double& PBaseICMSRet, double& PValorICMSRet, double& PBaseICMS_Outros,
-                              double& PAliqICMS_Outros, double& PValorICMS_Outros, double& PBasePis,
-                              double& PValorPis, double& PBaseCofins, double& PValorCofins);
+                              double& PAliqICMS_Outros, double& PValorICMS_Outros, double& PBasePis, double& PValorPis,
+                              double& PBaseCofins, double& PValorCofins);
   QString RetornaCodigoCST(int PEmpresa, int PCodTributacao);
   QString RetornaSubstituicao(int PEmpresa, int PCodTributacao);
   double BuscaAliquotaICMS(int PCfop, int pEmpresa, int pRevenda);
@@ -137,6 +138,20 @@ class TdmGeralServer : public TComponent {
   void CalculaValorCredPresumido(double pBaseICMS, double pAliqICMS, double pValICMS, int PCodFiscal,
                                  double& pAliqICMSEFetiva, double& pValCredPresumido);
   bool UtilizaNovaRefCTCFOP() { return true; }
+
+  // ---- Parts cost price ----
+  double CalculaPrecoCusto(int Empresa, int Revenda, int ItemEstoque, const QString& TipoTransacao, int pCliente);
+  double CalculaPrecoAcrescimo(int PEmpresa, int PRevenda, int PItemEstoque, const QString& PTipoTransacao,
+                               double PValor);
+  // The loyalty cost of a FORD part (0 for other brands); pGeral reads through the caches of the
+  // company and dealership.
+  double CalculaCustoFidelidade(int PEmpresa, int PRevenda, int Codigo_Interno, double Perc_Lote, bool pGeral);
+  // Fills the cost columns of every part row of the packet (ITEM_ESTOQUE, DESCONTO_1..5).
+  void CalculaCustoFidelidadeDataset(TDataPacket& pCds);
+  // The replacement cost of the general library.
+  double CalculaCustoReposicao(int PEmpresa, int PRevenda, int Codigo_Interno);
+  int ItemSubstituido(int codempresa, int coditem);
+  double ArredondaUmValor(const QString& PTipoArredondamento, double PValor);
 
   // ---- Last purchase invoice of a product ----
   // PTipoProduto "P": a part (ITEM_ESTOQUE), anything else a vehicle (VEICULO).
@@ -167,9 +182,9 @@ class TdmGeralServer : public TComponent {
                         QString& pModalidade, QString& pTipoMarca, int& pVendedorUsuario, int& pDepartamentoUsuario,
                         int& pMecanicoUsuario);
   void AtualizaParametros(int& pClienteOSGarantiaFabrica, int& iDiasLembrar, int& iDiasPreAgendado,
-                          int& iDiasToleranciaPre, int& iDiasToleranciaLem, bool& pBuscarDados,
-                          QString& pDataLembrar, QString& pDataPreAgendado, QString& pDataToleranciaPre,
-                          QString& pDataToleranciaLem, TDBXCallback* cbPfMensagem);
+                          int& iDiasToleranciaPre, int& iDiasToleranciaLem, bool& pBuscarDados, QString& pDataLembrar,
+                          QString& pDataPreAgendado, QString& pDataToleranciaPre, QString& pDataToleranciaLem,
+                          TDBXCallback* cbPfMensagem);
   // Raises EDatabaseError when no invoice header matches the key.
   void AtualizaTotalOutros(const QString& PNrContato, const QString& PNrNota, const QString& PTransacao,
                            const QString& PSerie, const QString& PBaseICMS, const QString& PValorICMS,
@@ -234,6 +249,7 @@ class TdmGeralServer : public TComponent {
   void VerificaErroPecas01();
   void PreencheAplicacao();
   double ValorMeioTurno(int pEmpresa, int pRevenda);
+  std::unique_ptr<TClientDataSet> CarregaCds(const QString& sql, const QVariantList& valores);
   static double PesoDia(const QString& TipoDaData, double MeioTurno);
   QString RetornaCodBenef(const QString& coluna, int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
                           const QString& pTipoTransacao, const QString& pUF, const QString& PNCM,

@@ -7,5 +7,9 @@ CREATE TABLE FOR_PARAMETRO (
   EMPRESA           INTEGER NOT NULL,
   REVENDA           INTEGER NOT NULL,
   UTILIZA_FORDSEIS  CHAR(1),          -- null counts as 'N'
+  PERC_FIDELIDADE   DOUBLE PRECISION, -- loyalty discount percentage
+  FAT_AJUSTE_BA     DOUBLE PRECISION, -- price adjustment factor when OPC_CALC_REPOS is 'B'
+  FAT_AJUSTE_SP     DOUBLE PRECISION, -- price adjustment factor otherwise
+  OPC_CALC_REPOS    CHAR(1),          -- replacement-cost option ('B', ...)
   CONSTRAINT PK_FOR_PARAMETRO PRIMARY KEY (EMPRESA, REVENDA)
 );

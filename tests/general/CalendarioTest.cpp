@@ -10,9 +10,12 @@ class CalendarioTest : public GeralServerTeste {
     for (int d = 1; d <= 31; ++d) {
       const QDate data(2026, 3, d);
       QString tipo = "S";
-      if (d == 20) tipo = "F";
-      else if (data.dayOfWeek() <= 5 && n < 20) tipo = "N", ++n;
-      else if (data.dayOfWeek() == 6 && meio < 2) tipo = meio == 0 ? "1" : "2", ++meio;
+      if (d == 20)
+        tipo = "F";
+      else if (data.dayOfWeek() <= 5 && n < 20)
+        tipo = "N", ++n;
+      else if (data.dayOfWeek() == 6 && meio < 2)
+        tipo = meio == 0 ? "1" : "2", ++meio;
       Dia(1, 2, data, tipo, tipo == "F" ? QVariant("R") : QVariant());
     }
   }
@@ -55,26 +58,25 @@ TEST_F(CalendarioTest, DiasUteisEntreDuasDatas) {
     double Dias;
   };
   const Caso casos[] = {
-      {T(2026, 3, 1), T(2026, 3, 31), 21},
-      {T(2026, 3, 2), T(2026, 3, 2), 1},           // 2 March is a Monday
-      {T(2026, 3, 2, 10), T(2026, 3, 3), 1},       // a start at 10:00 leaves its own day out
-      {T(2026, 3, 1), T(2026, 4, 5), 26},
-      {T(2026, 3, 25), T(2026, 5, 2), 0},          // May has no calendar: nothing counts
+      {T(2026, 3, 1), T(2026, 3, 31), 21},   {T(2026, 3, 2), T(2026, 3, 2), 1},  // 2 March is a Monday
+      {T(2026, 3, 2, 10), T(2026, 3, 3), 1},  // a start at 10:00 leaves its own day out
+      {T(2026, 3, 1), T(2026, 4, 5), 26},    {T(2026, 3, 25), T(2026, 5, 2), 0},  // May has no calendar: nothing counts
       {T(2026, 3, 10), T(2026, 3, 1), 0},
   };
-  for (const Caso& c : casos) EXPECT_DOUBLE_EQ(dm->DiasUteisB(c.Ini, c.Fim), c.Dias) << c.Ini.toStdString() << " " << c.Fim.toStdString();
+  for (const Caso& c : casos)
+    EXPECT_DOUBLE_EQ(dm->DiasUteisB(c.Ini, c.Fim), c.Dias) << c.Ini.toStdString() << " " << c.Fim.toStdString();
   EXPECT_THROW(dm->DiasUteisB("32/13/2026", T(2026, 3, 1)), EConvertError);
 }
 
 TEST_F(CalendarioTest, PesoDeUmDia) {
   Marco();
   MeioTurno(0.25);
-  EXPECT_DOUBLE_EQ(dm->DiasUteisC(T(2026, 3, 2, 15)), 1);   // "N"
-  EXPECT_DOUBLE_EQ(dm->DiasUteisC(T(2026, 3, 7)), 0.25);    // first Saturday: "1"
-  EXPECT_DOUBLE_EQ(dm->DiasUteisC(T(2026, 3, 14)), 0.25);   // "2"
-  EXPECT_DOUBLE_EQ(dm->DiasUteisC(T(2026, 3, 20)), 0);      // "F"
-  EXPECT_DOUBLE_EQ(dm->DiasUteisC(T(2026, 3, 21)), 0);      // "S"
-  EXPECT_DOUBLE_EQ(dm->DiasUteisC(T(2026, 6, 1)), 0);       // no row
+  EXPECT_DOUBLE_EQ(dm->DiasUteisC(T(2026, 3, 2, 15)), 1);  // "N"
+  EXPECT_DOUBLE_EQ(dm->DiasUteisC(T(2026, 3, 7)), 0.25);   // first Saturday: "1"
+  EXPECT_DOUBLE_EQ(dm->DiasUteisC(T(2026, 3, 14)), 0.25);  // "2"
+  EXPECT_DOUBLE_EQ(dm->DiasUteisC(T(2026, 3, 20)), 0);     // "F"
+  EXPECT_DOUBLE_EQ(dm->DiasUteisC(T(2026, 3, 21)), 0);     // "S"
+  EXPECT_DOUBLE_EQ(dm->DiasUteisC(T(2026, 6, 1)), 0);      // no row
 }
 
 TEST_F(CalendarioTest, MinutosNaoUteisDoIntervalo) {
@@ -114,8 +116,8 @@ TEST_F(CalendarioTest, DataDeValidadePulaFeriados) {
   const Caso casos[] = {
       {1, 10, T(2026, 12, 15, 8, 30), T(2026, 12, 27, 8, 30)},  // two holidays in a row
       {1, 9, T(2026, 12, 15), T(2026, 12, 24)},
-      {1, 20, T(2026, 12, 15), T(2027, 1, 4)},                   // no row: that date
-      {9, 12, T(2026, 12, 15), T(2026, 12, 28)},                 // the other company's calendar
+      {1, 20, T(2026, 12, 15), T(2027, 1, 4)},    // no row: that date
+      {9, 12, T(2026, 12, 15), T(2026, 12, 28)},  // the other company's calendar
   };
   for (const Caso& c : casos)
     EXPECT_EQ(dm->CalculaDataValidade(c.Empresa, 2, c.Dias, c.Base), c.Esperado) << c.Base.toStdString();

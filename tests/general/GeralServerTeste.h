@@ -1,16 +1,15 @@
 #pragma once
 // Fixture of the general server module tests: the connected modules of the connection tests and
 // one TdmGeralServer on them, with the service libraries initialised.
-#include "general/dmGeralServer.h"
-#include "tests/core/ConexaoTeste.h"
-
 #include <QDate>
 #include <QJsonValue>
-#include <QVariant>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
 
+#include "general/dmGeralServer.h"
 #include "platform/rtl/DBXCallback.h"
+#include "tests/core/ConexaoTeste.h"
 
 // Records the texts sent through the message callback and answers false.
 class TCallbackGravador : public TDBXCallback {
@@ -40,9 +39,10 @@ class GeralServerTeste : public ConexaoTeste {
   }
   // One GER_CALENDARIO day.
   void Dia(int empresa, int revenda, const QDate& data, const QString& tipo, const QVariant& feriado = {}) {
-    db->Exec("insert into GER_CALENDARIO (EMPRESA, REVENDA, DTA_CALENDARIO, TIPO_DA_DATA, TIPO_FERIADO) values "
-             "(?, ?, ?, ?, ?)",
-             {empresa, revenda, data, tipo, feriado.isValid() ? feriado : QVariant(QMetaType(QMetaType::QString))});
+    db->Exec(
+        "insert into GER_CALENDARIO (EMPRESA, REVENDA, DTA_CALENDARIO, TIPO_DA_DATA, TIPO_FERIADO) values "
+        "(?, ?, ?, ?, ?)",
+        {empresa, revenda, data, tipo, feriado.isValid() ? feriado : QVariant(QMetaType(QMetaType::QString))});
   }
   std::unique_ptr<TdmGeralServer> dm;
   TCallbackGravador cb;

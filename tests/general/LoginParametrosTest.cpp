@@ -10,18 +10,20 @@ class LoginParametrosTest : public GeralServerTeste {
   };
   Saida Login(int usuario, const QString& ip = "10.0.0.1") {
     Saida s;
-    dm->AtualizaVarLogin(usuario, 1, 2, ip, s.Ramal, s.Modalidade, s.TipoMarca, s.Vendedor, s.Departamento,
-                         s.Mecanico);
+    dm->AtualizaVarLogin(usuario, 1, 2, ip, s.Ramal, s.Modalidade, s.TipoMarca, s.Vendedor, s.Departamento, s.Mecanico);
     return s;
   }
   void Usuarios() {
-    db->Exec("insert into GER_USUARIO (USUARIO, NOME, IP, DTA_DIGITACAO_SENHA_ERRADA, NRO_DIGITACAO_SENHA_ERRADA, "
-             "RAMAL_TELEFONICO) values (7, 'ANA', '1.1.1.1', '2026-01-01 10:00:00', 3, '2101')");
+    db->Exec(
+        "insert into GER_USUARIO (USUARIO, NOME, IP, DTA_DIGITACAO_SENHA_ERRADA, NRO_DIGITACAO_SENHA_ERRADA, "
+        "RAMAL_TELEFONICO) values (7, 'ANA', '1.1.1.1', '2026-01-01 10:00:00', 3, '2101')");
     db->Exec("insert into GER_USUARIO (USUARIO, NOME, RAMAL_TELEFONICO) values (8, 'BIA', '2202')");
-    db->Exec("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, NOME, USUARIO, DEPARTAMENTO) values "
-             "(1, 2, 45, 'ANA', 7, 3)");
-    db->Exec("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, NOME, USUARIO, DEPARTAMENTO) values "
-             "(1, 9, 46, 'BIA', 8, 4)");
+    db->Exec(
+        "insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, NOME, USUARIO, DEPARTAMENTO) values "
+        "(1, 2, 45, 'ANA', 7, 3)");
+    db->Exec(
+        "insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, NOME, USUARIO, DEPARTAMENTO) values "
+        "(1, 9, 46, 'BIA', 8, 4)");
     db->Exec("insert into GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, MODALIDADE) values (1, 2, 3, 'PEC')");
     db->Exec("insert into OFI_MECANICO (EMPRESA, REVENDA, MECANICO, USUARIO) values (1, 2, 12, 7)");
     db->Exec("insert into GER_REVENDA (EMPRESA, REVENDA, TIPO_MARCA) values (1, 2, 'A')");
@@ -44,8 +46,9 @@ TEST_F(LoginParametrosTest, LoginCarregaOsDadosDoUsuarioELimpaAsSenhasErradas) {
   EXPECT_EQ(apl->MecanicoUsuario(), 12);
   EXPECT_EQ(apl->TipoMarca(), "A");
   EXPECT_EQ(db->Scalar("select IP from GER_USUARIO where USUARIO = 7").toString(), "192.168.0.15");
-  EXPECT_EQ(db->Count("GER_USUARIO", "USUARIO = 7 and DTA_DIGITACAO_SENHA_ERRADA is null and "
-                                     "NRO_DIGITACAO_SENHA_ERRADA is null"),
+  EXPECT_EQ(db->Count("GER_USUARIO",
+                      "USUARIO = 7 and DTA_DIGITACAO_SENHA_ERRADA is null and "
+                      "NRO_DIGITACAO_SENHA_ERRADA is null"),
             1);
 }
 
@@ -95,8 +98,9 @@ class AgendaTest : public GeralServerTeste {
   // Working days from 3 March 2026 on, a holiday and a half-shift day after every fourth one.
   QList<QDate> Calendario(int diasUteis) {
     QList<QDate> uteis;
-    db->Exec("insert into GER_CALENDARIO (EMPRESA, REVENDA, DTA_CALENDARIO, TIPO_DA_DATA) values "
-             "(1, 2, '2026-03-02', 'N')");
+    db->Exec(
+        "insert into GER_CALENDARIO (EMPRESA, REVENDA, DTA_CALENDARIO, TIPO_DA_DATA) values "
+        "(1, 2, '2026-03-02', 'N')");
     QDate d(2026, 3, 3);
     while (uteis.size() < diasUteis) {
       if (uteis.size() % 4 == 3 && (d.day() % 2) == 0) {
@@ -129,8 +133,9 @@ class AgendaTest : public GeralServerTeste {
 
 TEST_F(AgendaTest, DatasContadasEmDiasUteisComZeroRepetindoAAnterior) {
   const QList<QDate> uteis = Calendario(20);
-  db->Exec("insert into OFI_PARAMETRO (EMPRESA, REVENDA, FABRICANTE, OS_GARANTIA_FABRICA, AGENDA_DIAS_LEMBRAR, "
-           "AGENDA_DIAS_PREAGENDA, AGENDA_DIAS_TOLER_PRE, AGENDA_DIAS_TOLER_LEM) values (1, 2, 77, 'S', 3, 0, 30, 1)");
+  db->Exec(
+      "insert into OFI_PARAMETRO (EMPRESA, REVENDA, FABRICANTE, OS_GARANTIA_FABRICA, AGENDA_DIAS_LEMBRAR, "
+      "AGENDA_DIAS_PREAGENDA, AGENDA_DIAS_TOLER_PRE, AGENDA_DIAS_TOLER_LEM) values (1, 2, 77, 'S', 3, 0, 30, 1)");
   const Resultado r = Executa();
   EXPECT_TRUE(cb.Mensagens.isEmpty());
   EXPECT_TRUE(r.Buscar);
@@ -150,8 +155,9 @@ TEST_F(AgendaTest, DatasContadasEmDiasUteisComZeroRepetindoAAnterior) {
 
 TEST_F(AgendaTest, LembrarZeroEhOMomentoAtual) {
   Calendario(16);
-  db->Exec("insert into OFI_PARAMETRO (EMPRESA, REVENDA, FABRICANTE, OS_GARANTIA_FABRICA, AGENDA_DIAS_LEMBRAR, "
-           "AGENDA_DIAS_PREAGENDA, AGENDA_DIAS_TOLER_PRE, AGENDA_DIAS_TOLER_LEM) values (1, 2, 77, 'N', 0, 0, 2, 0)");
+  db->Exec(
+      "insert into OFI_PARAMETRO (EMPRESA, REVENDA, FABRICANTE, OS_GARANTIA_FABRICA, AGENDA_DIAS_LEMBRAR, "
+      "AGENDA_DIAS_PREAGENDA, AGENDA_DIAS_TOLER_PRE, AGENDA_DIAS_TOLER_LEM) values (1, 2, 77, 'N', 0, 0, 2, 0)");
   apl->SetClienteOSGarantiaFabrica(5);
   const TDateTime antes = Now();
   const Resultado r = Executa();
@@ -191,10 +197,12 @@ TEST_F(AgendaTest, ChamadorQueNaoPedeOsDadosSoRecebeOsGuardados) {
 class TotalOutrosTest : public GeralServerTeste {
  protected:
   void Nota() {
-    db->Exec("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
-             "TIPO_TRANSACAO, CONTADOR, CONTATO, VAL_ICMS) values (1, 2, 500, '1', 'P21', 1, 900, 1.11)");
-    db->Exec("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
-             "TIPO_TRANSACAO, CONTADOR, CONTATO, VAL_ICMS) values (1, 3, 500, '1', 'P21', 1, 900, 2.22)");
+    db->Exec(
+        "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+        "TIPO_TRANSACAO, CONTADOR, CONTATO, VAL_ICMS) values (1, 2, 500, '1', 'P21', 1, 900, 1.11)");
+    db->Exec(
+        "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+        "TIPO_TRANSACAO, CONTADOR, CONTATO, VAL_ICMS) values (1, 3, 500, '1', 'P21', 1, 900, 2.22)");
   }
   void Grava(const QString& contato, const QString& nota, const QString& valorIcms = "18.5") {
     dm->AtualizaTotalOutros(contato, nota, "P21", "1", "100.25", valorIcms, "3.01", "4.02", "50", "9.9", "11.11",
@@ -206,17 +214,26 @@ TEST_F(TotalOutrosTest, GravaOsTotaisSoNaNotaDaRevendaDaSessao) {
   Nota();
   Grava("900", "500");
   const char* colunas[][2] = {
-      {"VAL_BASE_ICMS", "100.25"},     {"VAL_ICMS", "18.5"},          {"VAL_ISENTO", "3.01"},
-      {"VAL_OUTROS_ICMS", "4.02"},     {"VAL_BASE_ICM_RETIDO", "50"}, {"VAL_ICMS_RETIDO", "9.9"},
-      {"BASE_ICMS_AUX_OUTROS", "11.11"}, {"VALOR_ICMS_AUX_OUTROS", "2.22"}, {"VAL_BASE_PIS", "100.25"},
-      {"VAL_PIS", "1.65"},             {"VAL_BASE_COFINS", "100.25"}, {"VAL_COFINS", "7.6"},
-      {"TOT_CUSTO_MEDIO", "80.4"},     {"TOT_CUSTO_MEDIO_SEM_ICMSRET", "75.35"},
-      {"BASE_ICMSRET_ARECOLHER", "12.5"}, {"VALOR_ICMSRET_ARECOLHER", "2.25"},
+      {"VAL_BASE_ICMS", "100.25"},
+      {"VAL_ICMS", "18.5"},
+      {"VAL_ISENTO", "3.01"},
+      {"VAL_OUTROS_ICMS", "4.02"},
+      {"VAL_BASE_ICM_RETIDO", "50"},
+      {"VAL_ICMS_RETIDO", "9.9"},
+      {"BASE_ICMS_AUX_OUTROS", "11.11"},
+      {"VALOR_ICMS_AUX_OUTROS", "2.22"},
+      {"VAL_BASE_PIS", "100.25"},
+      {"VAL_PIS", "1.65"},
+      {"VAL_BASE_COFINS", "100.25"},
+      {"VAL_COFINS", "7.6"},
+      {"TOT_CUSTO_MEDIO", "80.4"},
+      {"TOT_CUSTO_MEDIO_SEM_ICMSRET", "75.35"},
+      {"BASE_ICMSRET_ARECOLHER", "12.5"},
+      {"VALOR_ICMSRET_ARECOLHER", "2.25"},
   };
   for (const auto& c : colunas)
-    EXPECT_DOUBLE_EQ(
-        db->Scalar(QString("select %1 from FAT_MOVIMENTO_CAPA where REVENDA = 2").arg(c[0])).toDouble(),
-        QString(c[1]).toDouble())
+    EXPECT_DOUBLE_EQ(db->Scalar(QString("select %1 from FAT_MOVIMENTO_CAPA where REVENDA = 2").arg(c[0])).toDouble(),
+                     QString(c[1]).toDouble())
         << c[0];
   EXPECT_DOUBLE_EQ(db->Scalar("select VAL_ICMS from FAT_MOVIMENTO_CAPA where REVENDA = 3").toDouble(), 2.22);
 }

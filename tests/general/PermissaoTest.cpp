@@ -1,7 +1,7 @@
 // Menus and functions granted to users, the function cache of the module, the financial-origin
 // restriction, passwords and the user/salesman/manager links.
-#include "tests/general/GeralServerTeste.h"
 #include "platform/data/ClientDataSet.h"
+#include "tests/general/GeralServerTeste.h"
 #include "util/QelUtils.h"
 
 class PermissaoTest : public GeralServerTeste {
@@ -19,7 +19,8 @@ TEST_F(PermissaoTest, UsuarioZeroTemTodasAsFuncoes) {
     int Usuario, Funcao;
     bool Tem;
   };
-  const Caso casos[] = {{0, 999, true}, {0, 100, true}, {7, 100, true}, {7, 300, false}, {8, 300, true}, {9, 100, false}};
+  const Caso casos[] = {{0, 999, true},  {0, 100, true}, {7, 100, true},
+                        {7, 300, false}, {8, 300, true}, {9, 100, false}};
   for (const Caso& c : casos) {
     EXPECT_EQ(dm->PermissaoFuncao(c.Usuario, c.Funcao), c.Tem) << c.Usuario << "/" << c.Funcao;
     EXPECT_EQ(dm->PermissaoFuncaoServer(c.Usuario, c.Funcao), c.Tem) << c.Usuario << "/" << c.Funcao;
@@ -68,7 +69,8 @@ TEST_F(PermissaoTest, OrigensFinanceirasSoValemSemAFuncao) {
 }
 
 TEST_F(PermissaoTest, SenhaSemDiferencaDeCaixa) {
-  db->Exec("insert into GER_USUARIO (USUARIO, NOME, SENHA, GERENTE) values (7, 'ANA', ?, 3)", {Criptografa("SEGREDO1")});
+  db->Exec("insert into GER_USUARIO (USUARIO, NOME, SENHA, GERENTE) values (7, 'ANA', ?, 3)",
+           {Criptografa("SEGREDO1")});
   db->Exec("insert into GER_USUARIO (USUARIO, NOME, SENHA) values (8, 'BIA', ?)", {Criptografa("MiStO")});
   EXPECT_TRUE(dm->ValidaSenhaUsuario(7, "segredo1"));
   EXPECT_TRUE(dm->ValidaSenhaUsuario(7, "SEGREDO1"));

@@ -1,20 +1,24 @@
 // Invoice form and series, tax codes and CFOP through the general library, the loader of the
 // libraries, the version check and the small query utilities.
 #include "general/BibliotecaDinamica.h"
-#include "tests/general/GeralServerTeste.h"
 #include "platform/data/SQLDataSet.h"
+#include "tests/general/GeralServerTeste.h"
 
 class ServicosGeraisTest : public GeralServerTeste {
  protected:
   void Revenda() {
-    db->Exec("insert into GER_REVENDA (EMPRESA, REVENDA, UF, MODELO_NFVEICULOS, MODELO_NFPECAS, MODELO_NFOFICINA, "
-             "MODELO_NFENTRADA) values (1, 2, 'SP', 30, 10, 20, null)");
-    db->Exec("insert into GER_FORMULARIO_CAPA (EMPRESA, FORMULARIO, NF_E, SERIE, SERIE_CONTINGENCIA) values "
-             "(1, 10, 'S', '1', '900')");
-    db->Exec("insert into GER_FORMULARIO_CAPA (EMPRESA, FORMULARIO, NF_E, SERIE, SERIE_CONTINGENCIA) values "
-             "(1, 20, 'N', '2', null)");
-    db->Exec("insert into GER_FORMULARIO_CAPA (EMPRESA, FORMULARIO, NF_E, SERIE, SERIE_CONTINGENCIA) values "
-             "(1, -1, 'S', 'X', 'Y')");
+    db->Exec(
+        "insert into GER_REVENDA (EMPRESA, REVENDA, UF, MODELO_NFVEICULOS, MODELO_NFPECAS, MODELO_NFOFICINA, "
+        "MODELO_NFENTRADA) values (1, 2, 'SP', 30, 10, 20, null)");
+    db->Exec(
+        "insert into GER_FORMULARIO_CAPA (EMPRESA, FORMULARIO, NF_E, SERIE, SERIE_CONTINGENCIA) values "
+        "(1, 10, 'S', '1', '900')");
+    db->Exec(
+        "insert into GER_FORMULARIO_CAPA (EMPRESA, FORMULARIO, NF_E, SERIE, SERIE_CONTINGENCIA) values "
+        "(1, 20, 'N', '2', null)");
+    db->Exec(
+        "insert into GER_FORMULARIO_CAPA (EMPRESA, FORMULARIO, NF_E, SERIE, SERIE_CONTINGENCIA) values "
+        "(1, -1, 'S', 'X', 'Y')");
   }
 };
 
@@ -29,9 +33,9 @@ TEST_F(ServicosGeraisTest, FormularioDaNotaPelaOrigem) {
     const char* Contingencia;
   };
   const Caso casos[] = {
-      {"S", "P", 10, true, "1", "900"},  {"S", "Aaa", 10, true, "1", "900"}, {"S", "O", 20, false, "2", ""},
-      {"S", "S", 20, false, "2", ""},    {"E", "P", 10, true, "1", "900"},   {"S", "V", 30, false, "", ""},
-      {"S", "X", -1, true, "X", "Y"},    {"S", "", -1, true, "X", "Y"},
+      {"S", "P", 10, true, "1", "900"}, {"S", "Aaa", 10, true, "1", "900"}, {"S", "O", 20, false, "2", ""},
+      {"S", "S", 20, false, "2", ""},   {"E", "P", 10, true, "1", "900"},   {"S", "V", 30, false, "", ""},
+      {"S", "X", -1, true, "X", "Y"},   {"S", "", -1, true, "X", "Y"},
   };
   for (const Caso& c : casos) {
     EXPECT_EQ(dm->BuscaFormularioNotas(c.SaidaEntrada, c.Origem, &cb), c.Formulario) << c.Origem;
@@ -59,16 +63,19 @@ TEST_F(ServicosGeraisTest, RevendaSemFormularioESerieInexistenteAvisam) {
 
 TEST_F(ServicosGeraisTest, CfopECodigoDeTributacaoDaTransacao) {
   Revenda();
-  db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, UF, UF_ENTREGA, CATEGORIA) values (5, 'A', 'J', 'RJ', '', 3)");
-  db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, UF, UF_ENTREGA, CATEGORIA) values (6, 'B', 'J', 'SP', null, 3)");
+  db->Exec(
+      "insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, UF, UF_ENTREGA, CATEGORIA) values (5, 'A', 'J', 'RJ', '', 3)");
+  db->Exec(
+      "insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, UF, UF_ENTREGA, CATEGORIA) values (6, 'B', 'J', 'SP', null, 3)");
   db->Exec("insert into FAT_TRANSACAO_CFOP values (1, 1, 2, 'A01', 'D', null, null, 5102)");
   db->Exec("insert into FAT_TRANSACAO_CFOP values (2, 1, 2, 'A01', 'F', null, null, 6102)");
   db->Exec("insert into FAT_TRANSACAO_CFOP values (3, 1, 2, 'A01', 'D', 'P', 60, 5405)");
   db->Exec("insert into FAT_TRANSACAO_TRIBUTACAO values (1, 1, 2, 'A01', null, 10, null)");
   db->Exec("insert into FAT_TRANSACAO_TRIBUTACAO values (2, 1, 2, 'A01', 60, 61, 'SP099')");
-  db->Exec("insert into FAT_REF_NCM_COD_TRIB (ID_REF, EMPRESA, REVENDA, NCM_INICIAL, NCM_FINAL, TIPO_TRANSACAO, UF, "
-           "CATEGORIA, COD_TRIBUTACAO_ORI, COD_TRIBUTACAO_DEST, COD_BENEF_FISCAL_RBC) values "
-           "(1, 1, 2, 87080000, 87089999, 'A01', 'RJ', null, 60, 70, 'RJ851')");
+  db->Exec(
+      "insert into FAT_REF_NCM_COD_TRIB (ID_REF, EMPRESA, REVENDA, NCM_INICIAL, NCM_FINAL, TIPO_TRANSACAO, UF, "
+      "CATEGORIA, COD_TRIBUTACAO_ORI, COD_TRIBUTACAO_DEST, COD_BENEF_FISCAL_RBC) values "
+      "(1, 1, 2, 87080000, 87089999, 'A01', 'RJ', null, 60, 70, 'RJ851')");
   EXPECT_EQ(dm->RetornaCFO(1, 2, "", "A01", 6, 10, "P", "", "", 0, 0), 5102);
   EXPECT_EQ(dm->RetornaCFO(1, 2, "", "A01", 6, 60, "P", "", "", 0, 0), 5405);
   EXPECT_EQ(dm->RetornaCFO(1, 2, "", "A01", 5, 60, "P", "", "", 0, 0), 6102);
@@ -86,12 +93,15 @@ TEST_F(ServicosGeraisTest, CfopECodigoDeTributacaoDaTransacao) {
 }
 
 TEST_F(ServicosGeraisTest, TributacaoDaPecaEImpostosDaNotaDeAjuste) {
-  db->Exec("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, CODIGO_TRIBUTACAO_E, CODIGO_TRIBUTACAO_S, BASE_PIS, "
-           "BASE_COFINS) values (1, 100, 60, 10, 50, 40)");
-  db->Exec("insert into GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO, CODIGO_CST, SUBSTITUICAO, OPERACAO_FISCAL, "
-           "BASE_ICM) values (1, 10, '00', 'S', '1', 100)");
-  db->Exec("insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, ALIQUOTA_ICMS) values "
-           "(1, 2, 5102, 18)");
+  db->Exec(
+      "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, CODIGO_TRIBUTACAO_E, CODIGO_TRIBUTACAO_S, BASE_PIS, "
+      "BASE_COFINS) values (1, 100, 60, 10, 50, 40)");
+  db->Exec(
+      "insert into GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO, CODIGO_CST, SUBSTITUICAO, OPERACAO_FISCAL, "
+      "BASE_ICM) values (1, 10, '00', 'S', '1', 100)");
+  db->Exec(
+      "insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, ALIQUOTA_ICMS) values "
+      "(1, 2, 5102, 18)");
   double basePis = -1, baseCofins = -1;
   EXPECT_EQ(dm->PegaCodTributacaoPeca("100", "E", basePis, baseCofins), 60);
   EXPECT_EQ(dm->PegaCodTributacaoPeca("100", "S", basePis, baseCofins), 10);
@@ -161,7 +171,7 @@ TEST_F(ServicosGeraisTest, SelQuerySoExecutaLeituras) {
   db->Exec("insert into GER_USUARIO (USUARIO, NOME) values (1, ' SELECT ')");
   EXPECT_EQ(dm->SelQueryStr("select NOME from GER_USUARIO"), " SELECT ");
   EXPECT_EQ(dm->SelQueryInt("  with X as (select USUARIO from GER_USUARIO) select USUARIO from X"), 1);
-  EXPECT_EQ(dm->SelQueryInt("select GERENTE from GER_USUARIO"), -1);               // null
+  EXPECT_EQ(dm->SelQueryInt("select GERENTE from GER_USUARIO"), -1);              // null
   EXPECT_EQ(dm->SelQueryInt("select USUARIO from GER_USUARIO where 1 = 0"), -1);  // no row
   // Text that merely contains SELECT is not run.
   EXPECT_EQ(dm->SelQueryStr("delete from GER_USUARIO where NOME <> 'SELECT'"), "");
@@ -182,7 +192,8 @@ TEST_F(ServicosGeraisTest, ListasENomes) {
 }
 
 TEST_F(ServicosGeraisTest, ProvedoresEConjuntosDoModulo) {
-  for (const char* nome : {"dspNota", "dspMntNumerador", "dspConsFornecedor", "dspServidorNFe", "dspAux", "dspGrupoMenu"})
+  for (const char* nome :
+       {"dspNota", "dspMntNumerador", "dspConsFornecedor", "dspServidorNFe", "dspAux", "dspGrupoMenu"})
     EXPECT_NE(dm->FindComponent(nome), nullptr) << nome;
   EXPECT_NE(dm->FindComponent("sdsConsFornecdor"), nullptr);
   EXPECT_NE(dm->cdsComandosds(), nullptr);
@@ -194,4 +205,15 @@ TEST_F(ServicosGeraisTest, ProvedoresEConjuntosDoModulo) {
   sds->Open();
   EXPECT_FALSE(sds->IsEmpty());
   sds->Close();
+}
+
+TEST_F(ServicosGeraisTest, CreditoPresumidoArredondaACentavos) {
+  db->Exec("insert into FAT_ALIQ_EFETIVA (CODFISCAL_OPERACAO, ALIQ_ICMS_EF) values (5102, 12)");
+  double aliquota = -1, credito = -1;
+  dm->CalculaValorCredPresumido(1000.55, 18, 180.10, 5102, aliquota, credito);
+  EXPECT_DOUBLE_EQ(aliquota, 12);
+  EXPECT_NEAR(credito, 180.10 - 120.07, 1e-9);
+  dm->CalculaValorCredPresumido(1000.55, 18, 180.10, 6102, aliquota, credito);
+  EXPECT_DOUBLE_EQ(aliquota, 0);
+  EXPECT_DOUBLE_EQ(credito, 0);
 }
