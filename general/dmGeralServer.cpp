@@ -2079,3 +2079,447 @@ double TdmGeralServer::CalculaCustoReposicao(int PEmpresa, int PRevenda, int Cod
   VerificaErroGeral01();
   return custo;
 }
+
+// ============================================================================================
+// Contact fiscal profile, ICMS and ISSQN values
+// ============================================================================================
+
+void TdmGeralServer::RetornaIndPresEConsFinal(int PEmpresa, int PRevenda, int PContato, int& PIndPres,
+                                              QString& PConsFinal, const QString& PUFRevenda,
+                                              bool& PEhZonaFrancaManaus) {
+  if (PContato <= 0) return;
+  TSQLDataSet& q = *sdsConsultaLoc;
+
+  Abre(q, QStringLiteral("select USAR_PER_ACRESCIMO_PARTILHA from GER_REVENDA where EMPRESA = :E and REVENDA = :R"),
+       {Empresa(), Revenda()});
+  bPvUsarPctAcrescPartilha = !q.IsEmpty() && Trim(q.Fields()[0]->AsString()) == QLatin1String("S");
+
+  // The department of the contact decides which parameter table holds the default contact form.
+  Abre(q,
+       QStringLiteral("select D.IDENTIFICACAO from CAC_CONTATO C join GER_DEPARTAMENTO D on (D.EMPRESA = C.EMPRESA "
+                      "and D.REVENDA = C.REVENDA and D.DEPARTAMENTO = C.DEPARTAMENTO) where C.EMPRESA = :E and "
+                      "C.REVENDA = :R and C.CONTATO = :C"),
+       {Empresa(), Revenda(), PContato});
+  QString identificacao = q.IsEmpty() ? QString() : Trim(q.Fields()[0]->AsString());
+  if (identificacao.isEmpty()) identificacao = QStringLiteral("P");
+  const QString tabela = identificacao == QLatin1String("V")   ? QStringLiteral("VEI_PARAMETRO")
+                         : identificacao == QLatin1String("O") ? QStringLiteral("OFI_PARAMETRO")
+                                                               : QStringLiteral("PEC_PARAMETRO");
+
+  Abre(q,
+       QStringLiteral("select F.INDICADOR_PRESENCA from %1 P join CAC_FORMA_CONTATO F on (F.EMPRESA = P.EMPRESA and "
+                      "F.FORMA_CONTATO = P.FORMA_CONTATO) where P.EMPRESA = :E and P.REVENDA = :R")
+           .arg(tabela),
+       {Empresa(), Revenda()});
+  const QString presencaPadrao = q.IsEmpty() ? QString() : Trim(q.Fields()[0]->AsString());
+
+  // The presence indicator when the contact or its extra data do not give one.
+  auto indicador = [&](TField* explicito, const QString& ufEntrega) {
+    if (explicito && !explicito->IsNull()) return explicito->AsInteger();
+    if (!presencaPadrao.isEmpty() && !bPvUsarPctAcrescPartilha) return presencaPadrao.toInt();
+    if (bPvUsarPctAcrescPartilha && ufEntrega != PUFRevenda) return 3;
+    return 1;
+  };
+
+  Abre(q,
+       QStringLiteral("select A.INDICADOR_PRESENCA, A.CONSUMIDOR_FINAL, CL.EH_ZONA_FRANCA_MANAUS, CL.UF_ENTREGA, "
+                      "CL.FISJUR, CAT.CONSUMIDOR_FINAL as CONSUMIDOR_FINAL_CATEGORIA from FAT_DADO_ADICIONAL A "
+                      "left join CAC_CONTATO C on (C.EMPRESA = A.EMPRESA and C.REVENDA = A.REVENDA and "
+                      "C.CONTATO = A.CONTATO) left join FAT_CLIENTE CL on (CL.CLIENTE = C.CLIENTE) "
+                      "join FAT_CATEGORIA_CLIENTE CAT on (CAT.CATEGORIA = CL.CATEGORIA) "
+                      "where A.EMPRESA = :E and A.REVENDA = :R and A.CONTATO = :C"),
+       {PEmpresa, PRevenda, PContato});
+  if (!q.IsEmpty()) {
+    PEhZonaFrancaManaus = Trim(q.FieldByName(QStringLiteral("EH_ZONA_FRANCA_MANAUS"))->AsString()) == QLatin1String("S");
+    const QString doContato = Trim(q.FieldByName(QStringLiteral("CONSUMIDOR_FINAL"))->AsString());
+    const QString daCategoria = Trim(q.FieldByName(QStringLiteral("CONSUMIDOR_FINAL_CATEGORIA"))->AsString());
+    if (!doContato.isEmpty())
+      PConsFinal = doContato;
+    else if (!daCategoria.isEmpty())
+      PConsFinal = daCategoria;
+    if (PConsFinal == QLatin1String("N") && Trim(q.FieldByName(QStringLiteral("FISJUR"))->AsString()) == QLatin1String("F") &&
+        daCategoria == QLatin1String("S"))
+      PConsFinal = QStringLiteral("S");
+    PIndPres = indicador(q.FieldByName(QStringLiteral("INDICADOR_PRESENCA")),
+                         Trim(q.FieldByName(QStringLiteral("UF_ENTREGA"))->AsString()));
+    q.Close();
+    return;
+  }
+
+  Abre(q,
+       QStringLiteral("select F.INDICADOR_PRESENCA, CL.EH_ZONA_FRANCA_MANAUS, CL.UF_ENTREGA, CAT.CONSUMIDOR_FINAL "
+                      "from CAC_CONTATO C left join CAC_FORMA_CONTATO F on (F.EMPRESA = C.EMPRESA and "
+                      "F.FORMA_CONTATO = C.FORMA_CONTATO) left join FAT_CLIENTE CL on (CL.CLIENTE = C.CLIENTE) "
+                      "left join FAT_CATEGORIA_CLIENTE CAT on (CAT.CATEGORIA = CL.CATEGORIA) "
+                      "where C.EMPRESA = :E and C.REVENDA = :R and C.CONTATO = :C"),
+       {PEmpresa, PRevenda, PContato});
+  if (!q.IsEmpty()) {
+    PEhZonaFrancaManaus = Trim(q.FieldByName(QStringLiteral("EH_ZONA_FRANCA_MANAUS"))->AsString()) == QLatin1String("S");
+    const QString daCategoria = Trim(q.FieldByName(QStringLiteral("CONSUMIDOR_FINAL"))->AsString());
+    if (!daCategoria.isEmpty()) PConsFinal = daCategoria;
+    PIndPres = indicador(q.FieldByName(QStringLiteral("INDICADOR_PRESENCA")),
+                         Trim(q.FieldByName(QStringLiteral("UF_ENTREGA"))->AsString()));
+  } else if (!presencaPadrao.isEmpty() && !bPvUsarPctAcrescPartilha) {
+    PIndPres = presencaPadrao.toInt();
+  }
+  q.Close();
+}
+
+bool TdmGeralServer::ExisteIndicadorPresenca(int PEmpresa, int PRevenda, int PContato) {
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select INDICADOR_PRESENCA from FAT_DADO_ADICIONAL where EMPRESA = :E and "
+                                       "REVENDA = :R and CONTATO = :C"),
+                        {PEmpresa, PRevenda, PContato});
+  const bool existe = !q.IsEmpty() && !q.Fields()[0]->IsNull();
+  q.Close();
+  return existe;
+}
+
+double TdmGeralServer::CalculaICMSFSEE(const QString& PArredonda, const QString& PBCReduz, double PValor,
+                                       double PAliq_ICMS, int PCodtributacao, double& PValIsento, double& PValOutros,
+                                       double& PValBase, double& PICMS_Reduzido, bool& PSubstituicao) {
+  PValIsento = PValOutros = PValBase = PICMS_Reduzido = 0;
+  PSubstituicao = false;
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select BASE_ICM, OPERACAO_FISCAL, SUBSTITUICAO, BCRED_ISEN_OUT from "
+                                       "GER_CODIGO_TRIBUTACAO where EMPRESA = :E and CODIGO_TRIBUTACAO = :T"),
+                        {Empresa(), PCodtributacao});
+  if (q.IsEmpty()) {
+    q.Close();
+    return 0;
+  }
+  const double baseIcm = q.FieldByName(QStringLiteral("BASE_ICM"))->AsFloat();
+  const QString operacao = Trim(q.FieldByName(QStringLiteral("OPERACAO_FISCAL"))->AsString());
+  const QString isentoOutros = Trim(q.FieldByName(QStringLiteral("BCRED_ISEN_OUT"))->AsString());
+  PSubstituicao = Trim(q.FieldByName(QStringLiteral("SUBSTITUICAO"))->AsString()) == QLatin1String("S");
+  q.Close();
+
+  if (operacao != QLatin1String("1")) {
+    (operacao == QLatin1String("3") ? PValOutros : PValIsento) = PValor;
+    return 0;
+  }
+  const bool trunca = PArredonda == QLatin1String("N");
+  auto arredonda = [trunca](double v) { return trunca ? TruncaCasasDecimais(2, v) : ArredondaPar2(v); };
+  const bool reduz = PBCReduz == QLatin1String("S");
+  const double icms = arredonda(PValor * baseIcm / 100.0 * PAliq_ICMS / 100.0);
+  PValBase = (baseIcm < 100 && reduz) ? PValor : arredonda(PValor * baseIcm / 100.0);
+  if (reduz) {
+    auto arredondaLonge = [trunca](double v) { return trunca ? TruncaCasasDecimais(2, v) : ArredondaLonge2(v); };
+    PICMS_Reduzido = arredondaLonge(arredondaLonge(PAliq_ICMS / 100.0 * PValBase) - icms / 100.0);
+  }
+  const double resto = PValor - PValBase;
+  if (reduz && baseIcm < 100 && isentoOutros == QLatin1String("O"))
+    PValOutros = resto;
+  else
+    PValIsento = resto;
+  return icms;
+}
+
+double TdmGeralServer::ArredondamentoISSQN(const QString& PArredondaISSQN, double PBaseISSQN, double PAliquotaISSQN) {
+  const double valor = PBaseISSQN * PAliquotaISSQN / 100.0;
+  if (PArredondaISSQN == QLatin1String("S")) return ArredondaValor(-2, valor);
+  if (PArredondaISSQN == QLatin1String("C")) return ArredondaABNT(2, 0.00001, valor);
+  return TruncaValorTexto(2, true, valor);
+}
+
+// ============================================================================================
+// Item discount check and promotions
+// ============================================================================================
+
+void TdmGeralServer::DefinirUtilizaPrecoMarkup(int Departamento) {
+  TSQLDataSet& q = Abre(*sdsConsultaLoc,
+                        QStringLiteral("select USA_PRECO_MARKUP, DEPTOS_USAM_PRECO_MARCKUP from PEC_PARAMETRO where "
+                                       "EMPRESA = :E and REVENDA = :R"),
+                        {Empresa(), Revenda()});
+  const QString usa = q.IsEmpty() ? QString() : Trim(q.Fields()[0]->AsString());
+  const QString deptos = q.IsEmpty() ? QString() : Trim(q.Fields()[1]->AsString());
+  q.Close();
+  bpvUsaPrecoMarkUp = usa == QLatin1String("S");
+  if (!bpvUsaPrecoMarkUp) return;
+  if (PermissaoFuncao(Aplicacao ? Aplicacao->Usuario() : 0, 566)) return;
+  if (deptos.isEmpty()) return;
+  bool listado = false;
+  for (const QString& d : deptos.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    bool ok = false;
+    if (d.trimmed().toInt(&ok) == Departamento && ok) listado = true;
+  }
+  if (!listado) {
+    bpvUsaPrecoMarkUp = false;
+    return;
+  }
+  Abre(q,
+       QStringLiteral("select DEPARTAMENTO from GER_DEPARTAMENTO where EMPRESA = :E and REVENDA = :R and "
+                      "DEPARTAMENTO = :D"),
+       {Empresa(), Revenda(), Departamento});
+  bpvUsaPrecoMarkUp = !q.IsEmpty();
+  q.Close();
+}
+
+int TdmGeralServer::ItemEmPromocao(int PEmpresa, int PRevenda, int CodigoInterno, double& PrecoPromocao,
+                                   const QString& PData) {
+  const TDateTime data = std::floor(StrToDateTime(PData));
+  if (!sPvPromocoes) sPvPromocoes = std::make_unique<TStringLista>();
+  TSQLDataSet& q = *sdsConsultaLoc;
+  if (PEmpresa != iPvEmpresaPromocaoAnt || PRevenda != iPvRevendaPromocaoAnt || data != tLcDataPromocaoAnt ||
+      sPbDepartamentoPromocao != sPvDepartamentoPromocaoAnt) {
+    iPvEmpresaPromocaoAnt = PEmpresa;
+    iPvRevendaPromocaoAnt = PRevenda;
+    tLcDataPromocaoAnt = data;
+    sPvDepartamentoPromocaoAnt = sPbDepartamentoPromocao;
+    sPvPromocoes->Clear();
+    const QDate dia = DateTimeToQDate(data);
+    Abre(q,
+         QStringLiteral("select PROMOCAO, DEPARTAMENTOS_VALIDADE from PEC_PROMOCAO where EMPRESA = :E and "
+                        "REVENDA = :R and DTA_INICIO <= :D1 and DTA_FIM >= :D2 order by PROMOCAO"),
+         {PEmpresa, PRevenda, dia, dia});
+    for (q.First(); !q.Eof(); q.Next()) {
+      if (!sPbDepartamentoPromocao.isEmpty() &&
+          !EncontrouCampo(Trim(q.Fields()[1]->AsString()), sPbDepartamentoPromocao))
+        continue;
+      sPvPromocoes->Add(q.Fields()[0]->AsString());
+    }
+    q.Close();
+  }
+  for (int i = 0; i < sPvPromocoes->Count(); ++i) {
+    Abre(q,
+         QStringLiteral("select PRECO_PROMOCAO from PEC_ITEM_PROMOCAO where EMPRESA = :E and REVENDA = :R and "
+                        "PROMOCAO = :P and ITEM_ESTOQUE = :I"),
+         {PEmpresa, PRevenda, (*sPvPromocoes)[i].toInt(), CodigoInterno});
+    if (!q.IsEmpty()) {
+      PrecoPromocao = q.Fields()[0]->AsFloat();
+      q.Close();
+      return (*sPvPromocoes)[i].toInt();
+    }
+    q.Close();
+  }
+  return 0;
+}
+
+// Result codes: 0 allowed; 1 above the batch or discount-group maximum; 2 above the user's
+// percentage; 3 the price falls below the average cost; 4 not a valid item (or a surcharge without
+// the item check); 5 the item accepts no change; 6 discount-only item whose price would rise
+// above the reference; 7 surcharge-only item whose price would fall below it; 8 above the
+// customer's limit; 9 above the customer's segment limit. A later check overrides an earlier one.
+int TdmGeralServer::Desconto_Individual(int Item_Estoque, double Pct_Desconto, double Vlr_Peca,
+                                        bool VerificarPermissaoItem, int Nro_cliente, int Politica,
+                                        const QString& OrigemContato) {
+  TSQLDataSet& q = *sdsConsultaLoc;
+  Abre(q, QStringLiteral("select CONSISTE_DESC_LOTE from PEC_PARAMETRO where EMPRESA = :E and REVENDA = :R"),
+       {Empresa(), Revenda()});
+  const bool consisteLote = !q.IsEmpty() && Trim(q.Fields()[0]->AsString()) == QLatin1String("S");
+  q.Close();
+  DefinirUtilizaPrecoMarkup(Aplicacao ? Aplicacao->DepartamentoUsuario() : 0);
+  if (Item_Estoque <= 0) return 4;
+
+  double publico = 0, markup = 0, maximo = 0, valEstoque = 0, qtdContabil = 0;
+  bool achou = false;
+  if (consisteLote) {
+    Abre(q,
+         QStringLiteral("select I.PRECO_PUBLICO_ATUAL, I.PRECO_MARKUP, L.DESCONTO_MAXIMO from PEC_ITEM_ESTOQUE I "
+                        "join PEC_LOTE_ECONOMICO L on (L.EMPRESA = I.EMPRESA and L.COD_LOTE = I.LOTE_ECONOMICO) "
+                        "where I.EMPRESA = :E and I.ITEM_ESTOQUE = :I"),
+         {Empresa(), Item_Estoque});
+    if ((achou = !q.IsEmpty())) {
+      publico = q.Fields()[0]->AsFloat();
+      markup = q.Fields()[1]->AsFloat();
+      maximo = q.Fields()[2]->AsFloat();
+    }
+  } else {
+    Abre(q,
+         QStringLiteral("select R.VAL_ESTOQUE, R.QTD_CONTABIL, I.PRECO_PUBLICO_ATUAL, I.PRECO_MARKUP, "
+                        "G.PCT_DESCONTO_VENDA from PEC_ITEM_REVENDA R join PEC_ITEM_ESTOQUE I on (I.EMPRESA = "
+                        "R.EMPRESA and I.ITEM_ESTOQUE = R.ITEM_ESTOQUE) left join PEC_GRUPO_DESCONTO G on "
+                        "(G.EMPRESA = I.EMPRESA and G.GRUPO_DESCONTO = I.GRUPO_DESCONTO) where R.EMPRESA = :E and "
+                        "R.REVENDA = :R and R.ITEM_ESTOQUE = :I"),
+         {Empresa(), Revenda(), Item_Estoque});
+    if ((achou = !q.IsEmpty())) {
+      valEstoque = q.Fields()[0]->AsFloat();
+      qtdContabil = q.Fields()[1]->AsFloat();
+      publico = q.Fields()[2]->AsFloat();
+      markup = q.Fields()[3]->AsFloat();
+      maximo = q.Fields()[4]->AsFloat();
+    }
+  }
+  q.Close();
+  if (!achou) {
+    Abre(q,
+         QStringLiteral("select I.PRECO_PUBLICO_ATUAL, I.PRECO_MARKUP, G.PCT_DESCONTO_VENDA from PEC_ITEM_ESTOQUE I "
+                        "left join PEC_GRUPO_DESCONTO G on (G.EMPRESA = I.EMPRESA and G.GRUPO_DESCONTO = "
+                        "I.GRUPO_DESCONTO) where I.EMPRESA = :E and I.ITEM_ESTOQUE = :I"),
+         {Empresa(), Item_Estoque});
+    if (!q.IsEmpty()) {
+      publico = q.Fields()[0]->AsFloat();
+      markup = q.Fields()[1]->AsFloat();
+      maximo = q.Fields()[2]->AsFloat();
+    }
+    q.Close();
+  }
+
+  const double pct = Pct_Desconto;
+  const double base = Vlr_Peca > 0 ? Vlr_Peca : ((bpvUsaPrecoMarkUp && markup > 0) ? markup : publico);
+  const double preco = pct > 100 ? base * pct / 100.0 : base * (1 - pct / 100.0);
+
+  int codigo = 0;
+  const double pctUsuario = Aplicacao ? Aplicacao->Pct_Usuario() : 0;
+  if (pct > 100)
+    codigo = 4;
+  else if (pct > maximo && maximo > 0.009)
+    codigo = 1;
+  else if (pct > pctUsuario + 0.00001)
+    codigo = 2;
+
+  const double custoMedio = (valEstoque > 0 && qtdContabil > 0) ? ArredondaValor(-2, valEstoque / qtdContabil) : 0;
+  if (custoMedio > preco + 0.001) codigo = 3;
+
+  if (VerificarPermissaoItem) {
+    Abre(q, QStringLiteral("select ACRESCIMO_DESCONTO from PEC_ITEM_ESTOQUE where EMPRESA = :E and ITEM_ESTOQUE = :I"),
+         {Empresa(), Item_Estoque});
+    const QString regra = q.IsEmpty() ? QString() : Trim(q.Fields()[0]->AsString());
+    q.Close();
+    if (!regra.isEmpty()) {
+      double referencia = Politica != 0 ? Vlr_Peca : publico;
+      double promocao = 0;
+      if (ItemEmPromocao(Empresa(), Revenda(), Item_Estoque, promocao,
+                         FormatDateTime(QStringLiteral("dd/mm/yyyy"),
+                                        Aplicacao ? Aplicacao->DataProcessamento() : TDateTime(0))) > 0)
+        referencia = promocao;
+      if (regra == QLatin1String("N"))
+        codigo = 5;
+      else if (regra == QLatin1String("D") && preco > referencia)
+        codigo = 6;
+      else if (regra == QLatin1String("A") && preco < referencia)
+        codigo = 7;
+      else if (codigo == 4)
+        codigo = 0;
+    } else if (codigo == 4) {
+      codigo = 0;
+    }
+    if (Nro_cliente > 0 && pct <= 100) {
+      Abre(q, QStringLiteral("select PCT_DESCONTO from FAT_CLIENTE where CLIENTE = :C"), {Nro_cliente});
+      const double limite = q.IsEmpty() ? 0 : q.Fields()[0]->AsFloat();
+      q.Close();
+      if (limite > 0 && limite < pct) codigo = 8;
+    }
+  }
+  if (Nro_cliente > 0 && pct <= 100 && OrigemContato == QLatin1String("P") && codigo != 8) {
+    Abre(q,
+         QStringLiteral("select S.PCTO_DESC_PERMITIDO from FAT_CLIENTE C join FAT_SEGMENTO S on (S.SEGMENTO = "
+                        "C.SEGMENTO_PADRAO) where C.CLIENTE = :C"),
+         {Nro_cliente});
+    const double limite = q.IsEmpty() ? 0 : q.Fields()[0]->AsFloat();
+    q.Close();
+    if (limite > 0 && limite < pct) codigo = 9;
+  }
+  return codigo;
+}
+
+// ============================================================================================
+// Internal messages, approval poll, error report, after-sales contact
+// ============================================================================================
+
+void TdmGeralServer::IntervaloMsgTimer(int /*pUsuario*/, bool& pAbreMensagem, bool& pAbreAutoriza,
+                                       bool& pAbreSolicita) {
+  const int usuario = Aplicacao ? Aplicacao->Usuario() : 0;
+  TSQLDataSet& q = *sdsConsultaLoc;
+  Abre(q,
+       QStringLiteral("select distinct SITUACAO from GER_MENSAGEM where USUARIO_DESTINO = :U and SITUACAO = 'N'"),
+       {usuario});
+  if (!q.IsEmpty()) pAbreMensagem = true;
+  q.Close();
+
+  if (Aplicacao && !Aplicacao->ProcessoLoginAutomatico().isEmpty()) {
+    pAbreAutoriza = false;
+  } else {
+    // Any pending request addressed to the user counts (a request of the workshop addressed to
+    // the department may carry no approver and must not hide the others).
+    Abre(q,
+         QStringLiteral("select A.USUARIO_APROV, A.APROVADO from GER_APROVACAO A where A.USUARIO_APROV = :U1 and "
+                        "coalesce(A.APROVADO, '') = '' and coalesce(A.ITEM_PARTNET, '') = '' and "
+                        "coalesce(A.ITEM_CUMPAS, '') = '' union select O.USUARIO_APROV, O.APROVADO from "
+                        "OFI_APROVACAO O where coalesce(O.APROVADO, '') = '' and exists (select 1 from "
+                        "OFI_DEPARTAMENTO_USUARIO_APROV D where D.EMPRESA = O.EMPRESA and D.REVENDA = O.REVENDA and "
+                        "D.DEPARTAMENTO = O.DEPARTAMENTO and D.USUARIO = :U2)"),
+         {usuario, usuario});
+    for (q.First(); !q.Eof(); q.Next())
+      if (!Trim(q.Fields()[0]->AsString()).isEmpty()) {
+        pAbreAutoriza = true;
+        break;
+      }
+    q.Close();
+  }
+
+  Abre(q,
+       QStringLiteral("select first 1 A.APROVACAO from GER_APROVACAO A where A.USUARIO_SOLIC = :U and A.APROVADO in "
+                      "('B', 'C') and coalesce(A.ITEM_PARTNET, '') = '' and coalesce(A.ITEM_CUMPAS, '') = '' and "
+                      "A.FUNCAO in (select F.FUNCAO from GER_FUNCAO F where F.TRATAMENTO = 'A')"),
+       {usuario});
+  if (!q.IsEmpty()) pAbreSolicita = true;
+  q.Close();
+
+  if (!pAbreAutoriza && !pAbreSolicita) return;
+  Abre(q, QStringLiteral("select TIPO_TELA_AUTORIZACAO from GER_USUARIO where USUARIO = :U"), {usuario});
+  if (!q.IsEmpty() && Trim(q.Fields()[0]->AsString()) == QLatin1String("M")) pAbreAutoriza = pAbreSolicita = false;
+  q.Close();
+}
+
+void TdmGeralServer::GravaMensagem(int UsuarioOrigem, int UsuarioDestino, const QString& Assunto,
+                                   const QString& Mensagem) {
+  AtualizaGeral01();
+  DLL_GravaMensagem(UsuarioOrigem, UsuarioDestino, U16(Assunto), U16(Mensagem), ChaveSessao());
+  VerificaErroGeral01();
+}
+
+void TdmGeralServer::MensagemErro(const QString& PForm, const QString& PMens, const QString& PSQL,
+                                  const QString& PEmesage, int PUsuario, int PEmpresa, int PRevenda,
+                                  const QString& /*PDataHora*/, TDBXCallback* cbPfMensagem) {
+  if (!cbPfMensagem) throw Exception(QStringLiteral("MensagemErro sem callback de retorno."));
+  QJsonObject relatorio;
+  relatorio.insert(QStringLiteral("PForm"), PForm);
+  relatorio.insert(QStringLiteral("PMens"), PMens);
+  relatorio.insert(QStringLiteral("PSQL"), PSQL);
+  relatorio.insert(QStringLiteral("PEmesage"), PEmesage);
+  relatorio.insert(QStringLiteral("PUsuario"), QString::number(PUsuario));
+  relatorio.insert(QStringLiteral("PEmpresa"), QString::number(PEmpresa));
+  relatorio.insert(QStringLiteral("PRevenda"), QString::number(PRevenda));
+  cbPfMensagem->Execute(TJSONValue(relatorio));
+}
+
+void TdmGeralServer::GravaContatoPosVenda(TSQLConnection* /*Conexao*/, int Empresa, int Revenda, int Cliente,
+                                          int Contato, int Usuario, const QString& Tipo, const QString& Banco,
+                                          const QString& TipoServicoOS, const QString& TipoVeiculo,
+                                          const QString& pChassi) {
+  AtualizaGeral01();
+  DLL_GravaContatoPosVenda(Empresa, Revenda, Cliente, Contato, Usuario, U16(Tipo), U16(Banco), U16(TipoServicoOS),
+                           U16(TipoVeiculo), U16(pChassi), ChaveSessao());
+  VerificaErroGeral01();
+}
+
+// ============================================================================================
+// Parts library calls
+// ============================================================================================
+
+double TdmGeralServer::MovimentaItem(TSQLConnection* PConexao, int PEmpresa, int PRevenda, int Codigo_Interno,
+                                     const QString& PCampo, const QString& Opcao, double Quantidade,
+                                     bool UsaTransacao) {
+  AtualizaPecas01();
+  auto f = FPecas01->Funcao<decltype(&DLL_MovimentaItemCon)>("DLL_MovimentaItemCon");
+  TSQLConnection* con = PConexao ? PConexao : Conexao();
+  const QString nome = con ? con->QtConnectionName() : QString();
+  const double quantidade =
+      f(U16(nome), PEmpresa, PRevenda, Codigo_Interno, U16(PCampo), U16(Opcao), Quantidade, UsaTransacao, 0);
+  VerificaErroPecas01();
+  return quantidade;
+}
+
+bool TdmGeralServer::LancaEncerramentoItem(int PEmpresa, int PRevenda, int Codigo_Interno,
+                                           const QString& pDataInicialMovimento, bool pEncerramento) {
+  const TDateTime inicio = StrToDateTime(pDataInicialMovimento);
+  AtualizaPecas01();
+  auto f = FPecas01->Funcao<decltype(&DLL_LancaEncerramentoItem)>("DLL_LancaEncerramentoItem");
+  const bool ok = f(PEmpresa, PRevenda, Codigo_Interno, inicio, 0, pEncerramento);
+  if (!ok && dmConexao) {
+    auto ultimo = FPecas01->Funcao<const char16_t* (*)()>("DLL_UltimoErroPecas01");
+    dmConexao->SetMensagemErro(DeU16(ultimo()));
+  }
+  return ok;
+}

@@ -206,6 +206,46 @@ class TdmGeralServer : public TComponent {
   TDateTime DiaUtilSeguinte(TDateTime Data);
   QString CalculaDataValidade(int Empresa, int Revenda, int NroDias, const QString& DataBase);
 
+  // ---- Contact fiscal profile, ICMS and ISSQN values ----
+  // Presence indicator, final-consumer flag and free-trade-zone flag of a contact (nothing happens
+  // for PContato <= 0; outputs the contact does not decide keep the caller's values).
+  void RetornaIndPresEConsFinal(int PEmpresa, int PRevenda, int PContato, int& PIndPres, QString& PConsFinal,
+                                const QString& PUFRevenda, bool& PEhZonaFrancaManaus);
+  bool ExisteIndicadorPresenca(int PEmpresa, int PRevenda, int PContato);
+  double CalculaICMSFSEE(const QString& PArredonda, const QString& PBCReduz, double PValor, double PAliq_ICMS,
+                         int PCodtributacao, double& PValIsento, double& PValOutros, double& PValBase,
+                         double& PICMS_Reduzido, bool& PSubstituicao);
+  double ArredondamentoISSQN(const QString& PArredondaISSQN, double PBaseISSQN, double PAliquotaISSQN);
+
+  // ---- Item discount check and promotions ----
+  // 0 allowed; 1..9 the limit that was broken (see the implementation for the table).
+  int Desconto_Individual(int Item_Estoque, double Pct_Desconto, double Vlr_Peca, bool VerificarPermissaoItem,
+                          int Nro_cliente, int Politica, const QString& OrigemContato);
+  void DefinirUtilizaPrecoMarkup(int Departamento);
+  bool UsaPrecoMarkup() const { return bpvUsaPrecoMarkUp; }
+  // The first promotion valid on PData that prices the item (0 and PrecoPromocao unchanged: none).
+  int ItemEmPromocao(int PEmpresa, int PRevenda, int CodigoInterno, double& PrecoPromocao, const QString& PData);
+
+  // ---- Internal messages, approval poll, error report ----
+  void IntervaloMsgTimer(int pUsuario, bool& pAbreMensagem, bool& pAbreAutoriza, bool& pAbreSolicita);
+  void GravaMensagem(int UsuarioOrigem, int UsuarioDestino, const QString& Assunto, const QString& Mensagem);
+  // Builds the error report and hands it to cbPfMensagem (which must be assigned).
+  void MensagemErro(const QString& PForm, const QString& PMens, const QString& PSQL, const QString& PEmesage,
+                    int PUsuario, int PEmpresa, int PRevenda, const QString& PDataHora, TDBXCallback* cbPfMensagem);
+  // The after-sales CRM contact of a sale or service (Conexao is not used: the session connection is).
+  void GravaContatoPosVenda(TSQLConnection* Conexao, int Empresa, int Revenda, int Cliente, int Contato, int Usuario,
+                            const QString& Tipo, const QString& Banco, const QString& TipoServicoOS,
+                            const QString& TipoVeiculo, const QString& pChassi);
+
+  // ---- Parts library calls ----
+  // The quantity of column PCampo ("DISPONIVEL", "ORCADA") of area Opcao ("BALCAO", "OFICINA")
+  // after moving Quantidade (0 only reads).
+  double MovimentaItem(TSQLConnection* PConexao, int PEmpresa, int PRevenda, int Codigo_Interno, const QString& PCampo,
+                       const QString& Opcao, double Quantidade, bool UsaTransacao);
+  // Brings the item's stock-closing records up to date from the date (text in the program's format).
+  bool LancaEncerramentoItem(int PEmpresa, int PRevenda, int Codigo_Interno, const QString& pDataInicialMovimento,
+                             bool pEncerramento);
+
   // ---- Components used by the services ----
   TSQLDataSet* sdsConsulta = nullptr;
   TSQLDataSet* sdsConsultaLoc = nullptr;

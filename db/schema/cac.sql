@@ -33,3 +33,13 @@ CREATE TABLE CAC_PARAMETRO (
   USUARIO_RESGATE   INTEGER,          -- user the CRM library hands contacts over to
   CONSTRAINT PK_CAC_PARAMETRO PRIMARY KEY (EMPRESA, REVENDA)
 );
+
+
+-- Contact forms (telephone, walk-in, e-mail ...) with the NF-e presence indicator they imply.
+CREATE TABLE CAC_FORMA_CONTATO (
+  EMPRESA             INTEGER NOT NULL,
+  FORMA_CONTATO       INTEGER NOT NULL,
+  DES_FORMA_CONTATO   VARCHAR(60),
+  INDICADOR_PRESENCA  INTEGER,          -- NF-e indPres (1 in person, 3 not in person ...)
+  CONSTRAINT PK_CAC_FORMA_CONTATO PRIMARY KEY (EMPRESA, FORMA_CONTATO)
+);
