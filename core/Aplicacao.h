@@ -7,6 +7,7 @@
 //
 // Every property has a read accessor of its own name and a write accessor Set + name.
 
+#include <QJsonObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -18,6 +19,9 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "util/IntList.h"
+
+class TMensagemWebPergunta;
+class TMensagemWebConfirmacao;
 
 // A property that only stores and returns its field.
 #define APLICACAO_PROPRIEDADE(Tipo, Nome, Inicial)       \
@@ -59,7 +63,7 @@ enum TTipoTabela { tttTabelaDIn, tttTabelaParametro, tttTabelaXML };
 struct TUsuarioAutenticacaoFederada {
   int Usuario = -1;
   QString Login;
-  QString Passwd;
+  QString Passwd;  // left empty by BuscaUsuarioAutenticacaoFederada: the sign-in needs no password
 };
 
 class TAplicacao : public TComponent {
@@ -320,6 +324,28 @@ class TAplicacao : public TComponent {
   APLICACAO_PROPRIEDADE(bool, AguardandoCallback, false)
   APLICACAO_PROPRIEDADE(int, PilhaCallback, 0)
   APLICACAO_PROPRIEDADE(QString, RetornoCallback, {})
+  // The question posted for the web front end, and the answer it delivered (none until then).
+  APLICACAO_PROPRIEDADE(std::shared_ptr<TMensagemWebPergunta>, MensagemPergunta, nullptr)
+  APLICACAO_PROPRIEDADE(std::shared_ptr<TMensagemWebConfirmacao>, MensagemWebConfirmacao, nullptr)
+  // Caps every wait for a web answer, in milliseconds (0: each question's own limit).
+  APLICACAO_PROPRIEDADE(int, TempoMaximoRespostaWeb, 0)
+
+ public:
+  // Runs a record selection on the web front end with the parameters of a record-selection
+  // component (anything with ToJson(bool)) and returns the JSON text of its result; a selection
+  // nobody answered gives {"retorno": false} with nothing selected.
+  template <class TParametros>
+  QString ExecutaSelRegistro(TParametros* pParametrosSelRegistro) {
+    return ExecutaSelRegistroJson(pParametrosSelRegistro ? pParametrosSelRegistro->ToJson(false) : QJsonObject());
+  }
+  QString ExecutaSelRegistroJson(const QJsonObject& dadosSelRegistro);
+  // Waits (one second at a time, 30 at most) until the front end has taken RetornoCallback.
+  void VerificaCallBack();
+  // The application object's message dialog: caption by kind, Portuguese button captions; the
+  // text is kept in MensagemWebService. Returns the modal result.
+  int ExibeMensagemDlgAplicacao(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons);
+  // The memory report in StrMensagem and PctMemoriaUsada (NomeArquivoLog gets its default).
+  void AtualizaMemoriaUsada(bool compheap);
 
   // ---- Screen, memory and miscellaneous state ----
   APLICACAO_PROPRIEDADE(int, PosicaoForm, 30)
@@ -510,8 +536,9 @@ class TAplicacao : public TComponent {
   // The database server's date (no time part).
   TDateTime DataAtualBanco();
 
-  // Asks the web front end to show the form of a module and waits for the answer. The desktop
-  // program has no front end attached: the answer is mrNone (0).
+  // Asks the web front end to show the form of a module and waits for the answer (90 s at most,
+  // the window kept alive). Without an answer (the desktop program has no front end attached)
+  // the result is mrNone (0).
   int SolicitaFormularioWeb(TComponent& DataModule);
 
   // ---- Parameter cache and feature checks ----

@@ -24,6 +24,10 @@ CREATE TABLE GER_EMPRESA (
   URL_CALLBACK_WEB           VARCHAR(255),   -- length inferred
   URL_CALLBACK_DESKTOP       VARCHAR(255),   -- length inferred
   ESCOPO_AUTH_FEDERADA       VARCHAR(255),   -- scopes requested; length inferred
+  ULTIMA_BUSCA_SCRIPT        TIMESTAMP,      -- when the database last fetched its update scripts
+  TIPOINT_NFE                CHAR(1),        -- NF-e integration type ('M' ...)
+  DIR_FOTO_VEI               VARCHAR(255),  -- folder of the vehicle photos
+  BASE_PRODUCAO              VARCHAR(255),  -- scrambled identity of the production database
   CONSTRAINT PK_GER_EMPRESA PRIMARY KEY (EMPRESA)
 );
 
@@ -36,6 +40,7 @@ CREATE TABLE GER_REVENDA (
   NOME_FANTASIA              VARCHAR(100),
   USA_NOME_FANTASIA_RODAPE   CHAR(1),         -- 'S': the trade name goes into report footers
   CNPJ                       VARCHAR(18),     -- digits, or formatted; length inferred
+  INSC_ESTADUAL              VARCHAR(20),     -- state registration, as printed; length inferred
   CLIENTE                    INTEGER,         -- customer code of the dealership itself
   REVENDA_MONTADORA          CHAR(1) DEFAULT 'N',
   QDT_HORAS_DIF_SERVIDOR     INTEGER DEFAULT 0,  -- hours added to the server's clock; whole hours inferred
@@ -59,12 +64,20 @@ CREATE TABLE GER_REVENDA (
   TROCA_SENHA_PERIODICA      CHAR(1),         -- read for company 1, dealership 1
   QTDE_DIAS_TROCA_SENHA      INTEGER,
   QTDE_DIAS_AVISA_TROCA      INTEGER,
+  CRITERIO_SEGURANCA_SENHA   INTEGER DEFAULT 0, -- password strength rule (company 1, dealership 1); 0: none, case-insensitive
+  USA_CONTROLE_SENHAS        CHAR(1),         -- 'S': the password history is kept
+  NRO_SENHAS_UTILIZADAS      INTEGER,         -- last passwords that may not be reused
+  LIMITE_SENHAS_DIGITADAS    INTEGER,         -- wrong passwords allowed a day
+  TROCA_SENHA_USR_NOVO       CHAR(1),         -- 'S': a new user changes the password at the first login
   NAO_USA_CONTABILIDADE      CHAR(1),
   MODELO_NFVEICULOS          INTEGER,         -- invoice form (GER_FORMULARIO_CAPA) of vehicle sales
   MODELO_NFPECAS             INTEGER,         -- invoice form of parts sales
   MODELO_NFOFICINA           INTEGER,         -- invoice form of the workshop
   MODELO_NFENTRADA           INTEGER,         -- invoice form of incoming notes
   USAR_PER_ACRESCIMO_PARTILHA  CHAR(1),
+  IMPRIME_NF_AJUSTE_INV      CHAR(1),        -- 'S': the inventory-adjustment invoice is issued
+  USA_NFE                    CHAR(1),
+  NFE_ENVIA_PDF              CHAR(1),       -- default of the departments' NF-e PDF option
   CONSTRAINT PK_GER_REVENDA PRIMARY KEY (EMPRESA, REVENDA)
 );
 
@@ -90,6 +103,14 @@ CREATE TABLE GER_USUARIO (
   NRO_DIGITACAO_SENHA_ERRADA  INTEGER,
   RAMAL_TELEFONICO      VARCHAR(20),
   TIPO_TELA_AUTORIZACAO CHAR(1),
+  TIPO_TELA_SOLICITACAO CHAR(1),             -- 'L' lets the requester see the answer on screen
+  BLOQUEADO             CHAR(1),             -- 'S' after the daily limit of wrong passwords
+  ALTERA_SENHA_PRIMEIRO_ACESSO CHAR(1),      -- 'S' until the first password change
+  UTILIZAR_SESSAO_UNICA CHAR(1),             -- 'S': one open session at a time
+  IP_BLOQUEIO           VARCHAR(40),         -- workstation where the block happened
+  TRANSACOES_EMITIR_NOTA VARCHAR(1000),      -- transaction codes separated by blanks; length inferred
+  PER_MARGEM_MIN_RENT_ATACADO NUMERIC(9,4),  -- percentage; precision inferred
+  PER_MARGEM_MIN_RENT_VAREJO  NUMERIC(9,4),  -- percentage; precision inferred
   CONSTRAINT PK_GER_USUARIO PRIMARY KEY (USUARIO)
 );
 
@@ -167,6 +188,7 @@ CREATE TABLE GER_SESSAO_USUARIO (
   EMPRESA          INTEGER,
   REVENDA          INTEGER,
   ID_BANCO         BIGINT,           -- the database's own session identifier; type inferred
+  ACERTA_ESTOQUE   CHAR(1),          -- 'S' while the session recounts the whole stock
   CONSTRAINT PK_GER_SESSAO_USUARIO PRIMARY KEY (ID)
 );
 
@@ -252,7 +274,16 @@ CREATE TABLE GER_USUARIO_MENU (
   EMPRESA  INTEGER NOT NULL,
   REVENDA  INTEGER NOT NULL,
   POP_UP   CHAR(1),
+  PRIVILEGIO CHAR(1),  -- "L": the menu may always be opened on the web front end
   CONSTRAINT PK_GER_USUARIO_MENU PRIMARY KEY (USUARIO, MENU, EMPRESA, REVENDA)
+);
+
+-- Modules whose menu control is served by the web front end (menu 70000, 80000, 90000 ...).
+CREATE TABLE GER_CONTROLE_MENU (
+  MENU     INTEGER NOT NULL,
+  EMPRESA  INTEGER NOT NULL,
+  REVENDA  INTEGER NOT NULL,
+  CONSTRAINT PK_GER_CONTROLE_MENU PRIMARY KEY (MENU, EMPRESA, REVENDA)
 );
 
 -- Numbered functions (permissions).
@@ -272,6 +303,7 @@ CREATE TABLE GER_DEPARTAMENTO (
   DES_DEPARTAMENTO  VARCHAR(60),
   MODALIDADE        VARCHAR(10),  -- length inferred
   IDENTIFICACAO     CHAR(1),
+  NOME              VARCHAR(60),
   CONSTRAINT PK_GER_DEPARTAMENTO PRIMARY KEY (EMPRESA, REVENDA, DEPARTAMENTO)
 );
 
@@ -307,6 +339,13 @@ CREATE TABLE GER_APROVACAO (
   USUARIO_SOLIC  INTEGER,
   USUARIO_APROV  INTEGER,
   APROVADO       CHAR(1),
+  CONDICAO       INTEGER,
+  VAL_APROVADO   NUMERIC(15,2),
+  VAL_SOLICITADO NUMERIC(15,2),
+  VAL_SOLICITADO_MO NUMERIC(15,2),
+  PER_SOLICITADO    NUMERIC(9,4),   -- percentage; precision inferred
+  PER_SOLICITADO_MO NUMERIC(9,4),   -- percentage; precision inferred
+  DTA_INCLUSAO   DATE,
   ITEM_PARTNET   VARCHAR(40),
   ITEM_CUMPAS    VARCHAR(40),
   CONSTRAINT PK_GER_APROVACAO PRIMARY KEY (EMPRESA, REVENDA, APROVACAO)
@@ -359,4 +398,92 @@ CREATE TABLE GER_FUNCAO_USUARIO (
   USUARIO INTEGER NOT NULL,
   FUNCAO INTEGER NOT NULL,
   CONSTRAINT PK_GER_FUNCAO_USUARIO PRIMARY KEY (USUARIO, FUNCAO)
+);
+
+-- User groups; TRANSACOES_EMITIR_NOTA lists the transaction codes (blank-separated) the group may
+-- issue notes of.
+CREATE TABLE GER_GRUPO (
+  GRUPO                  INTEGER NOT NULL,
+  DES_GRUPO              VARCHAR(60),
+  TRANSACOES_EMITIR_NOTA VARCHAR(1000),   -- length inferred
+  CONSTRAINT PK_GER_GRUPO PRIMARY KEY (GRUPO)
+);
+
+-- One row per menu opened.
+CREATE TABLE GER_LOG_ACESSO_MENU (
+  USUARIO          INTEGER NOT NULL,
+  EMPRESA          INTEGER NOT NULL,
+  REVENDA          INTEGER NOT NULL,
+  MENU             INTEGER NOT NULL,
+  DATAHORA_ACESSO  TIMESTAMP NOT NULL
+);
+
+-- Passwords a user has had, in their stored (enciphered) form.
+CREATE TABLE GER_USUARIO_HISTORICO (
+  USUARIO    INTEGER NOT NULL,
+  DTA_SENHA  TIMESTAMP NOT NULL,
+  SENHA      VARCHAR(200)
+);
+
+CREATE INDEX IDX_GER_USUARIO_HISTORICO ON GER_USUARIO_HISTORICO (USUARIO, DTA_SENHA);
+
+-- Monthly objectives of a department (ANO_MES as yyyymm).
+CREATE TABLE GER_OBJETIVO_DEPARTAMENTO (
+  EMPRESA                    INTEGER NOT NULL,
+  REVENDA                    INTEGER NOT NULL,
+  DEPARTAMENTO               INTEGER NOT NULL,
+  ANO_MES                    INTEGER NOT NULL,
+  VAL_OBJETIVO_PECAS         NUMERIC(15,2),
+  VAL_DESPESA_PECAS          NUMERIC(15,2),
+  VAL_OBJETIVO_SERVICOS      NUMERIC(15,2),
+  VAL_DESPESA_SERVICOS       NUMERIC(15,2),
+  VAL_MARGEM_PECAS           NUMERIC(15,2),
+  VAL_OBJETIVO_ESTOQUE       NUMERIC(15,2),
+  VAL_OBJETIVO_COMPRA        NUMERIC(15,2),
+  QTD_VENDEDORES             INTEGER,
+  QTD_PRODUTIVOS             INTEGER,
+  CONSTRAINT PK_GER_OBJETIVO_DEPARTAMENTO PRIMARY KEY (EMPRESA, REVENDA, DEPARTAMENTO, ANO_MES)
+);
+
+-- Cost and profitability percentages of a department per month.
+CREATE TABLE GER_CUSTO_RENTABILIDADE (
+  EMPRESA       INTEGER NOT NULL,
+  REVENDA       INTEGER NOT NULL,
+  DEPARTAMENTO  INTEGER NOT NULL,
+  ANO_MES       INTEGER NOT NULL,
+  PERCENTUAL    NUMERIC(9,4),   -- precision inferred
+  CONSTRAINT PK_GER_CUSTO_RENTABILIDADE PRIMARY KEY (EMPRESA, REVENDA, DEPARTAMENTO, ANO_MES)
+);
+
+-- The same per economic lot.
+CREATE TABLE GER_CUSTO_RENTABILIDADE_LOTE (
+  EMPRESA         INTEGER NOT NULL,
+  REVENDA         INTEGER NOT NULL,
+  DEPARTAMENTO    INTEGER NOT NULL,
+  ANO_MES         INTEGER NOT NULL,
+  LOTE_ECONOMICO  INTEGER NOT NULL,
+  PERCENTUAL      NUMERIC(9,4),   -- precision inferred
+  CONSTRAINT PK_GER_CUSTO_RENTAB_LOTE PRIMARY KEY (EMPRESA, REVENDA, DEPARTAMENTO, ANO_MES, LOTE_ECONOMICO)
+);
+
+-- Saved screen values: one text per company, dealership, form and user.
+CREATE TABLE GER_DEFAULT (
+  EMPRESA       INTEGER NOT NULL,
+  REVENDA       INTEGER NOT NULL,
+  FORMULARIO    VARCHAR(100) NOT NULL,
+  USUARIO       INTEGER NOT NULL,
+  CONTADOR      INTEGER NOT NULL,
+  CONFIGURACAO  BLOB SUB_TYPE TEXT,   -- the controls' entries; unbounded text inferred
+  CONSTRAINT PK_GER_DEFAULT PRIMARY KEY (EMPRESA, REVENDA, FORMULARIO, USUARIO, CONTADOR)
+);
+
+-- Operations of a dealership (the invoice runs that make the postings).
+CREATE TABLE GER_OPERACAO (
+  EMPRESA       INTEGER NOT NULL,
+  REVENDA       INTEGER NOT NULL,
+  OPERACAO      INTEGER NOT NULL,
+  DTA_OPERACAO  TIMESTAMP,
+  DES_OPERACAO  VARCHAR(60),
+  USUARIO       INTEGER,
+  CONSTRAINT PK_GER_OPERACAO PRIMARY KEY (EMPRESA, REVENDA, OPERACAO)
 );

@@ -436,7 +436,7 @@ TEST_F(AplicacaoLogin, FederatedUserByEmail) {
   ASSERT_TRUE(apl->BuscaUsuarioAutenticacaoFederada("ana.o'brien@EXEMPLO.COM"));
   EXPECT_EQ(apl->UsuarioAutenticacaoFederada().Usuario, 12);
   EXPECT_EQ(apl->UsuarioAutenticacaoFederada().Login, "ana");
-  EXPECT_EQ(apl->UsuarioAutenticacaoFederada().Passwd, "senha-da-ana");
+  EXPECT_TRUE(apl->UsuarioAutenticacaoFederada().Passwd.isEmpty()) << "no stored password is deciphered";
 
   EXPECT_FALSE(apl->BuscaUsuarioAutenticacaoFederada("outra@exemplo.com"));
   EXPECT_EQ(apl->UsuarioAutenticacaoFederada().Usuario, -1);

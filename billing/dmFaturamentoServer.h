@@ -1,0 +1,94 @@
+#pragma once
+// The server module of the billing area: the SQL datasets and providers of the billing registers
+// (mostly FAT_ tables, a few FIN_, OFI_, VEI_, GER_ and GMA_ ones), the read-only queries, the
+// command datasets whose statement the client sends, the command cache of the module's
+// dataset-open rule, and the only link to the billing library ZbFaturamento01 (loaded on first
+// call). One instance per process (dmFaturamentoServer), owned by the billing client module; runs
+// on the main thread, never shows a window and is not re-entrant (the auxiliary datasets are
+// shared by its operations).
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+#include "platform/rtl/Component.h"
+
+class TBibliotecaDinamica;
+class TClientDataSet;
+class TDataSet;
+class TDataSetProvider;
+class TSQLConnection;
+class TSQLDataSet;
+struct ZbAplicacao;
+
+class TdmFaturamentoServer : public TComponent {
+ public:
+  // Creates the datasets and providers and runs DataModuleCreate (the server setup).
+  explicit TdmFaturamentoServer(TComponent* AOwner = nullptr);
+  ~TdmFaturamentoServer() override;  // DSServerModuleDestroy
+
+  // Names of every provider of the module, in component order (the client module makes one
+  // client dataset for each).
+  static QStringList NomesProvedores();
+
+  // ---- Frame ----
+  void DataModuleCreate(TComponent* Sender);
+  void SetaConexao(TComponent* apl);
+  // Initialises the billing library for the current session. A library that cannot be loaded
+  // raises EBibliotecaDinamica; a refusal of the library is not reported.
+  void CriadmServer();
+  // Finalises the billing library (failures swallowed).
+  void DSServerModuleDestroy(TComponent* Sender);
+  void FechaSds(const QString& pNomeSds);
+  int ShowModalQuarn();
+
+  // The module's variant of the standard dataset-open rule and its closing counterpart.
+  void sdsPadraoBeforeOpen(TDataSet& DataSet);
+  void sdsPadraoAfterClose(TDataSet& DataSet);
+  // Every field written but not used to locate the row.
+  void sdsPadraoAfterOpen(TDataSet& DataSet);
+
+  // ---- Billing library ----
+  // Asks the library whether the invoice may be changed, on Conexao; its integer and message
+  // come back unchanged. Failures of the library calls propagate.
+  int ValidarAlteracaoNotaFiscal(int pEmpresa, int pRevenda, int pNumeroNotaFiscal, int pContador,
+                                 const QString& pSerie, const QString& pTipoTransacao, TSQLConnection* Conexao,
+                                 QVariant& pMensagem);
+
+  // ---- Customer rules ----
+  // Whether customers of the type (FAT_CLIENTE.CATEGORIA kind "E", "N", "P", "L", "1", "2", "3")
+  // must fill the mandatory fields, from FAT_PARAMETRO of the session's company and dealership.
+  bool VerificaObrigaCamposCliente(const QString& Categoria);
+
+  // The loader of the billing library (tests point it at other files).
+  TBibliotecaDinamica& BibliotecaFaturamento01();
+  // The command cache of the open rule: SDS (50) and COMANDO (20000), unique index IDX_SDS.
+  TClientDataSet* cdsComandosds() const { return FComandos.get(); }
+  int iPvIDSessao() const { return FIDSessao; }
+
+  TSQLDataSet* sdsAux = nullptr;
+  TSQLDataSet* sdsBux = nullptr;
+  TSQLDataSet* sdsAuxB = nullptr;
+  TSQLDataSet* sdsAuxC = nullptr;
+  TSQLDataSet* sdsConsultaLoc = nullptr;
+
+ private:
+  void CriaComponentes();
+  TSQLDataSet* CriaSds(const QString& nome, const QString& comando);
+  TDataSetProvider* CriaDsp(const QString& nome, TSQLDataSet* ds, const QString& opcoes);
+  // Standard marking first (when padraoPrimeiro), then the keys as written, locating and key;
+  // listed fields the dataset lacks are skipped; semPapel fields get no provider role.
+  void MarcaChaves(TDataSet& DataSet, const QStringList& chaves, const QStringList& semPapel, bool padraoPrimeiro);
+  void GuardaComando(const QString& nome, const QString& comando);
+  void PreencheAplicacao();
+
+  std::unique_ptr<TClientDataSet> FComandos;
+  std::unique_ptr<TBibliotecaDinamica> FFaturamento01;
+  std::unique_ptr<ZbAplicacao> FAplicacaoLib;
+  QString FBancoDadosLib;
+  int FIDSessao = 0;
+  bool FBibliotecaIniciada = false;
+};
+
+// The one billing server module (set by its constructor when none is set).
+extern TdmFaturamentoServer* dmFaturamentoServer;

@@ -1,0 +1,3 @@
+#include "core/Utils.h"
+
+QJsonObject TUtils::ToJson(bool /*SomenteLinhaDataSet*/) const { return QJsonObject(); }

@@ -1,0 +1,248 @@
+#include "forms/DefaultTela.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <functional>
+#include <typeinfo>
+
+#include "controls/DatePicker.h"
+#include "controls/EditSelRegistro.h"
+#include "core/Aplicacao.h"
+#include "core/dmConexao.h"
+#include "forms/CheckListBox.h"
+#include "forms/DBLookupComboBox.h"
+#include "forms/RadioGroup.h"
+#include "platform/data/Field.h"
+#include "platform/data/SQLConnection.h"
+#include "platform/data/SQLDataSet.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+const QString kSeparadorValor = QStringLiteral("||");
+const QString kFimEntrada = QStringLiteral(";;");
+
+QString Entrada(const QString& nome, const QString& valor) { return nome + kSeparadorValor + valor + kFimEntrada; }
+
+bool EhPainel(const QWidget* w) { return typeid(*w) == typeid(QWidget) || typeid(*w) == typeid(QFrame); }
+
+// The controls that take part, in the container's order: named direct children; the pages of a
+// tab widget stand for its children.
+QList<QWidget*> Filhos(QWidget* PForm, QWidget* PPai) {
+  QList<QWidget*> lista;
+  if (!PPai) return lista;
+  if (auto* tab = dynamic_cast<QTabWidget*>(PPai)) {
+    for (int i = 0; i < tab->count(); ++i)
+      if (QWidget* p = tab->widget(i); p && !p->objectName().isEmpty()) lista << p;
+    return lista;
+  }
+  for (QObject* o : PPai->children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || w->objectName().isEmpty()) continue;
+    if (w != PForm && !PForm->isAncestorOf(w)) continue;
+    lista << w;
+  }
+  return lista;
+}
+
+bool EhConteiner(QWidget* w, QWidget* pai) {
+  if (dynamic_cast<TRadioGroup*>(w) || dynamic_cast<TDatePicker*>(w) || dynamic_cast<TEditSelRegistro*>(w))
+    return false;
+  if (dynamic_cast<QTabWidget*>(w)) return true;
+  if (dynamic_cast<QTabWidget*>(pai)) return true;  // a page
+  if (dynamic_cast<QGroupBox*>(w)) return true;
+  return EhPainel(w);
+}
+
+void Percorre(QWidget* PForm, QWidget* PPai, const std::function<void(QWidget*)>& Visita) {
+  for (QWidget* w : Filhos(PForm, PPai)) {
+    Visita(w);
+    if (EhConteiner(w, PPai)) Percorre(PForm, w, Visita);
+  }
+}
+
+QString TextoData(TDateTime d) {
+  QString t = FormatDateTime(QStringLiteral("dd/mm/yyyy"), d);
+  if (Frac(d) != 0) t += QStringLiteral(" ") + FormatDateTime(QStringLiteral("hh:nn:ss"), d);
+  return t;
+}
+
+QString ValorDe(QWidget* w) {
+  if (auto* e = dynamic_cast<QLineEdit*>(w)) return e->text();
+  if (auto* m = dynamic_cast<QPlainTextEdit*>(w)) return m->toPlainText();
+  if (auto* m = dynamic_cast<QTextEdit*>(w)) return m->toPlainText();
+  if (auto* r = dynamic_cast<TRadioGroup*>(w)) return QString::number(r->ItemIndex());
+  if (auto* l = dynamic_cast<TDBLookupComboBox*>(w)) {
+    const QVariant k = l->KeyValue();
+    return k.isNull() || !k.isValid() ? QString() : k.toString();
+  }
+  if (auto* c = dynamic_cast<QComboBox*>(w)) return QString::number(c->currentIndex());
+  if (auto* c = dynamic_cast<QCheckBox*>(w)) return c->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
+  if (auto* s = dynamic_cast<QSpinBox*>(w)) return QString::number(s->value());
+  if (auto* d = dynamic_cast<TDatePicker*>(w)) return TextoData(d->Date());
+  if (auto* l = dynamic_cast<QListWidget*>(w)) {
+    QString t;
+    for (int i = 0; i < l->count(); ++i) t += l->item(i)->text() + QStringLiteral("\r\n");
+    return t;
+  }
+  if (auto* s = dynamic_cast<TEditSelRegistro*>(w)) return s->Text();
+  return QString();
+}
+
+bool TemValor(QWidget* w) {
+  return dynamic_cast<QLineEdit*>(w) || dynamic_cast<QPlainTextEdit*>(w) || dynamic_cast<QTextEdit*>(w) ||
+         dynamic_cast<TRadioGroup*>(w) || dynamic_cast<QComboBox*>(w) || dynamic_cast<QCheckBox*>(w) ||
+         dynamic_cast<QSpinBox*>(w) || dynamic_cast<TDatePicker*>(w) || dynamic_cast<QListWidget*>(w) ||
+         dynamic_cast<TEditSelRegistro*>(w);
+}
+
+void DefineValor(QWidget* w, const QString& Config) {
+  const QString nome = w->objectName();
+  if (auto* cl = dynamic_cast<TCheckListBox*>(w)) {
+    for (int i = 0; i < cl->count(); ++i) {
+      bool achou = false;
+      const QString v = TDefaultTela::ValorEntrada(
+          Config, nome + QStringLiteral("[") + QString::number(i) + QStringLiteral("]"), achou);
+      if (achou) cl->SetChecked(i, v == QLatin1String("True"));
+    }
+    return;
+  }
+  bool achou = false;
+  const QString v = TDefaultTela::ValorEntrada(Config, nome, achou);
+  if (auto* l = dynamic_cast<QListWidget*>(w); l && !dynamic_cast<TCheckListBox*>(w)) {
+    l->clear();
+    if (achou) {
+      QStringList linhas = v.split(QStringLiteral("\r\n"));
+      if (!linhas.isEmpty() && linhas.last().isEmpty()) linhas.removeLast();
+      l->addItems(linhas);
+    }
+    return;
+  }
+  if (!achou) return;
+  if (auto* e = dynamic_cast<QLineEdit*>(w)) {
+    e->setText(v);
+  } else if (auto* m = dynamic_cast<QPlainTextEdit*>(w)) {
+    m->setPlainText(v);
+  } else if (auto* m = dynamic_cast<QTextEdit*>(w)) {
+    m->setPlainText(v);
+  } else if (auto* r = dynamic_cast<TRadioGroup*>(w)) {
+    r->SetItemIndex(StrToInt(v));
+  } else if (auto* lk = dynamic_cast<TDBLookupComboBox*>(w)) {
+    lk->SetKeyValue(v.isEmpty() ? QVariant() : QVariant(v));
+  } else if (auto* c = dynamic_cast<QComboBox*>(w)) {
+    c->setCurrentIndex(StrToInt(v));
+  } else if (auto* c = dynamic_cast<QCheckBox*>(w)) {
+    c->setChecked(v == QLatin1String("True"));
+  } else if (auto* s = dynamic_cast<QSpinBox*>(w)) {
+    s->setValue(StrToInt(v));
+  } else if (auto* d = dynamic_cast<TDatePicker*>(w)) {
+    TDateTime dt = 0;
+    if (TryStrToDateTime(v, dt) || TryStrToDate(v, dt)) d->SetDate(dt);
+  } else if (auto* s = dynamic_cast<TEditSelRegistro*>(w)) {
+    s->SetText(v);
+  }
+}
+
+}  // namespace
+
+TDefaultTela::TDefaultTela(TSQLConnection* Conexao) : FConexao(Conexao) {}
+
+TSQLConnection* TDefaultTela::Conexao() const {
+  if (FConexao) return FConexao;
+  return dmConexao ? dmConexao->SQLConnection : nullptr;
+}
+
+QString TDefaultTela::ValorEntrada(const QString& Texto, const QString& Nome, bool& Achou) {
+  const int pos = Texto.indexOf(Nome + kSeparadorValor);
+  Achou = pos >= 0;
+  if (!Achou) return QString();
+  const int inicio = pos + Nome.size() + kSeparadorValor.size();
+  const int fim = Texto.indexOf(kFimEntrada, pos);
+  // The first ";;" after the occurrence; one that falls inside the name part leaves the value empty.
+  if (fim < 0) return Texto.mid(inicio);
+  return fim < inicio ? QString() : Texto.mid(inicio, fim - inicio);
+}
+
+void TDefaultTela::ObjetoToDefault(QWidget* PForm, QWidget* PPai) {
+  Percorre(PForm, PPai, [this](QWidget* w) {
+    if (auto* cl = dynamic_cast<TCheckListBox*>(w)) {
+      for (int i = 0; i < cl->count(); ++i)
+        Config += Entrada(w->objectName() + QStringLiteral("[") + QString::number(i) + QStringLiteral("]"),
+                          cl->Checked(i) ? QStringLiteral("True") : QStringLiteral("False"));
+      return;
+    }
+    if (TemValor(w)) Config += Entrada(w->objectName(), ValorDe(w));
+  });
+}
+
+void TDefaultTela::DefaultToObjeto(QWidget* PForm, QWidget* PPai) {
+  const QString texto = Config;
+  Percorre(PForm, PPai, [&texto](QWidget* w) {
+    if (TemValor(w)) DefineValor(w, texto);
+  });
+}
+
+namespace {
+
+// The GER_DEFAULT row of the session and the form: the statement with its key bound.
+void PreparaChave(TSQLDataSet& sds, const QString& sql, const QString& formulario) {
+  sds.SetCommandText(sql);
+  sds.ParamByName(QStringLiteral("Empresa")).SetAsInteger(Aplicacao ? Aplicacao->Empresa() : 0);
+  sds.ParamByName(QStringLiteral("Revenda")).SetAsInteger(Aplicacao ? Aplicacao->Revenda() : 0);
+  sds.ParamByName(QStringLiteral("Formulario")).SetAsString(formulario);
+  sds.ParamByName(QStringLiteral("Usuario")).SetAsInteger(Aplicacao ? Aplicacao->Usuario() : 0);
+}
+
+const QString kChave = QStringLiteral(
+    " where EMPRESA = :Empresa and REVENDA = :Revenda and FORMULARIO = :Formulario and USUARIO = :Usuario and "
+    "CONTADOR = 0");
+
+}  // namespace
+
+void TDefaultTela::GravaDefault(QWidget* PForm, QWidget* PPai, bool PGravar) {
+  const QString formulario = PForm ? PForm->objectName() : QString();
+  TSQLDataSet sds;
+  sds.SetSQLConnection(Conexao());
+  PreparaChave(sds, QStringLiteral("select count(*) from GER_DEFAULT") + kChave, formulario);
+  sds.Open();
+  const bool existe = sds.Fields()[0]->AsInteger() > 0;
+  sds.Close();
+  if (!PGravar) {
+    if (existe) {
+      PreparaChave(sds, QStringLiteral("delete from GER_DEFAULT") + kChave, formulario);
+      sds.ExecSQL();
+    }
+    return;
+  }
+  Config.clear();
+  ObjetoToDefault(PForm, PPai);
+  PreparaChave(
+      sds,
+      existe ? QStringLiteral("update GER_DEFAULT set CONFIGURACAO = :Configuracao") + kChave
+             : QStringLiteral("insert into GER_DEFAULT (EMPRESA, REVENDA, FORMULARIO, USUARIO, CONTADOR, CONFIGURACAO) "
+                              "values (:Empresa, :Revenda, :Formulario, :Usuario, 0, :Configuracao)"),
+      formulario);
+  sds.ParamByName(QStringLiteral("Configuracao")).SetDataType(ftMemo);
+  sds.ParamByName(QStringLiteral("Configuracao")).SetAsString(Config);
+  sds.ExecSQL();
+}
+
+void TDefaultTela::RestauraDefault(QWidget* PForm, QWidget* PPai) {
+  const QString formulario = PForm ? PForm->objectName() : QString();
+  TSQLDataSet sds;
+  sds.SetSQLConnection(Conexao());
+  PreparaChave(sds, QStringLiteral("select CONFIGURACAO from GER_DEFAULT") + kChave, formulario);
+  sds.Open();
+  if (sds.IsEmpty()) return;
+  Config = sds.Fields()[0]->AsString();
+  sds.Close();
+  DefaultToObjeto(PForm, PPai);
+}

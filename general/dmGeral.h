@@ -1,0 +1,419 @@
+#pragma once
+// The client half of the general services: the datasets every form opens, bound by name to the
+// providers of the in-process server module TdmGeralServer, the connection check, the error
+// report, the forwarders to the server's methods, permissions and approvals, password rules,
+// dynamic dataset fields, web requests and the small general services. One instance per process
+// (dmGeral), created by the main window right after the connection module.
+//
+// The implementation is split over several sources of this unit (dmGeral.cpp for the frame and
+// the forwarders, dmGeral<Area>.cpp for each area); each area keeps its declarations in its own
+// section below.
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "platform/rtl/Component.h"
+#include "platform/rtl/SysUtils.h"
+
+#include "general/dmGeralCallback.h"
+#include "platform/data/DataPacket.h"
+#include "platform/data/FieldTypes.h"
+#include "platform/data/ReconcileError.h"
+
+class QTimer;
+class TClientDataSet;
+class TDataSet;
+class TDatePicker;
+class TSQLConnection;
+class TSQLDataSetQuarn;
+
+// Raised by the creation of dmGeral when the maker's service libraries refuse the database
+// version (the error box was already shown): the program ends.
+class EVersaoBibliotecaIncompativel : public EAbort {
+ public:
+  explicit EVersaoBibliotecaIncompativel(QString m) : EAbort(std::move(m)) {}
+};
+
+class TdmGeralServer;
+class TListaMenus;
+class TDadosExternalLogin;
+class QByteArray;
+
+class TdmGeral : public TComponent {
+ public:
+  explicit TdmGeral(TComponent* AOwner = nullptr);
+  ~TdmGeral() override;
+
+  // ==== Frame, connection check, error report, forwarders, small services (begin) ====
+  // ---- Frame ----
+  // Runs SetaConexao with the application object, then clears the web-menu cache user.
+  void DataModuleCreate(TComponent* Sender);
+  // Creates the one TdmGeralServer, binds every client dataset to its provider by name
+  // (ignoring case) and checks the service libraries' version. A refused version shows the
+  // error box and raises EVersaoBibliotecaIncompativel (the program must end).
+  void SetaConexao(TComponent* apl);
+  void cdsPadraoBeforeOpen(TDataSet& DataSet);
+  void cdsPadraoAfterPost(TDataSet& DataSet);
+  void cdsPadraoAfterCacel(TDataSet& DataSet);
+  void cdsPadraoAfterDelete(TDataSet& DataSet);
+  void cdsPadraoReconcileError(TClientDataSet& DataSet, EReconcileError& E, TUpdateKind UpdateKind,
+                               TReconcileAction& Action);
+  void cdsCodigoTributacaoReconcileError(TClientDataSet& DataSet, EReconcileError& E, TUpdateKind UpdateKind,
+                                         TReconcileAction& Action);
+  void cdsBuscaClienteAfterOpen(TDataSet& DataSet);
+  void cdsContatosAbertosAfterOpen(TDataSet& DataSet);
+  void cdsUsuarioConAfterOpen(TDataSet& DataSet);
+  void cdsUsuarioConfirmacaoEntregaAfterOpen(TDataSet& DataSet);
+  void cdsUsuarioAfterOpen(TDataSet& DataSet);
+  void FinalizaGeral01();
+  int ShowModalQuarn();
+  // The server half (owned by this module).
+  TdmGeralServer* Servidor() const { return FServidor; }
+
+  // ---- Connection check ----
+  // Opens the shared connection (embedded Firebird first, the Firebird server second for
+  // "INTERBASE"), reads the version rows, creates both message callbacks and sets the process
+  // settings. False after "[Erro 2004] Não consegui conectar com o banco de dados." (no box when
+  // bPbNaoMostraTela).
+  bool ConexaoOK();
+  bool bPbNaoMostraTela = false;
+
+  // ---- Error report ----
+  // Disabled; 1000 ms when a report arrives. Its tick runs tmrMensagemErroTimer.
+  QTimer* tmrMensagemErro = nullptr;
+  void tmrMensagemErroTimer();
+  // Writes the GER_LOG_ERRO row and shows the error form modally.
+  void MensagemErro(const QString& PForm, const QString& PMens, const QString& PSQL, const QString& PEmesage,
+                    int PUsuario, int PEmpresa, int PRevenda, TDateTime PDataHora);
+  // The last report received (the kept fields), for the forms that show it again.
+  QString UltimoRelatorioForm() const { return sPtForm; }
+  QString UltimoRelatorioMens() const { return sPtMens; }
+  QString UltimoRelatorioSQL() const { return sPtSQL; }
+  QString UltimoRelatorioEmesage() const { return sPtEmesage; }
+  int UltimoRelatorioUsuario() const { return iPtUsuario; }
+  int UltimoRelatorioEmpresa() const { return iPtEmpresa; }
+  int UltimoRelatorioRevenda() const { return iPtRevenda; }
+
+  // ---- Forwarders to TdmGeralServer (dates travel as text in the program's format) ----
+  int BuscaProximoNumeroTran(TSQLConnection* PConexao, int PEmpresa, int PRevenda, const QString& PTabela,
+                             const QString& PCampo, int PIncremento);
+  int BuscaProximoNumero(int PEmpresa, int PRevenda, const QString& PTabela, const QString& PCampo,
+                         int PIncremento);
+  void IntervaloMsgTimer(int pUsuario, bool& pAbreMensagem, bool& pAbreAutoriza, bool& pAbreSolicita);
+  TDateTime DataBD();
+  TDateTime DataHoraBD(bool DataBanco, bool FusoHorario);
+  double CalculaCustoReposicao(int PEmpresa, int PRevenda, int Codigo_Interno);
+  double CalculaCustoFidelidade(int PEmpresa, int PRevenda, int Codigo_Interno, double Perc_Lote, bool pGeral);
+  void CalculaCustoFidelidadeDataset(TDataPacket& pCds);
+  TDataPacket BuscaUltimaNotaCompra(int PEmpresa, int PRevenda, const QString& PCodigoProduto,
+                                    const QString& PTipoProduto, TDateTime PDataEntSai);
+  double DiasUteis(int Mes, int Ano);
+  double DiasUteisEmpRev(int Empresa, int Revenda, int Mes, int Ano);
+  double DiasUteis(TDateTime DataIni, TDateTime DataFim);
+  double DiasUteis(TDateTime DataRef);
+  int RetornaCFO(int Empresa, int Revenda, const QString& UF, const QString& TipoTransacao, int Cliente, int Tributacao,
+                 QChar TipoItem, const QString& UFForaMunicipio, const QString& NCM, int PIndicadorPresenca,
+                 double EndClienteEmissaoNF);
+  int RetornaCodTributacao(int Empresa, int Revenda, const QString& TipoTransacao, int CodTributacao,
+                           QString& vCodBeneficioFiscal, int pCodCliente, const QString& NCM, int PIndicadorPresenca);
+  int RetornaCodTributacao(int Empresa, int Revenda, const QString& TipoTransacao, int CodTributacao, int pCodCliente,
+                           const QString& NCM, int PIndicadorPresenca);
+  QString RetornaCodigoCST(int PEmpresa, int PCodTributacao);
+  QString RetornaSubstituicao(int PEmpresa, int PCodTributacao);
+  void RetornaPctPisPctCofins(int Empresa, int Revenda, const QString& UF, const QString& TipoTransacao, int Cliente,
+                              int Tributacao, const QString& TipoItem, const QString& UFForaMunicipio,
+                              const QString& NCM, double& PctPISRefNCM, double& PctCOFINSRefNCM, double& PBasePISNCM,
+                              double& PBaseCOFINSNCM);
+  double ArredondamentoISSQN(const QString& PArredondaISSQN, double PBaseISSQN, double PAliquotaISSQN);
+  double CalculaPrecoAcrescimo(int PEmpresa, int PRevenda, int PItemEstoque, const QString& PTipoTransacao,
+                               double PValor);
+  double CalculaPrecoCusto(int Empresa, int Revenda, int ItemEstoque, const QString& TipoTransacao, int pCliente);
+  QString SelQueryStr(const QString& pCmd);
+  int SelQueryInt(const QString& pCmd);
+  bool ItemTributaIPI(int PEmpresa, int CodigoInterno);
+  double BuscaAliquotaICMS(int PCfop, int pEmpresa, int pRevenda);
+  bool LancaEncerramentoItem(int PEmpresa, int PRevenda, int Codigo_Interno, TDateTime pDataInicialMovimento,
+                             bool pEncerramento);
+  int BuscaVendedorPorUsuario(int Empresa, int Revenda, int Usuario, int& Departamento);
+  void GravaMensagem(int UsuarioOrigem, int UsuarioDestino, const QString& Assunto, const QString& Mensagem);
+  bool ExisteIndicadorPresenca(int PEmpresa, int PRevenda, int PContato);
+  int BuscaFormularioNotas(const QString& PSaidaEntrada, const QString& POrigem);
+  int BuscaGerenteUsuario(int PUsuario);
+  QString BuscaSerieNota(int CodFormulario);
+  int BuscaNumeroNF(int PCodFormulario, const QString& PScan);
+  int PegaCodTributacaoPeca(const QString& ItemEstoque, const QString& EntradaSaida, double& PBasePis,
+                            double& PBaseCofins);
+  void AtualizaVarLogin(int pUsuario, int pEmpresa, int pRevenda, const QString& pIP, QString& pRamalUsuario,
+                        QString& pModalidade, QString& pTipoMarca, int& pVendedorUsuario, int& pDepartamentoUsuario,
+                        int& pMecanicoUsuario);
+  void CalculaImpostoNFAjuste(int PCodTributacao, int PCodFiscalOperacao, double PMargemLucro, double PValor_Item,
+                              bool PEstPecas_St, const QString& PEntradaSaida, const QString& PCalculaPisCofins,
+                              double PPctPis, double PPctCofins, double PPercentPis, double PPercentCofins,
+                              double& PBaseICMS, double& PAliqICMS, double& PValorICMS, double& PIsento,
+                              double& POutros, double& PBaseICMSRet, double& PValorICMSRet, double& PBaseICMS_Outros,
+                              double& PAliqICMS_Outros, double& PValorICMS_Outros, double& PBasePis, double& PValorPis,
+                              double& PBaseCofins, double& PValorCofins);
+  int ItemSubstituido(int codempresa, int coditem);
+  int BuscaUsuarioPorVendedor(int Empresa, int Revenda, int Vendedor);
+  void SetsdsMenuAfterOpen(bool pbNulo);
+  void RetornaIndPresEConsFinal(int PEmpresa, int PRevenda, int PContato, int& PIndPres, QString& PConsFinal,
+                                const QString& PUFRevenda, bool& PEhZonaFrancaManaus);
+  int NroFeriados(TDateTime DataIni, TDateTime DataFim);
+  bool UtilizaNovaRefCTCFOP();
+  TDateTime CalculaDataValidade(int Empresa, int Revenda, int NroDias, TDateTime DataBase);
+  int BuscaUsuarioResgate(int iPfEmpresa, int iPfRevenda, int iPfUsuario);
+  QString RetornaCodBenefFiscalRBC(int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
+                                   const QString& pTipoTransacao, const QString& pUF, const QString& PNCM,
+                                   int PIndicadorPresenca);
+  QString RetornaCodBenefCredPresumido(int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
+                                       const QString& pTipoTransacao, const QString& pUF, const QString& PNCM,
+                                       int PIndicadorPresenca);
+  void CalculaValorCredPresumido(double pBaseICMS, double pAliqICMS, double pValICMS, int PCodFiscal,
+                                 double& pAliqICMSEFetiva, double& pValCredPresumido);
+  bool ValidaFuncao(int piEmpresa, int piRevenda, int piUsuario, int piFuncao);
+  double MovimentaItem(int PEmpresa, int PRevenda, int Codigo_Interno, const QString& PCampo, const QString& Opcao,
+                       double Quantidade);
+  double MovimentaItem(int PEmpresa, int PRevenda, int Codigo_Interno, const QString& PCampo, const QString& Opcao,
+                       double Quantidade, bool UsaTransacao);
+  double MovimentaItem(TSQLConnection* PConexao, int PEmpresa, int PRevenda, int Codigo_Interno, const QString& PCampo,
+                       const QString& Opcao, double Quantidade, bool UsaTransacao);
+  int Desconto_Individual(int Item_Estoque, double Pct_Desconto, bool VerificarPermissaoItem, int Nro_cliente,
+                          const QString& OrigemContato);
+  int Desconto_Individual(int Item_Estoque, double Pct_Desconto, double Vlr_Peca, bool VerificarPermissaoItem,
+                          int Nro_cliente, int Politica, const QString& OrigemContato);
+  int ItemEmPromocao(int PEmpresa, int PRevenda, int CodigoInterno, double& PrecoPromocao);
+  int ItemEmPromocao(int PEmpresa, int PRevenda, int CodigoInterno);
+  int ItemEmPromocao(int PEmpresa, int PRevenda, int CodigoInterno, double& PrecoPromocao, TDateTime PData);
+  void GravaContatoPosVenda(int Empresa, int Revenda, int Cliente, int Contato, int Usuario, const QString& Tipo,
+                            const QString& Banco, const QString& TipoServicoOS, const QString& TipoVeiculo,
+                            const QString& pChassi);
+  void GravaContatoPosVenda(TSQLConnection* Conexao, int Empresa, int Revenda, int Cliente, int Contato, int Usuario,
+                            const QString& Tipo, const QString& Banco, const QString& TipoServicoOS,
+                            const QString& TipoVeiculo, const QString& pChassi);
+  void AtualizaParametros(int& pClienteOSGarantiaFabrica, int& iDiasLembrar, int& iDiasPreAgendado,
+                          int& iDiasToleranciaPre, int& iDiasToleranciaLem, bool& pBuscarDados, TDateTime& pDataLembrar,
+                          TDateTime& pDataPreAgendado, TDateTime& pDataToleranciaPre, TDateTime& pDataToleranciaLem);
+  void AtualizaTotalOutros(const QString& PNrContato, const QString& PNrNota, const QString& PTransacao,
+                           const QString& PSerie, const QString& PBaseICMS, const QString& PValorICMS,
+                           const QString& PIsento, const QString& POutros, const QString& PBaseICMSRet,
+                           const QString& PValorICMSRet, const QString& PBaseICMS_Outros,
+                           const QString& PValorICMS_Outros, const QString& PBasePis, const QString& PValorPis,
+                           const QString& PBaseCofins, const QString& PValorCofins, const QString& PCustoComICMSRet,
+                           const QString& PCustoSemICMSRet, const QString& PBaseICMSRetARecol,
+                           const QString& PValorICMSRetARecol);
+  QString ListaDLL();
+
+  // Properties kept by the server module.
+  bool AtendeLigacao() const;
+  void SetAtendeLigacao(bool v);
+  int DDDLigacaoTelefonica() const;
+  void SetDDDLigacaoTelefonica(int v);
+  int NroLigacaoTelefonica() const;
+  void SetNroLigacaoTelefonica(int v);
+  bool bPbFormularioEhNFe() const;
+  void SetbPbFormularioEhNFe(bool v);
+  QString sPbSerieNFe() const;
+  void SetsPbSerieNFe(const QString& v);
+  QString sPbSerieNFeContingencia() const;
+  void SetsPbSerieNFeContingencia(const QString& v);
+  QString sPbDepartamentoPromocao() const;
+  void SetsPbDepartamentoPromocao(const QString& v);
+
+  // ---- Small services (bound values; a failed read raises unless told otherwise) ----
+  // GER_MENU holds the menu 56950.
+  bool MenuAtivo();
+  // The date typed in the control (its "Tag" property alternates the message "Data da geração
+  // inválida." so that two checks in a row show it once).
+  bool PeriodoOK(TDatePicker& DatePicker);
+  QString RetornaCNPJAPlicacao();
+  QString ObterDirFotoVei(int pEmpresa);
+  // A failed read counts as blocked (no discount is granted on an error).
+  bool ValidaClienteBloqueadoParaDesconto(int Cliente);
+  void ValidaClienteBloqueadoParaDescontoAviso(int Cliente);
+  QString RetornaTipoTransacao(int pfEmpresa, int pfRevendaOrigem, int pfRevendaDestino,
+                               const QString& pfTipoTransacaoOrigem);
+  bool EhBaseDeProducao();
+  bool UsaListag();
+  bool UtilizaServicoAutomatico(int AEmpresa, int ARevenda, bool AVeiculoNovo);
+  QString BuscaDirArquivo(int pfEmpresa, int pfRevenda);
+  void MarcaAlteracaoEcommerce();
+  QString BuscaEnviaPdfNFe();
+  // The list must hold "empresa.revenda" pairs of whole numbers; anything else raises EConvertError.
+  QString SQLEmpresaRevenda(const QString& PListaEmpresas, const QString& PCampoEmpresa, const QString& PCampoRevenda,
+                            int Opcao);
+
+  // ---- Datasets (owned by the module, named as the fields) ----
+  TClientDataSet *cdsEmpresa, *cdsRevenda, *cdsDBVersao, *cdsDepartamento, *cdsMarca, *cdsEstado, *cdsTipoVia,
+      *cdsUsuarioCon, *cdsGrupo, *cdsGrupoCon, *cdsGrupoMenu, *cdsRevendaCon, *cdsCalendario, *cdsGerente, *cdsFuncao,
+      *cdsCodigoTributacao, *cdsObservacaoPadrao, *cdsImpressora, *cdsMotivo, *cdsMenu, *cdsCategoriaCli,
+      *cdsLogSistema, *cdsPermissaoMenu, *cdsRomaneioUsuario, *cdsFormularios, *cdsItemGPDesconto, *cdsAprovacao,
+      *cdsConRevenda, *cdsAprovacoes, *cdsConAprovacao, *cdsFuncaoUsuario, *cdsConsUsuario, *cdsRevendaAtual,
+      *cdsItemEstoque, *cdsCFOP, *cdsItemRevenda, *cdsPecasPedido, *cdsContatosPen, *cdsMensagem, *cdsTolerancia,
+      *cdsConCaixa, *cdsMntNumerador, *cdsUsuarioConFunc, *cdsLogErro, *cdsUsuarioRevendaCon, *cdsUsuarioMenuCon,
+      *cdsLogCadastro, *cdsLogItem, *cdsDefault, *cdsConPortaria, *cdsCadDepartamento, *cdsConDepartamento,
+      *cdsPermissaoMenuRev, *cdsDocumento, *cdsConCampanha, *cdsUsuarioMenu, *cdsUsuario, *cdsMntMenu, *cdsAgenda,
+      *cdsConEstado, *cdsUsuarioConUsuLog, *cdsUsuarioConAlt, *cdsServidorNFe, *cdsUsuarioCon1, *cdsMotivo1,
+      *cdsICMSSimplesNac, *cdsMntAprovacao, *cdsConPortariaVD, *cdsConsFornecedor, *cdslocacoes, *cdsLogReserva,
+      *cdsConsultaOperacoes, *cdsCodigoTributacaoSai, *cdsCodigoTributacaoBonif, *cdsCSTCBSIBS, *cdsCSTIS;
+  // Command text set by the caller before opening.
+  TClientDataSet *cdsAux, *cdsConsulta, *cdsAuxMenu, *cdsConsultaLigacao, *cdsUsuarioV, *cdsConsFuncaoUsuario,
+      *cdsRevendaEIS, *cdsAuxiliar, *cdsDigitroStatus, *cdsBuscaCliente, *cdsDigitroAux, *cdsRealizaChamada,
+      *cdsContatosAbertos, *cdsAcessoRapido, *cdsAprovAuto, *cdsPreparaCampos, *cdsAuxLogErro,
+      *cdsUsuarioConfirmacaoEntrega;
+  TSQLDataSetQuarn *sdsAux, *sdsAgendaPesquisa, *sdsVerAprovacoes, *sdsDataHora, *sdsPosVenda, *sdsConPrecoCusto,
+      *sdsMensagemRec, *sdsPecaSolicitada, *sdsAuxNum, *sdsEnviaMensagem, *sdsFunAux, *sdsPosVenda2, *sdsAuxLigacao,
+      *sdsLogMenu, *sdsGravaPecaPendente, *sdsAAux, *sdsBAux, *sdsAuxiliar, *sdsDigitroAux, *sdsConsulta,
+      *sdsDisponivel;
+  // Local caches filled with data packets (no provider), and two datasets nobody opens.
+  TClientDataSet *cdsPermissaoMenuA, *cdsPermissaoMenuB, *cdsPermissaoFuncao, *cdsMarcaCumpas, *cdsGrupoCumpas;
+  // ==== Frame, connection check, error report, forwarders, small services (end) ====
+
+  // ==== Permissions, approvals, password rules, dynamic fields (begin) ====
+  // Datasets of this area that no other part of the module creates (the local caches, the
+  // approval key defaults). Called once by the constructor after the frame's datasets exist; a
+  // later call does nothing new.
+  void CriaDataSetsPermissao();
+
+  // ---- Menu and function permissions (cached per user; an error while checking denies) ----
+  // The session user may open the menu in some company and dealership.
+  bool PermissaoMenu(int TagMenu);
+  // ... in that company and dealership.
+  bool PermissaoMenu(int TagMenu, int empresa, int revenda);
+  bool PermissaoFuncao(int PUsuario, int PFuncao);
+  // One GER_LOG_ACESSO_MENU row for the session; never reports a failure.
+  void GravaLogAcessoMenu(int Menu);
+  // " [and] <campo> in ('A','B')" for the user's allowed transaction codes, or "" when none are
+  // set; raises EDatabaseError when the lists cannot be read.
+  QString TransacoesPermitidasGrupoUsuario(int piUsuario, const QString& psCampoTransacao, bool pbIncluirAndNoWhere);
+  bool ValidaTransacaoGrupoUsuario(int piUsuario, const QString& psTransacoes, bool pbMostratrMensagem,
+                                   const QString& psComplementoMsg);
+
+  // ---- Approvals and minimum profitability ----
+  bool AutorizacaoLiberada(int pEmpresa, int pRevenda, int pAprovacao, int pCondicao, double pValor);
+  bool SolicitacaoAprovada(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfFuncao, int iPfUsuario,
+                           bool& bPfAguardandoAprovacao, double dPfVlrSolicitado, double dPfVlrSolicitadoMO,
+                           double dPfPerSolicitado, double dPfPerSolicitadoMO, bool bPfVerificaTipoTela);
+  // Raises EConvertError when no approval matches.
+  int BuscaUsuarioAprovacao(int Empresa, int Revenda, int Contato, int Funcao, int Aprovacao);
+  void RentabilidadeMinAtacVarejPorUsuario(int iPfUsuario, double& dPfPerMargemMinRentAtacadoUsuario,
+                                           double& dPfPerMargemMinRentVarejoUsuario);
+  double RentabilidadeMinUsuarioDepartamento(int iPfUsuario, int iPfDepartamento);
+  void cdsAprovacaoBeforePost(class TDataSet& DataSet);
+  void cdsMntAprovacaoBeforePost(class TDataSet& DataSet);
+
+  // ---- Password rules (passwords in their stored, enciphered form) ----
+  // Counts a wrong password of the processing day; false when the user has just been blocked.
+  bool GravaSenhaErrada(int pfUsuario, int pfLimiteSenhas, const QString& pfUsaControleSenhas);
+  void InicializaContagemSenha(int pfUsuario);
+  bool VerificaUltimasSenhas(int pfUsuario, int pfNroSenhas, const QString& pfNovaSenha);
+  // Records the password in the user's history; false (the reason in dmConexao's
+  // GetMensagemErro and in the log) when the database refused it.
+  bool GravaHistoricoSenha(int pfUsuario, const QString& pfSenha);
+  bool ValidaSenhaUsuario(int PUsuario, const QString& PSenha);
+
+  // ---- Dynamic dataset fields ----
+  // One persistent data field in MDataSet per column of the query (cdsPreparaCampos).
+  void PreparaCamposSds(const QString& sPfComando, class TDataSet& MDataSet, bool pJaAberto);
+  class TField* IncluiCampoInteiroCalculado(class TDataSet& MDataSet, const QString& Nome, const QString& Rotulo);
+  class TField* IncluiCampoFloatCalculado(class TDataSet& MDataSet, const QString& Nome, const QString& Mascara,
+                                          const QString& Rotulo, int Precisao);
+  class TField* IncluiCampoStringCalculado(class TDataSet& MDataSet, const QString& Nome, const QString& Rotulo,
+                                           int Tamanho);
+  class TField* IncluiCampoDataCalculado(class TDataSet& MDataSet, const QString& Nome, const QString& Rotulo);
+  class TField* IncluiCampoLargeIntCalculado(class TDataSet& MDataSet, const QString& Nome, const QString& Rotulo);
+  // The value is LkCampoResultado of the LkMDataSet row whose LkCampoChave equals CampoChave.
+  class TField* IncluiCampoStringLookUp(class TDataSet& MDataSet, class TDataSet& LkMDataSet, const QString& Nome,
+                                        const QString& Rotulo, const QString& CampoChave, const QString& LkCampoChave,
+                                        const QString& LkCampoResultado, int Tamanho);
+  class TField* IncluiCampoDataSet(class TDataSet& MDataSet, const QString& Nome, const QString& Rotulo);
+  bool EncontrouCampo(const QString& lista, const QString& Campo);
+
+  // State read by the tests.
+  int UsuarioMenuCache() const { return iPvUsuarioMenu; }
+  int UsuarioFuncaoCache() const { return iPvUsuarioFuncao; }
+  // ==== Permissions, approvals, password rules, dynamic fields (end) ====
+
+  // ==== Web requests, web front end, federated sign-in (begin) ====
+  // JSON calls to the maker's web API and other services (dmGeralWeb.cpp). The reply body; HTTP
+  // and network failures raise to the caller. Authenticated calls take a new token for the
+  // session user and go to APIQuarnKovo + "/" + the route; PMemoryRetorno receives their raw
+  // reply. Traced in the SQL monitor while it is active, credentials masked.
+  QString RequisicaoJSON(const QString& PUrl, const QString& PTipo, const QString& PCorpo, bool PAjustaCodificacao,
+                         bool PAutenticaQuarnKovo, QByteArray* PMemoryRetorno = nullptr);
+  QString TrataRetornoQuarnKovo(const QString& PRetorno);
+  void GravaSisLogAsync(int PEmpresa, int PRevenda, int PUsuario, int PProcesso, int POperacao, int PSeveridade,
+                        const QString& PDescricao);
+  bool MonitorAtivo();
+  void RegistraMonitor(const QString& sPfRegistro);
+  // Web front end: sign-in link, menus served by the web, version check.
+  void AbreMenuWeb(const QString& sPfMenu, const QStringList& sPfParametros = QStringList());
+  void AbrirNavegador(const QString& pURL, const QString& pParametros);
+  void ExecutaShell(const QString& pfComando);
+  bool VerificaMenuWebEAbreNavegador(int iPfMenu, bool bPfAbreNavegador, int iPfMenuPai);
+  bool MenuDisponivelWEB(int iPfMenu, int iPfMenuPai);
+  bool ForcarAberturaMenuWEB(int iPfMenu);
+  bool AbrirWebControleMenus();
+  bool QuarnKovoWebDesatualizado();
+  void ConfiguracaoMicrosoftOAuth2();
+  // The sign-in link: pURLBase + "/#/externallogin?token=" + the MIME Base64 of pDados's JSON,
+  // after its user got the session login and a fresh access token of the web API.
+  QString MontaLinkLoginExterno(const QString& pURLBase, TDadosExternalLogin& pDados);
+  // A fresh access token of the web API for the session user (without the "Bearer " prefix).
+  QString TokenAcessoQuarnKovo();
+  static bool MenuSomenteWeb(int iPfMenu);
+  // The MIME form of Base64 (CR LF after every 76 characters).
+  static QString Base64MIME(const QByteArray& Dados);
+  QString AplicacaoWeb() const { return sPvAplicacaoWeb; }
+  TListaMenus* MenusLiberadosWeb() const { return ListaMenusQuarnKovo.get(); }
+  // ==== Web requests, web front end, federated sign-in (end) ====
+
+ private:
+  // ==== Private state: frame (begin) ====
+  friend TJSONValue udmGeral::TrataMensagemServidor(const TJSONValue& Arg);
+  void CriaComponentes();
+  TdmGeralServer* FServidor = nullptr;
+  std::unique_ptr<QTimer> FTimerMensagemErro;
+  int iPvUsuarioMenu = -1;
+  int iPvUsuarioFuncao = -1;
+  // iPvUsuarioAnt, iPvEmpresaAnt and iPvRevendaAnt are declared with the web state.
+  QString sPtForm, sPtMens, sPtSQL, sPtEmesage;
+  int iPtUsuario = 0, iPtEmpresa = 0, iPtRevenda = 0;
+  QString sPvNomeUnitAnt;
+  // ==== Private state: frame (end) ====
+
+  // ==== Private state: permissions, passwords, dynamic fields (begin) ====
+  // Users whose menu and function rows the caches hold (-1: none).
+  // iPvUsuarioMenu and iPvUsuarioFuncao are declared with the frame state.
+  // The user whose rows each menu cache holds (the caches are refreshed from each other).
+  int iPvUsuarioMenuA = -1;
+  int iPvUsuarioMenuB = -1;
+  bool bPvHandlersAprovacao = false;
+  class TClientDataSet* DataSetPermissao(const QString& nome);
+  bool CarregaCacheMenu(class TClientDataSet& cache, int& donoCache, class TClientDataSet& outro, int donoOutro,
+                        const QString& campos, unsigned opcoes);
+  // Reads through the server's command-text provider with the values bound by name, in order.
+  std::unique_ptr<class TClientDataSet> ConsultaPermissao(const QString& sql, const QVariantList& valores);
+  void ListasTransacoes(int piUsuario, bool& achou, QString& permitidas);
+  void AtualizaCampoLookup(class TDataSet& DataSet);
+  struct TCampoLookup;
+  std::vector<std::shared_ptr<TCampoLookup>> FCamposLookup;  // shared: the type is complete only in its source
+  // ==== Private state: permissions, passwords, dynamic fields (end) ====
+
+  // ==== Private state: web (begin) ====
+  void CarregaMenusLiberadosWEB(int iPfMenuPai);
+  void CarregaMenusForcados();
+  bool ExisteControleMenu(int pMenu);
+  QString SenhaSessaoWeb();
+  void AbreNavegadorApp(const QString& pNavegador, const QString& pURL);
+  QString sPvAplicacaoWeb;
+  std::shared_ptr<TListaMenus> ListaMenusQuarnKovo;
+  int iPvEmpresaAnt = -1;
+  int iPvRevendaAnt = -1;
+  int iPvUsuarioAnt = -1;
+  std::shared_ptr<TClientDataSet> cdsPvMenuWeb;
+  int iPvUsuarioMenuWeb = -1;
+  // ==== Private state: web (end) ====
+};
+
+// The one instance; set by its constructor, cleared by its destructor.
+extern TdmGeral* dmGeral;

@@ -1,0 +1,563 @@
+#include "taxswitch/ApuracaoPecas.h"
+
+#include <QLoggingCategory>
+#include <QSet>
+#include <QSqlQuery>
+
+#include "core/dmConexao.h"
+#include "platform/data/SQLConnection.h"
+#include "platform/data/SQLError.h"
+#include "taxswitch/ArquivosApuracao.h"
+#include "taxswitch/Arredondamento.h"
+#include "taxswitch/BaseSTUltimasCompras.h"
+#include "taxswitch/ConsultaApuracao.h"
+#include "taxswitch/EmissorNotaAjuste.h"
+#include "taxswitch/GuardaTransacao.h"
+
+Q_LOGGING_CATEGORY(lcApuracao, "quarn.taxswitch.apuracao")
+
+namespace {
+
+constexpr int kLinhasPorNota = 990;
+
+QString Num(double v) { return FloatToStr(v); }
+
+QString TextoExcecao(const std::exception& e) {
+  if (const auto* s = dynamic_cast<const ESQLError*>(&e))
+    return s->DriverText() + QStringLiteral(" - ") + s->Statement();
+  return QString::fromUtf8(e.what());
+}
+
+// Items of a list of numeric codes; EConvertError naming the list when one is not a number.
+QVariantList Codigos(const QString& Texto, const QString& Lista) {
+  QVariantList r;
+  for (const QString& t : ItensDaLista(Texto)) {
+    bool ok = false;
+    const int v = t.toInt(&ok);
+    if (!ok) throw EConvertError(QStringLiteral("Código inválido [%1] em %2.").arg(t, Lista));
+    r << v;
+  }
+  return r;
+}
+
+}  // namespace
+
+TApuracaoPecas::TApuracaoPecas(TdmConexao& Conexao, const TParametrosApuracao& Parametros, TEmissorNotaAjuste* Emissor)
+    : FConexao(Conexao), FParametros(Parametros), FEmissor(Emissor) {
+  if (FParametros.InicioExecucao <= 0) FParametros.InicioExecucao = Now();
+  if (FParametros.Hoje <= 0) FParametros.Hoje = Date();
+  FArquivos =
+      std::make_unique<TArquivosApuracao>(FParametros.PastaTrabalho, FParametros.UFRevenda, FParametros.InicioExecucao);
+  FConsulta = std::make_unique<TConsultaApuracao>(*FConexao.SQLConnection);
+  FBase = std::make_unique<TBaseSTUltimasCompras>(*FConsulta, FParametros);
+}
+
+TApuracaoPecas::~TApuracaoPecas() = default;
+
+QDate TApuracaoPecas::DataBase() const { return DateTimeToQDate(FParametros.DataCorte).addDays(-1); }
+
+void TApuracaoPecas::Falha(const QString& Texto) {
+  Erro = true;
+  qCWarning(lcApuracao) << Texto;
+  try {
+    FArquivos->GravaErro(Texto);
+  } catch (const std::exception& e) {
+    qCWarning(lcApuracao) << "error log not written:" << e.what();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection
+
+std::vector<TPecaApuracao> TApuracaoPecas::SelecionaPecas() {
+  const TParametrosApuracao& P = FParametros;
+  int ano = 0, mes = 0, dia = 0;
+  DecodeDate(P.DataCorte, ano, mes, dia);
+
+  QString sql = QStringLiteral(
+      "SELECT PIE.ITEM_ESTOQUE, PIE.ITEM_ESTOQUE_PUB, PIE.POSICAO_FISCAL, PIE.DES_ITEM_ESTOQUE,"
+      " PIE.UNIDADE_MEDIDA, PIE.ITEM_EDICAO, PIE.GRUPO, PIE.MARCA, PIE.CATEGORIA, PG.DES_GRUPO,"
+      " PIE.CODIGO_TRIBUTACAO_E, PIE.CODIGO_TRIBUTACAO_S, PEI.VAL_ESTOQUE, PEI.QTD_CONTABIL,"
+      " PIR.CUS_ULT_COMPRA, PIR.QTD_ULT_COMPRA, PIR.PCT_MARGEM_LUCRO, PIR.ORDEM_TRANSACAO,"
+      " PIE.PRECO_PUBLICO_ATUAL, PIE.PCT_PIS_IMPORTA, PIE.PCT_COFINS_IMPORTA"
+      " FROM PEC_ITEM_ESTOQUE PIE"
+      " LEFT OUTER JOIN PEC_ITEM_REVENDA PIR ON PIR.EMPRESA = PIE.EMPRESA AND PIR.ITEM_ESTOQUE = PIE.ITEM_ESTOQUE"
+      " AND PIR.REVENDA = ?"
+      " LEFT OUTER JOIN PEC_ESTOQUEINICIAL PEI ON PEI.EMPRESA = PIR.EMPRESA AND PEI.REVENDA = PIR.REVENDA"
+      " AND PEI.ITEM_ESTOQUE = PIR.ITEM_ESTOQUE AND PEI.EMPRESA = ? AND PEI.REVENDA = ? AND PEI.ANO = ?"
+      " AND PEI.MES = ?"
+      // The group of the part's own company: a group code may exist in several companies.
+      " INNER JOIN PEC_GRUPO PG ON PG.EMPRESA = PIE.EMPRESA AND PG.MARCA = PIE.MARCA AND PG.GRUPO = PIE.GRUPO"
+      " INNER JOIN GER_CODIGO_TRIBUTACAO GCT ON GCT.EMPRESA = PIE.EMPRESA"
+      " AND GCT.CODIGO_TRIBUTACAO = PIE.CODIGO_TRIBUTACAO_S"
+      " WHERE PIE.EMPRESA = ?");
+  QVariantList v{P.Revenda, P.Empresa, P.Revenda, ano, mes, P.Empresa};
+  auto em = [&](const QString& coluna, const QVariantList& valores) {
+    if (valores.isEmpty()) return;
+    sql += QStringLiteral(" AND ") + coluna + QStringLiteral(" IN (") + TConsultaApuracao::Marcadores(valores.size()) +
+           u')';
+    v << valores;
+  };
+  em(QStringLiteral("PIE.GRUPO"), Codigos(P.Grupos, QStringLiteral("Grupos")));
+  em(QStringLiteral("PIE.ITEM_ESTOQUE"), Codigos(P.CodigoTeste, QStringLiteral("Cód. Interno Peça para testes")));
+  if (P.SoAtualizaCodTributPecas && P.UsarEstesCodTribut) {
+    QVariantList saida, entrada;
+    for (int i = 0; i < 10; ++i) {
+      if (P.CodTribAnt[i].trimmed().isEmpty()) continue;
+      const QVariantList c = Codigos(P.CodTribAnt[i], QStringLiteral("Códigos de Tributação"));
+      (i < 5 ? entrada : saida) << c;
+    }
+    em(QStringLiteral("PIE.CODIGO_TRIBUTACAO_S"), saida);
+    em(QStringLiteral("PIE.CODIGO_TRIBUTACAO_E"), entrada);
+  }
+  em(QStringLiteral("PIE.CODIGO_TRIBUTACAO_S"), Codigos(P.CodigosTributSaida, QStringLiteral("Códigos de Tributação")));
+  sql += QStringLiteral(" ORDER BY PIE.ITEM_ESTOQUE");
+
+  // The NCM lists: a part is kept when its NCM is in any of them (the same condition as the
+  // SQL IN lists of up to 1000 codes joined with OR, without their limit on the number of codes).
+  QSet<QString> ncms;
+  if (P.ClassFiscais.trimmed() != QStringLiteral("Classificações Fiscais"))
+    for (const QString& n : ItensDaLista(P.ClassFiscais)) ncms.insert(n);
+
+  std::vector<TPecaApuracao> pecas;
+  QSqlQuery& q = FConsulta->Abre(sql, v);
+  while (q.next()) {
+    TPecaApuracao p;
+    p.PosicaoFiscal = q.value(2).toString().trimmed();
+    if (!ncms.isEmpty() && !ncms.contains(p.PosicaoFiscal)) continue;
+    p.ItemEstoque = q.value(0).toInt();
+    p.ItemEstoquePub = q.value(1).toString().trimmed();
+    p.DesItemEstoque = q.value(3).toString();
+    p.UnidadeMedida = q.value(4).toString();
+    p.ItemEdicao = q.value(5).toString();
+    p.Grupo = q.value(6).toInt();
+    p.Marca = q.value(7).toString().trimmed();
+    p.Categoria = q.value(8).toString();
+    p.DesGrupo = q.value(9).toString();
+    p.CodigoTributacaoE = q.value(10).toInt();
+    p.CodigoTributacaoS = q.value(11).toInt();
+    p.ValEstoque = q.value(12).toDouble();
+    p.QtdContabil = q.value(13).toDouble();
+    p.CusUltCompra = q.value(14).toDouble();
+    p.QtdUltCompra = q.value(15).toDouble();
+    p.PctMargemLucro = q.value(16).toDouble();
+    p.OrdemTransacao = q.value(17).toInt();
+    p.PrecoPublicoAtual = q.value(18).toDouble();
+    p.PctPisImporta = q.value(19).toDouble();
+    p.PctCofinsImporta = q.value(20).toDouble();
+    pecas.push_back(std::move(p));
+  }
+  q.finish();
+  return pecas;
+}
+
+void TApuracaoPecas::PreencheTempVTIN() {
+  if (FParametros.BancoDados != QLatin1String("ORACLE")) return;
+  FConsulta->ExecutaDireto(QStringLiteral("ALTER SESSION SET CURSOR_SHARING=FORCE"));
+  const auto ignora = [&](const QString& sql, const QVariantList& v = {}) {
+    try {
+      if (v.isEmpty())
+        FConsulta->ExecutaDireto(sql);
+      else
+        FConsulta->Executa(sql, v);
+    } catch (const std::exception& e) {
+      qCDebug(lcApuracao) << "EFD_TEMP_VTIN:" << e.what();
+    }
+  };
+  ignora(QStringLiteral(
+      "CREATE GLOBAL TEMPORARY TABLE EFD_TEMP_VTIN ON COMMIT PRESERVE ROWS AS SELECT MI.EMPRESA, MI.REVENDA,"
+      " MI.NUMERO_NOTA_FISCAL, MI.SERIE_NOTA_FISCAL, MI.TIPO_TRANSACAO, MI.CONTADOR, MI.ITEM_ESTOQUE, MI.QUANTIDADE,"
+      " MC.DTA_ENTRADA_SAIDA, MC.STATUS, MC.OPERACAO, TT.TIPO, TT.SUBTIPO_TRANSACAO FROM FAT_MOVIMENTO_ITEM MI,"
+      " FAT_MOVIMENTO_CAPA MC, FAT_TIPO_TRANSACAO TT WHERE 1 = 0"));
+  ignora(QStringLiteral(
+      "CREATE INDEX EFDTEMVTI_CHA1_IDX ON EFD_TEMP_VTIN (EMPRESA, REVENDA, ITEM_ESTOQUE, DTA_ENTRADA_SAIDA,"
+      " QUANTIDADE, OPERACAO, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR)"));
+  ignora(QStringLiteral("DELETE FROM EFD_TEMP_VTIN"));
+  QString insere = QStringLiteral(
+      "INSERT INTO EFD_TEMP_VTIN SELECT MI.EMPRESA, MI.REVENDA, MI.NUMERO_NOTA_FISCAL, MI.SERIE_NOTA_FISCAL,"
+      " MI.TIPO_TRANSACAO, MI.CONTADOR, MI.ITEM_ESTOQUE, MI.QUANTIDADE, MC.DTA_ENTRADA_SAIDA, MC.STATUS,"
+      " MC.OPERACAO, TT.TIPO, TT.SUBTIPO_TRANSACAO FROM FAT_MOVIMENTO_ITEM MI"
+      " INNER JOIN FAT_MOVIMENTO_CAPA MC ON MC.EMPRESA = MI.EMPRESA AND MC.REVENDA = MI.REVENDA"
+      " AND MC.NUMERO_NOTA_FISCAL = MI.NUMERO_NOTA_FISCAL AND MC.SERIE_NOTA_FISCAL = MI.SERIE_NOTA_FISCAL"
+      " AND MC.TIPO_TRANSACAO = MI.TIPO_TRANSACAO AND MC.CONTADOR = MI.CONTADOR"
+      " INNER JOIN FAT_TIPO_TRANSACAO TT ON TT.TIPO_TRANSACAO = MI.TIPO_TRANSACAO"
+      " WHERE MI.EMPRESA = ? AND MI.REVENDA = ? AND MC.STATUS = 'F' AND MC.DTA_ENTRADA_SAIDA <= ?");
+  QVariantList v{FParametros.Empresa, FParametros.Revenda, DateTimeToQDate(FParametros.DataCorte)};
+  const QStringList testes = ItensDaLista(FParametros.CodigoTeste);
+  if (!testes.isEmpty() && testes.first().toInt() > 0) {
+    insere += QStringLiteral(" AND MI.ITEM_ESTOQUE IN (") + TConsultaApuracao::Marcadores(testes.size()) + u')';
+    for (const QString& t : testes) v << t.toInt();
+  }
+  ignora(insere, v);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The run
+
+TResultadoApuracao TApuracaoPecas::Executa() {
+  const TParametrosApuracao& P = FParametros;
+  FResultado = TResultadoApuracao();
+  Erro = false;
+  dPvValor = 0;
+  FTotalICMS = 0;
+  FValorFinalEstoque = 0;
+  FLinhasNota = 0;
+  FNotaAberta = false;
+  FCVSItem = TCVSItem();
+  FCVSItem.NoItem = 1;
+  auto& r = FResultado;
+  auto mensagem = [&](TMsgDlgType t, const QString& texto) { r.Mensagens.push_back({t, texto}); };
+
+  // Step 2: the log names; files of the same names are deleted.
+  FArquivos->ApagaLogs();
+  r.NomeLogProcesso = FArquivos->NomeLogProcesso();
+  r.NomeLogErro = FArquivos->NomeLogErro();
+  r.NomeCSV = FArquivos->NomeCSV();
+
+  if (ValidaParametros && !ValidaParametros()) {
+    r.Abandonada = true;
+    return r;
+  }
+  if (P.GeraDefinitiva && !FEmissor) {
+    r.Abandonada = true;
+    r.Erro = true;
+    mensagem(mtError, QStringLiteral("A Nota Fiscal de Ajuste de Inventário não pode ser gerada nesta execução."));
+    return r;
+  }
+
+  FArquivos->CriaDatasetsPecas();
+  FArquivos->GravaCabecalhoLog(P);
+  FArquivos->GravaLinhaLog(QStringLiteral("Usar como Base de Cálculo da Operação das Peças Originais:  ") +
+                           (P.BasePecasOriginais == TBasePecasOriginais::CustoMedio
+                                ? QStringLiteral("Custo Médio. ")
+                                : QStringLiteral("Base ICMS Retido Última Compra.  ")));
+  if (ConfereCodTribut && !ConfereCodTribut(*FArquivos)) {
+    FArquivos->ApagaLogProcesso();
+    r.Abandonada = true;
+    return r;
+  }
+
+  // A trial run reads in one read-only snapshot (rolled back at the end: it writes nothing), so
+  // that its statements are prepared once for all parts.
+  std::unique_ptr<TGuardaTransacao> leitura;
+  if (!P.GeraDefinitiva && !FConexao.EmTransacao()) leitura = std::make_unique<TGuardaTransacao>(FConexao);
+  const auto fechaLeitura = [&] {
+    FConsulta->Esquece();
+    if (leitura) leitura->Desfaz();
+    leitura.reset();
+  };
+
+  std::vector<TPecaApuracao> pecas;
+  try {
+    PreencheTempVTIN();
+    pecas = SelecionaPecas();
+  } catch (const std::exception& e) {
+    fechaLeitura();
+    FArquivos->FechaLogProcesso();
+    Falha(QStringLiteral("Erro na seleção das peças: ") + TextoExcecao(e));
+    r.Abandonada = true;
+    r.Erro = true;
+    mensagem(mtError, QStringLiteral("Erro na seleção das peças: ") + TextoExcecao(e));
+    return r;
+  }
+  r.PecasSelecionadas = static_cast<int>(pecas.size());
+  if (pecas.empty() || P.SoAtualizaCodTributPecas) fechaLeitura();
+  if (pecas.empty()) {
+    FArquivos->FechaLogProcesso();
+    FArquivos->SalvaDatasetsPecas();
+    r.Abandonada = true;
+    mensagem(mtWarning, QStringLiteral("Não foram encontradas peças!"));
+    return r;
+  }
+  if (P.SoAtualizaCodTributPecas) {
+    FArquivos->FechaLogProcesso();
+    r.Selecao = std::move(pecas);
+    return r;
+  }
+
+  if (P.GeraDefinitiva) {
+    Erro = false;
+    if (!FEmissor->VerificaMapeamentoCFOP(pecas)) {
+      FArquivos->FechaLogProcesso();
+      r.Abandonada = true;
+      r.Erro = true;
+      r.CodigoErro = QStringLiteral("e1");
+      mensagem(mtError,
+               QStringLiteral("e1 - Ocorreu um erro durante a Verificação do Mapeamento do CFOP para o Tipo de "
+                              "Transação \nselecionado para a geração da nota de ajuste! Verifique o arquivo de "
+                              "log <LogCFOP.txt> para \nidentificar o erro"));
+      return r;
+    }
+    AbreNotaAjuste();
+  }
+
+  if (AoIniciarProgresso) AoIniciarProgresso(r.PecasSelecionadas);
+  if (!Erro) {
+    try {
+      for (size_t i = 0; i < pecas.size(); ++i) {
+        const bool continua = ProcessaPeca(pecas[i], i + 1 == pecas.size());
+        if (AoAvancarProgresso) AoAvancarProgresso();
+        if (!continua) break;
+      }
+    } catch (const std::exception& e) {
+      // A file that cannot be written (or any other fault) ends the run as a failure: the open
+      // invoice is rolled back below instead of being left to whoever closes the connection.
+      Falha(QStringLiteral("Erro no processamento das peças: ") + TextoExcecao(e));
+    }
+  }
+  FArquivos->FechaLogProcesso();
+  fechaLeitura();
+
+  if (P.GeraDefinitiva) {
+    if (!Erro && FNotaAberta) {
+      if (P.ImprimeNFAjusteInv && FLinhasNota == 0) {
+        // A printable invoice without lines has nothing to issue: dropped with its transaction.
+        FEmissor->DesfazNotaAjuste();
+        FNotaAberta = false;
+      } else if (!FechaNotaAjuste()) {
+        Erro = true;
+      }
+    }
+    if (Erro && FEmissor->TransacaoAberta()) FEmissor->DesfazNotaAjuste();
+    // Whatever path was taken, no invoice transaction outlives the run.
+    if (FConexao.EmTransacao()) {
+      FConexao.RollbackTransacao();
+      if (!Erro)
+        Falha(
+            QStringLiteral("A transação da N.F. de Ajuste de Inventário ficou aberta ao fim do processo e foi "
+                           "desfeita."));
+    }
+  }
+
+  // The files are written whole, also after a failure (they show what was computed).
+  try {
+    FArquivos->SalvaCSV();
+    FArquivos->SalvaDatasetsPecas();
+  } catch (const std::exception& e) {
+    Falha(QStringLiteral("Erro na gravação dos arquivos do processo: ") + TextoExcecao(e));
+  }
+
+  r.Erro = Erro;
+  r.TotalICMS = ArredondaMeioPar(FTotalICMS);
+  r.ValorFinalEstoque = ArredondaMeioPar(FValorFinalEstoque);
+  if (!Erro) mensagem(mtInformation, QStringLiteral(" Valor Total do ICMS Calculado = ") + Num(r.TotalICMS));
+  if (Erro) {
+    const bool e2 = P.GeraDefinitiva && !P.ImprimeNFAjusteInv;
+    r.CodigoErro = e2 ? QStringLiteral("e2") : QStringLiteral("e3");
+    mensagem(mtError, r.CodigoErro +
+                          QStringLiteral(" - Ocorreu um erro durante a execução deste processo! \nVerifique o arquivo "
+                                         "de log <") +
+                          r.NomeLogErro + QStringLiteral("> para ") + QStringLiteral("\n") +
+                          QStringLiteral("identificar o erro"));
+    if (P.GeraDefinitiva) mensagem(mtError, QStringLiteral("As alterações deste processo foram desfeitas (rollback)."));
+  }
+  if (P.GeraDefinitiva && !Erro) {
+    if (r.NotasEmitidas > 0)
+      mensagem(mtInformation, QStringLiteral("Processo Concluído! \n Foi gerada a N.F. de Ajuste nro.: ") +
+                                  QString::number(r.NumeroNota) + QStringLiteral("\n") + QStringLiteral(" Série: ") +
+                                  r.SerieNota + QStringLiteral("\n") + QStringLiteral(" Tipo Transação: ") +
+                                  P.TransacaoAjuste);
+    else
+      mensagem(mtInformation, QStringLiteral("Processo Concluído! \n Nenhuma peça gerou valor de ICMS: a N.F. de "
+                                             "Ajuste não foi gerada e nada foi alterado."));
+  }
+  r.AbrirRelatorio = !Erro;
+  mensagem(mtInformation, QStringLiteral("Informações adicionais podem ser encontradas nos seguintes arquivos "
+                                         "localizados na pasta aonde está instalado este programa.\n\n") +
+                              r.NomeLogProcesso + QStringLiteral("\n") + r.NomeCSV +
+                              QStringLiteral(" (para abrir no Excel) "));
+  return r;
+}
+
+QString TApuracaoPecas::LinhaPeca(const TPecaApuracao& Peca) const {
+  return QStringLiteral("Código reduzido da Peça : ") + QString::number(Peca.ItemEstoque) +
+         QStringLiteral(" Código Publico da Peça : ") + Peca.ItemEstoquePub +
+         QStringLiteral(" Código do Fornecedor : ") + FCVSItem.sefCodForn + QStringLiteral(" Nome do Fornecedor : ") +
+         FCVSItem.sefNomeForn + QStringLiteral(" CNPJ do Fornecedor : ") + FCVSItem.sefCNPJForn +
+         QStringLiteral(" Classif. Fiscal : ") + Peca.PosicaoFiscal;
+}
+
+bool TApuracaoPecas::ProcessaPeca(const TPecaApuracao& Peca, bool UltimaPeca) {
+  (void)UltimaPeca;
+  const TParametrosApuracao& P = FParametros;
+  const int novaOrdem = Peca.OrdemTransacao + 1;
+  if (AoProcessarItem) AoProcessarItem();
+  if (Peca.QtdContabil <= 0 || Peca.ValEstoque <= 0) return true;
+
+  double icms = 0;
+  TEntradaMaisRecente entrada;
+  FBase->sPvDadosNotaUltimaCompra.clear();
+  FBase->dPvBaseICMSUnit = 0;
+  FCVSItem.Limpa();
+  FCVSItem.arqCodItem = Peca.ItemEstoquePub;
+  FCVSItem.arqCustoMedio = Peca.ValEstoque / Peca.QtdContabil;
+  FCVSItem.arqQuantEstoque = Peca.QtdContabil;
+  const bool considera = P.CasoSemBase == TCasoSemBaseRetido::ConsiderarCustoMedio;
+
+  try {
+    bool custoMedio = P.BasePecasOriginais == TBasePecasOriginais::CustoMedio;
+    bool achou = false;
+    if (!custoMedio) {
+      achou = FBase->BuscaEntradaMaisRecente(Peca.ItemEstoque, DataBase(), entrada);
+      if (!achou && considera) custoMedio = true;
+    }
+    if (custoMedio) {
+      dPvBaseICMSTotItem = Peca.ValEstoque;
+      icms = ArredondaICMS(P.Aliquota / 100.0 * Peca.ValEstoque);
+    } else if (achou) {
+      dPvBaseICMSTotItem = FBase->CalculaBase(Peca, entrada, FCVSItem);
+      if (dPvBaseICMSTotItem == 0 && !considera) {
+        FArquivos->GravaLinhaLog(LinhaPeca(Peca) +
+                                 QStringLiteral(" PEÇA FOI DESCONSIDERADA - SEM BASE DE ICMS Retido da última compra"));
+        FArquivos->GravaLinhaCSV(FCVSItem, FBase->dPvBaseICMSUnit);
+        return true;
+      }
+      icms = ArredondaICMS(P.Aliquota / 100.0 * dPvBaseICMSTotItem);
+    } else {
+      return true;  // no entry note and the discard choice: left out
+    }
+  } catch (const std::exception& e) {
+    Falha(QStringLiteral("Erro na busca da base do ICMS retido da peça ") + QString::number(Peca.ItemEstoque) +
+          QStringLiteral(": ") + TextoExcecao(e));
+    return !P.GeraDefinitiva;
+  }
+  dPvValICMSTotItem = icms;
+  if (icms <= 0) return true;
+
+  QString linha = LinhaPeca(Peca) + QStringLiteral(" Base ICMS Total do Item : ") + Num(dPvBaseICMSTotItem) +
+                  QStringLiteral(" Valor ICMS Total do Item : ") + Num(icms) + FBase->sPvDadosNotaUltimaCompra +
+                  QStringLiteral(" Qtde. em estoque  : ") + Num(Peca.QtdContabil);
+  FTotalICMS += icms;
+  const double novoCustoTotal = Peca.ValEstoque - icms;
+  FValorFinalEstoque += novoCustoTotal;
+
+  TLinhaInventarioPecas l;
+  l.ItemEstoque = Peca.ItemEstoque;
+  l.ItemEdicao = Peca.ItemEdicao;
+  l.PosicaoFiscal = Peca.PosicaoFiscal;
+  l.UnidadeMedida = Peca.UnidadeMedida;
+  l.DesItemEstoque = Peca.DesItemEstoque;
+  l.Grupo = Peca.Grupo;
+  l.Marca = Peca.Marca;
+  l.DesGrupo = Peca.DesGrupo;
+  l.ValorUltCompra = Peca.ValEstoque;
+  l.CustoMedioOriginal = Peca.ValEstoque;
+  l.BaseICMS = dPvBaseICMSTotItem;
+  l.ValorICMS = icms;
+  l.NovoCustoMedioTotal = ArredondaMeioPar(novoCustoTotal);
+  l.NovoCustoMedio = ArredondaMeioPar(novoCustoTotal / Peca.QtdContabil);
+  l.QtdContabil = Peca.QtdContabil;
+  l.Aliquota = P.Aliquota;
+  l.UltNota = entrada.Numero;
+  if (entrada.Data.isValid()) l.DtaNota = DateTimeFromQDate(entrada.Data);
+
+  linha += QStringLiteral(" Custo médio Atual : ") + Num(l.CustoMedioOriginal) + QStringLiteral(" - Valor ICMS : ") +
+           Num(icms) + QStringLiteral(" = Custo médio Novo : ") + Num(l.NovoCustoMedio) +
+           QStringLiteral(" Valor TOTAL ICMS até aqui : ") + Num(ArredondaMeioPar(FTotalICMS)) +
+           QStringLiteral(" Valor Final do estoque até aqui : ") + Num(ArredondaMeioPar(FValorFinalEstoque));
+  FArquivos->GravaLinhaLog(linha);
+  FArquivos->GravaLinhaCSV(FCVSItem, FBase->dPvBaseICMSUnit);
+
+  QString erro;
+  if (FArquivos->GravaItemInventario(l, erro)) {
+    ++FResultado.PecasComICMS;
+  } else {
+    Falha(QStringLiteral("Erro na gravação do arquivo Confere... ") + linha);
+  }
+  if (!FArquivos->AtualizaGrupo(Peca.Grupo, Peca.DesGrupo, l.NovoCustoMedio, l.NovoCustoMedioTotal, Peca.QtdContabil,
+                                erro))
+    Falha(erro);
+
+  if (!P.GeraDefinitiva) return true;
+
+  // The invoice after a 990-line cut is opened when its first line is due.
+  if (!Erro && !FNotaAberta && !AbreNotaAjuste()) return false;
+  if (!Erro && !AtualizaEstoque(Peca, icms, novaOrdem)) Erro = true;
+  ++FLinhasNota;
+  dPvValor += icms;
+  if (!Erro && !FEmissor->IncluiItemNotaAjuste(Peca.ItemEstoque, FLinhasNota, novaOrdem, icms)) {
+    Erro = true;
+    qCWarning(lcApuracao) << "invoice line:" << FEmissor->MensagemErro();
+  }
+  dPvBaseICMSTotalNota += dPvBaseICMSTotItem;
+  dPvValorICMSTotalNota += icms;
+  if (Erro) return false;
+  if (FLinhasNota >= kLinhasPorNota && P.ImprimeNFAjusteInv) {
+    if (!FechaNotaAjuste()) {
+      Erro = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TApuracaoPecas::AtualizaEstoque(const TPecaApuracao& Peca, double ICMS, int NovaOrdem) {
+  const TParametrosApuracao& P = FParametros;
+  if (!FConexao.EmTransacao()) {
+    Falha(QStringLiteral("Erro na atualização tabela PEC_ESTOQUEINICIAL: a transação da N.F. de Ajuste não está "
+                         "aberta (item ") +
+          QString::number(Peca.ItemEstoque) + u')');
+    return false;
+  }
+  int ano = 0, mes = 0, dia = 0;
+  DecodeDate(P.DataCorte, ano, mes, dia);
+  const QString sqlInicial = QStringLiteral(
+      "UPDATE PEC_ESTOQUEINICIAL SET VAL_ESTOQUE = VAL_ESTOQUE - ?, BASE_ICMS_RETIDO = 0, VAL_ICMS_RETIDO = 0"
+      " WHERE EMPRESA = ? AND REVENDA = ? AND ANO = ? AND MES = ? AND ITEM_ESTOQUE = ?");
+  const QVariantList vInicial{ICMS, P.Empresa, P.Revenda, ano, mes, Peca.ItemEstoque};
+  try {
+    FConsulta->Executa(sqlInicial, vInicial);
+  } catch (const std::exception& e) {
+    Falha(QStringLiteral("Erro na atualização tabela PEC_ESTOQUEINICIAL: ") +
+          TConsultaApuracao::TextoComValores(sqlInicial, vInicial) + QStringLiteral(" - ") + TextoExcecao(e));
+    return false;
+  }
+  const QString sqlRevenda = QStringLiteral(
+      "UPDATE PEC_ITEM_REVENDA SET VAL_ESTOQUE = VAL_ESTOQUE - ?, VAL_ICMS_RETIDO = 0, DTA_ULT_ALTERACAO = ?,"
+      " BASE_ICMS_RETIDO = 0, ORDEM_TRANSACAO = ? WHERE EMPRESA = ? AND REVENDA = ? AND ITEM_ESTOQUE = ?");
+  const QVariantList vRevenda{ICMS, DateTimeToQDate(P.Hoje), NovaOrdem, P.Empresa, P.Revenda, Peca.ItemEstoque};
+  try {
+    FConsulta->Executa(sqlRevenda, vRevenda);
+  } catch (const std::exception& e) {
+    Falha(QStringLiteral("Erro na atualização tabela PEC_ITEM_REVENDA: ") +
+          TConsultaApuracao::TextoComValores(sqlRevenda, vRevenda) + QStringLiteral(" - ") + TextoExcecao(e));
+    return false;
+  }
+  return true;
+}
+
+bool TApuracaoPecas::AbreNotaAjuste() {
+  FConsulta->Esquece();
+  FLinhasNota = 0;
+  dPvValor = 0;
+  dPvBaseICMSTotalNota = 0;
+  dPvValorICMSTotalNota = 0;
+  FNotaAberta = FEmissor->CriaNotaAjuste();
+  FConsulta->Esquece();
+  if (!FNotaAberta) {
+    Falha(QStringLiteral("Erro na criação da N.F. de Ajuste de Inventário: ") + FEmissor->MensagemErro());
+    return false;
+  }
+  FResultado.NumeroNota = FEmissor->NumeroNota();
+  FResultado.SerieNota = FEmissor->SerieNota();
+  return true;
+}
+
+bool TApuracaoPecas::FechaNotaAjuste() {
+  FConsulta->Esquece();
+  FNotaAberta = false;
+  const bool ok = FEmissor->FechaNotaAjuste();
+  FConsulta->Esquece();
+  FLinhasNota = 0;
+  dPvValor = 0;
+  dPvBaseICMSTotalNota = 0;
+  dPvValorICMSTotalNota = 0;
+  if (!ok) {
+    Falha(QStringLiteral("Erro no fechamento da N.F. de Ajuste de Inventário: ") + FEmissor->MensagemErro());
+    return false;
+  }
+  ++FResultado.NotasEmitidas;
+  FResultado.NumeroNota = FEmissor->NumeroNota();
+  FResultado.SerieNota = FEmissor->SerieNota();
+  return true;
+}

@@ -1,0 +1,247 @@
+#include "taxswitch/ArquivosApuracao.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "taxswitch/ParametrosApuracao.h"
+#include "util/Log.h"
+
+namespace {
+
+QString SemSeparadores(QString t) {
+  t.remove(u'/');
+  t.remove(u':');
+  return t;
+}
+
+QString Numero(double v) { return FormatFloat(QStringLiteral("#,##0.00"), v); }
+
+}  // namespace
+
+TArquivosApuracao::TArquivosApuracao(const QString& Pasta, const QString& UF, TDateTime Inicio) : FPasta(Pasta) {
+  const TFormatSettings& fs = FormatSettings();
+  const QString dataHora = SemSeparadores(FormatDateTime(fs.ShortDateFormat, Inicio)) +
+                           SemSeparadores(FormatDateTime(fs.LongTimeFormat, Inicio));
+  FNomeLogProcesso = QStringLiteral("Confere_SEFAZ_") + UF + u'_' + dataHora + QStringLiteral(".txt");
+  FNomeLogErro = QStringLiteral("LogSubstTribt_") + dataHora + QStringLiteral(".txt");
+  FNomeCSV = QStringLiteral("Confere_SEFAZ_") + UF + u'_' + dataHora + QStringLiteral(".csv");
+}
+
+TArquivosApuracao::~TArquivosApuracao() = default;
+
+QString TArquivosApuracao::Caminho(const QString& Nome) const {
+  if (FPasta.isEmpty()) return Nome;
+  return QDir(FPasta).filePath(Nome);
+}
+
+void TArquivosApuracao::ApagaLogs() {
+  FechaLogProcesso();
+  QFile::remove(Caminho(FNomeLogProcesso));
+  QFile::remove(Caminho(FNomeLogErro));
+}
+
+// ---- Process log ----
+
+void TArquivosApuracao::GravaCabecalhoLog(const TParametrosApuracao& P) {
+  FechaLogProcesso();
+  FLog = std::make_unique<QFile>(Caminho(FNomeLogProcesso));
+  if (!FLog->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    const QString erro = FLog->errorString();
+    FLog.reset();
+    throw EInOutError(QStringLiteral("Não foi possível criar o arquivo [%1]. %2").arg(FNomeLogProcesso, erro));
+  }
+  GravaLinhaLog(QStringLiteral("Codigo da Empresa : ") + QString::number(P.Empresa));
+  GravaLinhaLog(QStringLiteral("Codigo da Revenda : ") + QString::number(P.Revenda));
+  GravaLinhaLog(QStringLiteral("Tipo da Transação da N.F. Ajuste de Inventário : ") + P.TransacaoAjuste);
+  GravaLinhaLog(QStringLiteral("Departamento  da N.F. Ajuste de Inventário : ") + P.DepartamentoTexto);
+  GravaLinhaLog(QStringLiteral("Via de Transporte da N.F. Ajuste de Inventário : ") + P.ViaTransporteTexto);
+  GravaLinhaLog(QStringLiteral("Data Base  para calcular o Novo Estoque Inicial : ") + P.DataCorteTexto);
+  GravaLinhaLog(QStringLiteral("Data para gerar a NF de ajuste: : ") + P.DataNotaAjusteTexto);
+  GravaLinhaLog(QStringLiteral("Empresa do Processamento : ") + QString::number(P.Empresa) +
+                QStringLiteral(" Revenda do Processamento : ") + QString::number(P.Revenda));
+  GravaLinhaLog(QStringLiteral("Classificações Fiscais selecionadas: ") + P.ClassFiscais);
+  GravaLinhaLog(QStringLiteral(" % da Alíquota do ICMS: ") + P.AliquotaTexto);
+  GravaLinhaLog(QStringLiteral("Geração Definitiva do Arquivo? ") +
+                (P.GeraDefinitiva ? QStringLiteral(" SIM") : QStringLiteral(" NÃO")));
+}
+
+void TArquivosApuracao::GravaLinhaLog(const QString& Texto) {
+  if (!FLog) throw EInOutError(QStringLiteral("O arquivo [%1] não está aberto.").arg(FNomeLogProcesso));
+  const QByteArray linha = Texto.toUtf8() + '\n';
+  if (FLog->write(linha) != linha.size() || !FLog->flush())
+    throw EInOutError(
+        QStringLiteral("Erro na gravação do arquivo [%1]. %2").arg(FNomeLogProcesso, FLog->errorString()));
+}
+
+void TArquivosApuracao::FechaLogProcesso() {
+  if (FLog) FLog->close();
+  FLog.reset();
+}
+
+void TArquivosApuracao::ApagaLogProcesso() {
+  FechaLogProcesso();
+  QFile::remove(Caminho(FNomeLogProcesso));
+}
+
+// ---- Error log ----
+
+void TArquivosApuracao::GravaErro(const QString& Texto) {
+  FGravouErro = true;
+  GravaLog(Caminho(FNomeLogErro), Texto);
+}
+
+// ---- CSV ----
+
+void TArquivosApuracao::GravaLinhaCSV(TCVSItem& Item, double BaseICMSUnit) {
+  const double q = Item.arqQuantEstoque;
+  Item.arqBICMSRetOuRec = BaseICMSUnit * q;
+  Item.arqVICMSRetOuRec = 0;
+  Item.arqBaseICMS = 0;
+  Item.arqValorICMS = 0;
+  if (Item.fQuantidade > 0) {
+    Item.arqVICMSRetOuRec = q * (Item.fValIcmsRetido + Item.fValIcmsRetArec) / Item.fQuantidade;
+    const bool usaOutros = Item.fBaseIcms <= 0;
+    Item.arqBaseICMS = q * (usaOutros ? Item.fBaseIcmsAux : Item.fBaseIcms) / Item.fQuantidade;
+    Item.arqValorICMS = q * (usaOutros ? Item.fValIcmsAux : Item.fValIcms) / Item.fQuantidade;
+  }
+  if (Item.NoItem == 1) {
+    FLinhasCSV.clear();
+    FLinhasCSV << CabecalhoCSVPecas;
+  }
+  FLinhasCSV << QStringList{Item.arqCodItem,          Numero(Item.arqCustoMedio),    Numero(Item.arqQuantEstoque),
+                            Item.arqNFUtCompra,       Numero(Item.arqBICMSRetOuRec), Numero(Item.arqVICMSRetOuRec),
+                            Numero(Item.arqBaseICMS), Numero(Item.arqValorICMS)}
+                    .join(u';');
+  ++Item.NoItem;
+}
+
+void TArquivosApuracao::SalvaCSV() {
+  if (FLinhasCSV.isEmpty()) return;
+  QSaveFile f(Caminho(FNomeCSV));
+  if (!f.open(QIODevice::WriteOnly))
+    throw EInOutError(QStringLiteral("Não foi possível criar o arquivo [%1]. %2").arg(FNomeCSV, f.errorString()));
+  const QByteArray dados = (FLinhasCSV.join(u'\n') + u'\n').toUtf8();
+  if (f.write(dados) != dados.size() || !f.commit())
+    throw EInOutError(QStringLiteral("Erro na gravação do arquivo [%1]. %2").arg(FNomeCSV, f.errorString()));
+}
+
+// ---- Dataset files ----
+
+void TArquivosApuracao::CriaDatasetsPecas() {
+  QFile::remove(Caminho(NomeDatasetPecas));
+  QFile::remove(Caminho(NomeDatasetGrupo));
+  FItensGravados.clear();
+
+  FcdsPecas = std::make_unique<TClientDataSet>();
+  FcdsPecas->SetName(QStringLiteral("cdsInventario"));
+  auto& d = FcdsPecas->FieldDefs();
+  d.Add("ITEM_ESTOQUE", ftInteger);
+  d.Add("ITEM_EDICAO", ftString, 24);
+  d.Add("POSICAO_FISCAL", ftString, 10);
+  d.Add("UNIDADE_MEDIDA", ftString, 2);
+  d.Add("DES_ITEM_ESTOQUE", ftString, 40);
+  d.Add("GRUPO", ftInteger);
+  d.Add("MARCA", ftString, 4);
+  d.Add("DES_GRUPO", ftString, 40);
+  for (const char* n : {"VALOR_ULT_COMPRA", "CUSTO_MEDIO_ORIGINAL", "BASE_ICMS", "VALOR_ICMS", "NOVO_CUSTO_MEDIO",
+                        "NOVO_CUSTO_MEDIO_TOTAL", "QTD_CONTABIL", "ALIQUOTA"})
+    d.Add(n, ftFloat);
+  d.Add("ULT_NOTA", ftString, 50);
+  d.Add("DTA_NOTA", ftDate);
+  FcdsPecas->AddIndex(QStringLiteral("PRIMARIO"), QStringLiteral("ITEM_ESTOQUE"), ixPrimary | ixUnique);
+  FcdsPecas->CreateDataSet();
+  FcdsPecas->SetLogChanges(false);
+
+  FcdsGrupo = std::make_unique<TClientDataSet>();
+  FcdsGrupo->SetName(QStringLiteral("cdsInventarioPorGrupo"));
+  auto& g = FcdsGrupo->FieldDefs();
+  g.Add("GRUPO", ftInteger);
+  g.Add("DES_GRUPO", ftString, 40);
+  g.Add("VAL_ESTOQUE", ftFloat);
+  g.Add("VAL_CUSTO_MEDIO", ftFloat);
+  g.Add("QTD_CONTABIL", ftFloat);
+  FcdsGrupo->AddIndex(QStringLiteral("PRIMARIO"), QStringLiteral("GRUPO;DES_GRUPO"), ixPrimary | ixUnique);
+  FcdsGrupo->CreateDataSet();
+  FcdsGrupo->SetLogChanges(false);
+}
+
+bool TArquivosApuracao::GravaItemInventario(const TLinhaInventarioPecas& L, QString& Erro) {
+  if (!FcdsPecas) {
+    Erro = QStringLiteral("O arquivo %1 não foi criado.").arg(NomeDatasetPecas);
+    return false;
+  }
+  if (FItensGravados.contains(L.ItemEstoque)) {
+    Erro = QStringLiteral("Item [%1] já gravado no arquivo %2.").arg(L.ItemEstoque).arg(NomeDatasetPecas);
+    return false;
+  }
+  auto& c = *FcdsPecas;
+  try {
+    c.Append();
+    c.FieldByName("ITEM_ESTOQUE")->SetAsInteger(L.ItemEstoque);
+    c.FieldByName("ITEM_EDICAO")->SetAsString(L.ItemEdicao.left(24));
+    c.FieldByName("POSICAO_FISCAL")->SetAsString(L.PosicaoFiscal.left(10));
+    c.FieldByName("UNIDADE_MEDIDA")->SetAsString(L.UnidadeMedida.left(2));
+    c.FieldByName("DES_ITEM_ESTOQUE")->SetAsString(L.DesItemEstoque.left(40));
+    c.FieldByName("GRUPO")->SetAsInteger(L.Grupo);
+    c.FieldByName("MARCA")->SetAsString(L.Marca.left(4));
+    c.FieldByName("DES_GRUPO")->SetAsString(L.DesGrupo.left(40));
+    c.FieldByName("VALOR_ULT_COMPRA")->SetAsFloat(L.ValorUltCompra);
+    c.FieldByName("CUSTO_MEDIO_ORIGINAL")->SetAsFloat(L.CustoMedioOriginal);
+    c.FieldByName("BASE_ICMS")->SetAsFloat(L.BaseICMS);
+    c.FieldByName("VALOR_ICMS")->SetAsFloat(L.ValorICMS);
+    c.FieldByName("NOVO_CUSTO_MEDIO")->SetAsFloat(L.NovoCustoMedio);
+    c.FieldByName("NOVO_CUSTO_MEDIO_TOTAL")->SetAsFloat(L.NovoCustoMedioTotal);
+    c.FieldByName("QTD_CONTABIL")->SetAsFloat(L.QtdContabil);
+    c.FieldByName("ALIQUOTA")->SetAsFloat(L.Aliquota);
+    c.FieldByName("ULT_NOTA")->SetAsString(L.UltNota.left(50));
+    if (L.DtaNota > 0) c.FieldByName("DTA_NOTA")->SetAsDateTime(L.DtaNota);
+    c.Post();
+  } catch (const std::exception& e) {
+    if (c.State() == dsInsert) c.Cancel();
+    Erro = QString::fromUtf8(e.what());
+    return false;
+  }
+  FItensGravados.insert(L.ItemEstoque);
+  return true;
+}
+
+bool TArquivosApuracao::AtualizaGrupo(int Grupo, const QString& DesGrupo, double NovoCustoUnitario,
+                                      double NovoCustoTotal, double Quantidade, QString& Erro) {
+  if (!FcdsGrupo) {
+    Erro = QStringLiteral("O arquivo %1 não foi criado.").arg(NomeDatasetGrupo);
+    return false;
+  }
+  auto& c = *FcdsGrupo;
+  const QString des = DesGrupo.left(40);
+  const bool existe = c.Locate(QStringLiteral("GRUPO;DES_GRUPO"), QVariantList{Grupo, des});
+  try {
+    if (existe) {
+      c.Edit();
+      c.FieldByName("VAL_ESTOQUE")->SetAsFloat(c.FieldByName("VAL_ESTOQUE")->AsFloat() + NovoCustoUnitario);
+      c.FieldByName("VAL_CUSTO_MEDIO")->SetAsFloat(c.FieldByName("VAL_CUSTO_MEDIO")->AsFloat() + NovoCustoTotal);
+      c.FieldByName("QTD_CONTABIL")->SetAsFloat(c.FieldByName("QTD_CONTABIL")->AsFloat() + Quantidade);
+    } else {
+      c.Append();
+      c.FieldByName("GRUPO")->SetAsInteger(Grupo);
+      c.FieldByName("DES_GRUPO")->SetAsString(des);
+      c.FieldByName("VAL_ESTOQUE")->SetAsFloat(NovoCustoUnitario);
+      c.FieldByName("VAL_CUSTO_MEDIO")->SetAsFloat(NovoCustoTotal);
+      c.FieldByName("QTD_CONTABIL")->SetAsFloat(Quantidade);
+    }
+    c.Post();
+  } catch (const std::exception&) {
+    if (c.State() == dsInsert || c.State() == dsEdit) c.Cancel();
+    Erro = existe ? QStringLiteral("Erro na gravação do cdsInventarioPorGrupo- grupo: ") + QString::number(Grupo)
+                  : QStringLiteral("Erro na gravação do arquivo Confere... ") + QString::number(Grupo) +
+                        QStringLiteral(" - ") + DesGrupo;
+    return false;
+  }
+  return true;
+}
+
+void TArquivosApuracao::SalvaDatasetsPecas() {
+  if (FcdsPecas) FcdsPecas->SaveToFile(Caminho(NomeDatasetPecas), dfXMLUTF8);
+  if (FcdsGrupo) FcdsGrupo->SaveToFile(Caminho(NomeDatasetGrupo), dfXMLUTF8);
+}

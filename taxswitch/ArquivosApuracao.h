@@ -1,0 +1,104 @@
+#pragma once
+// The files a run of the work form leaves in the working folder:
+//   process log  "Confere_SEFAZ_" + UF + "_" + ddmmyyyy + hhnnss + ".txt"  (rewritten per run,
+//                each line appended and flushed at once)
+//   error log    "LogSubstTribt_" + ddmmyyyy + hhnnss + ".txt"  (GravaLog lines)
+//   CSV          the process log's name with ".csv"  (";"-separated, numbers "#,##0.00";
+//                kept in memory and written whole)
+//   CFOP log     "LogCFOP.txt"  (only grows)
+//   datasets     "Apur_ICMS.XML" (parts), "Apur_ICMS_Grupo.XML" (groups), "Apur_ICMSVeic.XML"
+//                (vehicles): client-dataset XML data packets, written whole.
+
+#include <QFile>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "platform/rtl/SysUtils.h"
+#include "taxswitch/CVSItem.h"
+
+class TClientDataSet;
+struct TParametrosApuracao;
+
+// One row of "Apur_ICMS.XML".
+struct TLinhaInventarioPecas {
+  int ItemEstoque = 0;
+  QString ItemEdicao, PosicaoFiscal, UnidadeMedida, DesItemEstoque;
+  int Grupo = 0;
+  QString Marca, DesGrupo;
+  double ValorUltCompra = 0, CustoMedioOriginal = 0, BaseICMS = 0, ValorICMS = 0;
+  double NovoCustoMedio = 0, NovoCustoMedioTotal = 0, QtdContabil = 0, Aliquota = 0;
+  QString UltNota;
+  TDateTime DtaNota = 0;  // 0: null
+};
+
+class TArquivosApuracao {
+ public:
+  static inline const QString NomeLogCFOP = QStringLiteral("LogCFOP.txt");
+  static inline const QString NomeDatasetPecas = QStringLiteral("Apur_ICMS.XML");
+  static inline const QString NomeDatasetVeiculos = QStringLiteral("Apur_ICMSVeic.XML");
+  static inline const QString NomeDatasetGrupo = QStringLiteral("Apur_ICMS_Grupo.XML");
+  static inline const QString CabecalhoCSVPecas = QStringLiteral(
+      "Cód Item;Custo Médio;Quant. Estoque;N.F. Ult. Compra;Base ICMS Ret./ICMS Ret.a Recolher;"
+      "Vlr.ICMS Ret/Vlr.ICMS Ret.Recolher;Base ICMS; Valor ICMS");
+
+  // Pasta: the working folder (empty: the current folder); Inicio: the local start of the run.
+  TArquivosApuracao(const QString& Pasta, const QString& UF, TDateTime Inicio);
+  ~TArquivosApuracao();
+
+  // File names (without folder) and full paths.
+  QString NomeLogProcesso() const { return FNomeLogProcesso; }
+  QString NomeLogErro() const { return FNomeLogErro; }
+  QString NomeCSV() const { return FNomeCSV; }
+  QString Caminho(const QString& Nome) const;
+
+  // Deletes a process log and an error log of this run's names.
+  void ApagaLogs();
+
+  // ---- Process log ----
+  // Opens (rewrites) the process log and writes its first lines.
+  void GravaCabecalhoLog(const TParametrosApuracao& P);
+  // Appends one line and flushes it; EInOutError when the log cannot be written.
+  void GravaLinhaLog(const QString& Texto);
+  void FechaLogProcesso();
+  void ApagaLogProcesso();
+
+  // ---- Error log ----
+  void GravaErro(const QString& Texto);
+  bool GravouErro() const { return FGravouErro; }
+
+  // ---- CSV ----
+  // LimpaCVSItem.
+  static void LimpaCVSItem(TCVSItem& Item) { Item.Limpa(); }
+  // Computes columns 5 to 8 from the row's last note and BaseICMSUnit (the last unit base of the
+  // search), adds the row (the header first when NoItem is 1) and adds 1 to NoItem.
+  void GravaLinhaCSV(TCVSItem& Item, double BaseICMSUnit);
+  // Writes the CSV whole; EInOutError on failure. Nothing is written before the first row.
+  void SalvaCSV();
+  int LinhasCSV() const { return FLinhasCSV.size(); }
+
+  // ---- Dataset files ----
+  // Deletes the parts and group files and creates both datasets empty.
+  void CriaDatasetsPecas();
+  TClientDataSet& cdsInventario() { return *FcdsPecas; }
+  TClientDataSet& cdsInventarioPorGrupo() { return *FcdsGrupo; }
+  // Posts the part's row; false with Erro filled when the post fails (a part already written
+  // is refused as the unique index on ITEM_ESTOQUE would).
+  bool GravaItemInventario(const TLinhaInventarioPecas& L, QString& Erro);
+  // Creates or adds to the group's row: VAL_ESTOQUE += new unit cost, VAL_CUSTO_MEDIO += new
+  // total cost, QTD_CONTABIL += quantity. False with Erro filled (the texts of the run).
+  bool AtualizaGrupo(int Grupo, const QString& DesGrupo, double NovoCustoUnitario, double NovoCustoTotal,
+                     double Quantidade, QString& Erro);
+  // Saves the parts and group datasets to their files (each written whole).
+  void SalvaDatasetsPecas();
+
+ private:
+  QString FPasta;
+  QString FNomeLogProcesso, FNomeLogErro, FNomeCSV;
+  std::unique_ptr<QFile> FLog;
+  bool FGravouErro = false;
+  QStringList FLinhasCSV;
+  std::unique_ptr<TClientDataSet> FcdsPecas, FcdsGrupo;
+  QSet<int> FItensGravados;
+};

@@ -1,0 +1,461 @@
+#include "taxswitch/BaseSTUltimasCompras.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+
+#include "taxswitch/Arredondamento.h"
+#include "taxswitch/ConsultaApuracao.h"
+#include "util/QelUtils.h"
+
+Q_LOGGING_CATEGORY(lcBaseST, "quarn.taxswitch.basest")
+
+namespace {
+
+QString Num(double v) { return FloatToStr(v); }
+
+// The joins and filters shared by the note queries.
+const QString kJuncaoNotas = QStringLiteral(
+    " FROM FAT_MOVIMENTO_CAPA MC"
+    " INNER JOIN FAT_CLIENTE FC ON FC.CLIENTE = MC.CLIENTE"
+    " LEFT JOIN FAT_PESSOA_JURIDICA FPJ ON FPJ.CLIENTE = MC.CLIENTE"
+    " INNER JOIN FAT_MOVIMENTO_ITEM MI ON MI.EMPRESA = MC.EMPRESA AND MI.REVENDA = MC.REVENDA"
+    " AND MI.NUMERO_NOTA_FISCAL = MC.NUMERO_NOTA_FISCAL AND MI.SERIE_NOTA_FISCAL = MC.SERIE_NOTA_FISCAL"
+    " AND MI.TIPO_TRANSACAO = MC.TIPO_TRANSACAO AND MI.CONTADOR = MC.CONTADOR"
+    " INNER JOIN FAT_TIPO_TRANSACAO TT ON TT.TIPO_TRANSACAO = MI.TIPO_TRANSACAO"
+    " WHERE MI.ITEM_ESTOQUE = ? AND MI.EMPRESA = ? AND MI.REVENDA = ? AND MC.EMPRESA = ? AND MC.REVENDA = ?"
+    " AND MC.SERIE_NOTA_FISCAL <> 'EP' AND MC.STATUS = 'F' AND TT.TIPO = 'E'"
+    " AND TT.SUBTIPO_TRANSACAO IN ('N', 'T')");
+
+const QString kColunasNota = QStringLiteral(
+    "SELECT MI.ITEM_ESTOQUE, TT.SUBTIPO_TRANSACAO, MC.DTA_ENTRADA_SAIDA, MC.OPERACAO, MC.CLIENTE, FC.NOME,"
+    " FPJ.CGC, MC.NUMERO_NOTA_FISCAL, MC.TIPO_TRANSACAO, MC.SERIE_NOTA_FISCAL,"
+    " SUM(MI.QUANTIDADE) QUANTIDADE, SUM(MI.VAL_BASE_ICM_RETIDO) VAL_BASE_ICM_RETIDO,"
+    " SUM(MI.BASE_ICMSRET_ARECOLHER) BASE_ICMSRET_ARECOLHER,"
+    " SUM(MI.BASE_ICMS_RET_ULT_COMPRA) BASE_ICMS_RET_ULT_COMPRA, SUM(MI.BASE_ICMS) BASE_ICMS,"
+    " SUM(MI.VAL_ICMS) VAL_ICMS, SUM(MI.BASE_ICMS_AUX_OUTROS) BASE_ICMS_AUX_OUTROS,"
+    " SUM(MI.VALOR_ICMS_AUX_OUTROS) VALOR_ICMS_AUX_OUTROS,"
+    " SUM(MI.VALOR_ICMSRET_ARECOLHER) VALOR_ICMSRET_ARECOLHER, SUM(MI.VAL_ICMS_RETIDO) VAL_ICMS_RETIDO,"
+    " SUM(MI.VAL_TOTAL_NOTA_ITEM) VAL_TOTAL_NOTA_ITEM, SUM(MI.VAL_DESCONTO) VAL_DESCONTO,"
+    " SUM(MI.VAL_FRETE) VAL_FRETE, SUM(MI.VAL_SEGURO) VAL_SEGURO, SUM(MI.VAL_IPI) VAL_IPI,"
+    " SUM(MI.VAL_EMBALAGEM) VAL_EMBALAGEM, SUM(MI.VAL_ENCARGOS_FINANCEIROS) VAL_ENCARGOS_FINANCEIROS,"
+    " SUM(MI.VAL_FRETE_PF) VAL_FRETE_PF");
+
+const QString kAgrupamentoNota = QStringLiteral(
+    " GROUP BY MI.ITEM_ESTOQUE, TT.SUBTIPO_TRANSACAO, MC.DTA_ENTRADA_SAIDA, MC.OPERACAO, MC.CLIENTE, FC.NOME,"
+    " FPJ.CGC, MC.NUMERO_NOTA_FISCAL, MC.TIPO_TRANSACAO, MC.SERIE_NOTA_FISCAL"
+    // Several notes of one number, date and transaction (other series or counters): the one
+    // with the highest operation, so that "the first row" is always the same note.
+    " ORDER BY MC.OPERACAO DESC");
+
+// English month abbreviations as SQL Server writes them, for the months whose Portuguese
+// abbreviation differs.
+int NumeroMesSQLServer(const QString& Abreviatura) {
+  static const QStringList ingles{"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const int i = ingles.indexOf(Abreviatura.trimmed());
+  if (i >= 0) return i + 1;
+  return RetornaNumeroMes(Abreviatura.trimmed());
+}
+
+}  // namespace
+
+struct TBaseSTUltimasCompras::TNota {
+  bool Achou = false;
+  QString SubtipoTransacao;
+  QString DtaEntradaSaida;  // as the dataset shows it
+  QString Operacao;
+  QString Cliente;
+  QString Nome;
+  QString CGCCPF;
+  QString NumeroNotaFiscal;
+  QString TipoTransacao;
+  double Quantidade = 0;
+  double ValBaseIcmRetido = 0, BaseIcmsRetARecolher = 0, BaseIcmsRetUltCompra = 0;
+  double BaseIcms = 0, ValIcms = 0, BaseIcmsAuxOutros = 0, ValorIcmsAuxOutros = 0;
+  double ValorIcmsRetARecolher = 0, ValIcmsRetido = 0;
+};
+
+QStringList ItensDaLista(const QString& Texto) {
+  QStringList r;
+  for (QString t : Texto.split(u',')) {
+    t = t.trimmed();
+    t.remove(u'\'');
+    t.remove(u'"');
+    t = t.trimmed();
+    if (!t.isEmpty()) r << t;
+  }
+  return r;
+}
+
+TBaseSTUltimasCompras::TBaseSTUltimasCompras(TConsultaApuracao& Consulta, const TParametrosApuracao& Parametros)
+    : FConsulta(Consulta), FParametros(Parametros) {
+  FTransacoes = ItensDaLista(Parametros.TransacoesEntrada);
+  for (const QString& f : ItensDaLista(Parametros.Fornecedores)) FFornecedores << f.toInt();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Newest entry note
+
+QString TBaseSTUltimasCompras::SQLEntradaMaisRecente(const QString& BancoDados, int QtdTransacoes,
+                                                     int QtdFornecedores) {
+  QString dados, tipo;
+  if (BancoDados == QLatin1String("ORACLE")) {
+    // The note number zero-padded, so that the text maximum is the numeric one.
+    dados = QStringLiteral(
+        "MAX(TO_CHAR(MC.DTA_ENTRADA_SAIDA, 'YYYY/MM/DD') || TO_CHAR(MC.DTA_PROCESSAMENTO, 'YYYYMMDDHH24MISS') ||"
+        " TT.TIPO || LPAD(CAST(MC.NUMERO_NOTA_FISCAL AS NUMERIC(12)), 12, '0') || MC.TIPO_TRANSACAO)");
+    tipo = QStringLiteral("SUBSTR(MAX(TO_CHAR(MC.DTA_ENTRADA_SAIDA, 'YYYY/MM/DD') || TT.TIPO), 11, 1)");
+  } else if (BancoDados == QLatin1String("SQLSERVER")) {
+    dados = QStringLiteral(
+        "MAX(CAST(MC.DTA_ENTRADA_SAIDA AS VARCHAR(12)) + CAST(MC.DTA_PROCESSAMENTO AS VARCHAR(16)) + TT.TIPO +"
+        " CAST(MC.NUMERO_NOTA_FISCAL AS VARCHAR(12)) + MC.TIPO_TRANSACAO)");
+    tipo = QStringLiteral("SUBSTRING(MAX(CAST(MC.DTA_ENTRADA_SAIDA AS VARCHAR(12)) + TT.TIPO), 11, 1)");
+  } else {
+    // Firebird: the entry date "YYYY-MM-DD", the full processing time stamp (fixed width, so two
+    // notes of one day are told apart by their time) and the zero-padded note number, so that the
+    // maximum of the text is the newest note (note 10 after note 9).
+    dados = QStringLiteral(
+        "MAX(CAST(MC.DTA_ENTRADA_SAIDA AS VARCHAR(10)) ||"
+        " COALESCE(CAST(MC.DTA_PROCESSAMENTO AS VARCHAR(24)), '0000-00-00 00:00:00.0000') || TT.TIPO ||"
+        " LPAD(CAST(MC.NUMERO_NOTA_FISCAL AS VARCHAR(12)), 12, '0') || MC.TIPO_TRANSACAO)");
+    tipo = QStringLiteral("SUBSTRING(MAX(CAST(MC.DTA_ENTRADA_SAIDA AS VARCHAR(10)) || TT.TIPO) FROM 11 FOR 1)");
+  }
+  QString sql = QStringLiteral("SELECT MI.ITEM_ESTOQUE, ") + dados + QStringLiteral(" DADOS, ") + tipo +
+                QStringLiteral(
+                    " TIPO FROM FAT_MOVIMENTO_CAPA MC"
+                    " INNER JOIN FAT_MOVIMENTO_ITEM MI ON MI.EMPRESA = MC.EMPRESA AND MI.REVENDA = MC.REVENDA"
+                    " AND MI.NUMERO_NOTA_FISCAL = MC.NUMERO_NOTA_FISCAL"
+                    " AND MI.SERIE_NOTA_FISCAL = MC.SERIE_NOTA_FISCAL AND MI.TIPO_TRANSACAO = MC.TIPO_TRANSACAO"
+                    " AND MI.CONTADOR = MC.CONTADOR"
+                    " INNER JOIN FAT_TIPO_TRANSACAO TT ON TT.TIPO_TRANSACAO = MI.TIPO_TRANSACAO"
+                    " WHERE MC.EMPRESA = ? AND MC.REVENDA = ? AND MI.EMPRESA = ? AND MI.REVENDA = ?"
+                    " AND MI.ITEM_ESTOQUE = ? AND MC.SERIE_NOTA_FISCAL <> 'EP' AND MC.STATUS = 'F'"
+                    " AND MC.DTA_ENTRADA_SAIDA <= ? AND TT.TIPO = 'E' AND TT.SUBTIPO_TRANSACAO IN ('N', 'T')");
+  if (QtdTransacoes > 0)
+    sql += QStringLiteral(" AND MC.TIPO_TRANSACAO IN (") + TConsultaApuracao::Marcadores(QtdTransacoes) + u')';
+  if (QtdFornecedores > 0)
+    sql += QStringLiteral(" AND MC.CLIENTE IN (") + TConsultaApuracao::Marcadores(QtdFornecedores) + u')';
+  sql += QStringLiteral(" GROUP BY MI.ITEM_ESTOQUE");
+  return sql;
+}
+
+bool TBaseSTUltimasCompras::LeChaveEntrada(const QString& BancoDados, const QString& Dados,
+                                           TEntradaMaisRecente& Entrada) {
+  const QString t = Dados.trimmed();
+  Entrada = TEntradaMaisRecente();
+  Entrada.Dados = Dados;
+  const int L = t.length() - 2;       // 1-based position of the transaction's first character
+  const int p = t.indexOf(u'E') + 1;  // 1-based position of TT.TIPO
+  if (p <= 0 || L <= p + 1) return false;
+  QString numero = t.mid(p, L - p - 1);
+  bool ok = false;
+  const qlonglong n = numero.toLongLong(&ok);
+  if (!ok) return false;
+  Entrada.Numero = QString::number(n);
+  Entrada.Transacao = t.mid(L - 1, 3);
+  int ano = 0, mes = 0, dia = 0;
+  if (BancoDados == QLatin1String("SQLSERVER")) {
+    dia = t.mid(4, 2).trimmed().toInt();
+    mes = NumeroMesSQLServer(t.mid(0, 3));
+    ano = t.mid(7, 4).toInt();
+  } else {
+    ano = t.mid(0, 4).toInt();
+    mes = t.mid(5, 2).toInt();
+    dia = t.mid(8, 2).toInt();
+  }
+  Entrada.Data = QDate(ano, mes, dia);
+  return Entrada.Data.isValid();
+}
+
+bool TBaseSTUltimasCompras::BuscaEntradaMaisRecente(int ItemEstoque, const QDate& DataBase,
+                                                    TEntradaMaisRecente& Entrada) {
+  const QString sql = SQLEntradaMaisRecente(FParametros.BancoDados, FTransacoes.size(), FFornecedores.size());
+  QVariantList v{FParametros.Empresa, FParametros.Revenda, FParametros.Empresa,
+                 FParametros.Revenda, ItemEstoque,         DataBase};
+  for (const QString& t : FTransacoes) v << t;
+  v << FFornecedores;
+  QSqlQuery& q = FConsulta.Abre(sql, v);
+  if (!q.next()) return false;
+  const QString dados = q.value(1).toString();
+  q.finish();
+  if (!LeChaveEntrada(FParametros.BancoDados, dados, Entrada)) {
+    qCWarning(lcBaseST) << "entry key not understood:" << dados;
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The walk
+
+double TBaseSTUltimasCompras::CalculaBase(const TPecaApuracao& Peca, const TEntradaMaisRecente& Entrada,
+                                          TCVSItem& Item) {
+  dPvQuantUltCompra = 0;
+  dPvValICMSUit = 0;
+  sPvOperacaoUltCompra.clear();
+  sPvDadosNotaUltimaCompra.clear();
+  double base = 0;
+  double Q = 0;  // quantity covered before the current note
+  // Every search moves the covered quantity or leaves an operation for the next, older note;
+  // the bound only guards against a database that keeps answering the same note.
+  for (int voltas = 0; Peca.QtdContabil > dPvQuantUltCompra && voltas < 100000; ++voltas) {
+    const double v = BuscaBaseUltimaCompra(Peca, Entrada, Item);
+    if (FCustoMedio) {
+      base = v;
+    } else if (Peca.QtdContabil - dPvQuantUltCompra < 0) {
+      base += v * (Peca.QtdContabil - Q);
+    } else {
+      base += v * FQuantidadeNota;
+    }
+    Q += FQuantidadeNota;
+    const QString anterior = sPvOperacaoUltCompra;
+    sPvOperacaoUltCompra = FOperacaoNota;
+    if (!FOperacaoNota.isEmpty() && FOperacaoNota == anterior) break;  // the same note again
+  }
+  return base;
+}
+
+bool TBaseSTUltimasCompras::LeNota(const TPecaApuracao& Peca, const TEntradaMaisRecente& Entrada, TNota& Nota) {
+  QString sql = kColunasNota + kJuncaoNotas;
+  QVariantList v{Peca.ItemEstoque, FParametros.Empresa, FParametros.Revenda, FParametros.Empresa, FParametros.Revenda};
+  const QString filtroTransacoes =
+      FTransacoes.isEmpty() ? QString() : TConsultaApuracao::Marcadores(FTransacoes.size());
+  if (!filtroTransacoes.isEmpty()) {
+    sql += QStringLiteral(" AND MC.TIPO_TRANSACAO IN (") + filtroTransacoes + u')';
+    for (const QString& t : FTransacoes) v << t;
+  }
+  if (sPvOperacaoUltCompra.isEmpty()) {
+    sql += QStringLiteral(" AND MC.DTA_ENTRADA_SAIDA = ? AND MC.NUMERO_NOTA_FISCAL = ? AND MC.TIPO_TRANSACAO = ?");
+    v << Entrada.Data << Entrada.Numero.toInt() << Entrada.Transacao;
+  } else {
+    AcertaCursorSharing();
+    // MontaFiltroDataCompra on MC, then on FMC2 inside the highest earlier operation.
+    const QString ultimoProc = QStringLiteral(
+        "(SELECT MAX(C.DTA_PROCESSAMENTO) FROM FAT_MOVIMENTO_CAPA C"
+        " WHERE C.EMPRESA = ? AND C.REVENDA = ? AND C.OPERACAO = ?)");
+    const int ultimaOperacao = sPvOperacaoUltCompra.toInt();
+    sql += QStringLiteral(" AND MC.DTA_PROCESSAMENTO < ") + ultimoProc;
+    v << FParametros.Empresa << FParametros.Revenda << ultimaOperacao;
+    sql +=
+        QStringLiteral(
+            " AND MC.OPERACAO = (SELECT MAX(FMC2.OPERACAO) FROM FAT_MOVIMENTO_ITEM FMI2"
+            " INNER JOIN FAT_MOVIMENTO_CAPA FMC2 ON FMC2.EMPRESA = FMI2.EMPRESA AND FMC2.REVENDA = FMI2.REVENDA"
+            " AND FMC2.NUMERO_NOTA_FISCAL = FMI2.NUMERO_NOTA_FISCAL AND FMC2.SERIE_NOTA_FISCAL = FMI2.SERIE_NOTA_FISCAL"
+            " AND FMC2.TIPO_TRANSACAO = FMI2.TIPO_TRANSACAO AND FMC2.CONTADOR = FMI2.CONTADOR"
+            " INNER JOIN FAT_TIPO_TRANSACAO FTT2 ON FTT2.TIPO_TRANSACAO = FMI2.TIPO_TRANSACAO"
+            " WHERE FMI2.EMPRESA = ? AND FMI2.REVENDA = ? AND FMI2.ITEM_ESTOQUE = ?"
+            " AND FTT2.SUBTIPO_TRANSACAO IN ('N', 'T') AND FTT2.TIPO = 'E'"
+            // Only notes the outer query can read back: a cancelled or "EP" note with a higher
+            // operation must not hide the older purchases.
+            " AND FMC2.STATUS = 'F' AND FMC2.SERIE_NOTA_FISCAL <> 'EP'"
+            " AND FMC2.DTA_PROCESSAMENTO < ") +
+        ultimoProc;
+    v << FParametros.Empresa << FParametros.Revenda << Peca.ItemEstoque << FParametros.Empresa << FParametros.Revenda
+      << ultimaOperacao;
+    if (!filtroTransacoes.isEmpty()) {
+      sql += QStringLiteral(" AND FMC2.TIPO_TRANSACAO IN (") + filtroTransacoes + u')';
+      for (const QString& t : FTransacoes) v << t;
+    }
+    sql += u')';
+  }
+  sql += kAgrupamentoNota;
+  ++FConsultasNotas;
+  QSqlQuery& q = FConsulta.Abre(sql, v);
+  Nota = TNota();
+  if (!q.next()) return false;
+  Nota.Achou = true;
+  Nota.SubtipoTransacao = q.value(1).toString().trimmed();
+  const QVariant dta = q.value(2);
+  Nota.DtaEntradaSaida = dta.isNull() ? QString() : DateToStr(DateTimeFromQDate(dta.toDate()));
+  Nota.Operacao = q.value(3).isNull() ? QString() : q.value(3).toString();
+  Nota.Cliente = q.value(4).isNull() ? QString() : q.value(4).toString();
+  Nota.Nome = q.value(5).toString();
+  {
+    QString cgc = q.value(6).toString();
+    cgc.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    Nota.CGCCPF = cgc.isEmpty() ? QStringLiteral("0") : QString::number(cgc.toLongLong());
+  }
+  Nota.NumeroNotaFiscal = q.value(7).toString();
+  Nota.TipoTransacao = q.value(8).toString().trimmed();
+  Nota.Quantidade = q.value(10).toDouble();
+  Nota.ValBaseIcmRetido = q.value(11).toDouble();
+  Nota.BaseIcmsRetARecolher = q.value(12).toDouble();
+  Nota.BaseIcmsRetUltCompra = q.value(13).toDouble();
+  Nota.BaseIcms = q.value(14).toDouble();
+  Nota.ValIcms = q.value(15).toDouble();
+  Nota.BaseIcmsAuxOutros = q.value(16).toDouble();
+  Nota.ValorIcmsAuxOutros = q.value(17).toDouble();
+  Nota.ValorIcmsRetARecolher = q.value(18).toDouble();
+  Nota.ValIcmsRetido = q.value(19).toDouble();
+  q.finish();
+  return true;
+}
+
+void TBaseSTUltimasCompras::RegistraNotaCSV(const TNota& Nota, TCVSItem& Item) {
+  if (Nota.Quantidade <= 0) return;
+  if (!Nota.Cliente.isEmpty() && Nota.Cliente != Item.sefCodForn &&
+      !Item.sefCodForn.split(QStringLiteral(" / ")).contains(Nota.Cliente)) {
+    if (Item.sefCodForn.isEmpty()) {
+      Item.sefCodForn = Nota.Cliente;
+      Item.sefNomeForn = Nota.Nome;
+      Item.sefCNPJForn = Nota.CGCCPF;
+    } else {
+      Item.sefCodForn += QStringLiteral(" / ") + Nota.Cliente;
+      Item.sefNomeForn += QStringLiteral(" / ") + Nota.Nome;
+      Item.sefCNPJForn += QStringLiteral(" / ") + Nota.CGCCPF;
+    }
+  }
+  Item.arqNFUtCompra = Nota.NumeroNotaFiscal;
+  Item.fBaseIcms = Nota.BaseIcms;
+  Item.fValIcms = Nota.ValIcms;
+  Item.fBaseIcmsAux = Nota.BaseIcmsAuxOutros;
+  Item.fValIcmsAux = Nota.ValorIcmsAuxOutros;
+  Item.fBaseIcmsRetArec = Nota.BaseIcmsRetARecolher;
+  Item.fValIcmsRetArec = Nota.ValorIcmsRetARecolher;
+  Item.fBaseIcmsRetido = Nota.ValBaseIcmRetido;
+  Item.fValIcmsRetido = Nota.ValIcmsRetido;
+  Item.fQuantidade = Nota.Quantidade;
+}
+
+bool TBaseSTUltimasCompras::ExisteRevendaCliente(int Cliente) {
+  QSqlQuery& q = FConsulta.Abre(QStringLiteral("SELECT REVENDA FROM GER_REVENDA WHERE EMPRESA = ? AND CLIENTE = ?"),
+                                QVariantList{FParametros.Empresa, Cliente});
+  const bool achou = q.next();
+  q.finish();
+  return achou;
+}
+
+void TBaseSTUltimasCompras::AcertaCursorSharing() {
+  if (FCursorExato || FParametros.BancoDados != QLatin1String("ORACLE")) return;
+  FCursorExato = true;
+  try {
+    FConsulta.ExecutaDireto(QStringLiteral("ALTER SESSION SET CURSOR_SHARING=EXACT"));
+  } catch (const std::exception& e) {
+    qCWarning(lcBaseST) << "cursor sharing:" << e.what();
+  }
+}
+
+double TBaseSTUltimasCompras::BuscaBaseUltimaCompra(const TPecaApuracao& Peca, const TEntradaMaisRecente& Entrada,
+                                                    TCVSItem& Item) {
+  FCustoMedio = false;
+  FQuantidadeNota = 0;
+  FOperacaoNota.clear();
+  const double valEstoque = Peca.ValEstoque;
+  const double qtd = Peca.QtdContabil;
+  const bool primeira = sPvOperacaoUltCompra.isEmpty();
+
+  TNota nota;
+  LeNota(Peca, Entrada, nota);
+  if (nota.Achou) {
+    FQuantidadeNota = nota.Quantidade;
+    FOperacaoNota = nota.Operacao;
+    RegistraNotaCSV(nota, Item);
+  }
+
+  auto custoMedio = [&](const QString& texto, bool substitui) {
+    FCustoMedio = true;
+    dPvQuantUltCompra = qtd;
+    if (substitui)
+      sPvDadosNotaUltimaCompra = texto;
+    else
+      sPvDadosNotaUltimaCompra += texto;
+    return valEstoque;
+  };
+
+  if (!nota.Achou) {
+    if (Considera()) {
+      if (dPvValICMSUit == 0) {
+        const QString texto = primeira ? QStringLiteral(
+                                             "PEÇA não tem nota da última compra e não tem nota de entrada de "
+                                             "transferência Valor Custo médio : ")
+                                       : QStringLiteral(
+                                             " PEÇA não tem nota da última compra e não tem nota de entrada de "
+                                             "transferência Valor Custo médio : ");
+        return custoMedio(texto + Num(valEstoque), primeira);
+      }
+      dPvQuantUltCompra = qtd;
+      const QString texto =
+          primeira ? QStringLiteral(
+                         "PEÇA não tem nota da última compra suficientes com BASE de ICMS Retido - Repete o "
+                         "valor da nota encontrada  Base ICMS Retido da NF anterior : ")
+                   : QStringLiteral(
+                         " PEÇA não tem nota da última compra suficientes com BASE de ICMS Retido - Repete "
+                         "o valor da nota encontrada  base ICMS Retido da NF anterior : ");
+      if (primeira)
+        sPvDadosNotaUltimaCompra = texto + Num(dPvBaseICMSUnit);
+      else
+        sPvDadosNotaUltimaCompra += texto + Num(dPvBaseICMSUnit);
+      return 0;
+    }
+    dPvQuantUltCompra = qtd;
+    return 0;
+  }
+
+  const double S = nota.ValBaseIcmRetido + nota.BaseIcmsRetARecolher + nota.BaseIcmsRetUltCompra;
+
+  if (primeira && S == 0 && nota.SubtipoTransacao == QLatin1String("T")) {
+    sPvDadosNotaUltimaCompra = QStringLiteral(" N.F. Última Transfeência : ") + nota.NumeroNotaFiscal +
+                               QStringLiteral(" Data Última N.F. : ") + nota.DtaEntradaSaida +
+                               QStringLiteral(" Tipo de Transação : ") + nota.TipoTransacao;
+    if (!ExisteRevendaCliente(nota.Cliente.toInt())) {
+      if (Considera()) {
+        if (dPvValICMSUit == 0)
+          return custoMedio(QStringLiteral(" PEÇA não encontrou no cadastro da revendo, o cliente para o qual foi "
+                                           "emitida a nota de transferência - considera o custo médio") +
+                                QStringLiteral(" Valor Custo médio : ") + Num(valEstoque),
+                            false);
+        dPvQuantUltCompra = qtd;
+        sPvDadosNotaUltimaCompra +=
+            QStringLiteral(
+                " PEÇA não encontrou no cadastro da revendo, o cliente para o qual foi emitida a nota de "
+                "transferência - se tiver, Repete o valor da nota encontrada  base ICMS Retido NF anterior : ") +
+            Num(dPvBaseICMSUnit);
+        return 0;
+      }
+      return 0;
+    }
+  }
+
+  sPvDadosNotaUltimaCompra += QStringLiteral(" N.F. Última Compra : ") + nota.NumeroNotaFiscal +
+                              QStringLiteral(" Data Última N.F. : ") + nota.DtaEntradaSaida +
+                              QStringLiteral(" Tipo de Transação : ") + nota.TipoTransacao;
+
+  // A note without quantity covers nothing and has no base per unit.
+  if (S <= 0 || nota.Quantidade <= 0) {
+    if (Considera()) {
+      if (dPvValICMSUit == 0)
+        return custoMedio(QStringLiteral(" PEÇA não encontrou Base do ICMS Retido na sua última nota de compra - "
+                                         "considera o custo médio") +
+                              QStringLiteral(" Valor Custo médio : ") + Num(valEstoque),
+                          false);
+      if (!primeira)
+        dPvQuantUltCompra += nota.Quantidade;
+      else
+        dPvQuantUltCompra = qtd;
+      sPvDadosNotaUltimaCompra += QStringLiteral(
+                                      " PEÇA não encontrou Base do ICMS Retido na sua última nota de compra "
+                                      "anterior - Usa o valor da nota encontrada ") +
+                                  QStringLiteral(" Base ICMS Retido da NF anterior : ") + Num(dPvBaseICMSUnit);
+      return 0;
+    }
+    dPvQuantUltCompra += nota.Quantidade;
+    return 0;
+  }
+
+  double unitaria = 0;
+  QString rotulo;
+  if (nota.ValBaseIcmRetido > 0) {
+    unitaria = ArredondaICMS(nota.ValBaseIcmRetido / nota.Quantidade);
+    rotulo = QStringLiteral(" Base do ICMS Retido: ");
+  } else if (nota.BaseIcmsRetARecolher > 0) {
+    unitaria = nota.BaseIcmsRetARecolher / nota.Quantidade;
+    rotulo = QStringLiteral(" Base ICMS Retido a Recolher: ");
+  } else {
+    unitaria = ArredondaICMS(nota.BaseIcmsRetUltCompra / nota.Quantidade);
+    rotulo = QStringLiteral(" Base ICMS Retido aba última compra ");
+  }
+  dPvBaseICMSUnit = unitaria;
+  dPvValICMSUit = ArredondaICMS(FParametros.Aliquota / 100.0 * unitaria);
+  dPvQuantUltCompra += nota.Quantidade;
+  sPvDadosNotaUltimaCompra += rotulo + Num(unitaria) + QStringLiteral(" Quantidade: ") + Num(nota.Quantidade);
+  return unitaria;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The ICMS base retained by tax substitution in the last purchases of one part: the newest entry
+// note of the part up to the base date, then the walk back through older purchase and transfer
+// notes until they cover the stock of the cut-over month. The base of the part is the retained
+// base per unit of each note times the quantity that note covers; without a retained base the
+// part falls back to its average cost (its stock value) or gets no base, as the user chose.
+// The walk also fills the notes text of the process log and the CSV row of the part.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include "taxswitch/CVSItem.h"
+#include "taxswitch/ParametrosApuracao.h"
+#include "taxswitch/PecaApuracao.h"
+
+class TConsultaApuracao;
+
+// The newest entry note of a part, read from its key DADOS.
+struct TEntradaMaisRecente {
+  QString Dados;      // the key as the database built it
+  QDate Data;         // entry date
+  QString Numero;     // note number (leading zeros removed)
+  QString Transacao;  // transaction code (the key's last three characters)
+};
+
+class TBaseSTUltimasCompras {
+ public:
+  TBaseSTUltimasCompras(TConsultaApuracao& Consulta, const TParametrosApuracao& Parametros);
+
+  // ---- Newest entry note ----
+  // The query of the newest entry note for the database kind, with the markers of the entry
+  // transactions and suppliers lists (none when 0). Values: company, dealership, company,
+  // dealership, item, base date, then the lists.
+  static QString SQLEntradaMaisRecente(const QString& BancoDados, int QtdTransacoes, int QtdFornecedores);
+  // Reads the key; false when it does not follow the expected layout.
+  static bool LeChaveEntrada(const QString& BancoDados, const QString& Dados, TEntradaMaisRecente& Entrada);
+  // False when the part has no entry note up to DataBase (the day before the cut-over date).
+  bool BuscaEntradaMaisRecente(int ItemEstoque, const QDate& DataBase, TEntradaMaisRecente& Entrada);
+
+  // ---- The walk ----
+  // The ICMS base of the part; fills the run fields below and Item (the part's CSV row).
+  double CalculaBase(const TPecaApuracao& Peca, const TEntradaMaisRecente& Entrada, TCVSItem& Item);
+  // One search: reads one note and returns the retained base per unit of that note (0 when it
+  // has none) or, in the average-cost fallback, the part's VAL_ESTOQUE (then CustoMedio() is true).
+  double BuscaBaseUltimaCompra(const TPecaApuracao& Peca, const TEntradaMaisRecente& Entrada, TCVSItem& Item);
+
+  // ---- Run fields (the form's fields of the same names) ----
+  double dPvQuantUltCompra = 0;      // quantity covered so far
+  double dPvBaseICMSUnit = 0;        // retained base per unit of the last note with a base
+  double dPvValICMSUit = 0;          // ICMS per unit of that base; 0 until a note with a base was found
+  QString sPvOperacaoUltCompra;      // OPERACAO of the last note read; empty before the first
+  QString sPvDadosNotaUltimaCompra;  // the notes text
+
+  // The last search returned the average-cost fallback (the stock value) instead of a unit base.
+  bool CustoMedio() const { return FCustoMedio; }
+  // QUANTIDADE and OPERACAO of the note the last search read (0 and empty when none came back).
+  double QuantidadeNota() const { return FQuantidadeNota; }
+  QString OperacaoNota() const { return FOperacaoNota; }
+  // Statements run by the searches so far (for the benchmark and the tests).
+  int ConsultasNotas() const { return FConsultasNotas; }
+
+  // Supplier lists and entry transactions as bound values (from the parameters).
+  const QStringList& TransacoesEntrada() const { return FTransacoes; }
+
+ private:
+  struct TNota;
+  bool LeNota(const TPecaApuracao& Peca, const TEntradaMaisRecente& Entrada, TNota& Nota);
+  void RegistraNotaCSV(const TNota& Nota, TCVSItem& Item);
+  bool ExisteRevendaCliente(int Cliente);
+  void AcertaCursorSharing();
+  bool Considera() const { return FParametros.CasoSemBase == TCasoSemBaseRetido::ConsiderarCustoMedio; }
+
+  TConsultaApuracao& FConsulta;
+  const TParametrosApuracao& FParametros;
+  QStringList FTransacoes;
+  QVariantList FFornecedores;
+  bool FCustoMedio = false;
+  double FQuantidadeNota = 0;
+  QString FOperacaoNota;
+  int FConsultasNotas = 0;
+  bool FCursorExato = false;
+};
+
+// Items of a list typed or picked on the form ("'P01', 'P60'", "10, 20"): cut at commas,
+// trimmed, quotes removed, empty items dropped.
+QStringList ItensDaLista(const QString& Texto);

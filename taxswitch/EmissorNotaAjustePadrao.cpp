@@ -1,0 +1,50 @@
+#include "taxswitch/EmissorNotaAjustePadrao.h"
+
+TEmissorNotaAjustePadrao::TEmissorNotaAjustePadrao(TdmConexao& Conexao, TdmGeralServer& Geral,
+                                                   const TDadosNotaAjuste& Dados)
+    : FConexao(Conexao), FGeral(Geral), FDados(Dados) {}
+
+TEmissorNotaAjustePadrao::~TEmissorNotaAjustePadrao() = default;
+
+std::unique_ptr<TNotaAjuste> TEmissorNotaAjustePadrao::NovaNota() {
+  auto n = std::make_unique<TNotaAjuste>(FConexao, FGeral, FDados);
+  if (AoCriarNota) AoCriarNota(*n);
+  return n;
+}
+
+bool TEmissorNotaAjustePadrao::VerificaMapeamentoCFOP(const std::vector<TPecaApuracao>& Pecas) {
+  auto n = NovaNota();
+  const bool ok = n->VerificaMapeamentoCFOP(Pecas);
+  FMensagem = n->MensagemErro();
+  return ok;
+}
+
+bool TEmissorNotaAjustePadrao::CriaNotaAjuste() {
+  FNota = NovaNota();
+  const bool ok = FNota->CriaNotaAjuste();
+  FMensagem = FNota->MensagemErro();
+  return ok;
+}
+
+bool TEmissorNotaAjustePadrao::IncluiItemNotaAjuste(int ItemEstoque, int Ordem, int OrdemTransacao, double ValorICMS) {
+  if (!FNota) return false;
+  const bool ok = FNota->IncluiItemNotaAjuste(ItemEstoque, Ordem, OrdemTransacao, ValorICMS);
+  FMensagem = FNota->MensagemErro();
+  return ok;
+}
+
+bool TEmissorNotaAjustePadrao::FechaNotaAjuste() {
+  if (!FNota) return false;
+  const bool ok = FNota->FechaNotaAjuste();
+  FMensagem = FNota->MensagemErro();
+  return ok;
+}
+
+void TEmissorNotaAjustePadrao::DesfazNotaAjuste() {
+  if (FNota) FNota->DesfazNotaAjuste();
+}
+
+bool TEmissorNotaAjustePadrao::TransacaoAberta() const { return FNota && FNota->TransacaoAberta(); }
+int TEmissorNotaAjustePadrao::NumeroNota() const { return FNota ? FNota->iPvNrNotaAjuste : 0; }
+QString TEmissorNotaAjustePadrao::SerieNota() const { return FNota ? FNota->sPvSerieNfAjuste : QString(); }
+QString TEmissorNotaAjustePadrao::MensagemErro() const { return FMensagem; }

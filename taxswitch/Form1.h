@@ -1,0 +1,198 @@
+#pragma once
+// The work form of the program: the switch of the tax regime of parts and vehicles from ICMS-ST
+// to normal ICMS. The user chooses parts or vehicles, the cut-over date, the ICMS rate, the
+// selection filters, the data of the inventory-adjustment invoice and the old-to-new tax-code
+// pairs, and starts a run. The form keeps its parameters, lookups, checks and saved values; the
+// computing is done by the run classes (TApuracaoPecas) it calls.
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "taxswitch/ParametrosApuracao.h"
+
+class QCheckBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class TArquivosApuracao;
+class TDatePicker;
+class TDBLookupComboBox;
+class TDefaultTela;
+class TEditNumero;
+class TEmissorNotaAjuste;
+class TRadioGroup;
+class TSelRegistro;
+class TdmConexao;
+class TDataSet;
+
+class TForm1 : public QWidget {
+ public:
+  // Runs FormCreate. Conexao: the shared connection module (nullptr: dmConexao).
+  explicit TForm1(QWidget* parent = nullptr, TdmConexao* Conexao = nullptr);
+  ~TForm1() override;
+
+  // ---- Events ----
+  void FormCreate();
+  void FormShow();
+  // false when the close was abandoned (the Oracle session statement failed).
+  bool FormClose();
+  void rdgPecVeicClick();
+  void btnSairClick();
+  void edtCodTransacaoChange();
+  void edtCodTransacaoExit();
+  void dtsTransacoesDataChange();
+  void EdtCodigoTesteExit();
+  void chkGeraDefinitivaClick();
+  void rgBasePecasOriginaisClick();
+  void btnLimpacamposClick();
+  void btnLimpacamposVeicClick();
+  void btnLimpaCamposNFClick();
+  void spbSelGruposClick();
+  void SelClassFiscaisClick();
+  void btnSelCSTClick();
+  void spedTransEntradasClick();
+  void spbSelSituacoesClick();
+  void spbSelTransacoesClick();
+  void btnConProcurarClick();
+  void btnGerarClick();
+
+  // ---- Methods used by the runs ----
+  void CarregaListas();
+  void PreencheTeste();
+  bool ValidaParametros();
+  bool ConfereCodTributPecas();
+  bool ConfereCodTributVeic();
+  void SeparaClassFiscais();
+  static QString MontaListaIN(const QString& Texto, const QString& Tipo);
+  QString ListaCodTribAntEntrada() const;
+  QString ListaCodTribAntSaida() const;
+  QString ListaCodTribAntVeic() const;
+  void MostraAguarde(const QString& Titulo, QWidget* Painel);
+  void FechaAguarde();
+  // The run's parameters from the form's controls and fields.
+  TParametrosApuracao ParametrosApuracao() const;
+
+  // ---- Services the main window hands in ----
+  // The saved-screen-values service of the main window (nullptr: the form keeps its own).
+  void SetDefaultTela(TDefaultTela* v) { FDefaultTelaExterno = v; }
+  // The find-one-customer dialog of the supplier search: the chosen customer code, or -1.
+  std::function<int()> BuscaUmCliente;
+  // The adjustment invoice of a definitive run (unset: the standard one on the general server).
+  std::function<std::unique_ptr<TEmissorNotaAjuste>(const TParametrosApuracao&)> CriaEmissorNota;
+  // Where a process log line goes while the pairs are checked (set during a run).
+  std::function<void(const QString&)> GravaLinhaLog;
+
+  // ---- Form state ----
+  bool Erro = false;
+  bool bPvDebugando = false;
+  QString UFRevenda;
+  int iPvClienteRevenda = 0;
+  bool bPVImprimeNFAjusteInv = false;
+  bool bPvUsaNFeletronica = false;
+  QString sPvTipoIntegracao;
+  std::array<QString, 10> CodTribAnt;  // CodTribAnt1..CodTribAnt10
+  std::array<QString, 10> CodTribNov;  // CodTribNov1..CodTribNov10
+  bool bPvPodeTrocarCodTribut = true;
+  bool bPvSoAtualizaCodTributPecas = false;
+  bool bPvSoAtualizaCodTributVeic = false;
+  std::array<QString, 10> aPvSelectIn;
+  bool bPvChamouTratamentoOracelForce = false;
+  bool bPvForce = false;
+  QDialog* mform = nullptr;
+  QWidget* mlbl = nullptr;
+
+  // ---- Controls (object names as the component names) ----
+  QTabWidget* PgePrincipal;
+  QWidget* tsPecas;
+  QWidget* tsCodTribPecas;
+  QWidget* tsVeiculos;
+  QWidget* tsCodTribVeic;
+  QWidget* tsAndamento;
+  QWidget* pnlComum;
+  TRadioGroup* rdgPecVeic;
+  TDatePicker* dtAnoMes;
+  TEditNumero* edtAliquota;
+  QLineEdit* edtClassFiscais;
+  QToolButton* SelClassFiscais;
+  QLabel* lblCodigoTeste;
+  QLineEdit* EdtCodigoTeste;
+  QLineEdit* edtCodigosTribut;
+  QToolButton* btnSelCST;
+  QLabel* lblTransEntradas;
+  QLineEdit* edtTransEntradas;
+  QToolButton* spedTransEntradas;
+  QLineEdit* edtCodEmpresa;
+  QLineEdit* edtCodRevenda;
+  QCheckBox* ckbIntegraPisCofins;
+  QCheckBox* chkGeraDefinitiva;
+  QLineEdit* edtGrupos;
+  QToolButton* spbSelGrupos;
+  TRadioGroup* rdgSelecionarGrupos;
+  QLineEdit* edtFornecedores;
+  QToolButton* btnConProcurar;
+  TRadioGroup* rgBasePecasOriginais;
+  TRadioGroup* rgCasoNaoTemBaseICMSRetUltCompra;
+  QLineEdit* edtSituacoes;
+  QToolButton* spbSelSituacoes;
+  QLineEdit* edtTipoTransacao;
+  QToolButton* spbSelTransacoes;
+  TRadioGroup* RdgTipoVeiculo;
+  TDBLookupComboBox* dblckTransacao;
+  QLineEdit* edtCodTransacao;
+  TDBLookupComboBox* dblckDepartamento;
+  TDBLookupComboBox* dblckViaTransporte;
+  TDatePicker* dpDataNFInvent;
+  std::array<TDBLookupComboBox*, 10> LcCodTribAnt;
+  std::array<TDBLookupComboBox*, 10> LcCodTribNov;
+  std::array<TDBLookupComboBox*, 5> LcCodTribAntVeic;
+  std::array<TDBLookupComboBox*, 5> LcCodTribNovVeic;
+  QCheckBox* ckbUsarEstesCodTribut;
+  QCheckBox* ckbUsarEstesCodTributVeic;
+  QPushButton* btnLimpacampos;
+  QPushButton* btnLimpacamposVeic;
+  QPushButton* btnLimpaCamposNF;
+  QPushButton* btnGerar;
+  QPushButton* btnSair;
+  QPushButton* btnRelInventario;
+  QPushButton* btnRelInventarioVeic;
+  QPushButton* btnRelMercSemST;
+  QLabel* lblVerificaCFOP;
+  QWidget* pnlProgressao;
+  QProgressBar* pbProgressao;
+  QWidget* pnlAndamento;
+  QLabel* lblMensagem;
+  QLabel* lblEmissao;
+  TSelRegistro* SelRegistro1;
+  TSelRegistro* SelecionaRegistros;
+
+ protected:
+  void showEvent(class QShowEvent* e) override;
+  void closeEvent(class QCloseEvent* e) override;
+
+ private:
+  void CriaControles();
+  bool CarregaLookup(TDBLookupComboBox& Lookup, const QString& Comando, const QVariantList& Valores,
+                     const QString& Chave, const QString& Lista, bool* Vazio = nullptr);
+  void Seleciona(TSelRegistro& Sel, QLineEdit& Edit, const QString& Comando, const QString& CampoChave, bool ChaveTexto,
+                 const QStringList& Colunas, const QList<int>& Larguras, const QString& SepCampos,
+                 const QString& SepRegistros, const QString& Caption = QString());
+  bool ConfereCodTribut(int Primeiro, int Quantos, TDBLookupComboBox* const* Antigos, TDBLookupComboBox* const* Novos,
+                        const QStringList& TextosAntigos, const QStringList& TextosNovos);
+  TDefaultTela& DefaultTela();
+  int Empresa() const;
+  int Revenda() const;
+  bool Veiculos() const;
+
+  TdmConexao* FConexao;
+  TDefaultTela* FDefaultTelaExterno = nullptr;
+  std::unique_ptr<TDefaultTela> FDefaultTela;
+  bool FMostrou = false;
+  bool FCarregandoTransacao = false;
+  bool FNaBaseClick = false;
+};

@@ -1,0 +1,604 @@
+#include "taxswitch/NotaAjuste.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QStringList>
+
+#include "core/Aplicacao.h"
+#include "core/dmConexao.h"
+#include "general/dmGeralServer.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/SQLDataSet.h"
+#include "platform/rtl/DBXCallback.h"
+#include "platform/ui/Dialogs.h"
+#include "taxswitch/GuardaTransacao.h"
+#include "util/Log.h"
+#include "util/QelUtils.h"
+
+Q_LOGGING_CATEGORY(lcNotaAjuste, "quarn.taxswitch.notaajuste")
+
+namespace {
+
+// Collects the texts the general server sends through its message callback ("kind#$#text").
+class TCallbackNota : public TDBXCallback {
+ public:
+  TJSONValue Execute(const TJSONValue& Arg) override {
+    QString texto = Arg.toString();
+    const int sep = texto.indexOf(QLatin1String("#$#"));
+    if (sep >= 0) texto = texto.mid(sep + 3);
+    Mensagens << texto;
+    return TJSONValue(false);
+  }
+  QStringList Mensagens;
+};
+
+double Dinheiro(double v) { return ArredondaValor(-2, v); }
+
+// The statement and its bound values, for the error log.
+QString TextoComando(const TSQLDataSet& sds) {
+  QStringList valores;
+  for (const TParam& p : sds.Params())
+    valores << p.Name() + QStringLiteral("=") + (p.IsNull() ? QStringLiteral("null") : p.AsString());
+  return sds.CommandText() + QStringLiteral(" [") + valores.join(QStringLiteral(", ")) + QStringLiteral("]");
+}
+
+void Inteiro(TSQLDataSet& sds, const QString& nome, int v) {
+  TParam& p = sds.ParamByName(nome);
+  p.SetDataType(ftInteger);
+  p.SetAsInteger(v);
+}
+
+void InteiroOuNulo(TSQLDataSet& sds, const QString& nome, int v, bool nulo) {
+  TParam& p = sds.ParamByName(nome);
+  p.SetDataType(ftInteger);
+  if (nulo)
+    p.Clear();
+  else
+    p.SetAsInteger(v);
+}
+
+void Nulo(TSQLDataSet& sds, const QString& nome, TFieldType tipo) {
+  TParam& p = sds.ParamByName(nome);
+  p.SetDataType(tipo);
+  p.Clear();
+}
+
+void Texto(TSQLDataSet& sds, const QString& nome, const QString& v) {
+  TParam& p = sds.ParamByName(nome);
+  p.SetDataType(ftString);
+  p.SetAsString(v);
+}
+
+void Valor(TSQLDataSet& sds, const QString& nome, double v) {
+  TParam& p = sds.ParamByName(nome);
+  p.SetDataType(ftFloat);
+  p.SetAsFloat(Dinheiro(v));
+}
+
+void Data(TSQLDataSet& sds, const QString& nome, TDateTime v) {
+  TParam& p = sds.ParamByName(nome);
+  p.SetDataType(ftDate);
+  p.SetAsDate(v);
+}
+
+void DataHora(TSQLDataSet& sds, const QString& nome, TDateTime v) {
+  TParam& p = sds.ParamByName(nome);
+  p.SetDataType(ftTimeStamp);
+  p.SetAsDateTime(v);
+}
+
+}  // namespace
+
+TDadosNotaAjuste DadosNotaAjuste(const TParametrosApuracao& P, const QString& ArquivoErros) {
+  TDadosNotaAjuste d;
+  d.Empresa = P.Empresa;
+  d.Revenda = P.Revenda;
+  d.TipoTransacao = P.TransacaoAjuste;
+  d.Departamento = P.Departamento;
+  d.ViaTransporte = P.ViaTransporte;
+  d.DataNota = P.DataNotaAjuste;
+  d.DataCorte = P.DataCorte;
+  d.IntegraPisCofins = P.IntegraPisCofins;
+  d.Imprime = P.ImprimeNFAjusteInv;
+  d.UsaNFe = P.UsaNFeletronica;
+  d.ClienteRevenda = P.ClienteRevenda;
+  d.UFRevenda = P.UFRevenda;
+  d.PastaTrabalho = P.PastaTrabalho;
+  d.ArquivoErros = ArquivoErros;
+  return d;
+}
+
+TNotaAjuste::TNotaAjuste(TdmConexao& Conexao, TdmGeralServer& Geral, const TDadosNotaAjuste& Dados)
+    : FConexao(Conexao), FGeral(Geral), FDados(Dados) {}
+
+TNotaAjuste::~TNotaAjuste() {
+  if (TransacaoAberta()) {
+    qCWarning(lcNotaAjuste) << "adjustment invoice" << iPvNrNotaAjuste << "left open: rolled back";
+    DesfazNotaAjuste();
+  }
+}
+
+bool TNotaAjuste::TransacaoAberta() const { return FTransacao && FTransacao->Ativa(); }
+
+void TNotaAjuste::DesfazNotaAjuste() {
+  if (FTransacao) FTransacao->Desfaz();
+}
+
+void TNotaAjuste::Falha(const QString& Texto) {
+  Erro = true;
+  FMensagemErro = Texto;
+  qCWarning(lcNotaAjuste).noquote() << Texto;
+  if (FDados.ArquivoErros.isEmpty()) return;
+  try {
+    GravaLog(FDados.ArquivoErros, Texto);
+  } catch (const std::exception& e) {
+    qCWarning(lcNotaAjuste) << "error log not written:" << e.what();
+  }
+}
+
+bool TNotaAjuste::Executa(TSQLDataSet& sds, const QString& TextoErro) {
+  if (FConexao.ExecutaDMLParam(sds)) return true;
+  Falha(TextoErro + TextoComando(sds) + QStringLiteral(" - ") + FConexao.GetMensagemErro());
+  return false;
+}
+
+// ---- Tax code and CFOP of a line ----
+
+int TNotaAjuste::CFOPDoCodigo(int CodParaCFOP) {
+  return FGeral.RetornaCFO(FDados.Empresa, FDados.Revenda, FDados.UFRevenda, FDados.TipoTransacao,
+                           FDados.ClienteRevenda, CodParaCFOP, QStringLiteral("P"), QString(), QString(), 0, 0);
+}
+
+void TNotaAjuste::CodTributacaoECFOP(int ItemEstoque, int& CodTributacao, int& CFOP) {
+  double basePis = 0, baseCofins = 0;
+  const int codSaida =
+      FGeral.PegaCodTributacaoPeca(QString::number(ItemEstoque), QStringLiteral("S"), basePis, baseCofins);
+  CodTributacao = FGeral.RetornaCodTributacao(FDados.Empresa, FDados.Revenda, FDados.TipoTransacao, codSaida,
+                                              FDados.ClienteRevenda, QString(), 0);
+  CFOP = CFOPDoCodigo(FGeral.UtilizaNovaRefCTCFOP() ? codSaida : CodTributacao);
+}
+
+bool TNotaAjuste::VerificaMapeamentoCFOP(const std::vector<TPecaApuracao>& Pecas) {
+  QList<TItemVerificaCFOP> itens;
+  itens.reserve(static_cast<qsizetype>(Pecas.size()));
+  for (const TPecaApuracao& p : Pecas) itens.append({p.ItemEstoque, p.ItemEstoquePub});
+  return VerificaMapeamentoCFOP(itens);
+}
+
+bool TNotaAjuste::VerificaMapeamentoCFOP(const QList<TItemVerificaCFOP>& Itens) {
+  const QString rotulo = QStringLiteral("Verifica Mapeamento do CFOP.");
+  if (AoMostrarRotulo) AoMostrarRotulo(true, rotulo);
+  const QString arquivo = QDir(FDados.PastaTrabalho.isEmpty() ? QDir::currentPath() : FDados.PastaTrabalho)
+                              .filePath(QStringLiteral("LogCFOP.txt"));
+  bool ok = true;
+  for (const TItemVerificaCFOP& item : Itens) {
+    if (AoMostrarItem) AoMostrarItem(item.ItemEstoquePub);
+    int codTrib = -1, cfop = -1;
+    CodTributacaoECFOP(item.ItemEstoque, codTrib, cfop);
+    if (cfop != -1) continue;
+    ok = false;
+    Erro = true;
+    const QString texto =
+        QStringLiteral(
+            "[Erro 2251] O item [%1] do Cód Tributação [%2] não possui CFOP mapeado para esta Empresa [%3] e "
+            "Revenda [%4] e esta Transacao [%5]. \r\n Não é possível emitir a nota fiscal.")
+            .arg(item.ItemEstoquePub + QStringLiteral(" Cód Interno: ") + QString::number(item.ItemEstoque))
+            .arg(codTrib)
+            .arg(FDados.Empresa)
+            .arg(FDados.Revenda)
+            .arg(FDados.TipoTransacao);
+    FMensagemErro = texto;
+    try {
+      GravaLog(arquivo, texto);
+    } catch (const std::exception& e) {
+      qCWarning(lcNotaAjuste) << "CFOP log not written:" << e.what();
+    }
+  }
+  if (AoMostrarRotulo) AoMostrarRotulo(false, rotulo);
+  return ok;
+}
+
+// ---- Database time ----
+
+TDateTime TNotaAjuste::RetornaDataHoraBD(bool DataBanco) {
+  const QString banco = Aplicacao ? Aplicacao->BancoDados() : QStringLiteral("INTERBASE");
+  TClientDataSet* cds = nullptr;
+  TDateTime agora = Now();
+  QString comando;
+  const bool texto = banco == QLatin1String("ORACLE") || banco == QLatin1String("SQLSERVER");
+  if (banco == QLatin1String("ORACLE"))
+    comando = QStringLiteral("select TO_CHAR(SYSDATE, 'DD/MM/YYYY HH24:MI:SS') from GER_DBVERSAO where VERSAO > ' '");
+  else if (banco == QLatin1String("SQLSERVER"))
+    comando = QStringLiteral(
+        "SELECT convert(varchar, CURRENT_TIMESTAMP, 103) + ' ' + convert(varchar, CURRENT_TIMESTAMP, 108) Campo1 "
+        "from GER_DBVERSAO where VERSAO is not null");
+  else
+    comando = QStringLiteral("SELECT CURRENT_TIMESTAMP Campo1 from GER_DBVERSAO where VERSAO is not null");
+  if (FConexao.RetornaDataset(cds, comando) && cds && !cds->IsEmpty()) {
+    TField* f = cds->Fields()[0];
+    agora = texto ? StrToDateTimeDef(f->AsString(), agora) : f->AsDateTime();
+  }
+  delete cds;
+  if (DataBanco) return agora;
+  return Date() + Frac(agora);
+}
+
+// ---- Contact, operations and header ----
+
+int TNotaAjuste::GravaContatoAjuste() {
+  const int contato = FGeral.BuscaProximoNumeroTran(FConexao.SQLConnection, FDados.Empresa, FDados.Revenda,
+                                                    QStringLiteral("CAC_CONTATO"), QStringLiteral("CONTATO"), 1);
+  QVariant tipo, subtipo, forma;
+  TSQLDataSet consulta;
+  // The parameter row is read on the shared connection, inside the invoice's transaction.
+  consulta.SetSQLConnection(FConexao.SQLConnection);
+  consulta.SetCommandText(QStringLiteral(
+      "select TIPO_CONTATO, SUB_TIPO_CONTATO, FORMA_CONTATO, ORIGEM_TRAFEGO from OFI_PARAMETRO where EMPRESA = "
+      ":Empresa and REVENDA = :Revenda"));
+  Inteiro(consulta, QStringLiteral("Empresa"), FDados.Empresa);
+  Inteiro(consulta, QStringLiteral("Revenda"), FDados.Revenda);
+  consulta.Open();
+  if (!consulta.IsEmpty()) {
+    tipo = consulta.FieldByName(QStringLiteral("TIPO_CONTATO"))->Value();
+    subtipo = consulta.FieldByName(QStringLiteral("SUB_TIPO_CONTATO"))->Value();
+    forma = consulta.FieldByName(QStringLiteral("FORMA_CONTATO"))->Value();
+  }
+  consulta.Close();
+
+  TSQLDataSet sds;
+  sds.SetCommandText(QStringLiteral(
+      "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, DTA_CONTATO, SITUACAO, DES_CONTATO, ATIVO_PASSIVO, "
+      "DEPARTAMENTO, TIPO_CONTATO, SUB_TIPO_CONTATO, FORMA_CONTATO, USUARIO_ABRIU, USUARIO_ENCAMINHADO_ORIGINAL, "
+      "USUARIO_ENCAMINHADO, CLIENTE, ORIGEM) values (:Empresa, :Revenda, :Contato, :DtaContato, 'F', "
+      "'AJUSTE INVENTARIO - PROCESSO S.T.', 'P', :Departamento, :TipoContato, :SubTipoContato, :FormaContato, 0, 0, "
+      "0, :Cliente, 'E')"));
+  Inteiro(sds, QStringLiteral("Empresa"), FDados.Empresa);
+  Inteiro(sds, QStringLiteral("Revenda"), FDados.Revenda);
+  Inteiro(sds, QStringLiteral("Contato"), contato);
+  DataHora(sds, QStringLiteral("DtaContato"), RetornaDataHoraBD(false));
+  InteiroOuNulo(sds, QStringLiteral("Departamento"), FDados.Departamento, FDados.Departamento < 0);
+  Texto(sds, QStringLiteral("TipoContato"), tipo.isNull() ? QString() : tipo.toString());
+  if (tipo.isNull()) Nulo(sds, QStringLiteral("TipoContato"), ftString);
+  Texto(sds, QStringLiteral("SubTipoContato"), subtipo.isNull() ? QString() : subtipo.toString());
+  if (subtipo.isNull()) Nulo(sds, QStringLiteral("SubTipoContato"), ftString);
+  InteiroOuNulo(sds, QStringLiteral("FormaContato"), forma.toInt(), forma.isNull());
+  Inteiro(sds, QStringLiteral("Cliente"), FDados.ClienteRevenda);
+  // A contact that cannot be written leaves the header pointing at nothing: the invoice fails.
+  if (!Executa(sds, QStringLiteral("Erro na Inclusão na tabela CAC_CONTATO: "))) return -1;
+  return contato;
+}
+
+bool TNotaAjuste::CriaNotaAjuste() {
+  Erro = false;
+  FMensagemErro.clear();
+  FTransacao = std::make_unique<TGuardaTransacao>(FConexao);
+  if (!FTransacao->Ativa()) {
+    Falha(QStringLiteral("Não foi possível iniciar a transação da nota de ajuste: ") + FTransacao->MensagemErro());
+    return false;
+  }
+  try {
+    iPvNrNotaAjuste =
+        FGeral.BuscaProximoNumeroTran(FConexao.SQLConnection, FDados.Empresa, FDados.Revenda,
+                                      QStringLiteral("AJUSTE_INDIVIDUAL"), QStringLiteral("FAT_MOVIMENTO_CAPA"), 1);
+    Operacao = FGeral.BuscaProximoNumeroTran(FConexao.SQLConnection, FDados.Empresa, FDados.Revenda,
+                                             QStringLiteral("GER_OPERACAO"), QStringLiteral("OPERACAO"), 1);
+    FatOperacao = FGeral.BuscaProximoNumeroTran(FConexao.SQLConnection, FDados.Empresa, FDados.Revenda,
+                                                QStringLiteral("FAT_OPERACAO"), QStringLiteral("OPERACAO"), 1);
+    NrContato = GravaContatoAjuste();
+    if (NrContato < 0) {
+      DesfazNotaAjuste();
+      return false;
+    }
+    sPvSerieNfAjuste = QStringLiteral("AJST");
+    sPvSerie = sPvSerieNfAjuste;
+    iPvCodFormulario = -1;
+    if (FDados.Imprime) {
+      TCallbackNota cb;
+      iPvCodFormulario = FGeral.BuscaFormularioNotas(QStringLiteral("S"), QStringLiteral("P"), &cb);
+      sPvEntradaSaida = QStringLiteral("S");
+      if (iPvCodFormulario < 0) {
+        Falha(cb.Mensagens.isEmpty() ? QStringLiteral("A revenda não possui formulário de nota fiscal cadastrado.")
+                                     : cb.Mensagens.join(QStringLiteral("\n")));
+        DesfazNotaAjuste();
+        return false;
+      }
+      iPvNrNotaAjuste = FGeral.BuscaNumeroNF(iPvCodFormulario, QStringLiteral("N"));
+      sPvSerieNfAjuste = FGeral.BuscaSerieNota(iPvCodFormulario, &cb);
+      sPvSerie = sPvSerieNfAjuste;
+      if (FGeral.GetbPbFormularioEhNFe() && FDados.UsaNFe && VerificaServicoNFe) {
+        QString status, descricao;
+        if (!VerificaServicoNFe(status, descricao)) {
+          const QString texto = QStringLiteral("Nota Fiscal Eletrônica não pôde ser gerada!\r\nMotivo [%1] - [%2] ")
+                                    .arg(status, descricao);
+          MessageDlg(texto, mtWarning, mbOKOnly);
+          // Nothing of this invoice may stay: without a header its lines would be orphans.
+          Falha(texto);
+          DesfazNotaAjuste();
+          return false;
+        }
+      }
+    }
+    sPvContador = FDados.Imprime ? QStringLiteral("0") : QStringLiteral("1");
+
+    TSQLDataSet op;
+    op.SetCommandText(QStringLiteral(
+        "insert into GER_OPERACAO (EMPRESA, REVENDA, OPERACAO, DTA_OPERACAO, DES_OPERACAO, USUARIO) values "
+        "(:Empresa, :Revenda, :Operacao, :DtaOperacao, 'AJUSTE INDIVIDUAL INVENTARIO', 0)"));
+    Inteiro(op, QStringLiteral("Empresa"), FDados.Empresa);
+    Inteiro(op, QStringLiteral("Revenda"), FDados.Revenda);
+    Inteiro(op, QStringLiteral("Operacao"), Operacao);
+    DataHora(op, QStringLiteral("DtaOperacao"), FDados.DataCorte);
+    if (!Executa(op, QStringLiteral("Erro na Inclusão na tabela GER_OPERACAO: "))) {
+      DesfazNotaAjuste();
+      return false;
+    }
+    TSQLDataSet fop;
+    fop.SetCommandText(QStringLiteral(
+        "insert into FAT_OPERACAO (EMPRESA, REVENDA, OPERACAO, DTA_OPERACAO) values (:Empresa, :Revenda, "
+        ":Operacao, :DtaOperacao)"));
+    Inteiro(fop, QStringLiteral("Empresa"), FDados.Empresa);
+    Inteiro(fop, QStringLiteral("Revenda"), FDados.Revenda);
+    Inteiro(fop, QStringLiteral("Operacao"), FatOperacao);
+    DataHora(fop, QStringLiteral("DtaOperacao"), FDados.DataCorte);
+    if (!Executa(fop, QStringLiteral("Erro na Inclusão na tabela FAT_OPERACAO: "))) {
+      DesfazNotaAjuste();
+      return false;
+    }
+
+    TSQLDataSet capa;
+    capa.SetCommandText(QStringLiteral(
+        "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, TIPO_TRANSACAO, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+        "CONTADOR, DTA_ENTRADA_SAIDA, DTA_DOCUMENTO, MODALIDADE, STATUS, CANCELAR, VIA_TRANSPORTE, FATOPERACAO, "
+        "CAIXA, CLIENTE, DEPARTAMENTO, OPERACAO, FONTE, USUARIO, MOTIVO, CONTATO, DTA_PROCESSAMENTO, "
+        "INTEGRA_SPED_PIS_COFINS, INTEGRACAO_LIVRO_FISCAL, SOMA_ICMRET_CUSTO, UF_CLIENTE, FORMULARIO) values "
+        "(:Empresa, :Revenda, :TipoTransacao, :Numero, :Serie, :Contador, :DtaEntradaSaida, :DtaDocumento, 'V', "
+        "'F', :Cancelar, :ViaTransporte, :FatOperacao, null, :Cliente, :Departamento, :Operacao, null, 0, null, "
+        ":Contato, :DtaProcessamento, :IntegraSped, :IntegracaoLivro, 'N', :UFCliente, :Formulario)"));
+    Inteiro(capa, QStringLiteral("Empresa"), FDados.Empresa);
+    Inteiro(capa, QStringLiteral("Revenda"), FDados.Revenda);
+    Texto(capa, QStringLiteral("TipoTransacao"), FDados.TipoTransacao);
+    Inteiro(capa, QStringLiteral("Numero"), iPvNrNotaAjuste);
+    Texto(capa, QStringLiteral("Serie"), sPvSerieNfAjuste);
+    Inteiro(capa, QStringLiteral("Contador"), sPvContador.toInt());
+    Data(capa, QStringLiteral("DtaEntradaSaida"), FDados.DataNota);
+    Data(capa, QStringLiteral("DtaDocumento"), FDados.DataNota);
+    Texto(capa, QStringLiteral("Cancelar"), FDados.Imprime ? QStringLiteral("C") : QStringLiteral("E"));
+    InteiroOuNulo(capa, QStringLiteral("ViaTransporte"), FDados.ViaTransporte, FDados.ViaTransporte < 0);
+    Inteiro(capa, QStringLiteral("FatOperacao"), FatOperacao);
+    Inteiro(capa, QStringLiteral("Cliente"), FDados.ClienteRevenda);
+    InteiroOuNulo(capa, QStringLiteral("Departamento"), FDados.Departamento, FDados.Departamento < 0);
+    Inteiro(capa, QStringLiteral("Operacao"), Operacao);
+    Inteiro(capa, QStringLiteral("Contato"), NrContato);
+    DataHora(capa, QStringLiteral("DtaProcessamento"), FDados.DataCorte);
+    Texto(capa, QStringLiteral("IntegraSped"), FDados.IntegraPisCofins ? QStringLiteral("S") : QStringLiteral("N"));
+    Texto(capa, QStringLiteral("IntegracaoLivro"), FDados.Imprime ? QStringLiteral("S") : QStringLiteral("N"));
+    Texto(capa, QStringLiteral("UFCliente"), FDados.UFRevenda);
+    InteiroOuNulo(capa, QStringLiteral("Formulario"), iPvCodFormulario, !FDados.Imprime);
+    if (!Executa(capa, QStringLiteral("Erro na Inclusão na tabela FAT_MOVIMENTO_CAPA: "))) {
+      DesfazNotaAjuste();
+      return false;
+    }
+  } catch (const std::exception& e) {
+    Falha(QStringLiteral("Erro na criação da nota de ajuste: ") + QString::fromUtf8(e.what()));
+    DesfazNotaAjuste();
+    return false;
+  }
+  FLinhas = 0;
+  FTotalICMS = 0;
+  return true;
+}
+
+// ---- Lines ----
+
+bool TNotaAjuste::IncluiItemNotaAjuste(int ItemEstoque, int Ordem, int OrdemTransacao, double ValorICMS) {
+  if (!TransacaoAberta()) {
+    Falha(QStringLiteral("Erro na Inclusão na tabela CAPA_MOVIMENTO_ITEM: a nota de ajuste não está aberta."));
+    return false;
+  }
+  int codTrib = -1, cfop = -1;
+  try {
+    CodTributacaoECFOP(ItemEstoque, codTrib, cfop);
+  } catch (const std::exception& e) {
+    Falha(QStringLiteral("Erro na Inclusão na tabela CAPA_MOVIMENTO_ITEM: ") + QString::fromUtf8(e.what()));
+    return false;
+  }
+  const double icms = Dinheiro(ValorICMS);
+  TSQLDataSet sds;
+  sds.SetCommandText(QStringLiteral(
+      "insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, TIPO_TRANSACAO, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+      "CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_TOTAL_REAL_ITEM, VAL_TOTAL_NOTA_ITEM, ATUALIZA_DEMANDA, "
+      "CALCULADO, CONFERENCIA, ORDEM_TRANSACAO, CODTRIBUTACAO_ITEM, CODFISCAL_OPERACAO, BASE_ICMS, ALIQUOTA_ICMS, "
+      "VAL_ICMS, VAL_ISENTO, VAL_OUTROS, VAL_BASE_ICM_RETIDO, BASE_ICMS_RETIDO_UNITARIO_AUX, VAL_ICMS_RETIDO, "
+      "VAL_ICMS_RETIDO_UNITARIO_AUX, BASE_ICMS_AUX_OUTROS, VALOR_ICMS_AUX_OUTROS, ALIQ_ICMS_AUX_OUTROS, BASE_PIS, "
+      "VAL_PIS, BASE_COFINS, VAL_COFINS, VAL_CUSTO_MEDIO, VAL_CUSTO_MEDIO_SEM_ICMSRET) values (:Empresa, :Revenda, "
+      ":TipoTransacao, :Numero, :Serie, :Contador, :Ordem, :ItemEstoque, 0, :ValTotalReal, :ValTotalNota, 'N', 'F', "
+      "'N', :OrdemTransacao, :CodTributacao, :CFOP, 0, 0, 0, 0, :ValOutros, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+      ":ValCustoMedio, :ValCustoMedioSemRet)"));
+  Inteiro(sds, QStringLiteral("Empresa"), FDados.Empresa);
+  Inteiro(sds, QStringLiteral("Revenda"), FDados.Revenda);
+  Texto(sds, QStringLiteral("TipoTransacao"), FDados.TipoTransacao);
+  Inteiro(sds, QStringLiteral("Numero"), iPvNrNotaAjuste);
+  Texto(sds, QStringLiteral("Serie"), sPvSerieNfAjuste);
+  Inteiro(sds, QStringLiteral("Contador"), sPvContador.toInt());
+  Inteiro(sds, QStringLiteral("Ordem"), Ordem);
+  Inteiro(sds, QStringLiteral("ItemEstoque"), ItemEstoque);
+  Valor(sds, QStringLiteral("ValTotalReal"), icms);
+  Valor(sds, QStringLiteral("ValTotalNota"), icms);
+  Inteiro(sds, QStringLiteral("OrdemTransacao"), OrdemTransacao);
+  Inteiro(sds, QStringLiteral("CodTributacao"), codTrib);
+  Inteiro(sds, QStringLiteral("CFOP"), cfop);
+  Valor(sds, QStringLiteral("ValOutros"), icms);
+  Valor(sds, QStringLiteral("ValCustoMedio"), icms);
+  Valor(sds, QStringLiteral("ValCustoMedioSemRet"), icms);
+  if (!Executa(sds, QStringLiteral("Erro na Inclusão na tabela CAPA_MOVIMENTO_ITEM: "))) return false;
+  ++FLinhas;
+  FTotalICMS = Dinheiro(FTotalICMS + icms);
+  return true;
+}
+
+bool TNotaAjuste::IncluiVeiculoNotaAjuste(const QString& Veiculo, int Ordem, const QString& CodTributacao,
+                                          double ValorICMS) {
+  if (!TransacaoAberta()) {
+    Falha(QStringLiteral("Erro na Inclusão na tabela FAT_MOVIMENTO_VEICULO: a nota de ajuste não está aberta."));
+    return false;
+  }
+  const int codOrigem = CodTributacao.trimmed().toInt();
+  int codTrib = -1, cfop = -1;
+  int codCfop = codOrigem;
+  try {
+    codTrib = FGeral.RetornaCodTributacao(FDados.Empresa, FDados.Revenda, FDados.TipoTransacao, codOrigem,
+                                          FDados.ClienteRevenda, QString(), 0);
+    codCfop = FGeral.UtilizaNovaRefCTCFOP() ? codOrigem : codTrib;
+    cfop = CFOPDoCodigo(codCfop);
+  } catch (const std::exception& e) {
+    Falha(QStringLiteral("Erro na Inclusão na tabela FAT_MOVIMENTO_VEICULO: ") + QString::fromUtf8(e.what()));
+    return false;
+  }
+  if (cfop == -1) {
+    const QString texto = QStringLiteral("Não encontrou CFOP para empresa [") + QString::number(FDados.Empresa) +
+                          QStringLiteral("], revenda [") + QString::number(FDados.Revenda) + QStringLiteral("], UF [") +
+                          FDados.UFRevenda + QStringLiteral("] transacao [") + FDados.TipoTransacao +
+                          QStringLiteral("] cliente [") + QString::number(FDados.ClienteRevenda) +
+                          QStringLiteral("] Cod.Trib [") + QString::number(codCfop) + QStringLiteral("]");
+    MessageDlg(texto, mtWarning, mbOKOnly);
+    Falha(texto);
+    return false;
+  }
+  const double icms = Dinheiro(ValorICMS);
+  TSQLDataSet sds;
+  sds.SetCommandText(QStringLiteral(
+      "insert into FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, TIPO_TRANSACAO, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+      "CONTADOR, ORDEM, VEICULO, VAL_TOTAL, CODTRIBUTACAO_VEICULO, CODFISCAL_OPERACAO, VAL_BASE_ICMS, "
+      "ALIQUOTA_ICMS, VAL_ICMS, VAL_ISENTO, VAL_OUTROS_ICMS, VAL_BASE_ICMS_RETIDO, VAL_ICMS_RETIDO, "
+      "BASE_ICMS_AUX_OUTROS, VALOR_ICMS_AUX_OUTROS, ALIQ_ICMS_AUX_OUTROS, VAL_BASE_PIS, VAL_PIS, VAL_BASE_COFINS, "
+      "VAL_COFINS, VAL_CUSTO) values (:Empresa, :Revenda, :TipoTransacao, :Numero, :Serie, :Contador, :Ordem, "
+      ":Veiculo, :ValTotal, :CodTributacao, :CFOP, 0, 0, 0, 0, :ValOutros, 0, 0, 0, 0, 0, 0, 0, 0, 0, :ValCusto)"));
+  Inteiro(sds, QStringLiteral("Empresa"), FDados.Empresa);
+  Inteiro(sds, QStringLiteral("Revenda"), FDados.Revenda);
+  Texto(sds, QStringLiteral("TipoTransacao"), FDados.TipoTransacao);
+  Inteiro(sds, QStringLiteral("Numero"), iPvNrNotaAjuste);
+  Texto(sds, QStringLiteral("Serie"), sPvSerieNfAjuste);
+  Inteiro(sds, QStringLiteral("Contador"), sPvContador.toInt());
+  Inteiro(sds, QStringLiteral("Ordem"), Ordem);
+  Inteiro(sds, QStringLiteral("Veiculo"), Veiculo.trimmed().toInt());
+  Valor(sds, QStringLiteral("ValTotal"), icms);
+  Inteiro(sds, QStringLiteral("CodTributacao"), codTrib);
+  Inteiro(sds, QStringLiteral("CFOP"), cfop);
+  Valor(sds, QStringLiteral("ValOutros"), icms);
+  Valor(sds, QStringLiteral("ValCusto"), icms);
+  if (!Executa(sds, QStringLiteral("Erro na Inclusão na tabela FAT_MOVIMENTO_VEICULO: "))) return false;
+  ++FLinhas;
+  FTotalICMS = Dinheiro(FTotalICMS + icms);
+  return true;
+}
+
+// ---- Totals and the end of the invoice ----
+
+bool TNotaAjuste::AtualizaTotaisNotaAjuste() {
+  if (!TransacaoAberta()) {
+    Falha(QStringLiteral("Erro na atualização tabela FAT_MOVIMENTO_CAPA: a nota de ajuste não está aberta."));
+    return false;
+  }
+  static const char* const kPares[][2] = {
+      {"TOT_MERCADORIA", "VAL_TOTAL_NOTA_ITEM"},
+      {"TOT_NOTA_FISCAL", "VAL_TOTAL_NOTA_ITEM"},
+      {"VAL_BASE_ICMS", "BASE_ICMS"},
+      {"VAL_ICMS", "VAL_ICMS"},
+      {"VAL_ISENTO", "VAL_ISENTO"},
+      {"VAL_OUTROS_ICMS", "VAL_OUTROS"},
+      {"VAL_BASE_ICM_RETIDO", "VAL_BASE_ICM_RETIDO"},
+      {"VAL_ICMS_RETIDO", "VAL_ICMS_RETIDO"},
+      {"BASE_ICMS_AUX_OUTROS", "BASE_ICMS_AUX_OUTROS"},
+      {"VALOR_ICMS_AUX_OUTROS", "VALOR_ICMS_AUX_OUTROS"},
+      {"VAL_BASE_PIS", "BASE_PIS"},
+      {"VAL_PIS", "VAL_PIS"},
+      {"VAL_BASE_COFINS", "BASE_COFINS"},
+      {"VAL_COFINS", "VAL_COFINS"},
+      {"TOT_CUSTO_MEDIO", "VAL_CUSTO_MEDIO"},
+      {"TOT_CUSTO_MEDIO_SEM_ICMSRET", "VAL_CUSTO_MEDIO_SEM_ICMSRET"},
+  };
+  // The sums of the lines, read inside the invoice's transaction.
+  const QString chave = QStringLiteral(
+      "EMPRESA = :Empresa and REVENDA = :Revenda and NUMERO_NOTA_FISCAL = :Numero and SERIE_NOTA_FISCAL = :Serie "
+      "and TIPO_TRANSACAO = :TipoTransacao and CONTADOR = :Contador");
+  QStringList somas;
+  for (const auto& par : kPares)
+    somas << QStringLiteral("coalesce(sum(coalesce(%1, 0)), 0)").arg(QLatin1String(par[1]));
+  auto chaves = [&](TSQLDataSet& s) {
+    Inteiro(s, QStringLiteral("Empresa"), FDados.Empresa);
+    Inteiro(s, QStringLiteral("Revenda"), FDados.Revenda);
+    Inteiro(s, QStringLiteral("Numero"), iPvNrNotaAjuste);
+    Texto(s, QStringLiteral("Serie"), sPvSerieNfAjuste);
+    Texto(s, QStringLiteral("TipoTransacao"), FDados.TipoTransacao);
+    Inteiro(s, QStringLiteral("Contador"), sPvContador.toInt());
+  };
+  TSQLDataSet up;
+  try {
+    TSQLDataSet soma;
+    soma.SetSQLConnection(FConexao.SQLConnection);
+    soma.SetCommandText(QStringLiteral("select ") + somas.join(QStringLiteral(", ")) +
+                        QStringLiteral(" from FAT_MOVIMENTO_ITEM where ") + chave);
+    chaves(soma);
+    soma.Open();
+    QStringList sets;
+    int i = 0;
+    for (const auto& par : kPares) sets << QStringLiteral("%1 = :S%2").arg(QLatin1String(par[0])).arg(i++);
+    up.SetCommandText(QStringLiteral("update FAT_MOVIMENTO_CAPA set ") + sets.join(QStringLiteral(", ")) +
+                      QStringLiteral(" where ") + chave);
+    for (int k = 0; k < i; ++k) Valor(up, QStringLiteral("S%1").arg(k), soma.Fields()[k]->AsFloat());
+    soma.Close();
+    chaves(up);
+  } catch (const std::exception& e) {
+    Falha(QStringLiteral("Erro na atualização tabela FAT_MOVIMENTO_CAPA: ") + QString::fromUtf8(e.what()));
+    return false;
+  }
+  return Executa(up, QStringLiteral("Erro na atualização tabela FAT_MOVIMENTO_CAPA: "));
+}
+
+bool TNotaAjuste::EmiteNFeAjuste() {
+  sPvEntradaSaida = QStringLiteral("S");
+  Falha(QStringLiteral(
+            "A emissão da N.F. de Ajuste de Inventário (NF-e nro. %1 Série: %2) não está disponível nesta versão: "
+            "a nota não foi gerada e o processo foi desfeito.")
+            .arg(iPvNrNotaAjuste)
+            .arg(sPvSerieNfAjuste));
+  DesfazNotaAjuste();
+  return false;
+}
+
+bool TNotaAjuste::FechaNotaAjuste() {
+  if (!TransacaoAberta()) {
+    if (!FComitada && FMensagemErro.isEmpty())
+      Falha(QStringLiteral("A nota de ajuste não está aberta: nada foi gravado."));
+    return FComitada;
+  }
+  if (Erro) {
+    DesfazNotaAjuste();
+    return false;
+  }
+  if (!AtualizaTotaisNotaAjuste()) {
+    DesfazNotaAjuste();
+    return false;
+  }
+  if (FDados.Imprime) {
+    if (FTotalICMS <= 0) {
+      // A printable invoice without ICMS has nothing to issue; keeping its header would leave a
+      // note that is never sent.
+      Falha(
+          QStringLiteral("A N.F. de Ajuste de Inventário nro. %1 Série: %2 não tem valor de ICMS: não foi emitida e o "
+                         "processo foi desfeito.")
+              .arg(iPvNrNotaAjuste)
+              .arg(sPvSerieNfAjuste));
+      DesfazNotaAjuste();
+      return false;
+    }
+    return EmiteNFeAjuste();
+  }
+  if (!FTransacao->Comita()) {
+    Falha(QStringLiteral("Erro ao gravar a N.F. de Ajuste de Inventário: ") + FTransacao->MensagemErro());
+    return false;
+  }
+  FComitada = true;
+  return true;
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The inventory-adjustment invoice of a definitive run: an outgoing note of the dealership to
+// itself, one line per part (or vehicle) whose value is the item's ICMS credit. Writes the CFOP
+// check before the run, the header with its operation records and its closed CRM contact, the
+// lines and the totals. One object per invoice, holding the invoice's database transaction from
+// CriaNotaAjuste to FechaNotaAjuste (commit, or issue) or DesfazNotaAjuste (rollback); the
+// run's stock updates of the invoice's parts go into that same transaction of the shared
+// connection. The destructor rolls back a transaction left open.
+//
+//   TNotaAjuste nota(*dmConexao, geralServer, DadosNotaAjuste(params, errorLog));
+//   nota.VerificaMapeamentoCFOP(pecas)   // before anything is written; false: "e1"
+//   nota.CriaNotaAjuste()                // false: already rolled back, MensagemErro() says why
+//   nota.IncluiItemNotaAjuste(...)       // per part; false: Erro set, stop and DesfazNotaAjuste
+//   nota.FechaNotaAjuste()               // totals, then issue or commit; false: rolled back
+//
+// Every failed write (operations, contact, header, lines, totals) sets Erro, goes to the run's
+// error log and makes its method return false; nothing is committed while Erro is set.
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/SysUtils.h"
+#include "taxswitch/ParametrosApuracao.h"
+#include "taxswitch/PecaApuracao.h"
+
+class TdmConexao;
+class TdmGeralServer;
+class TGuardaTransacao;
+class TSQLDataSet;
+
+// What the invoice takes from the work form.
+struct TDadosNotaAjuste {
+  int Empresa = 0;                // edtCodEmpresa
+  int Revenda = 0;                // edtCodRevenda
+  QString TipoTransacao;          // edtCodTransacao (key of the transaction lookup)
+  int Departamento = -1;          // key of dblckDepartamento (-1: none)
+  int ViaTransporte = -1;         // key of dblckViaTransporte (-1: none)
+  TDateTime DataNota = 0;         // dpDataNFInvent
+  TDateTime DataCorte = 0;        // dtAnoMes (cut-over date)
+  bool IntegraPisCofins = false;  // ckbIntegraPisCofins
+  bool Imprime = false;           // bPVImprimeNFAjusteInv: printable invoice
+  bool UsaNFe = false;            // bPvUsaNFeletronica
+  int ClienteRevenda = 0;         // iPvClienteRevenda
+  QString UFRevenda;              // the session dealership's state (UF_CLIENTE)
+  QString PastaTrabalho;          // folder of "LogCFOP.txt" (empty: the current folder)
+  QString ArquivoErros;           // full path of the run's error log ("" writes none)
+};
+
+// The invoice data of a run's parameters; ArquivoErros is the run's error log.
+TDadosNotaAjuste DadosNotaAjuste(const TParametrosApuracao& P, const QString& ArquivoErros);
+
+// One part of the selection as the CFOP check needs it.
+struct TItemVerificaCFOP {
+  int ItemEstoque = 0;     // internal code
+  QString ItemEstoquePub;  // public code
+};
+
+class TNotaAjuste {
+ public:
+  TNotaAjuste(TdmConexao& Conexao, TdmGeralServer& Geral, const TDadosNotaAjuste& Dados);
+  ~TNotaAjuste();
+  TNotaAjuste(const TNotaAjuste&) = delete;
+  TNotaAjuste& operator=(const TNotaAjuste&) = delete;
+
+  // Checks the CFOP of every part (nothing is written to the database); each part without CFOP
+  // adds one "[Erro 2251]" line to "LogCFOP.txt" and sets Erro. True when all have one.
+  bool VerificaMapeamentoCFOP(const QList<TItemVerificaCFOP>& Itens);
+  bool VerificaMapeamentoCFOP(const std::vector<TPecaApuracao>& Pecas);
+  // Begins the transaction, draws the numbers, writes the contact, the operations and the
+  // header. False when anything failed or the NF-e service refused (no header then): the
+  // transaction is already rolled back, Erro is set and MensagemErro() says why.
+  bool CriaNotaAjuste();
+  int GravaContatoAjuste();
+  TDateTime RetornaDataHoraBD(bool DataBanco);
+  // One parts line (money with 2 decimals). False: Erro set.
+  bool IncluiItemNotaAjuste(int ItemEstoque, int Ordem, int OrdemTransacao, double ValorICMS);
+  // One vehicle line. False: Erro set (also for a vehicle without CFOP, shown and logged).
+  bool IncluiVeiculoNotaAjuste(const QString& Veiculo, int Ordem, const QString& CodTributacao, double ValorICMS);
+  // Sums the lines into the header. False: Erro set.
+  bool AtualizaTotaisNotaAjuste();
+  // Issue of a printable invoice as NF-e. Not available in this build: sets Erro, rolls back
+  // and returns false with the reason; nothing is committed.
+  bool EmiteNFeAjuste();
+  // The end of the invoice: with Erro set, rolls back and returns false. Otherwise totals it;
+  // a printable invoice with ICMS above 0 goes to EmiteNFeAjuste, a printable one with ICMS 0
+  // is rolled back (there is nothing to issue) and false returned, a non-printable one is
+  // committed. Whatever it returns, the transaction is closed afterwards.
+  bool FechaNotaAjuste();
+  // Rolls back when this invoice's transaction is still open.
+  void DesfazNotaAjuste();
+  bool TransacaoAberta() const;
+  bool Comitada() const { return FComitada; }
+
+  // ---- State of the invoice (the form's fields of the same names) ----
+  bool Erro = false;
+  int iPvNrNotaAjuste = 0;
+  QString sPvSerieNfAjuste;
+  QString sPvSerie;
+  QString sPvContador;
+  int Operacao = 0;
+  int FatOperacao = 0;
+  int NrContato = 0;
+  int iPvCodFormulario = -1;
+  QString sPvEntradaSaida;
+  int Linhas() const { return FLinhas; }           // lines inserted
+  double TotalICMS() const { return FTotalICMS; }  // sum of the ICMS of the lines inserted
+  // Text of the last failure (also written to the error log), for the run's messages.
+  QString MensagemErro() const { return FMensagemErro; }
+  const TDadosNotaAjuste& Dados() const { return FDados; }
+
+  // ---- Hooks of the form ----
+  // The CFOP check shows each part's public code (the form: in EdtCodigoTeste).
+  std::function<void(const QString&)> AoMostrarItem;
+  // The CFOP check shows (true) and hides (false) its label "Verifica Mapeamento do CFOP.".
+  std::function<void(bool, const QString&)> AoMostrarRotulo;
+  // The NF-e service check of a printable NF-e invoice: false refuses, with status and
+  // description. Unset: the check is not made.
+  std::function<bool(QString& Status, QString& Descricao)> VerificaServicoNFe;
+
+  // The tax code and the CFOP of a part line, as the check and the lines work them out.
+  void CodTributacaoECFOP(int ItemEstoque, int& CodTributacao, int& CFOP);
+
+ private:
+  bool Executa(TSQLDataSet& sds, const QString& TextoErro);
+  void Falha(const QString& Texto);
+  int CFOPDoCodigo(int CodParaCFOP);
+
+  TdmConexao& FConexao;
+  TdmGeralServer& FGeral;
+  TDadosNotaAjuste FDados;
+  std::unique_ptr<TGuardaTransacao> FTransacao;
+  bool FComitada = false;
+  int FLinhas = 0;
+  double FTotalICMS = 0;
+  QString FMensagemErro;
+};

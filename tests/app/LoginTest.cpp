@@ -1,0 +1,246 @@
+// The login through the main window's start-up: unattended with switches and bare parameters,
+// the messages of an unattended login in "logsavrel.txt", refusals ending the program, and the
+// token that may stand in for a password only for its own user.
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+#include "tests/app/ShellTeste.h"
+
+namespace {
+
+// A token whose claims name the login.
+QString TokenDe(const QString& login) {
+  QJsonObject claims;
+  claims.insert(QStringLiteral("login"), login);
+  const auto b64 = [](const QByteArray& b) {
+    return QString::fromLatin1(b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+  };
+  return b64("{\"alg\":\"none\"}") + QLatin1Char('.') + b64(QJsonDocument(claims).toJson(QJsonDocument::Compact)) +
+         QStringLiteral(".x");
+}
+
+using LoginShell = ShellTeste;
+
+TEST_F(LoginShell, DemoUserLogsInAndFindsTheMainWindowReady) {
+  ASSERT_TRUE(Inicia({"/usu=admin", "/SEN=demo"})) << dialogos->Texts().join("|").toStdString();
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_FALSE(menu->Encerrado());
+  EXPECT_EQ(menu->windowTitle(), QString::fromUtf8("Atualiza ICMS ST/Retido nas NF´s de entrada de Transferências"));
+  EXPECT_EQ(menu->Painel(0), FormatDateTime("dd/mm/yyyy", Aplicacao->DataProcessamento()));
+  EXPECT_EQ(menu->Painel(1), QString::fromUtf8("Usuário: ADMIN"));
+  EXPECT_EQ(menu->Painel(2), "");
+  EXPECT_EQ(menu->Painel(3), "Empresa/Revenda [1.1] - " + Aplicacao->RevendaRodape());
+  EXPECT_FALSE(Aplicacao->RevendaRodape().isEmpty());
+  EXPECT_EQ(menu->Painel(4), QString::fromUtf8("Versão:24.12.03.0"));
+  ASSERT_NE(menu->Form1(), nullptr);
+  EXPECT_TRUE(menu->JaExiste(menu->Form1()));
+  EXPECT_EQ(menu->mdiArea->subWindowList().size(), 1);
+  EXPECT_EQ(menu->Form1()->windowTitle(),
+            QString::fromUtf8("Decretos de Troca da tributação de Substituição Tributária par ICMS Normal"));
+  EXPECT_EQ(Aplicacao->Usuario(), 1);
+  EXPECT_EQ(Aplicacao->sPbSenhaUsuario(), "DEMO");
+  EXPECT_EQ(menu->ModulosCriados(), (QStringList{"TdmGeral", "TfrmLogin", "TdmFaturamento", "TdmGeralBD"}));
+  EXPECT_EQ(db->Count("GER_SESSAO_USUARIO", "USUARIO = 1"), 1);
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+  EXPECT_TRUE(LogLogin().isEmpty());
+  // The workstation is recorded on the user, and cleared when the window closes.
+  EXPECT_EQ(db->Scalar("select IP from GER_USUARIO where USUARIO = 1").toString(), Aplicacao->IP());
+  menu->close();
+  EXPECT_TRUE(db->Scalar("select IP from GER_USUARIO where USUARIO = 1").isNull());
+}
+
+TEST_F(LoginShell, TwoBareParametersLogInAtTheUsersDefaultDealership) {
+  ASSERT_TRUE(Inicia({"vendedor", "demo"})) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(Aplicacao->LoginUsuario(), "VENDEDOR");
+  EXPECT_EQ(Aplicacao->Empresa(), 1);
+  EXPECT_EQ(Aplicacao->Revenda(), 2);
+  EXPECT_FALSE(Aplicacao->ELoginAutomatico());
+  EXPECT_TRUE(menu->Painel(3).startsWith("Empresa/Revenda [1.2] - "));
+}
+
+TEST_F(LoginShell, UnattendedRefusalsAreLoggedAndEndTheProgram) {
+  struct TCaso {
+    const char* nome;
+    QStringList parametros;
+    const char* mensagem;
+  };
+  const TCaso casos[] = {
+      {"senha errada", {"/USU=ADMIN", "/SEN=errada"}, "Usuário ou senha inválida."},
+      {"usuario inexistente", {"/USU=NINGUEM", "/SEN=demo"}, "Usuário ou senha inválida."},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    QFile::remove(pasta.path() + "/logsavrel.txt");
+    dialogos->Clear();
+    EXPECT_FALSE(Inicia(c.parametros));
+    EXPECT_EQ(menu->CodigoSaida(), csLogin);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+    const QString log = LogLogin();
+    EXPECT_TRUE(log.contains(QString::fromUtf8(c.mensagem))) << log.toStdString();
+    // Passwords never reach the log.
+    EXPECT_FALSE(log.contains("errada", Qt::CaseInsensitive));
+    EXPECT_FALSE(log.contains("DEMO"));
+    menu.reset();
+  }
+}
+
+TEST_F(LoginShell, InactiveAndBlockedUsersAreRefused) {
+  db->Exec("update GER_USUARIO set ATIVO = 'N', BLOQUEADO = 'S' where USUARIO = 1");
+  EXPECT_FALSE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  EXPECT_TRUE(LogLogin().contains(QString::fromUtf8("Usuário inativo não permite Login.")));
+  menu.reset();
+  db->Exec("update GER_USUARIO set ATIVO = 'S' where USUARIO = 1");
+  EXPECT_FALSE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  EXPECT_TRUE(LogLogin().contains(QString::fromUtf8("Usuário bloqueado não permite Login.")));
+}
+
+TEST_F(LoginShell, CancelledInteractiveLoginEndsTheProgram) {
+  TRespondeDialogoScope responde([](QDialog& d) {
+    if (auto* b = d.findChild<QPushButton*>("btnCancelar")) b->click();
+    return int(QDialog::Rejected);
+  });
+  EXPECT_FALSE(Inicia({}));
+  EXPECT_EQ(menu->CodigoSaida(), csLogin);
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(menu->Form1(), nullptr);
+}
+
+TEST_F(LoginShell, InteractiveLoginKeepsTheDialogOpenAfterAWrongPassword) {
+  int tentativas = 0;
+  TRespondeDialogoScope responde([&](QDialog& d) {
+    auto* usu = d.findChild<QLineEdit*>("edtUsuario");
+    auto* sen = d.findChild<QLineEdit*>("edtSenha");
+    auto* ok = d.findChild<QPushButton*>("btnOk");
+    usu->setText("admin");
+    sen->setText("errada");
+    ok->click();
+    ++tentativas;
+    // Case does not matter without a strength rule.
+    sen->setText("DeMo");
+    ok->click();
+    ++tentativas;
+    return int(QDialog::Accepted);
+  });
+  ASSERT_TRUE(Inicia({}));
+  EXPECT_EQ(tentativas, 2);
+  EXPECT_EQ(dialogos->Texts(), QStringList{QString::fromUtf8("Usuário ou senha inválida.")});
+  EXPECT_EQ(Aplicacao->LoginUsuario(), "ADMIN");
+}
+
+TEST_F(LoginShell, DatabaseAwaitingTheMonthlyConverterEndsTheProgram) {
+  db->Exec("update GER_DBVERSAO set ATUALIZADO = 'N'");
+  EXPECT_FALSE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  EXPECT_EQ(menu->CodigoSaida(), csLogin);
+  ASSERT_EQ(dialogos->CallCount(), 1);
+  EXPECT_EQ(dialogos->LastCall().Caption, "Aviso");
+  EXPECT_TRUE(dialogos->LastCall().Text.contains("ConversorEncerramento.exe"));
+}
+
+TEST_F(LoginShell, UserWithoutDefaultDealershipGetsError2009) {
+  db->Exec("update GER_USUARIO_REVENDA set PADRAO = 'N' where USUARIO = 1");
+  EXPECT_FALSE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  ASSERT_GE(dialogos->CallCount(), 1);
+  EXPECT_TRUE(dialogos->LastCall().Text.startsWith("[Erro 2009]"));
+  EXPECT_EQ(dialogos->LastCall().Type, mtError);
+}
+
+TEST_F(LoginShell, StockRecountStopsEveryUserButUserZero) {
+  db->Exec("insert into GER_SESSAO_USUARIO (ID, USUARIO, EMPRESA, REVENDA, ACERTA_ESTOQUE) values (77, 2, 1, 1, 'S')");
+  EXPECT_FALSE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  ASSERT_EQ(dialogos->CallCount(), 1);
+  EXPECT_TRUE(dialogos->LastCall().Text.endsWith(" Login cancelado."));
+  EXPECT_TRUE(dialogos->LastCall().Text.startsWith(QString::fromUtf8("O usuário Vendedor da Filial está executando")));
+}
+
+TEST_F(LoginShell, FirstAccessChangeKeepsTheLoginOpenEvenUnattended) {
+  db->Exec("update GER_REVENDA set TROCA_SENHA_USR_NOVO = 'S' where EMPRESA = 1 and REVENDA = 1");
+  db->Exec("update GER_USUARIO set ALTERA_SENHA_PRIMEIRO_ACESSO = 'S' where USUARIO = 1");
+  NovaJanela({"/USU=ADMIN", "/SEN=demo", "/PRO=1"});
+  ASSERT_TRUE(criado);
+  int trocas = 0;
+  menu->Servicos().MostraTrocaSenha = [&] { ++trocas; };
+  EXPECT_FALSE(menu->FormShow());
+  EXPECT_EQ(trocas, 1);
+  EXPECT_EQ(menu->CodigoSaida(), csLogin);
+}
+
+TEST_F(LoginShell, SingleSessionAndOtherStation) {
+  db->Exec("update GER_USUARIO set UTILIZAR_SESSAO_UNICA = 'S', IP = '10.0.0.9' where USUARIO = 1");
+  db->Exec(
+      "insert into GER_SESSAO_USUARIO (ID, USUARIO, DTA_VALIDADE, NOME_APLICATIVO, EMPRESA, REVENDA) values "
+      "(79, 1, dateadd(30 minute to current_timestamp), ?, 1, 1)",
+      {QFileInfo(QCoreApplication::applicationFilePath()).fileName()});
+  EXPECT_FALSE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  ASSERT_EQ(dialogos->CallCount(), 1);
+  EXPECT_EQ(dialogos->LastCall().Text,
+            QString::fromUtf8("Usuário [ADMIN] já está logado no sistema. Estação [10.0.0.9]. Não é permitido abrir "
+                              "nova sessão."));
+  menu.reset();
+
+  // With "/MEN" the single-session rule is skipped; the other station is only logged.
+  dialogos->Clear();
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo", "/MEN=982000"})) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(dialogos->CallCount(), 0);
+  EXPECT_TRUE(LogLogin().contains(QString::fromUtf8("Usuário [ADMIN] já está logado no sistema. Estação [10.0.0.9].")));
+}
+
+TEST_F(LoginShell, RefusedReLoginEndsTheProgram) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  TRespondeDialogoScope responde([](QDialog& d) {
+    d.findChild<QPushButton*>("btnCancelar")->click();
+    return int(QDialog::Rejected);
+  });
+  menu->ExecutaMenuPorTag(12000);
+  EXPECT_TRUE(menu->Encerrado());
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(menu->CodigoSaida(), csLogin);
+}
+
+TEST_F(LoginShell, TokenStandsInForThePasswordOnlyForItsOwnUser) {
+  NovaJanela();
+  ASSERT_TRUE(criado);
+  QStringList pedidos;
+  TfrmLogin& login = *menu->frmLogin();
+  login.Servicos().RequisicaoJSON = [&](const QString&, const QString& url, const QString& corpo) {
+    pedidos << url + " " + corpo;
+    return QStringLiteral("true");
+  };
+  Aplicacao->SetELoginAutomatico(true);
+
+  // A wrong password without a token asks the web API nothing.
+  EXPECT_FALSE(login.LogaUsuario("ADMIN", "errada", "", "", "", ""));
+  EXPECT_TRUE(pedidos.isEmpty());
+  EXPECT_TRUE(LogLogin().contains(QString::fromUtf8("Usuário ou senha inválida.")));
+
+  // A valid token of another user does not open this one.
+  EXPECT_FALSE(login.LogaUsuario("ADMIN", "", "", "", "", TokenDe("VENDEDOR")));
+  EXPECT_TRUE(pedidos.isEmpty());
+  EXPECT_TRUE(LogLogin().contains("Token inválido, verifique se login QuarnKovo(web) está ativo!"));
+
+  // The user's own token, accepted by the web API, logs in.
+  login.bPbEncerra = false;
+  EXPECT_TRUE(login.LogaUsuario("ADMIN", "", "", "", "", TokenDe("admin")));
+  ASSERT_EQ(pedidos.size(), 1);
+  EXPECT_TRUE(pedidos[0].endsWith("/Geral/Cadastros/Usuarios/ValidarToken {\"Token\":\"" + TokenDe("admin") + "\"}"));
+  EXPECT_EQ(Aplicacao->Usuario(), 1);
+}
+
+TEST_F(LoginShell, TokenOfUnknownUserGetsTheWebLoginMessage) {
+  NovaJanela();
+  ASSERT_TRUE(criado);
+  Aplicacao->SetELoginAutomatico(true);
+  EXPECT_FALSE(menu->frmLogin()->LogaUsuario("NINGUEM", "", "", "", "", TokenDe("NINGUEM")));
+  EXPECT_TRUE(
+      LogLogin().contains(QString::fromUtf8("Usuário inválido, verifique se login QuarnKovo(web) está ativo!")));
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+// The main window after login: start-up failures, the update check, the fixed actions, the
+// scheduled run, the environment change, the external programs and the about box.
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "app/FrmSobre.h"
+#include "app/frmMntAmbiente.h"
+#include "tests/app/ShellTeste.h"
+
+namespace {
+
+using MenuShell = ShellTeste;
+
+TEST_F(MenuShell, StartUpFailuresShowTheirMessageAndEndCleanly) {
+  // The connection file is missing.
+  QFile::remove(pasta.path() + "/conexao.dat");
+  NovaJanela();
+  EXPECT_FALSE(criado);
+  EXPECT_EQ(menu->CodigoSaida(), csConfiguracao);
+  EXPECT_FALSE(menu->isVisible());
+  ASSERT_EQ(dialogos->CallCount(), 1);
+  EXPECT_TRUE(dialogos->LastCall().Text.startsWith("[Erro 2001]"));
+  menu.reset();
+
+  // The database cannot be opened.
+  dialogos->Clear();
+  EscreveConfiguracao(pasta.path() + "/nao-existe.fdb");
+  NovaJanela();
+  EXPECT_FALSE(criado);
+  EXPECT_EQ(menu->CodigoSaida(), csConexao);
+  ASSERT_EQ(dialogos->CallCount(), 1);
+  EXPECT_EQ(dialogos->LastCall().Text, QString::fromUtf8("[Erro 2004] Não consegui conectar com o banco de dados."));
+  EXPECT_EQ(dialogos->LastCall().Type, mtError);
+  EXPECT_FALSE(menu->isVisible());
+}
+
+TEST_F(MenuShell, MissingUpdateFolderIsReportedAndTheLoginGoesOn) {
+  QDir(pasta.path() + "/atualiza").removeRecursively();
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  ASSERT_EQ(dialogos->CallCount(), 1);
+  EXPECT_EQ(dialogos->LastCall().Type, mtConfirmation);
+  EXPECT_TRUE(dialogos->LastCall().Text.startsWith(QString::fromUtf8("Não foi possível localizar o diretório")));
+}
+
+TEST_F(MenuShell, UpdaterStartsOnlyForANewerCopyWithAMatchingChecksum) {
+  const QString programa = QCoreApplication::applicationFilePath();
+  const QString copia = pasta.path() + "/atualiza/" + QFileInfo(programa).fileName();
+  EscreveArquivo("atualiza/" + QFileInfo(programa).fileName(), "nova versão do programa");
+  QFile f(copia);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  f.setFileTime(QFileInfo(programa).lastModified().addSecs(3600), QFileDevice::FileModificationTime);
+  f.close();
+
+  // No checksum file: nothing is started and the login goes on.
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  EXPECT_EQ(programas->CallCount(), 0);
+  ASSERT_EQ(dialogos->CallCount(), 1);
+  EXPECT_TRUE(dialogos->LastCall().Text.startsWith("[Erro 2099]"));
+  menu.reset();
+
+  // A wrong checksum: still nothing.
+  dialogos->Clear();
+  EscreveArquivo("atualiza/" + QFileInfo(programa).fileName() + ".sha256", "00ff\n");
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  EXPECT_EQ(programas->CallCount(), 0);
+  menu.reset();
+
+  // The right checksum: the updater is started and the program ends.
+  dialogos->Clear();
+  QFile c(copia);
+  ASSERT_TRUE(c.open(QIODevice::ReadOnly));
+  const QString soma = QString::fromLatin1(QCryptographicHash::hash(c.readAll(), QCryptographicHash::Sha256).toHex());
+  c.close();
+  EscreveArquivo("atualiza/" + QFileInfo(programa).fileName() + ".sha256", soma + "  copia\n");
+  EXPECT_FALSE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  EXPECT_EQ(menu->CodigoSaida(), csAtualizacao);
+  ASSERT_EQ(programas->CallCount(), 1);
+  EXPECT_TRUE(programas->UltimaChamada().Programa.endsWith("/QelUpd.exe"));
+  EXPECT_EQ(programas->UltimaChamada().Argumentos, (QStringList{copia, programa, QFileInfo(programa).fileName()}));
+  EXPECT_EQ(dialogos->CallCount(), 0);
+
+  // The same file time is not an update.
+  menu.reset();
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  f.setFileTime(QFileInfo(programa).lastModified(), QFileDevice::FileModificationTime);
+  f.close();
+  programas->Clear();
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  EXPECT_EQ(programas->CallCount(), 0);
+}
+
+TEST_F(MenuShell, FixedActionsAreLoggedAndUnknownTagsRefused) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  menu->ExecutaMenuPorTag(123);
+  EXPECT_EQ(dialogos->LastCall().Text, QString::fromUtf8("Função Inválida. Opção: 123"));
+  menu->ExecutaMenuPorTag(984000);
+  EXPECT_TRUE(menu->mdiArea->subWindowList().isEmpty());
+  EXPECT_EQ(Aplicacao->PosicaoForm(), 60);
+  menu->Abretelaprograma1Click();
+  EXPECT_EQ(menu->mdiArea->subWindowList().size(), 1);
+  menu->ExecutaMenuPorTag(999000);
+  menu->ExecutaMenuPorTag(999000);
+  EXPECT_EQ(db->Count("GER_LOG_ACESSO_MENU", "USUARIO = 1 and EMPRESA = 1 and REVENDA = 1"), 4);
+  EXPECT_EQ(db->Count("GER_LOG_ACESSO_MENU", "MENU = 999000"), 2);
+  EXPECT_EQ(menu->iPbUltimoTagMenu, 999000);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "FrmSobre") w->close();
+  menu->ExecutaMenuPorTag(19000);
+  EXPECT_TRUE(menu->Encerrado());
+  EXPECT_FALSE(menu->isVisible());
+}
+
+TEST_F(MenuShell, SqlMonitorSwitchShowsMonitorInTheFirstPanel) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  menu->MonitordeSQLmonitortxt1->trigger();
+  EXPECT_EQ(menu->Painel(0), "Monitor");
+  EXPECT_TRUE(menu->tmrMonitorando->isActive());
+  menu->MonitordeSQLmonitortxt1->trigger();
+  EXPECT_EQ(menu->Painel(0), FormatDateTime("dd/mm/yyyy", Aplicacao->DataProcessamento()));
+  EXPECT_FALSE(menu->tmrMonitorando->isActive());
+}
+
+TEST_F(MenuShell, NonIntegerMenuWithoutProcessShowsTheConversionErrorAndStaysOpen) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo", "/MEN=abc"}));
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_FALSE(menu->Encerrado());
+  ASSERT_EQ(dialogos->CallCount(), 1);
+  EXPECT_EQ(dialogos->LastCall().Type, mtError);
+}
+
+TEST_F(MenuShell, ScheduledRunClicksTheFormsButtonAndCloses) {
+  db->Exec(
+      "insert into GER_AGENDAMENTO (MENU, CONTADOR, FORMULARIO, PANEL, BOTAO, FREQUENCIA, DIRETORIO, "
+      "EMAIL_DESTINO) values (982000, 5, 'frmAgendaTeste', 'pnlAgenda', 'btnGerar', 'M', '/tmp/agenda', "
+      "'a@b.c')");
+  QWidget form;
+  form.setObjectName("frmAgendaTeste");
+  auto* painel = new QWidget(&form);
+  painel->setObjectName("pnlAgenda");
+  auto* botao = new QPushButton(painel);
+  botao->setObjectName("btnGerar");
+  int cliques = 0;
+  QObject::connect(botao, &QPushButton::clicked, [&] { ++cliques; });
+  form.show();
+
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo", "/PRO=5", "/MEN=982000"}));
+  EXPECT_EQ(cliques, 1);
+  EXPECT_TRUE(menu->Encerrado());
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(Aplicacao->IP(), "999.999.999.999");
+  EXPECT_EQ(Aplicacao->AgendCamin(), "/tmp/agenda");
+  EXPECT_EQ(Aplicacao->AgendDest(), "a@b.c");
+  EXPECT_FALSE(db->Scalar("select ULTIMA_GERACAO from GER_AGENDAMENTO where MENU = 982000").isNull());
+  EXPECT_EQ(db->Count("GER_LOG_ACESSO_MENU", "MENU = 982000"), 1);
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+}
+
+TEST_F(MenuShell, ScheduledRunWithoutItsRowReportsTagZeroAndCloses) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo", "/PRO=9", "/MEN=982000"}));
+  EXPECT_TRUE(menu->Encerrado());
+  EXPECT_EQ(dialogos->LastCall().Text, QString::fromUtf8("Função Inválida. Opção: 0"));
+}
+
+// Answers the environment dialog: picks the item of the company and dealership and presses OK.
+TRespondeDialogo EscolheRevenda(const QString& prefixo, QStringList* itens = nullptr) {
+  return [prefixo, itens](QDialog& d) {
+    auto& amb = dynamic_cast<TfrmMntAmbiente&>(d);
+    amb.FormShow();
+    if (itens) {
+      itens->clear();
+      for (int i = 0; i < amb.cbxRevenda->count(); ++i) *itens << amb.cbxRevenda->itemText(i);
+    }
+    for (int i = 0; i < amb.cbxRevenda->count(); ++i)
+      if (amb.cbxRevenda->itemText(i).startsWith(prefixo)) amb.cbxRevenda->setCurrentIndex(i);
+    amb.btnOk->click();
+    return amb.ModalResult() == mrOk ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  };
+}
+
+TEST_F(MenuShell, EnvironmentChangeMovesTheSessionAndRefreshesTheStatusBar) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  QStringList itens;
+  TRespondeDialogoScope responde(EscolheRevenda("[1.2]", &itens));
+  menu->ExecutaMenuPorTag(11000);
+  // Group 0 sees every dealership of the register.
+  EXPECT_EQ(itens, (QStringList{"[1.1] Auto Demo Matriz", QString::fromUtf8("[1.2] Auto Demonstração Filial Ltda")}));
+  EXPECT_EQ(Aplicacao->Empresa(), 1);
+  EXPECT_EQ(Aplicacao->Revenda(), 2);
+  EXPECT_TRUE(menu->Painel(3).startsWith("Empresa/Revenda [1.2] - "));
+  EXPECT_EQ(Aplicacao->CaixaUsuarioRevenda(), 2);
+  EXPECT_EQ(db->Count("GER_SESSAO_USUARIO", "USUARIO = 1 and EMPRESA = 1 and REVENDA = 2"), 1);
+  ASSERT_NE(menu->Form1(), nullptr);
+  EXPECT_TRUE(menu->JaExiste(menu->Form1()));
+}
+
+TEST_F(MenuShell, EnvironmentChangeListsOnlyTheUsersDealershipsAndHonoursTheStockRecount) {
+  ASSERT_TRUE(Inicia({"/USU=VENDEDOR", "/SEN=demo"}));
+  db->Exec("insert into GER_SESSAO_USUARIO (ID, USUARIO, EMPRESA, REVENDA, ACERTA_ESTOQUE) values (78, 1, 1, 2, 'S')");
+  QStringList itens;
+  TRespondeDialogoScope responde(EscolheRevenda("[1.2]", &itens));
+  menu->TrocaAmbiente();
+  EXPECT_EQ(itens, QStringList{QString::fromUtf8("[1.2] Auto Demonstração Filial Ltda")});
+  ASSERT_GE(dialogos->CallCount(), 1);
+  EXPECT_TRUE(dialogos->LastCall().Text.endsWith(QString::fromUtf8(" Troca de ambiente não permitida.")));
+  EXPECT_EQ(Aplicacao->Revenda(), 2);
+}
+
+TEST_F(MenuShell, ExternalProgramNeverGetsThePasswordOnItsCommandLine) {
+  db->Exec(
+      "insert into GER_MENU (MENU, DES_MENU, TIPO, PROGRAMA, PARAMETROS, ATIVO) values (40001, 'Externo', 'P', "
+      "'/opt/externo', '-x', 'S')");
+  db->Exec(
+      "insert into GER_MENU (MENU, DES_MENU, TIPO, PROGRAMA, PARAMETROS, ATIVO) values (50001, 'Outro', 'P', "
+      "'/opt/outro', '-a \"b c\"', 'S')");
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  QAction item;
+  item.setData(40001);
+  menu->mniItemVariavelClick(&item);
+  ASSERT_EQ(programas->CallCount(), 1);
+  EXPECT_EQ(programas->UltimaChamada().Programa, "/opt/externo");
+  EXPECT_EQ(programas->UltimaChamada().Argumentos, QStringList{"ADMIN"});
+  item.setData(50001);
+  menu->mniItemVariavelClick(&item);
+  EXPECT_EQ(programas->UltimaChamada().Argumentos, (QStringList{"-a", "b c"}));
+  programas->PushResultado(ResultadoInicioNaoEncontrado);
+  menu->mniItemVariavelClick(&item);
+  EXPECT_TRUE(dialogos->LastCall().Text.startsWith(QString::fromUtf8("[Erro 2014] Programa não encontrado")));
+  item.setData(1);
+  menu->mniItemVariavelClick(&item);
+  EXPECT_EQ(dialogos->LastCall().Text, QString::fromUtf8("[Erro 2013] Programa não foi encontrado."));
+}
+
+TEST_F(MenuShell, AboutBoxListsAbsentModulesAsND) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  db->Exec("update GER_EMPRESA set ULTIMA_BUSCA_SCRIPT = '2026-03-05 07:08:09' where EMPRESA = 1");
+  TFrmSobre sobre;
+  sobre.FormShow();
+  EXPECT_EQ(sobre.lblUltimaBuscaScript->text(), QString::fromUtf8("Última busca atualização BD: 05/03/2026 07:08:09"));
+  EXPECT_EQ(sobre.lblVerPrograma->text(), QString::fromUtf8("Programa versão: 5.19"));
+  ASSERT_EQ(sobre.grdModulos->rowCount(), 6);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(sobre.grdModulos->item(i, 0)->text(), TFrmSobre::Modulos()[i] + ".dll");
+    EXPECT_EQ(sobre.grdModulos->item(i, 1)->text(), "ND");
+    EXPECT_EQ(sobre.grdModulos->item(i, 2)->text(), "ND");
+  }
+}
+
+TEST(MenuFundo, BitmapByScreenWidth) {
+  EXPECT_EQ(TfrmMenu::ArquivoFundo("/p", 800), "/p/Fundo800.bmp");
+  EXPECT_EQ(TfrmMenu::ArquivoFundo("/p", 1024), "/p/Fundo1024.bmp");
+  EXPECT_EQ(TfrmMenu::ArquivoFundo("/p", 1025), "/p/Fundo1280.bmp");
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+// The parts picker, messages and objectives module: its datasets bound to the server module's
+// providers, the persistent fields it prepares, the apply and audit rules of the message,
+// objective and cost tables, and the two computations of its server module.
+#include "core/SQLDataSetQuarn.h"
+#include "general/dmGeralBD.h"
+#include "general/dmGeralBDServer.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSetProvider.h"
+#include "platform/data/Field.h"
+#include "tests/general/GeralClienteTeste.h"
+
+class GeralBDTest : public GeralClienteTeste {
+ protected:
+  struct TAuditoria {
+    QString Tabela, Chave, Tipo;
+    int Empresa, Revenda;
+  };
+  void SetUp() override {
+    GeralClienteTeste::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    bd = std::make_unique<TdmGeralBD>();
+    bd->GravaLogAlteracao = [this](TDataSet&, const QString& t, const QString& c, const QString& k, int e, int r) {
+      Auditorias.push_back({t, c, k, e, r});
+    };
+  }
+  void TearDown() override {
+    bd.reset();
+    GeralClienteTeste::TearDown();
+  }
+  void Mensagem(const char* quando, int origem, int destino, const char* situacao) {
+    db->Exec(
+        "insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, SITUACAO) values "
+        "(?, ?, ?, 'OI', ?)",
+        {QDateTime::fromString(QString::fromLatin1(quando), Qt::ISODate), origem, destino,
+         QString::fromLatin1(situacao)});
+  }
+  TClientDataSet& AbreRecebidas(int usuario) {
+    TClientDataSet& cds = *bd->cdsMensagemRec;
+    cds.Close();
+    cds.Params().Clear();
+    cds.Params().CreateParam(ftTimeStamp, "DataIni").SetValue(QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+    cds.Params().CreateParam(ftInteger, "Usuario").SetAsInteger(usuario);
+    cds.Open();
+    return cds;
+  }
+  TClientDataSet& AbreObjetivos() {
+    TClientDataSet& cds = *bd->cdsObjetivoDepartamento;
+    cds.Close();
+    cds.SetCommandText("select * from GER_OBJETIVO_DEPARTAMENTO where EMPRESA = 1");
+    cds.Open();
+    return cds;
+  }
+  std::unique_ptr<TdmGeralBD> bd;
+  std::vector<TAuditoria> Auditorias;
+};
+
+TEST_F(GeralBDTest, DataSetsLigadosAosProvedoresDoServidor) {
+  ASSERT_EQ(dmGeralBDServer, dynamic_cast<TdmGeralBDServer*>(bd->FindComponent("dmGeralBDServer")));
+  struct Caso {
+    TClientDataSet* DataSet;
+    const char* Provedor;  // "" = none
+  };
+  const Caso casos[] = {{bd->cdsRevenda, "dspRevenda"},
+                        {bd->cdsDetPeca, "dspDetPeca"},
+                        {bd->cdsSelPeca, "dspSelPeca"},
+                        {bd->cdsKitCon, "dspKitCon"},
+                        {bd->cdsMensagemEnv, "dspMensagemEnv"},
+                        {bd->cdscustoRentabilidade, "dspCustoRentabilidade"},
+                        {bd->cdsCustoRentabilidadeLote, "dspCustoRentabilidadeLote"},
+                        {bd->sdsMensagemRec2, "dspMensagemRec2"},
+                        {bd->sdsAux, "dspAux"},
+                        {bd->cdsPrecoRegiao, ""}};
+  for (const Caso& c : casos) {
+    const TDataSetProvider* p = c.DataSet->Provider();
+    EXPECT_EQ(p ? p->Name() : QString(), QString::fromLatin1(c.Provedor)) << c.DataSet->Name().toStdString();
+  }
+  EXPECT_EQ(bd->sdsAux->Tecnologia(), tClientServer);
+}
+
+TEST_F(GeralBDTest, MensagensComCamposPreparadosUmaSoVez) {
+  db->Exec("insert into GER_USUARIO (USUARIO, NOME, LOGIN) values (8, 'BIA', 'bia')");
+  Mensagem("2026-03-01T10:00:00", 8, 7, "N");
+  Mensagem("2026-03-02T10:00:00", 8, 7, "S");
+  Mensagem("2026-03-03T10:00:00", 7, 8, "N");
+  TClientDataSet& cds = AbreRecebidas(7);
+  EXPECT_TRUE(bd->dtsspreparados);
+  ASSERT_EQ(cds.RecordCount(), 2);
+  const int campos = cds.FieldCount();
+  ASSERT_TRUE(cds.FindField("LIDA"));
+  ASSERT_TRUE(cds.FindField("ENVIADOPOR"));
+  EXPECT_EQ(cds.FieldByName("ASSUNTO")->DisplayLabel(), "Assunto");
+  EXPECT_EQ(cds.FieldByName("DTA_MENSAGEM")->DisplayLabel(), "Data/Hora");
+  ASSERT_TRUE(cds.Locate("SITUACAO", QVariant("N")));
+  EXPECT_EQ(cds.FieldByName("LIDA")->AsString(), "N");
+  EXPECT_EQ(cds.FieldByName("ENVIADOPOR")->AsString(), "bia");
+  ASSERT_TRUE(cds.Locate("SITUACAO", QVariant("S")));
+  EXPECT_EQ(cds.FieldByName("LIDA")->AsString(), "S");
+  AbreRecebidas(7);
+  EXPECT_EQ(cds.FieldCount(), campos) << "no second set of fields";
+  bd->PreparaCampos();
+  EXPECT_EQ(cds.FieldCount(), campos);
+  TClientDataSet& env = *bd->cdsMensagemEnv;
+  env.Params().CreateParam(ftTimeStamp, "DataIni").SetValue(QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+  env.Params().CreateParam(ftInteger, "Usuario").SetAsInteger(7);
+  env.Open();
+  EXPECT_EQ(env.RecordCount(), 1);
+  ASSERT_TRUE(env.FindField("ENVIADOPARA"));
+  EXPECT_EQ(env.FieldByName("ENVIADOPARA")->AsString(), "bia");
+}
+
+TEST_F(GeralBDTest, MensagemEditadaAuditadaEExcluidaComAChaveAntiga) {
+  Mensagem("2026-03-01T10:00:00", 8, 7, "N");
+  TClientDataSet& cds = AbreRecebidas(7);
+  ASSERT_EQ(cds.RecordCount(), 1);
+  const QString chave = cds.FieldByName("DTA_MENSAGEM")->AsString() + "-8-7";
+  cds.Edit();
+  cds.FieldByName("SITUACAO")->SetAsString("S");
+  cds.Post();
+  ASSERT_EQ(Auditorias.size(), 1u);
+  EXPECT_EQ(Auditorias[0].Tipo, "A");
+  EXPECT_EQ(Auditorias[0].Tabela, "GER_MENSAGEM");
+  EXPECT_EQ(Auditorias[0].Chave, chave);
+  EXPECT_EQ(Auditorias[0].Empresa, -1);
+  EXPECT_EQ(cds.ChangeCount(), 1) << "posted messages are applied by the forms";
+  cds.ApplyUpdates(0);
+
+  cds.Delete();
+  EXPECT_EQ(db->Scalar("select count(*) from GER_MENSAGEM").toInt(), 0);
+  ASSERT_EQ(Auditorias.size(), 2u);
+  EXPECT_EQ(Auditorias[1].Tipo, "E");
+  EXPECT_EQ(Auditorias[1].Chave, chave);
+}
+
+TEST_F(GeralBDTest, ExclusaoRecusadaDesfazSemAuditar) {
+  Mensagem("2026-03-01T10:00:00", 8, 7, "N");
+  TClientDataSet& cds = AbreRecebidas(7);
+  db->Exec("delete from GER_MENSAGEM");  // someone else removed it: the delete finds no row
+  cds.Delete();
+  EXPECT_EQ(cds.ChangeCount(), 0);
+  EXPECT_EQ(cds.RecordCount(), 1) << "the row comes back";
+  EXPECT_TRUE(Auditorias.empty());
+}
+
+TEST_F(GeralBDTest, ObjetivoSemChaveCompletaNaoGrava) {
+  TClientDataSet& cds = AbreObjetivos();
+  EXPECT_EQ(cds.FieldByName("ANO_MES")->DisplayFormat(), "0000/00");
+  EXPECT_EQ(cds.FieldByName("VAL_OBJETIVO_PECAS")->DisplayFormat(), "###,###,##0.00");
+  cds.Append();
+  cds.FieldByName("EMPRESA")->SetAsInteger(1);
+  cds.FieldByName("REVENDA")->SetAsInteger(2);
+  cds.FieldByName("DEPARTAMENTO")->SetAsInteger(10);
+  EXPECT_THROW(cds.Post(), EAbort);
+  EXPECT_EQ(cds.State(), dsInsert);
+  EXPECT_TRUE(Auditorias.empty());
+
+  cds.FieldByName("ANO_MES")->SetAsInteger(202603);
+  cds.FieldByName("VAL_OBJETIVO_PECAS")->SetAsFloat(1000);
+  cds.Post();
+  EXPECT_EQ(cds.ChangeCount(), 0);
+  EXPECT_EQ(db->Scalar("select VAL_OBJETIVO_PECAS from GER_OBJETIVO_DEPARTAMENTO where EMPRESA = 1 and REVENDA = 2 "
+                       "and DEPARTAMENTO = 10 and ANO_MES = 202603")
+                .toDouble(),
+            1000);
+  ASSERT_EQ(Auditorias.size(), 1u);
+  EXPECT_EQ(Auditorias[0].Tipo, "I");
+  EXPECT_EQ(Auditorias[0].Tabela, "GER_OBJETIVO_DEPARTAMENTO");
+  EXPECT_EQ(Auditorias[0].Chave, "1-2-10-202603");
+
+  cds.Edit();
+  cds.FieldByName("VAL_OBJETIVO_PECAS")->SetAsFloat(1500);
+  cds.Post();
+  EXPECT_EQ(Auditorias.back().Tipo, "A");
+  EXPECT_EQ(db->Scalar("select VAL_OBJETIVO_PECAS from GER_OBJETIVO_DEPARTAMENTO").toDouble(), 1500);
+
+  cds.Delete();
+  EXPECT_EQ(db->Scalar("select count(*) from GER_OBJETIVO_DEPARTAMENTO").toInt(), 0);
+  EXPECT_EQ(Auditorias.back().Tipo, "E");
+  EXPECT_EQ(Auditorias.back().Chave, "1-2-10-202603");
+}
+
+TEST_F(GeralBDTest, CustoPorLoteExigeOLoteAntesDoMes) {
+  TClientDataSet& cds = *bd->cdsCustoRentabilidadeLote;
+  cds.SetCommandText("select * from GER_CUSTO_RENTABILIDADE_LOTE where EMPRESA = 1");
+  cds.Open();
+  EXPECT_EQ(cds.FieldByName("PERCENTUAL")->DisplayFormat(), "##,##0");
+  cds.Append();
+  for (const char* n : {"EMPRESA", "REVENDA", "DEPARTAMENTO", "ANO_MES"}) cds.FieldByName(n)->SetAsInteger(1);
+  EXPECT_THROW(cds.Post(), EAbort);
+  cds.FieldByName("LOTE_ECONOMICO")->SetAsInteger(4);
+  cds.Post();
+  EXPECT_EQ(Auditorias.back().Chave, "1-1-1-1-4");
+  EXPECT_EQ(Auditorias.back().Tabela, "GER_CUSTO_RENTABILIDADE_LOTE");
+  EXPECT_EQ(db->Scalar("select count(*) from GER_CUSTO_RENTABILIDADE_LOTE").toInt(), 1);
+  // A refused write leaves the row in edit for correction.
+  cds.Append();
+  for (const char* n : {"EMPRESA", "REVENDA", "DEPARTAMENTO", "ANO_MES"}) cds.FieldByName(n)->SetAsInteger(1);
+  cds.FieldByName("LOTE_ECONOMICO")->SetAsInteger(4);  // same key: refused
+  cds.Post();
+  EXPECT_EQ(cds.State(), dsEdit);
+  cds.Cancel();
+  EXPECT_EQ(cds.ChangeCount(), 0);
+}
+
+TEST_F(GeralBDTest, AcrescimoDaPartilhaPorUF) {
+  db->Exec("insert into GER_REVENDA (EMPRESA, REVENDA, USAR_PER_ACRESCIMO_PARTILHA) values (1, 2, 'S')");
+  db->Exec("insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO) values (1, 2, 6102)");
+  const char* ufs =
+      "insert into FAT_CFOP_UF (EMPRESA, REVENDA, CODFISCAL_OPERACAO, UF, ALIQ_ICMS_UF_DESTINO, "
+      "ALIQ_ICMS_UF_ENVOLVI, PER_ACRESCIMO_PARTILHA) values (1, 2, 6102, ?, ?, ?, ?)";
+  db->Exec(ufs, {"SP", 18.0, 12.0, 3.5});
+  db->Exec(ufs, {"RJ", 12.0, 12.0, 9.0});  // same rates: out
+  db->Exec(ufs, {"MG", 18.0, 0.0, 7.0});   // a rate of zero: no surcharge
+  struct Caso {
+    const char* UF;
+    double Esperado;
+  };
+  const Caso casos[] = {{"SP", 3.5}, {"RJ", -1}, {"MG", -1}, {"PR", -1}};
+  for (const Caso& c : casos) {
+    double pct = -1;
+    bd->RetornaPercAcrePartilha(6102, c.UF, pct);
+    EXPECT_DOUBLE_EQ(pct, c.Esperado) << c.UF;
+  }
+  db->Exec("update GER_REVENDA set USAR_PER_ACRESCIMO_PARTILHA = 'N'");
+  double pct = -1;
+  bd->RetornaPercAcrePartilha(6102, "SP", pct);
+  EXPECT_DOUBLE_EQ(pct, -1);
+}
+
+TEST_F(GeralBDTest, ValoresDoSeletorDePecas) {
+  db->Exec(
+      "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, CLASS_ABC, CLASS_XYZ, VAL_ESTOQUE, "
+      "QTD_CONTABIL) values (1, 2, 100, 'A', 'X', 50, 4)");
+  db->Exec(
+      "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, CLASS_ABC, CLASS_XYZ) values "
+      "(1, 2, 200, 'B', 'Y')");
+  db->Exec(
+      "insert into PEC_MODELO_REPOSICAO (EMPRESA, CLASS_ABC, CLASS_XYZ, GIRO_IDEAL, PRAZO_ENTREGA) values "
+      "(1, 'B', 'Y', 6.5, 12)");
+  db->Exec(
+      "insert into PEC_ITEM_PROMOCAO (EMPRESA, REVENDA, PROMOCAO, ITEM_ESTOQUE, PRECO_PROMOCAO) values "
+      "(1, 2, 31, 100, 77.7)");
+  double giro = 9, real = 9, custo = 9, disp = 9;
+  int prazo = 9;
+  QString classe = "?", promo = "?";
+  // Only the class part: the substitute's class, the price values untouched.
+  bd->AtualizaSelPeca(giro, real, custo, disp, prazo, classe, promo, 100, 200, true, "", "", 0, 0, 0, 0, 10, false, 0,
+                      -1);
+  EXPECT_EQ(classe, "BY");
+  EXPECT_DOUBLE_EQ(giro, 6.5);
+  EXPECT_EQ(prazo, 12);
+  EXPECT_EQ(promo, "N");
+  EXPECT_DOUBLE_EQ(real, 9);
+  EXPECT_DOUBLE_EQ(custo, 9);
+
+  // Promotions in order: the first that prices the part wins.
+  bd->AtualizaSelPeca(giro, real, custo, disp, prazo, classe, promo, 100, 0, false, "", "30\n31\n", 0, 0, 0, 0, 10,
+                      false, 0, -1);
+  EXPECT_EQ(classe, "AX");
+  EXPECT_DOUBLE_EQ(giro, 0);  // no replenishment model for A/X
+  EXPECT_EQ(promo, "S");
+  EXPECT_DOUBLE_EQ(real, 77.7);
+
+  // No price: the average stock value.
+  bd->AtualizaSelPeca(giro, real, custo, disp, prazo, classe, promo, 100, 0, false, "", "", 0, 0, 0, 0, 0, false, 0,
+                      -1);
+  EXPECT_DOUBLE_EQ(real, 12.5);
+  apl->SetUltimoMenuChamado(83100);
+  bd->AtualizaSelPeca(giro, real, custo, disp, prazo, classe, promo, 100, 0, false, "", "", 0, 0, 0, 0, 0, false, 0,
+                      -1);
+  EXPECT_DOUBLE_EQ(real, 0);
+
+  // Price policies of the session: the origin percentage first, then the one in force.
+  apl->SetUltimoMenuChamado(0);
+  apl->SetUsa_Politica_Preco(true);
+  apl->SetPolitica_Atual(2);
+  apl->SetPolitica_2(0.10);
+  bd->AtualizaSelPeca(giro, real, custo, disp, prazo, classe, promo, 100, 0, false, "V", "", 0, 0, 0, 0, 10.005, false,
+                      0, -1);
+  EXPECT_NEAR(real, 11.011, 1e-9);  // 10.01 + 10%
+  bd->AtualizaSelPeca(giro, real, custo, disp, prazo, classe, promo, 100, 0, false, "G", "", 0, 5, 0, 0, 10.01, false,
+                      0, -1);
+  EXPECT_DOUBLE_EQ(real, 10.51);  // 10.01 + 0.5005 rounded
+  bd->AtualizaSelPeca(giro, real, custo, disp, prazo, classe, promo, 100, 0, false, "G", "", 0, 5, 0, 0, 10, false, 0,
+                      20);
+  EXPECT_DOUBLE_EQ(real, 12);  // the origin's 20% wins
+}
+
+TEST_F(GeralBDTest, DisponivelNegativoApareceComoZero) {
+  db->Exec("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL) values (1, 2, 100, 3)");
+  db->Exec("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL) values (1, 3, 100, 1)");
+  db->Exec(
+      "insert into PEC_ITEM_AREA (EMPRESA, REVENDA, ITEM_ESTOQUE, AREA, DISPONIVEL) values (1, 2, 100, 'BALCAO', "
+      "1234.5)");
+  db->Exec(
+      "insert into PEC_ITEM_AREA (EMPRESA, REVENDA, ITEM_ESTOQUE, AREA, DISPONIVEL) values (1, 3, 100, 'BALCAO', "
+      "-2)");
+  TClientDataSet& cds = *bd->cdsRevenda;
+  cds.FetchParams();
+  cds.Params().ParamByName("Empresa").SetAsInteger(1);
+  cds.Params().ParamByName("Item_Estoque").SetAsInteger(100);
+  cds.Open();
+  ASSERT_EQ(cds.RecordCount(), 2);
+  TField& disponivel = *cds.FieldByName("DISPONIVEL");
+  EXPECT_EQ(bd->cdsRevendaDISPONIVELGetText(disponivel), "1.234,500");
+  cds.Next();
+  EXPECT_EQ(bd->cdsRevendaDISPONIVELGetText(disponivel), "0,000");
+  EXPECT_EQ(bd->cdsSelPecaPRC_CUSTOGetText(disponivel), "1,00");  // QTD_CONTABIL of the row: 1
+}

@@ -1,0 +1,89 @@
+#pragma once
+// A local HTTP server for the web tests (127.0.0.1, any free port, on the test's thread: the HTTP
+// client runs the event loop while it waits): each request is recorded and answered with what
+// the test's handler gives.
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+struct TRequisicaoWeb {
+  QByteArray Metodo;
+  QByteArray Caminho;
+  QList<QPair<QByteArray, QByteArray>> Cabecalhos;
+  QByteArray Corpo;
+  QByteArray Cabecalho(const QByteArray& nome) const {
+    for (const auto& [n, v] : Cabecalhos)
+      if (n.compare(nome, Qt::CaseInsensitive) == 0) return v;
+    return QByteArray();
+  }
+};
+
+struct TRespostaWeb {
+  int Status = 200;
+  QByteArray Corpo;
+  QByteArray ContentType = "application/json; charset=utf-8";
+};
+
+class TServidorWebTeste {
+ public:
+  using TTratador = std::function<TRespostaWeb(const TRequisicaoWeb&)>;
+
+  TServidorWebTeste() {
+    if (!m_servidor.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("listen failed");
+    QObject::connect(&m_servidor, &QTcpServer::pendingConnectionAvailable, &m_servidor, [this] {
+      while (QTcpSocket* s = m_servidor.nextPendingConnection()) {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { Le(s); });
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        if (s->bytesAvailable() > 0) Le(s);
+      }
+    });
+  }
+
+  QString Base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_servidor.serverPort()); }
+  TTratador Responde = [](const TRequisicaoWeb&) { return TRespostaWeb{}; };
+  QList<TRequisicaoWeb> Recebidas;
+
+ private:
+  void Le(QTcpSocket* s) {
+    QByteArray& b = m_buffers[s];
+    b += s->readAll();
+    const qsizetype fim = b.indexOf("\r\n\r\n");
+    if (fim < 0) return;
+    TRequisicaoWeb r;
+    const QList<QByteArray> linhas = b.left(fim).split('\n');
+    const QList<QByteArray> primeira = linhas.value(0).trimmed().split(' ');
+    r.Metodo = primeira.value(0);
+    r.Caminho = primeira.value(1);
+    qsizetype tamanho = 0;
+    for (qsizetype i = 1; i < linhas.size(); ++i) {
+      const QByteArray l = linhas[i].trimmed();
+      const qsizetype p = l.indexOf(':');
+      if (p <= 0) continue;
+      r.Cabecalhos.append({l.left(p).trimmed(), l.mid(p + 1).trimmed()});
+      if (l.left(p).trimmed().compare("Content-Length", Qt::CaseInsensitive) == 0)
+        tamanho = l.mid(p + 1).trimmed().toLongLong();
+    }
+    if (b.size() < fim + 4 + tamanho) return;
+    r.Corpo = b.mid(fim + 4, tamanho);
+    m_buffers.erase(s);
+    Recebidas.append(r);
+    const TRespostaWeb resp = Responde(r);
+    QByteArray saida = "HTTP/1.1 " + QByteArray::number(resp.Status) + (resp.Status < 400 ? " OK" : " Erro") + "\r\n";
+    if (!resp.ContentType.isEmpty()) saida += "Content-Type: " + resp.ContentType + "\r\n";
+    saida += "Content-Length: " + QByteArray::number(resp.Corpo.size()) + "\r\nConnection: close\r\n\r\n" + resp.Corpo;
+    s->write(saida);
+    s->disconnectFromHost();
+  }
+
+  QTcpServer m_servidor;
+  std::map<QTcpSocket*, QByteArray> m_buffers;
+};

@@ -1,0 +1,180 @@
+// The run files: names, process-log header, CSV rows and columns, the dataset files.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "taxswitch/ArquivosApuracao.h"
+#include "taxswitch/ParametrosApuracao.h"
+
+namespace {
+
+QString Le(const QString& caminho) {
+  QFile f(caminho);
+  if (!f.open(QIODevice::ReadOnly)) return QString();
+  return QString::fromUtf8(f.readAll());
+}
+
+class ArquivosApuracaoTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(pasta.isValid()); }
+  QTemporaryDir pasta;
+  TArquivosApuracao arq{pasta.path(), "SC", EncodeDateTime(2021, 6, 30, 14, 30, 5, 0)};
+};
+
+TEST_F(ArquivosApuracaoTest, NomesDosArquivosPelaDataEHoraDoInicio) {
+  EXPECT_EQ(arq.NomeLogProcesso(), "Confere_SEFAZ_SC_30062021143005.txt");
+  EXPECT_EQ(arq.NomeLogErro(), "LogSubstTribt_30062021143005.txt");
+  EXPECT_EQ(arq.NomeCSV(), "Confere_SEFAZ_SC_30062021143005.csv");
+  EXPECT_EQ(TArquivosApuracao::NomeDatasetPecas, "Apur_ICMS.XML");
+  EXPECT_EQ(TArquivosApuracao::NomeDatasetGrupo, "Apur_ICMS_Grupo.XML");
+  EXPECT_EQ(TArquivosApuracao::NomeLogCFOP, "LogCFOP.txt");
+}
+
+TEST_F(ArquivosApuracaoTest, CabecalhoDoLogReescritoEmCadaExecucao) {
+  TParametrosApuracao p;
+  p.Empresa = 1;
+  p.Revenda = 2;
+  p.TransacaoAjuste = "S90";
+  p.DepartamentoTexto = "PECAS";
+  p.DataCorteTexto = "01/07/2021";
+  p.DataNotaAjusteTexto = "30/06/2021";
+  p.ClassFiscais = "87089990,40169990";
+  p.AliquotaTexto = "17,00";
+  p.GeraDefinitiva = false;
+  // A former run of the same second leaves a longer file: the header rewrites it.
+  QFile antigo(arq.Caminho(arq.NomeLogProcesso()));
+  ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
+  antigo.write(QByteArray(5000, 'x'));
+  antigo.close();
+
+  arq.GravaCabecalhoLog(p);
+  arq.GravaLinhaLog("linha do processo");
+  // Flushed at once: readable before the log is closed.
+  const QString esperado =
+      "Codigo da Empresa : 1\n"
+      "Codigo da Revenda : 2\n"
+      "Tipo da Transação da N.F. Ajuste de Inventário : S90\n"
+      "Departamento  da N.F. Ajuste de Inventário : PECAS\n"
+      "Via de Transporte da N.F. Ajuste de Inventário : \n"
+      "Data Base  para calcular o Novo Estoque Inicial : 01/07/2021\n"
+      "Data para gerar a NF de ajuste: : 30/06/2021\n"
+      "Empresa do Processamento : 1 Revenda do Processamento : 2\n"
+      "Classificações Fiscais selecionadas: 87089990,40169990\n"
+      " % da Alíquota do ICMS: 17,00\n"
+      "Geração Definitiva do Arquivo?  NÃO\n"
+      "linha do processo\n";
+  EXPECT_EQ(Le(arq.Caminho(arq.NomeLogProcesso())), esperado);
+  arq.FechaLogProcesso();
+  EXPECT_THROW(arq.GravaLinhaLog("depois de fechado"), EInOutError);
+}
+
+TEST_F(ArquivosApuracaoTest, LinhasDoCSVComAsColunasCalculadas) {
+  TCVSItem item;
+  // Row 1: the note's own ICMS base.
+  item.arqCodItem = "5U0807221";
+  item.arqCustoMedio = 1234.5;
+  item.arqQuantEstoque = 10;
+  item.arqNFUtCompra = "4512";
+  item.fQuantidade = 8;
+  item.fBaseIcms = 800;
+  item.fValIcms = 96;
+  item.fBaseIcmsAux = 1;
+  item.fValIcmsAux = 1;
+  item.fValIcmsRetido = 40;
+  item.fValIcmsRetArec = 8;
+  arq.GravaLinhaCSV(item, 25.0);
+  EXPECT_EQ(item.NoItem, 2);
+  // Row 2: no ICMS base in the note: the "other" base and value stand in.
+  TArquivosApuracao::LimpaCVSItem(item);
+  EXPECT_EQ(item.NoItem, 2);
+  EXPECT_TRUE(item.arqCodItem.isEmpty());
+  item.arqCodItem = "X";
+  item.arqQuantEstoque = 3;
+  item.arqCustoMedio = 2;
+  item.fQuantidade = 6;
+  item.fBaseIcms = 0;
+  item.fBaseIcmsAux = 60;
+  item.fValIcmsAux = 7.2;
+  arq.GravaLinhaCSV(item, 0);
+  // Row 3: a note without quantity leaves columns 6 to 8 at zero.
+  TArquivosApuracao::LimpaCVSItem(item);
+  item.arqCodItem = "Y";
+  item.arqQuantEstoque = 2;
+  item.fBaseIcms = 100;
+  arq.GravaLinhaCSV(item, 10);
+  EXPECT_FALSE(QFile::exists(arq.Caminho(arq.NomeCSV())));  // written whole, at the end
+  arq.SalvaCSV();
+  EXPECT_EQ(Le(arq.Caminho(arq.NomeCSV())),
+            "Cód Item;Custo Médio;Quant. Estoque;N.F. Ult. Compra;Base ICMS Ret./ICMS Ret.a Recolher;"
+            "Vlr.ICMS Ret/Vlr.ICMS Ret.Recolher;Base ICMS; Valor ICMS\n"
+            "5U0807221;1.234,50;10,00;4512;250,00;60,00;1.000,00;120,00\n"
+            "X;2,00;3,00;;0,00;0,00;30,00;3,60\n"
+            "Y;0,00;2,00;;20,00;0,00;0,00;0,00\n");
+}
+
+TEST_F(ArquivosApuracaoTest, DatasetsDePecasEGruposGravadosEmXML) {
+  arq.CriaDatasetsPecas();
+  TLinhaInventarioPecas l;
+  l.ItemEstoque = 7;
+  l.ItemEdicao = "5U0807221";
+  l.PosicaoFiscal = "87089990";
+  l.UnidadeMedida = "PC";
+  l.DesItemEstoque = "PARACHOQUE";
+  l.Grupo = 10;
+  l.Marca = "VW";
+  l.DesGrupo = "FILTROS";
+  l.ValorUltCompra = l.CustoMedioOriginal = 1000;
+  l.BaseICMS = 1000;
+  l.ValorICMS = 170;
+  l.NovoCustoMedio = 83;
+  l.NovoCustoMedioTotal = 830;
+  l.QtdContabil = 10;
+  l.Aliquota = 17;
+  l.UltNota = "4512";
+  l.DtaNota = EncodeDate(2021, 6, 15);
+  QString erro;
+  ASSERT_TRUE(arq.GravaItemInventario(l, erro)) << erro.toStdString();
+  EXPECT_FALSE(arq.GravaItemInventario(l, erro));  // unique on ITEM_ESTOQUE
+  // Two parts of one group: 10 + 20 and 100 + 400.
+  ASSERT_TRUE(arq.AtualizaGrupo(10, "FILTROS", 10, 100, 10, erro));
+  ASSERT_TRUE(arq.AtualizaGrupo(10, "FILTROS", 20, 400, 20, erro));
+  ASSERT_TRUE(arq.AtualizaGrupo(20, "FREIOS", 5, 50, 10, erro));
+  arq.SalvaDatasetsPecas();
+
+  TClientDataSet pecas;
+  pecas.LoadFromFile(arq.Caminho(TArquivosApuracao::NomeDatasetPecas));
+  ASSERT_EQ(pecas.RecordCount(), 1);
+  EXPECT_EQ(pecas.FieldByName("ITEM_ESTOQUE")->AsInteger(), 7);
+  EXPECT_EQ(pecas.FieldByName("POSICAO_FISCAL")->AsString(), "87089990");
+  EXPECT_DOUBLE_EQ(pecas.FieldByName("NOVO_CUSTO_MEDIO_TOTAL")->AsFloat(), 830);
+  EXPECT_DOUBLE_EQ(pecas.FieldByName("VALOR_ICMS")->AsFloat(), 170);
+  EXPECT_EQ(pecas.FieldByName("ULT_NOTA")->AsString(), "4512");
+  EXPECT_EQ(DateTimeToQDate(pecas.FieldByName("DTA_NOTA")->AsDateTime()), QDate(2021, 6, 15));
+  EXPECT_EQ(pecas.FieldByName("DES_GRUPO")->Size(), 40);
+
+  TClientDataSet grupos;
+  grupos.LoadFromFile(arq.Caminho(TArquivosApuracao::NomeDatasetGrupo));
+  ASSERT_EQ(grupos.RecordCount(), 2);
+  ASSERT_TRUE(grupos.Locate("GRUPO", 10));
+  EXPECT_DOUBLE_EQ(grupos.FieldByName("VAL_ESTOQUE")->AsFloat(), 30);
+  EXPECT_DOUBLE_EQ(grupos.FieldByName("VAL_CUSTO_MEDIO")->AsFloat(), 500);
+  EXPECT_DOUBLE_EQ(grupos.FieldByName("QTD_CONTABIL")->AsFloat(), 30);
+}
+
+TEST_F(ArquivosApuracaoTest, LogDeErrosAcrescentaLinhas) {
+  arq.GravaErro("primeiro");
+  arq.GravaErro("segundo");
+  const QStringList linhas = Le(arq.Caminho(arq.NomeLogErro())).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(linhas.size(), 2);
+  EXPECT_TRUE(linhas[0].endsWith("] : primeiro"));
+  EXPECT_TRUE(linhas[1].startsWith("["));
+  EXPECT_TRUE(arq.GravouErro());
+  arq.ApagaLogs();
+  EXPECT_FALSE(QFile::exists(arq.Caminho(arq.NomeLogErro())));
+}
+
+}  // namespace
