@@ -59,7 +59,7 @@ TServicosLogin TServicosLogin::Padrao() {
       const QString email = auth.Usuario().Login;
       if (email.isEmpty() || !Aplicacao->BuscaUsuarioAutenticacaoFederada(email)) return false;
       Login = Aplicacao->UsuarioAutenticacaoFederada().Login;
-      Senha = Aplicacao->UsuarioAutenticacaoFederada().Passwd;
+      Senha.clear();  // the identity platform checked the user; no password goes with it
       return true;
     } catch (const std::exception&) {
       return false;

@@ -33,8 +33,9 @@ struct TServicosLogin {
   std::function<QString(const QString& Metodo, const QString& URL, const QString& Corpo)> RequisicaoJSON;
   // Shows the change-password dialog modally. Default: TfrmMntSenha.
   std::function<void()> MostraTrocaSenha;
-  // Federated sign-in: true with the login and the password of the signed-in user. Default: the
-  // identity provider's sign-in in the browser (TAzureFederatedAuth).
+  // Federated sign-in: true with the login of the signed-in user (Senha stays empty: the login
+  // takes that user without a password check). Default: the identity provider's sign-in in the
+  // browser (TAzureFederatedAuth).
   std::function<bool(QString& Login, QString& Senha)> AutenticacaoFederada;
   // Version check of the general-functions library (raises on refusal). Default: nothing.
   std::function<void(const QString& Versao)> VerificaVersao;

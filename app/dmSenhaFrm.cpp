@@ -36,8 +36,8 @@ std::function<bool(int, int, const QString&)>& TdmSenhaFrm::VerificaUltimasSenha
   return f;
 }
 
-std::function<void(int, const QString&)>& TdmSenhaFrm::GravaHistoricoSenha() {
-  static std::function<void(int, const QString&)> f = [](int, const QString&) {};
+std::function<bool(int, const QString&)>& TdmSenhaFrm::GravaHistoricoSenha() {
+  static std::function<bool(int, const QString&)> f = [](int, const QString&) { return true; };
   return f;
 }
 
@@ -77,10 +77,18 @@ std::unique_ptr<TTrocaSenhaResposta> TdmSenhaFrm::TrocaSenha(const TTrocaSenha& 
   };
   const int usuario = Aplicacao->Usuario();
   QString guardada;
+  // The row as it was, put back when the history cannot be written.
+  QVariant dataAnterior;
+  QString primeiroAcessoAnterior;
   try {
-    auto q = TConsultaShell::Abre(QStringLiteral("select SENHA from GER_USUARIO where USUARIO = :P0"), {usuario});
+    auto q = TConsultaShell::Abre(QStringLiteral("select SENHA, DTA_ULT_TROCA_SENHA, ALTERA_SENHA_PRIMEIRO_ACESSO "
+                                                 "from GER_USUARIO where USUARIO = :P0"),
+                                  {usuario});
     if (q->IsEmpty()) return falha(Texto("Usuário não encontrado."));
     guardada = q->FieldByName(QStringLiteral("SENHA"))->AsString();
+    if (!q->FieldByName(QStringLiteral("DTA_ULT_TROCA_SENHA"))->IsNull())
+      dataAnterior = q->FieldByName(QStringLiteral("DTA_ULT_TROCA_SENHA"))->AsDateTime();
+    primeiroAcessoAnterior = q->FieldByName(QStringLiteral("ALTERA_SENHA_PRIMEIRO_ACESSO"))->AsString();
   } catch (const std::exception& e) {
     return falha(QString::fromUtf8(e.what()));
   }
@@ -133,7 +141,34 @@ std::unique_ptr<TTrocaSenhaResposta> TdmSenhaFrm::TrocaSenha(const TTrocaSenha& 
     qCWarning(lcSenha) << "gravação da nova senha recusada:" << erro;
     return falha(Texto("Não foi possível gravar a nova senha.\r\n") + erro);
   }
-  GravaHistoricoSenha()(usuario, novaCifrada);
+  // Without its history entry the change does not count: the previous password goes back, so
+  // the history check of the next change still sees every password used.
+  if (!GravaHistoricoSenha()(usuario, novaCifrada)) {
+    qCWarning(lcSenha) << "histórico da nova senha não gravado; a senha anterior volta";
+    QString erroVolta;
+    try {
+      TSQLQuery q;
+      q.SetSQLConnection(dmConexao->SQLConnection);
+      q.SetSQL(
+          QStringLiteral("update GER_USUARIO set SENHA = :P0, DTA_ULT_TROCA_SENHA = :P1, "
+                         "ALTERA_SENHA_PRIMEIRO_ACESSO = :P2 where USUARIO = :P3"));
+      q.Params()[0].SetAsString(guardada);
+      q.Params()[1].SetDataType(ftDateTime);
+      if (dataAnterior.isValid())
+        q.Params()[1].SetAsDateTime(dataAnterior.toDouble());
+      else
+        q.Params()[1].Clear();
+      q.Params()[2].SetAsString(primeiroAcessoAnterior);
+      q.Params()[3].SetAsInteger(usuario);
+      q.ExecSQL();
+    } catch (const std::exception& e) {
+      erroVolta = QString::fromUtf8(e.what());
+      qCWarning(lcSenha) << "a senha anterior não voltou:" << erroVolta;
+    }
+    if (!erroVolta.isEmpty())
+      return falha(Texto("Não foi possível gravar o histórico de senhas; a nova senha ficou gravada.\r\n") + erroVolta);
+    return falha(Texto("Não foi possível gravar o histórico de senhas. A senha não foi alterada."));
+  }
   r->MensagemErro = Texto("Senha alterada com sucesso.");
   r->Ok = true;
   r->Acao = arNone;

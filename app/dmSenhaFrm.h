@@ -2,7 +2,8 @@
 // The logic behind the password-change dialog: the dealership's password policy, and the change
 // itself (current password, strength, history, store). The new password is stored and the
 // first-access flag cleared in one statement; the history is written only after the store
-// succeeded, and a refused store comes back as a message.
+// succeeded; a refused store, or a history that cannot be written (the previous password then
+// goes back), comes back as a message.
 
 #include <QString>
 #include <functional>
@@ -46,8 +47,9 @@ class TdmSenhaFrm : public TComponent {
   void FinalizaMntSenha();
 
   // The password history of the general client module: whether the enciphered password is not
-  // among the user's last N, and the record of a new one. Until the general client module
-  // provides them they keep no history (the check passes).
+  // among the user's last N, and the record of a new one (false: not written; the change is then
+  // undone and refused). The main window points them at the general client module; alone they
+  // keep no history (the check passes, the record succeeds).
   static std::function<bool(int Usuario, int NroSenhas, const QString& SenhaCifrada)>& VerificaUltimasSenhas();
-  static std::function<void(int Usuario, const QString& SenhaCifrada)>& GravaHistoricoSenha();
+  static std::function<bool(int Usuario, const QString& SenhaCifrada)>& GravaHistoricoSenha();
 };

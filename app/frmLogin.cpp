@@ -201,6 +201,7 @@ bool TfrmLogin::LogaUsuario(const QString& UsuarioLoginAutomatico, const QString
   dta_compilacao = QString::fromLatin1(kDtaCompilacao);
   lblVersoes->setText(QString::fromLatin1(kVersaoLogin));
   FResultado = mrNone;
+  FLoginFederado.clear();
 
   if (!DtaRetroativaAutomatica.isEmpty()) {
     TFormatSettings fs = FormatSettings();
@@ -241,6 +242,9 @@ bool TfrmLogin::LogaUsuario(const QString& UsuarioLoginAutomatico, const QString
     QString login;
     QString senha;
     if (!FServicos.AutenticacaoFederada || !FServicos.AutenticacaoFederada(login, senha)) return false;
+    if (login.isEmpty()) return false;
+    // The identity platform has checked the user: no password is asked for this login.
+    FLoginFederado = login.toUpper();
     edtUsuario->setText(login);
     edtSenha->setText(senha);
     raise();
@@ -380,7 +384,8 @@ void TfrmLogin::btnOkClick() {
     return;
   }
 
-  // 8. Password: the typed one enciphered against the stored form.
+  // 8. Password: the typed one enciphered against the stored form (not for the user the
+  // federated sign-in has just checked).
   const QString senhaGuardada = Campo(*usu, "SENHA");
   if (iPvForcaSenha != 0) {
     sPvSenhaDoBanco = senhaGuardada;
@@ -388,7 +393,8 @@ void TfrmLogin::btnOkClick() {
     sPvSenhaDoBanco = Criptografa(Descriptografa(senhaGuardada).toUpper());
     edtSenha->setText(edtSenha->text().toUpper());
   }
-  if (Criptografa(edtSenha->text()) != sPvSenhaDoBanco) {
+  const bool assinadoFederado = !FLoginFederado.isEmpty() && login == FLoginFederado;
+  if (!assinadoFederado && Criptografa(edtSenha->text()) != sPvSenhaDoBanco) {
     // 9. A wrong password: only a token of this very user may stand in for it.
     if (!ValidaTokenLogin()) {
       if (AvisaOuRegistra(MensagemSemUsuario(Texto("Token inválido, verifique se login QuarnKovo(web) está ativo!")),

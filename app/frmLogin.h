@@ -97,6 +97,9 @@ class TfrmLogin : public QDialog {
   QStringList FParametros;
   QString FMarca;
   QString FEmailUsuario;
+  // The login the identity platform signed in during this LogaUsuario call (upper-cased); the
+  // password check is skipped for it alone.
+  QString FLoginFederado;
   int FCodUsuario = 0;
   int FResultado = mrNone;
 };

@@ -131,7 +131,7 @@ TfrmMenu::~TfrmMenu() {
   FDefaultTela.reset();
   if (FdmGeralBD) {
     TdmSenhaFrm::VerificaUltimasSenhas() = [](int, int, const QString&) { return true; };
-    TdmSenhaFrm::GravaHistoricoSenha() = [](int, const QString&) {};
+    TdmSenhaFrm::GravaHistoricoSenha() = [](int, const QString&) { return true; };
   }
   for (auto it = FLiberaModulos.rbegin(); it != FLiberaModulos.rend(); ++it) (*it)();
   FLiberaModulos.clear();
@@ -265,13 +265,17 @@ void TfrmMenu::LigaServicos() {
     if (dmGeral->cdsMntMenu) dmGeral->cdsMntMenu->Close();
     // ---- TdmFuncoesGerais.PovoaUsa4CasasDecimais: not in this build ----
   };
-  // ---- TdmGeral.AbrirWebControleMenus, RequisicaoJSON and the federated sign-in object are not
-  // in this build yet: the defaults of TServicosLogin stand in. ----
+  // The web API calls of the login (the token check) and the web front end's takeover of the
+  // session go through the general client module; the federated sign-in keeps its default.
+  FServicos.RequisicaoJSON = [](const QString& Metodo, const QString& URL, const QString& Corpo) {
+    return dmGeral->RequisicaoJSON(URL, Metodo, Corpo, true, false);
+  };
+  FServicos.AbrirWebControleMenus = [] { return dmGeral->AbrirWebControleMenus(); };
   TdmSenhaFrm::VerificaUltimasSenhas() = [](int Usuario, int NroSenhas, const QString& Senha) {
     return dmGeral->VerificaUltimasSenhas(Usuario, NroSenhas, Senha);
   };
   TdmSenhaFrm::GravaHistoricoSenha() = [](int Usuario, const QString& Senha) {
-    dmGeral->GravaHistoricoSenha(Usuario, Senha);
+    return dmGeral->GravaHistoricoSenha(Usuario, Senha);
   };
 }
 
@@ -375,6 +379,8 @@ void TfrmMenu::AbreForm1() {
     MessageDlg(QString::fromUtf8(e.what()), mtError, mbOKOnly);
     return;
   }
+  // The form's values are saved and restored through the main window's service.
+  form->SetDefaultTela(FDefaultTela.get());
   if (form->objectName().isEmpty()) form->setObjectName(QStringLiteral("Form1"));
   if (form->windowTitle().isEmpty()) form->setWindowTitle(Texto(kCaptionForm1));
   QMdiSubWindow* sub = mdiArea->addSubWindow(form);

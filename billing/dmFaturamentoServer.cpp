@@ -6,6 +6,7 @@
 #include "core/RegraAberturaPadrao.h"
 #include "core/dmConexao.h"
 #include "general/BibliotecaDinamica.h"
+#include "general/dmGeralServer.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetProvider.h"
 #include "platform/data/Field.h"
@@ -436,15 +437,7 @@ TSQLDataSet* TdmFaturamentoServer::CriaSds(const QString& nome, const QString& c
 }
 
 TDataSetProvider* TdmFaturamentoServer::CriaDsp(const QString& nome, TSQLDataSet* ds, const QString& opcoes) {
-  auto* p = new TDataSetProvider(this);
-  p->SetName(nome);
-  p->SetDataSet(ds);
-  unsigned o = 0;
-  if (opcoes.contains(QLatin1Char('C'))) o |= poAllowCommandText;
-  if (opcoes.contains(QLatin1Char('Q'))) o |= poUseQuoteChar;
-  p->SetOptions(o);
-  p->SetUpdateMode(opcoes.contains(QLatin1Char('K')) ? upWhereKeyOnly : upWhereAll);
-  return p;
+  return TdmGeralServer::CriaProvedor(this, nome, ds, opcoes);
 }
 
 void TdmFaturamentoServer::CriaComponentes() {
@@ -476,14 +469,7 @@ void TdmFaturamentoServer::CriaComponentes() {
 void TdmFaturamentoServer::DataModuleCreate(TComponent* /*Sender*/) { SetaConexao(Aplicacao); }
 
 void TdmFaturamentoServer::SetaConexao(TComponent* /*apl*/) {
-  FComandos = std::make_unique<TClientDataSet>();
-  FComandos->SetName(QStringLiteral("cdsComandosds"));
-  FComandos->FieldDefs().Add(QStringLiteral("SDS"), ftString, 50);
-  FComandos->FieldDefs().Add(QStringLiteral("COMANDO"), ftString, kTamanhoMaximoComandoCache);
-  FComandos->AddIndex(QStringLiteral("IDX_SDS"), QStringLiteral("SDS"), ixPrimary | ixUnique);
-  FComandos->CreateDataSet();
-  FComandos->SetIndexName(QStringLiteral("IDX_SDS"));
-  FComandos->SetLogChanges(false);
+  FComandos = CriaCacheComandos(QStringLiteral("cdsComandosds"));
 
   TSQLConnection* con = dmConexao ? dmConexao->SQLConnection : nullptr;
   const QString banco = Aplicacao ? Aplicacao->BancoDados() : QString();
@@ -501,13 +487,7 @@ void TdmFaturamentoServer::SetaConexao(TComponent* /*apl*/) {
 }
 
 void TdmFaturamentoServer::GuardaComando(const QString& nome, const QString& comando) {
-  if (FComandos->Locate(QStringLiteral("SDS"), nome))
-    FComandos->Edit();
-  else
-    FComandos->Append();
-  FComandos->FieldByName(QStringLiteral("SDS"))->SetAsString(nome);
-  FComandos->FieldByName(QStringLiteral("COMANDO"))->SetAsString(comando);
-  FComandos->Post();
+  GuardaComandoCache(*FComandos, nome, comando);
 }
 
 // Not SQL Server: the standard rule. SQL Server: every text is adapted at every open (there is no

@@ -110,16 +110,30 @@ int TRegraAberturaPadrao::Revenda() const {
   return Aplicacao ? Aplicacao->Revenda() : 0;
 }
 
+std::unique_ptr<TClientDataSet> CriaCacheComandos(const QString& Nome) {
+  auto cache = std::make_unique<TClientDataSet>();
+  cache->SetName(Nome);
+  cache->FieldDefs().Add(QStringLiteral("SDS"), ftString, 50);
+  cache->FieldDefs().Add(QStringLiteral("COMANDO"), ftString, kTamanhoMaximoComandoCache);
+  cache->AddIndex(QStringLiteral("IDX_SDS"), QStringLiteral("SDS"), ixPrimary | ixUnique);
+  cache->CreateDataSet();
+  cache->SetIndexName(QStringLiteral("IDX_SDS"));
+  cache->SetLogChanges(false);
+  return cache;
+}
+
+void GuardaComandoCache(TClientDataSet& Cache, const QString& Nome, const QString& Comando) {
+  if (Cache.Locate(QStringLiteral("SDS"), Nome))
+    Cache.Edit();
+  else
+    Cache.Append();
+  Cache.FieldByName(QStringLiteral("SDS"))->SetAsString(Nome);
+  Cache.FieldByName(QStringLiteral("COMANDO"))->SetAsString(Comando);
+  Cache.Post();
+}
+
 void TRegraAberturaPadrao::CriaCache() {
-  if (FComandos) return;
-  FComandos = std::make_unique<TClientDataSet>();
-  FComandos->SetName(QStringLiteral("cdsComandos"));
-  FComandos->FieldDefs().Add(QStringLiteral("SDS"), ftString, 50);
-  FComandos->FieldDefs().Add(QStringLiteral("COMANDO"), ftString, kTamanhoMaximoComandoCache);
-  FComandos->AddIndex(QStringLiteral("IDX_SDS"), QStringLiteral("SDS"), ixPrimary | ixUnique);
-  FComandos->CreateDataSet();
-  FComandos->SetIndexName(QStringLiteral("IDX_SDS"));
-  FComandos->SetLogChanges(false);
+  if (!FComandos) FComandos = CriaCacheComandos(QStringLiteral("cdsComandos"));
 }
 
 void TRegraAberturaPadrao::VinculaDataSet(TSQLDataSet& DataSet) {
@@ -131,13 +145,7 @@ void TRegraAberturaPadrao::VinculaDataSet(TSQLDataSet& DataSet) {
 
 void TRegraAberturaPadrao::GuardaComando(const QString& Nome, const QString& Comando) {
   CriaCache();
-  if (FComandos->Locate(QStringLiteral("SDS"), Nome))
-    FComandos->Edit();
-  else
-    FComandos->Append();
-  FComandos->FieldByName(QStringLiteral("SDS"))->SetAsString(Nome);
-  FComandos->FieldByName(QStringLiteral("COMANDO"))->SetAsString(Comando);
-  FComandos->Post();
+  GuardaComandoCache(*FComandos, Nome, Comando);
 }
 
 // A text that is not kept must not leave an older text of the same dataset behind: the closing

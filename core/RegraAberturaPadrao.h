@@ -49,6 +49,12 @@ TConfiguracaoRegraAbertura ConfiguracaoRegraAbertura(const QString& Modulo);
 // Longest command text the command cache keeps (texts of this length or more are not cached).
 constexpr int kTamanhoMaximoComandoCache = 20000;
 
+// A command cache (SDS: dataset name, COMANDO: its text; unique index "IDX_SDS" on SDS, in use;
+// no change log), empty, named Nome. The rule and the modules that keep their own cache share it.
+std::unique_ptr<TClientDataSet> CriaCacheComandos(const QString& Nome);
+// Keeps Comando as the text of dataset Nome in the cache, replacing the one kept before.
+void GuardaComandoCache(TClientDataSet& Cache, const QString& Nome, const QString& Comando);
+
 // One application of the rule with the values already resolved (no command cache).
 void AplicaRegraAberturaPadrao(TSQLDataSet& DataSet, const QString& BancoDados, int Revenda,
                                TReescritaSQLServer Reescrita);

@@ -240,6 +240,32 @@ bool TDbCreate::RunScriptDir(QSqlDatabase& db, const QString& dir, QString* erro
   return true;
 }
 
+bool TDbCreate::UpdateIndexStatistics(QSqlDatabase& db, QString* error) {
+  QStringList names;
+  {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec("select trim(RDB$INDEX_NAME) from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0")) {
+      SetError(error, QStringLiteral("Não foi possível ler os índices: %1").arg(q.lastError().text()));
+      return false;
+    }
+    while (q.next()) names << q.value(0).toString();
+  }
+  for (const QString& name : names) {
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    QSqlQuery q(db);
+    if (!q.exec("SET STATISTICS INDEX \"" + quoted + "\"")) {
+      SetError(
+          error,
+          QStringLiteral("Falha ao recalcular as estatísticas do índice [%1]: %2").arg(name, q.lastError().text()));
+      return false;
+    }
+  }
+  qCDebug(lcDbCreate) << "index statistics recomputed:" << names.size();
+  return true;
+}
+
 bool TDbCreate::Create(const TDbCreateOptions& options, QString* error) {
   const QString password = options.Password.isEmpty() ? DefaultPassword() : options.Password;
   const QString schemaDir = options.SchemaDir.isEmpty() ? DefaultSchemaDir() : options.SchemaDir;
@@ -259,6 +285,8 @@ bool TDbCreate::Create(const TDbCreateOptions& options, QString* error) {
     QSqlDatabase db = OpenConnection(connName, options.Target, options.User, password, error);
     ok = db.isOpen();
     for (int i = 0; ok && i < dirs.size(); ++i) ok = RunScriptDir(db, dirs[i], error);
+    // Data loaded after the schema (the demo dealership): the indexes were built on empty tables.
+    if (ok && !options.ExtraDirs.isEmpty()) ok = UpdateIndexStatistics(db, error);
     db.close();
   }
   QSqlDatabase::removeDatabase(connName);

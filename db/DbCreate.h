@@ -47,10 +47,16 @@ class TDbCreate {
   static QSqlDatabase OpenConnection(const QString& connectionName, const QString& target, const QString& user,
                                      const QString& password, QString* error);
 
+  // Recomputes the selectivity of every index of the user tables (SET STATISTICS INDEX), so the
+  // optimizer sees the rows loaded after the indexes were built on empty tables. Stops at the
+  // first failure, naming the index.
+  static bool UpdateIndexStatistics(QSqlDatabase& db, QString* error);
+
   // Drops a database (attaches and removes it; on a server the file is removed by the server).
   static bool DropDatabase(const QString& target, const QString& user, const QString& password, QString* error);
 
-  // The whole job: the empty database, then the schema and the extra folders.
+  // The whole job: the empty database, then the schema and the extra folders (after which the
+  // index statistics are recomputed).
   // On a failure after creation the half-built file is removed (local targets).
   static bool Create(const TDbCreateOptions& options, QString* error);
 };

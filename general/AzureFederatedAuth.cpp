@@ -180,10 +180,8 @@ QString TAzureFederatedAuth::WaitForAuthorizationCode(int msLimite) {
       qCWarning(lcLoginFederado) << "no authorization code within" << msLimite << "ms";
       break;
     }
-    if (Rec.Processo > 0 && !ProgramaExterno().ProgramaAtivo(Rec.Processo)) {
-      qCWarning(lcLoginFederado) << "browser closed before the authorization code arrived";
-      break;
-    }
+    // The launched process says nothing: a browser that hands the address to a window already
+    // open ends at once, while the user is still signing in there.
     QThread::msleep(100);
   }
   if (FHTTPServer) FHTTPServer->Para();

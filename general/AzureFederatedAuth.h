@@ -44,8 +44,9 @@ class TAzureFederatedAuth {
   // Starts "chrome.exe" with "--app=" and the authorization address.
   void RequestUserLogin();
   // Waits for the code the redirect brings (checked every 100 ms). Ends with an empty code when
-  // the browser process has ended, the listener is not running or msLimite has passed. Stops the
-  // listener in every case.
+  // the listener is not running or msLimite has passed; the end of the launched browser process
+  // does not end it (that process may have handed the address to a browser already open). Stops
+  // the listener in every case.
   QString WaitForAuthorizationCode(int msLimite = TempoMaximoEspera);
   // Exchanges the code (with the PKCE verifier) for tokens, checks the ID token of the reply and
   // returns the access token. Raises on an HTTP failure, a reply without "access_token" or

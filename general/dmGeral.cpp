@@ -111,6 +111,7 @@ TdmGeral::TdmGeral(TComponent* AOwner) : TComponent(AOwner) {
   QObject::connect(tmrMensagemErro, &QTimer::timeout, tmrMensagemErro, [this] { tmrMensagemErroTimer(); });
   try {
     CriaComponentes();
+    CriaDataSetsPermissao();
     DataModuleCreate(this);
   } catch (...) {
     // The destructor does not run for an object whose construction failed.

@@ -10,6 +10,7 @@
 // section below.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "platform/rtl/Component.h"
@@ -37,6 +38,7 @@ class EVersaoBibliotecaIncompativel : public EAbort {
 class TdmGeralServer;
 class TListaMenus;
 class TDadosExternalLogin;
+class NotaFiscalModel;
 class QByteArray;
 
 class TdmGeral : public TComponent {
@@ -65,6 +67,16 @@ class TdmGeral : public TComponent {
   void cdsUsuarioConAfterOpen(TDataSet& DataSet);
   void cdsUsuarioConfirmacaoEntregaAfterOpen(TDataSet& DataSet);
   void cdsUsuarioAfterOpen(TDataSet& DataSet);
+  // The numbering register: the maximum of the row's column (NUMERADOR) in its table (TABELA),
+  // both checked against the catalogue, for the session company and dealership where the table
+  // has them; at or above PROXIMO_NUMERO it shows "Número menor que o mínimo [%s] aceitável para
+  // esta tabela" and aborts the post. Otherwise the row goes to GravaLogNumerador.
+  void cdsMntNumeradorBeforePost(TDataSet& DataSet);
+  // The change audit of the numbering register (table, key "empresa-revenda-NUMERADOR-TABELA",
+  // kind "I"/"A", -1 for the session's company and dealership). Unset: nothing is audited.
+  std::function<void(TDataSet& DataSet, const QString& sPfTabela, const QString& sPfChave, const QString& sPfTipo,
+                     int pEmpresa, int pRevenda)>
+      GravaLogNumerador;
   void FinalizaGeral01();
   int ShowModalQuarn();
   // The server half (owned by this module).
@@ -238,6 +250,9 @@ class TdmGeral : public TComponent {
   QString BuscaDirArquivo(int pfEmpresa, int pfRevenda);
   void MarcaAlteracaoEcommerce();
   QString BuscaEnviaPdfNFe();
+  // Tells the web API that an entry note was cancelled or deleted here (authenticated POST of the
+  // note's JSON); true when the reply holds "true", false on any failure.
+  bool CancelaNotaEntradaLoteXml(const NotaFiscalModel& request);
   // The list must hold "empresa.revenda" pairs of whole numbers; anything else raises EConvertError.
   QString SQLEmpresaRevenda(const QString& PListaEmpresas, const QString& PCampoEmpresa, const QString& PCampoRevenda,
                             int Opcao);

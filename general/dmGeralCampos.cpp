@@ -113,37 +113,25 @@ void TdmGeral::PreparaCamposSds(const QString& sPfComando, TDataSet& MDataSet, b
 }
 
 TField* TdmGeral::IncluiCampoInteiroCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo) {
-  TField* f = MDataSet.CreateField(Nome, ftInteger, 0, fkCalculated);
-  f->SetDisplayLabel(Rotulo);
-  return f;
+  return TdmGeralServer::IncluiCampoInteiroCalculado(MDataSet, Nome, Rotulo);
 }
 
 TField* TdmGeral::IncluiCampoFloatCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Mascara,
                                             const QString& Rotulo, int Precisao) {
-  TField* f = MDataSet.CreateField(Nome, ftFloat, 0, fkCalculated);
-  f->SetPrecision(Precisao);
-  f->SetDisplayLabel(Rotulo);
-  f->SetDisplayFormat(Mascara);
-  return f;
+  return TdmGeralServer::IncluiCampoFloatCalculado(MDataSet, Nome, Mascara, Rotulo, Precisao);
 }
 
 TField* TdmGeral::IncluiCampoStringCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo,
                                              int Tamanho) {
-  TField* f = MDataSet.CreateField(Nome, ftString, Tamanho, fkCalculated);
-  f->SetDisplayLabel(Rotulo);
-  return f;
+  return TdmGeralServer::IncluiCampoStringCalculado(MDataSet, Nome, Rotulo, Tamanho);
 }
 
 TField* TdmGeral::IncluiCampoDataCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo) {
-  TField* f = MDataSet.CreateField(Nome, ftDate, 0, fkCalculated);
-  f->SetDisplayLabel(Rotulo);
-  return f;
+  return TdmGeralServer::IncluiCampoDataCalculado(MDataSet, Nome, Rotulo);
 }
 
 TField* TdmGeral::IncluiCampoLargeIntCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo) {
-  TField* f = MDataSet.CreateField(Nome, ftLargeint, 0, fkCalculated);
-  f->SetDisplayLabel(Rotulo);
-  return f;
+  return TdmGeralServer::IncluiCampoLargeIntCalculado(MDataSet, Nome, Rotulo);
 }
 
 TField* TdmGeral::IncluiCampoStringLookUp(TDataSet& MDataSet, TDataSet& LkMDataSet, const QString& Nome,

@@ -400,15 +400,9 @@ double TdmGeral::RentabilidadeMinUsuarioDepartamento(int iPfUsuario, int iPfDepa
 // name (cdsAprovacoes and cdsConAprovacao have no Aprovacao parameter: that field stays as it
 // is), and an empty DTA_INCLUSAO takes today's date.
 void TdmGeral::cdsAprovacaoBeforePost(TDataSet& DataSet) {
-  auto* cds = dynamic_cast<TClientDataSet*>(&DataSet);
-  if (!cds) return;
-  for (const char* nome : {"EMPRESA", "REVENDA", "APROVACAO"}) {
-    TField* f = cds->FindField(QLatin1String(nome));
-    if (!f || !f->IsNull()) continue;
-    const TParam* p = cds->Params().FindParam(QLatin1String(nome));
-    if (p && !p->IsNull()) f->SetValue(p->Value());
-  }
-  if (TField* f = cds->FindField(QStringLiteral("DTA_INCLUSAO")); f && f->IsNull()) f->SetAsDateTime(Date());
+  if (!dynamic_cast<TClientDataSet*>(&DataSet)) return;
+  cdsMntAprovacaoBeforePost(DataSet);
+  if (TField* f = DataSet.FindField(QStringLiteral("DTA_INCLUSAO")); f && f->IsNull()) f->SetAsDateTime(Date());
 }
 
 void TdmGeral::cdsMntAprovacaoBeforePost(TDataSet& DataSet) {

@@ -96,8 +96,9 @@ TSQLDataSet* TdmGeralServer::CriaSds(const QString& nome, const QString& comando
   return ds;
 }
 
-TDataSetProvider* TdmGeralServer::CriaDsp(const QString& nome, TSQLDataSet* ds, const QString& opcoes) {
-  auto* p = new TDataSetProvider(this);
+TDataSetProvider* TdmGeralServer::CriaProvedor(TComponent* Dono, const QString& nome, TSQLDataSet* ds,
+                                               const QString& opcoes) {
+  auto* p = new TDataSetProvider(Dono);
   p->SetName(nome);
   p->SetDataSet(ds);
   unsigned o = 0;
@@ -106,6 +107,10 @@ TDataSetProvider* TdmGeralServer::CriaDsp(const QString& nome, TSQLDataSet* ds, 
   p->SetOptions(o);
   p->SetUpdateMode(opcoes.contains(QLatin1Char('K')) ? upWhereKeyOnly : upWhereAll);
   return p;
+}
+
+TDataSetProvider* TdmGeralServer::CriaDsp(const QString& nome, TSQLDataSet* ds, const QString& opcoes) {
+  return CriaProvedor(this, nome, ds, opcoes);
 }
 
 TClientDataSet* TdmGeralServer::CriaCds(const QString& nome, bool comHandlers) {

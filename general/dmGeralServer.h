@@ -57,12 +57,14 @@ class TdmGeralServer : public TComponent {
   int SelQueryInt(const QString& pCmd);
   bool EncontrouCampo(const QString& lista, const QString& Campo);
   QString CapitalizaPalavras(const QString& Texto);
-  TField* IncluiCampoInteiroCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo);
-  TField* IncluiCampoFloatCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Mascara,
-                                    const QString& Rotulo, int Precisao);
-  TField* IncluiCampoStringCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo, int Tamanho);
-  TField* IncluiCampoDataCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo);
-  TField* IncluiCampoLargeIntCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo);
+  // Calculated fields added at run time; the client module (TdmGeral) adds its own through these.
+  static TField* IncluiCampoInteiroCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo);
+  static TField* IncluiCampoFloatCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Mascara,
+                                           const QString& Rotulo, int Precisao);
+  static TField* IncluiCampoStringCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo,
+                                            int Tamanho);
+  static TField* IncluiCampoDataCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo);
+  static TField* IncluiCampoLargeIntCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo);
   QString ListaDLL();
   int ShowModalQuarn();
 
@@ -267,6 +269,10 @@ class TdmGeralServer : public TComponent {
 
   // State read by the tests.
   int UsuarioFuncaoCache() const { return iPvUsuarioFuncao; }
+
+  // A provider of the server modules, owned by Dono, over ds. Letters of opcoes: C allows the
+  // client's command text, Q quotes names, K updates by key only (else by all columns).
+  static TDataSetProvider* CriaProvedor(TComponent* Dono, const QString& nome, TSQLDataSet* ds, const QString& opcoes);
 
  private:
   struct TAberturaConsulta;

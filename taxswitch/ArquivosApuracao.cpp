@@ -94,6 +94,13 @@ void TArquivosApuracao::GravaErro(const QString& Texto) {
 
 // ---- CSV ----
 
+QString TArquivosApuracao::CampoCSV(const QString& Texto) {
+  if (!Texto.contains(u';') && !Texto.contains(u'"') && !Texto.contains(u'\n') && !Texto.contains(u'\r')) return Texto;
+  QString t = Texto;
+  t.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+  return u'"' + t + u'"';
+}
+
 void TArquivosApuracao::GravaLinhaCSV(TCVSItem& Item, double BaseICMSUnit) {
   const double q = Item.arqQuantEstoque;
   Item.arqBICMSRetOuRec = BaseICMSUnit * q;
@@ -110,9 +117,9 @@ void TArquivosApuracao::GravaLinhaCSV(TCVSItem& Item, double BaseICMSUnit) {
     FLinhasCSV.clear();
     FLinhasCSV << CabecalhoCSVPecas;
   }
-  FLinhasCSV << QStringList{Item.arqCodItem,          Numero(Item.arqCustoMedio),    Numero(Item.arqQuantEstoque),
-                            Item.arqNFUtCompra,       Numero(Item.arqBICMSRetOuRec), Numero(Item.arqVICMSRetOuRec),
-                            Numero(Item.arqBaseICMS), Numero(Item.arqValorICMS)}
+  FLinhasCSV << QStringList{CampoCSV(Item.arqCodItem),    Numero(Item.arqCustoMedio),    Numero(Item.arqQuantEstoque),
+                            CampoCSV(Item.arqNFUtCompra), Numero(Item.arqBICMSRetOuRec), Numero(Item.arqVICMSRetOuRec),
+                            Numero(Item.arqBaseICMS),     Numero(Item.arqValorICMS)}
                     .join(u';');
   ++Item.NoItem;
 }
@@ -129,14 +136,7 @@ void TArquivosApuracao::SalvaCSV() {
 
 // ---- Dataset files ----
 
-void TArquivosApuracao::CriaDatasetsPecas() {
-  QFile::remove(Caminho(NomeDatasetPecas));
-  QFile::remove(Caminho(NomeDatasetGrupo));
-  FItensGravados.clear();
-
-  FcdsPecas = std::make_unique<TClientDataSet>();
-  FcdsPecas->SetName(QStringLiteral("cdsInventario"));
-  auto& d = FcdsPecas->FieldDefs();
+void TArquivosApuracao::DefineCamposPecas(TFieldDefs& d) {
   d.Add("ITEM_ESTOQUE", ftInteger);
   d.Add("ITEM_EDICAO", ftString, 24);
   d.Add("POSICAO_FISCAL", ftString, 10);
@@ -150,18 +150,31 @@ void TArquivosApuracao::CriaDatasetsPecas() {
     d.Add(n, ftFloat);
   d.Add("ULT_NOTA", ftString, 50);
   d.Add("DTA_NOTA", ftDate);
+}
+
+void TArquivosApuracao::DefineCamposGrupo(TFieldDefs& g) {
+  g.Add("GRUPO", ftInteger);
+  g.Add("DES_GRUPO", ftString, 40);
+  g.Add("VAL_ESTOQUE", ftFloat);
+  g.Add("VAL_CUSTO_MEDIO", ftFloat);
+  g.Add("QTD_CONTABIL", ftFloat);
+}
+
+void TArquivosApuracao::CriaDatasetsPecas() {
+  QFile::remove(Caminho(NomeDatasetPecas));
+  QFile::remove(Caminho(NomeDatasetGrupo));
+  FItensGravados.clear();
+
+  FcdsPecas = std::make_unique<TClientDataSet>();
+  FcdsPecas->SetName(QStringLiteral("cdsInventario"));
+  DefineCamposPecas(FcdsPecas->FieldDefs());
   FcdsPecas->AddIndex(QStringLiteral("PRIMARIO"), QStringLiteral("ITEM_ESTOQUE"), ixPrimary | ixUnique);
   FcdsPecas->CreateDataSet();
   FcdsPecas->SetLogChanges(false);
 
   FcdsGrupo = std::make_unique<TClientDataSet>();
   FcdsGrupo->SetName(QStringLiteral("cdsInventarioPorGrupo"));
-  auto& g = FcdsGrupo->FieldDefs();
-  g.Add("GRUPO", ftInteger);
-  g.Add("DES_GRUPO", ftString, 40);
-  g.Add("VAL_ESTOQUE", ftFloat);
-  g.Add("VAL_CUSTO_MEDIO", ftFloat);
-  g.Add("QTD_CONTABIL", ftFloat);
+  DefineCamposGrupo(FcdsGrupo->FieldDefs());
   FcdsGrupo->AddIndex(QStringLiteral("PRIMARIO"), QStringLiteral("GRUPO;DES_GRUPO"), ixPrimary | ixUnique);
   FcdsGrupo->CreateDataSet();
   FcdsGrupo->SetLogChanges(false);

@@ -19,6 +19,7 @@
 #include "taxswitch/CVSItem.h"
 
 class TClientDataSet;
+class TFieldDefs;
 struct TParametrosApuracao;
 
 // One row of "Apur_ICMS.XML".
@@ -69,6 +70,9 @@ class TArquivosApuracao {
   bool GravouErro() const { return FGravouErro; }
 
   // ---- CSV ----
+  // One field of a ";"-separated file: a text holding ";", a double quote or a line break goes
+  // in double quotes with its inner quotes doubled; any other text is kept as it is.
+  static QString CampoCSV(const QString& Texto);
   // LimpaCVSItem.
   static void LimpaCVSItem(TCVSItem& Item) { Item.Limpa(); }
   // Computes columns 5 to 8 from the row's last note and BaseICMSUnit (the last unit base of the
@@ -81,6 +85,10 @@ class TArquivosApuracao {
   // ---- Dataset files ----
   // Deletes the parts and group files and creates both datasets empty.
   void CriaDatasetsPecas();
+  // The columns of the parts file (one row per part, unique on ITEM_ESTOQUE) and of the group
+  // file (one row per GRUPO;DES_GRUPO), added to a dataset not yet created.
+  static void DefineCamposPecas(TFieldDefs& Defs);
+  static void DefineCamposGrupo(TFieldDefs& Defs);
   TClientDataSet& cdsInventario() { return *FcdsPecas; }
   TClientDataSet& cdsInventarioPorGrupo() { return *FcdsGrupo; }
   // Posts the part's row; false with Erro filled when the post fails (a part already written

@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "billing/dmFaturamento.h"
 #include "controls/CamposColumns.h"
@@ -34,6 +35,7 @@
 #include "forms/DefaultTela.h"
 #include "forms/RadioGroup.h"
 #include "general/dmGeralServer.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
@@ -43,6 +45,7 @@
 #include "taxswitch/EmissorNotaAjuste.h"
 #include "taxswitch/EmissorNotaAjustePadrao.h"
 #include "taxswitch/NotaAjuste.h"
+#include "taxswitch/RelSInventarioItens.h"
 #include "util/QelUtils.h"
 
 Q_LOGGING_CATEGORY(lcForm1, "quarn.taxswitch.form1")
@@ -109,11 +112,15 @@ TForm1::TForm1(QWidget* parent, TdmConexao* Conexao) : QWidget(parent), FConexao
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Decretos de Troca da tributação de Substituição Tributária par ICMS Normal"));
   setAttribute(Qt::WA_DeleteOnClose, false);
+  FcdsInventarioPorGrupo = std::make_unique<TClientDataSet>();
+  cdsInventarioPorGrupo = FcdsInventarioPorGrupo.get();
+  cdsInventarioPorGrupo->SetName(QStringLiteral("cdsInventarioPorGrupo"));
   CriaControles();
   FormCreate();
 }
 
 TForm1::~TForm1() {
+  delete frmSRelInventarioItens.data();  // it reads cdsInventarioPorGrupo
   FechaAguarde();
   delete SelRegistro1;
   delete SelecionaRegistros;
@@ -348,7 +355,13 @@ void TForm1::CriaControles() {
   btnRelInventarioVeic->setObjectName(QStringLiteral("btnRelInventarioVeic"));
   btnRelMercSemST = new QPushButton(QStringLiteral("Rel.Merc.Sem S.T.-SP"), this);
   btnRelMercSemST->setObjectName(QStringLiteral("btnRelMercSemST"));
-  for (QPushButton* b : {btnRelInventario, btnRelInventarioVeic, btnRelMercSemST}) b->setVisible(false);
+  connect(btnRelInventario, &QPushButton::clicked, this, [this] { btnInventarioClick(); });
+  connect(btnRelInventarioVeic, &QPushButton::clicked, this, [this] { btnInventarioVeicClick(); });
+  connect(btnRelMercSemST, &QPushButton::clicked, this, [this] { btnMerSemSTClick(); });
+  // The vehicle inventory is not part of this program's build: its button stays hidden.
+  btnRelInventarioVeic->setVisible(false);
+  btnRelInventario->setEnabled(false);
+  btnRelMercSemST->setEnabled(false);
   btnSair = new QPushButton(QStringLiteral("Sair"), this);
   btnSair->setObjectName(QStringLiteral("btnSair"));
   connect(btnSair, &QPushButton::clicked, this, [this] { btnSairClick(); });
@@ -367,11 +380,9 @@ void TForm1::CriaControles() {
 void TForm1::FormCreate() {
   bPvChamouTratamentoOracelForce = false;
   bPvForce = false;
-  try {
-    bPvDebugando = QFile::exists(QStringLiteral("c:\\temp\\debugando.txt"));
-  } catch (...) {
-    bPvDebugando = false;
-  }
+  // Debug presets of the work form (rate, entry transactions, test part, cut-over date, see
+  // PreencheTeste): switched on by the environment variable QUARN_DEBUG_APURACAO=1, off otherwise.
+  bPvDebugando = qEnvironmentVariable("QUARN_DEBUG_APURACAO") == QLatin1String("1");
 }
 
 void TForm1::showEvent(QShowEvent* e) {
@@ -420,11 +431,7 @@ void TForm1::FormShow() {
     qCWarning(lcForm1) << "dealership row not read:" << e.what();
   }
   PgePrincipal->setTabVisible(PgePrincipal->indexOf(tsAndamento), false);
-  const QString pasta = Aplicacao ? Aplicacao->PastaTrabalho() : QString();
-  const bool arquivos = QFile::exists(QDir(pasta).filePath(TArquivosApuracao::NomeDatasetGrupo)) &&
-                        QFile::exists(QDir(pasta).filePath(TArquivosApuracao::NomeDatasetPecas));
-  btnRelInventario->setEnabled(arquivos);
-  btnRelMercSemST->setEnabled(arquivos);
+  VerificaArquivosRelatorio();
   CarregaListas();
   try {
     DefaultTela().RestauraDefault(this, PgePrincipal);
@@ -633,10 +640,69 @@ void TForm1::btnLimpaCamposNFClick() {
 
 // ---- Checks ----
 
+namespace {
+// The rate as a number, the session's decimal comma or a decimal point; no range check.
+bool NumeroAliquota(const QString& Texto, double& Valor) {
+  Valor = 0;
+  QString t = Texto.trimmed();
+  t.remove(QLatin1Char(' '));
+  if (t.isEmpty()) return false;
+  if (t.contains(QLatin1Char(','))) {
+    if (t.count(QLatin1Char(',')) > 1) return false;
+    t.remove(QLatin1Char('.'));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+  } else if (t.count(QLatin1Char('.')) > 1) {
+    return false;
+  }
+  for (const QChar c : t)
+    if (!c.isDigit() && c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char('+')) return false;
+  TFormatSettings fs = FormatSettings();
+  fs.DecimalSeparator = '.';
+  double v = 0;
+  if (!TryStrToFloat(t, v, fs) || !std::isfinite(v)) return false;
+  Valor = v;
+  return true;
+}
+}  // namespace
+
+bool TForm1::LeAliquota(const QString& Texto, double& Valor) {
+  if (!NumeroAliquota(Texto, Valor)) return false;
+  if (Valor >= 0 && Valor <= 100) return true;
+  Valor = 0;
+  return false;
+}
+
+bool TForm1::UsuarioVinculadoRevenda() const {
+  if (!Aplicacao) return true;
+  try {
+    TSQLDataSet q;
+    q.SetSQLConnection(FConexao->SQLConnection);
+    q.SetCommandText(
+        QStringLiteral("select count(*) as QTD from GER_USUARIO_REVENDA where USUARIO = :Usuario and EMPRESA = "
+                       ":Empresa and REVENDA = :Revenda"));
+    q.Params()[0].SetValue(Aplicacao->Usuario());
+    q.Params()[1].SetValue(Empresa());
+    q.Params()[2].SetValue(Revenda());
+    q.Open();
+    const bool vinculado = !q.IsEmpty() && q.FieldByName(QStringLiteral("QTD"))->AsInteger() > 0;
+    q.Close();
+    return vinculado;
+  } catch (const std::exception& e) {
+    qCWarning(lcForm1) << "dealerships of the user not read:" << e.what();
+    return false;
+  }
+}
+
 bool TForm1::ValidaParametros() {
   const QString aliquota = edtAliquota->text().trimmed();
-  if (aliquota.isEmpty() || !EhNumero(aliquota)) {
+  double valorAliquota = 0;
+  if (!NumeroAliquota(aliquota, valorAliquota)) {
     MessageDlg(QStringLiteral("É preciso informar a Alíquota de ICMS!"), mtWarning, mbOKOnly);
+    edtAliquota->setFocus();
+    return false;
+  }
+  if (!LeAliquota(aliquota, valorAliquota)) {
+    MessageDlg(QStringLiteral("A Alíquota de ICMS deve ser um número entre 0 e 100!"), mtWarning, mbOKOnly);
     edtAliquota->setFocus();
     return false;
   }
@@ -948,7 +1014,7 @@ TParametrosApuracao TForm1::ParametrosApuracao() const {
   p.DataNotaAjuste = dpDataNFInvent->Date();
   p.DataNotaAjusteTexto = dpDataNFInvent->Text();
   p.AliquotaTexto = edtAliquota->text();
-  p.Aliquota = edtAliquota->ValorFloat();
+  LeAliquota(p.AliquotaTexto, p.Aliquota);  // 0 when invalid: ValidaParametros stops the run first
   p.ClassFiscais = edtClassFiscais->text();
   p.CodigoTeste = EdtCodigoTeste->text();
   p.CodigosTributSaida = edtCodigosTribut->text();
@@ -977,13 +1043,38 @@ TParametrosApuracao TForm1::ParametrosApuracao() const {
 }
 
 void TForm1::btnGerarClick() {
+  // The session follows the edits; a run refused for a dealership the user has no access to
+  // puts the session back as it was.
+  const int empresaSessao = Aplicacao ? Aplicacao->Empresa() : 0;
+  const int revendaSessao = Aplicacao ? Aplicacao->Revenda() : 0;
+  bool revendaRecusada = false;
+  auto valida = [this, &revendaRecusada] {
+    if (!ValidaParametros()) return false;
+    if (UsuarioVinculadoRevenda()) return true;
+    revendaRecusada = true;
+    MessageDlg(QStringLiteral("Atenção, o usuário não tem acesso à Empresa %1 / Revenda %2!\nInforme uma empresa e "
+                              "revenda às quais o usuário esteja vinculado.")
+                   .arg(Empresa())
+                   .arg(Revenda()),
+               mtError, mbOKOnly);
+    edtCodRevenda->setFocus();
+    return false;
+  };
+  auto voltaSessao = [&] {
+    if (!revendaRecusada || !Aplicacao) return;
+    Aplicacao->SetEmpresa(empresaSessao);
+    Aplicacao->SetRevenda(revendaSessao);
+  };
   if (Aplicacao) {
     Aplicacao->SetEmpresa(Empresa());
     Aplicacao->SetRevenda(Revenda());
   }
   if (Veiculos()) {
     // The vehicles run is not part of this program's build yet.
-    if (!ValidaParametros()) return;
+    if (!valida()) {
+      voltaSessao();
+      return;
+    }
     MessageDlg(QStringLiteral("A troca de tributação de veículos não está disponível nesta versão."), mtInformation,
                mbOKOnly);
     return;
@@ -1014,7 +1105,7 @@ void TForm1::btnGerarClick() {
     return;
   }
   TApuracaoPecas run(*FConexao, p, emissor.get());
-  run.ValidaParametros = [this] { return ValidaParametros(); };
+  run.ValidaParametros = valida;
   run.ConfereCodTribut = [this](TArquivosApuracao& arquivos) {
     GravaLinhaLog = [&arquivos](const QString& t) { arquivos.GravaLinhaLog(t); };
     const bool ok = ConfereCodTributPecas();
@@ -1034,15 +1125,117 @@ void TForm1::btnGerarClick() {
   try {
     r = run.Executa();
   } catch (const std::exception& e) {
+    voltaSessao();
     QApplication::restoreOverrideCursor();
     pnlProgressao->setVisible(false);
     MessageDlg(QString::fromUtf8(e.what()), mtError, mbOKOnly);
+    VerificaArquivosRelatorio();
     return;
   }
   QApplication::restoreOverrideCursor();
+  voltaSessao();
   Erro = r.Erro;
-  for (const TMensagemApuracao& m : r.Mensagens) MessageDlg(m.Texto, m.Tipo, mbOKOnly);
+  VerificaArquivosRelatorio();
+  // A run without failure opens the parts inventory on its file before the closing note on the
+  // run files.
+  for (size_t i = 0; i < r.Mensagens.size(); ++i) {
+    if (r.AbrirRelatorio && i + 1 == r.Mensagens.size()) AbreRelInventario(QStringLiteral("P"));
+    MessageDlg(r.Mensagens[i].Texto, r.Mensagens[i].Tipo, mbOKOnly);
+  }
+  if (r.AbrirRelatorio && r.Mensagens.empty()) AbreRelInventario(QStringLiteral("P"));
   pnlProgressao->setVisible(false);
-  btnRelInventario->setEnabled(true);
-  btnRelMercSemST->setEnabled(true);
+}
+
+// ---- Inventory reports ----
+
+QString TForm1::PastaTrabalho() const { return Aplicacao ? Aplicacao->PastaTrabalho() : QString(); }
+
+void TForm1::VerificaArquivosRelatorio() {
+  const QDir pasta(PastaTrabalho());
+  const QString grupo = pasta.filePath(TArquivosApuracao::NomeDatasetGrupo);
+  bool arquivos = QFile::exists(grupo) && QFile::exists(pasta.filePath(TArquivosApuracao::NomeDatasetPecas));
+  cdsInventarioPorGrupo->Close();
+  if (arquivos) {
+    try {
+      cdsInventarioPorGrupo->LoadFromFile(grupo);
+    } catch (const std::exception& e) {
+      qCWarning(lcForm1) << "group file not read:" << e.what();
+      arquivos = false;
+    }
+  }
+  btnRelInventario->setEnabled(arquivos);
+  btnRelMercSemST->setEnabled(arquivos);
+}
+
+void TForm1::PreparaRelInventarioItens() {
+  if (!frmSRelInventarioItens) frmSRelInventarioItens = new TfrmSRelInventarioItens;
+  TfrmSRelInventarioItens& f = *frmSRelInventarioItens;
+  f.dpDataInventario->SetDate(dtAnoMes->Date());
+  f.cds5->Close();
+  f.cds5->SetIndexFieldNames(QStringLiteral("GRUPO;MARCA;POSICAO_FISCAL"));
+  f.sPbPasta = PastaTrabalho();
+}
+
+void TForm1::AbreRelInventario(const QString& Tipo) {
+  double aliquota = 0;
+  if (!NumeroAliquota(edtAliquota->text(), aliquota)) {
+    MessageDlg(QStringLiteral("É preciso informar a Alíquota de ICMS!"), mtWarning, mbOKOnly);
+    edtAliquota->setFocus();
+    return;
+  }
+  if (Tipo == QLatin1String("V")) {
+    MessageDlg(QStringLiteral("O inventário de veículos não está disponível nesta versão."), mtInformation, mbOKOnly);
+    return;
+  }
+  PreparaRelInventarioItens();
+  frmSRelInventarioItens->sPbTipoRel = TfrmSRelInventarioItens::TipoInventario;
+  frmSRelInventarioItens->setWindowTitle(QStringLiteral("Inventário de Itens"));
+  MostraRelInventarioItens();
+}
+
+void TForm1::btnInventarioClick() { AbreRelInventario(QStringLiteral("P")); }
+
+void TForm1::btnInventarioVeicClick() { AbreRelInventario(QStringLiteral("V")); }
+
+void TForm1::btnMerSemSTClick() {
+  PreparaRelInventarioItens();
+  const QString uf = Aplicacao && !Aplicacao->UFRevenda().isEmpty() ? Aplicacao->UFRevenda() : UFRevenda;
+  frmSRelInventarioItens->sPbTipoRel = TfrmSRelInventarioItens::TipoMercSemST;
+  frmSRelInventarioItens->setWindowTitle(
+      QStringLiteral("Mercadorias Recebidas SEM a Retenção do ICMS por Substituição Tributária - para ") + uf);
+  frmSRelInventarioItens->cds5->SetIndexFieldNames(QStringLiteral("ITEM_ESTOQUE;POSICAO_FISCAL"));
+  MostraRelInventarioItens();
+}
+
+void TForm1::MostraRelInventarioItens() {
+  QPointer<TfrmSRelInventarioItens> f = frmSRelInventarioItens;
+  const QString arquivo = QDir(PastaTrabalho()).filePath(TArquivosApuracao::NomeDatasetPecas);
+  if (!QFile::exists(arquivo)) {
+    delete f.data();
+    MessageDlg(QStringLiteral("Arquivo ") + TArquivosApuracao::NomeDatasetPecas +
+                   QStringLiteral(" não foi encontrado, Não será possível gerar o Inventário sem antes refazer o "
+                                  "processo de cálculo!"),
+               mtWarning, mbOKOnly);
+    return;
+  }
+  const QString indice = f->cds5->IndexFieldNames();
+  try {
+    f->CarregaArquivo(arquivo);
+    f->cds5->SetIndexFieldNames(indice);
+    f->cds5->First();
+  } catch (const std::exception& e) {
+    delete f.data();
+    MessageDlg(QString::fromUtf8(e.what()), mtError, mbOKOnly);
+    return;
+  }
+  f->sPbCodEmpresa = edtCodEmpresa->text();
+  f->sPbCodRevenda = edtCodRevenda->text();
+  f->cdsInventarioPorGrupo = cdsInventarioPorGrupo->Active() ? cdsInventarioPorGrupo : nullptr;
+  f->exec();
+  frmSRelInventarioItens = nullptr;
+  MessageDlg(QStringLiteral("Processo Encerrado"), mtInformation, mbOKOnly);
+  if (f) {
+    f->cds5->Close();
+    f->deleteLater();
+  }
 }

@@ -4,6 +4,7 @@
 // selection filters, the data of the inventory-adjustment invoice and the old-to-new tax-code
 // pairs, and starts a run. The form keeps its parameters, lookups, checks and saved values; the
 // computing is done by the run classes (TApuracaoPecas) it calls.
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -21,6 +22,7 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 class TArquivosApuracao;
+class TClientDataSet;
 class TDatePicker;
 class TDBLookupComboBox;
 class TDefaultTela;
@@ -30,6 +32,7 @@ class TRadioGroup;
 class TSelRegistro;
 class TdmConexao;
 class TDataSet;
+class TfrmSRelInventarioItens;
 
 class TForm1 : public QWidget {
  public:
@@ -61,6 +64,11 @@ class TForm1 : public QWidget {
   void spbSelTransacoesClick();
   void btnConProcurarClick();
   void btnGerarClick();
+  // Parts inventory book ("Rel.Inventário" of the parts tab), vehicle inventory book and the goods
+  // received without ICMS-ST ("Rel.Merc.Sem S.T.-SP"), printed from the dataset files of the last run.
+  void btnInventarioClick();
+  void btnInventarioVeicClick();
+  void btnMerSemSTClick();
 
   // ---- Methods used by the runs ----
   void CarregaListas();
@@ -70,6 +78,12 @@ class TForm1 : public QWidget {
   bool ConfereCodTributVeic();
   void SeparaClassFiscais();
   static QString MontaListaIN(const QString& Texto, const QString& Tipo);
+  // The ICMS rate typed in edtAliquota: "17,5" (the session's decimal comma, "." as thousands)
+  // or "17.5" (decimal point); false when empty, not a number or outside 0..100.
+  static bool LeAliquota(const QString& Texto, double& Valor);
+  // The company and dealership of the edits are among those of the logged-in user
+  // (GER_USUARIO_REVENDA); without a session there is nothing to check.
+  bool UsuarioVinculadoRevenda() const;
   QString ListaCodTribAntEntrada() const;
   QString ListaCodTribAntSaida() const;
   QString ListaCodTribAntVeic() const;
@@ -77,6 +91,14 @@ class TForm1 : public QWidget {
   void FechaAguarde();
   // The run's parameters from the form's controls and fields.
   TParametrosApuracao ParametrosApuracao() const;
+  // Creates the parts report options form when there is none, copies the cut-over date into it,
+  // closes its dataset and orders it by group, brand and NCM.
+  void PreparaRelInventarioItens();
+  // Opens the parts ("P", any value but "V") or the vehicle ("V") inventory book on its file.
+  void AbreRelInventario(const QString& Tipo);
+  // Enables the report buttons when both dataset files of a parts run are in the working folder,
+  // and opens the group rows (cdsInventarioPorGrupo) on their file.
+  void VerificaArquivosRelatorio();
 
   // ---- Services the main window hands in ----
   // The saved-screen-values service of the main window (nullptr: the form keeps its own).
@@ -106,6 +128,10 @@ class TForm1 : public QWidget {
   bool bPvForce = false;
   QDialog* mform = nullptr;
   QWidget* mlbl = nullptr;
+  // The parts report options form while it is open (it frees itself when closed).
+  QPointer<TfrmSRelInventarioItens> frmSRelInventarioItens;
+  // Group rows of the last parts run ("Apur_ICMS_Grupo.XML"), printed in the inventory summary.
+  TClientDataSet* cdsInventarioPorGrupo = nullptr;
 
   // ---- Controls (object names as the component names) ----
   QTabWidget* PgePrincipal;
@@ -185,6 +211,9 @@ class TForm1 : public QWidget {
   bool ConfereCodTribut(int Primeiro, int Quantos, TDBLookupComboBox* const* Antigos, TDBLookupComboBox* const* Novos,
                         const QStringList& TextosAntigos, const QStringList& TextosNovos);
   TDefaultTela& DefaultTela();
+  QString PastaTrabalho() const;
+  // Shows the options form on the parts dataset file, or says the file is missing.
+  void MostraRelInventarioItens();
   int Empresa() const;
   int Revenda() const;
   bool Veiculos() const;
@@ -192,6 +221,7 @@ class TForm1 : public QWidget {
   TdmConexao* FConexao;
   TDefaultTela* FDefaultTelaExterno = nullptr;
   std::unique_ptr<TDefaultTela> FDefaultTela;
+  std::unique_ptr<TClientDataSet> FcdsInventarioPorGrupo;
   bool FMostrou = false;
   bool FCarregandoTransacao = false;
   bool FNaBaseClick = false;

@@ -43,49 +43,33 @@ QString TextoComando(const TSQLDataSet& sds) {
   return sds.CommandText() + QStringLiteral(" [") + valores.join(QStringLiteral(", ")) + QStringLiteral("]");
 }
 
-void Inteiro(TSQLDataSet& sds, const QString& nome, int v) {
+// The parameter nome of sds, typed; the setters below give it its value.
+TParam& Parametro(TSQLDataSet& sds, const QString& nome, TFieldType tipo) {
   TParam& p = sds.ParamByName(nome);
-  p.SetDataType(ftInteger);
-  p.SetAsInteger(v);
+  p.SetDataType(tipo);
+  return p;
 }
 
+void Inteiro(TSQLDataSet& sds, const QString& nome, int v) { Parametro(sds, nome, ftInteger).SetAsInteger(v); }
+
 void InteiroOuNulo(TSQLDataSet& sds, const QString& nome, int v, bool nulo) {
-  TParam& p = sds.ParamByName(nome);
-  p.SetDataType(ftInteger);
+  TParam& p = Parametro(sds, nome, ftInteger);
   if (nulo)
     p.Clear();
   else
     p.SetAsInteger(v);
 }
 
-void Nulo(TSQLDataSet& sds, const QString& nome, TFieldType tipo) {
-  TParam& p = sds.ParamByName(nome);
-  p.SetDataType(tipo);
-  p.Clear();
-}
+void Nulo(TSQLDataSet& sds, const QString& nome, TFieldType tipo) { Parametro(sds, nome, tipo).Clear(); }
 
-void Texto(TSQLDataSet& sds, const QString& nome, const QString& v) {
-  TParam& p = sds.ParamByName(nome);
-  p.SetDataType(ftString);
-  p.SetAsString(v);
-}
+void Texto(TSQLDataSet& sds, const QString& nome, const QString& v) { Parametro(sds, nome, ftString).SetAsString(v); }
 
-void Valor(TSQLDataSet& sds, const QString& nome, double v) {
-  TParam& p = sds.ParamByName(nome);
-  p.SetDataType(ftFloat);
-  p.SetAsFloat(Dinheiro(v));
-}
+void Valor(TSQLDataSet& sds, const QString& nome, double v) { Parametro(sds, nome, ftFloat).SetAsFloat(Dinheiro(v)); }
 
-void Data(TSQLDataSet& sds, const QString& nome, TDateTime v) {
-  TParam& p = sds.ParamByName(nome);
-  p.SetDataType(ftDate);
-  p.SetAsDate(v);
-}
+void Data(TSQLDataSet& sds, const QString& nome, TDateTime v) { Parametro(sds, nome, ftDate).SetAsDate(v); }
 
 void DataHora(TSQLDataSet& sds, const QString& nome, TDateTime v) {
-  TParam& p = sds.ParamByName(nome);
-  p.SetDataType(ftTimeStamp);
-  p.SetAsDateTime(v);
+  Parametro(sds, nome, ftTimeStamp).SetAsDateTime(v);
 }
 
 }  // namespace
@@ -321,27 +305,24 @@ bool TNotaAjuste::CriaNotaAjuste() {
     }
     sPvContador = FDados.Imprime ? QStringLiteral("0") : QStringLiteral("1");
 
-    TSQLDataSet op;
-    op.SetCommandText(QStringLiteral(
-        "insert into GER_OPERACAO (EMPRESA, REVENDA, OPERACAO, DTA_OPERACAO, DES_OPERACAO, USUARIO) values "
-        "(:Empresa, :Revenda, :Operacao, :DtaOperacao, 'AJUSTE INDIVIDUAL INVENTARIO', 0)"));
-    Inteiro(op, QStringLiteral("Empresa"), FDados.Empresa);
-    Inteiro(op, QStringLiteral("Revenda"), FDados.Revenda);
-    Inteiro(op, QStringLiteral("Operacao"), Operacao);
-    DataHora(op, QStringLiteral("DtaOperacao"), FDados.DataCorte);
-    if (!Executa(op, QStringLiteral("Erro na Inclusão na tabela GER_OPERACAO: "))) {
-      DesfazNotaAjuste();
-      return false;
-    }
-    TSQLDataSet fop;
-    fop.SetCommandText(QStringLiteral(
-        "insert into FAT_OPERACAO (EMPRESA, REVENDA, OPERACAO, DTA_OPERACAO) values (:Empresa, :Revenda, "
-        ":Operacao, :DtaOperacao)"));
-    Inteiro(fop, QStringLiteral("Empresa"), FDados.Empresa);
-    Inteiro(fop, QStringLiteral("Revenda"), FDados.Revenda);
-    Inteiro(fop, QStringLiteral("Operacao"), FatOperacao);
-    DataHora(fop, QStringLiteral("DtaOperacao"), FDados.DataCorte);
-    if (!Executa(fop, QStringLiteral("Erro na Inclusão na tabela FAT_OPERACAO: "))) {
+    // The general and the billing operation of the invoice, both dated at the cut-off date.
+    const auto insereOperacao = [this](const QString& comando, int operacao, const QString& textoErro) {
+      TSQLDataSet op;
+      op.SetCommandText(comando);
+      Inteiro(op, QStringLiteral("Empresa"), FDados.Empresa);
+      Inteiro(op, QStringLiteral("Revenda"), FDados.Revenda);
+      Inteiro(op, QStringLiteral("Operacao"), operacao);
+      DataHora(op, QStringLiteral("DtaOperacao"), FDados.DataCorte);
+      return Executa(op, textoErro);
+    };
+    if (!insereOperacao(
+            QStringLiteral(
+                "insert into GER_OPERACAO (EMPRESA, REVENDA, OPERACAO, DTA_OPERACAO, DES_OPERACAO, USUARIO) values "
+                "(:Empresa, :Revenda, :Operacao, :DtaOperacao, 'AJUSTE INDIVIDUAL INVENTARIO', 0)"),
+            Operacao, QStringLiteral("Erro na Inclusão na tabela GER_OPERACAO: ")) ||
+        !insereOperacao(QStringLiteral("insert into FAT_OPERACAO (EMPRESA, REVENDA, OPERACAO, DTA_OPERACAO) values "
+                                       "(:Empresa, :Revenda, :Operacao, :DtaOperacao)"),
+                        FatOperacao, QStringLiteral("Erro na Inclusão na tabela FAT_OPERACAO: "))) {
       DesfazNotaAjuste();
       return false;
     }

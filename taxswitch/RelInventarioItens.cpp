@@ -11,38 +11,30 @@
 #include "platform/report/RLReport.h"
 #include "platform/report/RLSubDetail.h"
 #include "platform/rtl/SysUtils.h"
+#include "taxswitch/RelColuna.h"
 #include "taxswitch/RelRevenda.h"
 
 namespace {
 
-const QString kMascaraCNPJ = QStringLiteral("99\\.999\\.999\\.9999\\-00;0;_");
+const QString kMascaraCNPJ = QStringLiteral("99\\.999\\.999\\/9999\\-00;0;_");
 const QString kMascaraQtde = QStringLiteral("########0.00");
 const QString kMascaraValor = QStringLiteral("###,###,##0.00");
 const QString kMascaraTotal = QStringLiteral("###,###,###,##0.00");
 constexpr double kLinha = 4;
 
 // Columns of the detail lines (left and width, mm), in caption order.
-struct TColuna {
-  double x, w;
-};
 constexpr TColuna cFiscal{0, 18}, cItem{19, 30}, cInterno{50, 13}, cDescricao{65, 54}, cUnidade{120, 6}, cQtde{126, 18},
     cCMOrig{145, 20}, cBase{166, 20}, cICMS{187, 18}, cCMNovo{206, 20}, cFinalUn{227, 18}, cUltNota{246, 17},
     cDtaNota{264, 17};
 
 TRLLabel* Rotulo(TRLContainer* pai, const QString& nome, const QString& texto, TColuna c, double y = 0,
                  TRLTextAlignment a = taLeftJustify) {
-  auto* l = new TRLLabel(pai, nome, texto);
-  l->SetBounds(c.x, y, c.w, kLinha);
-  l->SetAlignment(a);
-  return l;
+  return RotuloColuna(pai, nome, texto, c, kLinha, y, a);
 }
 
 TRLDBText* Campo(TRLContainer* pai, const QString& nome, const QString& campo, const QString& mascara, TColuna c,
                  TRLTextAlignment a = taLeftJustify) {
-  auto* t = new TRLDBText(pai, nome, campo, mascara);
-  t->SetBounds(c.x, 0, c.w, kLinha);
-  t->SetAlignment(a);
-  return t;
+  return CampoColuna(pai, nome, campo, mascara, c, kLinha, a);
 }
 
 }  // namespace

@@ -7,34 +7,26 @@
 #include "platform/report/RLPanel.h"
 #include "platform/report/RLReport.h"
 #include "platform/report/RLSystemInfo.h"
+#include "taxswitch/RelColuna.h"
 #include "taxswitch/RelRevenda.h"
 
 namespace {
 
-const QString kMascaraCNPJ = QStringLiteral("99\\.999\\.999\\.9999\\-00;0;_");
+const QString kMascaraCNPJ = QStringLiteral("99\\.999\\.999\\/9999\\-00;0;_");
 const QString kMascaraValor = QStringLiteral("###,###,##0.00");
 constexpr double kLinha = 4.5;
 
-struct TColuna {
-  double x, w;
-};
 constexpr TColuna cDescricao{0, 60}, cNCM{61, 18}, cValor{80, 25}, cBase{106, 25}, cAliquota{132, 31},
     cImposto{164, 26};
 
 TRLLabel* Rotulo(TRLContainer* pai, const QString& nome, const QString& texto, TColuna c, double y = 0,
                  TRLTextAlignment a = taLeftJustify) {
-  auto* l = new TRLLabel(pai, nome, texto);
-  l->SetBounds(c.x, y, c.w, kLinha);
-  l->SetAlignment(a);
-  return l;
+  return RotuloColuna(pai, nome, texto, c, kLinha, y, a);
 }
 
 TRLDBText* Campo(TRLContainer* pai, const QString& nome, const QString& campo, const QString& mascara, TColuna c,
                  TRLTextAlignment a = taLeftJustify) {
-  auto* t = new TRLDBText(pai, nome, campo, mascara);
-  t->SetBounds(c.x, 0, c.w, kLinha);
-  t->SetAlignment(a);
-  return t;
+  return CampoColuna(pai, nome, campo, mascara, c, kLinha, a);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/report/RLReport.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "taxswitch/ArquivosApuracao.h"
 #include "taxswitch/RelInventarioItens.h"
 #include "taxswitch/RelMerSemST.h"
 #include "taxswitch/RelRevenda.h"
@@ -198,9 +199,11 @@ void TfrmSRelInventarioItens::btnExportaExcelClick() {
 
   const auto revenda = CarregaRevendaRelatorio(QStringLiteral("CNPJ, RAZAO_SOCIAL"), sPbCodEmpresa, sPbCodRevenda);
   QStringList linhas;
-  linhas << QStringLiteral("Empresa : ;") + CampoRevenda(*revenda, QStringLiteral("RAZAO_SOCIAL")) + QLatin1Char(';') +
-                kBrancos + QStringLiteral(";CNPJ: ;") + CampoRevenda(*revenda, QStringLiteral("CNPJ"));
-  linhas << kBrancos + QStringLiteral("ESTOQUE EM : ") + dpDataInventario->Text();
+  const auto campo = [](const QString& t) { return TArquivosApuracao::CampoCSV(t); };
+  linhas << QStringLiteral("Empresa : ;") + campo(CampoRevenda(*revenda, QStringLiteral("RAZAO_SOCIAL"))) +
+                QLatin1Char(';') + kBrancos + QStringLiteral(";CNPJ: ;") +
+                campo(CampoRevenda(*revenda, QStringLiteral("CNPJ")));
+  linhas << campo(kBrancos + QStringLiteral("ESTOQUE EM : ") + dpDataInventario->Text());
   linhas << kBrancos + QStringLiteral(" Mercadorias Recebidas SEM a Retenção do ICMS por Substituição Tributária");
   linhas << QStringLiteral(
       "Descrição Mercadoria ;NCM;Valor da Mercadoria;Base de Cálculo;Alíquota Interna Aplicável;Valor Imposto Devido");
@@ -208,8 +211,8 @@ void TfrmSRelInventarioItens::btnExportaExcelClick() {
     return FormatFloat(QStringLiteral("0.00"), cds5->FieldByName(QLatin1String(campo))->AsFloat());
   };
   for (cds5->First(); !cds5->Eof(); cds5->Next()) {
-    linhas << cds5->FieldByName(QStringLiteral("DES_ITEM_ESTOQUE"))->AsString() + QLatin1Char(';') +
-                  cds5->FieldByName(QStringLiteral("POSICAO_FISCAL"))->AsString() + QLatin1Char(';') +
+    linhas << campo(cds5->FieldByName(QStringLiteral("DES_ITEM_ESTOQUE"))->AsString()) + QLatin1Char(';') +
+                  campo(cds5->FieldByName(QStringLiteral("POSICAO_FISCAL"))->AsString()) + QLatin1Char(';') +
                   numero("VALOR_ULT_COMPRA") + QLatin1Char(';') + numero("BASE_ICMS") + QLatin1Char(';') +
                   numero("ALIQUOTA") + QLatin1Char(';') + numero("VALOR_ICMS") + QLatin1Char(';');
   }

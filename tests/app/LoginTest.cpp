@@ -12,7 +12,10 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 
+#include "forms/DefaultTela.h"
+#include "taxswitch/Form1.h"
 #include "tests/app/ShellTeste.h"
+#include "tests/general/WebServidorTeste.h"
 
 namespace {
 
@@ -45,6 +48,14 @@ TEST_F(LoginShell, DemoUserLogsInAndFindsTheMainWindowReady) {
   EXPECT_EQ(menu->mdiArea->subWindowList().size(), 1);
   EXPECT_EQ(menu->Form1()->windowTitle(),
             QString::fromUtf8("Decretos de Troca da tributação de Substituição Tributária par ICMS Normal"));
+  // The work form keeps its screen values through the window's service.
+  ASSERT_NE(menu->DefaultTela(), nullptr);
+  EXPECT_TRUE(menu->DefaultTela()->Config.isEmpty());
+  auto* form1 = dynamic_cast<TForm1*>(menu->Form1());
+  ASSERT_NE(form1, nullptr);
+  EXPECT_TRUE(form1->FormClose());
+  EXPECT_FALSE(menu->DefaultTela()->Config.isEmpty());
+  EXPECT_EQ(db->Count("GER_DEFAULT", QString("FORMULARIO = '%1'").arg(menu->Form1()->objectName())), 1);
   EXPECT_EQ(Aplicacao->Usuario(), 1);
   EXPECT_EQ(Aplicacao->sPbSenhaUsuario(), "DEMO");
   EXPECT_EQ(menu->ModulosCriados(), (QStringList{"TdmGeral", "TfrmLogin", "TdmFaturamento", "TdmGeralBD"}));
@@ -241,6 +252,59 @@ TEST_F(LoginShell, TokenOfUnknownUserGetsTheWebLoginMessage) {
   EXPECT_FALSE(menu->frmLogin()->LogaUsuario("NINGUEM", "", "", "", "", TokenDe("NINGUEM")));
   EXPECT_TRUE(
       LogLogin().contains(QString::fromUtf8("Usuário inválido, verifique se login QuarnKovo(web) está ativo!")));
+}
+
+// Federated sign-in: the identity platform checked the user, so the login takes the signed-in
+// user without any password; a failed sign-in ends the program before the dialog opens, and a
+// user typed in place of the signed-in one still needs his password.
+TEST_F(LoginShell, FederatedSignInLogsInWithoutPassword) {
+  struct TCaso {
+    const char* nome;
+    bool assinou;
+    const char* trocaUsuario;  // typed over the signed-in login in the dialog (nullptr: none)
+    bool logado;
+    int dialogosAbertos;
+  };
+  const TCaso casos[] = {
+      {"assinado", true, nullptr, true, 1},
+      {"assinatura recusada", false, nullptr, false, 0},
+      {"outro usuario digitado", true, "vendedor", false, 1},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    int abertos = 0;
+    TRespondeDialogoScope responde([&](QDialog& d) {
+      ++abertos;
+      auto* sen = d.findChild<QLineEdit*>("edtSenha");
+      EXPECT_TRUE(sen->text().isEmpty());
+      if (c.trocaUsuario) d.findChild<QLineEdit*>("edtUsuario")->setText(c.trocaUsuario);
+      d.findChild<QPushButton*>("btnOk")->click();
+      return int(d.result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected);
+    });
+    NovaJanela();
+    ASSERT_TRUE(criado);
+    Aplicacao->SetUtilizaAutenticacaoFederada(true);
+    int chamadas = 0;
+    menu->Servicos().AutenticacaoFederada = [&](QString& Login, QString& Senha) {
+      ++chamadas;
+      if (!c.assinou) return false;
+      Login = QStringLiteral("ADMIN");
+      Senha.clear();
+      return true;
+    };
+    EXPECT_EQ(menu->FormShow(), c.logado);
+    EXPECT_EQ(chamadas, 1);
+    EXPECT_EQ(abertos, c.dialogosAbertos);
+    if (c.logado) {
+      EXPECT_EQ(Aplicacao->Usuario(), 1);
+      EXPECT_EQ(Aplicacao->LoginUsuario(), "ADMIN");
+      EXPECT_EQ(db->Count("GER_SESSAO_USUARIO", "USUARIO = 1"), 1);
+      EXPECT_NE(menu->Form1(), nullptr);
+    } else {
+      EXPECT_EQ(menu->CodigoSaida(), csLogin);
+    }
+    menu.reset();
+  }
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 
 #include "app/FrmSobre.h"
 #include "app/frmMntAmbiente.h"
+#include "general/dmGeral.h"
+#include "platform/data/ClientDataSet.h"
 #include "tests/app/ShellTeste.h"
 
 namespace {
@@ -261,6 +263,30 @@ TEST(MenuFundo, BitmapByScreenWidth) {
   EXPECT_EQ(TfrmMenu::ArquivoFundo("/p", 800), "/p/Fundo800.bmp");
   EXPECT_EQ(TfrmMenu::ArquivoFundo("/p", 1024), "/p/Fundo1024.bmp");
   EXPECT_EQ(TfrmMenu::ArquivoFundo("/p", 1025), "/p/Fundo1280.bmp");
+}
+
+// The general client module the window creates has its permission caches and the approval
+// defaults from the start: an approval row posted with only its contact takes its keys from the
+// dataset's parameters and its inclusion date from today.
+TEST_F(MenuShell, GeneralModuleComesWithItsPermissionDatasets) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"})) << dialogos->Texts().join("|").toStdString();
+  ASSERT_NE(dmGeral, nullptr);
+  for (const char* nome : {"cdsPermissaoMenuA", "cdsPermissaoMenuB", "cdsPermissaoFuncao"})
+    EXPECT_NE(dmGeral->FindComponent(QString::fromLatin1(nome)), nullptr) << nome;
+  TClientDataSet& cds = *dmGeral->cdsAprovacao;
+  cds.FetchParams();
+  cds.Params().ParamByName("Empresa").SetAsInteger(1);
+  cds.Params().ParamByName("Revenda").SetAsInteger(2);
+  cds.Params().ParamByName("Aprovacao").SetAsInteger(91);
+  cds.Open();
+  cds.Append();
+  cds.FieldByName("CONTATO")->SetAsInteger(5);
+  cds.Post();
+  cds.Close();
+  EXPECT_EQ(db->Count("GER_APROVACAO",
+                      "EMPRESA = 1 and REVENDA = 2 and APROVACAO = 91 and CONTATO = 5 and "
+                      "DTA_INCLUSAO = CURRENT_DATE"),
+            1);
 }
 
 }  // namespace

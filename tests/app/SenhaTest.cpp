@@ -121,6 +121,51 @@ TEST_F(SenhaShell, DialogChecksAndSessionPasswordOnlyAfterTheStore) {
             "N");
 }
 
+TEST_F(SenhaShell, UnwrittenHistoryUndoesTheChange) {
+  db->Exec("update GER_USUARIO set ALTERA_SENHA_PRIMEIRO_ACESSO = 'S' where USUARIO = 1");
+  const QString antes = Aplicacao->sPbSenhaUsuario();
+  const QString guardadaAntes = SenhaGuardada();
+  const QVariant dataAntes = db->Scalar("select DTA_ULT_TROCA_SENHA from GER_USUARIO where USUARIO = 1");
+  const auto historico = [&] { return db->Count("GER_USUARIO_HISTORICO", "USUARIO = 1"); };
+  const int historicoAntes = historico();
+  const auto gravaReal = TdmSenhaFrm::GravaHistoricoSenha();
+  TfrmMntSenha dlg;
+  dlg.FormShow();
+  auto troca = [&](const QString& nova) {
+    dlg.edtSenhaAtual->setText("demo");
+    dlg.edtNovaSenha->setText(nova);
+    dlg.edtConfirmacao->setText(nova);
+    dlg.btnOk->click();
+    return dialogos->LastCall().Text;
+  };
+
+  // The history refuses: reported, the stored row and the session stay as they were.
+  int pedidos = 0;
+  TdmSenhaFrm::GravaHistoricoSenha() = [&](int, const QString&) {
+    ++pedidos;
+    return false;
+  };
+  EXPECT_EQ(troca("Nova#123"),
+            QString::fromUtf8("Não foi possível gravar o histórico de senhas. A senha não foi alterada."));
+  EXPECT_EQ(pedidos, 1);
+  EXPECT_FALSE(dlg.Alterou());
+  EXPECT_EQ(Aplicacao->sPbSenhaUsuario(), antes);
+  EXPECT_EQ(SenhaGuardada(), guardadaAntes);
+  EXPECT_EQ(db->Scalar("select DTA_ULT_TROCA_SENHA from GER_USUARIO where USUARIO = 1"), dataAntes);
+  EXPECT_EQ(db->Scalar("select ALTERA_SENHA_PRIMEIRO_ACESSO from GER_USUARIO where USUARIO = 1").toString().trimmed(),
+            "S");
+
+  // The main window's history (the general client module) records the new password.
+  TdmSenhaFrm::GravaHistoricoSenha() = gravaReal;
+  EXPECT_EQ(troca("Nova#123"), "Senha alterada com sucesso.");
+  EXPECT_TRUE(dlg.Alterou());
+  EXPECT_EQ(Aplicacao->sPbSenhaUsuario(), "Nova#123");
+  EXPECT_EQ(historico(), historicoAntes + 1);
+  EXPECT_EQ(db->Scalar("select first 1 SENHA from GER_USUARIO_HISTORICO where USUARIO = 1 order by DTA_SENHA desc")
+                .toString(),
+            Criptografa("Nova#123"));
+}
+
 TEST_F(SenhaShell, StrengthBars) {
   TfrmMntSenha dlg;
   struct TCaso {

@@ -100,6 +100,42 @@ TEST(DbCreate, AFailingScriptLeavesNoFileBehind) {
   EXPECT_FALSE(QFileInfo::exists(o.Target));
 }
 
+// The selectivity the optimizer reads for an index (RDB$STATISTICS; -1 when the index is missing).
+double Selectividade(const QString& target, const QString& indice) {
+  double valor = -1;
+  QString error;
+  {
+    QSqlDatabase c = TDbCreate::OpenConnection("dbcreate-estatistica", target, "SYSDBA", "x", &error);
+    QSqlQuery q(c);
+    q.prepare("select coalesce(RDB$STATISTICS, 0) from RDB$INDICES where RDB$INDEX_NAME = ?");
+    q.addBindValue(indice);
+    if (q.exec() && q.next()) valor = q.value(0).toDouble();
+  }
+  QSqlDatabase::removeDatabase("dbcreate-estatistica");
+  return valor;
+}
+
+TEST(DbCreate, DemoLoadRecomputesTheIndexStatistics) {
+  // Schema only: the indexes keep the value of an empty table.
+  TDbCreateOptions vazio;
+  vazio.Target = TestDatabase::NewFilePath();
+  QString error;
+  ASSERT_TRUE(TDbCreate::Create(vazio, &error)) << error.toStdString();
+  const double semDados = Selectividade(vazio.Target, "PK_PEC_ITEM_ESTOQUE");
+  EXPECT_DOUBLE_EQ(semDados, 0);
+  QFile::remove(vazio.Target);
+
+  // With the demo dealership (300 parts) the primary key is 1 / 300 selective.
+  TDbCreateOptions demo;
+  demo.Target = TestDatabase::NewFilePath();
+  demo.ExtraDirs << TDbCreate::DefaultDemoDir();
+  ASSERT_TRUE(TDbCreate::Create(demo, &error)) << error.toStdString();
+  const double comDados = Selectividade(demo.Target, "PK_PEC_ITEM_ESTOQUE");
+  EXPECT_GT(comDados, 0);
+  EXPECT_LE(comDados, 1.0 / 300 + 1e-6);
+  QFile::remove(demo.Target);
+}
+
 // ---- The criabanco tool (built beside the test binaries) ----
 
 struct TResultadoFerramenta {

@@ -309,11 +309,13 @@ TEST_F(LoginFederadoTest, WrongStateIsRefusedAndTheWaitEndsEmpty) {
   EXPECT_FALSE(auth->Escutando());
 }
 
-TEST_F(LoginFederadoTest, TheWaitEndsWhenTheBrowserIsGone) {
+// A browser already open takes the address and the process we started ends at once: the wait
+// goes on until the redirect brings the code.
+TEST_F(LoginFederadoTest, TheWaitOutlivesABrowserThatHandedTheAddressOn) {
   auto auth = NovaTentativa();
   navegador->SetAtivo(false);
-  auth->RequestUserLogin();
-  EXPECT_TRUE(auth->WaitForAuthorizationCode(60000).isEmpty());
+  EXPECT_EQ(EntraComCodigo(*auth, QStringLiteral("COD-9")), QStringLiteral("COD-9"));
+  EXPECT_TRUE(QString::fromUtf8(Pagina).contains("recebido."));
   EXPECT_FALSE(auth->Escutando());
 }
 

@@ -2,9 +2,9 @@
 // minimum profitability and the key defaults of a posted approval.
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SQLConnection.h"
-#include "tests/general/GeralClienteTeste.h"
+#include "tests/general/BancoForaTeste.h"
 
-class PermissaoClienteAprovacaoTest : public GeralClienteTeste {
+class PermissaoClienteAprovacaoTest : public BancoForaTeste {
  protected:
   void Usuario(int usuario, int grupo, const QVariant& transacoes, const QString& nome = QStringLiteral("ANA"),
                const QVariant& tela = {}) {
@@ -12,19 +12,6 @@ class PermissaoClienteAprovacaoTest : public GeralClienteTeste {
         "insert into GER_USUARIO (USUARIO, NOME, GRUPO, TRANSACOES_EMITIR_NOTA, TIPO_TELA_SOLICITACAO) values "
         "(?, ?, ?, ?, ?)",
         {usuario, nome, grupo, Nulo(transacoes), Nulo(tela)});
-  }
-  void TearDown() override {
-    if (con) con->SQLConnection->BeforeConnect = nullptr;
-    GeralClienteTeste::TearDown();
-  }
-  // The database goes away: the connection is closed and cannot be opened again.
-  void SemBanco() {
-    con->SQLConnection->Close();
-    con->SQLConnection->BeforeConnect = [](TSQLConnection&) { throw EDatabaseError("banco fora do ar"); };
-  }
-  void ComBanco() {
-    con->SQLConnection->BeforeConnect = nullptr;
-    con->SQLConnection->Open();
   }
   void Grupo(int grupo, const QVariant& transacoes) {
     db->Exec("insert into GER_GRUPO (GRUPO, TRANSACOES_EMITIR_NOTA) values (?, ?)", {grupo, Nulo(transacoes)});

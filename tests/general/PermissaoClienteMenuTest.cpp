@@ -2,12 +2,12 @@
 // missing rows, the caches per user, and a failed check that denies.
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SQLConnection.h"
-#include "tests/general/GeralClienteTeste.h"
+#include "tests/general/BancoForaTeste.h"
 
-class PermissaoClienteMenuTest : public GeralClienteTeste {
+class PermissaoClienteMenuTest : public BancoForaTeste {
  protected:
   void SetUp() override {
-    GeralClienteTeste::SetUp();
+    BancoForaTeste::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     geral->CriaDataSetsPermissao();
     apl->SetGrupoUsu(5);
@@ -17,19 +17,6 @@ class PermissaoClienteMenuTest : public GeralClienteTeste {
     Menu(8, 10300, 1, 2);
     db->Exec("insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (7, 100)");
     db->Exec("insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (8, 300)");
-  }
-  void TearDown() override {
-    if (con) con->SQLConnection->BeforeConnect = nullptr;
-    GeralClienteTeste::TearDown();
-  }
-  // The database goes away: the connection is closed and cannot be opened again.
-  void SemBanco() {
-    con->SQLConnection->Close();
-    con->SQLConnection->BeforeConnect = [](TSQLConnection&) { throw EDatabaseError("banco fora do ar"); };
-  }
-  void ComBanco() {
-    con->SQLConnection->BeforeConnect = nullptr;
-    con->SQLConnection->Open();
   }
   void Menu(int usuario, int menu, int empresa, int revenda) {
     db->Exec("insert into GER_USUARIO_MENU (USUARIO, MENU, EMPRESA, REVENDA) values (?, ?, ?, ?)",

@@ -1,30 +1,17 @@
 // Password rules: the wrong-password count of the processing day and the block at the daily
 // limit, the reset of the count, the history of the last passwords and the stored comparison.
 #include "platform/data/SQLConnection.h"
-#include "tests/general/GeralClienteTeste.h"
+#include "tests/general/BancoForaTeste.h"
 #include "util/QelUtils.h"
 
-class SenhaUsuarioTest : public GeralClienteTeste {
+class SenhaUsuarioTest : public BancoForaTeste {
  protected:
   void SetUp() override {
-    GeralClienteTeste::SetUp();
+    BancoForaTeste::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     apl->SetDataProcessamento(EncodeDate(2026, 3, 10));
     apl->SetIP(QStringLiteral("10.0.0.7"));
     db->Exec("insert into GER_USUARIO (USUARIO, NOME, SENHA) values (7, 'ANA', ?)", {Criptografa("Segredo1")});
-  }
-  void TearDown() override {
-    if (con) con->SQLConnection->BeforeConnect = nullptr;
-    GeralClienteTeste::TearDown();
-  }
-  // The database goes away: the connection is closed and cannot be opened again.
-  void SemBanco() {
-    con->SQLConnection->Close();
-    con->SQLConnection->BeforeConnect = [](TSQLConnection&) { throw EDatabaseError("banco fora do ar"); };
-  }
-  void ComBanco() {
-    con->SQLConnection->BeforeConnect = nullptr;
-    con->SQLConnection->Open();
   }
   QVariant Coluna(const char* coluna) {
     return db->Scalar(QStringLiteral("select %1 from GER_USUARIO where USUARIO = 7").arg(QLatin1String(coluna)));

@@ -36,6 +36,8 @@ class ApuracaoTeste : public ConexaoTeste {
     db->Exec("INSERT INTO PEC_GRUPO (EMPRESA, MARCA, GRUPO, DES_GRUPO) VALUES (1, 'VW', 20, 'FREIOS')");
     // The same group code in another company must not double the parts.
     db->Exec("INSERT INTO PEC_GRUPO (EMPRESA, MARCA, GRUPO, DES_GRUPO) VALUES (2, 'VW', 10, 'FILTROS E2')");
+    // The session's user (7) works at the dealership of the runs: the work form checks it.
+    db->Exec("INSERT INTO GER_USUARIO_REVENDA (USUARIO, EMPRESA, REVENDA, PADRAO) VALUES (7, 1, 2, 'S')");
     Fornecedor(100, "AUTOPECAS SUL LTDA", "12.345.678/0001-95");
     Fornecedor(200, "DISTRIBUIDORA NORTE", "98765432000110");
     ASSERT_TRUE(pasta.isValid());

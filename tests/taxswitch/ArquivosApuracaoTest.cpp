@@ -116,6 +116,31 @@ TEST_F(ArquivosApuracaoTest, LinhasDoCSVComAsColunasCalculadas) {
             "Y;0,00;2,00;;20,00;0,00;0,00;0,00\n");
 }
 
+TEST_F(ArquivosApuracaoTest, CamposDoCSVComSeparadorOuAspasVaoEntreAspas) {
+  const struct {
+    const char *Texto, *Esperado;
+  } casos[] = {
+      {"5U0807221", "5U0807221"},
+      {"", ""},
+      {"A;B", "\"A;B\""},
+      {"PARAFUSO 1/2\"", "\"PARAFUSO 1/2\"\"\""},
+      {"\"X\";Y", "\"\"\"X\"\";Y\""},
+      {"LINHA\nDUAS", "\"LINHA\nDUAS\""},
+  };
+  for (const auto& c : casos) EXPECT_EQ(TArquivosApuracao::CampoCSV(c.Texto), c.Esperado) << c.Texto;
+
+  // In the run's CSV the text columns are quoted; the row keeps its eight columns.
+  TCVSItem item;
+  item.arqCodItem = "AB;12";
+  item.arqQuantEstoque = 1;
+  item.arqNFUtCompra = "NF \"7\"";
+  arq.GravaLinhaCSV(item, 0);
+  arq.SalvaCSV();
+  const QStringList linhas = Le(arq.Caminho(arq.NomeCSV())).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(linhas.size(), 2);
+  EXPECT_EQ(linhas[1], "\"AB;12\";0,00;1,00;\"NF \"\"7\"\"\";0,00;0,00;0,00;0,00");
+}
+
 TEST_F(ArquivosApuracaoTest, DatasetsDePecasEGruposGravadosEmXML) {
   arq.CriaDatasetsPecas();
   TLinhaInventarioPecas l;

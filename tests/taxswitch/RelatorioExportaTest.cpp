@@ -34,7 +34,7 @@ TEST_F(RelatorioExporta, WritesTheListInInternalCodeOrderExactly) {
       "FILTRO COMBUSTIVEL;8421.29.90;12,00;1234,56;17,00;209,88;\n"
       "FILTRO DE OLEO;8421.23.00;25,50;200,00;17,00;34,00;\n"
       "FILTRO DE AR;8421.31.00;40,00;1000,00;17,00;170,00;\n"
-      "OLEO 5W30; SINTETICO;2710.19.32;1500,00;0,00;7,00;0,00;\n";
+      "\"OLEO 5W30; SINTETICO\";2710.19.32;1500,00;0,00;7,00;0,00;\n";
   EXPECT_EQ(LeArquivo(caminho), esperado);
   // Single-byte code page: "ç" is one byte.
   QFile bruto(caminho);
@@ -46,6 +46,19 @@ TEST_F(RelatorioExporta, WritesTheListInInternalCodeOrderExactly) {
   // The form stays open after an export.
   ProcessaExclusoes();
   EXPECT_FALSE(form.isNull());
+}
+
+TEST_F(RelatorioExporta, DescriptionsWithQuotesAreQuotedAndDoubled) {
+  std::vector<TItemTeste> itens = ItensPadrao();
+  itens[0].Descricao = "TUBO 3/4\" \"REFORCADO\"";
+  GravaArquivos(itens);
+  auto& f = AbreOpcoes(TfrmSRelInventarioItens::TipoMercSemST);
+  f.sPbPasta = pasta.path();
+  f.btnExportaExcel->click();
+  const QString texto = LeArquivo(pasta.filePath("EstoqueSemST12.csv"));
+  EXPECT_TRUE(texto.contains("\n\"TUBO 3/4\"\" \"\"REFORCADO\"\"\";8421.23.00;25,50;200,00;17,00;34,00;\n"))
+      << texto.toStdString();
+  EXPECT_TRUE(texto.contains("\nFILTRO DE AR;8421.31.00;"));
 }
 
 TEST_F(RelatorioExporta, ExportingAgainOverwritesAndTheDateOnlyChangesTheHeader) {

@@ -31,7 +31,7 @@ TEST_F(RelatorioInventario, PrintsTheBookWithGroupTotalsGrandTotalsAndTheSummary
   for (const QStringList* pg : {&p1, &p2}) {
     EXPECT_TRUE(Tem(*pg, "Inventário de peças, componentes e acessórios para produtos autopropulsados e outros fins"));
     EXPECT_EQ(pg->count("AUTO PECAS SUL LTDA"), 2);  // EMPRESA and REVENDA lines
-    EXPECT_TRUE(Tem(*pg, "12.345.678.0001-90"));
+    EXPECT_TRUE(Tem(*pg, "12.345.678/0001-90"));
     EXPECT_TRUE(Tem(*pg, "254.123.456"));
     EXPECT_TRUE(Tem(*pg, "31/03/2020"));
     EXPECT_FALSE(Tem(*pg, "% BASE CONSIDERADA:"));
@@ -67,6 +67,9 @@ TEST_F(RelatorioInventario, PrintsTheBookWithGroupTotalsGrandTotalsAndTheSummary
         pdf1.contains("2710.19.32 OL-5W30 20 OLEO 5W30; SINTETICO LT 5,00 150,00 0,00 0,00 150,00 30,00 2/1/999"));
     EXPECT_TRUE(pdf2.contains("QUANT. C.M. UNITÁRIO Novo C.M. TOTAL")) << pdf2.toStdString();
     EXPECT_TRUE(pdf2.contains("autopropulsados e outros fins"));  // no ligatures in the PDF text
+    // The CNPJ in its standard form on every page.
+    EXPECT_TRUE(pdf1.contains("12.345.678/0001-90")) << pdf1.toStdString();
+    EXPECT_TRUE(pdf2.contains("12.345.678/0001-90"));
     EXPECT_TRUE(pdf2.contains("01 FILTROS 140,00 69,33 2.541,12"));
     EXPECT_TRUE(pdf2.contains("02 LUBRIFICANTES 5,00 30,00 150,00"));
     EXPECT_TRUE(pdf2.contains("TOTAL INVENTÁRIO 145,00 99,33 2.691,12"));
@@ -129,7 +132,7 @@ TEST_F(RelatorioInventario, WithoutTheDealershipRowTheHeaderIsBlank) {
     ASSERT_EQ(previews.size(), 1u);
     const QStringList& p1 = previews[0].Paginas[0];
     EXPECT_FALSE(Tem(p1, "AUTO PECAS SUL LTDA"));
-    EXPECT_FALSE(Tem(p1, "12.345.678.0001-90"));
+    EXPECT_FALSE(Tem(p1, "12.345.678/0001-90"));
     EXPECT_EQ(p1.at(p1.indexOf("EMPRESA") + 1), "");
     EXPECT_EQ(p1.at(p1.indexOf("FOLHA/LIVRO") + 1), "1");
     ProcessaExclusoes();
@@ -214,7 +217,7 @@ TEST_F(RelatorioMerSemST, ListsEveryRowByInternalCodeWithRateAndValues) {
   ASSERT_EQ(p.Paginas.size(), 1u);
   const QStringList& t = p.Paginas[0];
   EXPECT_TRUE(Tem(t, "Empresa : AUTO PECAS SUL LTDA"));
-  EXPECT_TRUE(Tem(t, "12.345.678.0001-90"));
+  EXPECT_TRUE(Tem(t, "12.345.678/0001-90"));
   EXPECT_EQ(t.at(t.indexOf("Página:") + 1), "1");
   EXPECT_EQ(t.at(t.indexOf("ESTOQUE EM: ") + 1), "31/03/2020");
   EXPECT_TRUE(Tem(t, " Mercadorias Recebidas SEM a Retenção do ICMS por Substituição Tributária"));
@@ -234,7 +237,7 @@ TEST_F(RelatorioMerSemST, ListsEveryRowByInternalCodeWithRateAndValues) {
                      "Valor Imposto Devido"))
         << pdf.toStdString();
     EXPECT_TRUE(pdf.contains("FILTRO COMBUSTIVEL 8421.29.90 12,00 1.234,56 17,00 209,88"));
-    EXPECT_TRUE(pdf.contains("CNPJ : 12.345.678.0001-90"));
+    EXPECT_TRUE(pdf.contains("CNPJ : 12.345.678/0001-90"));
   }
   ProcessaExclusoes();
   EXPECT_TRUE(form.isNull());

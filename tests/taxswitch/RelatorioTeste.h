@@ -17,6 +17,7 @@
 #include "platform/report/RLPreview.h"
 #include "platform/report/RLReport.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "taxswitch/ArquivosApuracao.h"
 #include "taxswitch/RelSInventarioItens.h"
 #include "tests/core/ConexaoTeste.h"
 #include "tests/platform/report/PdfTexto.h"
@@ -83,28 +84,11 @@ class RelatorioTeste : public ConexaoTeste {
   // Writes "Apur_ICMS.XML" and "Apur_ICMS_Grupo.XML" (groups summed as the parts run does).
   void GravaArquivos(const std::vector<TItemTeste>& itens) {
     TClientDataSet pecas;
-    auto& d = pecas.FieldDefs();
-    d.Add("ITEM_ESTOQUE", ftInteger);
-    d.Add("ITEM_EDICAO", ftString, 24);
-    d.Add("POSICAO_FISCAL", ftString, 10);
-    d.Add("UNIDADE_MEDIDA", ftString, 2);
-    d.Add("DES_ITEM_ESTOQUE", ftString, 40);
-    d.Add("GRUPO", ftInteger);
-    d.Add("MARCA", ftString, 4);
-    d.Add("DES_GRUPO", ftString, 40);
-    for (const char* f : {"VALOR_ULT_COMPRA", "CUSTO_MEDIO_ORIGINAL", "BASE_ICMS", "VALOR_ICMS", "NOVO_CUSTO_MEDIO",
-                          "NOVO_CUSTO_MEDIO_TOTAL", "QTD_CONTABIL", "ALIQUOTA"})
-      d.Add(f, ftFloat);
-    d.Add("ULT_NOTA", ftString, 50);
-    d.Add("DTA_NOTA", ftDate);
+    TArquivosApuracao::DefineCamposPecas(pecas.FieldDefs());
     pecas.AddIndex("PRIMARIO", "ITEM_ESTOQUE", ixPrimary | ixUnique);
     pecas.CreateDataSet();
     TClientDataSet grupos;
-    grupos.FieldDefs().Add("GRUPO", ftInteger);
-    grupos.FieldDefs().Add("DES_GRUPO", ftString, 40);
-    grupos.FieldDefs().Add("VAL_ESTOQUE", ftFloat);
-    grupos.FieldDefs().Add("VAL_CUSTO_MEDIO", ftFloat);
-    grupos.FieldDefs().Add("QTD_CONTABIL", ftFloat);
+    TArquivosApuracao::DefineCamposGrupo(grupos.FieldDefs());
     grupos.AddIndex("PRIMARIO", "GRUPO;DES_GRUPO", ixPrimary | ixUnique);
     grupos.CreateDataSet();
     for (const auto& i : itens) {

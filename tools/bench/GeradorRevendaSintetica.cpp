@@ -4,6 +4,8 @@
 #include <QSqlQuery>
 #include <QVariantList>
 
+#include "db/DbCreate.h"
+
 namespace {
 
 // The parts 1..N (N bound as the first value) and the notes 1..K of each (K bound second).
@@ -83,5 +85,6 @@ bool TGeradorRevendaSintetica::Gera(QSqlDatabase& Banco, int QtdPecas, int Notas
     if (Erro) *Erro = Banco.lastError().text();
     return false;
   }
-  return true;
+  // The indexes were built on empty tables: the optimizer needs their statistics of the rows now in.
+  return TDbCreate::UpdateIndexStatistics(Banco, Erro);
 }

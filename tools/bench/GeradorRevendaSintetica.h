@@ -9,6 +9,7 @@
 
 class TGeradorRevendaSintetica {
  public:
-  // Fills an open connection (one transaction). False with the driver's text on failure.
+  // Fills an open connection (one transaction), then recomputes the index statistics. False
+  // with the driver's text on failure.
   static bool Gera(QSqlDatabase& Banco, int QtdPecas, int NotasPorPeca, QString* Erro);
 };

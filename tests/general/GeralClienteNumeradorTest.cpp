@@ -1,0 +1,121 @@
+// The numbering register's check before a GER_NUMERADOR row is saved: the greatest number used
+// in the named table and column, the names checked against the catalogue, and the audit hook.
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "tests/general/GeralClienteTeste.h"
+
+class GeralClienteNumeradorTest : public GeralClienteTeste {
+ protected:
+  void SetUp() override {
+    GeralClienteTeste::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    cds.FieldDefs().Add("EMPRESA", ftInteger);
+    cds.FieldDefs().Add("REVENDA", ftInteger);
+    cds.FieldDefs().Add("NUMERADOR", ftString, 60);
+    cds.FieldDefs().Add("TABELA", ftString, 31);
+    cds.FieldDefs().Add("PROXIMO_NUMERO", ftInteger);
+    cds.CreateDataSet();
+    cds.BeforePost = [this](TDataSet& d) { geral->cdsMntNumeradorBeforePost(d); };
+    geral->GravaLogNumerador = [this](TDataSet&, const QString& t, const QString& c, const QString& k, int e, int r) {
+      auditoria << QStringList{t, c, k, QString::number(e), QString::number(r)}.join('|');
+    };
+  }
+  void Linha(const QString& numerador, const QString& tabela, int proximo) {
+    cds.Insert();
+    cds.FieldByName("EMPRESA")->SetAsInteger(1);
+    cds.FieldByName("REVENDA")->SetAsInteger(2);
+    cds.FieldByName("NUMERADOR")->SetAsString(numerador);
+    cds.FieldByName("TABELA")->SetAsString(tabela);
+    cds.FieldByName("PROXIMO_NUMERO")->SetAsInteger(proximo);
+  }
+  TClientDataSet cds;
+  QStringList auditoria;
+};
+
+TEST_F(GeralClienteNumeradorTest, ProximoNumeroAcimaDoMaiorDaEmpresaERevenda) {
+  db->Exec("insert into GER_EMPRESA (EMPRESA, NOME) values (1, 'Um')");
+  db->Exec("insert into GER_REVENDA (EMPRESA, REVENDA, NOME) values (1, 2, 'A')");
+  db->Exec("insert into GER_REVENDA (EMPRESA, REVENDA, NOME) values (1, 9, 'B')");
+  db->Exec("insert into GER_REVENDA (EMPRESA, REVENDA, NOME) values (3, 50, 'C')");
+  struct Caso {
+    const char* Numerador;
+    const char* Tabela;
+    int Proximo;
+    bool Aceito;
+  };
+  // GER_REVENDA of the session company and dealership holds only REVENDA 2; GER_EMPRESA has no
+  // dealership column: its maximum is over the session company only.
+  const Caso casos[] = {
+      {"REVENDA", "GER_REVENDA", 3, true},  {"REVENDA", "GER_REVENDA", 2, false},
+      {"revenda", "ger_revenda", 1, false}, {"EMPRESA", "GER_EMPRESA", 2, true},
+      {"EMPRESA", "GER_EMPRESA", 1, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.Numerador + std::string(" ") + c.Tabela + " " + std::to_string(c.Proximo));
+    dialogos->Clear();
+    auditoria.clear();
+    Linha(c.Numerador, c.Tabela, c.Proximo);
+    if (c.Aceito) {
+      cds.Post();
+      EXPECT_EQ(dialogos->CallCount(), 0);
+      ASSERT_EQ(auditoria.size(), 1);
+      EXPECT_EQ(auditoria[0], QStringLiteral("GER_NUMERADOR|1-2-%1-%2|I|-1|-1").arg(c.Numerador, c.Tabela));
+      cds.Edit();
+      cds.Post();
+      ASSERT_EQ(auditoria.size(), 2);
+      EXPECT_TRUE(auditoria[1].contains("|A|"));
+      cds.Delete();
+    } else {
+      EXPECT_THROW(cds.Post(), EAbort);
+      EXPECT_EQ(cds.State(), dsInsert);
+      ASSERT_EQ(dialogos->CallCount(), 1);
+      EXPECT_EQ(dialogos->LastCall().Text,
+                QStringLiteral("Número menor que o mínimo [%1] aceitável para esta tabela")
+                    .arg(QString(c.Numerador).toUpper() == "REVENDA" ? 2 : 1));
+      EXPECT_TRUE(auditoria.isEmpty());
+      cds.Cancel();
+    }
+  }
+}
+
+TEST_F(GeralClienteNumeradorTest, TabelaVaziaAceitaQualquerNumero) {
+  Linha("NUMERO_NOTA_FISCAL", "FAT_MOVIMENTO_CAPA", 1);
+  cds.Post();
+  EXPECT_EQ(dialogos->CallCount(), 0);
+}
+
+TEST_F(GeralClienteNumeradorTest, NomesForaDoCatalogoNaoChegamAoSQL) {
+  const char* casos[][2] = {
+      {"REVENDA", "GER_REVENDA where 1=0 union select 999999 from RDB$DATABASE --"},
+      {"max(REVENDA) from GER_REVENDA --", "GER_REVENDA"},
+      {"REVENDA", "NAO_EXISTE"},
+      {"NAO_EXISTE", "GER_REVENDA"},
+      {"REVENDA", ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c[0]) + " / " + c[1]);
+    Linha(c[0], c[1], 5);
+    EXPECT_THROW(cds.Post(), EDatabaseError);
+    EXPECT_EQ(cds.State(), dsInsert);
+    EXPECT_TRUE(auditoria.isEmpty());
+    cds.Cancel();
+  }
+}
+
+TEST_F(GeralClienteNumeradorTest, CupomPeloMaiorNumeroDaSerieECF) {
+  auto nota = [&](int numero, const char* serie) {
+    db->Exec(
+        "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+        "CONTADOR) values (1, 2, ?, ?, 'V21', 1)",
+        {numero, serie});
+  };
+  nota(40, "ECF");
+  nota(90, "1");
+  Linha("NUMERO_CUPOM", "FAT_MOVIMENTO_CAPA", 40);
+  EXPECT_THROW(cds.Post(), EAbort);
+  ASSERT_EQ(dialogos->CallCount(), 1);
+  EXPECT_EQ(dialogos->LastCall().Text, "Número menor que o mínimo [40] aceitável para esta tabela");
+  cds.FieldByName("PROXIMO_NUMERO")->SetAsInteger(41);
+  cds.Post();
+  EXPECT_EQ(auditoria.size(), 1);
+}

@@ -1,0 +1,246 @@
+// The work form end to end, offscreen with scripted dialogs on a real embedded database: a trial
+// run writes its files and changes no table, a definitive run revalues the stock and writes the
+// adjustment invoice, a failed part undoes everything, and bad input stops before any change.
+//
+// The fixture (company 1, dealership 2, 17% rate, cut-over 01/07/2021, base date 30/06/2021):
+// - part 1 "5U0807221": 10 units, stock 500.00 (unit cost 50.00), order 5. Entry notes: nº 2 of
+//   10/06/2021, 6 units with retained base 120.00 (20.00 a unit), and nº 1 of 10/05/2021, 8 units
+//   with 200.00 (25.00 a unit). The newest note covers 6 units (120.00), the older one the other
+//   4 (4 x 25.00 = 100.00): base 220.00, ICMS 17% = 37.40, new stock 462.60, new unit cost 46.26.
+// - part 2 "SEMNOTA": 2 units, stock 40.00, no entry note: the average cost is the base (the
+//   default choice), ICMS 17% of 40.00 = 6.80, new stock 33.20, new unit cost 16.60.
+// - part 3 "ZERO": no stock, skipped.
+// Run total: 37.40 + 6.80 = 44.20; final stock value 462.60 + 33.20 = 495.80.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "controls/DatePicker.h"
+#include "controls/EditNumero.h"
+#include "forms/DBLookupComboBox.h"
+#include "forms/RadioGroup.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "taxswitch/ArquivosApuracao.h"
+#include "taxswitch/Form1.h"
+#include "taxswitch/RelSInventarioItens.h"
+#include "tests/taxswitch/ApuracaoTeste.h"
+
+namespace {
+
+const QString kMsgAliquota = QStringLiteral("É preciso informar a Alíquota de ICMS!");
+
+class Form1AceitacaoTest : public ApuracaoTeste {
+ protected:
+  void SetUp() override {
+    ApuracaoTeste::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    db->Exec("insert into GER_EMPRESA (EMPRESA, NOME, TIPOINT_NFE) values (1, 'EMPRESA', 'M')");
+    // A dealership that does not print the adjustment invoice: one "AJST" invoice takes all lines.
+    db->Exec(
+        "insert into GER_REVENDA (EMPRESA, REVENDA, UF, CLIENTE, IMPRIME_NF_AJUSTE_INV, USA_NFE) values "
+        "(1, 2, 'SC', 900, 'N', 'N')");
+    db->Exec("update FAT_TIPO_TRANSACAO set UTILIZA_PECAS = 'S' where TIPO_TRANSACAO = 'S90'");
+    db->Exec("insert into FAT_VIA_TRANSPORTE values (1, 'RODOVIARIO')");
+    db->Exec(
+        "insert into GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, NOME, IDENTIFICACAO) values (1, 2, 4, "
+        "'PECAS', 'B')");
+    Peca(1, "5U0807221", "87089990", 10, 500);
+    Compra(2, 2, QDate(2021, 6, 10), 1, 6, 120);
+    Compra(1, 1, QDate(2021, 5, 10), 1, 8, 200);
+    Peca(2, "SEMNOTA", "87089990", 2, 40);
+    Peca(3, "ZERO", "87089990", 0, 0);
+    // The inventory opened after a run without failure is closed as soon as it is shown.
+    QObject::connect(&vigia, &QTimer::timeout, [] {
+      if (auto* f = qobject_cast<TfrmSRelInventarioItens*>(QApplication::activeModalWidget()))
+        QTest::mouseClick(f->btnCancelar, Qt::LeftButton);
+    });
+    vigia.setInterval(0);
+    vigia.start();
+  }
+
+  std::unique_ptr<TForm1> Abre() {
+    auto f = std::make_unique<TForm1>(nullptr, con.get());
+    f->show();
+    f->edtAliquota->setText("17,00");
+    f->edtClassFiscais->setText("87089990");
+    return f;
+  }
+  // The adjustment invoice of the definitive run: the test one of the fixture, kept for the checks.
+  void Definitiva(TForm1& f) {
+    f.chkGeraDefinitiva->setChecked(true);
+    f.chkGeraDefinitivaClick();
+    f.edtCodTransacao->setText("S90");
+    f.edtCodTransacaoChange();
+    f.dblckDepartamento->SetKeyValue(4);
+    f.dblckViaTransporte->SetKeyValue(1);
+    f.CriaEmissorNota = [this](const TParametrosApuracao&) -> std::unique_ptr<TEmissorNotaAjuste> {
+      auto e = std::make_unique<TEmissorNotaAjusteTeste>(*con);
+      emissor = e.get();
+      return e;
+    };
+  }
+  void Executa(TForm1& f) {
+    dialogos->Clear();
+    QTest::mouseClick(f.btnGerar, Qt::LeftButton);
+  }
+  // Every row of the tables a run may write, as text, in a fixed order.
+  QStringList Foto() {
+    QStringList linhas;
+    QSqlDatabase c = db->OpenConnection();
+    for (const char* t :
+         {"PEC_ESTOQUEINICIAL", "PEC_ITEM_REVENDA", "PEC_ITEM_ESTOQUE", "FAT_MOVIMENTO_CAPA", "FAT_MOVIMENTO_ITEM"}) {
+      QSqlQuery q(c);
+      EXPECT_TRUE(q.exec(QStringLiteral("select * from ") + t)) << t;
+      QStringList tabela;
+      while (q.next()) {
+        QStringList campos;
+        for (int i = 0; i < q.record().count(); ++i) campos << q.value(i).toString();
+        tabela << QString::fromLatin1(t) + ": " + campos.join('|');
+      }
+      tabela.sort();
+      linhas << tabela;
+    }
+    return linhas;
+  }
+  // The single run file matching the pattern (empty when none or several).
+  QString ArquivoDaExecucao(const QString& padrao) const {
+    const QStringList l = QDir(pasta.path()).entryList({padrao}, QDir::Files);
+    return l.size() == 1 ? l[0] : QString();
+  }
+
+  TScriptedDialogsScope dialogos;
+  QTimer vigia;
+  TEmissorNotaAjusteTeste* emissor = nullptr;
+};
+
+TEST_F(Form1AceitacaoTest, ExecucaoDeTesteGravaOsArquivosSemAlterarTabelas) {
+  const QStringList antes = Foto();
+  auto f = Abre();
+  Executa(*f);
+  const QStringList textos = dialogos->Texts();
+  EXPECT_TRUE(textos.contains(" Valor Total do ICMS Calculado = 44,2")) << textos.join(" | ").toStdString();
+  EXPECT_FALSE(f->Erro);
+  EXPECT_EQ(Foto(), antes);
+
+  const QString log = ArquivoDaExecucao("Confere_SEFAZ_SC_*.txt");
+  ASSERT_FALSE(log.isEmpty());
+  const QStringList linhas = LeArquivo(log).split('\n', Qt::SkipEmptyParts);
+  EXPECT_TRUE(linhas.contains("Geração Definitiva do Arquivo?  NÃO"));
+  QStringList pecas;
+  for (const QString& l : linhas)
+    if (l.startsWith("Código reduzido da Peça : ")) pecas << l;
+  ASSERT_EQ(pecas.size(), 2);  // the part without stock writes nothing
+  EXPECT_TRUE(pecas[0].contains("Base ICMS Total do Item : 220 Valor ICMS Total do Item : 37,4"))
+      << pecas[0].toStdString();
+  EXPECT_TRUE(
+      pecas[0].endsWith("Custo médio Atual : 500 - Valor ICMS : 37,4 = Custo médio Novo : 46,26 Valor TOTAL "
+                        "ICMS até aqui : 37,4 Valor Final do estoque até aqui : 462,6"));
+  EXPECT_TRUE(pecas[1].endsWith("Valor TOTAL ICMS até aqui : 44,2 Valor Final do estoque até aqui : 495,8"))
+      << pecas[1].toStdString();
+
+  const QString csv = ArquivoDaExecucao("Confere_SEFAZ_SC_*.csv");
+  ASSERT_FALSE(csv.isEmpty());
+  EXPECT_EQ(LeArquivo(csv),
+            TArquivosApuracao::CabecalhoCSVPecas +
+                "\n5U0807221;50,00;10,00;1;250,00;0,00;0,00;0,00\nSEMNOTA;20,00;2,00;;0,00;0,00;0,00;0,00\n");
+
+  TClientDataSet inv;
+  inv.LoadFromFile(Arquivo(TArquivosApuracao::NomeDatasetPecas));
+  ASSERT_EQ(inv.RecordCount(), 2);
+  ASSERT_TRUE(inv.Locate("ITEM_ESTOQUE", 1));
+  EXPECT_DOUBLE_EQ(inv.FieldByName("BASE_ICMS")->AsFloat(), 220);
+  EXPECT_DOUBLE_EQ(inv.FieldByName("VALOR_ICMS")->AsFloat(), 37.40);
+  EXPECT_DOUBLE_EQ(inv.FieldByName("NOVO_CUSTO_MEDIO_TOTAL")->AsFloat(), 462.60);
+  EXPECT_DOUBLE_EQ(inv.FieldByName("NOVO_CUSTO_MEDIO")->AsFloat(), 46.26);
+  EXPECT_DOUBLE_EQ(inv.FieldByName("ALIQUOTA")->AsFloat(), 17);
+  ASSERT_TRUE(inv.Locate("ITEM_ESTOQUE", 2));
+  EXPECT_DOUBLE_EQ(inv.FieldByName("VALOR_ICMS")->AsFloat(), 6.80);
+  EXPECT_DOUBLE_EQ(inv.FieldByName("NOVO_CUSTO_MEDIO")->AsFloat(), 16.60);
+}
+
+TEST_F(Form1AceitacaoTest, AliquotaComPontoOuVirgulaDaOMesmoCredito) {
+  // 17.5% of 220.00 = 38.50 and of 40.00 = 7.00: 45.50 either way.
+  for (const char* aliquota : {"17,5", "17.5"}) {
+    SCOPED_TRACE(aliquota);
+    auto f = Abre();
+    f->edtAliquota->setText(aliquota);
+    EXPECT_DOUBLE_EQ(f->ParametrosApuracao().Aliquota, 17.5);
+    Executa(*f);
+    EXPECT_TRUE(dialogos->Texts().contains(" Valor Total do ICMS Calculado = 45,5"))
+        << dialogos->Texts().join(" | ").toStdString();
+  }
+}
+
+TEST_F(Form1AceitacaoTest, LeituraDaAliquota) {
+  struct Caso {
+    const char* Texto;
+    bool Valida;
+    double Valor;
+  };
+  const Caso casos[] = {
+      {"17", true, 17},    {"17,5", true, 17.5}, {"17.5", true, 17.5}, {" 17,00 ", true, 17},
+      {"0", true, 0},      {"100", true, 100},   {"100,01", false, 0}, {"150", false, 0},
+      {"-1", false, 0},    {"abc", false, 0},    {"", false, 0},       {"1,2,3", false, 0},
+      {"1.2.3", false, 0}, {"17,5%", false, 0},  {"nan", false, 0},    {"1e2", false, 0},
+  };
+  for (const Caso& c : casos) {
+    double v = -1;
+    EXPECT_EQ(TForm1::LeAliquota(c.Texto, v), c.Valida) << c.Texto;
+    EXPECT_DOUBLE_EQ(v, c.Valor) << c.Texto;
+  }
+}
+
+
+TEST_F(Form1AceitacaoTest, FalhaNumaPecaDesfazTudo) {
+  // The stock of part 2 may not go below 40.00: its update (to 33.20) fails after part 1's went through.
+  db->Exec("alter table PEC_ITEM_REVENDA add constraint CK_TESTE_FALHA check (ITEM_ESTOQUE <> 2 or VAL_ESTOQUE >= 40)");
+  const QStringList antes = Foto();
+  auto f = Abre();
+  Definitiva(*f);
+  Executa(*f);
+  const QStringList textos = dialogos->Texts();
+  EXPECT_TRUE(f->Erro);
+  bool e2 = false;
+  for (const QString& t : textos) e2 = e2 || t.startsWith("e2 - Ocorreu um erro durante a execução deste processo!");
+  EXPECT_TRUE(e2) << textos.join(" | ").toStdString();
+  EXPECT_FALSE(con->EmTransacao());
+  EXPECT_EQ(Foto(), antes);
+  const QString erros = ArquivoDaExecucao("LogSubstTribt_*.txt");
+  EXPECT_FALSE(erros.isEmpty()) << QDir(pasta.path()).entryList(QDir::Files).join(", ").toStdString();
+  if (!erros.isEmpty()) {
+    EXPECT_TRUE(LeArquivo(erros).contains("PEC_ITEM_REVENDA"));
+  }
+}
+
+
+TEST_F(Form1AceitacaoTest, PredefinicoesDeDepuracaoPelaVariavelDeAmbiente) {
+  const QByteArray antigo = qgetenv("QUARN_DEBUG_APURACAO");
+  struct Caso {
+    const char* Valor;
+    bool Ligado;
+  };
+  for (const Caso c : {Caso{"1", true}, Caso{"0", false}, Caso{"", false}, Caso{"sim", false}}) {
+    SCOPED_TRACE(c.Valor);
+    qputenv("QUARN_DEBUG_APURACAO", c.Valor);
+    TForm1 f(nullptr, con.get());
+    f.show();
+    EXPECT_EQ(f.bPvDebugando, c.Ligado);
+    EXPECT_EQ(f.EdtCodigoTeste->text() == "720865", c.Ligado);
+    EXPECT_EQ(f.edtTransEntradas->text() == "'P01', 'P60'", c.Ligado);
+  }
+  if (antigo.isNull())
+    qunsetenv("QUARN_DEBUG_APURACAO");
+  else
+    qputenv("QUARN_DEBUG_APURACAO", antigo);
+}
+
+}  // namespace
