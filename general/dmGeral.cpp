@@ -112,6 +112,8 @@ TdmGeral::TdmGeral(TComponent* AOwner) : TComponent(AOwner) {
   try {
     CriaComponentes();
     CriaDataSetsPermissao();
+    // The numbering register checks a new next number against the table's current maximum.
+    cdsMntNumerador->BeforePost = [this](TDataSet& d) { cdsMntNumeradorBeforePost(d); };
     DataModuleCreate(this);
   } catch (...) {
     // The destructor does not run for an object whose construction failed.

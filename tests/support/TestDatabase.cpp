@@ -27,6 +27,8 @@ class TProcessFolder {
  public:
   TProcessFolder() {
     m_path = QDir(QDir::tempPath()).filePath(QStringLiteral("quarn-tests-%1").arg(::getpid()));
+    // A killed test process leaves its folder behind; a later process with the same id starts clean.
+    QDir(m_path).removeRecursively();
     QDir().mkpath(m_path);
     // The Firebird server (user firebird) must be able to reach the copies.
     ::chmod(QFile::encodeName(m_path).constData(), 0777);
