@@ -188,25 +188,5 @@ TField* TdmGeral::IncluiCampoDataSet(TDataSet& MDataSet, const QString& Nome, co
 }
 
 bool TdmGeral::EncontrouCampo(const QString& lista, const QString& Campo) {
-  QString item;
-  bool pula = false;
-  const int n = static_cast<int>(lista.size());
-  for (int i = 0; i < n; ++i) {
-    const QChar c = lista[i];
-    const bool ultimo = i == n - 1;
-    if (pula) {
-      pula = false;
-      if (ultimo && item == Campo) return true;
-      continue;
-    }
-    if (c == QLatin1Char(',')) {
-      if (item == Campo) return true;
-      item.clear();
-      pula = true;
-      continue;
-    }
-    if (c != QLatin1Char('\'')) item += c;
-    if (ultimo && item == Campo) return true;
-  }
-  return false;
+  return TdmGeralServer::EncontrouCampo(lista, Campo);
 }

@@ -55,7 +55,7 @@ class TdmGeralServer : public TComponent {
   // it is not blank, else "" / -1. Any other statement is not run.
   QString SelQueryStr(const QString& pCmd);
   int SelQueryInt(const QString& pCmd);
-  bool EncontrouCampo(const QString& lista, const QString& Campo);
+  static bool EncontrouCampo(const QString& lista, const QString& Campo);
   QString CapitalizaPalavras(const QString& Texto);
   // Calculated fields added at run time; the client module (TdmGeral) adds its own through these.
   static TField* IncluiCampoInteiroCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo);

@@ -370,6 +370,17 @@ bool TNotaAjuste::CriaNotaAjuste() {
   return true;
 }
 
+// The invoice's key and the line number of a part or vehicle line.
+void TNotaAjuste::ChaveLinha(TSQLDataSet& sds, int Ordem) {
+  Inteiro(sds, QStringLiteral("Empresa"), FDados.Empresa);
+  Inteiro(sds, QStringLiteral("Revenda"), FDados.Revenda);
+  Texto(sds, QStringLiteral("TipoTransacao"), FDados.TipoTransacao);
+  Inteiro(sds, QStringLiteral("Numero"), iPvNrNotaAjuste);
+  Texto(sds, QStringLiteral("Serie"), sPvSerieNfAjuste);
+  Inteiro(sds, QStringLiteral("Contador"), sPvContador.toInt());
+  Inteiro(sds, QStringLiteral("Ordem"), Ordem);
+}
+
 // ---- Lines ----
 
 bool TNotaAjuste::IncluiItemNotaAjuste(int ItemEstoque, int Ordem, int OrdemTransacao, double ValorICMS) {
@@ -396,13 +407,7 @@ bool TNotaAjuste::IncluiItemNotaAjuste(int ItemEstoque, int Ordem, int OrdemTran
       ":TipoTransacao, :Numero, :Serie, :Contador, :Ordem, :ItemEstoque, 0, :ValTotalReal, :ValTotalNota, 'N', 'F', "
       "'N', :OrdemTransacao, :CodTributacao, :CFOP, 0, 0, 0, 0, :ValOutros, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
       ":ValCustoMedio, :ValCustoMedioSemRet)"));
-  Inteiro(sds, QStringLiteral("Empresa"), FDados.Empresa);
-  Inteiro(sds, QStringLiteral("Revenda"), FDados.Revenda);
-  Texto(sds, QStringLiteral("TipoTransacao"), FDados.TipoTransacao);
-  Inteiro(sds, QStringLiteral("Numero"), iPvNrNotaAjuste);
-  Texto(sds, QStringLiteral("Serie"), sPvSerieNfAjuste);
-  Inteiro(sds, QStringLiteral("Contador"), sPvContador.toInt());
-  Inteiro(sds, QStringLiteral("Ordem"), Ordem);
+  ChaveLinha(sds, Ordem);
   Inteiro(sds, QStringLiteral("ItemEstoque"), ItemEstoque);
   Valor(sds, QStringLiteral("ValTotalReal"), icms);
   Valor(sds, QStringLiteral("ValTotalNota"), icms);
@@ -455,13 +460,7 @@ bool TNotaAjuste::IncluiVeiculoNotaAjuste(const QString& Veiculo, int Ordem, con
       "BASE_ICMS_AUX_OUTROS, VALOR_ICMS_AUX_OUTROS, ALIQ_ICMS_AUX_OUTROS, VAL_BASE_PIS, VAL_PIS, VAL_BASE_COFINS, "
       "VAL_COFINS, VAL_CUSTO) values (:Empresa, :Revenda, :TipoTransacao, :Numero, :Serie, :Contador, :Ordem, "
       ":Veiculo, :ValTotal, :CodTributacao, :CFOP, 0, 0, 0, 0, :ValOutros, 0, 0, 0, 0, 0, 0, 0, 0, 0, :ValCusto)"));
-  Inteiro(sds, QStringLiteral("Empresa"), FDados.Empresa);
-  Inteiro(sds, QStringLiteral("Revenda"), FDados.Revenda);
-  Texto(sds, QStringLiteral("TipoTransacao"), FDados.TipoTransacao);
-  Inteiro(sds, QStringLiteral("Numero"), iPvNrNotaAjuste);
-  Texto(sds, QStringLiteral("Serie"), sPvSerieNfAjuste);
-  Inteiro(sds, QStringLiteral("Contador"), sPvContador.toInt());
-  Inteiro(sds, QStringLiteral("Ordem"), Ordem);
+  ChaveLinha(sds, Ordem);
   Inteiro(sds, QStringLiteral("Veiculo"), Veiculo.trimmed().toInt());
   Valor(sds, QStringLiteral("ValTotal"), icms);
   Inteiro(sds, QStringLiteral("CodTributacao"), codTrib);

@@ -126,6 +126,7 @@ class TNotaAjuste {
   bool Executa(TSQLDataSet& sds, const QString& TextoErro);
   void Falha(const QString& Texto);
   int CFOPDoCodigo(int CodParaCFOP);
+  void ChaveLinha(TSQLDataSet& sds, int Ordem);
 
   TdmConexao& FConexao;
   TdmGeralServer& FGeral;
