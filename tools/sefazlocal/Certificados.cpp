@@ -14,8 +14,8 @@ void Executa(const QString& Pasta, const QStringList& Argumentos, const QProcess
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(QStringLiteral("openssl"), Argumentos);
   if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-    throw std::runtime_error(("openssl " + Argumentos.join(u' ') + ": " + QString::fromUtf8(p.readAll()))
-                                 .toStdString());
+    throw std::runtime_error(
+        ("openssl " + Argumentos.join(u' ') + ": " + QString::fromUtf8(p.readAll())).toStdString());
 }
 
 }  // namespace
@@ -34,16 +34,16 @@ TCertificadosTeste GeraCertificados(const QString& Pasta, const QString& CnpjCli
     f.open(QIODevice::WriteOnly);
     f.write("extendedKeyUsage=clientAuth\nkeyUsage=digitalSignature,nonRepudiation,keyEncipherment\n");
   }
-  Executa(Pasta, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days",
-                  "3", "-subj", "/C=BR/O=SEFAZ LOCAL DE TESTE/CN=AC SEFAZ LOCAL DE TESTE"});
+  Executa(Pasta, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "3",
+                  "-subj", "/C=BR/O=SEFAZ LOCAL DE TESTE/CN=AC SEFAZ LOCAL DE TESTE"});
   Executa(Pasta, {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "servidor.key", "-out", "servidor.csr", "-subj",
                   "/C=BR/O=SEFAZ LOCAL DE TESTE/CN=127.0.0.1"});
-  Executa(Pasta, {"x509", "-req", "-in", "servidor.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-                  "-out", "servidor.pem", "-days", "3", "-extfile", extServ});
+  Executa(Pasta, {"x509", "-req", "-in", "servidor.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
+                  "servidor.pem", "-days", "3", "-extfile", extServ});
   Executa(Pasta, {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "cliente.key", "-out", "cliente.csr", "-subj",
                   "/C=BR/O=ICP-Brasil/CN=REVENDA DE TESTE:" + CnpjCliente});
-  Executa(Pasta, {"x509", "-req", "-in", "cliente.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-                  "-out", "cliente.pem", "-days", "3", "-extfile", extCli});
+  Executa(Pasta, {"x509", "-req", "-in", "cliente.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
+                  "cliente.pem", "-days", "3", "-extfile", extCli});
   // The password reaches openssl through its environment, never on a command line.
   QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
   amb.insert(QStringLiteral("QUARN_SENHA_P12"), SenhaCliente);
@@ -53,7 +53,8 @@ TCertificadosTeste GeraCertificados(const QString& Pasta, const QString& CnpjCli
           amb);
   // Only the PKCS#12 keeps the client's private key.
   QFile::remove(Pasta + QStringLiteral("/cliente.key"));
-  for (const char* n : {"servidor.csr", "cliente.csr", "servidor.ext", "cliente.ext"}) QFile::remove(Pasta + u'/' + QLatin1String(n));
+  for (const char* n : {"servidor.csr", "cliente.csr", "servidor.ext", "cliente.ext"})
+    QFile::remove(Pasta + u'/' + QLatin1String(n));
   QFile::setPermissions(Pasta + QStringLiteral("/cliente.p12"), QFile::ReadOwner | QFile::WriteOwner);
   QFile::setPermissions(Pasta + QStringLiteral("/ca.key"), QFile::ReadOwner | QFile::WriteOwner);
   TCertificadosTeste c;

@@ -48,8 +48,10 @@ class TXml {
     if (!no) return r;
     for (xmlNodePtr n = no->children; n; n = n->next) {
       if (n->type != XML_ELEMENT_NODE) continue;
-      if (xmlStrEqual(n->name, BAD_CAST nome)) r.append(n);
-      else r.append(Todos(n, nome));
+      if (xmlStrEqual(n->name, BAD_CAST nome))
+        r.append(n);
+      else
+        r.append(Todos(n, nome));
     }
     return r;
   }
@@ -110,16 +112,12 @@ QByteArray Payload(const QByteArray& Corpo) {
   xmlNodePtr el = dados->children;
   while (el && el->type != XML_ELEMENT_NODE) el = el->next;
   if (!el) return {};
-  xmlDocPtr novo = xmlNewDoc(BAD_CAST "1.0");
-  xmlNodePtr copia = xmlDocCopyNode(el, novo, 1);
-  xmlDocSetRootElement(novo, copia);
-  xmlReconciliateNs(novo, copia);
-  xmlChar* mem = nullptr;
-  int tam = 0;
-  xmlDocDumpMemoryEnc(novo, &mem, &tam, "UTF-8");
-  QByteArray r(reinterpret_cast<const char*>(mem), tam);
-  xmlFree(mem);
-  xmlFreeDoc(novo);
+  // The element's own text: it declares its namespace itself, and copying it into another
+  // document would rename the namespaces it uses (and break its signature).
+  xmlBufferPtr buf = xmlBufferCreate();
+  xmlNodeDump(buf, soap.Doc, el, 0, 0);
+  QByteArray r(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
+  xmlBufferFree(buf);
   return r;
 }
 
@@ -143,8 +141,9 @@ quint16 TSefazLocal::Escuta(quint16 Porta) {
   FServidor->setSslConfiguration(FTls);
   FServidor->setHandshakeTimeout(10000);
   connect(FServidor, &QSslServer::pendingConnectionAvailable, this, &TSefazLocal::NovaConexao);
-  connect(FServidor, &QSslServer::errorOccurred, this,
-          [this](QSslSocket*, QAbstractSocket::SocketError e) { Registra(QStringLiteral("erro de conexão %1").arg(e)); });
+  connect(FServidor, &QSslServer::errorOccurred, this, [this](QSslSocket*, QAbstractSocket::SocketError e) {
+    Registra(QStringLiteral("erro de conexão %1").arg(e));
+  });
   connect(FServidor, &QSslServer::peerVerifyError, this,
           [this](QSslSocket*, const QSslError& e) { Registra(QStringLiteral("TLS: ") + e.errorString()); });
   if (!FServidor->listen(QHostAddress::LocalHost, Porta)) return 0;
@@ -237,8 +236,10 @@ QByteArray TSefazLocal::Controle(const QByteArray& Corpo) {
     if (igual <= 0) continue;
     const QString chave = QString::fromUtf8(l.left(igual)).trimmed();
     const QString valor = QString::fromUtf8(l.mid(igual + 1)).trimmed();
-    if (valor.isEmpty()) FControle.remove(chave);
-    else FControle.insert(chave, valor);
+    if (valor.isEmpty())
+      FControle.remove(chave);
+    else
+      FControle.insert(chave, valor);
   }
   Registra(QStringLiteral("controle: modo=%1").arg(FControle.value(QStringLiteral("modo"))));
   return "ok\n";
@@ -280,8 +281,9 @@ QByteArray TSefazLocal::Servico(const QString& Servico, bool Svc, const QByteArr
   }
   const QString ns = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/") + Servico;
   const QString corpo = Servico == u"NFeDistribuicaoDFe"
-                            ? QStringLiteral("<nfeDistDFeInteresseResponse xmlns=\"%1\"><nfeDistDFeInteresseResult>%2"
-                                             "</nfeDistDFeInteresseResult></nfeDistDFeInteresseResponse>")
+                            ? QStringLiteral(
+                                  "<nfeDistDFeInteresseResponse xmlns=\"%1\"><nfeDistDFeInteresseResult>%2"
+                                  "</nfeDistDFeInteresseResult></nfeDistDFeInteresseResponse>")
                                   .arg(ns, ret)
                             : QStringLiteral("<nfeResultMsg xmlns=\"%1\">%2</nfeResultMsg>").arg(ns, ret);
   return QStringLiteral(
@@ -348,8 +350,9 @@ QString TSefazLocal::Protocolo(const QString& Chave, const QString& cStat, const
   const QString nProt = cStat == u"100" || cStat == u"150" || cStat.startsWith(u"11") || cStat.startsWith(u"30")
                             ? NovoNumero(QStringLiteral("142"))
                             : QString();
-  QString t = QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>%1</verAplic>"
-                             "<chNFe>%2</chNFe><dhRecbto>%3</dhRecbto>")
+  QString t = QStringLiteral(
+                  "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>%1</verAplic>"
+                  "<chNFe>%2</chNFe><dhRecbto>%3</dhRecbto>")
                   .arg(kVerAplic, Chave, Agora());
   if (!nProt.isEmpty()) t += QStringLiteral("<nProt>%1</nProt>").arg(nProt);
   if (!Digest.isEmpty()) t += QStringLiteral("<digVal>%1</digVal>").arg(Digest);
@@ -413,9 +416,10 @@ QString TSefazLocal::Autorizacao(const QString& Payload, bool Svc) {
                (alvo.isEmpty() || alvo == (sinc ? u"sincrono" : u"recibo"))) {
       const bool denega = modo == u"denega";
       cStat = FControle.value(QStringLiteral("cStat"), denega ? QStringLiteral("110") : QStringLiteral("539"));
-      xMotivo = FControle.value(QStringLiteral("xMotivo"),
-                                denega ? QStringLiteral("Uso Denegado")
-                                       : QStringLiteral("Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso"));
+      xMotivo =
+          FControle.value(QStringLiteral("xMotivo"),
+                          denega ? QStringLiteral("Uso Denegado")
+                                 : QStringLiteral("Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso"));
     }
     protocolos.append(Protocolo(chave, cStat, xMotivo, digest));
     Registra(QStringLiteral("autorização %1 %2").arg(chave, cStat));
@@ -490,9 +494,12 @@ QString TSefazLocal::Evento(const QString& Payload, bool Svc) {
   TXml d(Payload.toUtf8());
   const QString tipo = d.Valor("tpEvento");
   QString xsd = QStringLiteral("nfe-event/envEvento_v1.00.xsd");
-  if (tipo == u"110111") xsd = QStringLiteral("nfe-event-canc/envEventoCancNFe_v1.00.xsd");
-  else if (tipo == u"110110") xsd = QStringLiteral("nfe-event-cce/envCCe_v1.00.xsd");
-  else if (tipo == u"110140") xsd = QStringLiteral("nfe-event-epec/envEPEC_v1.00.xsd");
+  if (tipo == u"110111")
+    xsd = QStringLiteral("nfe-event-canc/envEventoCancNFe_v1.00.xsd");
+  else if (tipo == u"110110")
+    xsd = QStringLiteral("nfe-event-cce/envCCe_v1.00.xsd");
+  else if (tipo == u"110140")
+    xsd = QStringLiteral("nfe-event-epec/envEPEC_v1.00.xsd");
   const QString erro = Valida(Payload.toUtf8(), xsd, true);
   auto retorno = [&](const QString& cStat, const QString& xMotivo, const QString& eventos) {
     return QStringLiteral(
@@ -583,7 +590,8 @@ QString TSefazLocal::Inutilizacao(const QString& Payload) {
 QString TSefazLocal::Dpec(const QString& Payload) {
   // No stored schema: the layout of the DPEC summary is checked element by element.
   TXml d(Payload.toUtf8());
-  QString cStat = QStringLiteral("124"), xMotivo = QStringLiteral("DPEC recebido pelo Sistema de Contingencia Eletronica");
+  QString cStat = QStringLiteral("124"),
+          xMotivo = QStringLiteral("DPEC recebido pelo Sistema de Contingencia Eletronica");
   xmlNodePtr raiz = d.Raiz();
   xmlNodePtr inf = TXml::Busca(raiz, "infDPEC");
   static const QRegularExpression cnpj(QStringLiteral("^\\d{14}$")), cpf(QStringLiteral("^\\d{11}$")),
@@ -592,7 +600,8 @@ QString TSefazLocal::Dpec(const QString& Payload) {
   QString falha;
   if (!raiz || !xmlStrEqual(raiz->name, BAD_CAST "envDPEC") || TXml::Atributo(raiz, "versao") != u"1.01" || !inf)
     falha = QStringLiteral("envDPEC versao 1.01 com infDPEC");
-  else if (TXml::Atributo(inf, "Id") != QStringLiteral("DPEC") + TXml::Texto(TXml::Busca(TXml::Busca(inf, "ideDec"), "CNPJ")))
+  else if (TXml::Atributo(inf, "Id") !=
+           QStringLiteral("DPEC") + TXml::Texto(TXml::Busca(TXml::Busca(inf, "ideDec"), "CNPJ")))
     falha = QStringLiteral("Id DPEC + CNPJ");
   else if (!TXml::Busca(inf, "ideDec") || TXml::Texto(TXml::Busca(inf, "cUF")).size() != 2 ||
            TXml::Texto(TXml::Busca(inf, "tpAmb")).size() != 1 || TXml::Texto(TXml::Busca(inf, "verProc")).isEmpty() ||

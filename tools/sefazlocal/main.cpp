@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     const QDir dir(amostras);
     for (const QString& nome : dir.entryList({QStringLiteral("nfe400-proc-*.xml")}, QDir::Files, QDir::Name)) {
       QFile f(dir.filePath(nome));
-      if (f.open(QIODevice::ReadOnly)) sefaz.AdicionaDocumentoDistribuicao(f.readAll(), QStringLiteral("procNFe_v4.00.xsd"));
+      if (f.open(QIODevice::ReadOnly))
+        sefaz.AdicionaDocumentoDistribuicao(f.readAll(), QStringLiteral("procNFe_v4.00.xsd"));
     }
   }
   const quint16 porta = sefaz.Escuta(static_cast<quint16>(p.value(QStringLiteral("porta")).toUInt()));

@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <xmlsec/app.h>
+#include <xmlsec/base64.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
 #include <xmlsec/templates.h>
@@ -51,6 +52,22 @@ void ColetaElementos(xmlNodePtr no, const char* nome, std::vector<xmlNodePtr>& s
   }
 }
 
+// Elements without a namespace go into the NF-e namespace, declared on the root: an NFe
+// element cut out of its nfeProc loses the inherited default namespace, and a signature made
+// without it would not match the document the authority receives.
+void PoeNamespaceNfe(xmlNodePtr raiz) {
+  if (!raiz || raiz->ns) return;
+  xmlNsPtr ns = xmlNewNs(raiz, BAD_CAST "http://www.portalfiscal.inf.br/nfe", nullptr);
+  std::function<void(xmlNodePtr)> aplica = [&](xmlNodePtr n) {
+    for (; n; n = n->next) {
+      if (n->type != XML_ELEMENT_NODE) continue;
+      if (!n->ns) xmlSetNs(n, ns);
+      aplica(n->children);
+    }
+  };
+  aplica(raiz);
+}
+
 }  // namespace
 
 void IniciaXmlSec() {
@@ -59,6 +76,9 @@ void IniciaXmlSec() {
     if (xmlSecInit() < 0) return;
     if (xmlSecCryptoAppInit(nullptr) < 0) return;
     if (xmlSecCryptoInit() < 0) return;
+    // Base64 values on one line and no line feeds around them.
+    xmlSecBase64SetDefaultLineSize(1 << 24);
+    xmlSecSetDefaultLineFeed(BAD_CAST "");
     gIniciado = true;
   });
   if (!gIniciado) throw EAssinatura(QStringLiteral("Não foi possível iniciar a biblioteca de assinatura XML."));
@@ -87,6 +107,20 @@ void AssinaElemento(xmlDocPtr doc, xmlNodePtr el, const QString& PathCertificado
   xmlNodePtr x509 = xmlSecTmplKeyInfoAddX509Data(ki);
   xmlSecTmplX509DataAddCertificate(x509);
 
+  // No formatting text inside the signature: the NF-e rules forbid edit characters between tags.
+  std::function<void(xmlNodePtr)> semBrancos = [&](xmlNodePtr no) {
+    for (xmlNodePtr n = no->children; n;) {
+      xmlNodePtr prox = n->next;
+      if (n->type == XML_TEXT_NODE && xmlIsBlankNode(n)) {
+        xmlUnlinkNode(n);
+        xmlFreeNode(n);
+      } else if (n->type == XML_ELEMENT_NODE) {
+        semBrancos(n);
+      }
+      n = prox;
+    }
+  };
+  semBrancos(sig);
   const QByteArray caminho = QFile::encodeName(PathCertificado);
   const QByteArray senha = PasswordCertificado.toUtf8();
   xmlSecKeyPtr chave =
@@ -112,15 +146,15 @@ void AssinaElemento(xmlDocPtr doc, xmlNodePtr el, const QString& PathCertificado
 QByteArray AssinaXml(const QByteArray& Xml, const char* NomeElemento, const QString& PathCertificado,
                      const QString& PasswordCertificado, bool SemDeclaracao) {
   IniciaXmlSec();
-  xmlDocPtr doc = xmlReadMemory(Xml.constData(), static_cast<int>(Xml.size()), nullptr, "UTF-8",
-                                XML_PARSE_NONET);
+  xmlDocPtr doc = xmlReadMemory(Xml.constData(), static_cast<int>(Xml.size()), nullptr, "UTF-8", XML_PARSE_NONET);
   if (!doc) throw EAssinatura(QStringLiteral("O XML a assinar não é um documento XML válido."));
+  PoeNamespaceNfe(xmlDocGetRootElement(doc));
   std::vector<xmlNodePtr> alvos;
   ColetaElementos(xmlDocGetRootElement(doc), NomeElemento, alvos);
   try {
     if (alvos.empty())
-      throw EAssinatura(QStringLiteral("O XML a assinar não tem o elemento \"%1\" com Id.")
-                            .arg(QString::fromLatin1(NomeElemento)));
+      throw EAssinatura(
+          QStringLiteral("O XML a assinar não tem o elemento \"%1\" com Id.").arg(QString::fromLatin1(NomeElemento)));
     for (xmlNodePtr el : alvos)
       if (!TemAssinaturaApos(el)) AssinaElemento(doc, el, PathCertificado, PasswordCertificado);
   } catch (...) {
@@ -151,8 +185,10 @@ bool VerificaAssinaturas(xmlDocPtr doc, const QString& CaPem, QString& Erro) {
   std::function<void(xmlNodePtr)> coleta = [&](xmlNodePtr no) {
     for (xmlNodePtr n = no; n; n = n->next) {
       if (n->type != XML_ELEMENT_NODE) continue;
-      if (xmlSecCheckNodeName(n, xmlSecNodeSignature, kNsDsig)) assinaturas.push_back(n);
-      else coleta(n->children);
+      if (xmlSecCheckNodeName(n, xmlSecNodeSignature, kNsDsig))
+        assinaturas.push_back(n);
+      else
+        coleta(n->children);
     }
   };
   coleta(xmlDocGetRootElement(doc));

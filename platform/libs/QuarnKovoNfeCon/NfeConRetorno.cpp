@@ -85,9 +85,9 @@ QString TRetorno::Valor(const QString& Nome) const {
 }
 
 QString TRetorno::Texto() const {
-  static const QStringList kXml = {QStringLiteral("NfeXml"), QStringLiteral("NfeEnv"), QStringLiteral("NfeDetalhe"),
-                                   QStringLiteral("NfceXmlComp"), QStringLiteral("NfceDanfe"),
-                                   QStringLiteral("NfceRetornoSAT")};
+  static const QStringList kXml = {QStringLiteral("NfeXml"),     QStringLiteral("NfeEnv"),
+                                   QStringLiteral("NfeDetalhe"), QStringLiteral("NfceXmlComp"),
+                                   QStringLiteral("NfceDanfe"),  QStringLiteral("NfceRetornoSAT")};
   QString t = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><QuarnDmNfeRet>");
   for (const auto& [nome, valor] : FValores) {
     t += u'<' + nome + u'>';

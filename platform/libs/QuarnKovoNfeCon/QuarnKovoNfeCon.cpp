@@ -110,8 +110,8 @@ TRetorno Envia(const QString& Url, const QString& Servico, const QString& Operac
                const TChamada& c, TRespostaSefaz* Saida = nullptr, bool Distribuicao = false,
                const QString& NsWsdl = QString()) {
   if (Url.isEmpty())
-    return TRetorno::Falha(QStringLiteral("9400"), QStringLiteral("Endereço do serviço %1 não configurado.").arg(Servico),
-                           QString());
+    return TRetorno::Falha(QStringLiteral("9400"),
+                           QStringLiteral("Endereço do serviço %1 não configurado.").arg(Servico), QString());
   const QString ns = NsWsdl.isEmpty() ? kWsdl + Servico : NsWsdl;
   const QString env = Envelope(Servico, Dados, Distribuicao, ns);
   const TResultadoHttp http = PostSoap(Url, ns + u'/' + Operacao, env.toUtf8(), c.Path, c.Senha);
@@ -122,11 +122,9 @@ TRetorno Envia(const QString& Url, const QString& Servico, const QString& Operac
   TRespostaSefaz r;
   QString erro;
   if (!LeRespostaSefaz(http.Corpo, r, erro))
-    return TRetorno::Falha(QStringLiteral("9300"),
-                           QStringLiteral("Resposta inválida do serviço %1 da SEFAZ (HTTP %2).")
-                               .arg(Servico)
-                               .arg(http.CodigoHttp),
-                           erro);
+    return TRetorno::Falha(
+        QStringLiteral("9300"),
+        QStringLiteral("Resposta inválida do serviço %1 da SEFAZ (HTTP %2).").arg(Servico).arg(http.CodigoHttp), erro);
   TRetorno ret;
   ret.Define(QStringLiteral("NfeStatus"), QStringLiteral("0000"));
   ret.Define(QStringLiteral("NfeMotivo"), QStringLiteral("Serviço executado."));
@@ -167,8 +165,7 @@ bool Sincrono(const QString& Sincronia) {
 }
 
 bool Processada(const QString& cStat) {
-  return cStat == u"100" || cStat == u"150" || cStat == u"110" || cStat == u"205" || cStat == u"301" ||
-         cStat == u"302";
+  return cStat == u"100" || cStat == u"150" || cStat == u"110" || cStat == u"205" || cStat == u"301" || cStat == u"302";
 }
 
 }  // namespace
@@ -207,8 +204,8 @@ void ConsultaStatus(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico
                     NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado) {
   Q_UNUSED(SerialCertificado);
   Protegido(Retorno, [&] {
-    const TChamada c = Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado,
-                               PasswordCertificado);
+    const TChamada c =
+        Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado, PasswordCertificado);
     if (ViaMiddleware(c.TipoServico)) return NaoDisponivel(QStringLiteral("middleware fiscal"));
     const QString dados = QStringLiteral(
                               "<consStatServ xmlns=\"%1\" versao=\"%2\"><tpAmb>%3</tpAmb><cUF>%4</cUF>"
@@ -226,8 +223,8 @@ void ConsultaNfe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, N
                  NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado, NfeTextoIn ChaveNfe) {
   Q_UNUSED(SerialCertificado);
   Protegido(Retorno, [&] {
-    const TChamada c = Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado,
-                               PasswordCertificado);
+    const TChamada c =
+        Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado, PasswordCertificado);
     if (ViaMiddleware(c.TipoServico)) return NaoDisponivel(QStringLiteral("middleware fiscal"));
     const QString dados = QStringLiteral(
                               "<consSitNFe xmlns=\"%1\" versao=\"%2\"><tpAmb>%3</tpAmb><xServ>CONSULTAR</xServ>"
@@ -235,8 +232,7 @@ void ConsultaNfe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, N
                               .arg(kNsNfe, c.Versao)
                               .arg(c.Ambiente)
                               .arg(T(ChaveNfe).toHtmlEscaped());
-    return Envia(T(UrlConsultaNfe), QStringLiteral("NFeConsultaProtocolo4"), QStringLiteral("nfeConsultaNF"), dados,
-                 c);
+    return Envia(T(UrlConsultaNfe), QStringLiteral("NFeConsultaProtocolo4"), QStringLiteral("nfeConsultaNF"), dados, c);
   });
 }
 
@@ -252,8 +248,8 @@ void RecepcaoNfe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn Sincronia, Nfe
   Q_UNUSED(PagamentosDigitado);
   Substitui(RetornoSAT, QString());
   Protegido(Retorno, [&] {
-    const TChamada c = Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado,
-                               PasswordCertificado);
+    const TChamada c =
+        Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado, PasswordCertificado);
     if (ViaMiddleware(c.TipoServico)) return NaoDisponivel(QStringLiteral("middleware fiscal"));
     QString nfe = SemDeclaracao(T(XmlNfe));
     if (!nfe.contains(QStringLiteral("<Signature"))) nfe = Assina(nfe, "infNFe", c);
@@ -269,9 +265,10 @@ void RecepcaoNfe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn Sincronia, Nfe
     if (r.TemProtocolo && Processada(r.cStat) && !r.ProtNFe.isEmpty()) {
       // The processed document: the NF-e exactly as signed and sent, with its protocol.
       const qsizetype ini = nfe.indexOf(QStringLiteral("<NFe"));
-      const QString proc = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"%1\" xmlns=\"%2\">")
-                               .arg(c.Versao, kNsNfe) +
-                           nfe.mid(ini) + r.ProtNFe + QStringLiteral("</nfeProc>");
+      const QString proc =
+          QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"%1\" xmlns=\"%2\">")
+              .arg(c.Versao, kNsNfe) +
+          nfe.mid(ini) + r.ProtNFe + QStringLiteral("</nfeProc>");
       ret.Define(QStringLiteral("NfceXmlComp"), proc);
     }
     return ret;
@@ -283,8 +280,8 @@ void RetRecepcaoNfe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico
                     NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado, NfeTextoIn NroRecibo) {
   Q_UNUSED(SerialCertificado);
   Protegido(Retorno, [&] {
-    const TChamada c = Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado,
-                               PasswordCertificado);
+    const TChamada c =
+        Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado, PasswordCertificado);
     if (ViaMiddleware(c.TipoServico)) return NaoDisponivel(QStringLiteral("middleware fiscal"));
     const QString dados =
         QStringLiteral("<consReciNFe xmlns=\"%1\" versao=\"%2\"><tpAmb>%3</tpAmb><nRec>%4</nRec></consReciNFe>")
@@ -298,13 +295,13 @@ void RetRecepcaoNfe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico
   });
 }
 
-void EventoNfe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, NfeTextoIn UrlWebService,
-               int32_t Ambiente, int32_t CodigoUF, NfeTextoIn UrlEvento, NfeTextoIn SerialCertificado,
-               NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado, NfeTextoIn XmlEnvioEvento) {
+void EventoNfe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, NfeTextoIn UrlWebService, int32_t Ambiente,
+               int32_t CodigoUF, NfeTextoIn UrlEvento, NfeTextoIn SerialCertificado, NfeTextoIn PathCertificado,
+               NfeTextoIn PasswordCertificado, NfeTextoIn XmlEnvioEvento) {
   Q_UNUSED(SerialCertificado);
   Protegido(Retorno, [&] {
-    const TChamada c = Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado,
-                               PasswordCertificado);
+    const TChamada c =
+        Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado, PasswordCertificado);
     if (ViaMiddleware(c.TipoServico)) return NaoDisponivel(QStringLiteral("middleware fiscal"));
     QString xml = SemDeclaracao(T(XmlEnvioEvento));
     xml.replace(QStringLiteral("@Versao@"), QStringLiteral("1.00"), Qt::CaseInsensitive);
@@ -318,14 +315,13 @@ void InutilizaNfe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, 
                   NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado, NfeTextoIn infInut) {
   Q_UNUSED(SerialCertificado);
   Protegido(Retorno, [&] {
-    const TChamada c = Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado,
-                               PasswordCertificado);
+    const TChamada c =
+        Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado, PasswordCertificado);
     if (ViaMiddleware(c.TipoServico)) return NaoDisponivel(QStringLiteral("middleware fiscal"));
-    const QString pedido =
-        QStringLiteral("<inutNFe xmlns=\"%1\" versao=\"%2\">").arg(kNsNfe, c.Versao) + T(infInut) + QStringLiteral("</inutNFe>");
+    const QString pedido = QStringLiteral("<inutNFe xmlns=\"%1\" versao=\"%2\">").arg(kNsNfe, c.Versao) + T(infInut) +
+                           QStringLiteral("</inutNFe>");
     const QString dados = Assina(pedido, "infInut", c);
-    return Envia(T(urlInutilizacao), QStringLiteral("NFeInutilizacao4"), QStringLiteral("nfeInutilizacaoNF"), dados,
-                 c);
+    return Envia(T(urlInutilizacao), QStringLiteral("NFeInutilizacao4"), QStringLiteral("nfeInutilizacaoNF"), dados, c);
   });
 }
 
@@ -334,11 +330,11 @@ void RecepcaoDpec(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, 
                   NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado, NfeTextoIn infDPEC) {
   Q_UNUSED(SerialCertificado);
   Protegido(Retorno, [&] {
-    const TChamada c = Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado,
-                               PasswordCertificado);
+    const TChamada c =
+        Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado, PasswordCertificado);
     if (ViaMiddleware(c.TipoServico)) return NaoDisponivel(QStringLiteral("middleware fiscal"));
-    const QString pedido =
-        QStringLiteral("<envDPEC xmlns=\"%1\" versao=\"1.01\">").arg(kNsNfe) + T(infDPEC) + QStringLiteral("</envDPEC>");
+    const QString pedido = QStringLiteral("<envDPEC xmlns=\"%1\" versao=\"1.01\">").arg(kNsNfe) + T(infDPEC) +
+                           QStringLiteral("</envDPEC>");
     const QString dados = Assina(pedido, "infDPEC", c);
     return Envia(T(urlRecepcaoDpec), QStringLiteral("SCERecepcaoRFB"), QStringLiteral("sceRecepcaoDPEC"), dados, c);
   });
@@ -348,8 +344,8 @@ static void Distribuicao(NfeTexto* Retorno, bool Cte, NfeTextoIn Versao, NfeText
                          NfeTextoIn UrlWebService, int32_t Ambiente, int32_t CodigoUF, int32_t ultNSU, NfeTextoIn Cnpj,
                          NfeTextoIn Url, NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado) {
   Protegido(Retorno, [&] {
-    const TChamada c = Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado,
-                               PasswordCertificado);
+    const TChamada c =
+        Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado, PasswordCertificado);
     if (ViaMiddleware(c.TipoServico)) return NaoDisponivel(QStringLiteral("middleware fiscal"));
     const QString dados = QStringLiteral(
                               "<distDFeInt xmlns=\"%1\" versao=\"%2\"><tpAmb>%3</tpAmb><cUFAutor>%4</cUFAutor>"
@@ -360,35 +356,33 @@ static void Distribuicao(NfeTexto* Retorno, bool Cte, NfeTextoIn Versao, NfeText
     if (Cte)
       return Envia(T(Url), QStringLiteral("CTeDistribuicaoDFe"), QStringLiteral("cteDistDFeInteresse"), dados, c,
                    nullptr, true, QStringLiteral("http://www.portalfiscal.inf.br/cte/wsdl/CTeDistribuicaoDFe"));
-    return Envia(T(Url), QStringLiteral("NFeDistribuicaoDFe"), QStringLiteral("nfeDistDFeInteresse"), dados, c,
-                 nullptr, true);
+    return Envia(T(Url), QStringLiteral("NFeDistribuicaoDFe"), QStringLiteral("nfeDistDFeInteresse"), dados, c, nullptr,
+                 true);
   });
 }
 
 void DistribuicaoNFe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, NfeTextoIn UrlWebService,
-                     int32_t Ambiente, int32_t CodigoUF, int32_t ultNSU, NfeTextoIn Cnpj,
-                     NfeTextoIn urlDistribuicaoDFe, NfeTextoIn SerialCertificado, NfeTextoIn PathCertificado,
-                     NfeTextoIn PasswordCertificado) {
+                     int32_t Ambiente, int32_t CodigoUF, int32_t ultNSU, NfeTextoIn Cnpj, NfeTextoIn urlDistribuicaoDFe,
+                     NfeTextoIn SerialCertificado, NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado) {
   Q_UNUSED(SerialCertificado);
-  Distribuicao(Retorno, false, Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, ultNSU, Cnpj,
-               urlDistribuicaoDFe, PathCertificado, PasswordCertificado);
+  Distribuicao(Retorno, false, Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, ultNSU, Cnpj, urlDistribuicaoDFe,
+               PathCertificado, PasswordCertificado);
 }
 
 void DistribuicaoCTe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, NfeTextoIn UrlWebService,
-                     int32_t Ambiente, int32_t CodigoUF, int32_t ultNSU, NfeTextoIn Cnpj,
-                     NfeTextoIn urlDistribuicaoCTe, NfeTextoIn SerialCertificado, NfeTextoIn PathCertificado,
-                     NfeTextoIn PasswordCertificado) {
+                     int32_t Ambiente, int32_t CodigoUF, int32_t ultNSU, NfeTextoIn Cnpj, NfeTextoIn urlDistribuicaoCTe,
+                     NfeTextoIn SerialCertificado, NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado) {
   Q_UNUSED(SerialCertificado);
-  Distribuicao(Retorno, true, Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, ultNSU, Cnpj,
-               urlDistribuicaoCTe, PathCertificado, PasswordCertificado);
+  Distribuicao(Retorno, true, Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, ultNSU, Cnpj, urlDistribuicaoCTe,
+               PathCertificado, PasswordCertificado);
 }
 
 void DistribuicaoBrivo(NfeTexto* Retorno, int32_t, int32_t, NfeTextoIn, NfeTextoIn, NfeTextoIn, NfeTextoIn) {
   Protegido(Retorno, [] { return NaoDisponivel(QStringLiteral("distribuição de DF-e pelo serviço BRIVO")); });
 }
 
-void IniciaVendaNorvelSat(NfeTexto* Retorno, NfeTextoIn, NfeTextoIn, NfeTextoIn, NfeTextoIn, NfeTextoIn, double,
-                          double, NfeTextoIn, NfeTextoIn, NfeTextoIn, NfeTextoIn, NfeTextoIn, NfeTexto* IdPagamento,
+void IniciaVendaNorvelSat(NfeTexto* Retorno, NfeTextoIn, NfeTextoIn, NfeTextoIn, NfeTextoIn, NfeTextoIn, double, double,
+                          NfeTextoIn, NfeTextoIn, NfeTextoIn, NfeTextoIn, NfeTextoIn, NfeTexto* IdPagamento,
                           NfeTexto* IdReferenciaClient) {
   Substitui(IdPagamento, QString());
   Substitui(IdReferenciaClient, QString());

@@ -53,9 +53,9 @@ void RecepcaoNfe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn Sincronia, Nfe
 void RetRecepcaoNfe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, NfeTextoIn UrlWebService,
                     int32_t Ambiente, int32_t CodigoUF, NfeTextoIn urlRetRecepcao, NfeTextoIn SerialCertificado,
                     NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado, NfeTextoIn NroRecibo);
-void EventoNfe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, NfeTextoIn UrlWebService,
-               int32_t Ambiente, int32_t CodigoUF, NfeTextoIn UrlEvento, NfeTextoIn SerialCertificado,
-               NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado, NfeTextoIn XmlEnvioEvento);
+void EventoNfe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, NfeTextoIn UrlWebService, int32_t Ambiente,
+               int32_t CodigoUF, NfeTextoIn UrlEvento, NfeTextoIn SerialCertificado, NfeTextoIn PathCertificado,
+               NfeTextoIn PasswordCertificado, NfeTextoIn XmlEnvioEvento);
 void InutilizaNfe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, NfeTextoIn UrlWebService,
                   int32_t Ambiente, int32_t CodigoUF, NfeTextoIn urlInutilizacao, NfeTextoIn SerialCertificado,
                   NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado, NfeTextoIn infInut);
@@ -63,13 +63,11 @@ void RecepcaoDpec(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, 
                   int32_t Ambiente, int32_t CodigoUF, NfeTextoIn urlRecepcaoDpec, NfeTextoIn SerialCertificado,
                   NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado, NfeTextoIn infDPEC);
 void DistribuicaoNFe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, NfeTextoIn UrlWebService,
-                     int32_t Ambiente, int32_t CodigoUF, int32_t ultNSU, NfeTextoIn Cnpj,
-                     NfeTextoIn urlDistribuicaoDFe, NfeTextoIn SerialCertificado, NfeTextoIn PathCertificado,
-                     NfeTextoIn PasswordCertificado);
+                     int32_t Ambiente, int32_t CodigoUF, int32_t ultNSU, NfeTextoIn Cnpj, NfeTextoIn urlDistribuicaoDFe,
+                     NfeTextoIn SerialCertificado, NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado);
 void DistribuicaoCTe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, NfeTextoIn UrlWebService,
-                     int32_t Ambiente, int32_t CodigoUF, int32_t ultNSU, NfeTextoIn Cnpj,
-                     NfeTextoIn urlDistribuicaoCTe, NfeTextoIn SerialCertificado, NfeTextoIn PathCertificado,
-                     NfeTextoIn PasswordCertificado);
+                     int32_t Ambiente, int32_t CodigoUF, int32_t ultNSU, NfeTextoIn Cnpj, NfeTextoIn urlDistribuicaoCTe,
+                     NfeTextoIn SerialCertificado, NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado);
 void DistribuicaoBrivo(NfeTexto* Retorno, int32_t empresa, int32_t revenda, NfeTextoIn UrlWebService,
                        NfeTextoIn TipoServico, NfeTextoIn Cnpj, NfeTextoIn corpoJson);
 void IniciaVendaNorvelSat(NfeTexto* Retorno, NfeTextoIn UrlServico, NfeTextoIn ChaveRequisicao,
