@@ -3,12 +3,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "SefazLocalTeste.h"
 #include "nfe/NfeKovoServer.h"
+#include "util/QelUtils.h"
 
 namespace {
 
@@ -343,4 +346,180 @@ TEST_F(ConectorTest, ServerWithoutTheTrustedAuthorityIsRefused) {
   EXPECT_EQ(c.Status(), QStringLiteral("9100"));
 }
 
+TEST_F(ConectorTest, CancellationCorrectionLetterAndEpecEvents) {
+  QString protocolo;
+  const QString chave = Autoriza(++gNumero, &protocolo);
+  auto evento = [&](const char* tipo) {
+    auto e = std::make_unique<TEvento>();
+    Prepara(*e);
+    e->UrlEvento = Sefaz->Url(QStringLiteral("NFeRecepcaoEvento4"));
+    e->TipoEvento = QString::fromLatin1(tipo);
+    e->ChaveNfe = chave;
+    e->Sequencia = 1;
+    e->DtHrRequisicao = Now();
+    e->FusoLocal = 3;
+    e->Lote = 42;
+    return e;
+  };
+  auto cce = evento("110110");
+  cce->OrgaoRecepcaoEve = QStringLiteral("42");
+  cce->MotivoOUCorrecao = QStringLiteral("Correção do endereço: rua & número\r\n123");
+  ASSERT_TRUE(cce->Executa()) << cce->Motivo().toStdString();
+  EXPECT_EQ(cce->Status(), QStringLiteral("135"));
+  EXPECT_EQ(cce->ProtocoloEvento().size(), 15);
+  EXPECT_TRUE(cce->XmlEnvioEvento().contains(QStringLiteral("<idLote>000000000000042</idLote>")));
+  EXPECT_TRUE(cce->XmlEnvioEvento().contains(QStringLiteral("-03:00</dhEvento>")));
+  EXPECT_TRUE(cce->XmlEnvioEvento().contains(QStringLiteral("<xCorrecao>Correcao do endereco: rua e numero  123")));
+  QString saida;
+  EXPECT_TRUE(VerificaXmlsec(cce->XmlEnvio(), QStringLiteral("infEvento"), &saida)) << saida.toStdString();
+  EXPECT_TRUE(ValidaXsd(cce->XmlEnvio(), QStringLiteral("nfe-event-cce/envCCe_v1.00.xsd"), &saida))
+      << saida.toStdString();
+
+  auto canc = evento("110111");
+  canc->Sequencia = 5;  // a cancellation is always sequence 1
+  canc->Protocolo = protocolo;
+  canc->MotivoOUCorrecao = QStringLiteral("Nota emitida em duplicidade por erro de digitação");
+  ASSERT_TRUE(canc->Executa());
+  EXPECT_EQ(canc->Status(), QStringLiteral("135"));
+  EXPECT_TRUE(canc->XmlEnvioEvento().contains(QStringLiteral("<nSeqEvento>1</nSeqEvento>")));
+  EXPECT_TRUE(canc->XmlEnvioEvento().contains(QStringLiteral("Id=\"ID110111") + chave + QStringLiteral("01\"")));
+  EXPECT_TRUE(ValidaXsd(canc->XmlRetorno(), QStringLiteral("nfe-event-canc/retEnvEventoCancNFe_v1.00.xsd"), &saida))
+      << saida.toStdString();
+  auto outra = evento("110111");
+  outra->Protocolo = protocolo;
+  outra->MotivoOUCorrecao = canc->MotivoOUCorrecao;
+  ASSERT_TRUE(outra->Executa());
+  EXPECT_EQ(outra->Status(), QStringLiteral("573")) << "the same event twice";
+
+  TConsultaNFe q;
+  Prepara(q);
+  q.UrlConsultaNfe = Sefaz->Url(QStringLiteral("NFeConsultaProtocolo4"));
+  q.ChaveNfe = chave;
+  q.Executa();
+  EXPECT_EQ(q.Status(), QStringLiteral("101"));
+
+  SCOPED_TRACE("EPEC for a key the authority does not know yet");
+  QString nova;
+  NotaAmostra(++gNumero, &nova);
+  auto epec = evento("110140");
+  epec->ChaveNfe = nova;
+  epec->MotivoOUCorrecao = QStringLiteral("EPEC");
+  epec->DhEmissao = Now();
+  epec->TipoNota = 1;
+  epec->IEEmitente = QStringLiteral("253346251");
+  epec->UF = QStringLiteral("SC");
+  epec->SetCpfCnpj(QStringLiteral("12345678909"));
+  epec->vNF = 1234.5;
+  epec->vICMS = 123.45;
+  ASSERT_TRUE(epec->Executa()) << epec->Motivo().toStdString();
+  EXPECT_EQ(epec->Status(), QStringLiteral("136"));
+  EXPECT_TRUE(epec->XmlEnvioEvento().contains(QStringLiteral("<cOrgao>91</cOrgao>")));
+  EXPECT_TRUE(epec->XmlEnvioEvento().contains(QStringLiteral("<CPF>12345678909</CPF>")));
+  EXPECT_TRUE(epec->XmlEnvioEvento().contains(QStringLiteral("<vNF>1234.50</vNF>")));
+}
+
+TEST_F(ConectorTest, NumberVoidingAndDpec) {
+  TInutilizaNfe i;
+  Prepara(i);
+  i.urlInutilizacao = Sefaz->Url(QStringLiteral("NFeInutilizacao4"));
+  i.Setano(2026);
+  i.modNF = 55;
+  i.serie = 1;
+  i.nNFIni = 1;
+  i.nNFFin = 10;
+  i.xJust = QStringLiteral("Numeração pulada por falha do sistema & da rede");
+  EXPECT_EQ(i.ChaveDeAcesso(), QStringLiteral("4226") + kCnpj + QStringLiteral("55001000000001000000010"));
+  ASSERT_TRUE(i.Executa()) << i.Motivo().toStdString();
+  EXPECT_EQ(i.Status(), QStringLiteral("102"));
+  EXPECT_EQ(i.Protocolo().size(), 15);
+  QString saida;
+  EXPECT_TRUE(ValidaXsd(i.XmlEnvio(), QStringLiteral("nfe-4.00/inutNFe_v4.00.xsd"), &saida)) << saida.toStdString();
+  EXPECT_TRUE(VerificaXmlsec(i.XmlEnvio(), QStringLiteral("infInut"), &saida)) << saida.toStdString();
+  EXPECT_TRUE(i.XmlInutilizacao.contains(QStringLiteral("<ProcInutNFe versao=\"4.00\"")));
+  EXPECT_TRUE(i.XmlInutilizacao.contains(QStringLiteral("<nProt>") + i.Protocolo()));
+
+  QTemporaryDir pasta;
+  TRecepcaoDpec::PastaRetornos() = pasta.path();
+  QString chave;
+  NotaAmostra(++gNumero, &chave);
+  TRecepcaoDpec d;
+  Prepara(d);
+  d.urlRecepcaoDpec = Sefaz->Url(QStringLiteral("SCERecepcaoRFB"));
+  d.verProc = QStringLiteral("1.0.0");
+  d.IEEmitente = QStringLiteral("253346251");
+  d.chNFe = chave;
+  d.SetCpfCnpj(QStringLiteral("11222333000181"));
+  d.UF = QStringLiteral("SC");
+  d.vNF = 1000;
+  d.vICMS = 170;
+  ASSERT_TRUE(d.Executa()) << d.Motivo().toStdString();
+  EXPECT_EQ(d.Status(), QStringLiteral("124"));
+  EXPECT_FALSE(d.NroRegDpec().isEmpty());
+  EXPECT_GT(d.DtHrRegDpec(), EncodeDate(2020, 1, 1));
+  QFile arq(pasta.filePath(QStringLiteral("Ret_DPec_") + chave + QStringLiteral(".xml")));
+  ASSERT_TRUE(arq.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(arq.readAll()).contains(QStringLiteral("Contingência Eletrônica")));
+  TRecepcaoDpec::PastaRetornos().clear();
+
+  SCOPED_TRACE("a key that is not 44 digits never names a file");
+  TRecepcaoDpec ruim;
+  Prepara(ruim);
+  ruim.urlRecepcaoDpec = d.urlRecepcaoDpec;
+  ruim.chNFe = QStringLiteral("../../etc/x");
+  EXPECT_THROW(ruim.Executa(), EInOutError);
+}
+
+TEST_F(ConectorTest, DistributionBatchByNsu) {
+  TDistribuicaoDFe d;
+  Prepara(d);
+  d.urlDistribuicaoDFe = Sefaz->Url(QStringLiteral("NFeDistribuicaoDFe"));
+  d.ultNSU = 0;
+  ASSERT_TRUE(d.Executa()) << d.Motivo().toStdString();
+  EXPECT_EQ(d.Status(), QStringLiteral("138"));
+  QString saida;
+  EXPECT_TRUE(ValidaXsd(d.XmlRetorno(), QStringLiteral("nfe-distdfe/retDistDFeInt_v1.01.xsd"), &saida))
+      << saida.toStdString();
+  const QString doc = ExtraiTagXML(d.XmlRetorno(), QStringLiteral("docZip"), false);
+  EXPECT_TRUE(DescompactaXmlBase64(doc).contains(QStringLiteral("<nfeProc")));
+  const QString maxNSU = ExtraiTagXML(d.XmlRetorno(), QStringLiteral("maxNSU"), false);
+  d.ultNSU = maxNSU.toInt();
+  ASSERT_TRUE(d.Executa());
+  EXPECT_EQ(d.Status(), QStringLiteral("137"));
+
+  SCOPED_TRACE("calls this installation does not offer fail with a clear reason");
+  EXPECT_FALSE(d.ExecutaBrivo());
+  EXPECT_EQ(d.Status(), QStringLiteral("9500"));
+  EXPECT_TRUE(d.Motivo().contains(QStringLiteral("BRIVO")));
+  TIniciaVendaNorvelSat sat;
+  EXPECT_FALSE(sat.Executa());
+  EXPECT_TRUE(sat.XmlRetorno().contains(QStringLiteral("<NfeStatus>9500</NfeStatus>")));
+}
+
+// Last: nothing logged, traced or kept by the authority carries the certificate password, a
+// private key or the PKCS#12 contents.
+TEST_F(ConectorTest, ZzNoSecretInLogsOrTraces) {
+  Autoriza(++gNumero);
+  QStringList textos;
+  {
+    QMutexLocker l(&gMutexLog);
+    textos = gLog;
+  }
+  ASSERT_FALSE(textos.isEmpty());
+  QFile log(Sefaz->Pasta() + QStringLiteral("/sefazlocal.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  textos.append(QString::fromUtf8(log.readAll()));
+  const QString pasta = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath() + QStringLiteral("/work");
+  for (const QString& n : QDir(pasta).entryList({QStringLiteral("*-eve.xml")}, QDir::Files)) {
+    QFile f(pasta + u'/' + n);
+    if (f.open(QIODevice::ReadOnly)) textos.append(QString::fromUtf8(f.readAll()));
+  }
+  QFile p12(Sefaz->Certificado());
+  ASSERT_TRUE(p12.open(QIODevice::ReadOnly));
+  const QString p12b64 = QString::fromLatin1(p12.readAll().toBase64()).left(40);
+  for (const QString& t : textos) {
+    EXPECT_FALSE(t.contains(Sefaz->Senha()));
+    EXPECT_FALSE(t.contains(QStringLiteral("PRIVATE KEY")));
+    EXPECT_FALSE(t.contains(p12b64));
+  }
+}
 }  // namespace

@@ -591,7 +591,7 @@ QString TSefazLocal::Dpec(const QString& Payload) {
   // No stored schema: the layout of the DPEC summary is checked element by element.
   TXml d(Payload.toUtf8());
   QString cStat = QStringLiteral("124"),
-          xMotivo = QStringLiteral("DPEC recebido pelo Sistema de Contingencia Eletronica");
+          xMotivo = QStringLiteral("DPEC recebido pelo Sistema de Contingência Eletrônica");
   xmlNodePtr raiz = d.Raiz();
   xmlNodePtr inf = TXml::Busca(raiz, "infDPEC");
   static const QRegularExpression cnpj(QStringLiteral("^\\d{14}$")), cpf(QStringLiteral("^\\d{11}$")),

@@ -145,8 +145,11 @@ bool LeRespostaSefaz(const QByteArray& Corpo, TRespostaSefaz& R, QString& Erro) 
   }
   if (inf) {
     R.TemProtocolo = true;
-    R.cStat = Texto(Filho(inf, "cStat"));
-    R.xMotivo = Texto(Filho(inf, "xMotivo"));
+    // A protocol query answers with the note's situation (101 cancelled, 100, 110) on top.
+    if (!Nome(ret, "retConsSitNFe")) {
+      R.cStat = Texto(Filho(inf, "cStat"));
+      R.xMotivo = Texto(Filho(inf, "xMotivo"));
+    }
     if (!Texto(Filho(inf, "chNFe")).isEmpty()) R.chNFe = Texto(Filho(inf, "chNFe"));
     R.nProt = Texto(Filho(inf, "nProt"));
     if (R.nProt.isEmpty()) R.nProt = Texto(Filho(inf, "nRegDPEC"));
