@@ -377,41 +377,48 @@ def class_body(unit, k):
     for p in k.props:
         a = accessor(unit, p.tag)
         if p.kind == 'text':
-            L.append(f'QString {n}::Get_{a}() {{ return ChildText({cstr(p.tag)}); }}')
+            L += fn(f'QString {n}::Get_{a}()', f'return ChildText({cstr(p.tag)});')
         elif p.kind == 'attr':
-            L.append(f'QString {n}::Get_{a}() {{ return AttributeText({cstr(p.tag)}); }}')
+            L += fn(f'QString {n}::Get_{a}()', f'return AttributeText({cstr(p.tag)});')
         elif p.kind == 'group':
-            L.append(f'I{p.target[1:]} {n}::Get_{a}() {{ return ChildGroup<{p.target}>({cstr(p.tag)}); }}')
+            L += fn(f'I{p.target[1:]} {n}::Get_{a}()', f'return ChildGroup<{p.target}>({cstr(p.tag)});')
         elif p.kind in ('list', 'textlist'):
-            L.append(f'I{p.listclass[1:]} {n}::Get_{a}() {{ return Handle({field(p.tag)}); }}')
+            L += fn(f'I{p.listclass[1:]} {n}::Get_{a}()', f'return Handle({field(p.tag)});')
         elif p.kind == 'items':
-            L.append(f'I{p.target[1:]} {n}::Items(int Index) {{ return Handle(Cast<{p.target}>(ItemNode(Index))); }}')
-            L.append(f'I{p.target[1:]} {n}::Add() {{ return Handle(Cast<{p.target}>(AddItem(-1))); }}')
-            L.append(f'I{p.target[1:]} {n}::Insert(int Index) {{ return Handle(Cast<{p.target}>(AddItem(Index))); }}')
+            L += fn(f'I{p.target[1:]} {n}::Items(int Index)', f'return Handle(Cast<{p.target}>(ItemNode(Index)));')
+            L += fn(f'I{p.target[1:]} {n}::Add()', f'return Handle(Cast<{p.target}>(AddItem(-1)));')
+            L += fn(f'I{p.target[1:]} {n}::Insert(int Index)', f'return Handle(Cast<{p.target}>(AddItem(Index)));')
         elif p.kind == 'textitems':
-            L.append(f'QString {n}::Items(int Index) {{ return ItemText(Index); }}')
-            L.append(f'IXMLNode {n}::Add(const QString& Value) {{ return AddTextItem(-1, Value); }}')
-            L.append(f'IXMLNode {n}::Insert(int Index, const QString& Value) {{ return AddTextItem(Index, Value); }}')
+            L += fn(f'QString {n}::Items(int Index)', 'return ItemText(Index);')
+            L += fn(f'IXMLNode {n}::Add(const QString& Value)', 'return AddTextItem(-1, Value);')
+            L += fn(f'IXMLNode {n}::Insert(int Index, const QString& Value)', 'return AddTextItem(Index, Value);')
     for p in writes_of(k):
         a = accessor(unit, p.tag)
         call = 'SetChildText' if p.kind == 'text' else 'SetAttributeText'
-        guard = 'if (IsBlank(Value)) return;\n  ' if skip_blank(unit, p) else ''
-        L.append(f'void {n}::Set_{a}(const QString& Value) {{')
-        L.append(f'  {guard}{call}({cstr(p.tag)}, Value);')
-        L.append('}')
+        if skip_blank(unit, p):
+            L += [f'void {n}::Set_{a}(const QString& Value) {{', '  if (IsBlank(Value)) return;',
+                  f'  {call}({cstr(p.tag)}, Value);', '}']
+        else:
+            L += fn(f'void {n}::Set_{a}(const QString& Value)', f'{call}({cstr(p.tag)}, Value);')
     return L
+
+
+def fn(sig, body):
+    """A one-statement definition laid out as clang-format lays it out (120 columns)."""
+    one = f'{sig} {{ {body} }}'
+    return [one] if len(one) <= 120 else [f'{sig} {{', f'  {body}', '}']
 
 
 def list_body(kind, obj):
     lc, item, tag = obj
     if kind == 'list':
         i = 'I' + item[1:]
-        return [f'{i} {lc}::Add() {{ return Handle(Cast<{item}>(AddItem(-1))); }}',
-                f'{i} {lc}::Insert(int Index) {{ return Handle(Cast<{item}>(AddItem(Index))); }}',
-                f'{i} {lc}::Items(int Index) {{ return Handle(Cast<{item}>(ItemNode(Index))); }}']
-    return [f'IXMLNode {lc}::Add(const QString& Value) {{ return AddTextItem(-1, Value); }}',
-            f'IXMLNode {lc}::Insert(int Index, const QString& Value) {{ return AddTextItem(Index, Value); }}',
-            f'QString {lc}::Items(int Index) {{ return ItemNodeValueText(Index); }}']
+        return (fn(f'{i} {lc}::Add()', f'return Handle(Cast<{item}>(AddItem(-1)));') +
+                fn(f'{i} {lc}::Insert(int Index)', f'return Handle(Cast<{item}>(AddItem(Index)));') +
+                fn(f'{i} {lc}::Items(int Index)', f'return Handle(Cast<{item}>(ItemNode(Index)));'))
+    return (fn(f'IXMLNode {lc}::Add(const QString& Value)', 'return AddTextItem(-1, Value);') +
+            fn(f'IXMLNode {lc}::Insert(int Index, const QString& Value)', 'return AddTextItem(Index, Value);') +
+            fn(f'QString {lc}::Items(int Index)', 'return ItemNodeValueText(Index);'))
 
 
 def write(table, outdir):

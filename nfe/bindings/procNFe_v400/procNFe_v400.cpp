@@ -14,9 +14,7 @@ void TXMLTNfeProc::AfterConstruction() {
 QString TXMLTNfeProc::Get_versao() { return AttributeText("versao"); }
 IXMLTNFe TXMLTNfeProc::Get_NFe() { return ChildGroup<TXMLTNFe>("NFe"); }
 IXMLTProtNFe TXMLTNfeProc::Get_protNFe() { return ChildGroup<TXMLTProtNFe>("protNFe"); }
-void TXMLTNfeProc::Set_versao(const QString& Value) {
-  SetAttributeText("versao", Value);
-}
+void TXMLTNfeProc::Set_versao(const QString& Value) { SetAttributeText("versao", Value); }
 
 TXMLNode* TXMLTNFe::Create() { return new TXMLTNFe; }
 
@@ -79,22 +77,14 @@ IXMLCana TXMLInfNFe::Get_cana() { return ChildGroup<TXMLCana>("cana"); }
 IXMLTInfRespTec TXMLInfNFe::Get_infRespTec() { return ChildGroup<TXMLTInfRespTec>("infRespTec"); }
 IXMLInfSolicNFF TXMLInfNFe::Get_infSolicNFF() { return ChildGroup<TXMLInfSolicNFF>("infSolicNFF"); }
 IXMLAgropecuario TXMLInfNFe::Get_agropecuario() { return ChildGroup<TXMLAgropecuario>("agropecuario"); }
-void TXMLInfNFe::Set_versao(const QString& Value) {
-  SetAttributeText("versao", Value);
-}
-void TXMLInfNFe::Set_Id(const QString& Value) {
-  SetAttributeText("Id", Value);
-}
+void TXMLInfNFe::Set_versao(const QString& Value) { SetAttributeText("versao", Value); }
+void TXMLInfNFe::Set_Id(const QString& Value) { SetAttributeText("Id", Value); }
 
 TXMLNode* TXMLInfNFeSupl::Create() { return new TXMLInfNFeSupl; }
 QString TXMLInfNFeSupl::Get_qrCode() { return ChildText("qrCode"); }
 QString TXMLInfNFeSupl::Get_urlChave() { return ChildText("urlChave"); }
-void TXMLInfNFeSupl::Set_qrCode(const QString& Value) {
-  SetChildText("qrCode", Value);
-}
-void TXMLInfNFeSupl::Set_urlChave(const QString& Value) {
-  SetChildText("urlChave", Value);
-}
+void TXMLInfNFeSupl::Set_qrCode(const QString& Value) { SetChildText("qrCode", Value); }
+void TXMLInfNFeSupl::Set_urlChave(const QString& Value) { SetChildText("urlChave", Value); }
 
 TXMLNode* TXMLSignatureType_ds::Create() { return new TXMLSignatureType_ds; }
 
@@ -106,11 +96,11 @@ void TXMLSignatureType_ds::AfterConstruction() {
 }
 QString TXMLSignatureType_ds::Get_Id() { return AttributeText("Id"); }
 IXMLSignedInfoType_ds TXMLSignatureType_ds::Get_SignedInfo() { return ChildGroup<TXMLSignedInfoType_ds>("SignedInfo"); }
-IXMLSignatureValueType_ds TXMLSignatureType_ds::Get_SignatureValue() { return ChildGroup<TXMLSignatureValueType_ds>("SignatureValue"); }
-IXMLKeyInfoType_ds TXMLSignatureType_ds::Get_KeyInfo() { return ChildGroup<TXMLKeyInfoType_ds>("KeyInfo"); }
-void TXMLSignatureType_ds::Set_Id(const QString& Value) {
-  SetAttributeText("Id", Value);
+IXMLSignatureValueType_ds TXMLSignatureType_ds::Get_SignatureValue() {
+  return ChildGroup<TXMLSignatureValueType_ds>("SignatureValue");
 }
+IXMLKeyInfoType_ds TXMLSignatureType_ds::Get_KeyInfo() { return ChildGroup<TXMLKeyInfoType_ds>("KeyInfo"); }
+void TXMLSignatureType_ds::Set_Id(const QString& Value) { SetAttributeText("Id", Value); }
 
 TXMLNode* TXMLSignedInfoType_ds::Create() { return new TXMLSignedInfoType_ds; }
 
@@ -121,24 +111,22 @@ void TXMLSignedInfoType_ds::AfterConstruction() {
   TXMLNode::AfterConstruction();
 }
 QString TXMLSignedInfoType_ds::Get_Id() { return AttributeText("Id"); }
-IXMLCanonicalizationMethod_ds TXMLSignedInfoType_ds::Get_CanonicalizationMethod() { return ChildGroup<TXMLCanonicalizationMethod_ds>("CanonicalizationMethod"); }
-IXMLSignatureMethod_ds TXMLSignedInfoType_ds::Get_SignatureMethod() { return ChildGroup<TXMLSignatureMethod_ds>("SignatureMethod"); }
-IXMLReferenceType_ds TXMLSignedInfoType_ds::Get_Reference() { return ChildGroup<TXMLReferenceType_ds>("Reference"); }
-void TXMLSignedInfoType_ds::Set_Id(const QString& Value) {
-  SetAttributeText("Id", Value);
+IXMLCanonicalizationMethod_ds TXMLSignedInfoType_ds::Get_CanonicalizationMethod() {
+  return ChildGroup<TXMLCanonicalizationMethod_ds>("CanonicalizationMethod");
 }
+IXMLSignatureMethod_ds TXMLSignedInfoType_ds::Get_SignatureMethod() {
+  return ChildGroup<TXMLSignatureMethod_ds>("SignatureMethod");
+}
+IXMLReferenceType_ds TXMLSignedInfoType_ds::Get_Reference() { return ChildGroup<TXMLReferenceType_ds>("Reference"); }
+void TXMLSignedInfoType_ds::Set_Id(const QString& Value) { SetAttributeText("Id", Value); }
 
 TXMLNode* TXMLCanonicalizationMethod_ds::Create() { return new TXMLCanonicalizationMethod_ds; }
 QString TXMLCanonicalizationMethod_ds::Get_Algorithm() { return AttributeText("Algorithm"); }
-void TXMLCanonicalizationMethod_ds::Set_Algorithm(const QString& Value) {
-  SetAttributeText("Algorithm", Value);
-}
+void TXMLCanonicalizationMethod_ds::Set_Algorithm(const QString& Value) { SetAttributeText("Algorithm", Value); }
 
 TXMLNode* TXMLSignatureMethod_ds::Create() { return new TXMLSignatureMethod_ds; }
 QString TXMLSignatureMethod_ds::Get_Algorithm() { return AttributeText("Algorithm"); }
-void TXMLSignatureMethod_ds::Set_Algorithm(const QString& Value) {
-  SetAttributeText("Algorithm", Value);
-}
+void TXMLSignatureMethod_ds::Set_Algorithm(const QString& Value) { SetAttributeText("Algorithm", Value); }
 
 TXMLNode* TXMLReferenceType_ds::Create() { return new TXMLReferenceType_ds; }
 
@@ -153,18 +141,10 @@ QString TXMLReferenceType_ds::Get_Type() { return AttributeText("Type"); }
 IXMLTransformsType_ds TXMLReferenceType_ds::Get_Transforms() { return ChildGroup<TXMLTransformsType_ds>("Transforms"); }
 IXMLDigestMethod_ds TXMLReferenceType_ds::Get_DigestMethod() { return ChildGroup<TXMLDigestMethod_ds>("DigestMethod"); }
 QString TXMLReferenceType_ds::Get_DigestValue() { return ChildText("DigestValue"); }
-void TXMLReferenceType_ds::Set_Id(const QString& Value) {
-  SetAttributeText("Id", Value);
-}
-void TXMLReferenceType_ds::Set_URI(const QString& Value) {
-  SetAttributeText("URI", Value);
-}
-void TXMLReferenceType_ds::Set_Type(const QString& Value) {
-  SetAttributeText("Type", Value);
-}
-void TXMLReferenceType_ds::Set_DigestValue(const QString& Value) {
-  SetChildText("DigestValue", Value);
-}
+void TXMLReferenceType_ds::Set_Id(const QString& Value) { SetAttributeText("Id", Value); }
+void TXMLReferenceType_ds::Set_URI(const QString& Value) { SetAttributeText("URI", Value); }
+void TXMLReferenceType_ds::Set_Type(const QString& Value) { SetAttributeText("Type", Value); }
+void TXMLReferenceType_ds::Set_DigestValue(const QString& Value) { SetChildText("DigestValue", Value); }
 
 TXMLNode* TXMLTransformsType_ds::Create() { return new TXMLTransformsType_ds; }
 
@@ -174,9 +154,13 @@ void TXMLTransformsType_ds::AfterConstruction() {
   SetItemTest(&XMLItemIs<TXMLTransformType_ds>);
   TXMLNodeCollection::AfterConstruction();
 }
-IXMLTransformType_ds TXMLTransformsType_ds::Items(int Index) { return Handle(Cast<TXMLTransformType_ds>(ItemNode(Index))); }
+IXMLTransformType_ds TXMLTransformsType_ds::Items(int Index) {
+  return Handle(Cast<TXMLTransformType_ds>(ItemNode(Index)));
+}
 IXMLTransformType_ds TXMLTransformsType_ds::Add() { return Handle(Cast<TXMLTransformType_ds>(AddItem(-1))); }
-IXMLTransformType_ds TXMLTransformsType_ds::Insert(int Index) { return Handle(Cast<TXMLTransformType_ds>(AddItem(Index))); }
+IXMLTransformType_ds TXMLTransformsType_ds::Insert(int Index) {
+  return Handle(Cast<TXMLTransformType_ds>(AddItem(Index)));
+}
 
 TXMLNode* TXMLTransformType_ds::Create() { return new TXMLTransformType_ds; }
 
@@ -189,21 +173,15 @@ QString TXMLTransformType_ds::Get_Algorithm() { return AttributeText("Algorithm"
 QString TXMLTransformType_ds::Items(int Index) { return ItemText(Index); }
 IXMLNode TXMLTransformType_ds::Add(const QString& Value) { return AddTextItem(-1, Value); }
 IXMLNode TXMLTransformType_ds::Insert(int Index, const QString& Value) { return AddTextItem(Index, Value); }
-void TXMLTransformType_ds::Set_Algorithm(const QString& Value) {
-  SetAttributeText("Algorithm", Value);
-}
+void TXMLTransformType_ds::Set_Algorithm(const QString& Value) { SetAttributeText("Algorithm", Value); }
 
 TXMLNode* TXMLDigestMethod_ds::Create() { return new TXMLDigestMethod_ds; }
 QString TXMLDigestMethod_ds::Get_Algorithm() { return AttributeText("Algorithm"); }
-void TXMLDigestMethod_ds::Set_Algorithm(const QString& Value) {
-  SetAttributeText("Algorithm", Value);
-}
+void TXMLDigestMethod_ds::Set_Algorithm(const QString& Value) { SetAttributeText("Algorithm", Value); }
 
 TXMLNode* TXMLSignatureValueType_ds::Create() { return new TXMLSignatureValueType_ds; }
 QString TXMLSignatureValueType_ds::Get_Id() { return AttributeText("Id"); }
-void TXMLSignatureValueType_ds::Set_Id(const QString& Value) {
-  SetAttributeText("Id", Value);
-}
+void TXMLSignatureValueType_ds::Set_Id(const QString& Value) { SetAttributeText("Id", Value); }
 
 TXMLNode* TXMLKeyInfoType_ds::Create() { return new TXMLKeyInfoType_ds; }
 
@@ -213,15 +191,11 @@ void TXMLKeyInfoType_ds::AfterConstruction() {
 }
 QString TXMLKeyInfoType_ds::Get_Id() { return AttributeText("Id"); }
 IXMLX509DataType_ds TXMLKeyInfoType_ds::Get_X509Data() { return ChildGroup<TXMLX509DataType_ds>("X509Data"); }
-void TXMLKeyInfoType_ds::Set_Id(const QString& Value) {
-  SetAttributeText("Id", Value);
-}
+void TXMLKeyInfoType_ds::Set_Id(const QString& Value) { SetAttributeText("Id", Value); }
 
 TXMLNode* TXMLX509DataType_ds::Create() { return new TXMLX509DataType_ds; }
 QString TXMLX509DataType_ds::Get_X509Certificate() { return ChildText("X509Certificate"); }
-void TXMLX509DataType_ds::Set_X509Certificate(const QString& Value) {
-  SetChildText("X509Certificate", Value);
-}
+void TXMLX509DataType_ds::Set_X509Certificate(const QString& Value) { SetChildText("X509Certificate", Value); }
 
 TXMLNode* TXMLTProtNFe::Create() { return new TXMLTProtNFe; }
 
@@ -233,9 +207,7 @@ void TXMLTProtNFe::AfterConstruction() {
 QString TXMLTProtNFe::Get_versao() { return AttributeText("versao"); }
 IXMLInfProt TXMLTProtNFe::Get_infProt() { return ChildGroup<TXMLInfProt>("infProt"); }
 IXMLSignatureType_ds TXMLTProtNFe::Get_Signature() { return ChildGroup<TXMLSignatureType_ds>("Signature"); }
-void TXMLTProtNFe::Set_versao(const QString& Value) {
-  SetAttributeText("versao", Value);
-}
+void TXMLTProtNFe::Set_versao(const QString& Value) { SetAttributeText("versao", Value); }
 
 TXMLNode* TXMLInfProt::Create() { return new TXMLInfProt; }
 QString TXMLInfProt::Get_Id() { return AttributeText("Id"); }
@@ -249,39 +221,17 @@ QString TXMLInfProt::Get_cStat() { return ChildText("cStat"); }
 QString TXMLInfProt::Get_xMotivo() { return ChildText("xMotivo"); }
 QString TXMLInfProt::Get_cMsg() { return ChildText("cMsg"); }
 QString TXMLInfProt::Get_xMsg() { return ChildText("xMsg"); }
-void TXMLInfProt::Set_Id(const QString& Value) {
-  SetAttributeText("Id", Value);
-}
-void TXMLInfProt::Set_tpAmb(const QString& Value) {
-  SetChildText("tpAmb", Value);
-}
-void TXMLInfProt::Set_verAplic(const QString& Value) {
-  SetChildText("verAplic", Value);
-}
-void TXMLInfProt::Set_chNFe(const QString& Value) {
-  SetChildText("chNFe", Value);
-}
-void TXMLInfProt::Set_dhRecbto(const QString& Value) {
-  SetChildText("dhRecbto", Value);
-}
-void TXMLInfProt::Set_nProt(const QString& Value) {
-  SetChildText("nProt", Value);
-}
-void TXMLInfProt::Set_digVal(const QString& Value) {
-  SetChildText("digVal", Value);
-}
-void TXMLInfProt::Set_cStat(const QString& Value) {
-  SetChildText("cStat", Value);
-}
-void TXMLInfProt::Set_xMotivo(const QString& Value) {
-  SetChildText("xMotivo", Value);
-}
-void TXMLInfProt::Set_cMsg(const QString& Value) {
-  SetChildText("cMsg", Value);
-}
-void TXMLInfProt::Set_xMsg(const QString& Value) {
-  SetChildText("xMsg", Value);
-}
+void TXMLInfProt::Set_Id(const QString& Value) { SetAttributeText("Id", Value); }
+void TXMLInfProt::Set_tpAmb(const QString& Value) { SetChildText("tpAmb", Value); }
+void TXMLInfProt::Set_verAplic(const QString& Value) { SetChildText("verAplic", Value); }
+void TXMLInfProt::Set_chNFe(const QString& Value) { SetChildText("chNFe", Value); }
+void TXMLInfProt::Set_dhRecbto(const QString& Value) { SetChildText("dhRecbto", Value); }
+void TXMLInfProt::Set_nProt(const QString& Value) { SetChildText("nProt", Value); }
+void TXMLInfProt::Set_digVal(const QString& Value) { SetChildText("digVal", Value); }
+void TXMLInfProt::Set_cStat(const QString& Value) { SetChildText("cStat", Value); }
+void TXMLInfProt::Set_xMotivo(const QString& Value) { SetChildText("xMotivo", Value); }
+void TXMLInfProt::Set_cMsg(const QString& Value) { SetChildText("cMsg", Value); }
+void TXMLInfProt::Set_xMsg(const QString& Value) { SetChildText("xMsg", Value); }
 
 TXMLNode* TXMLIde::Create() { return new TXMLIde; }
 
@@ -322,87 +272,33 @@ QString TXMLIde::Get_xJust() { return ChildText("xJust"); }
 IXMLNFrefList TXMLIde::Get_NFref() { return Handle(FNFref); }
 IXMLTCompraGov TXMLIde::Get_gCompraGov() { return ChildGroup<TXMLTCompraGov>("gCompraGov"); }
 IXMLGPagAntecipado TXMLIde::Get_gPagAntecipado() { return ChildGroup<TXMLGPagAntecipado>("gPagAntecipado"); }
-void TXMLIde::Set_cUF(const QString& Value) {
-  SetChildText("cUF", Value);
-}
-void TXMLIde::Set_cNF(const QString& Value) {
-  SetChildText("cNF", Value);
-}
-void TXMLIde::Set_natOp(const QString& Value) {
-  SetChildText("natOp", Value);
-}
-void TXMLIde::Set_mod(const QString& Value) {
-  SetChildText("mod", Value);
-}
-void TXMLIde::Set_serie(const QString& Value) {
-  SetChildText("serie", Value);
-}
-void TXMLIde::Set_nNF(const QString& Value) {
-  SetChildText("nNF", Value);
-}
-void TXMLIde::Set_dhEmi(const QString& Value) {
-  SetChildText("dhEmi", Value);
-}
-void TXMLIde::Set_dhSaiEnt(const QString& Value) {
-  SetChildText("dhSaiEnt", Value);
-}
-void TXMLIde::Set_dPrevEntrega(const QString& Value) {
-  SetChildText("dPrevEntrega", Value);
-}
-void TXMLIde::Set_tpNF(const QString& Value) {
-  SetChildText("tpNF", Value);
-}
-void TXMLIde::Set_idDest(const QString& Value) {
-  SetChildText("idDest", Value);
-}
-void TXMLIde::Set_cMunFG(const QString& Value) {
-  SetChildText("cMunFG", Value);
-}
-void TXMLIde::Set_cMunFGIBS(const QString& Value) {
-  SetChildText("cMunFGIBS", Value);
-}
-void TXMLIde::Set_tpImp(const QString& Value) {
-  SetChildText("tpImp", Value);
-}
-void TXMLIde::Set_tpEmis(const QString& Value) {
-  SetChildText("tpEmis", Value);
-}
-void TXMLIde::Set_cDV(const QString& Value) {
-  SetChildText("cDV", Value);
-}
-void TXMLIde::Set_tpAmb(const QString& Value) {
-  SetChildText("tpAmb", Value);
-}
-void TXMLIde::Set_finNFe(const QString& Value) {
-  SetChildText("finNFe", Value);
-}
-void TXMLIde::Set_tpNFDebito(const QString& Value) {
-  SetChildText("tpNFDebito", Value);
-}
-void TXMLIde::Set_tpNFCredito(const QString& Value) {
-  SetChildText("tpNFCredito", Value);
-}
-void TXMLIde::Set_indFinal(const QString& Value) {
-  SetChildText("indFinal", Value);
-}
-void TXMLIde::Set_indPres(const QString& Value) {
-  SetChildText("indPres", Value);
-}
-void TXMLIde::Set_indIntermed(const QString& Value) {
-  SetChildText("indIntermed", Value);
-}
-void TXMLIde::Set_procEmi(const QString& Value) {
-  SetChildText("procEmi", Value);
-}
-void TXMLIde::Set_verProc(const QString& Value) {
-  SetChildText("verProc", Value);
-}
-void TXMLIde::Set_dhCont(const QString& Value) {
-  SetChildText("dhCont", Value);
-}
-void TXMLIde::Set_xJust(const QString& Value) {
-  SetChildText("xJust", Value);
-}
+void TXMLIde::Set_cUF(const QString& Value) { SetChildText("cUF", Value); }
+void TXMLIde::Set_cNF(const QString& Value) { SetChildText("cNF", Value); }
+void TXMLIde::Set_natOp(const QString& Value) { SetChildText("natOp", Value); }
+void TXMLIde::Set_mod(const QString& Value) { SetChildText("mod", Value); }
+void TXMLIde::Set_serie(const QString& Value) { SetChildText("serie", Value); }
+void TXMLIde::Set_nNF(const QString& Value) { SetChildText("nNF", Value); }
+void TXMLIde::Set_dhEmi(const QString& Value) { SetChildText("dhEmi", Value); }
+void TXMLIde::Set_dhSaiEnt(const QString& Value) { SetChildText("dhSaiEnt", Value); }
+void TXMLIde::Set_dPrevEntrega(const QString& Value) { SetChildText("dPrevEntrega", Value); }
+void TXMLIde::Set_tpNF(const QString& Value) { SetChildText("tpNF", Value); }
+void TXMLIde::Set_idDest(const QString& Value) { SetChildText("idDest", Value); }
+void TXMLIde::Set_cMunFG(const QString& Value) { SetChildText("cMunFG", Value); }
+void TXMLIde::Set_cMunFGIBS(const QString& Value) { SetChildText("cMunFGIBS", Value); }
+void TXMLIde::Set_tpImp(const QString& Value) { SetChildText("tpImp", Value); }
+void TXMLIde::Set_tpEmis(const QString& Value) { SetChildText("tpEmis", Value); }
+void TXMLIde::Set_cDV(const QString& Value) { SetChildText("cDV", Value); }
+void TXMLIde::Set_tpAmb(const QString& Value) { SetChildText("tpAmb", Value); }
+void TXMLIde::Set_finNFe(const QString& Value) { SetChildText("finNFe", Value); }
+void TXMLIde::Set_tpNFDebito(const QString& Value) { SetChildText("tpNFDebito", Value); }
+void TXMLIde::Set_tpNFCredito(const QString& Value) { SetChildText("tpNFCredito", Value); }
+void TXMLIde::Set_indFinal(const QString& Value) { SetChildText("indFinal", Value); }
+void TXMLIde::Set_indPres(const QString& Value) { SetChildText("indPres", Value); }
+void TXMLIde::Set_indIntermed(const QString& Value) { SetChildText("indIntermed", Value); }
+void TXMLIde::Set_procEmi(const QString& Value) { SetChildText("procEmi", Value); }
+void TXMLIde::Set_verProc(const QString& Value) { SetChildText("verProc", Value); }
+void TXMLIde::Set_dhCont(const QString& Value) { SetChildText("dhCont", Value); }
+void TXMLIde::Set_xJust(const QString& Value) { SetChildText("xJust", Value); }
 
 TXMLNode* TXMLNFref::Create() { return new TXMLNFref; }
 
@@ -418,15 +314,9 @@ IXMLRefNF TXMLNFref::Get_refNF() { return ChildGroup<TXMLRefNF>("refNF"); }
 IXMLRefNFP TXMLNFref::Get_refNFP() { return ChildGroup<TXMLRefNFP>("refNFP"); }
 QString TXMLNFref::Get_refCTe() { return ChildText("refCTe"); }
 IXMLRefECF TXMLNFref::Get_refECF() { return ChildGroup<TXMLRefECF>("refECF"); }
-void TXMLNFref::Set_refNFe(const QString& Value) {
-  SetChildText("refNFe", Value);
-}
-void TXMLNFref::Set_refNFeSig(const QString& Value) {
-  SetChildText("refNFeSig", Value);
-}
-void TXMLNFref::Set_refCTe(const QString& Value) {
-  SetChildText("refCTe", Value);
-}
+void TXMLNFref::Set_refNFe(const QString& Value) { SetChildText("refNFe", Value); }
+void TXMLNFref::Set_refNFeSig(const QString& Value) { SetChildText("refNFeSig", Value); }
+void TXMLNFref::Set_refCTe(const QString& Value) { SetChildText("refCTe", Value); }
 
 IXMLNFref TXMLNFrefList::Add() { return Handle(Cast<TXMLNFref>(AddItem(-1))); }
 IXMLNFref TXMLNFrefList::Insert(int Index) { return Handle(Cast<TXMLNFref>(AddItem(Index))); }
@@ -439,24 +329,12 @@ QString TXMLRefNF::Get_CNPJ() { return ChildText("CNPJ"); }
 QString TXMLRefNF::Get_mod() { return ChildText("mod"); }
 QString TXMLRefNF::Get_serie() { return ChildText("serie"); }
 QString TXMLRefNF::Get_nNF() { return ChildText("nNF"); }
-void TXMLRefNF::Set_cUF(const QString& Value) {
-  SetChildText("cUF", Value);
-}
-void TXMLRefNF::Set_AAMM(const QString& Value) {
-  SetChildText("AAMM", Value);
-}
-void TXMLRefNF::Set_CNPJ(const QString& Value) {
-  SetChildText("CNPJ", Value);
-}
-void TXMLRefNF::Set_mod(const QString& Value) {
-  SetChildText("mod", Value);
-}
-void TXMLRefNF::Set_serie(const QString& Value) {
-  SetChildText("serie", Value);
-}
-void TXMLRefNF::Set_nNF(const QString& Value) {
-  SetChildText("nNF", Value);
-}
+void TXMLRefNF::Set_cUF(const QString& Value) { SetChildText("cUF", Value); }
+void TXMLRefNF::Set_AAMM(const QString& Value) { SetChildText("AAMM", Value); }
+void TXMLRefNF::Set_CNPJ(const QString& Value) { SetChildText("CNPJ", Value); }
+void TXMLRefNF::Set_mod(const QString& Value) { SetChildText("mod", Value); }
+void TXMLRefNF::Set_serie(const QString& Value) { SetChildText("serie", Value); }
+void TXMLRefNF::Set_nNF(const QString& Value) { SetChildText("nNF", Value); }
 
 TXMLNode* TXMLRefNFP::Create() { return new TXMLRefNFP; }
 QString TXMLRefNFP::Get_cUF() { return ChildText("cUF"); }
@@ -467,58 +345,30 @@ QString TXMLRefNFP::Get_IE() { return ChildText("IE"); }
 QString TXMLRefNFP::Get_mod() { return ChildText("mod"); }
 QString TXMLRefNFP::Get_serie() { return ChildText("serie"); }
 QString TXMLRefNFP::Get_nNF() { return ChildText("nNF"); }
-void TXMLRefNFP::Set_cUF(const QString& Value) {
-  SetChildText("cUF", Value);
-}
-void TXMLRefNFP::Set_AAMM(const QString& Value) {
-  SetChildText("AAMM", Value);
-}
-void TXMLRefNFP::Set_CNPJ(const QString& Value) {
-  SetChildText("CNPJ", Value);
-}
-void TXMLRefNFP::Set_CPF(const QString& Value) {
-  SetChildText("CPF", Value);
-}
-void TXMLRefNFP::Set_IE(const QString& Value) {
-  SetChildText("IE", Value);
-}
-void TXMLRefNFP::Set_mod(const QString& Value) {
-  SetChildText("mod", Value);
-}
-void TXMLRefNFP::Set_serie(const QString& Value) {
-  SetChildText("serie", Value);
-}
-void TXMLRefNFP::Set_nNF(const QString& Value) {
-  SetChildText("nNF", Value);
-}
+void TXMLRefNFP::Set_cUF(const QString& Value) { SetChildText("cUF", Value); }
+void TXMLRefNFP::Set_AAMM(const QString& Value) { SetChildText("AAMM", Value); }
+void TXMLRefNFP::Set_CNPJ(const QString& Value) { SetChildText("CNPJ", Value); }
+void TXMLRefNFP::Set_CPF(const QString& Value) { SetChildText("CPF", Value); }
+void TXMLRefNFP::Set_IE(const QString& Value) { SetChildText("IE", Value); }
+void TXMLRefNFP::Set_mod(const QString& Value) { SetChildText("mod", Value); }
+void TXMLRefNFP::Set_serie(const QString& Value) { SetChildText("serie", Value); }
+void TXMLRefNFP::Set_nNF(const QString& Value) { SetChildText("nNF", Value); }
 
 TXMLNode* TXMLRefECF::Create() { return new TXMLRefECF; }
 QString TXMLRefECF::Get_mod() { return ChildText("mod"); }
 QString TXMLRefECF::Get_nECF() { return ChildText("nECF"); }
 QString TXMLRefECF::Get_nCOO() { return ChildText("nCOO"); }
-void TXMLRefECF::Set_mod(const QString& Value) {
-  SetChildText("mod", Value);
-}
-void TXMLRefECF::Set_nECF(const QString& Value) {
-  SetChildText("nECF", Value);
-}
-void TXMLRefECF::Set_nCOO(const QString& Value) {
-  SetChildText("nCOO", Value);
-}
+void TXMLRefECF::Set_mod(const QString& Value) { SetChildText("mod", Value); }
+void TXMLRefECF::Set_nECF(const QString& Value) { SetChildText("nECF", Value); }
+void TXMLRefECF::Set_nCOO(const QString& Value) { SetChildText("nCOO", Value); }
 
 TXMLNode* TXMLTCompraGov::Create() { return new TXMLTCompraGov; }
 QString TXMLTCompraGov::Get_tpEnteGov() { return ChildText("tpEnteGov"); }
 QString TXMLTCompraGov::Get_pRedutor() { return ChildText("pRedutor"); }
 QString TXMLTCompraGov::Get_tpOperGov() { return ChildText("tpOperGov"); }
-void TXMLTCompraGov::Set_tpEnteGov(const QString& Value) {
-  SetChildText("tpEnteGov", Value);
-}
-void TXMLTCompraGov::Set_pRedutor(const QString& Value) {
-  SetChildText("pRedutor", Value);
-}
-void TXMLTCompraGov::Set_tpOperGov(const QString& Value) {
-  SetChildText("tpOperGov", Value);
-}
+void TXMLTCompraGov::Set_tpEnteGov(const QString& Value) { SetChildText("tpEnteGov", Value); }
+void TXMLTCompraGov::Set_pRedutor(const QString& Value) { SetChildText("pRedutor", Value); }
+void TXMLTCompraGov::Set_tpOperGov(const QString& Value) { SetChildText("tpOperGov", Value); }
 
 TXMLNode* TXMLGPagAntecipado::Create() { return new TXMLGPagAntecipado; }
 
@@ -547,33 +397,15 @@ QString TXMLEmit::Get_IEST() { return ChildText("IEST"); }
 QString TXMLEmit::Get_IM() { return ChildText("IM"); }
 QString TXMLEmit::Get_CNAE() { return ChildText("CNAE"); }
 QString TXMLEmit::Get_CRT() { return ChildText("CRT"); }
-void TXMLEmit::Set_CNPJ(const QString& Value) {
-  SetChildText("CNPJ", Value);
-}
-void TXMLEmit::Set_CPF(const QString& Value) {
-  SetChildText("CPF", Value);
-}
-void TXMLEmit::Set_xNome(const QString& Value) {
-  SetChildText("xNome", Value);
-}
-void TXMLEmit::Set_xFant(const QString& Value) {
-  SetChildText("xFant", Value);
-}
-void TXMLEmit::Set_IE(const QString& Value) {
-  SetChildText("IE", Value);
-}
-void TXMLEmit::Set_IEST(const QString& Value) {
-  SetChildText("IEST", Value);
-}
-void TXMLEmit::Set_IM(const QString& Value) {
-  SetChildText("IM", Value);
-}
-void TXMLEmit::Set_CNAE(const QString& Value) {
-  SetChildText("CNAE", Value);
-}
-void TXMLEmit::Set_CRT(const QString& Value) {
-  SetChildText("CRT", Value);
-}
+void TXMLEmit::Set_CNPJ(const QString& Value) { SetChildText("CNPJ", Value); }
+void TXMLEmit::Set_CPF(const QString& Value) { SetChildText("CPF", Value); }
+void TXMLEmit::Set_xNome(const QString& Value) { SetChildText("xNome", Value); }
+void TXMLEmit::Set_xFant(const QString& Value) { SetChildText("xFant", Value); }
+void TXMLEmit::Set_IE(const QString& Value) { SetChildText("IE", Value); }
+void TXMLEmit::Set_IEST(const QString& Value) { SetChildText("IEST", Value); }
+void TXMLEmit::Set_IM(const QString& Value) { SetChildText("IM", Value); }
+void TXMLEmit::Set_CNAE(const QString& Value) { SetChildText("CNAE", Value); }
+void TXMLEmit::Set_CRT(const QString& Value) { SetChildText("CRT", Value); }
 
 TXMLNode* TXMLTEnderEmi::Create() { return new TXMLTEnderEmi; }
 QString TXMLTEnderEmi::Get_xLgr() { return ChildText("xLgr"); }
@@ -587,39 +419,17 @@ QString TXMLTEnderEmi::Get_CEP() { return ChildText("CEP"); }
 QString TXMLTEnderEmi::Get_cPais() { return ChildText("cPais"); }
 QString TXMLTEnderEmi::Get_xPais() { return ChildText("xPais"); }
 QString TXMLTEnderEmi::Get_fone() { return ChildText("fone"); }
-void TXMLTEnderEmi::Set_xLgr(const QString& Value) {
-  SetChildText("xLgr", Value);
-}
-void TXMLTEnderEmi::Set_nro(const QString& Value) {
-  SetChildText("nro", Value);
-}
-void TXMLTEnderEmi::Set_xCpl(const QString& Value) {
-  SetChildText("xCpl", Value);
-}
-void TXMLTEnderEmi::Set_xBairro(const QString& Value) {
-  SetChildText("xBairro", Value);
-}
-void TXMLTEnderEmi::Set_cMun(const QString& Value) {
-  SetChildText("cMun", Value);
-}
-void TXMLTEnderEmi::Set_xMun(const QString& Value) {
-  SetChildText("xMun", Value);
-}
-void TXMLTEnderEmi::Set_UF(const QString& Value) {
-  SetChildText("UF", Value);
-}
-void TXMLTEnderEmi::Set_CEP(const QString& Value) {
-  SetChildText("CEP", Value);
-}
-void TXMLTEnderEmi::Set_cPais(const QString& Value) {
-  SetChildText("cPais", Value);
-}
-void TXMLTEnderEmi::Set_xPais(const QString& Value) {
-  SetChildText("xPais", Value);
-}
-void TXMLTEnderEmi::Set_fone(const QString& Value) {
-  SetChildText("fone", Value);
-}
+void TXMLTEnderEmi::Set_xLgr(const QString& Value) { SetChildText("xLgr", Value); }
+void TXMLTEnderEmi::Set_nro(const QString& Value) { SetChildText("nro", Value); }
+void TXMLTEnderEmi::Set_xCpl(const QString& Value) { SetChildText("xCpl", Value); }
+void TXMLTEnderEmi::Set_xBairro(const QString& Value) { SetChildText("xBairro", Value); }
+void TXMLTEnderEmi::Set_cMun(const QString& Value) { SetChildText("cMun", Value); }
+void TXMLTEnderEmi::Set_xMun(const QString& Value) { SetChildText("xMun", Value); }
+void TXMLTEnderEmi::Set_UF(const QString& Value) { SetChildText("UF", Value); }
+void TXMLTEnderEmi::Set_CEP(const QString& Value) { SetChildText("CEP", Value); }
+void TXMLTEnderEmi::Set_cPais(const QString& Value) { SetChildText("cPais", Value); }
+void TXMLTEnderEmi::Set_xPais(const QString& Value) { SetChildText("xPais", Value); }
+void TXMLTEnderEmi::Set_fone(const QString& Value) { SetChildText("fone", Value); }
 
 TXMLNode* TXMLAvulsa::Create() { return new TXMLAvulsa; }
 QString TXMLAvulsa::Get_CNPJ() { return ChildText("CNPJ"); }
@@ -633,39 +443,17 @@ QString TXMLAvulsa::Get_dEmi() { return ChildText("dEmi"); }
 QString TXMLAvulsa::Get_vDAR() { return ChildText("vDAR"); }
 QString TXMLAvulsa::Get_repEmi() { return ChildText("repEmi"); }
 QString TXMLAvulsa::Get_dPag() { return ChildText("dPag"); }
-void TXMLAvulsa::Set_CNPJ(const QString& Value) {
-  SetChildText("CNPJ", Value);
-}
-void TXMLAvulsa::Set_xOrgao(const QString& Value) {
-  SetChildText("xOrgao", Value);
-}
-void TXMLAvulsa::Set_matr(const QString& Value) {
-  SetChildText("matr", Value);
-}
-void TXMLAvulsa::Set_xAgente(const QString& Value) {
-  SetChildText("xAgente", Value);
-}
-void TXMLAvulsa::Set_fone(const QString& Value) {
-  SetChildText("fone", Value);
-}
-void TXMLAvulsa::Set_UF(const QString& Value) {
-  SetChildText("UF", Value);
-}
-void TXMLAvulsa::Set_nDAR(const QString& Value) {
-  SetChildText("nDAR", Value);
-}
-void TXMLAvulsa::Set_dEmi(const QString& Value) {
-  SetChildText("dEmi", Value);
-}
-void TXMLAvulsa::Set_vDAR(const QString& Value) {
-  SetChildText("vDAR", Value);
-}
-void TXMLAvulsa::Set_repEmi(const QString& Value) {
-  SetChildText("repEmi", Value);
-}
-void TXMLAvulsa::Set_dPag(const QString& Value) {
-  SetChildText("dPag", Value);
-}
+void TXMLAvulsa::Set_CNPJ(const QString& Value) { SetChildText("CNPJ", Value); }
+void TXMLAvulsa::Set_xOrgao(const QString& Value) { SetChildText("xOrgao", Value); }
+void TXMLAvulsa::Set_matr(const QString& Value) { SetChildText("matr", Value); }
+void TXMLAvulsa::Set_xAgente(const QString& Value) { SetChildText("xAgente", Value); }
+void TXMLAvulsa::Set_fone(const QString& Value) { SetChildText("fone", Value); }
+void TXMLAvulsa::Set_UF(const QString& Value) { SetChildText("UF", Value); }
+void TXMLAvulsa::Set_nDAR(const QString& Value) { SetChildText("nDAR", Value); }
+void TXMLAvulsa::Set_dEmi(const QString& Value) { SetChildText("dEmi", Value); }
+void TXMLAvulsa::Set_vDAR(const QString& Value) { SetChildText("vDAR", Value); }
+void TXMLAvulsa::Set_repEmi(const QString& Value) { SetChildText("repEmi", Value); }
+void TXMLAvulsa::Set_dPag(const QString& Value) { SetChildText("dPag", Value); }
 
 TXMLNode* TXMLDest::Create() { return new TXMLDest; }
 
@@ -683,33 +471,15 @@ QString TXMLDest::Get_IE() { return ChildText("IE"); }
 QString TXMLDest::Get_ISUF() { return ChildText("ISUF"); }
 QString TXMLDest::Get_IM() { return ChildText("IM"); }
 QString TXMLDest::Get_email() { return ChildText("email"); }
-void TXMLDest::Set_CNPJ(const QString& Value) {
-  SetChildText("CNPJ", Value);
-}
-void TXMLDest::Set_CPF(const QString& Value) {
-  SetChildText("CPF", Value);
-}
-void TXMLDest::Set_idEstrangeiro(const QString& Value) {
-  SetChildText("idEstrangeiro", Value);
-}
-void TXMLDest::Set_xNome(const QString& Value) {
-  SetChildText("xNome", Value);
-}
-void TXMLDest::Set_indIEDest(const QString& Value) {
-  SetChildText("indIEDest", Value);
-}
-void TXMLDest::Set_IE(const QString& Value) {
-  SetChildText("IE", Value);
-}
-void TXMLDest::Set_ISUF(const QString& Value) {
-  SetChildText("ISUF", Value);
-}
-void TXMLDest::Set_IM(const QString& Value) {
-  SetChildText("IM", Value);
-}
-void TXMLDest::Set_email(const QString& Value) {
-  SetChildText("email", Value);
-}
+void TXMLDest::Set_CNPJ(const QString& Value) { SetChildText("CNPJ", Value); }
+void TXMLDest::Set_CPF(const QString& Value) { SetChildText("CPF", Value); }
+void TXMLDest::Set_idEstrangeiro(const QString& Value) { SetChildText("idEstrangeiro", Value); }
+void TXMLDest::Set_xNome(const QString& Value) { SetChildText("xNome", Value); }
+void TXMLDest::Set_indIEDest(const QString& Value) { SetChildText("indIEDest", Value); }
+void TXMLDest::Set_IE(const QString& Value) { SetChildText("IE", Value); }
+void TXMLDest::Set_ISUF(const QString& Value) { SetChildText("ISUF", Value); }
+void TXMLDest::Set_IM(const QString& Value) { SetChildText("IM", Value); }
+void TXMLDest::Set_email(const QString& Value) { SetChildText("email", Value); }
 
 TXMLNode* TXMLTEndereco::Create() { return new TXMLTEndereco; }
 QString TXMLTEndereco::Get_xLgr() { return ChildText("xLgr"); }
@@ -723,39 +493,17 @@ QString TXMLTEndereco::Get_CEP() { return ChildText("CEP"); }
 QString TXMLTEndereco::Get_cPais() { return ChildText("cPais"); }
 QString TXMLTEndereco::Get_xPais() { return ChildText("xPais"); }
 QString TXMLTEndereco::Get_fone() { return ChildText("fone"); }
-void TXMLTEndereco::Set_xLgr(const QString& Value) {
-  SetChildText("xLgr", Value);
-}
-void TXMLTEndereco::Set_nro(const QString& Value) {
-  SetChildText("nro", Value);
-}
-void TXMLTEndereco::Set_xCpl(const QString& Value) {
-  SetChildText("xCpl", Value);
-}
-void TXMLTEndereco::Set_xBairro(const QString& Value) {
-  SetChildText("xBairro", Value);
-}
-void TXMLTEndereco::Set_cMun(const QString& Value) {
-  SetChildText("cMun", Value);
-}
-void TXMLTEndereco::Set_xMun(const QString& Value) {
-  SetChildText("xMun", Value);
-}
-void TXMLTEndereco::Set_UF(const QString& Value) {
-  SetChildText("UF", Value);
-}
-void TXMLTEndereco::Set_CEP(const QString& Value) {
-  SetChildText("CEP", Value);
-}
-void TXMLTEndereco::Set_cPais(const QString& Value) {
-  SetChildText("cPais", Value);
-}
-void TXMLTEndereco::Set_xPais(const QString& Value) {
-  SetChildText("xPais", Value);
-}
-void TXMLTEndereco::Set_fone(const QString& Value) {
-  SetChildText("fone", Value);
-}
+void TXMLTEndereco::Set_xLgr(const QString& Value) { SetChildText("xLgr", Value); }
+void TXMLTEndereco::Set_nro(const QString& Value) { SetChildText("nro", Value); }
+void TXMLTEndereco::Set_xCpl(const QString& Value) { SetChildText("xCpl", Value); }
+void TXMLTEndereco::Set_xBairro(const QString& Value) { SetChildText("xBairro", Value); }
+void TXMLTEndereco::Set_cMun(const QString& Value) { SetChildText("cMun", Value); }
+void TXMLTEndereco::Set_xMun(const QString& Value) { SetChildText("xMun", Value); }
+void TXMLTEndereco::Set_UF(const QString& Value) { SetChildText("UF", Value); }
+void TXMLTEndereco::Set_CEP(const QString& Value) { SetChildText("CEP", Value); }
+void TXMLTEndereco::Set_cPais(const QString& Value) { SetChildText("cPais", Value); }
+void TXMLTEndereco::Set_xPais(const QString& Value) { SetChildText("xPais", Value); }
+void TXMLTEndereco::Set_fone(const QString& Value) { SetChildText("fone", Value); }
 
 TXMLNode* TXMLTLocal::Create() { return new TXMLTLocal; }
 QString TXMLTLocal::Get_CNPJ() { return ChildText("CNPJ"); }
@@ -774,64 +522,28 @@ QString TXMLTLocal::Get_xPais() { return ChildText("xPais"); }
 QString TXMLTLocal::Get_fone() { return ChildText("fone"); }
 QString TXMLTLocal::Get_email() { return ChildText("email"); }
 QString TXMLTLocal::Get_IE() { return ChildText("IE"); }
-void TXMLTLocal::Set_CNPJ(const QString& Value) {
-  SetChildText("CNPJ", Value);
-}
-void TXMLTLocal::Set_CPF(const QString& Value) {
-  SetChildText("CPF", Value);
-}
-void TXMLTLocal::Set_xNome(const QString& Value) {
-  SetChildText("xNome", Value);
-}
-void TXMLTLocal::Set_xLgr(const QString& Value) {
-  SetChildText("xLgr", Value);
-}
-void TXMLTLocal::Set_nro(const QString& Value) {
-  SetChildText("nro", Value);
-}
-void TXMLTLocal::Set_xCpl(const QString& Value) {
-  SetChildText("xCpl", Value);
-}
-void TXMLTLocal::Set_xBairro(const QString& Value) {
-  SetChildText("xBairro", Value);
-}
-void TXMLTLocal::Set_cMun(const QString& Value) {
-  SetChildText("cMun", Value);
-}
-void TXMLTLocal::Set_xMun(const QString& Value) {
-  SetChildText("xMun", Value);
-}
-void TXMLTLocal::Set_UF(const QString& Value) {
-  SetChildText("UF", Value);
-}
-void TXMLTLocal::Set_CEP(const QString& Value) {
-  SetChildText("CEP", Value);
-}
-void TXMLTLocal::Set_cPais(const QString& Value) {
-  SetChildText("cPais", Value);
-}
-void TXMLTLocal::Set_xPais(const QString& Value) {
-  SetChildText("xPais", Value);
-}
-void TXMLTLocal::Set_fone(const QString& Value) {
-  SetChildText("fone", Value);
-}
-void TXMLTLocal::Set_email(const QString& Value) {
-  SetChildText("email", Value);
-}
-void TXMLTLocal::Set_IE(const QString& Value) {
-  SetChildText("IE", Value);
-}
+void TXMLTLocal::Set_CNPJ(const QString& Value) { SetChildText("CNPJ", Value); }
+void TXMLTLocal::Set_CPF(const QString& Value) { SetChildText("CPF", Value); }
+void TXMLTLocal::Set_xNome(const QString& Value) { SetChildText("xNome", Value); }
+void TXMLTLocal::Set_xLgr(const QString& Value) { SetChildText("xLgr", Value); }
+void TXMLTLocal::Set_nro(const QString& Value) { SetChildText("nro", Value); }
+void TXMLTLocal::Set_xCpl(const QString& Value) { SetChildText("xCpl", Value); }
+void TXMLTLocal::Set_xBairro(const QString& Value) { SetChildText("xBairro", Value); }
+void TXMLTLocal::Set_cMun(const QString& Value) { SetChildText("cMun", Value); }
+void TXMLTLocal::Set_xMun(const QString& Value) { SetChildText("xMun", Value); }
+void TXMLTLocal::Set_UF(const QString& Value) { SetChildText("UF", Value); }
+void TXMLTLocal::Set_CEP(const QString& Value) { SetChildText("CEP", Value); }
+void TXMLTLocal::Set_cPais(const QString& Value) { SetChildText("cPais", Value); }
+void TXMLTLocal::Set_xPais(const QString& Value) { SetChildText("xPais", Value); }
+void TXMLTLocal::Set_fone(const QString& Value) { SetChildText("fone", Value); }
+void TXMLTLocal::Set_email(const QString& Value) { SetChildText("email", Value); }
+void TXMLTLocal::Set_IE(const QString& Value) { SetChildText("IE", Value); }
 
 TXMLNode* TXMLAutXML::Create() { return new TXMLAutXML; }
 QString TXMLAutXML::Get_CNPJ() { return ChildText("CNPJ"); }
 QString TXMLAutXML::Get_CPF() { return ChildText("CPF"); }
-void TXMLAutXML::Set_CNPJ(const QString& Value) {
-  SetChildText("CNPJ", Value);
-}
-void TXMLAutXML::Set_CPF(const QString& Value) {
-  SetChildText("CPF", Value);
-}
+void TXMLAutXML::Set_CNPJ(const QString& Value) { SetChildText("CNPJ", Value); }
+void TXMLAutXML::Set_CPF(const QString& Value) { SetChildText("CPF", Value); }
 
 IXMLAutXML TXMLAutXMLList::Add() { return Handle(Cast<TXMLAutXML>(AddItem(-1))); }
 IXMLAutXML TXMLAutXMLList::Insert(int Index) { return Handle(Cast<TXMLAutXML>(AddItem(Index))); }
@@ -855,15 +567,9 @@ QString TXMLDet::Get_infAdProd() { return ChildText("infAdProd"); }
 IXMLObsItem TXMLDet::Get_obsItem() { return ChildGroup<TXMLObsItem>("obsItem"); }
 QString TXMLDet::Get_vItem() { return ChildText("vItem"); }
 IXMLDFeReferenciado TXMLDet::Get_DFeReferenciado() { return ChildGroup<TXMLDFeReferenciado>("DFeReferenciado"); }
-void TXMLDet::Set_nItem(const QString& Value) {
-  SetAttributeText("nItem", Value);
-}
-void TXMLDet::Set_infAdProd(const QString& Value) {
-  SetChildText("infAdProd", Value);
-}
-void TXMLDet::Set_vItem(const QString& Value) {
-  SetChildText("vItem", Value);
-}
+void TXMLDet::Set_nItem(const QString& Value) { SetAttributeText("nItem", Value); }
+void TXMLDet::Set_infAdProd(const QString& Value) { SetChildText("infAdProd", Value); }
+void TXMLDet::Set_vItem(const QString& Value) { SetChildText("vItem", Value); }
 
 IXMLDet TXMLDetList::Add() { return Handle(Cast<TXMLDet>(AddItem(-1))); }
 IXMLDet TXMLDetList::Insert(int Index) { return Handle(Cast<TXMLDet>(AddItem(Index))); }
@@ -932,99 +638,37 @@ IXMLMed TXMLProd::Get_med() { return ChildGroup<TXMLMed>("med"); }
 IXMLArmaList TXMLProd::Get_arma() { return Handle(FArma); }
 IXMLComb TXMLProd::Get_comb() { return ChildGroup<TXMLComb>("comb"); }
 QString TXMLProd::Get_nRECOPI() { return ChildText("nRECOPI"); }
-void TXMLProd::Set_cProd(const QString& Value) {
-  SetChildText("cProd", Value);
-}
-void TXMLProd::Set_cEAN(const QString& Value) {
-  SetChildText("cEAN", Value);
-}
-void TXMLProd::Set_cBarra(const QString& Value) {
-  SetChildText("cBarra", Value);
-}
-void TXMLProd::Set_xProd(const QString& Value) {
-  SetChildText("xProd", Value);
-}
-void TXMLProd::Set_NCM(const QString& Value) {
-  SetChildText("NCM", Value);
-}
-void TXMLProd::Set_CEST(const QString& Value) {
-  SetChildText("CEST", Value);
-}
-void TXMLProd::Set_indEscala(const QString& Value) {
-  SetChildText("indEscala", Value);
-}
-void TXMLProd::Set_CNPJFab(const QString& Value) {
-  SetChildText("CNPJFab", Value);
-}
-void TXMLProd::Set_cBenef(const QString& Value) {
-  SetChildText("cBenef", Value);
-}
-void TXMLProd::Set_tpCredPresIBSZFM(const QString& Value) {
-  SetChildText("tpCredPresIBSZFM", Value);
-}
-void TXMLProd::Set_EXTIPI(const QString& Value) {
-  SetChildText("EXTIPI", Value);
-}
-void TXMLProd::Set_CFOP(const QString& Value) {
-  SetChildText("CFOP", Value);
-}
-void TXMLProd::Set_uCom(const QString& Value) {
-  SetChildText("uCom", Value);
-}
-void TXMLProd::Set_qCom(const QString& Value) {
-  SetChildText("qCom", Value);
-}
-void TXMLProd::Set_vUnCom(const QString& Value) {
-  SetChildText("vUnCom", Value);
-}
-void TXMLProd::Set_vProd(const QString& Value) {
-  SetChildText("vProd", Value);
-}
-void TXMLProd::Set_cEANTrib(const QString& Value) {
-  SetChildText("cEANTrib", Value);
-}
-void TXMLProd::Set_cBarraTrib(const QString& Value) {
-  SetChildText("cBarraTrib", Value);
-}
-void TXMLProd::Set_uTrib(const QString& Value) {
-  SetChildText("uTrib", Value);
-}
-void TXMLProd::Set_qTrib(const QString& Value) {
-  SetChildText("qTrib", Value);
-}
-void TXMLProd::Set_vUnTrib(const QString& Value) {
-  SetChildText("vUnTrib", Value);
-}
-void TXMLProd::Set_vFrete(const QString& Value) {
-  SetChildText("vFrete", Value);
-}
-void TXMLProd::Set_vSeg(const QString& Value) {
-  SetChildText("vSeg", Value);
-}
-void TXMLProd::Set_vDesc(const QString& Value) {
-  SetChildText("vDesc", Value);
-}
-void TXMLProd::Set_vOutro(const QString& Value) {
-  SetChildText("vOutro", Value);
-}
-void TXMLProd::Set_indTot(const QString& Value) {
-  SetChildText("indTot", Value);
-}
-void TXMLProd::Set_indBemMovelUsado(const QString& Value) {
-  SetChildText("indBemMovelUsado", Value);
-}
-void TXMLProd::Set_xPed(const QString& Value) {
-  SetChildText("xPed", Value);
-}
-void TXMLProd::Set_nItemPed(const QString& Value) {
-  SetChildText("nItemPed", Value);
-}
-void TXMLProd::Set_nFCI(const QString& Value) {
-  SetChildText("nFCI", Value);
-}
-void TXMLProd::Set_nRECOPI(const QString& Value) {
-  SetChildText("nRECOPI", Value);
-}
+void TXMLProd::Set_cProd(const QString& Value) { SetChildText("cProd", Value); }
+void TXMLProd::Set_cEAN(const QString& Value) { SetChildText("cEAN", Value); }
+void TXMLProd::Set_cBarra(const QString& Value) { SetChildText("cBarra", Value); }
+void TXMLProd::Set_xProd(const QString& Value) { SetChildText("xProd", Value); }
+void TXMLProd::Set_NCM(const QString& Value) { SetChildText("NCM", Value); }
+void TXMLProd::Set_CEST(const QString& Value) { SetChildText("CEST", Value); }
+void TXMLProd::Set_indEscala(const QString& Value) { SetChildText("indEscala", Value); }
+void TXMLProd::Set_CNPJFab(const QString& Value) { SetChildText("CNPJFab", Value); }
+void TXMLProd::Set_cBenef(const QString& Value) { SetChildText("cBenef", Value); }
+void TXMLProd::Set_tpCredPresIBSZFM(const QString& Value) { SetChildText("tpCredPresIBSZFM", Value); }
+void TXMLProd::Set_EXTIPI(const QString& Value) { SetChildText("EXTIPI", Value); }
+void TXMLProd::Set_CFOP(const QString& Value) { SetChildText("CFOP", Value); }
+void TXMLProd::Set_uCom(const QString& Value) { SetChildText("uCom", Value); }
+void TXMLProd::Set_qCom(const QString& Value) { SetChildText("qCom", Value); }
+void TXMLProd::Set_vUnCom(const QString& Value) { SetChildText("vUnCom", Value); }
+void TXMLProd::Set_vProd(const QString& Value) { SetChildText("vProd", Value); }
+void TXMLProd::Set_cEANTrib(const QString& Value) { SetChildText("cEANTrib", Value); }
+void TXMLProd::Set_cBarraTrib(const QString& Value) { SetChildText("cBarraTrib", Value); }
+void TXMLProd::Set_uTrib(const QString& Value) { SetChildText("uTrib", Value); }
+void TXMLProd::Set_qTrib(const QString& Value) { SetChildText("qTrib", Value); }
+void TXMLProd::Set_vUnTrib(const QString& Value) { SetChildText("vUnTrib", Value); }
+void TXMLProd::Set_vFrete(const QString& Value) { SetChildText("vFrete", Value); }
+void TXMLProd::Set_vSeg(const QString& Value) { SetChildText("vSeg", Value); }
+void TXMLProd::Set_vDesc(const QString& Value) { SetChildText("vDesc", Value); }
+void TXMLProd::Set_vOutro(const QString& Value) { SetChildText("vOutro", Value); }
+void TXMLProd::Set_indTot(const QString& Value) { SetChildText("indTot", Value); }
+void TXMLProd::Set_indBemMovelUsado(const QString& Value) { SetChildText("indBemMovelUsado", Value); }
+void TXMLProd::Set_xPed(const QString& Value) { SetChildText("xPed", Value); }
+void TXMLProd::Set_nItemPed(const QString& Value) { SetChildText("nItemPed", Value); }
+void TXMLProd::Set_nFCI(const QString& Value) { SetChildText("nFCI", Value); }
+void TXMLProd::Set_nRECOPI(const QString& Value) { SetChildText("nRECOPI", Value); }
 
 IXMLNode TXMLNVEList::Add(const QString& Value) { return AddTextItem(-1, Value); }
 IXMLNode TXMLNVEList::Insert(int Index, const QString& Value) { return AddTextItem(Index, Value); }
@@ -1034,15 +678,9 @@ TXMLNode* TXMLGCred::Create() { return new TXMLGCred; }
 QString TXMLGCred::Get_cCredPresumido() { return ChildText("cCredPresumido"); }
 QString TXMLGCred::Get_pCredPresumido() { return ChildText("pCredPresumido"); }
 QString TXMLGCred::Get_vCredPresumido() { return ChildText("vCredPresumido"); }
-void TXMLGCred::Set_cCredPresumido(const QString& Value) {
-  SetChildText("cCredPresumido", Value);
-}
-void TXMLGCred::Set_pCredPresumido(const QString& Value) {
-  SetChildText("pCredPresumido", Value);
-}
-void TXMLGCred::Set_vCredPresumido(const QString& Value) {
-  SetChildText("vCredPresumido", Value);
-}
+void TXMLGCred::Set_cCredPresumido(const QString& Value) { SetChildText("cCredPresumido", Value); }
+void TXMLGCred::Set_pCredPresumido(const QString& Value) { SetChildText("pCredPresumido", Value); }
+void TXMLGCred::Set_vCredPresumido(const QString& Value) { SetChildText("vCredPresumido", Value); }
 
 IXMLGCred TXMLGCredList::Add() { return Handle(Cast<TXMLGCred>(AddItem(-1))); }
 IXMLGCred TXMLGCredList::Insert(int Index) { return Handle(Cast<TXMLGCred>(AddItem(Index))); }
@@ -1068,42 +706,18 @@ QString TXMLDI::Get_CPF() { return ChildText("CPF"); }
 QString TXMLDI::Get_UFTerceiro() { return ChildText("UFTerceiro"); }
 QString TXMLDI::Get_cExportador() { return ChildText("cExportador"); }
 IXMLAdiList TXMLDI::Get_adi() { return Handle(FAdi); }
-void TXMLDI::Set_nDI(const QString& Value) {
-  SetChildText("nDI", Value);
-}
-void TXMLDI::Set_dDI(const QString& Value) {
-  SetChildText("dDI", Value);
-}
-void TXMLDI::Set_xLocDesemb(const QString& Value) {
-  SetChildText("xLocDesemb", Value);
-}
-void TXMLDI::Set_UFDesemb(const QString& Value) {
-  SetChildText("UFDesemb", Value);
-}
-void TXMLDI::Set_dDesemb(const QString& Value) {
-  SetChildText("dDesemb", Value);
-}
-void TXMLDI::Set_tpViaTransp(const QString& Value) {
-  SetChildText("tpViaTransp", Value);
-}
-void TXMLDI::Set_vAFRMM(const QString& Value) {
-  SetChildText("vAFRMM", Value);
-}
-void TXMLDI::Set_tpIntermedio(const QString& Value) {
-  SetChildText("tpIntermedio", Value);
-}
-void TXMLDI::Set_CNPJ(const QString& Value) {
-  SetChildText("CNPJ", Value);
-}
-void TXMLDI::Set_CPF(const QString& Value) {
-  SetChildText("CPF", Value);
-}
-void TXMLDI::Set_UFTerceiro(const QString& Value) {
-  SetChildText("UFTerceiro", Value);
-}
-void TXMLDI::Set_cExportador(const QString& Value) {
-  SetChildText("cExportador", Value);
-}
+void TXMLDI::Set_nDI(const QString& Value) { SetChildText("nDI", Value); }
+void TXMLDI::Set_dDI(const QString& Value) { SetChildText("dDI", Value); }
+void TXMLDI::Set_xLocDesemb(const QString& Value) { SetChildText("xLocDesemb", Value); }
+void TXMLDI::Set_UFDesemb(const QString& Value) { SetChildText("UFDesemb", Value); }
+void TXMLDI::Set_dDesemb(const QString& Value) { SetChildText("dDesemb", Value); }
+void TXMLDI::Set_tpViaTransp(const QString& Value) { SetChildText("tpViaTransp", Value); }
+void TXMLDI::Set_vAFRMM(const QString& Value) { SetChildText("vAFRMM", Value); }
+void TXMLDI::Set_tpIntermedio(const QString& Value) { SetChildText("tpIntermedio", Value); }
+void TXMLDI::Set_CNPJ(const QString& Value) { SetChildText("CNPJ", Value); }
+void TXMLDI::Set_CPF(const QString& Value) { SetChildText("CPF", Value); }
+void TXMLDI::Set_UFTerceiro(const QString& Value) { SetChildText("UFTerceiro", Value); }
+void TXMLDI::Set_cExportador(const QString& Value) { SetChildText("cExportador", Value); }
 
 IXMLDI TXMLDIList::Add() { return Handle(Cast<TXMLDI>(AddItem(-1))); }
 IXMLDI TXMLDIList::Insert(int Index) { return Handle(Cast<TXMLDI>(AddItem(Index))); }
@@ -1115,21 +729,11 @@ QString TXMLAdi::Get_nSeqAdic() { return ChildText("nSeqAdic"); }
 QString TXMLAdi::Get_cFabricante() { return ChildText("cFabricante"); }
 QString TXMLAdi::Get_vDescDI() { return ChildText("vDescDI"); }
 QString TXMLAdi::Get_nDraw() { return ChildText("nDraw"); }
-void TXMLAdi::Set_nAdicao(const QString& Value) {
-  SetChildText("nAdicao", Value);
-}
-void TXMLAdi::Set_nSeqAdic(const QString& Value) {
-  SetChildText("nSeqAdic", Value);
-}
-void TXMLAdi::Set_cFabricante(const QString& Value) {
-  SetChildText("cFabricante", Value);
-}
-void TXMLAdi::Set_vDescDI(const QString& Value) {
-  SetChildText("vDescDI", Value);
-}
-void TXMLAdi::Set_nDraw(const QString& Value) {
-  SetChildText("nDraw", Value);
-}
+void TXMLAdi::Set_nAdicao(const QString& Value) { SetChildText("nAdicao", Value); }
+void TXMLAdi::Set_nSeqAdic(const QString& Value) { SetChildText("nSeqAdic", Value); }
+void TXMLAdi::Set_cFabricante(const QString& Value) { SetChildText("cFabricante", Value); }
+void TXMLAdi::Set_vDescDI(const QString& Value) { SetChildText("vDescDI", Value); }
+void TXMLAdi::Set_nDraw(const QString& Value) { SetChildText("nDraw", Value); }
 
 IXMLAdi TXMLAdiList::Add() { return Handle(Cast<TXMLAdi>(AddItem(-1))); }
 IXMLAdi TXMLAdiList::Insert(int Index) { return Handle(Cast<TXMLAdi>(AddItem(Index))); }
@@ -1143,9 +747,7 @@ void TXMLDetExport::AfterConstruction() {
 }
 QString TXMLDetExport::Get_nDraw() { return ChildText("nDraw"); }
 IXMLExportInd TXMLDetExport::Get_exportInd() { return ChildGroup<TXMLExportInd>("exportInd"); }
-void TXMLDetExport::Set_nDraw(const QString& Value) {
-  SetChildText("nDraw", Value);
-}
+void TXMLDetExport::Set_nDraw(const QString& Value) { SetChildText("nDraw", Value); }
 
 IXMLDetExport TXMLDetExportList::Add() { return Handle(Cast<TXMLDetExport>(AddItem(-1))); }
 IXMLDetExport TXMLDetExportList::Insert(int Index) { return Handle(Cast<TXMLDetExport>(AddItem(Index))); }
@@ -1155,15 +757,9 @@ TXMLNode* TXMLExportInd::Create() { return new TXMLExportInd; }
 QString TXMLExportInd::Get_nRE() { return ChildText("nRE"); }
 QString TXMLExportInd::Get_chNFe() { return ChildText("chNFe"); }
 QString TXMLExportInd::Get_qExport() { return ChildText("qExport"); }
-void TXMLExportInd::Set_nRE(const QString& Value) {
-  SetChildText("nRE", Value);
-}
-void TXMLExportInd::Set_chNFe(const QString& Value) {
-  SetChildText("chNFe", Value);
-}
-void TXMLExportInd::Set_qExport(const QString& Value) {
-  SetChildText("qExport", Value);
-}
+void TXMLExportInd::Set_nRE(const QString& Value) { SetChildText("nRE", Value); }
+void TXMLExportInd::Set_chNFe(const QString& Value) { SetChildText("chNFe", Value); }
+void TXMLExportInd::Set_qExport(const QString& Value) { SetChildText("qExport", Value); }
 
 TXMLNode* TXMLRastro::Create() { return new TXMLRastro; }
 QString TXMLRastro::Get_nLote() { return ChildText("nLote"); }
@@ -1171,21 +767,11 @@ QString TXMLRastro::Get_qLote() { return ChildText("qLote"); }
 QString TXMLRastro::Get_dFab() { return ChildText("dFab"); }
 QString TXMLRastro::Get_dVal() { return ChildText("dVal"); }
 QString TXMLRastro::Get_cAgreg() { return ChildText("cAgreg"); }
-void TXMLRastro::Set_nLote(const QString& Value) {
-  SetChildText("nLote", Value);
-}
-void TXMLRastro::Set_qLote(const QString& Value) {
-  SetChildText("qLote", Value);
-}
-void TXMLRastro::Set_dFab(const QString& Value) {
-  SetChildText("dFab", Value);
-}
-void TXMLRastro::Set_dVal(const QString& Value) {
-  SetChildText("dVal", Value);
-}
-void TXMLRastro::Set_cAgreg(const QString& Value) {
-  SetChildText("cAgreg", Value);
-}
+void TXMLRastro::Set_nLote(const QString& Value) { SetChildText("nLote", Value); }
+void TXMLRastro::Set_qLote(const QString& Value) { SetChildText("qLote", Value); }
+void TXMLRastro::Set_dFab(const QString& Value) { SetChildText("dFab", Value); }
+void TXMLRastro::Set_dVal(const QString& Value) { SetChildText("dVal", Value); }
+void TXMLRastro::Set_cAgreg(const QString& Value) { SetChildText("cAgreg", Value); }
 
 IXMLRastro TXMLRastroList::Add() { return Handle(Cast<TXMLRastro>(AddItem(-1))); }
 IXMLRastro TXMLRastroList::Insert(int Index) { return Handle(Cast<TXMLRastro>(AddItem(Index))); }
@@ -1194,26 +780,16 @@ IXMLRastro TXMLRastroList::Items(int Index) { return Handle(Cast<TXMLRastro>(Ite
 TXMLNode* TXMLInfProdNFF::Create() { return new TXMLInfProdNFF; }
 QString TXMLInfProdNFF::Get_cProdFisco() { return ChildText("cProdFisco"); }
 QString TXMLInfProdNFF::Get_cOperNFF() { return ChildText("cOperNFF"); }
-void TXMLInfProdNFF::Set_cProdFisco(const QString& Value) {
-  SetChildText("cProdFisco", Value);
-}
-void TXMLInfProdNFF::Set_cOperNFF(const QString& Value) {
-  SetChildText("cOperNFF", Value);
-}
+void TXMLInfProdNFF::Set_cProdFisco(const QString& Value) { SetChildText("cProdFisco", Value); }
+void TXMLInfProdNFF::Set_cOperNFF(const QString& Value) { SetChildText("cOperNFF", Value); }
 
 TXMLNode* TXMLInfProdEmb::Create() { return new TXMLInfProdEmb; }
 QString TXMLInfProdEmb::Get_xEmb() { return ChildText("xEmb"); }
 QString TXMLInfProdEmb::Get_qVolEmb() { return ChildText("qVolEmb"); }
 QString TXMLInfProdEmb::Get_uEmb() { return ChildText("uEmb"); }
-void TXMLInfProdEmb::Set_xEmb(const QString& Value) {
-  SetChildText("xEmb", Value);
-}
-void TXMLInfProdEmb::Set_qVolEmb(const QString& Value) {
-  SetChildText("qVolEmb", Value);
-}
-void TXMLInfProdEmb::Set_uEmb(const QString& Value) {
-  SetChildText("uEmb", Value);
-}
+void TXMLInfProdEmb::Set_xEmb(const QString& Value) { SetChildText("xEmb", Value); }
+void TXMLInfProdEmb::Set_qVolEmb(const QString& Value) { SetChildText("qVolEmb", Value); }
+void TXMLInfProdEmb::Set_uEmb(const QString& Value) { SetChildText("uEmb", Value); }
 
 TXMLNode* TXMLVeicProd::Create() { return new TXMLVeicProd; }
 QString TXMLVeicProd::Get_tpOp() { return ChildText("tpOp"); }
@@ -1240,110 +816,48 @@ QString TXMLVeicProd::Get_cMod() { return ChildText("cMod"); }
 QString TXMLVeicProd::Get_cCorDENATRAN() { return ChildText("cCorDENATRAN"); }
 QString TXMLVeicProd::Get_lota() { return ChildText("lota"); }
 QString TXMLVeicProd::Get_tpRest() { return ChildText("tpRest"); }
-void TXMLVeicProd::Set_tpOp(const QString& Value) {
-  SetChildText("tpOp", Value);
-}
-void TXMLVeicProd::Set_chassi(const QString& Value) {
-  SetChildText("chassi", Value);
-}
-void TXMLVeicProd::Set_cCor(const QString& Value) {
-  SetChildText("cCor", Value);
-}
-void TXMLVeicProd::Set_xCor(const QString& Value) {
-  SetChildText("xCor", Value);
-}
-void TXMLVeicProd::Set_pot(const QString& Value) {
-  SetChildText("pot", Value);
-}
-void TXMLVeicProd::Set_cilin(const QString& Value) {
-  SetChildText("cilin", Value);
-}
-void TXMLVeicProd::Set_pesoL(const QString& Value) {
-  SetChildText("pesoL", Value);
-}
-void TXMLVeicProd::Set_pesoB(const QString& Value) {
-  SetChildText("pesoB", Value);
-}
-void TXMLVeicProd::Set_nSerie(const QString& Value) {
-  SetChildText("nSerie", Value);
-}
-void TXMLVeicProd::Set_tpComb(const QString& Value) {
-  SetChildText("tpComb", Value);
-}
-void TXMLVeicProd::Set_nMotor(const QString& Value) {
-  SetChildText("nMotor", Value);
-}
-void TXMLVeicProd::Set_CMT(const QString& Value) {
-  SetChildText("CMT", Value);
-}
-void TXMLVeicProd::Set_dist(const QString& Value) {
-  SetChildText("dist", Value);
-}
-void TXMLVeicProd::Set_anoMod(const QString& Value) {
-  SetChildText("anoMod", Value);
-}
-void TXMLVeicProd::Set_anoFab(const QString& Value) {
-  SetChildText("anoFab", Value);
-}
-void TXMLVeicProd::Set_tpPint(const QString& Value) {
-  SetChildText("tpPint", Value);
-}
-void TXMLVeicProd::Set_tpVeic(const QString& Value) {
-  SetChildText("tpVeic", Value);
-}
-void TXMLVeicProd::Set_espVeic(const QString& Value) {
-  SetChildText("espVeic", Value);
-}
-void TXMLVeicProd::Set_VIN(const QString& Value) {
-  SetChildText("VIN", Value);
-}
-void TXMLVeicProd::Set_condVeic(const QString& Value) {
-  SetChildText("condVeic", Value);
-}
-void TXMLVeicProd::Set_cMod(const QString& Value) {
-  SetChildText("cMod", Value);
-}
-void TXMLVeicProd::Set_cCorDENATRAN(const QString& Value) {
-  SetChildText("cCorDENATRAN", Value);
-}
-void TXMLVeicProd::Set_lota(const QString& Value) {
-  SetChildText("lota", Value);
-}
-void TXMLVeicProd::Set_tpRest(const QString& Value) {
-  SetChildText("tpRest", Value);
-}
+void TXMLVeicProd::Set_tpOp(const QString& Value) { SetChildText("tpOp", Value); }
+void TXMLVeicProd::Set_chassi(const QString& Value) { SetChildText("chassi", Value); }
+void TXMLVeicProd::Set_cCor(const QString& Value) { SetChildText("cCor", Value); }
+void TXMLVeicProd::Set_xCor(const QString& Value) { SetChildText("xCor", Value); }
+void TXMLVeicProd::Set_pot(const QString& Value) { SetChildText("pot", Value); }
+void TXMLVeicProd::Set_cilin(const QString& Value) { SetChildText("cilin", Value); }
+void TXMLVeicProd::Set_pesoL(const QString& Value) { SetChildText("pesoL", Value); }
+void TXMLVeicProd::Set_pesoB(const QString& Value) { SetChildText("pesoB", Value); }
+void TXMLVeicProd::Set_nSerie(const QString& Value) { SetChildText("nSerie", Value); }
+void TXMLVeicProd::Set_tpComb(const QString& Value) { SetChildText("tpComb", Value); }
+void TXMLVeicProd::Set_nMotor(const QString& Value) { SetChildText("nMotor", Value); }
+void TXMLVeicProd::Set_CMT(const QString& Value) { SetChildText("CMT", Value); }
+void TXMLVeicProd::Set_dist(const QString& Value) { SetChildText("dist", Value); }
+void TXMLVeicProd::Set_anoMod(const QString& Value) { SetChildText("anoMod", Value); }
+void TXMLVeicProd::Set_anoFab(const QString& Value) { SetChildText("anoFab", Value); }
+void TXMLVeicProd::Set_tpPint(const QString& Value) { SetChildText("tpPint", Value); }
+void TXMLVeicProd::Set_tpVeic(const QString& Value) { SetChildText("tpVeic", Value); }
+void TXMLVeicProd::Set_espVeic(const QString& Value) { SetChildText("espVeic", Value); }
+void TXMLVeicProd::Set_VIN(const QString& Value) { SetChildText("VIN", Value); }
+void TXMLVeicProd::Set_condVeic(const QString& Value) { SetChildText("condVeic", Value); }
+void TXMLVeicProd::Set_cMod(const QString& Value) { SetChildText("cMod", Value); }
+void TXMLVeicProd::Set_cCorDENATRAN(const QString& Value) { SetChildText("cCorDENATRAN", Value); }
+void TXMLVeicProd::Set_lota(const QString& Value) { SetChildText("lota", Value); }
+void TXMLVeicProd::Set_tpRest(const QString& Value) { SetChildText("tpRest", Value); }
 
 TXMLNode* TXMLMed::Create() { return new TXMLMed; }
 QString TXMLMed::Get_cProdANVISA() { return ChildText("cProdANVISA"); }
 QString TXMLMed::Get_xMotivoIsencao() { return ChildText("xMotivoIsencao"); }
 QString TXMLMed::Get_vPMC() { return ChildText("vPMC"); }
-void TXMLMed::Set_cProdANVISA(const QString& Value) {
-  SetChildText("cProdANVISA", Value);
-}
-void TXMLMed::Set_xMotivoIsencao(const QString& Value) {
-  SetChildText("xMotivoIsencao", Value);
-}
-void TXMLMed::Set_vPMC(const QString& Value) {
-  SetChildText("vPMC", Value);
-}
+void TXMLMed::Set_cProdANVISA(const QString& Value) { SetChildText("cProdANVISA", Value); }
+void TXMLMed::Set_xMotivoIsencao(const QString& Value) { SetChildText("xMotivoIsencao", Value); }
+void TXMLMed::Set_vPMC(const QString& Value) { SetChildText("vPMC", Value); }
 
 TXMLNode* TXMLArma::Create() { return new TXMLArma; }
 QString TXMLArma::Get_tpArma() { return ChildText("tpArma"); }
 QString TXMLArma::Get_nSerie() { return ChildText("nSerie"); }
 QString TXMLArma::Get_nCano() { return ChildText("nCano"); }
 QString TXMLArma::Get_descr() { return ChildText("descr"); }
-void TXMLArma::Set_tpArma(const QString& Value) {
-  SetChildText("tpArma", Value);
-}
-void TXMLArma::Set_nSerie(const QString& Value) {
-  SetChildText("nSerie", Value);
-}
-void TXMLArma::Set_nCano(const QString& Value) {
-  SetChildText("nCano", Value);
-}
-void TXMLArma::Set_descr(const QString& Value) {
-  SetChildText("descr", Value);
-}
+void TXMLArma::Set_tpArma(const QString& Value) { SetChildText("tpArma", Value); }
+void TXMLArma::Set_nSerie(const QString& Value) { SetChildText("nSerie", Value); }
+void TXMLArma::Set_nCano(const QString& Value) { SetChildText("nCano", Value); }
+void TXMLArma::Set_descr(const QString& Value) { SetChildText("descr", Value); }
 
 IXMLArma TXMLArmaList::Add() { return Handle(Cast<TXMLArma>(AddItem(-1))); }
 IXMLArma TXMLArmaList::Insert(int Index) { return Handle(Cast<TXMLArma>(AddItem(Index))); }
@@ -1371,50 +885,24 @@ IXMLCIDE TXMLComb::Get_CIDE() { return ChildGroup<TXMLCIDE>("CIDE"); }
 IXMLEncerrante TXMLComb::Get_encerrante() { return ChildGroup<TXMLEncerrante>("encerrante"); }
 QString TXMLComb::Get_pBio() { return ChildText("pBio"); }
 IXMLOrigCombList TXMLComb::Get_origComb() { return Handle(FOrigComb); }
-void TXMLComb::Set_cProdANP(const QString& Value) {
-  SetChildText("cProdANP", Value);
-}
-void TXMLComb::Set_descANP(const QString& Value) {
-  SetChildText("descANP", Value);
-}
-void TXMLComb::Set_pGLP(const QString& Value) {
-  SetChildText("pGLP", Value);
-}
-void TXMLComb::Set_pGNn(const QString& Value) {
-  SetChildText("pGNn", Value);
-}
-void TXMLComb::Set_pGNi(const QString& Value) {
-  SetChildText("pGNi", Value);
-}
-void TXMLComb::Set_vPart(const QString& Value) {
-  SetChildText("vPart", Value);
-}
-void TXMLComb::Set_CODIF(const QString& Value) {
-  SetChildText("CODIF", Value);
-}
-void TXMLComb::Set_qTemp(const QString& Value) {
-  SetChildText("qTemp", Value);
-}
-void TXMLComb::Set_UFCons(const QString& Value) {
-  SetChildText("UFCons", Value);
-}
-void TXMLComb::Set_pBio(const QString& Value) {
-  SetChildText("pBio", Value);
-}
+void TXMLComb::Set_cProdANP(const QString& Value) { SetChildText("cProdANP", Value); }
+void TXMLComb::Set_descANP(const QString& Value) { SetChildText("descANP", Value); }
+void TXMLComb::Set_pGLP(const QString& Value) { SetChildText("pGLP", Value); }
+void TXMLComb::Set_pGNn(const QString& Value) { SetChildText("pGNn", Value); }
+void TXMLComb::Set_pGNi(const QString& Value) { SetChildText("pGNi", Value); }
+void TXMLComb::Set_vPart(const QString& Value) { SetChildText("vPart", Value); }
+void TXMLComb::Set_CODIF(const QString& Value) { SetChildText("CODIF", Value); }
+void TXMLComb::Set_qTemp(const QString& Value) { SetChildText("qTemp", Value); }
+void TXMLComb::Set_UFCons(const QString& Value) { SetChildText("UFCons", Value); }
+void TXMLComb::Set_pBio(const QString& Value) { SetChildText("pBio", Value); }
 
 TXMLNode* TXMLCIDE::Create() { return new TXMLCIDE; }
 QString TXMLCIDE::Get_qBCProd() { return ChildText("qBCProd"); }
 QString TXMLCIDE::Get_vAliqProd() { return ChildText("vAliqProd"); }
 QString TXMLCIDE::Get_vCIDE() { return ChildText("vCIDE"); }
-void TXMLCIDE::Set_qBCProd(const QString& Value) {
-  SetChildText("qBCProd", Value);
-}
-void TXMLCIDE::Set_vAliqProd(const QString& Value) {
-  SetChildText("vAliqProd", Value);
-}
-void TXMLCIDE::Set_vCIDE(const QString& Value) {
-  SetChildText("vCIDE", Value);
-}
+void TXMLCIDE::Set_qBCProd(const QString& Value) { SetChildText("qBCProd", Value); }
+void TXMLCIDE::Set_vAliqProd(const QString& Value) { SetChildText("vAliqProd", Value); }
+void TXMLCIDE::Set_vCIDE(const QString& Value) { SetChildText("vCIDE", Value); }
 
 TXMLNode* TXMLEncerrante::Create() { return new TXMLEncerrante; }
 QString TXMLEncerrante::Get_nBico() { return ChildText("nBico"); }
@@ -1422,35 +910,19 @@ QString TXMLEncerrante::Get_nBomba() { return ChildText("nBomba"); }
 QString TXMLEncerrante::Get_nTanque() { return ChildText("nTanque"); }
 QString TXMLEncerrante::Get_vEncIni() { return ChildText("vEncIni"); }
 QString TXMLEncerrante::Get_vEncFin() { return ChildText("vEncFin"); }
-void TXMLEncerrante::Set_nBico(const QString& Value) {
-  SetChildText("nBico", Value);
-}
-void TXMLEncerrante::Set_nBomba(const QString& Value) {
-  SetChildText("nBomba", Value);
-}
-void TXMLEncerrante::Set_nTanque(const QString& Value) {
-  SetChildText("nTanque", Value);
-}
-void TXMLEncerrante::Set_vEncIni(const QString& Value) {
-  SetChildText("vEncIni", Value);
-}
-void TXMLEncerrante::Set_vEncFin(const QString& Value) {
-  SetChildText("vEncFin", Value);
-}
+void TXMLEncerrante::Set_nBico(const QString& Value) { SetChildText("nBico", Value); }
+void TXMLEncerrante::Set_nBomba(const QString& Value) { SetChildText("nBomba", Value); }
+void TXMLEncerrante::Set_nTanque(const QString& Value) { SetChildText("nTanque", Value); }
+void TXMLEncerrante::Set_vEncIni(const QString& Value) { SetChildText("vEncIni", Value); }
+void TXMLEncerrante::Set_vEncFin(const QString& Value) { SetChildText("vEncFin", Value); }
 
 TXMLNode* TXMLOrigComb::Create() { return new TXMLOrigComb; }
 QString TXMLOrigComb::Get_indImport() { return ChildText("indImport"); }
 QString TXMLOrigComb::Get_cUFOrig() { return ChildText("cUFOrig"); }
 QString TXMLOrigComb::Get_pOrig() { return ChildText("pOrig"); }
-void TXMLOrigComb::Set_indImport(const QString& Value) {
-  SetChildText("indImport", Value);
-}
-void TXMLOrigComb::Set_cUFOrig(const QString& Value) {
-  SetChildText("cUFOrig", Value);
-}
-void TXMLOrigComb::Set_pOrig(const QString& Value) {
-  SetChildText("pOrig", Value);
-}
+void TXMLOrigComb::Set_indImport(const QString& Value) { SetChildText("indImport", Value); }
+void TXMLOrigComb::Set_cUFOrig(const QString& Value) { SetChildText("cUFOrig", Value); }
+void TXMLOrigComb::Set_pOrig(const QString& Value) { SetChildText("pOrig", Value); }
 
 IXMLOrigComb TXMLOrigCombList::Add() { return Handle(Cast<TXMLOrigComb>(AddItem(-1))); }
 IXMLOrigComb TXMLOrigCombList::Insert(int Index) { return Handle(Cast<TXMLOrigComb>(AddItem(Index))); }
@@ -1484,9 +956,7 @@ IXMLCOFINSST TXMLImposto::Get_COFINSST() { return ChildGroup<TXMLCOFINSST>("COFI
 IXMLICMSUFDest TXMLImposto::Get_ICMSUFDest() { return ChildGroup<TXMLICMSUFDest>("ICMSUFDest"); }
 IXMLTIS TXMLImposto::Get_IS() { return ChildGroup<TXMLTIS>("IS"); }
 IXMLTTribNFe TXMLImposto::Get_IBSCBS() { return ChildGroup<TXMLTTribNFe>("IBSCBS"); }
-void TXMLImposto::Set_vTotTrib(const QString& Value) {
-  SetChildText("vTotTrib", Value);
-}
+void TXMLImposto::Set_vTotTrib(const QString& Value) { SetChildText("vTotTrib", Value); }
 
 TXMLNode* TXMLICMS::Create() { return new TXMLICMS; }
 
@@ -1545,30 +1015,14 @@ QString TXMLICMS00::Get_pICMS() { return ChildText("pICMS"); }
 QString TXMLICMS00::Get_vICMS() { return ChildText("vICMS"); }
 QString TXMLICMS00::Get_pFCP() { return ChildText("pFCP"); }
 QString TXMLICMS00::Get_vFCP() { return ChildText("vFCP"); }
-void TXMLICMS00::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMS00::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLICMS00::Set_modBC(const QString& Value) {
-  SetChildText("modBC", Value);
-}
-void TXMLICMS00::Set_vBC(const QString& Value) {
-  SetChildText("vBC", Value);
-}
-void TXMLICMS00::Set_pICMS(const QString& Value) {
-  SetChildText("pICMS", Value);
-}
-void TXMLICMS00::Set_vICMS(const QString& Value) {
-  SetChildText("vICMS", Value);
-}
-void TXMLICMS00::Set_pFCP(const QString& Value) {
-  SetChildText("pFCP", Value);
-}
-void TXMLICMS00::Set_vFCP(const QString& Value) {
-  SetChildText("vFCP", Value);
-}
+void TXMLICMS00::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMS00::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLICMS00::Set_modBC(const QString& Value) { SetChildText("modBC", Value); }
+void TXMLICMS00::Set_vBC(const QString& Value) { SetChildText("vBC", Value); }
+void TXMLICMS00::Set_pICMS(const QString& Value) { SetChildText("pICMS", Value); }
+void TXMLICMS00::Set_vICMS(const QString& Value) { SetChildText("vICMS", Value); }
+void TXMLICMS00::Set_pFCP(const QString& Value) { SetChildText("pFCP", Value); }
+void TXMLICMS00::Set_vFCP(const QString& Value) { SetChildText("vFCP", Value); }
 
 TXMLNode* TXMLICMS02::Create() { return new TXMLICMS02; }
 QString TXMLICMS02::Get_orig() { return ChildText("orig"); }
@@ -1576,21 +1030,11 @@ QString TXMLICMS02::Get_CST() { return ChildText("CST"); }
 QString TXMLICMS02::Get_qBCMono() { return ChildText("qBCMono"); }
 QString TXMLICMS02::Get_adRemICMS() { return ChildText("adRemICMS"); }
 QString TXMLICMS02::Get_vICMSMono() { return ChildText("vICMSMono"); }
-void TXMLICMS02::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMS02::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLICMS02::Set_qBCMono(const QString& Value) {
-  SetChildText("qBCMono", Value);
-}
-void TXMLICMS02::Set_adRemICMS(const QString& Value) {
-  SetChildText("adRemICMS", Value);
-}
-void TXMLICMS02::Set_vICMSMono(const QString& Value) {
-  SetChildText("vICMSMono", Value);
-}
+void TXMLICMS02::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMS02::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLICMS02::Set_qBCMono(const QString& Value) { SetChildText("qBCMono", Value); }
+void TXMLICMS02::Set_adRemICMS(const QString& Value) { SetChildText("adRemICMS", Value); }
+void TXMLICMS02::Set_vICMSMono(const QString& Value) { SetChildText("vICMSMono", Value); }
 
 TXMLNode* TXMLICMS10::Create() { return new TXMLICMS10; }
 QString TXMLICMS10::Get_orig() { return ChildText("orig"); }
@@ -1613,66 +1057,26 @@ QString TXMLICMS10::Get_pFCPST() { return ChildText("pFCPST"); }
 QString TXMLICMS10::Get_vFCPST() { return ChildText("vFCPST"); }
 QString TXMLICMS10::Get_vICMSSTDeson() { return ChildText("vICMSSTDeson"); }
 QString TXMLICMS10::Get_motDesICMSST() { return ChildText("motDesICMSST"); }
-void TXMLICMS10::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMS10::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLICMS10::Set_modBC(const QString& Value) {
-  SetChildText("modBC", Value);
-}
-void TXMLICMS10::Set_vBC(const QString& Value) {
-  SetChildText("vBC", Value);
-}
-void TXMLICMS10::Set_pICMS(const QString& Value) {
-  SetChildText("pICMS", Value);
-}
-void TXMLICMS10::Set_vICMS(const QString& Value) {
-  SetChildText("vICMS", Value);
-}
-void TXMLICMS10::Set_vBCFCP(const QString& Value) {
-  SetChildText("vBCFCP", Value);
-}
-void TXMLICMS10::Set_pFCP(const QString& Value) {
-  SetChildText("pFCP", Value);
-}
-void TXMLICMS10::Set_vFCP(const QString& Value) {
-  SetChildText("vFCP", Value);
-}
-void TXMLICMS10::Set_modBCST(const QString& Value) {
-  SetChildText("modBCST", Value);
-}
-void TXMLICMS10::Set_pMVAST(const QString& Value) {
-  SetChildText("pMVAST", Value);
-}
-void TXMLICMS10::Set_pRedBCST(const QString& Value) {
-  SetChildText("pRedBCST", Value);
-}
-void TXMLICMS10::Set_vBCST(const QString& Value) {
-  SetChildText("vBCST", Value);
-}
-void TXMLICMS10::Set_pICMSST(const QString& Value) {
-  SetChildText("pICMSST", Value);
-}
-void TXMLICMS10::Set_vICMSST(const QString& Value) {
-  SetChildText("vICMSST", Value);
-}
-void TXMLICMS10::Set_vBCFCPST(const QString& Value) {
-  SetChildText("vBCFCPST", Value);
-}
-void TXMLICMS10::Set_pFCPST(const QString& Value) {
-  SetChildText("pFCPST", Value);
-}
-void TXMLICMS10::Set_vFCPST(const QString& Value) {
-  SetChildText("vFCPST", Value);
-}
-void TXMLICMS10::Set_vICMSSTDeson(const QString& Value) {
-  SetChildText("vICMSSTDeson", Value);
-}
-void TXMLICMS10::Set_motDesICMSST(const QString& Value) {
-  SetChildText("motDesICMSST", Value);
-}
+void TXMLICMS10::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMS10::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLICMS10::Set_modBC(const QString& Value) { SetChildText("modBC", Value); }
+void TXMLICMS10::Set_vBC(const QString& Value) { SetChildText("vBC", Value); }
+void TXMLICMS10::Set_pICMS(const QString& Value) { SetChildText("pICMS", Value); }
+void TXMLICMS10::Set_vICMS(const QString& Value) { SetChildText("vICMS", Value); }
+void TXMLICMS10::Set_vBCFCP(const QString& Value) { SetChildText("vBCFCP", Value); }
+void TXMLICMS10::Set_pFCP(const QString& Value) { SetChildText("pFCP", Value); }
+void TXMLICMS10::Set_vFCP(const QString& Value) { SetChildText("vFCP", Value); }
+void TXMLICMS10::Set_modBCST(const QString& Value) { SetChildText("modBCST", Value); }
+void TXMLICMS10::Set_pMVAST(const QString& Value) { SetChildText("pMVAST", Value); }
+void TXMLICMS10::Set_pRedBCST(const QString& Value) { SetChildText("pRedBCST", Value); }
+void TXMLICMS10::Set_vBCST(const QString& Value) { SetChildText("vBCST", Value); }
+void TXMLICMS10::Set_pICMSST(const QString& Value) { SetChildText("pICMSST", Value); }
+void TXMLICMS10::Set_vICMSST(const QString& Value) { SetChildText("vICMSST", Value); }
+void TXMLICMS10::Set_vBCFCPST(const QString& Value) { SetChildText("vBCFCPST", Value); }
+void TXMLICMS10::Set_pFCPST(const QString& Value) { SetChildText("pFCPST", Value); }
+void TXMLICMS10::Set_vFCPST(const QString& Value) { SetChildText("vFCPST", Value); }
+void TXMLICMS10::Set_vICMSSTDeson(const QString& Value) { SetChildText("vICMSSTDeson", Value); }
+void TXMLICMS10::Set_motDesICMSST(const QString& Value) { SetChildText("motDesICMSST", Value); }
 
 TXMLNode* TXMLICMS15::Create() { return new TXMLICMS15; }
 QString TXMLICMS15::Get_orig() { return ChildText("orig"); }
@@ -1685,36 +1089,16 @@ QString TXMLICMS15::Get_adRemICMSReten() { return ChildText("adRemICMSReten"); }
 QString TXMLICMS15::Get_vICMSMonoReten() { return ChildText("vICMSMonoReten"); }
 QString TXMLICMS15::Get_pRedAdRem() { return ChildText("pRedAdRem"); }
 QString TXMLICMS15::Get_motRedAdRem() { return ChildText("motRedAdRem"); }
-void TXMLICMS15::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMS15::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLICMS15::Set_qBCMono(const QString& Value) {
-  SetChildText("qBCMono", Value);
-}
-void TXMLICMS15::Set_adRemICMS(const QString& Value) {
-  SetChildText("adRemICMS", Value);
-}
-void TXMLICMS15::Set_vICMSMono(const QString& Value) {
-  SetChildText("vICMSMono", Value);
-}
-void TXMLICMS15::Set_qBCMonoReten(const QString& Value) {
-  SetChildText("qBCMonoReten", Value);
-}
-void TXMLICMS15::Set_adRemICMSReten(const QString& Value) {
-  SetChildText("adRemICMSReten", Value);
-}
-void TXMLICMS15::Set_vICMSMonoReten(const QString& Value) {
-  SetChildText("vICMSMonoReten", Value);
-}
-void TXMLICMS15::Set_pRedAdRem(const QString& Value) {
-  SetChildText("pRedAdRem", Value);
-}
-void TXMLICMS15::Set_motRedAdRem(const QString& Value) {
-  SetChildText("motRedAdRem", Value);
-}
+void TXMLICMS15::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMS15::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLICMS15::Set_qBCMono(const QString& Value) { SetChildText("qBCMono", Value); }
+void TXMLICMS15::Set_adRemICMS(const QString& Value) { SetChildText("adRemICMS", Value); }
+void TXMLICMS15::Set_vICMSMono(const QString& Value) { SetChildText("vICMSMono", Value); }
+void TXMLICMS15::Set_qBCMonoReten(const QString& Value) { SetChildText("qBCMonoReten", Value); }
+void TXMLICMS15::Set_adRemICMSReten(const QString& Value) { SetChildText("adRemICMSReten", Value); }
+void TXMLICMS15::Set_vICMSMonoReten(const QString& Value) { SetChildText("vICMSMonoReten", Value); }
+void TXMLICMS15::Set_pRedAdRem(const QString& Value) { SetChildText("pRedAdRem", Value); }
+void TXMLICMS15::Set_motRedAdRem(const QString& Value) { SetChildText("motRedAdRem", Value); }
 
 TXMLNode* TXMLICMS20::Create() { return new TXMLICMS20; }
 QString TXMLICMS20::Get_orig() { return ChildText("orig"); }
@@ -1730,45 +1114,19 @@ QString TXMLICMS20::Get_vFCP() { return ChildText("vFCP"); }
 QString TXMLICMS20::Get_vICMSDeson() { return ChildText("vICMSDeson"); }
 QString TXMLICMS20::Get_motDesICMS() { return ChildText("motDesICMS"); }
 QString TXMLICMS20::Get_indDeduzDeson() { return ChildText("indDeduzDeson"); }
-void TXMLICMS20::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMS20::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLICMS20::Set_modBC(const QString& Value) {
-  SetChildText("modBC", Value);
-}
-void TXMLICMS20::Set_pRedBC(const QString& Value) {
-  SetChildText("pRedBC", Value);
-}
-void TXMLICMS20::Set_vBC(const QString& Value) {
-  SetChildText("vBC", Value);
-}
-void TXMLICMS20::Set_pICMS(const QString& Value) {
-  SetChildText("pICMS", Value);
-}
-void TXMLICMS20::Set_vICMS(const QString& Value) {
-  SetChildText("vICMS", Value);
-}
-void TXMLICMS20::Set_vBCFCP(const QString& Value) {
-  SetChildText("vBCFCP", Value);
-}
-void TXMLICMS20::Set_pFCP(const QString& Value) {
-  SetChildText("pFCP", Value);
-}
-void TXMLICMS20::Set_vFCP(const QString& Value) {
-  SetChildText("vFCP", Value);
-}
-void TXMLICMS20::Set_vICMSDeson(const QString& Value) {
-  SetChildText("vICMSDeson", Value);
-}
-void TXMLICMS20::Set_motDesICMS(const QString& Value) {
-  SetChildText("motDesICMS", Value);
-}
-void TXMLICMS20::Set_indDeduzDeson(const QString& Value) {
-  SetChildText("indDeduzDeson", Value);
-}
+void TXMLICMS20::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMS20::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLICMS20::Set_modBC(const QString& Value) { SetChildText("modBC", Value); }
+void TXMLICMS20::Set_pRedBC(const QString& Value) { SetChildText("pRedBC", Value); }
+void TXMLICMS20::Set_vBC(const QString& Value) { SetChildText("vBC", Value); }
+void TXMLICMS20::Set_pICMS(const QString& Value) { SetChildText("pICMS", Value); }
+void TXMLICMS20::Set_vICMS(const QString& Value) { SetChildText("vICMS", Value); }
+void TXMLICMS20::Set_vBCFCP(const QString& Value) { SetChildText("vBCFCP", Value); }
+void TXMLICMS20::Set_pFCP(const QString& Value) { SetChildText("pFCP", Value); }
+void TXMLICMS20::Set_vFCP(const QString& Value) { SetChildText("vFCP", Value); }
+void TXMLICMS20::Set_vICMSDeson(const QString& Value) { SetChildText("vICMSDeson", Value); }
+void TXMLICMS20::Set_motDesICMS(const QString& Value) { SetChildText("motDesICMS", Value); }
+void TXMLICMS20::Set_indDeduzDeson(const QString& Value) { SetChildText("indDeduzDeson", Value); }
 
 TXMLNode* TXMLICMS30::Create() { return new TXMLICMS30; }
 QString TXMLICMS30::Get_orig() { return ChildText("orig"); }
@@ -1785,48 +1143,20 @@ QString TXMLICMS30::Get_vFCPST() { return ChildText("vFCPST"); }
 QString TXMLICMS30::Get_vICMSDeson() { return ChildText("vICMSDeson"); }
 QString TXMLICMS30::Get_motDesICMS() { return ChildText("motDesICMS"); }
 QString TXMLICMS30::Get_indDeduzDeson() { return ChildText("indDeduzDeson"); }
-void TXMLICMS30::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMS30::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLICMS30::Set_modBCST(const QString& Value) {
-  SetChildText("modBCST", Value);
-}
-void TXMLICMS30::Set_pMVAST(const QString& Value) {
-  SetChildText("pMVAST", Value);
-}
-void TXMLICMS30::Set_pRedBCST(const QString& Value) {
-  SetChildText("pRedBCST", Value);
-}
-void TXMLICMS30::Set_vBCST(const QString& Value) {
-  SetChildText("vBCST", Value);
-}
-void TXMLICMS30::Set_pICMSST(const QString& Value) {
-  SetChildText("pICMSST", Value);
-}
-void TXMLICMS30::Set_vICMSST(const QString& Value) {
-  SetChildText("vICMSST", Value);
-}
-void TXMLICMS30::Set_vBCFCPST(const QString& Value) {
-  SetChildText("vBCFCPST", Value);
-}
-void TXMLICMS30::Set_pFCPST(const QString& Value) {
-  SetChildText("pFCPST", Value);
-}
-void TXMLICMS30::Set_vFCPST(const QString& Value) {
-  SetChildText("vFCPST", Value);
-}
-void TXMLICMS30::Set_vICMSDeson(const QString& Value) {
-  SetChildText("vICMSDeson", Value);
-}
-void TXMLICMS30::Set_motDesICMS(const QString& Value) {
-  SetChildText("motDesICMS", Value);
-}
-void TXMLICMS30::Set_indDeduzDeson(const QString& Value) {
-  SetChildText("indDeduzDeson", Value);
-}
+void TXMLICMS30::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMS30::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLICMS30::Set_modBCST(const QString& Value) { SetChildText("modBCST", Value); }
+void TXMLICMS30::Set_pMVAST(const QString& Value) { SetChildText("pMVAST", Value); }
+void TXMLICMS30::Set_pRedBCST(const QString& Value) { SetChildText("pRedBCST", Value); }
+void TXMLICMS30::Set_vBCST(const QString& Value) { SetChildText("vBCST", Value); }
+void TXMLICMS30::Set_pICMSST(const QString& Value) { SetChildText("pICMSST", Value); }
+void TXMLICMS30::Set_vICMSST(const QString& Value) { SetChildText("vICMSST", Value); }
+void TXMLICMS30::Set_vBCFCPST(const QString& Value) { SetChildText("vBCFCPST", Value); }
+void TXMLICMS30::Set_pFCPST(const QString& Value) { SetChildText("pFCPST", Value); }
+void TXMLICMS30::Set_vFCPST(const QString& Value) { SetChildText("vFCPST", Value); }
+void TXMLICMS30::Set_vICMSDeson(const QString& Value) { SetChildText("vICMSDeson", Value); }
+void TXMLICMS30::Set_motDesICMS(const QString& Value) { SetChildText("motDesICMS", Value); }
+void TXMLICMS30::Set_indDeduzDeson(const QString& Value) { SetChildText("indDeduzDeson", Value); }
 
 TXMLNode* TXMLICMS40::Create() { return new TXMLICMS40; }
 QString TXMLICMS40::Get_orig() { return ChildText("orig"); }
@@ -1834,21 +1164,11 @@ QString TXMLICMS40::Get_CST() { return ChildText("CST"); }
 QString TXMLICMS40::Get_vICMSDeson() { return ChildText("vICMSDeson"); }
 QString TXMLICMS40::Get_motDesICMS() { return ChildText("motDesICMS"); }
 QString TXMLICMS40::Get_indDeduzDeson() { return ChildText("indDeduzDeson"); }
-void TXMLICMS40::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMS40::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLICMS40::Set_vICMSDeson(const QString& Value) {
-  SetChildText("vICMSDeson", Value);
-}
-void TXMLICMS40::Set_motDesICMS(const QString& Value) {
-  SetChildText("motDesICMS", Value);
-}
-void TXMLICMS40::Set_indDeduzDeson(const QString& Value) {
-  SetChildText("indDeduzDeson", Value);
-}
+void TXMLICMS40::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMS40::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLICMS40::Set_vICMSDeson(const QString& Value) { SetChildText("vICMSDeson", Value); }
+void TXMLICMS40::Set_motDesICMS(const QString& Value) { SetChildText("motDesICMS", Value); }
+void TXMLICMS40::Set_indDeduzDeson(const QString& Value) { SetChildText("indDeduzDeson", Value); }
 
 TXMLNode* TXMLICMS51::Create() { return new TXMLICMS51; }
 QString TXMLICMS51::Get_orig() { return ChildText("orig"); }
@@ -1868,57 +1188,23 @@ QString TXMLICMS51::Get_vFCP() { return ChildText("vFCP"); }
 QString TXMLICMS51::Get_pFCPDif() { return ChildText("pFCPDif"); }
 QString TXMLICMS51::Get_vFCPDif() { return ChildText("vFCPDif"); }
 QString TXMLICMS51::Get_vFCPEfet() { return ChildText("vFCPEfet"); }
-void TXMLICMS51::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMS51::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLICMS51::Set_modBC(const QString& Value) {
-  SetChildText("modBC", Value);
-}
-void TXMLICMS51::Set_pRedBC(const QString& Value) {
-  SetChildText("pRedBC", Value);
-}
-void TXMLICMS51::Set_cBenefRBC(const QString& Value) {
-  SetChildText("cBenefRBC", Value);
-}
-void TXMLICMS51::Set_vBC(const QString& Value) {
-  SetChildText("vBC", Value);
-}
-void TXMLICMS51::Set_pICMS(const QString& Value) {
-  SetChildText("pICMS", Value);
-}
-void TXMLICMS51::Set_vICMSOp(const QString& Value) {
-  SetChildText("vICMSOp", Value);
-}
-void TXMLICMS51::Set_pDif(const QString& Value) {
-  SetChildText("pDif", Value);
-}
-void TXMLICMS51::Set_vICMSDif(const QString& Value) {
-  SetChildText("vICMSDif", Value);
-}
-void TXMLICMS51::Set_vICMS(const QString& Value) {
-  SetChildText("vICMS", Value);
-}
-void TXMLICMS51::Set_vBCFCP(const QString& Value) {
-  SetChildText("vBCFCP", Value);
-}
-void TXMLICMS51::Set_pFCP(const QString& Value) {
-  SetChildText("pFCP", Value);
-}
-void TXMLICMS51::Set_vFCP(const QString& Value) {
-  SetChildText("vFCP", Value);
-}
-void TXMLICMS51::Set_pFCPDif(const QString& Value) {
-  SetChildText("pFCPDif", Value);
-}
-void TXMLICMS51::Set_vFCPDif(const QString& Value) {
-  SetChildText("vFCPDif", Value);
-}
-void TXMLICMS51::Set_vFCPEfet(const QString& Value) {
-  SetChildText("vFCPEfet", Value);
-}
+void TXMLICMS51::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMS51::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLICMS51::Set_modBC(const QString& Value) { SetChildText("modBC", Value); }
+void TXMLICMS51::Set_pRedBC(const QString& Value) { SetChildText("pRedBC", Value); }
+void TXMLICMS51::Set_cBenefRBC(const QString& Value) { SetChildText("cBenefRBC", Value); }
+void TXMLICMS51::Set_vBC(const QString& Value) { SetChildText("vBC", Value); }
+void TXMLICMS51::Set_pICMS(const QString& Value) { SetChildText("pICMS", Value); }
+void TXMLICMS51::Set_vICMSOp(const QString& Value) { SetChildText("vICMSOp", Value); }
+void TXMLICMS51::Set_pDif(const QString& Value) { SetChildText("pDif", Value); }
+void TXMLICMS51::Set_vICMSDif(const QString& Value) { SetChildText("vICMSDif", Value); }
+void TXMLICMS51::Set_vICMS(const QString& Value) { SetChildText("vICMS", Value); }
+void TXMLICMS51::Set_vBCFCP(const QString& Value) { SetChildText("vBCFCP", Value); }
+void TXMLICMS51::Set_pFCP(const QString& Value) { SetChildText("pFCP", Value); }
+void TXMLICMS51::Set_vFCP(const QString& Value) { SetChildText("vFCP", Value); }
+void TXMLICMS51::Set_pFCPDif(const QString& Value) { SetChildText("pFCPDif", Value); }
+void TXMLICMS51::Set_vFCPDif(const QString& Value) { SetChildText("vFCPDif", Value); }
+void TXMLICMS51::Set_vFCPEfet(const QString& Value) { SetChildText("vFCPEfet", Value); }
 
 TXMLNode* TXMLICMS53::Create() { return new TXMLICMS53; }
 QString TXMLICMS53::Get_orig() { return ChildText("orig"); }
@@ -1931,36 +1217,16 @@ QString TXMLICMS53::Get_vICMSMonoDif() { return ChildText("vICMSMonoDif"); }
 QString TXMLICMS53::Get_vICMSMono() { return ChildText("vICMSMono"); }
 QString TXMLICMS53::Get_qBCMonoDif() { return ChildText("qBCMonoDif"); }
 QString TXMLICMS53::Get_adRemICMSDif() { return ChildText("adRemICMSDif"); }
-void TXMLICMS53::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMS53::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLICMS53::Set_qBCMono(const QString& Value) {
-  SetChildText("qBCMono", Value);
-}
-void TXMLICMS53::Set_adRemICMS(const QString& Value) {
-  SetChildText("adRemICMS", Value);
-}
-void TXMLICMS53::Set_vICMSMonoOp(const QString& Value) {
-  SetChildText("vICMSMonoOp", Value);
-}
-void TXMLICMS53::Set_pDif(const QString& Value) {
-  SetChildText("pDif", Value);
-}
-void TXMLICMS53::Set_vICMSMonoDif(const QString& Value) {
-  SetChildText("vICMSMonoDif", Value);
-}
-void TXMLICMS53::Set_vICMSMono(const QString& Value) {
-  SetChildText("vICMSMono", Value);
-}
-void TXMLICMS53::Set_qBCMonoDif(const QString& Value) {
-  SetChildText("qBCMonoDif", Value);
-}
-void TXMLICMS53::Set_adRemICMSDif(const QString& Value) {
-  SetChildText("adRemICMSDif", Value);
-}
+void TXMLICMS53::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMS53::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLICMS53::Set_qBCMono(const QString& Value) { SetChildText("qBCMono", Value); }
+void TXMLICMS53::Set_adRemICMS(const QString& Value) { SetChildText("adRemICMS", Value); }
+void TXMLICMS53::Set_vICMSMonoOp(const QString& Value) { SetChildText("vICMSMonoOp", Value); }
+void TXMLICMS53::Set_pDif(const QString& Value) { SetChildText("pDif", Value); }
+void TXMLICMS53::Set_vICMSMonoDif(const QString& Value) { SetChildText("vICMSMonoDif", Value); }
+void TXMLICMS53::Set_vICMSMono(const QString& Value) { SetChildText("vICMSMono", Value); }
+void TXMLICMS53::Set_qBCMonoDif(const QString& Value) { SetChildText("qBCMonoDif", Value); }
+void TXMLICMS53::Set_adRemICMSDif(const QString& Value) { SetChildText("adRemICMSDif", Value); }
 
 TXMLNode* TXMLICMS60::Create() { return new TXMLICMS60; }
 QString TXMLICMS60::Get_orig() { return ChildText("orig"); }
@@ -1976,45 +1242,19 @@ QString TXMLICMS60::Get_pRedBCEfet() { return ChildText("pRedBCEfet"); }
 QString TXMLICMS60::Get_vBCEfet() { return ChildText("vBCEfet"); }
 QString TXMLICMS60::Get_pICMSEfet() { return ChildText("pICMSEfet"); }
 QString TXMLICMS60::Get_vICMSEfet() { return ChildText("vICMSEfet"); }
-void TXMLICMS60::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMS60::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLICMS60::Set_vBCSTRet(const QString& Value) {
-  SetChildText("vBCSTRet", Value);
-}
-void TXMLICMS60::Set_pST(const QString& Value) {
-  SetChildText("pST", Value);
-}
-void TXMLICMS60::Set_vICMSSubstituto(const QString& Value) {
-  SetChildText("vICMSSubstituto", Value);
-}
-void TXMLICMS60::Set_vICMSSTRet(const QString& Value) {
-  SetChildText("vICMSSTRet", Value);
-}
-void TXMLICMS60::Set_vBCFCPSTRet(const QString& Value) {
-  SetChildText("vBCFCPSTRet", Value);
-}
-void TXMLICMS60::Set_pFCPSTRet(const QString& Value) {
-  SetChildText("pFCPSTRet", Value);
-}
-void TXMLICMS60::Set_vFCPSTRet(const QString& Value) {
-  SetChildText("vFCPSTRet", Value);
-}
-void TXMLICMS60::Set_pRedBCEfet(const QString& Value) {
-  SetChildText("pRedBCEfet", Value);
-}
-void TXMLICMS60::Set_vBCEfet(const QString& Value) {
-  SetChildText("vBCEfet", Value);
-}
-void TXMLICMS60::Set_pICMSEfet(const QString& Value) {
-  SetChildText("pICMSEfet", Value);
-}
-void TXMLICMS60::Set_vICMSEfet(const QString& Value) {
-  SetChildText("vICMSEfet", Value);
-}
+void TXMLICMS60::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMS60::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLICMS60::Set_vBCSTRet(const QString& Value) { SetChildText("vBCSTRet", Value); }
+void TXMLICMS60::Set_pST(const QString& Value) { SetChildText("pST", Value); }
+void TXMLICMS60::Set_vICMSSubstituto(const QString& Value) { SetChildText("vICMSSubstituto", Value); }
+void TXMLICMS60::Set_vICMSSTRet(const QString& Value) { SetChildText("vICMSSTRet", Value); }
+void TXMLICMS60::Set_vBCFCPSTRet(const QString& Value) { SetChildText("vBCFCPSTRet", Value); }
+void TXMLICMS60::Set_pFCPSTRet(const QString& Value) { SetChildText("pFCPSTRet", Value); }
+void TXMLICMS60::Set_vFCPSTRet(const QString& Value) { SetChildText("vFCPSTRet", Value); }
+void TXMLICMS60::Set_pRedBCEfet(const QString& Value) { SetChildText("pRedBCEfet", Value); }
+void TXMLICMS60::Set_vBCEfet(const QString& Value) { SetChildText("vBCEfet", Value); }
+void TXMLICMS60::Set_pICMSEfet(const QString& Value) { SetChildText("pICMSEfet", Value); }
+void TXMLICMS60::Set_vICMSEfet(const QString& Value) { SetChildText("vICMSEfet", Value); }
 
 TXMLNode* TXMLICMS61::Create() { return new TXMLICMS61; }
 QString TXMLICMS61::Get_orig() { return ChildText("orig"); }
@@ -2022,21 +1262,11 @@ QString TXMLICMS61::Get_CST() { return ChildText("CST"); }
 QString TXMLICMS61::Get_qBCMonoRet() { return ChildText("qBCMonoRet"); }
 QString TXMLICMS61::Get_adRemICMSRet() { return ChildText("adRemICMSRet"); }
 QString TXMLICMS61::Get_vICMSMonoRet() { return ChildText("vICMSMonoRet"); }
-void TXMLICMS61::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMS61::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLICMS61::Set_qBCMonoRet(const QString& Value) {
-  SetChildText("qBCMonoRet", Value);
-}
-void TXMLICMS61::Set_adRemICMSRet(const QString& Value) {
-  SetChildText("adRemICMSRet", Value);
-}
-void TXMLICMS61::Set_vICMSMonoRet(const QString& Value) {
-  SetChildText("vICMSMonoRet", Value);
-}
+void TXMLICMS61::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMS61::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLICMS61::Set_qBCMonoRet(const QString& Value) { SetChildText("qBCMonoRet", Value); }
+void TXMLICMS61::Set_adRemICMSRet(const QString& Value) { SetChildText("adRemICMSRet", Value); }
+void TXMLICMS61::Set_vICMSMonoRet(const QString& Value) { SetChildText("vICMSMonoRet", Value); }
 
 TXMLNode* TXMLICMS70::Create() { return new TXMLICMS70; }
 QString TXMLICMS70::Get_orig() { return ChildText("orig"); }
@@ -2063,78 +1293,30 @@ QString TXMLICMS70::Get_motDesICMS() { return ChildText("motDesICMS"); }
 QString TXMLICMS70::Get_indDeduzDeson() { return ChildText("indDeduzDeson"); }
 QString TXMLICMS70::Get_vICMSSTDeson() { return ChildText("vICMSSTDeson"); }
 QString TXMLICMS70::Get_motDesICMSST() { return ChildText("motDesICMSST"); }
-void TXMLICMS70::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMS70::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLICMS70::Set_modBC(const QString& Value) {
-  SetChildText("modBC", Value);
-}
-void TXMLICMS70::Set_pRedBC(const QString& Value) {
-  SetChildText("pRedBC", Value);
-}
-void TXMLICMS70::Set_vBC(const QString& Value) {
-  SetChildText("vBC", Value);
-}
-void TXMLICMS70::Set_pICMS(const QString& Value) {
-  SetChildText("pICMS", Value);
-}
-void TXMLICMS70::Set_vICMS(const QString& Value) {
-  SetChildText("vICMS", Value);
-}
-void TXMLICMS70::Set_vBCFCP(const QString& Value) {
-  SetChildText("vBCFCP", Value);
-}
-void TXMLICMS70::Set_pFCP(const QString& Value) {
-  SetChildText("pFCP", Value);
-}
-void TXMLICMS70::Set_vFCP(const QString& Value) {
-  SetChildText("vFCP", Value);
-}
-void TXMLICMS70::Set_modBCST(const QString& Value) {
-  SetChildText("modBCST", Value);
-}
-void TXMLICMS70::Set_pMVAST(const QString& Value) {
-  SetChildText("pMVAST", Value);
-}
-void TXMLICMS70::Set_pRedBCST(const QString& Value) {
-  SetChildText("pRedBCST", Value);
-}
-void TXMLICMS70::Set_vBCST(const QString& Value) {
-  SetChildText("vBCST", Value);
-}
-void TXMLICMS70::Set_pICMSST(const QString& Value) {
-  SetChildText("pICMSST", Value);
-}
-void TXMLICMS70::Set_vICMSST(const QString& Value) {
-  SetChildText("vICMSST", Value);
-}
-void TXMLICMS70::Set_vBCFCPST(const QString& Value) {
-  SetChildText("vBCFCPST", Value);
-}
-void TXMLICMS70::Set_pFCPST(const QString& Value) {
-  SetChildText("pFCPST", Value);
-}
-void TXMLICMS70::Set_vFCPST(const QString& Value) {
-  SetChildText("vFCPST", Value);
-}
-void TXMLICMS70::Set_vICMSDeson(const QString& Value) {
-  SetChildText("vICMSDeson", Value);
-}
-void TXMLICMS70::Set_motDesICMS(const QString& Value) {
-  SetChildText("motDesICMS", Value);
-}
-void TXMLICMS70::Set_indDeduzDeson(const QString& Value) {
-  SetChildText("indDeduzDeson", Value);
-}
-void TXMLICMS70::Set_vICMSSTDeson(const QString& Value) {
-  SetChildText("vICMSSTDeson", Value);
-}
-void TXMLICMS70::Set_motDesICMSST(const QString& Value) {
-  SetChildText("motDesICMSST", Value);
-}
+void TXMLICMS70::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMS70::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLICMS70::Set_modBC(const QString& Value) { SetChildText("modBC", Value); }
+void TXMLICMS70::Set_pRedBC(const QString& Value) { SetChildText("pRedBC", Value); }
+void TXMLICMS70::Set_vBC(const QString& Value) { SetChildText("vBC", Value); }
+void TXMLICMS70::Set_pICMS(const QString& Value) { SetChildText("pICMS", Value); }
+void TXMLICMS70::Set_vICMS(const QString& Value) { SetChildText("vICMS", Value); }
+void TXMLICMS70::Set_vBCFCP(const QString& Value) { SetChildText("vBCFCP", Value); }
+void TXMLICMS70::Set_pFCP(const QString& Value) { SetChildText("pFCP", Value); }
+void TXMLICMS70::Set_vFCP(const QString& Value) { SetChildText("vFCP", Value); }
+void TXMLICMS70::Set_modBCST(const QString& Value) { SetChildText("modBCST", Value); }
+void TXMLICMS70::Set_pMVAST(const QString& Value) { SetChildText("pMVAST", Value); }
+void TXMLICMS70::Set_pRedBCST(const QString& Value) { SetChildText("pRedBCST", Value); }
+void TXMLICMS70::Set_vBCST(const QString& Value) { SetChildText("vBCST", Value); }
+void TXMLICMS70::Set_pICMSST(const QString& Value) { SetChildText("pICMSST", Value); }
+void TXMLICMS70::Set_vICMSST(const QString& Value) { SetChildText("vICMSST", Value); }
+void TXMLICMS70::Set_vBCFCPST(const QString& Value) { SetChildText("vBCFCPST", Value); }
+void TXMLICMS70::Set_pFCPST(const QString& Value) { SetChildText("pFCPST", Value); }
+void TXMLICMS70::Set_vFCPST(const QString& Value) { SetChildText("vFCPST", Value); }
+void TXMLICMS70::Set_vICMSDeson(const QString& Value) { SetChildText("vICMSDeson", Value); }
+void TXMLICMS70::Set_motDesICMS(const QString& Value) { SetChildText("motDesICMS", Value); }
+void TXMLICMS70::Set_indDeduzDeson(const QString& Value) { SetChildText("indDeduzDeson", Value); }
+void TXMLICMS70::Set_vICMSSTDeson(const QString& Value) { SetChildText("vICMSSTDeson", Value); }
+void TXMLICMS70::Set_motDesICMSST(const QString& Value) { SetChildText("motDesICMSST", Value); }
 
 TXMLNode* TXMLICMS90::Create() { return new TXMLICMS90; }
 QString TXMLICMS90::Get_orig() { return ChildText("orig"); }
@@ -2161,78 +1343,30 @@ QString TXMLICMS90::Get_motDesICMS() { return ChildText("motDesICMS"); }
 QString TXMLICMS90::Get_indDeduzDeson() { return ChildText("indDeduzDeson"); }
 QString TXMLICMS90::Get_vICMSSTDeson() { return ChildText("vICMSSTDeson"); }
 QString TXMLICMS90::Get_motDesICMSST() { return ChildText("motDesICMSST"); }
-void TXMLICMS90::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMS90::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLICMS90::Set_modBC(const QString& Value) {
-  SetChildText("modBC", Value);
-}
-void TXMLICMS90::Set_vBC(const QString& Value) {
-  SetChildText("vBC", Value);
-}
-void TXMLICMS90::Set_pRedBC(const QString& Value) {
-  SetChildText("pRedBC", Value);
-}
-void TXMLICMS90::Set_pICMS(const QString& Value) {
-  SetChildText("pICMS", Value);
-}
-void TXMLICMS90::Set_vICMS(const QString& Value) {
-  SetChildText("vICMS", Value);
-}
-void TXMLICMS90::Set_vBCFCP(const QString& Value) {
-  SetChildText("vBCFCP", Value);
-}
-void TXMLICMS90::Set_pFCP(const QString& Value) {
-  SetChildText("pFCP", Value);
-}
-void TXMLICMS90::Set_vFCP(const QString& Value) {
-  SetChildText("vFCP", Value);
-}
-void TXMLICMS90::Set_modBCST(const QString& Value) {
-  SetChildText("modBCST", Value);
-}
-void TXMLICMS90::Set_pMVAST(const QString& Value) {
-  SetChildText("pMVAST", Value);
-}
-void TXMLICMS90::Set_pRedBCST(const QString& Value) {
-  SetChildText("pRedBCST", Value);
-}
-void TXMLICMS90::Set_vBCST(const QString& Value) {
-  SetChildText("vBCST", Value);
-}
-void TXMLICMS90::Set_pICMSST(const QString& Value) {
-  SetChildText("pICMSST", Value);
-}
-void TXMLICMS90::Set_vICMSST(const QString& Value) {
-  SetChildText("vICMSST", Value);
-}
-void TXMLICMS90::Set_vBCFCPST(const QString& Value) {
-  SetChildText("vBCFCPST", Value);
-}
-void TXMLICMS90::Set_pFCPST(const QString& Value) {
-  SetChildText("pFCPST", Value);
-}
-void TXMLICMS90::Set_vFCPST(const QString& Value) {
-  SetChildText("vFCPST", Value);
-}
-void TXMLICMS90::Set_vICMSDeson(const QString& Value) {
-  SetChildText("vICMSDeson", Value);
-}
-void TXMLICMS90::Set_motDesICMS(const QString& Value) {
-  SetChildText("motDesICMS", Value);
-}
-void TXMLICMS90::Set_indDeduzDeson(const QString& Value) {
-  SetChildText("indDeduzDeson", Value);
-}
-void TXMLICMS90::Set_vICMSSTDeson(const QString& Value) {
-  SetChildText("vICMSSTDeson", Value);
-}
-void TXMLICMS90::Set_motDesICMSST(const QString& Value) {
-  SetChildText("motDesICMSST", Value);
-}
+void TXMLICMS90::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMS90::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLICMS90::Set_modBC(const QString& Value) { SetChildText("modBC", Value); }
+void TXMLICMS90::Set_vBC(const QString& Value) { SetChildText("vBC", Value); }
+void TXMLICMS90::Set_pRedBC(const QString& Value) { SetChildText("pRedBC", Value); }
+void TXMLICMS90::Set_pICMS(const QString& Value) { SetChildText("pICMS", Value); }
+void TXMLICMS90::Set_vICMS(const QString& Value) { SetChildText("vICMS", Value); }
+void TXMLICMS90::Set_vBCFCP(const QString& Value) { SetChildText("vBCFCP", Value); }
+void TXMLICMS90::Set_pFCP(const QString& Value) { SetChildText("pFCP", Value); }
+void TXMLICMS90::Set_vFCP(const QString& Value) { SetChildText("vFCP", Value); }
+void TXMLICMS90::Set_modBCST(const QString& Value) { SetChildText("modBCST", Value); }
+void TXMLICMS90::Set_pMVAST(const QString& Value) { SetChildText("pMVAST", Value); }
+void TXMLICMS90::Set_pRedBCST(const QString& Value) { SetChildText("pRedBCST", Value); }
+void TXMLICMS90::Set_vBCST(const QString& Value) { SetChildText("vBCST", Value); }
+void TXMLICMS90::Set_pICMSST(const QString& Value) { SetChildText("pICMSST", Value); }
+void TXMLICMS90::Set_vICMSST(const QString& Value) { SetChildText("vICMSST", Value); }
+void TXMLICMS90::Set_vBCFCPST(const QString& Value) { SetChildText("vBCFCPST", Value); }
+void TXMLICMS90::Set_pFCPST(const QString& Value) { SetChildText("pFCPST", Value); }
+void TXMLICMS90::Set_vFCPST(const QString& Value) { SetChildText("vFCPST", Value); }
+void TXMLICMS90::Set_vICMSDeson(const QString& Value) { SetChildText("vICMSDeson", Value); }
+void TXMLICMS90::Set_motDesICMS(const QString& Value) { SetChildText("motDesICMS", Value); }
+void TXMLICMS90::Set_indDeduzDeson(const QString& Value) { SetChildText("indDeduzDeson", Value); }
+void TXMLICMS90::Set_vICMSSTDeson(const QString& Value) { SetChildText("vICMSSTDeson", Value); }
+void TXMLICMS90::Set_motDesICMSST(const QString& Value) { SetChildText("motDesICMSST", Value); }
 
 TXMLNode* TXMLICMSPart::Create() { return new TXMLICMSPart; }
 QString TXMLICMSPart::Get_orig() { return ChildText("orig"); }
@@ -2253,60 +1387,24 @@ QString TXMLICMSPart::Get_pFCPST() { return ChildText("pFCPST"); }
 QString TXMLICMSPart::Get_vFCPST() { return ChildText("vFCPST"); }
 QString TXMLICMSPart::Get_pBCOp() { return ChildText("pBCOp"); }
 QString TXMLICMSPart::Get_UFST() { return ChildText("UFST"); }
-void TXMLICMSPart::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMSPart::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLICMSPart::Set_modBC(const QString& Value) {
-  SetChildText("modBC", Value);
-}
-void TXMLICMSPart::Set_vBC(const QString& Value) {
-  SetChildText("vBC", Value);
-}
-void TXMLICMSPart::Set_pRedBC(const QString& Value) {
-  SetChildText("pRedBC", Value);
-}
-void TXMLICMSPart::Set_pICMS(const QString& Value) {
-  SetChildText("pICMS", Value);
-}
-void TXMLICMSPart::Set_vICMS(const QString& Value) {
-  SetChildText("vICMS", Value);
-}
-void TXMLICMSPart::Set_modBCST(const QString& Value) {
-  SetChildText("modBCST", Value);
-}
-void TXMLICMSPart::Set_pMVAST(const QString& Value) {
-  SetChildText("pMVAST", Value);
-}
-void TXMLICMSPart::Set_pRedBCST(const QString& Value) {
-  SetChildText("pRedBCST", Value);
-}
-void TXMLICMSPart::Set_vBCST(const QString& Value) {
-  SetChildText("vBCST", Value);
-}
-void TXMLICMSPart::Set_pICMSST(const QString& Value) {
-  SetChildText("pICMSST", Value);
-}
-void TXMLICMSPart::Set_vICMSST(const QString& Value) {
-  SetChildText("vICMSST", Value);
-}
-void TXMLICMSPart::Set_vBCFCPST(const QString& Value) {
-  SetChildText("vBCFCPST", Value);
-}
-void TXMLICMSPart::Set_pFCPST(const QString& Value) {
-  SetChildText("pFCPST", Value);
-}
-void TXMLICMSPart::Set_vFCPST(const QString& Value) {
-  SetChildText("vFCPST", Value);
-}
-void TXMLICMSPart::Set_pBCOp(const QString& Value) {
-  SetChildText("pBCOp", Value);
-}
-void TXMLICMSPart::Set_UFST(const QString& Value) {
-  SetChildText("UFST", Value);
-}
+void TXMLICMSPart::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMSPart::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLICMSPart::Set_modBC(const QString& Value) { SetChildText("modBC", Value); }
+void TXMLICMSPart::Set_vBC(const QString& Value) { SetChildText("vBC", Value); }
+void TXMLICMSPart::Set_pRedBC(const QString& Value) { SetChildText("pRedBC", Value); }
+void TXMLICMSPart::Set_pICMS(const QString& Value) { SetChildText("pICMS", Value); }
+void TXMLICMSPart::Set_vICMS(const QString& Value) { SetChildText("vICMS", Value); }
+void TXMLICMSPart::Set_modBCST(const QString& Value) { SetChildText("modBCST", Value); }
+void TXMLICMSPart::Set_pMVAST(const QString& Value) { SetChildText("pMVAST", Value); }
+void TXMLICMSPart::Set_pRedBCST(const QString& Value) { SetChildText("pRedBCST", Value); }
+void TXMLICMSPart::Set_vBCST(const QString& Value) { SetChildText("vBCST", Value); }
+void TXMLICMSPart::Set_pICMSST(const QString& Value) { SetChildText("pICMSST", Value); }
+void TXMLICMSPart::Set_vICMSST(const QString& Value) { SetChildText("vICMSST", Value); }
+void TXMLICMSPart::Set_vBCFCPST(const QString& Value) { SetChildText("vBCFCPST", Value); }
+void TXMLICMSPart::Set_pFCPST(const QString& Value) { SetChildText("pFCPST", Value); }
+void TXMLICMSPart::Set_vFCPST(const QString& Value) { SetChildText("vFCPST", Value); }
+void TXMLICMSPart::Set_pBCOp(const QString& Value) { SetChildText("pBCOp", Value); }
+void TXMLICMSPart::Set_UFST(const QString& Value) { SetChildText("UFST", Value); }
 
 TXMLNode* TXMLICMSST::Create() { return new TXMLICMSST; }
 QString TXMLICMSST::Get_orig() { return ChildText("orig"); }
@@ -2324,79 +1422,37 @@ QString TXMLICMSST::Get_pRedBCEfet() { return ChildText("pRedBCEfet"); }
 QString TXMLICMSST::Get_vBCEfet() { return ChildText("vBCEfet"); }
 QString TXMLICMSST::Get_pICMSEfet() { return ChildText("pICMSEfet"); }
 QString TXMLICMSST::Get_vICMSEfet() { return ChildText("vICMSEfet"); }
-void TXMLICMSST::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMSST::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLICMSST::Set_vBCSTRet(const QString& Value) {
-  SetChildText("vBCSTRet", Value);
-}
-void TXMLICMSST::Set_pST(const QString& Value) {
-  SetChildText("pST", Value);
-}
-void TXMLICMSST::Set_vICMSSubstituto(const QString& Value) {
-  SetChildText("vICMSSubstituto", Value);
-}
-void TXMLICMSST::Set_vICMSSTRet(const QString& Value) {
-  SetChildText("vICMSSTRet", Value);
-}
-void TXMLICMSST::Set_vBCFCPSTRet(const QString& Value) {
-  SetChildText("vBCFCPSTRet", Value);
-}
-void TXMLICMSST::Set_pFCPSTRet(const QString& Value) {
-  SetChildText("pFCPSTRet", Value);
-}
-void TXMLICMSST::Set_vFCPSTRet(const QString& Value) {
-  SetChildText("vFCPSTRet", Value);
-}
-void TXMLICMSST::Set_vBCSTDest(const QString& Value) {
-  SetChildText("vBCSTDest", Value);
-}
-void TXMLICMSST::Set_vICMSSTDest(const QString& Value) {
-  SetChildText("vICMSSTDest", Value);
-}
-void TXMLICMSST::Set_pRedBCEfet(const QString& Value) {
-  SetChildText("pRedBCEfet", Value);
-}
-void TXMLICMSST::Set_vBCEfet(const QString& Value) {
-  SetChildText("vBCEfet", Value);
-}
-void TXMLICMSST::Set_pICMSEfet(const QString& Value) {
-  SetChildText("pICMSEfet", Value);
-}
-void TXMLICMSST::Set_vICMSEfet(const QString& Value) {
-  SetChildText("vICMSEfet", Value);
-}
+void TXMLICMSST::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMSST::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLICMSST::Set_vBCSTRet(const QString& Value) { SetChildText("vBCSTRet", Value); }
+void TXMLICMSST::Set_pST(const QString& Value) { SetChildText("pST", Value); }
+void TXMLICMSST::Set_vICMSSubstituto(const QString& Value) { SetChildText("vICMSSubstituto", Value); }
+void TXMLICMSST::Set_vICMSSTRet(const QString& Value) { SetChildText("vICMSSTRet", Value); }
+void TXMLICMSST::Set_vBCFCPSTRet(const QString& Value) { SetChildText("vBCFCPSTRet", Value); }
+void TXMLICMSST::Set_pFCPSTRet(const QString& Value) { SetChildText("pFCPSTRet", Value); }
+void TXMLICMSST::Set_vFCPSTRet(const QString& Value) { SetChildText("vFCPSTRet", Value); }
+void TXMLICMSST::Set_vBCSTDest(const QString& Value) { SetChildText("vBCSTDest", Value); }
+void TXMLICMSST::Set_vICMSSTDest(const QString& Value) { SetChildText("vICMSSTDest", Value); }
+void TXMLICMSST::Set_pRedBCEfet(const QString& Value) { SetChildText("pRedBCEfet", Value); }
+void TXMLICMSST::Set_vBCEfet(const QString& Value) { SetChildText("vBCEfet", Value); }
+void TXMLICMSST::Set_pICMSEfet(const QString& Value) { SetChildText("pICMSEfet", Value); }
+void TXMLICMSST::Set_vICMSEfet(const QString& Value) { SetChildText("vICMSEfet", Value); }
 
 TXMLNode* TXMLICMSSN101::Create() { return new TXMLICMSSN101; }
 QString TXMLICMSSN101::Get_orig() { return ChildText("orig"); }
 QString TXMLICMSSN101::Get_CSOSN() { return ChildText("CSOSN"); }
 QString TXMLICMSSN101::Get_pCredSN() { return ChildText("pCredSN"); }
 QString TXMLICMSSN101::Get_vCredICMSSN() { return ChildText("vCredICMSSN"); }
-void TXMLICMSSN101::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMSSN101::Set_CSOSN(const QString& Value) {
-  SetChildText("CSOSN", Value);
-}
-void TXMLICMSSN101::Set_pCredSN(const QString& Value) {
-  SetChildText("pCredSN", Value);
-}
-void TXMLICMSSN101::Set_vCredICMSSN(const QString& Value) {
-  SetChildText("vCredICMSSN", Value);
-}
+void TXMLICMSSN101::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMSSN101::Set_CSOSN(const QString& Value) { SetChildText("CSOSN", Value); }
+void TXMLICMSSN101::Set_pCredSN(const QString& Value) { SetChildText("pCredSN", Value); }
+void TXMLICMSSN101::Set_vCredICMSSN(const QString& Value) { SetChildText("vCredICMSSN", Value); }
 
 TXMLNode* TXMLICMSSN102::Create() { return new TXMLICMSSN102; }
 QString TXMLICMSSN102::Get_orig() { return ChildText("orig"); }
 QString TXMLICMSSN102::Get_CSOSN() { return ChildText("CSOSN"); }
-void TXMLICMSSN102::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMSSN102::Set_CSOSN(const QString& Value) {
-  SetChildText("CSOSN", Value);
-}
+void TXMLICMSSN102::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMSSN102::Set_CSOSN(const QString& Value) { SetChildText("CSOSN", Value); }
 
 TXMLNode* TXMLICMSSN201::Create() { return new TXMLICMSSN201; }
 QString TXMLICMSSN201::Get_orig() { return ChildText("orig"); }
@@ -2412,45 +1468,19 @@ QString TXMLICMSSN201::Get_pFCPST() { return ChildText("pFCPST"); }
 QString TXMLICMSSN201::Get_vFCPST() { return ChildText("vFCPST"); }
 QString TXMLICMSSN201::Get_pCredSN() { return ChildText("pCredSN"); }
 QString TXMLICMSSN201::Get_vCredICMSSN() { return ChildText("vCredICMSSN"); }
-void TXMLICMSSN201::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMSSN201::Set_CSOSN(const QString& Value) {
-  SetChildText("CSOSN", Value);
-}
-void TXMLICMSSN201::Set_modBCST(const QString& Value) {
-  SetChildText("modBCST", Value);
-}
-void TXMLICMSSN201::Set_pMVAST(const QString& Value) {
-  SetChildText("pMVAST", Value);
-}
-void TXMLICMSSN201::Set_pRedBCST(const QString& Value) {
-  SetChildText("pRedBCST", Value);
-}
-void TXMLICMSSN201::Set_vBCST(const QString& Value) {
-  SetChildText("vBCST", Value);
-}
-void TXMLICMSSN201::Set_pICMSST(const QString& Value) {
-  SetChildText("pICMSST", Value);
-}
-void TXMLICMSSN201::Set_vICMSST(const QString& Value) {
-  SetChildText("vICMSST", Value);
-}
-void TXMLICMSSN201::Set_vBCFCPST(const QString& Value) {
-  SetChildText("vBCFCPST", Value);
-}
-void TXMLICMSSN201::Set_pFCPST(const QString& Value) {
-  SetChildText("pFCPST", Value);
-}
-void TXMLICMSSN201::Set_vFCPST(const QString& Value) {
-  SetChildText("vFCPST", Value);
-}
-void TXMLICMSSN201::Set_pCredSN(const QString& Value) {
-  SetChildText("pCredSN", Value);
-}
-void TXMLICMSSN201::Set_vCredICMSSN(const QString& Value) {
-  SetChildText("vCredICMSSN", Value);
-}
+void TXMLICMSSN201::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMSSN201::Set_CSOSN(const QString& Value) { SetChildText("CSOSN", Value); }
+void TXMLICMSSN201::Set_modBCST(const QString& Value) { SetChildText("modBCST", Value); }
+void TXMLICMSSN201::Set_pMVAST(const QString& Value) { SetChildText("pMVAST", Value); }
+void TXMLICMSSN201::Set_pRedBCST(const QString& Value) { SetChildText("pRedBCST", Value); }
+void TXMLICMSSN201::Set_vBCST(const QString& Value) { SetChildText("vBCST", Value); }
+void TXMLICMSSN201::Set_pICMSST(const QString& Value) { SetChildText("pICMSST", Value); }
+void TXMLICMSSN201::Set_vICMSST(const QString& Value) { SetChildText("vICMSST", Value); }
+void TXMLICMSSN201::Set_vBCFCPST(const QString& Value) { SetChildText("vBCFCPST", Value); }
+void TXMLICMSSN201::Set_pFCPST(const QString& Value) { SetChildText("pFCPST", Value); }
+void TXMLICMSSN201::Set_vFCPST(const QString& Value) { SetChildText("vFCPST", Value); }
+void TXMLICMSSN201::Set_pCredSN(const QString& Value) { SetChildText("pCredSN", Value); }
+void TXMLICMSSN201::Set_vCredICMSSN(const QString& Value) { SetChildText("vCredICMSSN", Value); }
 
 TXMLNode* TXMLICMSSN202::Create() { return new TXMLICMSSN202; }
 QString TXMLICMSSN202::Get_orig() { return ChildText("orig"); }
@@ -2464,39 +1494,17 @@ QString TXMLICMSSN202::Get_vICMSST() { return ChildText("vICMSST"); }
 QString TXMLICMSSN202::Get_vBCFCPST() { return ChildText("vBCFCPST"); }
 QString TXMLICMSSN202::Get_pFCPST() { return ChildText("pFCPST"); }
 QString TXMLICMSSN202::Get_vFCPST() { return ChildText("vFCPST"); }
-void TXMLICMSSN202::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMSSN202::Set_CSOSN(const QString& Value) {
-  SetChildText("CSOSN", Value);
-}
-void TXMLICMSSN202::Set_modBCST(const QString& Value) {
-  SetChildText("modBCST", Value);
-}
-void TXMLICMSSN202::Set_pMVAST(const QString& Value) {
-  SetChildText("pMVAST", Value);
-}
-void TXMLICMSSN202::Set_pRedBCST(const QString& Value) {
-  SetChildText("pRedBCST", Value);
-}
-void TXMLICMSSN202::Set_vBCST(const QString& Value) {
-  SetChildText("vBCST", Value);
-}
-void TXMLICMSSN202::Set_pICMSST(const QString& Value) {
-  SetChildText("pICMSST", Value);
-}
-void TXMLICMSSN202::Set_vICMSST(const QString& Value) {
-  SetChildText("vICMSST", Value);
-}
-void TXMLICMSSN202::Set_vBCFCPST(const QString& Value) {
-  SetChildText("vBCFCPST", Value);
-}
-void TXMLICMSSN202::Set_pFCPST(const QString& Value) {
-  SetChildText("pFCPST", Value);
-}
-void TXMLICMSSN202::Set_vFCPST(const QString& Value) {
-  SetChildText("vFCPST", Value);
-}
+void TXMLICMSSN202::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMSSN202::Set_CSOSN(const QString& Value) { SetChildText("CSOSN", Value); }
+void TXMLICMSSN202::Set_modBCST(const QString& Value) { SetChildText("modBCST", Value); }
+void TXMLICMSSN202::Set_pMVAST(const QString& Value) { SetChildText("pMVAST", Value); }
+void TXMLICMSSN202::Set_pRedBCST(const QString& Value) { SetChildText("pRedBCST", Value); }
+void TXMLICMSSN202::Set_vBCST(const QString& Value) { SetChildText("vBCST", Value); }
+void TXMLICMSSN202::Set_pICMSST(const QString& Value) { SetChildText("pICMSST", Value); }
+void TXMLICMSSN202::Set_vICMSST(const QString& Value) { SetChildText("vICMSST", Value); }
+void TXMLICMSSN202::Set_vBCFCPST(const QString& Value) { SetChildText("vBCFCPST", Value); }
+void TXMLICMSSN202::Set_pFCPST(const QString& Value) { SetChildText("pFCPST", Value); }
+void TXMLICMSSN202::Set_vFCPST(const QString& Value) { SetChildText("vFCPST", Value); }
 
 TXMLNode* TXMLICMSSN500::Create() { return new TXMLICMSSN500; }
 QString TXMLICMSSN500::Get_orig() { return ChildText("orig"); }
@@ -2512,45 +1520,19 @@ QString TXMLICMSSN500::Get_pRedBCEfet() { return ChildText("pRedBCEfet"); }
 QString TXMLICMSSN500::Get_vBCEfet() { return ChildText("vBCEfet"); }
 QString TXMLICMSSN500::Get_pICMSEfet() { return ChildText("pICMSEfet"); }
 QString TXMLICMSSN500::Get_vICMSEfet() { return ChildText("vICMSEfet"); }
-void TXMLICMSSN500::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMSSN500::Set_CSOSN(const QString& Value) {
-  SetChildText("CSOSN", Value);
-}
-void TXMLICMSSN500::Set_vBCSTRet(const QString& Value) {
-  SetChildText("vBCSTRet", Value);
-}
-void TXMLICMSSN500::Set_pST(const QString& Value) {
-  SetChildText("pST", Value);
-}
-void TXMLICMSSN500::Set_vICMSSubstituto(const QString& Value) {
-  SetChildText("vICMSSubstituto", Value);
-}
-void TXMLICMSSN500::Set_vICMSSTRet(const QString& Value) {
-  SetChildText("vICMSSTRet", Value);
-}
-void TXMLICMSSN500::Set_vBCFCPSTRet(const QString& Value) {
-  SetChildText("vBCFCPSTRet", Value);
-}
-void TXMLICMSSN500::Set_pFCPSTRet(const QString& Value) {
-  SetChildText("pFCPSTRet", Value);
-}
-void TXMLICMSSN500::Set_vFCPSTRet(const QString& Value) {
-  SetChildText("vFCPSTRet", Value);
-}
-void TXMLICMSSN500::Set_pRedBCEfet(const QString& Value) {
-  SetChildText("pRedBCEfet", Value);
-}
-void TXMLICMSSN500::Set_vBCEfet(const QString& Value) {
-  SetChildText("vBCEfet", Value);
-}
-void TXMLICMSSN500::Set_pICMSEfet(const QString& Value) {
-  SetChildText("pICMSEfet", Value);
-}
-void TXMLICMSSN500::Set_vICMSEfet(const QString& Value) {
-  SetChildText("vICMSEfet", Value);
-}
+void TXMLICMSSN500::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMSSN500::Set_CSOSN(const QString& Value) { SetChildText("CSOSN", Value); }
+void TXMLICMSSN500::Set_vBCSTRet(const QString& Value) { SetChildText("vBCSTRet", Value); }
+void TXMLICMSSN500::Set_pST(const QString& Value) { SetChildText("pST", Value); }
+void TXMLICMSSN500::Set_vICMSSubstituto(const QString& Value) { SetChildText("vICMSSubstituto", Value); }
+void TXMLICMSSN500::Set_vICMSSTRet(const QString& Value) { SetChildText("vICMSSTRet", Value); }
+void TXMLICMSSN500::Set_vBCFCPSTRet(const QString& Value) { SetChildText("vBCFCPSTRet", Value); }
+void TXMLICMSSN500::Set_pFCPSTRet(const QString& Value) { SetChildText("pFCPSTRet", Value); }
+void TXMLICMSSN500::Set_vFCPSTRet(const QString& Value) { SetChildText("vFCPSTRet", Value); }
+void TXMLICMSSN500::Set_pRedBCEfet(const QString& Value) { SetChildText("pRedBCEfet", Value); }
+void TXMLICMSSN500::Set_vBCEfet(const QString& Value) { SetChildText("vBCEfet", Value); }
+void TXMLICMSSN500::Set_pICMSEfet(const QString& Value) { SetChildText("pICMSEfet", Value); }
+void TXMLICMSSN500::Set_vICMSEfet(const QString& Value) { SetChildText("vICMSEfet", Value); }
 
 TXMLNode* TXMLICMSSN900::Create() { return new TXMLICMSSN900; }
 QString TXMLICMSSN900::Get_orig() { return ChildText("orig"); }
@@ -2571,60 +1553,24 @@ QString TXMLICMSSN900::Get_pFCPST() { return ChildText("pFCPST"); }
 QString TXMLICMSSN900::Get_vFCPST() { return ChildText("vFCPST"); }
 QString TXMLICMSSN900::Get_pCredSN() { return ChildText("pCredSN"); }
 QString TXMLICMSSN900::Get_vCredICMSSN() { return ChildText("vCredICMSSN"); }
-void TXMLICMSSN900::Set_orig(const QString& Value) {
-  SetChildText("orig", Value);
-}
-void TXMLICMSSN900::Set_CSOSN(const QString& Value) {
-  SetChildText("CSOSN", Value);
-}
-void TXMLICMSSN900::Set_modBC(const QString& Value) {
-  SetChildText("modBC", Value);
-}
-void TXMLICMSSN900::Set_vBC(const QString& Value) {
-  SetChildText("vBC", Value);
-}
-void TXMLICMSSN900::Set_pRedBC(const QString& Value) {
-  SetChildText("pRedBC", Value);
-}
-void TXMLICMSSN900::Set_pICMS(const QString& Value) {
-  SetChildText("pICMS", Value);
-}
-void TXMLICMSSN900::Set_vICMS(const QString& Value) {
-  SetChildText("vICMS", Value);
-}
-void TXMLICMSSN900::Set_modBCST(const QString& Value) {
-  SetChildText("modBCST", Value);
-}
-void TXMLICMSSN900::Set_pMVAST(const QString& Value) {
-  SetChildText("pMVAST", Value);
-}
-void TXMLICMSSN900::Set_pRedBCST(const QString& Value) {
-  SetChildText("pRedBCST", Value);
-}
-void TXMLICMSSN900::Set_vBCST(const QString& Value) {
-  SetChildText("vBCST", Value);
-}
-void TXMLICMSSN900::Set_pICMSST(const QString& Value) {
-  SetChildText("pICMSST", Value);
-}
-void TXMLICMSSN900::Set_vICMSST(const QString& Value) {
-  SetChildText("vICMSST", Value);
-}
-void TXMLICMSSN900::Set_vBCFCPST(const QString& Value) {
-  SetChildText("vBCFCPST", Value);
-}
-void TXMLICMSSN900::Set_pFCPST(const QString& Value) {
-  SetChildText("pFCPST", Value);
-}
-void TXMLICMSSN900::Set_vFCPST(const QString& Value) {
-  SetChildText("vFCPST", Value);
-}
-void TXMLICMSSN900::Set_pCredSN(const QString& Value) {
-  SetChildText("pCredSN", Value);
-}
-void TXMLICMSSN900::Set_vCredICMSSN(const QString& Value) {
-  SetChildText("vCredICMSSN", Value);
-}
+void TXMLICMSSN900::Set_orig(const QString& Value) { SetChildText("orig", Value); }
+void TXMLICMSSN900::Set_CSOSN(const QString& Value) { SetChildText("CSOSN", Value); }
+void TXMLICMSSN900::Set_modBC(const QString& Value) { SetChildText("modBC", Value); }
+void TXMLICMSSN900::Set_vBC(const QString& Value) { SetChildText("vBC", Value); }
+void TXMLICMSSN900::Set_pRedBC(const QString& Value) { SetChildText("pRedBC", Value); }
+void TXMLICMSSN900::Set_pICMS(const QString& Value) { SetChildText("pICMS", Value); }
+void TXMLICMSSN900::Set_vICMS(const QString& Value) { SetChildText("vICMS", Value); }
+void TXMLICMSSN900::Set_modBCST(const QString& Value) { SetChildText("modBCST", Value); }
+void TXMLICMSSN900::Set_pMVAST(const QString& Value) { SetChildText("pMVAST", Value); }
+void TXMLICMSSN900::Set_pRedBCST(const QString& Value) { SetChildText("pRedBCST", Value); }
+void TXMLICMSSN900::Set_vBCST(const QString& Value) { SetChildText("vBCST", Value); }
+void TXMLICMSSN900::Set_pICMSST(const QString& Value) { SetChildText("pICMSST", Value); }
+void TXMLICMSSN900::Set_vICMSST(const QString& Value) { SetChildText("vICMSST", Value); }
+void TXMLICMSSN900::Set_vBCFCPST(const QString& Value) { SetChildText("vBCFCPST", Value); }
+void TXMLICMSSN900::Set_pFCPST(const QString& Value) { SetChildText("pFCPST", Value); }
+void TXMLICMSSN900::Set_vFCPST(const QString& Value) { SetChildText("vFCPST", Value); }
+void TXMLICMSSN900::Set_pCredSN(const QString& Value) { SetChildText("pCredSN", Value); }
+void TXMLICMSSN900::Set_vCredICMSSN(const QString& Value) { SetChildText("vCredICMSSN", Value); }
 
 TXMLNode* TXMLTIpi::Create() { return new TXMLTIpi; }
 
@@ -2639,18 +1585,10 @@ QString TXMLTIpi::Get_qSelo() { return ChildText("qSelo"); }
 QString TXMLTIpi::Get_cEnq() { return ChildText("cEnq"); }
 IXMLIPITrib TXMLTIpi::Get_IPITrib() { return ChildGroup<TXMLIPITrib>("IPITrib"); }
 IXMLIPINT TXMLTIpi::Get_IPINT() { return ChildGroup<TXMLIPINT>("IPINT"); }
-void TXMLTIpi::Set_CNPJProd(const QString& Value) {
-  SetChildText("CNPJProd", Value);
-}
-void TXMLTIpi::Set_cSelo(const QString& Value) {
-  SetChildText("cSelo", Value);
-}
-void TXMLTIpi::Set_qSelo(const QString& Value) {
-  SetChildText("qSelo", Value);
-}
-void TXMLTIpi::Set_cEnq(const QString& Value) {
-  SetChildText("cEnq", Value);
-}
+void TXMLTIpi::Set_CNPJProd(const QString& Value) { SetChildText("CNPJProd", Value); }
+void TXMLTIpi::Set_cSelo(const QString& Value) { SetChildText("cSelo", Value); }
+void TXMLTIpi::Set_qSelo(const QString& Value) { SetChildText("qSelo", Value); }
+void TXMLTIpi::Set_cEnq(const QString& Value) { SetChildText("cEnq", Value); }
 
 TXMLNode* TXMLIPITrib::Create() { return new TXMLIPITrib; }
 QString TXMLIPITrib::Get_CST() { return ChildText("CST"); }
@@ -2659,48 +1597,26 @@ QString TXMLIPITrib::Get_pIPI() { return ChildText("pIPI"); }
 QString TXMLIPITrib::Get_qUnid() { return ChildText("qUnid"); }
 QString TXMLIPITrib::Get_vUnid() { return ChildText("vUnid"); }
 QString TXMLIPITrib::Get_vIPI() { return ChildText("vIPI"); }
-void TXMLIPITrib::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLIPITrib::Set_vBC(const QString& Value) {
-  SetChildText("vBC", Value);
-}
-void TXMLIPITrib::Set_pIPI(const QString& Value) {
-  SetChildText("pIPI", Value);
-}
-void TXMLIPITrib::Set_qUnid(const QString& Value) {
-  SetChildText("qUnid", Value);
-}
-void TXMLIPITrib::Set_vUnid(const QString& Value) {
-  SetChildText("vUnid", Value);
-}
-void TXMLIPITrib::Set_vIPI(const QString& Value) {
-  SetChildText("vIPI", Value);
-}
+void TXMLIPITrib::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLIPITrib::Set_vBC(const QString& Value) { SetChildText("vBC", Value); }
+void TXMLIPITrib::Set_pIPI(const QString& Value) { SetChildText("pIPI", Value); }
+void TXMLIPITrib::Set_qUnid(const QString& Value) { SetChildText("qUnid", Value); }
+void TXMLIPITrib::Set_vUnid(const QString& Value) { SetChildText("vUnid", Value); }
+void TXMLIPITrib::Set_vIPI(const QString& Value) { SetChildText("vIPI", Value); }
 
 TXMLNode* TXMLIPINT::Create() { return new TXMLIPINT; }
 QString TXMLIPINT::Get_CST() { return ChildText("CST"); }
-void TXMLIPINT::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
+void TXMLIPINT::Set_CST(const QString& Value) { SetChildText("CST", Value); }
 
 TXMLNode* TXMLII::Create() { return new TXMLII; }
 QString TXMLII::Get_vBC() { return ChildText("vBC"); }
 QString TXMLII::Get_vDespAdu() { return ChildText("vDespAdu"); }
 QString TXMLII::Get_vII() { return ChildText("vII"); }
 QString TXMLII::Get_vIOF() { return ChildText("vIOF"); }
-void TXMLII::Set_vBC(const QString& Value) {
-  SetChildText("vBC", Value);
-}
-void TXMLII::Set_vDespAdu(const QString& Value) {
-  SetChildText("vDespAdu", Value);
-}
-void TXMLII::Set_vII(const QString& Value) {
-  SetChildText("vII", Value);
-}
-void TXMLII::Set_vIOF(const QString& Value) {
-  SetChildText("vIOF", Value);
-}
+void TXMLII::Set_vBC(const QString& Value) { SetChildText("vBC", Value); }
+void TXMLII::Set_vDespAdu(const QString& Value) { SetChildText("vDespAdu", Value); }
+void TXMLII::Set_vII(const QString& Value) { SetChildText("vII", Value); }
+void TXMLII::Set_vIOF(const QString& Value) { SetChildText("vIOF", Value); }
 
 TXMLNode* TXMLISSQN::Create() { return new TXMLISSQN; }
 QString TXMLISSQN::Get_vBC() { return ChildText("vBC"); }
@@ -2719,54 +1635,22 @@ QString TXMLISSQN::Get_cMun() { return ChildText("cMun"); }
 QString TXMLISSQN::Get_cPais() { return ChildText("cPais"); }
 QString TXMLISSQN::Get_nProcesso() { return ChildText("nProcesso"); }
 QString TXMLISSQN::Get_indIncentivo() { return ChildText("indIncentivo"); }
-void TXMLISSQN::Set_vBC(const QString& Value) {
-  SetChildText("vBC", Value);
-}
-void TXMLISSQN::Set_vAliq(const QString& Value) {
-  SetChildText("vAliq", Value);
-}
-void TXMLISSQN::Set_vISSQN(const QString& Value) {
-  SetChildText("vISSQN", Value);
-}
-void TXMLISSQN::Set_cMunFG(const QString& Value) {
-  SetChildText("cMunFG", Value);
-}
-void TXMLISSQN::Set_cListServ(const QString& Value) {
-  SetChildText("cListServ", Value);
-}
-void TXMLISSQN::Set_vDeducao(const QString& Value) {
-  SetChildText("vDeducao", Value);
-}
-void TXMLISSQN::Set_vOutro(const QString& Value) {
-  SetChildText("vOutro", Value);
-}
-void TXMLISSQN::Set_vDescIncond(const QString& Value) {
-  SetChildText("vDescIncond", Value);
-}
-void TXMLISSQN::Set_vDescCond(const QString& Value) {
-  SetChildText("vDescCond", Value);
-}
-void TXMLISSQN::Set_vISSRet(const QString& Value) {
-  SetChildText("vISSRet", Value);
-}
-void TXMLISSQN::Set_indISS(const QString& Value) {
-  SetChildText("indISS", Value);
-}
-void TXMLISSQN::Set_cServico(const QString& Value) {
-  SetChildText("cServico", Value);
-}
-void TXMLISSQN::Set_cMun(const QString& Value) {
-  SetChildText("cMun", Value);
-}
-void TXMLISSQN::Set_cPais(const QString& Value) {
-  SetChildText("cPais", Value);
-}
-void TXMLISSQN::Set_nProcesso(const QString& Value) {
-  SetChildText("nProcesso", Value);
-}
-void TXMLISSQN::Set_indIncentivo(const QString& Value) {
-  SetChildText("indIncentivo", Value);
-}
+void TXMLISSQN::Set_vBC(const QString& Value) { SetChildText("vBC", Value); }
+void TXMLISSQN::Set_vAliq(const QString& Value) { SetChildText("vAliq", Value); }
+void TXMLISSQN::Set_vISSQN(const QString& Value) { SetChildText("vISSQN", Value); }
+void TXMLISSQN::Set_cMunFG(const QString& Value) { SetChildText("cMunFG", Value); }
+void TXMLISSQN::Set_cListServ(const QString& Value) { SetChildText("cListServ", Value); }
+void TXMLISSQN::Set_vDeducao(const QString& Value) { SetChildText("vDeducao", Value); }
+void TXMLISSQN::Set_vOutro(const QString& Value) { SetChildText("vOutro", Value); }
+void TXMLISSQN::Set_vDescIncond(const QString& Value) { SetChildText("vDescIncond", Value); }
+void TXMLISSQN::Set_vDescCond(const QString& Value) { SetChildText("vDescCond", Value); }
+void TXMLISSQN::Set_vISSRet(const QString& Value) { SetChildText("vISSRet", Value); }
+void TXMLISSQN::Set_indISS(const QString& Value) { SetChildText("indISS", Value); }
+void TXMLISSQN::Set_cServico(const QString& Value) { SetChildText("cServico", Value); }
+void TXMLISSQN::Set_cMun(const QString& Value) { SetChildText("cMun", Value); }
+void TXMLISSQN::Set_cPais(const QString& Value) { SetChildText("cPais", Value); }
+void TXMLISSQN::Set_nProcesso(const QString& Value) { SetChildText("nProcesso", Value); }
+void TXMLISSQN::Set_indIncentivo(const QString& Value) { SetChildText("indIncentivo", Value); }
 
 TXMLNode* TXMLPIS::Create() { return new TXMLPIS; }
 
@@ -2787,42 +1671,24 @@ QString TXMLPISAliq::Get_CST() { return ChildText("CST"); }
 QString TXMLPISAliq::Get_vBC() { return ChildText("vBC"); }
 QString TXMLPISAliq::Get_pPIS() { return ChildText("pPIS"); }
 QString TXMLPISAliq::Get_vPIS() { return ChildText("vPIS"); }
-void TXMLPISAliq::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLPISAliq::Set_vBC(const QString& Value) {
-  SetChildText("vBC", Value);
-}
-void TXMLPISAliq::Set_pPIS(const QString& Value) {
-  SetChildText("pPIS", Value);
-}
-void TXMLPISAliq::Set_vPIS(const QString& Value) {
-  SetChildText("vPIS", Value);
-}
+void TXMLPISAliq::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLPISAliq::Set_vBC(const QString& Value) { SetChildText("vBC", Value); }
+void TXMLPISAliq::Set_pPIS(const QString& Value) { SetChildText("pPIS", Value); }
+void TXMLPISAliq::Set_vPIS(const QString& Value) { SetChildText("vPIS", Value); }
 
 TXMLNode* TXMLPISQtde::Create() { return new TXMLPISQtde; }
 QString TXMLPISQtde::Get_CST() { return ChildText("CST"); }
 QString TXMLPISQtde::Get_qBCProd() { return ChildText("qBCProd"); }
 QString TXMLPISQtde::Get_vAliqProd() { return ChildText("vAliqProd"); }
 QString TXMLPISQtde::Get_vPIS() { return ChildText("vPIS"); }
-void TXMLPISQtde::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLPISQtde::Set_qBCProd(const QString& Value) {
-  SetChildText("qBCProd", Value);
-}
-void TXMLPISQtde::Set_vAliqProd(const QString& Value) {
-  SetChildText("vAliqProd", Value);
-}
-void TXMLPISQtde::Set_vPIS(const QString& Value) {
-  SetChildText("vPIS", Value);
-}
+void TXMLPISQtde::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLPISQtde::Set_qBCProd(const QString& Value) { SetChildText("qBCProd", Value); }
+void TXMLPISQtde::Set_vAliqProd(const QString& Value) { SetChildText("vAliqProd", Value); }
+void TXMLPISQtde::Set_vPIS(const QString& Value) { SetChildText("vPIS", Value); }
 
 TXMLNode* TXMLPISNT::Create() { return new TXMLPISNT; }
 QString TXMLPISNT::Get_CST() { return ChildText("CST"); }
-void TXMLPISNT::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
+void TXMLPISNT::Set_CST(const QString& Value) { SetChildText("CST", Value); }
 
 TXMLNode* TXMLPISOutr::Create() { return new TXMLPISOutr; }
 QString TXMLPISOutr::Get_CST() { return ChildText("CST"); }
@@ -2831,24 +1697,12 @@ QString TXMLPISOutr::Get_pPIS() { return ChildText("pPIS"); }
 QString TXMLPISOutr::Get_qBCProd() { return ChildText("qBCProd"); }
 QString TXMLPISOutr::Get_vAliqProd() { return ChildText("vAliqProd"); }
 QString TXMLPISOutr::Get_vPIS() { return ChildText("vPIS"); }
-void TXMLPISOutr::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLPISOutr::Set_vBC(const QString& Value) {
-  SetChildText("vBC", Value);
-}
-void TXMLPISOutr::Set_pPIS(const QString& Value) {
-  SetChildText("pPIS", Value);
-}
-void TXMLPISOutr::Set_qBCProd(const QString& Value) {
-  SetChildText("qBCProd", Value);
-}
-void TXMLPISOutr::Set_vAliqProd(const QString& Value) {
-  SetChildText("vAliqProd", Value);
-}
-void TXMLPISOutr::Set_vPIS(const QString& Value) {
-  SetChildText("vPIS", Value);
-}
+void TXMLPISOutr::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLPISOutr::Set_vBC(const QString& Value) { SetChildText("vBC", Value); }
+void TXMLPISOutr::Set_pPIS(const QString& Value) { SetChildText("pPIS", Value); }
+void TXMLPISOutr::Set_qBCProd(const QString& Value) { SetChildText("qBCProd", Value); }
+void TXMLPISOutr::Set_vAliqProd(const QString& Value) { SetChildText("vAliqProd", Value); }
+void TXMLPISOutr::Set_vPIS(const QString& Value) { SetChildText("vPIS", Value); }
 
 TXMLNode* TXMLPISST::Create() { return new TXMLPISST; }
 QString TXMLPISST::Get_vBC() { return ChildText("vBC"); }
@@ -2857,24 +1711,12 @@ QString TXMLPISST::Get_qBCProd() { return ChildText("qBCProd"); }
 QString TXMLPISST::Get_vAliqProd() { return ChildText("vAliqProd"); }
 QString TXMLPISST::Get_vPIS() { return ChildText("vPIS"); }
 QString TXMLPISST::Get_indSomaPISST() { return ChildText("indSomaPISST"); }
-void TXMLPISST::Set_vBC(const QString& Value) {
-  SetChildText("vBC", Value);
-}
-void TXMLPISST::Set_pPIS(const QString& Value) {
-  SetChildText("pPIS", Value);
-}
-void TXMLPISST::Set_qBCProd(const QString& Value) {
-  SetChildText("qBCProd", Value);
-}
-void TXMLPISST::Set_vAliqProd(const QString& Value) {
-  SetChildText("vAliqProd", Value);
-}
-void TXMLPISST::Set_vPIS(const QString& Value) {
-  SetChildText("vPIS", Value);
-}
-void TXMLPISST::Set_indSomaPISST(const QString& Value) {
-  SetChildText("indSomaPISST", Value);
-}
+void TXMLPISST::Set_vBC(const QString& Value) { SetChildText("vBC", Value); }
+void TXMLPISST::Set_pPIS(const QString& Value) { SetChildText("pPIS", Value); }
+void TXMLPISST::Set_qBCProd(const QString& Value) { SetChildText("qBCProd", Value); }
+void TXMLPISST::Set_vAliqProd(const QString& Value) { SetChildText("vAliqProd", Value); }
+void TXMLPISST::Set_vPIS(const QString& Value) { SetChildText("vPIS", Value); }
+void TXMLPISST::Set_indSomaPISST(const QString& Value) { SetChildText("indSomaPISST", Value); }
 
 TXMLNode* TXMLCOFINS::Create() { return new TXMLCOFINS; }
 
@@ -2895,42 +1737,24 @@ QString TXMLCOFINSAliq::Get_CST() { return ChildText("CST"); }
 QString TXMLCOFINSAliq::Get_vBC() { return ChildText("vBC"); }
 QString TXMLCOFINSAliq::Get_pCOFINS() { return ChildText("pCOFINS"); }
 QString TXMLCOFINSAliq::Get_vCOFINS() { return ChildText("vCOFINS"); }
-void TXMLCOFINSAliq::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLCOFINSAliq::Set_vBC(const QString& Value) {
-  SetChildText("vBC", Value);
-}
-void TXMLCOFINSAliq::Set_pCOFINS(const QString& Value) {
-  SetChildText("pCOFINS", Value);
-}
-void TXMLCOFINSAliq::Set_vCOFINS(const QString& Value) {
-  SetChildText("vCOFINS", Value);
-}
+void TXMLCOFINSAliq::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLCOFINSAliq::Set_vBC(const QString& Value) { SetChildText("vBC", Value); }
+void TXMLCOFINSAliq::Set_pCOFINS(const QString& Value) { SetChildText("pCOFINS", Value); }
+void TXMLCOFINSAliq::Set_vCOFINS(const QString& Value) { SetChildText("vCOFINS", Value); }
 
 TXMLNode* TXMLCOFINSQtde::Create() { return new TXMLCOFINSQtde; }
 QString TXMLCOFINSQtde::Get_CST() { return ChildText("CST"); }
 QString TXMLCOFINSQtde::Get_qBCProd() { return ChildText("qBCProd"); }
 QString TXMLCOFINSQtde::Get_vAliqProd() { return ChildText("vAliqProd"); }
 QString TXMLCOFINSQtde::Get_vCOFINS() { return ChildText("vCOFINS"); }
-void TXMLCOFINSQtde::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLCOFINSQtde::Set_qBCProd(const QString& Value) {
-  SetChildText("qBCProd", Value);
-}
-void TXMLCOFINSQtde::Set_vAliqProd(const QString& Value) {
-  SetChildText("vAliqProd", Value);
-}
-void TXMLCOFINSQtde::Set_vCOFINS(const QString& Value) {
-  SetChildText("vCOFINS", Value);
-}
+void TXMLCOFINSQtde::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLCOFINSQtde::Set_qBCProd(const QString& Value) { SetChildText("qBCProd", Value); }
+void TXMLCOFINSQtde::Set_vAliqProd(const QString& Value) { SetChildText("vAliqProd", Value); }
+void TXMLCOFINSQtde::Set_vCOFINS(const QString& Value) { SetChildText("vCOFINS", Value); }
 
 TXMLNode* TXMLCOFINSNT::Create() { return new TXMLCOFINSNT; }
 QString TXMLCOFINSNT::Get_CST() { return ChildText("CST"); }
-void TXMLCOFINSNT::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
+void TXMLCOFINSNT::Set_CST(const QString& Value) { SetChildText("CST", Value); }
 
 TXMLNode* TXMLCOFINSOutr::Create() { return new TXMLCOFINSOutr; }
 QString TXMLCOFINSOutr::Get_CST() { return ChildText("CST"); }
@@ -2939,24 +1763,12 @@ QString TXMLCOFINSOutr::Get_pCOFINS() { return ChildText("pCOFINS"); }
 QString TXMLCOFINSOutr::Get_qBCProd() { return ChildText("qBCProd"); }
 QString TXMLCOFINSOutr::Get_vAliqProd() { return ChildText("vAliqProd"); }
 QString TXMLCOFINSOutr::Get_vCOFINS() { return ChildText("vCOFINS"); }
-void TXMLCOFINSOutr::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLCOFINSOutr::Set_vBC(const QString& Value) {
-  SetChildText("vBC", Value);
-}
-void TXMLCOFINSOutr::Set_pCOFINS(const QString& Value) {
-  SetChildText("pCOFINS", Value);
-}
-void TXMLCOFINSOutr::Set_qBCProd(const QString& Value) {
-  SetChildText("qBCProd", Value);
-}
-void TXMLCOFINSOutr::Set_vAliqProd(const QString& Value) {
-  SetChildText("vAliqProd", Value);
-}
-void TXMLCOFINSOutr::Set_vCOFINS(const QString& Value) {
-  SetChildText("vCOFINS", Value);
-}
+void TXMLCOFINSOutr::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLCOFINSOutr::Set_vBC(const QString& Value) { SetChildText("vBC", Value); }
+void TXMLCOFINSOutr::Set_pCOFINS(const QString& Value) { SetChildText("pCOFINS", Value); }
+void TXMLCOFINSOutr::Set_qBCProd(const QString& Value) { SetChildText("qBCProd", Value); }
+void TXMLCOFINSOutr::Set_vAliqProd(const QString& Value) { SetChildText("vAliqProd", Value); }
+void TXMLCOFINSOutr::Set_vCOFINS(const QString& Value) { SetChildText("vCOFINS", Value); }
 
 TXMLNode* TXMLCOFINSST::Create() { return new TXMLCOFINSST; }
 QString TXMLCOFINSST::Get_vBC() { return ChildText("vBC"); }
@@ -2965,24 +1777,12 @@ QString TXMLCOFINSST::Get_qBCProd() { return ChildText("qBCProd"); }
 QString TXMLCOFINSST::Get_vAliqProd() { return ChildText("vAliqProd"); }
 QString TXMLCOFINSST::Get_vCOFINS() { return ChildText("vCOFINS"); }
 QString TXMLCOFINSST::Get_indSomaCOFINSST() { return ChildText("indSomaCOFINSST"); }
-void TXMLCOFINSST::Set_vBC(const QString& Value) {
-  SetChildText("vBC", Value);
-}
-void TXMLCOFINSST::Set_pCOFINS(const QString& Value) {
-  SetChildText("pCOFINS", Value);
-}
-void TXMLCOFINSST::Set_qBCProd(const QString& Value) {
-  SetChildText("qBCProd", Value);
-}
-void TXMLCOFINSST::Set_vAliqProd(const QString& Value) {
-  SetChildText("vAliqProd", Value);
-}
-void TXMLCOFINSST::Set_vCOFINS(const QString& Value) {
-  SetChildText("vCOFINS", Value);
-}
-void TXMLCOFINSST::Set_indSomaCOFINSST(const QString& Value) {
-  SetChildText("indSomaCOFINSST", Value);
-}
+void TXMLCOFINSST::Set_vBC(const QString& Value) { SetChildText("vBC", Value); }
+void TXMLCOFINSST::Set_pCOFINS(const QString& Value) { SetChildText("pCOFINS", Value); }
+void TXMLCOFINSST::Set_qBCProd(const QString& Value) { SetChildText("qBCProd", Value); }
+void TXMLCOFINSST::Set_vAliqProd(const QString& Value) { SetChildText("vAliqProd", Value); }
+void TXMLCOFINSST::Set_vCOFINS(const QString& Value) { SetChildText("vCOFINS", Value); }
+void TXMLCOFINSST::Set_indSomaCOFINSST(const QString& Value) { SetChildText("indSomaCOFINSST", Value); }
 
 TXMLNode* TXMLTIS::Create() { return new TXMLTIS; }
 QString TXMLTIS::Get_CSTIS() { return ChildText("CSTIS"); }
@@ -2993,30 +1793,14 @@ QString TXMLTIS::Get_pISEspec() { return ChildText("pISEspec"); }
 QString TXMLTIS::Get_uTrib() { return ChildText("uTrib"); }
 QString TXMLTIS::Get_qTrib() { return ChildText("qTrib"); }
 QString TXMLTIS::Get_vIS() { return ChildText("vIS"); }
-void TXMLTIS::Set_CSTIS(const QString& Value) {
-  SetChildText("CSTIS", Value);
-}
-void TXMLTIS::Set_cClassTribIS(const QString& Value) {
-  SetChildText("cClassTribIS", Value);
-}
-void TXMLTIS::Set_vBCIS(const QString& Value) {
-  SetChildText("vBCIS", Value);
-}
-void TXMLTIS::Set_pIS(const QString& Value) {
-  SetChildText("pIS", Value);
-}
-void TXMLTIS::Set_pISEspec(const QString& Value) {
-  SetChildText("pISEspec", Value);
-}
-void TXMLTIS::Set_uTrib(const QString& Value) {
-  SetChildText("uTrib", Value);
-}
-void TXMLTIS::Set_qTrib(const QString& Value) {
-  SetChildText("qTrib", Value);
-}
-void TXMLTIS::Set_vIS(const QString& Value) {
-  SetChildText("vIS", Value);
-}
+void TXMLTIS::Set_CSTIS(const QString& Value) { SetChildText("CSTIS", Value); }
+void TXMLTIS::Set_cClassTribIS(const QString& Value) { SetChildText("cClassTribIS", Value); }
+void TXMLTIS::Set_vBCIS(const QString& Value) { SetChildText("vBCIS", Value); }
+void TXMLTIS::Set_pIS(const QString& Value) { SetChildText("pIS", Value); }
+void TXMLTIS::Set_pISEspec(const QString& Value) { SetChildText("pISEspec", Value); }
+void TXMLTIS::Set_uTrib(const QString& Value) { SetChildText("uTrib", Value); }
+void TXMLTIS::Set_qTrib(const QString& Value) { SetChildText("qTrib", Value); }
+void TXMLTIS::Set_vIS(const QString& Value) { SetChildText("vIS", Value); }
 
 TXMLNode* TXMLTTribNFe::Create() { return new TXMLTTribNFe; }
 
@@ -3040,15 +1824,9 @@ IXMLTAjusteCompet TXMLTTribNFe::Get_gAjusteCompet() { return ChildGroup<TXMLTAju
 IXMLTEstornoCred TXMLTTribNFe::Get_gEstornoCred() { return ChildGroup<TXMLTEstornoCred>("gEstornoCred"); }
 IXMLTCredPresOper TXMLTTribNFe::Get_gCredPresOper() { return ChildGroup<TXMLTCredPresOper>("gCredPresOper"); }
 IXMLTCredPresIBSZFM TXMLTTribNFe::Get_gCredPresIBSZFM() { return ChildGroup<TXMLTCredPresIBSZFM>("gCredPresIBSZFM"); }
-void TXMLTTribNFe::Set_CST(const QString& Value) {
-  SetChildText("CST", Value);
-}
-void TXMLTTribNFe::Set_cClassTrib(const QString& Value) {
-  SetChildText("cClassTrib", Value);
-}
-void TXMLTTribNFe::Set_indDoacao(const QString& Value) {
-  SetChildText("indDoacao", Value);
-}
+void TXMLTTribNFe::Set_CST(const QString& Value) { SetChildText("CST", Value); }
+void TXMLTTribNFe::Set_cClassTrib(const QString& Value) { SetChildText("cClassTrib", Value); }
+void TXMLTTribNFe::Set_indDoacao(const QString& Value) { SetChildText("indDoacao", Value); }
 
 TXMLNode* TXMLTCIBS::Create() { return new TXMLTCIBS; }
 
@@ -3067,12 +1845,8 @@ QString TXMLTCIBS::Get_vIBS() { return ChildText("vIBS"); }
 IXMLGCBS TXMLTCIBS::Get_gCBS() { return ChildGroup<TXMLGCBS>("gCBS"); }
 IXMLTTribRegular TXMLTCIBS::Get_gTribRegular() { return ChildGroup<TXMLTTribRegular>("gTribRegular"); }
 IXMLTTribCompraGov TXMLTCIBS::Get_gTribCompraGov() { return ChildGroup<TXMLTTribCompraGov>("gTribCompraGov"); }
-void TXMLTCIBS::Set_vBC(const QString& Value) {
-  SetChildText("vBC", Value);
-}
-void TXMLTCIBS::Set_vIBS(const QString& Value) {
-  SetChildText("vIBS", Value);
-}
+void TXMLTCIBS::Set_vBC(const QString& Value) { SetChildText("vBC", Value); }
+void TXMLTCIBS::Set_vIBS(const QString& Value) { SetChildText("vIBS", Value); }
 
 TXMLNode* TXMLGIBSUF::Create() { return new TXMLGIBSUF; }
 
@@ -3092,53 +1866,29 @@ QString TXMLGIBSUF::Get_pDif() { return ChildText("pDif"); }
 QString TXMLGIBSUF::Get_vDif() { return ChildText("vDif"); }
 QString TXMLGIBSUF::Get_pRedAliq() { return ChildText("pRedAliq"); }
 QString TXMLGIBSUF::Get_pAliqEfet() { return ChildText("pAliqEfet"); }
-void TXMLGIBSUF::Set_pIBSUF(const QString& Value) {
-  SetChildText("pIBSUF", Value);
-}
-void TXMLGIBSUF::Set_pDif(const QString& Value) {
-  SetChildText("pDif", Value);
-}
-void TXMLGIBSUF::Set_vDif(const QString& Value) {
-  SetChildText("vDif", Value);
-}
-void TXMLGIBSUF::Set_vIBSUF(const QString& Value) {
-  SetChildText("vIBSUF", Value);
-}
-void TXMLGIBSUF::Set_vDevTrib(const QString& Value) {
-  SetChildText("vDevTrib", Value);
-}
-void TXMLGIBSUF::Set_pRedAliq(const QString& Value) {
-  SetChildText("pRedAliq", Value);
-}
-void TXMLGIBSUF::Set_pAliqEfet(const QString& Value) {
-  SetChildText("pAliqEfet", Value);
-}
+void TXMLGIBSUF::Set_pIBSUF(const QString& Value) { SetChildText("pIBSUF", Value); }
+void TXMLGIBSUF::Set_pDif(const QString& Value) { SetChildText("pDif", Value); }
+void TXMLGIBSUF::Set_vDif(const QString& Value) { SetChildText("vDif", Value); }
+void TXMLGIBSUF::Set_vIBSUF(const QString& Value) { SetChildText("vIBSUF", Value); }
+void TXMLGIBSUF::Set_vDevTrib(const QString& Value) { SetChildText("vDevTrib", Value); }
+void TXMLGIBSUF::Set_pRedAliq(const QString& Value) { SetChildText("pRedAliq", Value); }
+void TXMLGIBSUF::Set_pAliqEfet(const QString& Value) { SetChildText("pAliqEfet", Value); }
 
 TXMLNode* TXMLTDif::Create() { return new TXMLTDif; }
 QString TXMLTDif::Get_pDif() { return ChildText("pDif"); }
 QString TXMLTDif::Get_vDif() { return ChildText("vDif"); }
-void TXMLTDif::Set_pDif(const QString& Value) {
-  SetChildText("pDif", Value);
-}
-void TXMLTDif::Set_vDif(const QString& Value) {
-  SetChildText("vDif", Value);
-}
+void TXMLTDif::Set_pDif(const QString& Value) { SetChildText("pDif", Value); }
+void TXMLTDif::Set_vDif(const QString& Value) { SetChildText("vDif", Value); }
 
 TXMLNode* TXMLTDevTrib::Create() { return new TXMLTDevTrib; }
 QString TXMLTDevTrib::Get_vDevTrib() { return ChildText("vDevTrib"); }
-void TXMLTDevTrib::Set_vDevTrib(const QString& Value) {
-  SetChildText("vDevTrib", Value);
-}
+void TXMLTDevTrib::Set_vDevTrib(const QString& Value) { SetChildText("vDevTrib", Value); }
 
 TXMLNode* TXMLTRed::Create() { return new TXMLTRed; }
 QString TXMLTRed::Get_pRedAliq() { return ChildText("pRedAliq"); }
 QString TXMLTRed::Get_pAliqEfet() { return ChildText("pAliqEfet"); }
-void TXMLTRed::Set_pRedAliq(const QString& Value) {
-  SetChildText("pRedAliq", Value);
-}
-void TXMLTRed::Set_pAliqEfet(const QString& Value) {
-  SetChildText("pAliqEfet", Value);
-}
+void TXMLTRed::Set_pRedAliq(const QString& Value) { SetChildText("pRedAliq", Value); }
+void TXMLTRed::Set_pAliqEfet(const QString& Value) { SetChildText("pAliqEfet", Value); }
 
 TXMLNode* TXMLGIBSMun::Create() { return new TXMLGIBSMun; }
 
@@ -3157,24 +1907,12 @@ QString TXMLGIBSMun::Get_pDif() { return ChildText("pDif"); }
 QString TXMLGIBSMun::Get_vDif() { return ChildText("vDif"); }
 QString TXMLGIBSMun::Get_vDevTrib() { return ChildText("vDevTrib"); }
 QString TXMLGIBSMun::Get_pAliqEfet() { return ChildText("pAliqEfet"); }
-void TXMLGIBSMun::Set_pIBSMun(const QString& Value) {
-  SetChildText("pIBSMun", Value);
-}
-void TXMLGIBSMun::Set_vIBSMun(const QString& Value) {
-  SetChildText("vIBSMun", Value);
-}
-void TXMLGIBSMun::Set_pDif(const QString& Value) {
-  SetChildText("pDif", Value);
-}
-void TXMLGIBSMun::Set_vDif(const QString& Value) {
-  SetChildText("vDif", Value);
-}
-void TXMLGIBSMun::Set_pAliqEfet(const QString& Value) {
-  SetChildText("pAliqEfet", Value);
-}
-void TXMLGIBSMun::Set_vDevTrib(const QString& Value) {
-  SetChildText("vDevTrib", Value);
-}
+void TXMLGIBSMun::Set_pIBSMun(const QString& Value) { SetChildText("pIBSMun", Value); }
+void TXMLGIBSMun::Set_vIBSMun(const QString& Value) { SetChildText("vIBSMun", Value); }
+void TXMLGIBSMun::Set_pDif(const QString& Value) { SetChildText("pDif", Value); }
+void TXMLGIBSMun::Set_vDif(const QString& Value) { SetChildText("vDif", Value); }
+void TXMLGIBSMun::Set_pAliqEfet(const QString& Value) { SetChildText("pAliqEfet", Value); }
+void TXMLGIBSMun::Set_vDevTrib(const QString& Value) { SetChildText("vDevTrib", Value); }
 
 TXMLNode* TXMLGCBS::Create() { return new TXMLGCBS; }
 
@@ -3196,33 +1934,15 @@ QString TXMLGCBS::Get_pDif() { return ChildText("pDif"); }
 QString TXMLGCBS::Get_vDif() { return ChildText("vDif"); }
 QString TXMLGCBS::Get_pRedAliq() { return ChildText("pRedAliq"); }
 QString TXMLGCBS::Get_pAliqEfet() { return ChildText("pAliqEfet"); }
-void TXMLGCBS::Set_pCBS(const QString& Value) {
-  SetChildText("pCBS", Value);
-}
-void TXMLGCBS::Set_vCBS(const QString& Value) {
-  SetChildText("vCBS", Value);
-}
-void TXMLGCBS::Set_vDevTrib(const QString& Value) {
-  SetChildText("vDevTrib", Value);
-}
-void TXMLGCBS::Set_vCredPres(const QString& Value) {
-  SetChildText("vCredPres", Value);
-}
-void TXMLGCBS::Set_vCredPresCondSus(const QString& Value) {
-  SetChildText("vCredPresCondSus", Value);
-}
-void TXMLGCBS::Set_pDif(const QString& Value) {
-  SetChildText("pDif", Value);
-}
-void TXMLGCBS::Set_vDif(const QString& Value) {
-  SetChildText("vDif", Value);
-}
-void TXMLGCBS::Set_pRedAliq(const QString& Value) {
-  SetChildText("pRedAliq", Value);
-}
-void TXMLGCBS::Set_pAliqEfet(const QString& Value) {
-  SetChildText("pAliqEfet", Value);
-}
+void TXMLGCBS::Set_pCBS(const QString& Value) { SetChildText("pCBS", Value); }
+void TXMLGCBS::Set_vCBS(const QString& Value) { SetChildText("vCBS", Value); }
+void TXMLGCBS::Set_vDevTrib(const QString& Value) { SetChildText("vDevTrib", Value); }
+void TXMLGCBS::Set_vCredPres(const QString& Value) { SetChildText("vCredPres", Value); }
+void TXMLGCBS::Set_vCredPresCondSus(const QString& Value) { SetChildText("vCredPresCondSus", Value); }
+void TXMLGCBS::Set_pDif(const QString& Value) { SetChildText("pDif", Value); }
+void TXMLGCBS::Set_vDif(const QString& Value) { SetChildText("vDif", Value); }
+void TXMLGCBS::Set_pRedAliq(const QString& Value) { SetChildText("pRedAliq", Value); }
+void TXMLGCBS::Set_pAliqEfet(const QString& Value) { SetChildText("pAliqEfet", Value); }
 
 TXMLNode* TXMLTTribRegular::Create() { return new TXMLTTribRegular; }
 QString TXMLTTribRegular::Get_CSTReg() { return ChildText("CSTReg"); }
@@ -3233,30 +1953,14 @@ QString TXMLTTribRegular::Get_pAliqEfetRegIBSMun() { return ChildText("pAliqEfet
 QString TXMLTTribRegular::Get_vTribRegIBSMun() { return ChildText("vTribRegIBSMun"); }
 QString TXMLTTribRegular::Get_pAliqEfetRegCBS() { return ChildText("pAliqEfetRegCBS"); }
 QString TXMLTTribRegular::Get_vTribRegCBS() { return ChildText("vTribRegCBS"); }
-void TXMLTTribRegular::Set_CSTReg(const QString& Value) {
-  SetChildText("CSTReg", Value);
-}
-void TXMLTTribRegular::Set_cClassTribReg(const QString& Value) {
-  SetChildText("cClassTribReg", Value);
-}
-void TXMLTTribRegular::Set_pAliqEfetRegIBSUF(const QString& Value) {
-  SetChildText("pAliqEfetRegIBSUF", Value);
-}
-void TXMLTTribRegular::Set_vTribRegIBSUF(const QString& Value) {
-  SetChildText("vTribRegIBSUF", Value);
-}
-void TXMLTTribRegular::Set_pAliqEfetRegIBSMun(const QString& Value) {
-  SetChildText("pAliqEfetRegIBSMun", Value);
-}
-void TXMLTTribRegular::Set_vTribRegIBSMun(const QString& Value) {
-  SetChildText("vTribRegIBSMun", Value);
-}
-void TXMLTTribRegular::Set_pAliqEfetRegCBS(const QString& Value) {
-  SetChildText("pAliqEfetRegCBS", Value);
-}
-void TXMLTTribRegular::Set_vTribRegCBS(const QString& Value) {
-  SetChildText("vTribRegCBS", Value);
-}
+void TXMLTTribRegular::Set_CSTReg(const QString& Value) { SetChildText("CSTReg", Value); }
+void TXMLTTribRegular::Set_cClassTribReg(const QString& Value) { SetChildText("cClassTribReg", Value); }
+void TXMLTTribRegular::Set_pAliqEfetRegIBSUF(const QString& Value) { SetChildText("pAliqEfetRegIBSUF", Value); }
+void TXMLTTribRegular::Set_vTribRegIBSUF(const QString& Value) { SetChildText("vTribRegIBSUF", Value); }
+void TXMLTTribRegular::Set_pAliqEfetRegIBSMun(const QString& Value) { SetChildText("pAliqEfetRegIBSMun", Value); }
+void TXMLTTribRegular::Set_vTribRegIBSMun(const QString& Value) { SetChildText("vTribRegIBSMun", Value); }
+void TXMLTTribRegular::Set_pAliqEfetRegCBS(const QString& Value) { SetChildText("pAliqEfetRegCBS", Value); }
+void TXMLTTribRegular::Set_vTribRegCBS(const QString& Value) { SetChildText("vTribRegCBS", Value); }
 
 TXMLNode* TXMLTTribCompraGov::Create() { return new TXMLTTribCompraGov; }
 QString TXMLTTribCompraGov::Get_pAliqIBSUF() { return ChildText("pAliqIBSUF"); }
@@ -3265,24 +1969,12 @@ QString TXMLTTribCompraGov::Get_pAliqIBSMun() { return ChildText("pAliqIBSMun");
 QString TXMLTTribCompraGov::Get_vTribIBSMun() { return ChildText("vTribIBSMun"); }
 QString TXMLTTribCompraGov::Get_pAliqCBS() { return ChildText("pAliqCBS"); }
 QString TXMLTTribCompraGov::Get_vTribCBS() { return ChildText("vTribCBS"); }
-void TXMLTTribCompraGov::Set_pAliqIBSUF(const QString& Value) {
-  SetChildText("pAliqIBSUF", Value);
-}
-void TXMLTTribCompraGov::Set_vTribIBSUF(const QString& Value) {
-  SetChildText("vTribIBSUF", Value);
-}
-void TXMLTTribCompraGov::Set_pAliqIBSMun(const QString& Value) {
-  SetChildText("pAliqIBSMun", Value);
-}
-void TXMLTTribCompraGov::Set_vTribIBSMun(const QString& Value) {
-  SetChildText("vTribIBSMun", Value);
-}
-void TXMLTTribCompraGov::Set_pAliqCBS(const QString& Value) {
-  SetChildText("pAliqCBS", Value);
-}
-void TXMLTTribCompraGov::Set_vTribCBS(const QString& Value) {
-  SetChildText("vTribCBS", Value);
-}
+void TXMLTTribCompraGov::Set_pAliqIBSUF(const QString& Value) { SetChildText("pAliqIBSUF", Value); }
+void TXMLTTribCompraGov::Set_vTribIBSUF(const QString& Value) { SetChildText("vTribIBSUF", Value); }
+void TXMLTTribCompraGov::Set_pAliqIBSMun(const QString& Value) { SetChildText("pAliqIBSMun", Value); }
+void TXMLTTribCompraGov::Set_vTribIBSMun(const QString& Value) { SetChildText("vTribIBSMun", Value); }
+void TXMLTTribCompraGov::Set_pAliqCBS(const QString& Value) { SetChildText("pAliqCBS", Value); }
+void TXMLTTribCompraGov::Set_vTribCBS(const QString& Value) { SetChildText("vTribCBS", Value); }
 
 TXMLNode* TXMLTMonofasia::Create() { return new TXMLTMonofasia; }
 
@@ -3299,12 +1991,8 @@ IXMLGMonoRet TXMLTMonofasia::Get_gMonoRet() { return ChildGroup<TXMLGMonoRet>("g
 IXMLGMonoDif TXMLTMonofasia::Get_gMonoDif() { return ChildGroup<TXMLGMonoDif>("gMonoDif"); }
 QString TXMLTMonofasia::Get_vTotIBSMonoItem() { return ChildText("vTotIBSMonoItem"); }
 QString TXMLTMonofasia::Get_vTotCBSMonoItem() { return ChildText("vTotCBSMonoItem"); }
-void TXMLTMonofasia::Set_vTotIBSMonoItem(const QString& Value) {
-  SetChildText("vTotIBSMonoItem", Value);
-}
-void TXMLTMonofasia::Set_vTotCBSMonoItem(const QString& Value) {
-  SetChildText("vTotCBSMonoItem", Value);
-}
+void TXMLTMonofasia::Set_vTotIBSMonoItem(const QString& Value) { SetChildText("vTotIBSMonoItem", Value); }
+void TXMLTMonofasia::Set_vTotCBSMonoItem(const QString& Value) { SetChildText("vTotCBSMonoItem", Value); }
 
 TXMLNode* TXMLGMonoPadrao::Create() { return new TXMLGMonoPadrao; }
 QString TXMLGMonoPadrao::Get_qBCMono() { return ChildText("qBCMono"); }
@@ -3312,21 +2000,11 @@ QString TXMLGMonoPadrao::Get_adRemIBS() { return ChildText("adRemIBS"); }
 QString TXMLGMonoPadrao::Get_adRemCBS() { return ChildText("adRemCBS"); }
 QString TXMLGMonoPadrao::Get_vIBSMono() { return ChildText("vIBSMono"); }
 QString TXMLGMonoPadrao::Get_vCBSMono() { return ChildText("vCBSMono"); }
-void TXMLGMonoPadrao::Set_qBCMono(const QString& Value) {
-  SetChildText("qBCMono", Value);
-}
-void TXMLGMonoPadrao::Set_adRemIBS(const QString& Value) {
-  SetChildText("adRemIBS", Value);
-}
-void TXMLGMonoPadrao::Set_adRemCBS(const QString& Value) {
-  SetChildText("adRemCBS", Value);
-}
-void TXMLGMonoPadrao::Set_vIBSMono(const QString& Value) {
-  SetChildText("vIBSMono", Value);
-}
-void TXMLGMonoPadrao::Set_vCBSMono(const QString& Value) {
-  SetChildText("vCBSMono", Value);
-}
+void TXMLGMonoPadrao::Set_qBCMono(const QString& Value) { SetChildText("qBCMono", Value); }
+void TXMLGMonoPadrao::Set_adRemIBS(const QString& Value) { SetChildText("adRemIBS", Value); }
+void TXMLGMonoPadrao::Set_adRemCBS(const QString& Value) { SetChildText("adRemCBS", Value); }
+void TXMLGMonoPadrao::Set_vIBSMono(const QString& Value) { SetChildText("vIBSMono", Value); }
+void TXMLGMonoPadrao::Set_vCBSMono(const QString& Value) { SetChildText("vCBSMono", Value); }
 
 TXMLNode* TXMLGMonoReten::Create() { return new TXMLGMonoReten; }
 QString TXMLGMonoReten::Get_qBCMonoReten() { return ChildText("qBCMonoReten"); }
@@ -3334,21 +2012,11 @@ QString TXMLGMonoReten::Get_adRemIBSReten() { return ChildText("adRemIBSReten");
 QString TXMLGMonoReten::Get_vIBSMonoReten() { return ChildText("vIBSMonoReten"); }
 QString TXMLGMonoReten::Get_adRemCBSReten() { return ChildText("adRemCBSReten"); }
 QString TXMLGMonoReten::Get_vCBSMonoReten() { return ChildText("vCBSMonoReten"); }
-void TXMLGMonoReten::Set_qBCMonoReten(const QString& Value) {
-  SetChildText("qBCMonoReten", Value);
-}
-void TXMLGMonoReten::Set_adRemIBSReten(const QString& Value) {
-  SetChildText("adRemIBSReten", Value);
-}
-void TXMLGMonoReten::Set_vIBSMonoReten(const QString& Value) {
-  SetChildText("vIBSMonoReten", Value);
-}
-void TXMLGMonoReten::Set_adRemCBSReten(const QString& Value) {
-  SetChildText("adRemCBSReten", Value);
-}
-void TXMLGMonoReten::Set_vCBSMonoReten(const QString& Value) {
-  SetChildText("vCBSMonoReten", Value);
-}
+void TXMLGMonoReten::Set_qBCMonoReten(const QString& Value) { SetChildText("qBCMonoReten", Value); }
+void TXMLGMonoReten::Set_adRemIBSReten(const QString& Value) { SetChildText("adRemIBSReten", Value); }
+void TXMLGMonoReten::Set_vIBSMonoReten(const QString& Value) { SetChildText("vIBSMonoReten", Value); }
+void TXMLGMonoReten::Set_adRemCBSReten(const QString& Value) { SetChildText("adRemCBSReten", Value); }
+void TXMLGMonoReten::Set_vCBSMonoReten(const QString& Value) { SetChildText("vCBSMonoReten", Value); }
 
 TXMLNode* TXMLGMonoRet::Create() { return new TXMLGMonoRet; }
 QString TXMLGMonoRet::Get_qBCMonoRet() { return ChildText("qBCMonoRet"); }
@@ -3356,73 +2024,41 @@ QString TXMLGMonoRet::Get_adRemIBSRet() { return ChildText("adRemIBSRet"); }
 QString TXMLGMonoRet::Get_vIBSMonoRet() { return ChildText("vIBSMonoRet"); }
 QString TXMLGMonoRet::Get_adRemCBSRet() { return ChildText("adRemCBSRet"); }
 QString TXMLGMonoRet::Get_vCBSMonoRet() { return ChildText("vCBSMonoRet"); }
-void TXMLGMonoRet::Set_qBCMonoRet(const QString& Value) {
-  SetChildText("qBCMonoRet", Value);
-}
-void TXMLGMonoRet::Set_adRemIBSRet(const QString& Value) {
-  SetChildText("adRemIBSRet", Value);
-}
-void TXMLGMonoRet::Set_vIBSMonoRet(const QString& Value) {
-  SetChildText("vIBSMonoRet", Value);
-}
-void TXMLGMonoRet::Set_adRemCBSRet(const QString& Value) {
-  SetChildText("adRemCBSRet", Value);
-}
-void TXMLGMonoRet::Set_vCBSMonoRet(const QString& Value) {
-  SetChildText("vCBSMonoRet", Value);
-}
+void TXMLGMonoRet::Set_qBCMonoRet(const QString& Value) { SetChildText("qBCMonoRet", Value); }
+void TXMLGMonoRet::Set_adRemIBSRet(const QString& Value) { SetChildText("adRemIBSRet", Value); }
+void TXMLGMonoRet::Set_vIBSMonoRet(const QString& Value) { SetChildText("vIBSMonoRet", Value); }
+void TXMLGMonoRet::Set_adRemCBSRet(const QString& Value) { SetChildText("adRemCBSRet", Value); }
+void TXMLGMonoRet::Set_vCBSMonoRet(const QString& Value) { SetChildText("vCBSMonoRet", Value); }
 
 TXMLNode* TXMLGMonoDif::Create() { return new TXMLGMonoDif; }
 QString TXMLGMonoDif::Get_pDifIBS() { return ChildText("pDifIBS"); }
 QString TXMLGMonoDif::Get_vIBSMonoDif() { return ChildText("vIBSMonoDif"); }
 QString TXMLGMonoDif::Get_pDifCBS() { return ChildText("pDifCBS"); }
 QString TXMLGMonoDif::Get_vCBSMonoDif() { return ChildText("vCBSMonoDif"); }
-void TXMLGMonoDif::Set_pDifIBS(const QString& Value) {
-  SetChildText("pDifIBS", Value);
-}
-void TXMLGMonoDif::Set_vIBSMonoDif(const QString& Value) {
-  SetChildText("vIBSMonoDif", Value);
-}
-void TXMLGMonoDif::Set_pDifCBS(const QString& Value) {
-  SetChildText("pDifCBS", Value);
-}
-void TXMLGMonoDif::Set_vCBSMonoDif(const QString& Value) {
-  SetChildText("vCBSMonoDif", Value);
-}
+void TXMLGMonoDif::Set_pDifIBS(const QString& Value) { SetChildText("pDifIBS", Value); }
+void TXMLGMonoDif::Set_vIBSMonoDif(const QString& Value) { SetChildText("vIBSMonoDif", Value); }
+void TXMLGMonoDif::Set_pDifCBS(const QString& Value) { SetChildText("pDifCBS", Value); }
+void TXMLGMonoDif::Set_vCBSMonoDif(const QString& Value) { SetChildText("vCBSMonoDif", Value); }
 
 TXMLNode* TXMLTTransfCred::Create() { return new TXMLTTransfCred; }
 QString TXMLTTransfCred::Get_vIBS() { return ChildText("vIBS"); }
 QString TXMLTTransfCred::Get_vCBS() { return ChildText("vCBS"); }
-void TXMLTTransfCred::Set_vIBS(const QString& Value) {
-  SetChildText("vIBS", Value);
-}
-void TXMLTTransfCred::Set_vCBS(const QString& Value) {
-  SetChildText("vCBS", Value);
-}
+void TXMLTTransfCred::Set_vIBS(const QString& Value) { SetChildText("vIBS", Value); }
+void TXMLTTransfCred::Set_vCBS(const QString& Value) { SetChildText("vCBS", Value); }
 
 TXMLNode* TXMLTAjusteCompet::Create() { return new TXMLTAjusteCompet; }
 QString TXMLTAjusteCompet::Get_competApur() { return ChildText("competApur"); }
 QString TXMLTAjusteCompet::Get_vIBS() { return ChildText("vIBS"); }
 QString TXMLTAjusteCompet::Get_vCBS() { return ChildText("vCBS"); }
-void TXMLTAjusteCompet::Set_competApur(const QString& Value) {
-  SetChildText("competApur", Value);
-}
-void TXMLTAjusteCompet::Set_vIBS(const QString& Value) {
-  SetChildText("vIBS", Value);
-}
-void TXMLTAjusteCompet::Set_vCBS(const QString& Value) {
-  SetChildText("vCBS", Value);
-}
+void TXMLTAjusteCompet::Set_competApur(const QString& Value) { SetChildText("competApur", Value); }
+void TXMLTAjusteCompet::Set_vIBS(const QString& Value) { SetChildText("vIBS", Value); }
+void TXMLTAjusteCompet::Set_vCBS(const QString& Value) { SetChildText("vCBS", Value); }
 
 TXMLNode* TXMLTEstornoCred::Create() { return new TXMLTEstornoCred; }
 QString TXMLTEstornoCred::Get_vIBSEstCred() { return ChildText("vIBSEstCred"); }
 QString TXMLTEstornoCred::Get_vCBSEstCred() { return ChildText("vCBSEstCred"); }
-void TXMLTEstornoCred::Set_vIBSEstCred(const QString& Value) {
-  SetChildText("vIBSEstCred", Value);
-}
-void TXMLTEstornoCred::Set_vCBSEstCred(const QString& Value) {
-  SetChildText("vCBSEstCred", Value);
-}
+void TXMLTEstornoCred::Set_vIBSEstCred(const QString& Value) { SetChildText("vIBSEstCred", Value); }
+void TXMLTEstornoCred::Set_vCBSEstCred(const QString& Value) { SetChildText("vCBSEstCred", Value); }
 
 TXMLNode* TXMLTCredPresOper::Create() { return new TXMLTCredPresOper; }
 
@@ -3435,46 +2071,28 @@ QString TXMLTCredPresOper::Get_vBCCredPres() { return ChildText("vBCCredPres"); 
 QString TXMLTCredPresOper::Get_cCredPres() { return ChildText("cCredPres"); }
 IXMLTCredPres TXMLTCredPresOper::Get_gIBSCredPres() { return ChildGroup<TXMLTCredPres>("gIBSCredPres"); }
 IXMLTCredPres TXMLTCredPresOper::Get_gCBSCredPres() { return ChildGroup<TXMLTCredPres>("gCBSCredPres"); }
-void TXMLTCredPresOper::Set_vBCCredPres(const QString& Value) {
-  SetChildText("vBCCredPres", Value);
-}
-void TXMLTCredPresOper::Set_cCredPres(const QString& Value) {
-  SetChildText("cCredPres", Value);
-}
+void TXMLTCredPresOper::Set_vBCCredPres(const QString& Value) { SetChildText("vBCCredPres", Value); }
+void TXMLTCredPresOper::Set_cCredPres(const QString& Value) { SetChildText("cCredPres", Value); }
 
 TXMLNode* TXMLTCredPres::Create() { return new TXMLTCredPres; }
 QString TXMLTCredPres::Get_pCredPres() { return ChildText("pCredPres"); }
 QString TXMLTCredPres::Get_vCredPres() { return ChildText("vCredPres"); }
 QString TXMLTCredPres::Get_vCredPresCondSus() { return ChildText("vCredPresCondSus"); }
-void TXMLTCredPres::Set_pCredPres(const QString& Value) {
-  SetChildText("pCredPres", Value);
-}
-void TXMLTCredPres::Set_vCredPres(const QString& Value) {
-  SetChildText("vCredPres", Value);
-}
-void TXMLTCredPres::Set_vCredPresCondSus(const QString& Value) {
-  SetChildText("vCredPresCondSus", Value);
-}
+void TXMLTCredPres::Set_pCredPres(const QString& Value) { SetChildText("pCredPres", Value); }
+void TXMLTCredPres::Set_vCredPres(const QString& Value) { SetChildText("vCredPres", Value); }
+void TXMLTCredPres::Set_vCredPresCondSus(const QString& Value) { SetChildText("vCredPresCondSus", Value); }
 
 TXMLNode* TXMLTCredPresIBSZFM::Create() { return new TXMLTCredPresIBSZFM; }
 QString TXMLTCredPresIBSZFM::Get_competApur() { return ChildText("competApur"); }
 QString TXMLTCredPresIBSZFM::Get_tpCredPresIBSZFM() { return ChildText("tpCredPresIBSZFM"); }
 QString TXMLTCredPresIBSZFM::Get_vCredPresIBSZFM() { return ChildText("vCredPresIBSZFM"); }
-void TXMLTCredPresIBSZFM::Set_competApur(const QString& Value) {
-  SetChildText("competApur", Value);
-}
-void TXMLTCredPresIBSZFM::Set_tpCredPresIBSZFM(const QString& Value) {
-  SetChildText("tpCredPresIBSZFM", Value);
-}
-void TXMLTCredPresIBSZFM::Set_vCredPresIBSZFM(const QString& Value) {
-  SetChildText("vCredPresIBSZFM", Value);
-}
+void TXMLTCredPresIBSZFM::Set_competApur(const QString& Value) { SetChildText("competApur", Value); }
+void TXMLTCredPresIBSZFM::Set_tpCredPresIBSZFM(const QString& Value) { SetChildText("tpCredPresIBSZFM", Value); }
+void TXMLTCredPresIBSZFM::Set_vCredPresIBSZFM(const QString& Value) { SetChildText("vCredPresIBSZFM", Value); }
 
 TXMLNode* TXMLTISTot::Create() { return new TXMLTISTot; }
 QString TXMLTISTot::Get_vIS() { return ChildText("vIS"); }
-void TXMLTISTot::Set_vIS(const QString& Value) {
-  SetChildText("vIS", Value);
-}
+void TXMLTISTot::Set_vIS(const QString& Value) { SetChildText("vIS", Value); }
 
 TXMLNode* TXMLTIBSCBSMonoTot::Create() { return new TXMLTIBSCBSMonoTot; }
 
@@ -3490,9 +2108,7 @@ IXMLGIBS TXMLTIBSCBSMonoTot::Get_gIBS() { return ChildGroup<TXMLGIBS>("gIBS"); }
 IXMLGCBS TXMLTIBSCBSMonoTot::Get_gCBS() { return ChildGroup<TXMLGCBS>("gCBS"); }
 IXMLGMono TXMLTIBSCBSMonoTot::Get_gMono() { return ChildGroup<TXMLGMono>("gMono"); }
 IXMLGEstornoCred TXMLTIBSCBSMonoTot::Get_gEstornoCred() { return ChildGroup<TXMLGEstornoCred>("gEstornoCred"); }
-void TXMLTIBSCBSMonoTot::Set_vBCIBSCBS(const QString& Value) {
-  SetChildText("vBCIBSCBS", Value);
-}
+void TXMLTIBSCBSMonoTot::Set_vBCIBSCBS(const QString& Value) { SetChildText("vBCIBSCBS", Value); }
 
 TXMLNode* TXMLGIBS::Create() { return new TXMLGIBS; }
 
@@ -3506,15 +2122,9 @@ IXMLGIBSMun TXMLGIBS::Get_gIBSMun() { return ChildGroup<TXMLGIBSMun>("gIBSMun");
 QString TXMLGIBS::Get_vIBS() { return ChildText("vIBS"); }
 QString TXMLGIBS::Get_vCredPres() { return ChildText("vCredPres"); }
 QString TXMLGIBS::Get_vCredPresCondSus() { return ChildText("vCredPresCondSus"); }
-void TXMLGIBS::Set_vIBS(const QString& Value) {
-  SetChildText("vIBS", Value);
-}
-void TXMLGIBS::Set_vCredPres(const QString& Value) {
-  SetChildText("vCredPres", Value);
-}
-void TXMLGIBS::Set_vCredPresCondSus(const QString& Value) {
-  SetChildText("vCredPresCondSus", Value);
-}
+void TXMLGIBS::Set_vIBS(const QString& Value) { SetChildText("vIBS", Value); }
+void TXMLGIBS::Set_vCredPres(const QString& Value) { SetChildText("vCredPres", Value); }
+void TXMLGIBS::Set_vCredPresCondSus(const QString& Value) { SetChildText("vCredPresCondSus", Value); }
 
 TXMLNode* TXMLGMono::Create() { return new TXMLGMono; }
 QString TXMLGMono::Get_vIBSMono() { return ChildText("vIBSMono"); }
@@ -3523,34 +2133,18 @@ QString TXMLGMono::Get_vIBSMonoReten() { return ChildText("vIBSMonoReten"); }
 QString TXMLGMono::Get_vCBSMonoReten() { return ChildText("vCBSMonoReten"); }
 QString TXMLGMono::Get_vIBSMonoRet() { return ChildText("vIBSMonoRet"); }
 QString TXMLGMono::Get_vCBSMonoRet() { return ChildText("vCBSMonoRet"); }
-void TXMLGMono::Set_vIBSMono(const QString& Value) {
-  SetChildText("vIBSMono", Value);
-}
-void TXMLGMono::Set_vCBSMono(const QString& Value) {
-  SetChildText("vCBSMono", Value);
-}
-void TXMLGMono::Set_vIBSMonoReten(const QString& Value) {
-  SetChildText("vIBSMonoReten", Value);
-}
-void TXMLGMono::Set_vCBSMonoReten(const QString& Value) {
-  SetChildText("vCBSMonoReten", Value);
-}
-void TXMLGMono::Set_vIBSMonoRet(const QString& Value) {
-  SetChildText("vIBSMonoRet", Value);
-}
-void TXMLGMono::Set_vCBSMonoRet(const QString& Value) {
-  SetChildText("vCBSMonoRet", Value);
-}
+void TXMLGMono::Set_vIBSMono(const QString& Value) { SetChildText("vIBSMono", Value); }
+void TXMLGMono::Set_vCBSMono(const QString& Value) { SetChildText("vCBSMono", Value); }
+void TXMLGMono::Set_vIBSMonoReten(const QString& Value) { SetChildText("vIBSMonoReten", Value); }
+void TXMLGMono::Set_vCBSMonoReten(const QString& Value) { SetChildText("vCBSMonoReten", Value); }
+void TXMLGMono::Set_vIBSMonoRet(const QString& Value) { SetChildText("vIBSMonoRet", Value); }
+void TXMLGMono::Set_vCBSMonoRet(const QString& Value) { SetChildText("vCBSMonoRet", Value); }
 
 TXMLNode* TXMLGEstornoCred::Create() { return new TXMLGEstornoCred; }
 QString TXMLGEstornoCred::Get_vIBSEstCred() { return ChildText("vIBSEstCred"); }
 QString TXMLGEstornoCred::Get_vCBSEstCred() { return ChildText("vCBSEstCred"); }
-void TXMLGEstornoCred::Set_vIBSEstCred(const QString& Value) {
-  SetChildText("vIBSEstCred", Value);
-}
-void TXMLGEstornoCred::Set_vCBSEstCred(const QString& Value) {
-  SetChildText("vCBSEstCred", Value);
-}
+void TXMLGEstornoCred::Set_vIBSEstCred(const QString& Value) { SetChildText("vIBSEstCred", Value); }
+void TXMLGEstornoCred::Set_vCBSEstCred(const QString& Value) { SetChildText("vCBSEstCred", Value); }
 
 TXMLNode* TXMLICMSUFDest::Create() { return new TXMLICMSUFDest; }
 QString TXMLICMSUFDest::Get_vBCUFDest() { return ChildText("vBCUFDest"); }
@@ -3562,33 +2156,15 @@ QString TXMLICMSUFDest::Get_pICMSInterPart() { return ChildText("pICMSInterPart"
 QString TXMLICMSUFDest::Get_vFCPUFDest() { return ChildText("vFCPUFDest"); }
 QString TXMLICMSUFDest::Get_vICMSUFDest() { return ChildText("vICMSUFDest"); }
 QString TXMLICMSUFDest::Get_vICMSUFRemet() { return ChildText("vICMSUFRemet"); }
-void TXMLICMSUFDest::Set_vBCUFDest(const QString& Value) {
-  SetChildText("vBCUFDest", Value);
-}
-void TXMLICMSUFDest::Set_vBCFCPUFDest(const QString& Value) {
-  SetChildText("vBCFCPUFDest", Value);
-}
-void TXMLICMSUFDest::Set_pFCPUFDest(const QString& Value) {
-  SetChildText("pFCPUFDest", Value);
-}
-void TXMLICMSUFDest::Set_pICMSUFDest(const QString& Value) {
-  SetChildText("pICMSUFDest", Value);
-}
-void TXMLICMSUFDest::Set_pICMSInter(const QString& Value) {
-  SetChildText("pICMSInter", Value);
-}
-void TXMLICMSUFDest::Set_pICMSInterPart(const QString& Value) {
-  SetChildText("pICMSInterPart", Value);
-}
-void TXMLICMSUFDest::Set_vFCPUFDest(const QString& Value) {
-  SetChildText("vFCPUFDest", Value);
-}
-void TXMLICMSUFDest::Set_vICMSUFDest(const QString& Value) {
-  SetChildText("vICMSUFDest", Value);
-}
-void TXMLICMSUFDest::Set_vICMSUFRemet(const QString& Value) {
-  SetChildText("vICMSUFRemet", Value);
-}
+void TXMLICMSUFDest::Set_vBCUFDest(const QString& Value) { SetChildText("vBCUFDest", Value); }
+void TXMLICMSUFDest::Set_vBCFCPUFDest(const QString& Value) { SetChildText("vBCFCPUFDest", Value); }
+void TXMLICMSUFDest::Set_pFCPUFDest(const QString& Value) { SetChildText("pFCPUFDest", Value); }
+void TXMLICMSUFDest::Set_pICMSUFDest(const QString& Value) { SetChildText("pICMSUFDest", Value); }
+void TXMLICMSUFDest::Set_pICMSInter(const QString& Value) { SetChildText("pICMSInter", Value); }
+void TXMLICMSUFDest::Set_pICMSInterPart(const QString& Value) { SetChildText("pICMSInterPart", Value); }
+void TXMLICMSUFDest::Set_vFCPUFDest(const QString& Value) { SetChildText("vFCPUFDest", Value); }
+void TXMLICMSUFDest::Set_vICMSUFDest(const QString& Value) { SetChildText("vICMSUFDest", Value); }
+void TXMLICMSUFDest::Set_vICMSUFRemet(const QString& Value) { SetChildText("vICMSUFRemet", Value); }
 
 TXMLNode* TXMLImpostoDevol::Create() { return new TXMLImpostoDevol; }
 
@@ -3598,15 +2174,11 @@ void TXMLImpostoDevol::AfterConstruction() {
 }
 QString TXMLImpostoDevol::Get_pDevol() { return ChildText("pDevol"); }
 IXMLIPI TXMLImpostoDevol::Get_IPI() { return ChildGroup<TXMLIPI>("IPI"); }
-void TXMLImpostoDevol::Set_pDevol(const QString& Value) {
-  SetChildText("pDevol", Value);
-}
+void TXMLImpostoDevol::Set_pDevol(const QString& Value) { SetChildText("pDevol", Value); }
 
 TXMLNode* TXMLIPI::Create() { return new TXMLIPI; }
 QString TXMLIPI::Get_vIPIDevol() { return ChildText("vIPIDevol"); }
-void TXMLIPI::Set_vIPIDevol(const QString& Value) {
-  SetChildText("vIPIDevol", Value);
-}
+void TXMLIPI::Set_vIPIDevol(const QString& Value) { SetChildText("vIPIDevol", Value); }
 
 TXMLNode* TXMLObsItem::Create() { return new TXMLObsItem; }
 
@@ -3621,12 +2193,8 @@ IXMLObsFisco TXMLObsItem::Get_obsFisco() { return ChildGroup<TXMLObsFisco>("obsF
 TXMLNode* TXMLObsCont::Create() { return new TXMLObsCont; }
 QString TXMLObsCont::Get_xCampo() { return AttributeText("xCampo"); }
 QString TXMLObsCont::Get_xTexto() { return ChildText("xTexto"); }
-void TXMLObsCont::Set_xCampo(const QString& Value) {
-  SetAttributeText("xCampo", Value);
-}
-void TXMLObsCont::Set_xTexto(const QString& Value) {
-  SetChildText("xTexto", Value);
-}
+void TXMLObsCont::Set_xCampo(const QString& Value) { SetAttributeText("xCampo", Value); }
+void TXMLObsCont::Set_xTexto(const QString& Value) { SetChildText("xTexto", Value); }
 
 IXMLObsCont TXMLObsContList::Add() { return Handle(Cast<TXMLObsCont>(AddItem(-1))); }
 IXMLObsCont TXMLObsContList::Insert(int Index) { return Handle(Cast<TXMLObsCont>(AddItem(Index))); }
@@ -3635,12 +2203,8 @@ IXMLObsCont TXMLObsContList::Items(int Index) { return Handle(Cast<TXMLObsCont>(
 TXMLNode* TXMLObsFisco::Create() { return new TXMLObsFisco; }
 QString TXMLObsFisco::Get_xCampo() { return AttributeText("xCampo"); }
 QString TXMLObsFisco::Get_xTexto() { return ChildText("xTexto"); }
-void TXMLObsFisco::Set_xCampo(const QString& Value) {
-  SetAttributeText("xCampo", Value);
-}
-void TXMLObsFisco::Set_xTexto(const QString& Value) {
-  SetChildText("xTexto", Value);
-}
+void TXMLObsFisco::Set_xCampo(const QString& Value) { SetAttributeText("xCampo", Value); }
+void TXMLObsFisco::Set_xTexto(const QString& Value) { SetChildText("xTexto", Value); }
 
 IXMLObsFisco TXMLObsFiscoList::Add() { return Handle(Cast<TXMLObsFisco>(AddItem(-1))); }
 IXMLObsFisco TXMLObsFiscoList::Insert(int Index) { return Handle(Cast<TXMLObsFisco>(AddItem(Index))); }
@@ -3649,12 +2213,8 @@ IXMLObsFisco TXMLObsFiscoList::Items(int Index) { return Handle(Cast<TXMLObsFisc
 TXMLNode* TXMLDFeReferenciado::Create() { return new TXMLDFeReferenciado; }
 QString TXMLDFeReferenciado::Get_chaveAcesso() { return ChildText("chaveAcesso"); }
 QString TXMLDFeReferenciado::Get_nItem() { return ChildText("nItem"); }
-void TXMLDFeReferenciado::Set_chaveAcesso(const QString& Value) {
-  SetChildText("chaveAcesso", Value);
-}
-void TXMLDFeReferenciado::Set_nItem(const QString& Value) {
-  SetChildText("nItem", Value);
-}
+void TXMLDFeReferenciado::Set_chaveAcesso(const QString& Value) { SetChildText("chaveAcesso", Value); }
+void TXMLDFeReferenciado::Set_nItem(const QString& Value) { SetChildText("nItem", Value); }
 
 TXMLNode* TXMLTotal::Create() { return new TXMLTotal; }
 
@@ -3672,9 +2232,7 @@ IXMLRetTrib TXMLTotal::Get_retTrib() { return ChildGroup<TXMLRetTrib>("retTrib")
 IXMLTISTot TXMLTotal::Get_ISTot() { return ChildGroup<TXMLTISTot>("ISTot"); }
 IXMLTIBSCBSMonoTot TXMLTotal::Get_IBSCBSTot() { return ChildGroup<TXMLTIBSCBSMonoTot>("IBSCBSTot"); }
 QString TXMLTotal::Get_vNFTot() { return ChildText("vNFTot"); }
-void TXMLTotal::Set_vNFTot(const QString& Value) {
-  SetChildText("vNFTot", Value);
-}
+void TXMLTotal::Set_vNFTot(const QString& Value) { SetChildText("vNFTot", Value); }
 
 TXMLNode* TXMLICMSTot::Create() { return new TXMLICMSTot; }
 QString TXMLICMSTot::Get_vBC() { return ChildText("vBC"); }
@@ -3706,93 +2264,35 @@ QString TXMLICMSTot::Get_vCOFINS() { return ChildText("vCOFINS"); }
 QString TXMLICMSTot::Get_vOutro() { return ChildText("vOutro"); }
 QString TXMLICMSTot::Get_vNF() { return ChildText("vNF"); }
 QString TXMLICMSTot::Get_vTotTrib() { return ChildText("vTotTrib"); }
-void TXMLICMSTot::Set_vBC(const QString& Value) {
-  SetChildText("vBC", Value);
-}
-void TXMLICMSTot::Set_vICMS(const QString& Value) {
-  SetChildText("vICMS", Value);
-}
-void TXMLICMSTot::Set_vICMSDeson(const QString& Value) {
-  SetChildText("vICMSDeson", Value);
-}
-void TXMLICMSTot::Set_vFCPUFDest(const QString& Value) {
-  SetChildText("vFCPUFDest", Value);
-}
-void TXMLICMSTot::Set_vICMSUFDest(const QString& Value) {
-  SetChildText("vICMSUFDest", Value);
-}
-void TXMLICMSTot::Set_vICMSUFRemet(const QString& Value) {
-  SetChildText("vICMSUFRemet", Value);
-}
-void TXMLICMSTot::Set_vFCP(const QString& Value) {
-  SetChildText("vFCP", Value);
-}
-void TXMLICMSTot::Set_vBCST(const QString& Value) {
-  SetChildText("vBCST", Value);
-}
-void TXMLICMSTot::Set_vST(const QString& Value) {
-  SetChildText("vST", Value);
-}
-void TXMLICMSTot::Set_vFCPST(const QString& Value) {
-  SetChildText("vFCPST", Value);
-}
-void TXMLICMSTot::Set_vFCPSTRet(const QString& Value) {
-  SetChildText("vFCPSTRet", Value);
-}
-void TXMLICMSTot::Set_qBCMono(const QString& Value) {
-  SetChildText("qBCMono", Value);
-}
-void TXMLICMSTot::Set_vICMSMono(const QString& Value) {
-  SetChildText("vICMSMono", Value);
-}
-void TXMLICMSTot::Set_qBCMonoReten(const QString& Value) {
-  SetChildText("qBCMonoReten", Value);
-}
-void TXMLICMSTot::Set_vICMSMonoReten(const QString& Value) {
-  SetChildText("vICMSMonoReten", Value);
-}
-void TXMLICMSTot::Set_qBCMonoRet(const QString& Value) {
-  SetChildText("qBCMonoRet", Value);
-}
-void TXMLICMSTot::Set_vICMSMonoRet(const QString& Value) {
-  SetChildText("vICMSMonoRet", Value);
-}
-void TXMLICMSTot::Set_vProd(const QString& Value) {
-  SetChildText("vProd", Value);
-}
-void TXMLICMSTot::Set_vFrete(const QString& Value) {
-  SetChildText("vFrete", Value);
-}
-void TXMLICMSTot::Set_vSeg(const QString& Value) {
-  SetChildText("vSeg", Value);
-}
-void TXMLICMSTot::Set_vDesc(const QString& Value) {
-  SetChildText("vDesc", Value);
-}
-void TXMLICMSTot::Set_vII(const QString& Value) {
-  SetChildText("vII", Value);
-}
-void TXMLICMSTot::Set_vIPI(const QString& Value) {
-  SetChildText("vIPI", Value);
-}
-void TXMLICMSTot::Set_vIPIDevol(const QString& Value) {
-  SetChildText("vIPIDevol", Value);
-}
-void TXMLICMSTot::Set_vPIS(const QString& Value) {
-  SetChildText("vPIS", Value);
-}
-void TXMLICMSTot::Set_vCOFINS(const QString& Value) {
-  SetChildText("vCOFINS", Value);
-}
-void TXMLICMSTot::Set_vOutro(const QString& Value) {
-  SetChildText("vOutro", Value);
-}
-void TXMLICMSTot::Set_vNF(const QString& Value) {
-  SetChildText("vNF", Value);
-}
-void TXMLICMSTot::Set_vTotTrib(const QString& Value) {
-  SetChildText("vTotTrib", Value);
-}
+void TXMLICMSTot::Set_vBC(const QString& Value) { SetChildText("vBC", Value); }
+void TXMLICMSTot::Set_vICMS(const QString& Value) { SetChildText("vICMS", Value); }
+void TXMLICMSTot::Set_vICMSDeson(const QString& Value) { SetChildText("vICMSDeson", Value); }
+void TXMLICMSTot::Set_vFCPUFDest(const QString& Value) { SetChildText("vFCPUFDest", Value); }
+void TXMLICMSTot::Set_vICMSUFDest(const QString& Value) { SetChildText("vICMSUFDest", Value); }
+void TXMLICMSTot::Set_vICMSUFRemet(const QString& Value) { SetChildText("vICMSUFRemet", Value); }
+void TXMLICMSTot::Set_vFCP(const QString& Value) { SetChildText("vFCP", Value); }
+void TXMLICMSTot::Set_vBCST(const QString& Value) { SetChildText("vBCST", Value); }
+void TXMLICMSTot::Set_vST(const QString& Value) { SetChildText("vST", Value); }
+void TXMLICMSTot::Set_vFCPST(const QString& Value) { SetChildText("vFCPST", Value); }
+void TXMLICMSTot::Set_vFCPSTRet(const QString& Value) { SetChildText("vFCPSTRet", Value); }
+void TXMLICMSTot::Set_qBCMono(const QString& Value) { SetChildText("qBCMono", Value); }
+void TXMLICMSTot::Set_vICMSMono(const QString& Value) { SetChildText("vICMSMono", Value); }
+void TXMLICMSTot::Set_qBCMonoReten(const QString& Value) { SetChildText("qBCMonoReten", Value); }
+void TXMLICMSTot::Set_vICMSMonoReten(const QString& Value) { SetChildText("vICMSMonoReten", Value); }
+void TXMLICMSTot::Set_qBCMonoRet(const QString& Value) { SetChildText("qBCMonoRet", Value); }
+void TXMLICMSTot::Set_vICMSMonoRet(const QString& Value) { SetChildText("vICMSMonoRet", Value); }
+void TXMLICMSTot::Set_vProd(const QString& Value) { SetChildText("vProd", Value); }
+void TXMLICMSTot::Set_vFrete(const QString& Value) { SetChildText("vFrete", Value); }
+void TXMLICMSTot::Set_vSeg(const QString& Value) { SetChildText("vSeg", Value); }
+void TXMLICMSTot::Set_vDesc(const QString& Value) { SetChildText("vDesc", Value); }
+void TXMLICMSTot::Set_vII(const QString& Value) { SetChildText("vII", Value); }
+void TXMLICMSTot::Set_vIPI(const QString& Value) { SetChildText("vIPI", Value); }
+void TXMLICMSTot::Set_vIPIDevol(const QString& Value) { SetChildText("vIPIDevol", Value); }
+void TXMLICMSTot::Set_vPIS(const QString& Value) { SetChildText("vPIS", Value); }
+void TXMLICMSTot::Set_vCOFINS(const QString& Value) { SetChildText("vCOFINS", Value); }
+void TXMLICMSTot::Set_vOutro(const QString& Value) { SetChildText("vOutro", Value); }
+void TXMLICMSTot::Set_vNF(const QString& Value) { SetChildText("vNF", Value); }
+void TXMLICMSTot::Set_vTotTrib(const QString& Value) { SetChildText("vTotTrib", Value); }
 
 TXMLNode* TXMLISSQNtot::Create() { return new TXMLISSQNtot; }
 QString TXMLISSQNtot::Get_vServ() { return ChildText("vServ"); }
@@ -3807,42 +2307,18 @@ QString TXMLISSQNtot::Get_vDescIncond() { return ChildText("vDescIncond"); }
 QString TXMLISSQNtot::Get_vDescCond() { return ChildText("vDescCond"); }
 QString TXMLISSQNtot::Get_vISSRet() { return ChildText("vISSRet"); }
 QString TXMLISSQNtot::Get_cRegTrib() { return ChildText("cRegTrib"); }
-void TXMLISSQNtot::Set_vServ(const QString& Value) {
-  SetChildText("vServ", Value);
-}
-void TXMLISSQNtot::Set_vBC(const QString& Value) {
-  SetChildText("vBC", Value);
-}
-void TXMLISSQNtot::Set_vISS(const QString& Value) {
-  SetChildText("vISS", Value);
-}
-void TXMLISSQNtot::Set_vPIS(const QString& Value) {
-  SetChildText("vPIS", Value);
-}
-void TXMLISSQNtot::Set_vCOFINS(const QString& Value) {
-  SetChildText("vCOFINS", Value);
-}
-void TXMLISSQNtot::Set_dCompet(const QString& Value) {
-  SetChildText("dCompet", Value);
-}
-void TXMLISSQNtot::Set_vDeducao(const QString& Value) {
-  SetChildText("vDeducao", Value);
-}
-void TXMLISSQNtot::Set_vOutro(const QString& Value) {
-  SetChildText("vOutro", Value);
-}
-void TXMLISSQNtot::Set_vDescIncond(const QString& Value) {
-  SetChildText("vDescIncond", Value);
-}
-void TXMLISSQNtot::Set_vDescCond(const QString& Value) {
-  SetChildText("vDescCond", Value);
-}
-void TXMLISSQNtot::Set_vISSRet(const QString& Value) {
-  SetChildText("vISSRet", Value);
-}
-void TXMLISSQNtot::Set_cRegTrib(const QString& Value) {
-  SetChildText("cRegTrib", Value);
-}
+void TXMLISSQNtot::Set_vServ(const QString& Value) { SetChildText("vServ", Value); }
+void TXMLISSQNtot::Set_vBC(const QString& Value) { SetChildText("vBC", Value); }
+void TXMLISSQNtot::Set_vISS(const QString& Value) { SetChildText("vISS", Value); }
+void TXMLISSQNtot::Set_vPIS(const QString& Value) { SetChildText("vPIS", Value); }
+void TXMLISSQNtot::Set_vCOFINS(const QString& Value) { SetChildText("vCOFINS", Value); }
+void TXMLISSQNtot::Set_dCompet(const QString& Value) { SetChildText("dCompet", Value); }
+void TXMLISSQNtot::Set_vDeducao(const QString& Value) { SetChildText("vDeducao", Value); }
+void TXMLISSQNtot::Set_vOutro(const QString& Value) { SetChildText("vOutro", Value); }
+void TXMLISSQNtot::Set_vDescIncond(const QString& Value) { SetChildText("vDescIncond", Value); }
+void TXMLISSQNtot::Set_vDescCond(const QString& Value) { SetChildText("vDescCond", Value); }
+void TXMLISSQNtot::Set_vISSRet(const QString& Value) { SetChildText("vISSRet", Value); }
+void TXMLISSQNtot::Set_cRegTrib(const QString& Value) { SetChildText("cRegTrib", Value); }
 
 TXMLNode* TXMLRetTrib::Create() { return new TXMLRetTrib; }
 QString TXMLRetTrib::Get_vRetPIS() { return ChildText("vRetPIS"); }
@@ -3852,27 +2328,13 @@ QString TXMLRetTrib::Get_vBCIRRF() { return ChildText("vBCIRRF"); }
 QString TXMLRetTrib::Get_vIRRF() { return ChildText("vIRRF"); }
 QString TXMLRetTrib::Get_vBCRetPrev() { return ChildText("vBCRetPrev"); }
 QString TXMLRetTrib::Get_vRetPrev() { return ChildText("vRetPrev"); }
-void TXMLRetTrib::Set_vRetPIS(const QString& Value) {
-  SetChildText("vRetPIS", Value);
-}
-void TXMLRetTrib::Set_vRetCOFINS(const QString& Value) {
-  SetChildText("vRetCOFINS", Value);
-}
-void TXMLRetTrib::Set_vRetCSLL(const QString& Value) {
-  SetChildText("vRetCSLL", Value);
-}
-void TXMLRetTrib::Set_vBCIRRF(const QString& Value) {
-  SetChildText("vBCIRRF", Value);
-}
-void TXMLRetTrib::Set_vIRRF(const QString& Value) {
-  SetChildText("vIRRF", Value);
-}
-void TXMLRetTrib::Set_vBCRetPrev(const QString& Value) {
-  SetChildText("vBCRetPrev", Value);
-}
-void TXMLRetTrib::Set_vRetPrev(const QString& Value) {
-  SetChildText("vRetPrev", Value);
-}
+void TXMLRetTrib::Set_vRetPIS(const QString& Value) { SetChildText("vRetPIS", Value); }
+void TXMLRetTrib::Set_vRetCOFINS(const QString& Value) { SetChildText("vRetCOFINS", Value); }
+void TXMLRetTrib::Set_vRetCSLL(const QString& Value) { SetChildText("vRetCSLL", Value); }
+void TXMLRetTrib::Set_vBCIRRF(const QString& Value) { SetChildText("vBCIRRF", Value); }
+void TXMLRetTrib::Set_vIRRF(const QString& Value) { SetChildText("vIRRF", Value); }
+void TXMLRetTrib::Set_vBCRetPrev(const QString& Value) { SetChildText("vBCRetPrev", Value); }
+void TXMLRetTrib::Set_vRetPrev(const QString& Value) { SetChildText("vRetPrev", Value); }
 
 TXMLNode* TXMLTransp::Create() { return new TXMLTransp; }
 
@@ -3894,15 +2356,9 @@ IXMLTVeiculoList TXMLTransp::Get_reboque() { return Handle(FReboque); }
 QString TXMLTransp::Get_vagao() { return ChildText("vagao"); }
 QString TXMLTransp::Get_balsa() { return ChildText("balsa"); }
 IXMLVolList TXMLTransp::Get_vol() { return Handle(FVol); }
-void TXMLTransp::Set_modFrete(const QString& Value) {
-  SetChildText("modFrete", Value);
-}
-void TXMLTransp::Set_vagao(const QString& Value) {
-  SetChildText("vagao", Value);
-}
-void TXMLTransp::Set_balsa(const QString& Value) {
-  SetChildText("balsa", Value);
-}
+void TXMLTransp::Set_modFrete(const QString& Value) { SetChildText("modFrete", Value); }
+void TXMLTransp::Set_vagao(const QString& Value) { SetChildText("vagao", Value); }
+void TXMLTransp::Set_balsa(const QString& Value) { SetChildText("balsa", Value); }
 
 TXMLNode* TXMLTransporta::Create() { return new TXMLTransporta; }
 QString TXMLTransporta::Get_CNPJ() { return ChildText("CNPJ"); }
@@ -3912,27 +2368,13 @@ QString TXMLTransporta::Get_IE() { return ChildText("IE"); }
 QString TXMLTransporta::Get_xEnder() { return ChildText("xEnder"); }
 QString TXMLTransporta::Get_xMun() { return ChildText("xMun"); }
 QString TXMLTransporta::Get_UF() { return ChildText("UF"); }
-void TXMLTransporta::Set_CNPJ(const QString& Value) {
-  SetChildText("CNPJ", Value);
-}
-void TXMLTransporta::Set_CPF(const QString& Value) {
-  SetChildText("CPF", Value);
-}
-void TXMLTransporta::Set_xNome(const QString& Value) {
-  SetChildText("xNome", Value);
-}
-void TXMLTransporta::Set_IE(const QString& Value) {
-  SetChildText("IE", Value);
-}
-void TXMLTransporta::Set_xEnder(const QString& Value) {
-  SetChildText("xEnder", Value);
-}
-void TXMLTransporta::Set_xMun(const QString& Value) {
-  SetChildText("xMun", Value);
-}
-void TXMLTransporta::Set_UF(const QString& Value) {
-  SetChildText("UF", Value);
-}
+void TXMLTransporta::Set_CNPJ(const QString& Value) { SetChildText("CNPJ", Value); }
+void TXMLTransporta::Set_CPF(const QString& Value) { SetChildText("CPF", Value); }
+void TXMLTransporta::Set_xNome(const QString& Value) { SetChildText("xNome", Value); }
+void TXMLTransporta::Set_IE(const QString& Value) { SetChildText("IE", Value); }
+void TXMLTransporta::Set_xEnder(const QString& Value) { SetChildText("xEnder", Value); }
+void TXMLTransporta::Set_xMun(const QString& Value) { SetChildText("xMun", Value); }
+void TXMLTransporta::Set_UF(const QString& Value) { SetChildText("UF", Value); }
 
 TXMLNode* TXMLRetTransp::Create() { return new TXMLRetTransp; }
 QString TXMLRetTransp::Get_vServ() { return ChildText("vServ"); }
@@ -3941,38 +2383,20 @@ QString TXMLRetTransp::Get_pICMSRet() { return ChildText("pICMSRet"); }
 QString TXMLRetTransp::Get_vICMSRet() { return ChildText("vICMSRet"); }
 QString TXMLRetTransp::Get_CFOP() { return ChildText("CFOP"); }
 QString TXMLRetTransp::Get_cMunFG() { return ChildText("cMunFG"); }
-void TXMLRetTransp::Set_vServ(const QString& Value) {
-  SetChildText("vServ", Value);
-}
-void TXMLRetTransp::Set_vBCRet(const QString& Value) {
-  SetChildText("vBCRet", Value);
-}
-void TXMLRetTransp::Set_pICMSRet(const QString& Value) {
-  SetChildText("pICMSRet", Value);
-}
-void TXMLRetTransp::Set_vICMSRet(const QString& Value) {
-  SetChildText("vICMSRet", Value);
-}
-void TXMLRetTransp::Set_CFOP(const QString& Value) {
-  SetChildText("CFOP", Value);
-}
-void TXMLRetTransp::Set_cMunFG(const QString& Value) {
-  SetChildText("cMunFG", Value);
-}
+void TXMLRetTransp::Set_vServ(const QString& Value) { SetChildText("vServ", Value); }
+void TXMLRetTransp::Set_vBCRet(const QString& Value) { SetChildText("vBCRet", Value); }
+void TXMLRetTransp::Set_pICMSRet(const QString& Value) { SetChildText("pICMSRet", Value); }
+void TXMLRetTransp::Set_vICMSRet(const QString& Value) { SetChildText("vICMSRet", Value); }
+void TXMLRetTransp::Set_CFOP(const QString& Value) { SetChildText("CFOP", Value); }
+void TXMLRetTransp::Set_cMunFG(const QString& Value) { SetChildText("cMunFG", Value); }
 
 TXMLNode* TXMLTVeiculo::Create() { return new TXMLTVeiculo; }
 QString TXMLTVeiculo::Get_placa() { return ChildText("placa"); }
 QString TXMLTVeiculo::Get_UF() { return ChildText("UF"); }
 QString TXMLTVeiculo::Get_RNTC() { return ChildText("RNTC"); }
-void TXMLTVeiculo::Set_placa(const QString& Value) {
-  SetChildText("placa", Value);
-}
-void TXMLTVeiculo::Set_UF(const QString& Value) {
-  SetChildText("UF", Value);
-}
-void TXMLTVeiculo::Set_RNTC(const QString& Value) {
-  SetChildText("RNTC", Value);
-}
+void TXMLTVeiculo::Set_placa(const QString& Value) { SetChildText("placa", Value); }
+void TXMLTVeiculo::Set_UF(const QString& Value) { SetChildText("UF", Value); }
+void TXMLTVeiculo::Set_RNTC(const QString& Value) { SetChildText("RNTC", Value); }
 
 IXMLTVeiculo TXMLTVeiculoList::Add() { return Handle(Cast<TXMLTVeiculo>(AddItem(-1))); }
 IXMLTVeiculo TXMLTVeiculoList::Insert(int Index) { return Handle(Cast<TXMLTVeiculo>(AddItem(Index))); }
@@ -3992,24 +2416,12 @@ QString TXMLVol::Get_nVol() { return ChildText("nVol"); }
 QString TXMLVol::Get_pesoL() { return ChildText("pesoL"); }
 QString TXMLVol::Get_pesoB() { return ChildText("pesoB"); }
 IXMLLacresList TXMLVol::Get_lacres() { return Handle(FLacres); }
-void TXMLVol::Set_qVol(const QString& Value) {
-  SetChildText("qVol", Value);
-}
-void TXMLVol::Set_esp(const QString& Value) {
-  SetChildText("esp", Value);
-}
-void TXMLVol::Set_marca(const QString& Value) {
-  SetChildText("marca", Value);
-}
-void TXMLVol::Set_nVol(const QString& Value) {
-  SetChildText("nVol", Value);
-}
-void TXMLVol::Set_pesoL(const QString& Value) {
-  SetChildText("pesoL", Value);
-}
-void TXMLVol::Set_pesoB(const QString& Value) {
-  SetChildText("pesoB", Value);
-}
+void TXMLVol::Set_qVol(const QString& Value) { SetChildText("qVol", Value); }
+void TXMLVol::Set_esp(const QString& Value) { SetChildText("esp", Value); }
+void TXMLVol::Set_marca(const QString& Value) { SetChildText("marca", Value); }
+void TXMLVol::Set_nVol(const QString& Value) { SetChildText("nVol", Value); }
+void TXMLVol::Set_pesoL(const QString& Value) { SetChildText("pesoL", Value); }
+void TXMLVol::Set_pesoB(const QString& Value) { SetChildText("pesoB", Value); }
 
 IXMLVol TXMLVolList::Add() { return Handle(Cast<TXMLVol>(AddItem(-1))); }
 IXMLVol TXMLVolList::Insert(int Index) { return Handle(Cast<TXMLVol>(AddItem(Index))); }
@@ -4017,9 +2429,7 @@ IXMLVol TXMLVolList::Items(int Index) { return Handle(Cast<TXMLVol>(ItemNode(Ind
 
 TXMLNode* TXMLLacres::Create() { return new TXMLLacres; }
 QString TXMLLacres::Get_nLacre() { return ChildText("nLacre"); }
-void TXMLLacres::Set_nLacre(const QString& Value) {
-  SetChildText("nLacre", Value);
-}
+void TXMLLacres::Set_nLacre(const QString& Value) { SetChildText("nLacre", Value); }
 
 IXMLLacres TXMLLacresList::Add() { return Handle(Cast<TXMLLacres>(AddItem(-1))); }
 IXMLLacres TXMLLacresList::Insert(int Index) { return Handle(Cast<TXMLLacres>(AddItem(Index))); }
@@ -4041,32 +2451,18 @@ QString TXMLFat::Get_nFat() { return ChildText("nFat"); }
 QString TXMLFat::Get_vOrig() { return ChildText("vOrig"); }
 QString TXMLFat::Get_vDesc() { return ChildText("vDesc"); }
 QString TXMLFat::Get_vLiq() { return ChildText("vLiq"); }
-void TXMLFat::Set_nFat(const QString& Value) {
-  SetChildText("nFat", Value);
-}
-void TXMLFat::Set_vOrig(const QString& Value) {
-  SetChildText("vOrig", Value);
-}
-void TXMLFat::Set_vDesc(const QString& Value) {
-  SetChildText("vDesc", Value);
-}
-void TXMLFat::Set_vLiq(const QString& Value) {
-  SetChildText("vLiq", Value);
-}
+void TXMLFat::Set_nFat(const QString& Value) { SetChildText("nFat", Value); }
+void TXMLFat::Set_vOrig(const QString& Value) { SetChildText("vOrig", Value); }
+void TXMLFat::Set_vDesc(const QString& Value) { SetChildText("vDesc", Value); }
+void TXMLFat::Set_vLiq(const QString& Value) { SetChildText("vLiq", Value); }
 
 TXMLNode* TXMLDup::Create() { return new TXMLDup; }
 QString TXMLDup::Get_nDup() { return ChildText("nDup"); }
 QString TXMLDup::Get_dVenc() { return ChildText("dVenc"); }
 QString TXMLDup::Get_vDup() { return ChildText("vDup"); }
-void TXMLDup::Set_nDup(const QString& Value) {
-  SetChildText("nDup", Value);
-}
-void TXMLDup::Set_dVenc(const QString& Value) {
-  SetChildText("dVenc", Value);
-}
-void TXMLDup::Set_vDup(const QString& Value) {
-  SetChildText("vDup", Value);
-}
+void TXMLDup::Set_nDup(const QString& Value) { SetChildText("nDup", Value); }
+void TXMLDup::Set_dVenc(const QString& Value) { SetChildText("dVenc", Value); }
+void TXMLDup::Set_vDup(const QString& Value) { SetChildText("vDup", Value); }
 
 IXMLDup TXMLDupList::Add() { return Handle(Cast<TXMLDup>(AddItem(-1))); }
 IXMLDup TXMLDupList::Insert(int Index) { return Handle(Cast<TXMLDup>(AddItem(Index))); }
@@ -4081,9 +2477,7 @@ void TXMLPag::AfterConstruction() {
 }
 IXMLDetPagList TXMLPag::Get_detPag() { return Handle(FDetPag); }
 QString TXMLPag::Get_vTroco() { return ChildText("vTroco"); }
-void TXMLPag::Set_vTroco(const QString& Value) {
-  SetChildText("vTroco", Value);
-}
+void TXMLPag::Set_vTroco(const QString& Value) { SetChildText("vTroco", Value); }
 
 TXMLNode* TXMLDetPag::Create() { return new TXMLDetPag; }
 
@@ -4099,27 +2493,13 @@ QString TXMLDetPag::Get_dPag() { return ChildText("dPag"); }
 QString TXMLDetPag::Get_CNPJPag() { return ChildText("CNPJPag"); }
 QString TXMLDetPag::Get_UFPag() { return ChildText("UFPag"); }
 IXMLCard TXMLDetPag::Get_card() { return ChildGroup<TXMLCard>("card"); }
-void TXMLDetPag::Set_indPag(const QString& Value) {
-  SetChildText("indPag", Value);
-}
-void TXMLDetPag::Set_tPag(const QString& Value) {
-  SetChildText("tPag", Value);
-}
-void TXMLDetPag::Set_xPag(const QString& Value) {
-  SetChildText("xPag", Value);
-}
-void TXMLDetPag::Set_vPag(const QString& Value) {
-  SetChildText("vPag", Value);
-}
-void TXMLDetPag::Set_dPag(const QString& Value) {
-  SetChildText("dPag", Value);
-}
-void TXMLDetPag::Set_CNPJPag(const QString& Value) {
-  SetChildText("CNPJPag", Value);
-}
-void TXMLDetPag::Set_UFPag(const QString& Value) {
-  SetChildText("UFPag", Value);
-}
+void TXMLDetPag::Set_indPag(const QString& Value) { SetChildText("indPag", Value); }
+void TXMLDetPag::Set_tPag(const QString& Value) { SetChildText("tPag", Value); }
+void TXMLDetPag::Set_xPag(const QString& Value) { SetChildText("xPag", Value); }
+void TXMLDetPag::Set_vPag(const QString& Value) { SetChildText("vPag", Value); }
+void TXMLDetPag::Set_dPag(const QString& Value) { SetChildText("dPag", Value); }
+void TXMLDetPag::Set_CNPJPag(const QString& Value) { SetChildText("CNPJPag", Value); }
+void TXMLDetPag::Set_UFPag(const QString& Value) { SetChildText("UFPag", Value); }
 
 IXMLDetPag TXMLDetPagList::Add() { return Handle(Cast<TXMLDetPag>(AddItem(-1))); }
 IXMLDetPag TXMLDetPagList::Insert(int Index) { return Handle(Cast<TXMLDetPag>(AddItem(Index))); }
@@ -4132,34 +2512,18 @@ QString TXMLCard::Get_tBand() { return ChildText("tBand"); }
 QString TXMLCard::Get_cAut() { return ChildText("cAut"); }
 QString TXMLCard::Get_CNPJReceb() { return ChildText("CNPJReceb"); }
 QString TXMLCard::Get_idTermPag() { return ChildText("idTermPag"); }
-void TXMLCard::Set_tpIntegra(const QString& Value) {
-  SetChildText("tpIntegra", Value);
-}
-void TXMLCard::Set_CNPJ(const QString& Value) {
-  SetChildText("CNPJ", Value);
-}
-void TXMLCard::Set_tBand(const QString& Value) {
-  SetChildText("tBand", Value);
-}
-void TXMLCard::Set_cAut(const QString& Value) {
-  SetChildText("cAut", Value);
-}
-void TXMLCard::Set_CNPJReceb(const QString& Value) {
-  SetChildText("CNPJReceb", Value);
-}
-void TXMLCard::Set_idTermPag(const QString& Value) {
-  SetChildText("idTermPag", Value);
-}
+void TXMLCard::Set_tpIntegra(const QString& Value) { SetChildText("tpIntegra", Value); }
+void TXMLCard::Set_CNPJ(const QString& Value) { SetChildText("CNPJ", Value); }
+void TXMLCard::Set_tBand(const QString& Value) { SetChildText("tBand", Value); }
+void TXMLCard::Set_cAut(const QString& Value) { SetChildText("cAut", Value); }
+void TXMLCard::Set_CNPJReceb(const QString& Value) { SetChildText("CNPJReceb", Value); }
+void TXMLCard::Set_idTermPag(const QString& Value) { SetChildText("idTermPag", Value); }
 
 TXMLNode* TXMLInfIntermed::Create() { return new TXMLInfIntermed; }
 QString TXMLInfIntermed::Get_CNPJ() { return ChildText("CNPJ"); }
 QString TXMLInfIntermed::Get_idCadIntTran() { return ChildText("idCadIntTran"); }
-void TXMLInfIntermed::Set_CNPJ(const QString& Value) {
-  SetChildText("CNPJ", Value);
-}
-void TXMLInfIntermed::Set_idCadIntTran(const QString& Value) {
-  SetChildText("idCadIntTran", Value);
-}
+void TXMLInfIntermed::Set_CNPJ(const QString& Value) { SetChildText("CNPJ", Value); }
+void TXMLInfIntermed::Set_idCadIntTran(const QString& Value) { SetChildText("idCadIntTran", Value); }
 
 TXMLNode* TXMLInfAdic::Create() { return new TXMLInfAdic; }
 
@@ -4177,26 +2541,16 @@ QString TXMLInfAdic::Get_infCpl() { return ChildText("infCpl"); }
 IXMLObsContList TXMLInfAdic::Get_obsCont() { return Handle(FObsCont); }
 IXMLObsFiscoList TXMLInfAdic::Get_obsFisco() { return Handle(FObsFisco); }
 IXMLProcRefList TXMLInfAdic::Get_procRef() { return Handle(FProcRef); }
-void TXMLInfAdic::Set_infAdFisco(const QString& Value) {
-  SetChildText("infAdFisco", Value);
-}
-void TXMLInfAdic::Set_infCpl(const QString& Value) {
-  SetChildText("infCpl", Value);
-}
+void TXMLInfAdic::Set_infAdFisco(const QString& Value) { SetChildText("infAdFisco", Value); }
+void TXMLInfAdic::Set_infCpl(const QString& Value) { SetChildText("infCpl", Value); }
 
 TXMLNode* TXMLProcRef::Create() { return new TXMLProcRef; }
 QString TXMLProcRef::Get_nProc() { return ChildText("nProc"); }
 QString TXMLProcRef::Get_indProc() { return ChildText("indProc"); }
 QString TXMLProcRef::Get_tpAto() { return ChildText("tpAto"); }
-void TXMLProcRef::Set_nProc(const QString& Value) {
-  SetChildText("nProc", Value);
-}
-void TXMLProcRef::Set_indProc(const QString& Value) {
-  SetChildText("indProc", Value);
-}
-void TXMLProcRef::Set_tpAto(const QString& Value) {
-  SetChildText("tpAto", Value);
-}
+void TXMLProcRef::Set_nProc(const QString& Value) { SetChildText("nProc", Value); }
+void TXMLProcRef::Set_indProc(const QString& Value) { SetChildText("indProc", Value); }
+void TXMLProcRef::Set_tpAto(const QString& Value) { SetChildText("tpAto", Value); }
 
 IXMLProcRef TXMLProcRefList::Add() { return Handle(Cast<TXMLProcRef>(AddItem(-1))); }
 IXMLProcRef TXMLProcRefList::Insert(int Index) { return Handle(Cast<TXMLProcRef>(AddItem(Index))); }
@@ -4206,29 +2560,17 @@ TXMLNode* TXMLExporta::Create() { return new TXMLExporta; }
 QString TXMLExporta::Get_UFSaidaPais() { return ChildText("UFSaidaPais"); }
 QString TXMLExporta::Get_xLocExporta() { return ChildText("xLocExporta"); }
 QString TXMLExporta::Get_xLocDespacho() { return ChildText("xLocDespacho"); }
-void TXMLExporta::Set_UFSaidaPais(const QString& Value) {
-  SetChildText("UFSaidaPais", Value);
-}
-void TXMLExporta::Set_xLocExporta(const QString& Value) {
-  SetChildText("xLocExporta", Value);
-}
-void TXMLExporta::Set_xLocDespacho(const QString& Value) {
-  SetChildText("xLocDespacho", Value);
-}
+void TXMLExporta::Set_UFSaidaPais(const QString& Value) { SetChildText("UFSaidaPais", Value); }
+void TXMLExporta::Set_xLocExporta(const QString& Value) { SetChildText("xLocExporta", Value); }
+void TXMLExporta::Set_xLocDespacho(const QString& Value) { SetChildText("xLocDespacho", Value); }
 
 TXMLNode* TXMLCompra::Create() { return new TXMLCompra; }
 QString TXMLCompra::Get_xNEmp() { return ChildText("xNEmp"); }
 QString TXMLCompra::Get_xPed() { return ChildText("xPed"); }
 QString TXMLCompra::Get_xCont() { return ChildText("xCont"); }
-void TXMLCompra::Set_xNEmp(const QString& Value) {
-  SetChildText("xNEmp", Value);
-}
-void TXMLCompra::Set_xPed(const QString& Value) {
-  SetChildText("xPed", Value);
-}
-void TXMLCompra::Set_xCont(const QString& Value) {
-  SetChildText("xCont", Value);
-}
+void TXMLCompra::Set_xNEmp(const QString& Value) { SetChildText("xNEmp", Value); }
+void TXMLCompra::Set_xPed(const QString& Value) { SetChildText("xPed", Value); }
+void TXMLCompra::Set_xCont(const QString& Value) { SetChildText("xCont", Value); }
 
 TXMLNode* TXMLCana::Create() { return new TXMLCana; }
 
@@ -4249,40 +2591,20 @@ IXMLDeducList TXMLCana::Get_deduc() { return Handle(FDeduc); }
 QString TXMLCana::Get_vFor() { return ChildText("vFor"); }
 QString TXMLCana::Get_vTotDed() { return ChildText("vTotDed"); }
 QString TXMLCana::Get_vLiqFor() { return ChildText("vLiqFor"); }
-void TXMLCana::Set_safra(const QString& Value) {
-  SetChildText("safra", Value);
-}
-void TXMLCana::Set_ref(const QString& Value) {
-  SetChildText("ref", Value);
-}
-void TXMLCana::Set_qTotMes(const QString& Value) {
-  SetChildText("qTotMes", Value);
-}
-void TXMLCana::Set_qTotAnt(const QString& Value) {
-  SetChildText("qTotAnt", Value);
-}
-void TXMLCana::Set_qTotGer(const QString& Value) {
-  SetChildText("qTotGer", Value);
-}
-void TXMLCana::Set_vFor(const QString& Value) {
-  SetChildText("vFor", Value);
-}
-void TXMLCana::Set_vTotDed(const QString& Value) {
-  SetChildText("vTotDed", Value);
-}
-void TXMLCana::Set_vLiqFor(const QString& Value) {
-  SetChildText("vLiqFor", Value);
-}
+void TXMLCana::Set_safra(const QString& Value) { SetChildText("safra", Value); }
+void TXMLCana::Set_ref(const QString& Value) { SetChildText("ref", Value); }
+void TXMLCana::Set_qTotMes(const QString& Value) { SetChildText("qTotMes", Value); }
+void TXMLCana::Set_qTotAnt(const QString& Value) { SetChildText("qTotAnt", Value); }
+void TXMLCana::Set_qTotGer(const QString& Value) { SetChildText("qTotGer", Value); }
+void TXMLCana::Set_vFor(const QString& Value) { SetChildText("vFor", Value); }
+void TXMLCana::Set_vTotDed(const QString& Value) { SetChildText("vTotDed", Value); }
+void TXMLCana::Set_vLiqFor(const QString& Value) { SetChildText("vLiqFor", Value); }
 
 TXMLNode* TXMLForDia::Create() { return new TXMLForDia; }
 QString TXMLForDia::Get_dia() { return AttributeText("dia"); }
 QString TXMLForDia::Get_qtde() { return ChildText("qtde"); }
-void TXMLForDia::Set_dia(const QString& Value) {
-  SetAttributeText("dia", Value);
-}
-void TXMLForDia::Set_qtde(const QString& Value) {
-  SetChildText("qtde", Value);
-}
+void TXMLForDia::Set_dia(const QString& Value) { SetAttributeText("dia", Value); }
+void TXMLForDia::Set_qtde(const QString& Value) { SetChildText("qtde", Value); }
 
 IXMLForDia TXMLForDiaList::Add() { return Handle(Cast<TXMLForDia>(AddItem(-1))); }
 IXMLForDia TXMLForDiaList::Insert(int Index) { return Handle(Cast<TXMLForDia>(AddItem(Index))); }
@@ -4291,12 +2613,8 @@ IXMLForDia TXMLForDiaList::Items(int Index) { return Handle(Cast<TXMLForDia>(Ite
 TXMLNode* TXMLDeduc::Create() { return new TXMLDeduc; }
 QString TXMLDeduc::Get_xDed() { return ChildText("xDed"); }
 QString TXMLDeduc::Get_vDed() { return ChildText("vDed"); }
-void TXMLDeduc::Set_xDed(const QString& Value) {
-  SetChildText("xDed", Value);
-}
-void TXMLDeduc::Set_vDed(const QString& Value) {
-  SetChildText("vDed", Value);
-}
+void TXMLDeduc::Set_xDed(const QString& Value) { SetChildText("xDed", Value); }
+void TXMLDeduc::Set_vDed(const QString& Value) { SetChildText("vDed", Value); }
 
 IXMLDeduc TXMLDeducList::Add() { return Handle(Cast<TXMLDeduc>(AddItem(-1))); }
 IXMLDeduc TXMLDeducList::Insert(int Index) { return Handle(Cast<TXMLDeduc>(AddItem(Index))); }
@@ -4309,30 +2627,16 @@ QString TXMLTInfRespTec::Get_email() { return ChildText("email"); }
 QString TXMLTInfRespTec::Get_fone() { return ChildText("fone"); }
 QString TXMLTInfRespTec::Get_idCSRT() { return ChildText("idCSRT"); }
 QString TXMLTInfRespTec::Get_hashCSRT() { return ChildText("hashCSRT"); }
-void TXMLTInfRespTec::Set_CNPJ(const QString& Value) {
-  SetChildText("CNPJ", Value);
-}
-void TXMLTInfRespTec::Set_xContato(const QString& Value) {
-  SetChildText("xContato", Value);
-}
-void TXMLTInfRespTec::Set_email(const QString& Value) {
-  SetChildText("email", Value);
-}
-void TXMLTInfRespTec::Set_fone(const QString& Value) {
-  SetChildText("fone", Value);
-}
-void TXMLTInfRespTec::Set_idCSRT(const QString& Value) {
-  SetChildText("idCSRT", Value);
-}
-void TXMLTInfRespTec::Set_hashCSRT(const QString& Value) {
-  SetChildText("hashCSRT", Value);
-}
+void TXMLTInfRespTec::Set_CNPJ(const QString& Value) { SetChildText("CNPJ", Value); }
+void TXMLTInfRespTec::Set_xContato(const QString& Value) { SetChildText("xContato", Value); }
+void TXMLTInfRespTec::Set_email(const QString& Value) { SetChildText("email", Value); }
+void TXMLTInfRespTec::Set_fone(const QString& Value) { SetChildText("fone", Value); }
+void TXMLTInfRespTec::Set_idCSRT(const QString& Value) { SetChildText("idCSRT", Value); }
+void TXMLTInfRespTec::Set_hashCSRT(const QString& Value) { SetChildText("hashCSRT", Value); }
 
 TXMLNode* TXMLInfSolicNFF::Create() { return new TXMLInfSolicNFF; }
 QString TXMLInfSolicNFF::Get_xSolic() { return ChildText("xSolic"); }
-void TXMLInfSolicNFF::Set_xSolic(const QString& Value) {
-  SetChildText("xSolic", Value);
-}
+void TXMLInfSolicNFF::Set_xSolic(const QString& Value) { SetChildText("xSolic", Value); }
 
 TXMLNode* TXMLAgropecuario::Create() { return new TXMLAgropecuario; }
 
@@ -4348,12 +2652,8 @@ IXMLGuiaTransito TXMLAgropecuario::Get_guiaTransito() { return ChildGroup<TXMLGu
 TXMLNode* TXMLDefensivo::Create() { return new TXMLDefensivo; }
 QString TXMLDefensivo::Get_nReceituario() { return ChildText("nReceituario"); }
 QString TXMLDefensivo::Get_CPFRespTec() { return ChildText("CPFRespTec"); }
-void TXMLDefensivo::Set_nReceituario(const QString& Value) {
-  SetChildText("nReceituario", Value);
-}
-void TXMLDefensivo::Set_CPFRespTec(const QString& Value) {
-  SetChildText("CPFRespTec", Value);
-}
+void TXMLDefensivo::Set_nReceituario(const QString& Value) { SetChildText("nReceituario", Value); }
+void TXMLDefensivo::Set_CPFRespTec(const QString& Value) { SetChildText("CPFRespTec", Value); }
 
 IXMLDefensivo TXMLDefensivoList::Add() { return Handle(Cast<TXMLDefensivo>(AddItem(-1))); }
 IXMLDefensivo TXMLDefensivoList::Insert(int Index) { return Handle(Cast<TXMLDefensivo>(AddItem(Index))); }
@@ -4364,18 +2664,10 @@ QString TXMLGuiaTransito::Get_tpGuia() { return ChildText("tpGuia"); }
 QString TXMLGuiaTransito::Get_UFGuia() { return ChildText("UFGuia"); }
 QString TXMLGuiaTransito::Get_serieGuia() { return ChildText("serieGuia"); }
 QString TXMLGuiaTransito::Get_nGuia() { return ChildText("nGuia"); }
-void TXMLGuiaTransito::Set_tpGuia(const QString& Value) {
-  SetChildText("tpGuia", Value);
-}
-void TXMLGuiaTransito::Set_UFGuia(const QString& Value) {
-  SetChildText("UFGuia", Value);
-}
-void TXMLGuiaTransito::Set_serieGuia(const QString& Value) {
-  SetChildText("serieGuia", Value);
-}
-void TXMLGuiaTransito::Set_nGuia(const QString& Value) {
-  SetChildText("nGuia", Value);
-}
+void TXMLGuiaTransito::Set_tpGuia(const QString& Value) { SetChildText("tpGuia", Value); }
+void TXMLGuiaTransito::Set_UFGuia(const QString& Value) { SetChildText("UFGuia", Value); }
+void TXMLGuiaTransito::Set_serieGuia(const QString& Value) { SetChildText("serieGuia", Value); }
+void TXMLGuiaTransito::Set_nGuia(const QString& Value) { SetChildText("nGuia", Value); }
 
 IXMLTNfeProc GetnfeProc(const IXMLDocument& Doc) {
   return XMLCast<TXMLTNfeProc>(Doc->GetDocBinding("nfeProc", &TXMLTNfeProc::Create, TargetNamespace));
