@@ -59,6 +59,12 @@ xmlNode* ChildAt(const xmlNode* node, int index) {
   return c;
 }
 
+// libxml2 is set up once, before the first document of any thread.
+void InitLibxml2() {
+  static const bool pronto = (xmlInitParser(), true);
+  (void)pronto;
+}
+
 [[noreturn]] void ListIndexError(int index) {
   throw EXMLDocError(QStringLiteral("List index out of bounds (%1)").arg(index));
 }
@@ -92,6 +98,7 @@ QString TXMLDocument::GetVersion() const { return m_doc ? FromXml(m_doc->version
 void TXMLDocument::FailReadOnly() const { throw EXMLDocError(QStringLiteral("The document is open for reading only")); }
 
 IXMLDocument NewXMLDocument(const QString& version) {
+  InitLibxml2();
   QByteArray v = version.toUtf8();
   xmlDoc* doc = xmlNewDoc(X(v.isEmpty() ? "1.0" : v.constData()));
   IXMLDocument d(new TXMLDocument(doc));
@@ -104,6 +111,7 @@ IXMLDocument LoadXMLData(const QByteArray& xml) {
     throw EXMLDocError(QStringLiteral("Invalid XML document: %1 bytes, more than the %2 accepted")
                            .arg(xml.size())
                            .arg(XMLMaxTextSize));
+  InitLibxml2();
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) throw EXMLDocError(QStringLiteral("Invalid XML document: out of memory"));
   TParseState state;

@@ -9,6 +9,12 @@
 // per element and kept by the document; removing an element from the tree never frees its node
 // object, so a handle kept to it stays valid (it then reads the detached element).
 //
+// Interfaces. The interface IXML<Name> of a binding class TXML<Name> is its handle type
+// (std::shared_ptr<TXML<Name>>); its operations are the class's public methods, declared in slot
+// order (the reads of all properties, then the writes). A node object is of the class its parent
+// registered for its tag; XMLCast<TXML<Name>> casts a handle and fails with "Interface not
+// supported" when the node is of another class.
+//
 // Lookup and automatic creation. With doNodeAutoCreate on, reading an absent child element or
 // attribute adds it empty and returns it (the documents of the bindings always have it on). With
 // it off, that read fails with "Node \"%s\" not found". With doReadOnly on, reads never change the
