@@ -207,7 +207,7 @@ TXMLNode* TXMLDocument::Wrap(xmlNode* node, const TXMLNode* parent) {
     }
   }
   TXMLNode* object = factory();
-  object->Bind(this, node, parent);
+  object->Bind(this, node);
   node->_private = object;
   Adopt(object);
   object->AfterConstruction();
@@ -281,12 +281,15 @@ int TXMLNodeList::IndexOf(const IXMLNode& node) const {
 const char* TXMLNode::ElementNamespace() const { return NamespaceOf(m_node); }
 
 void TXMLNode::RegisterChildNode(const char* tag, TXMLNodeFactory factory, const char* ns) {
-  m_registrations.push_back({tag, (ns && *ns) ? ns : ElementNamespace(), factory});
+  m_registrations.push_back({tag, (ns && *ns) ? ns : nullptr, factory});
 }
 
 const TXMLNode::TRegistration* TXMLNode::RegistrationFor(const char* name, const char* ns) const {
   for (const auto& r : m_registrations)
-    if (r.tag == name && (!ns || r.ns.empty() || SameNamespace(r.ns.c_str(), ns))) return &r;
+    if (std::strcmp(r.tag, name) == 0) {
+      const char* own = r.ns ? r.ns : ElementNamespace();
+      if (!ns || !*own || SameNamespace(own, ns)) return &r;
+    }
   return nullptr;
 }
 
@@ -318,6 +321,11 @@ xmlNode* TXMLNode::CreateChildElement(const char* tag, const char* ns, xmlNode* 
 
 void TXMLNode::CheckWritable() const {
   if (m_doc->GetOptions() & doReadOnly) m_doc->FailReadOnly();
+  // A write to an element taken out of the tree would be lost without a word.
+  for (const xmlNode* n = m_node; n; n = n->parent)
+    if (n->type == XML_DOCUMENT_NODE) return;
+  throw EXMLDocError(QStringLiteral("The node \"%1\" is no longer part of the document")
+                         .arg(QString::fromStdString(QualifiedName(m_node))));
 }
 
 TXMLNode* TXMLNode::Phantom(const char* tag, const char* ns) {
@@ -334,7 +342,7 @@ TXMLNode* TXMLNode::Phantom(const char* tag, const char* ns) {
 
 TXMLNode* TXMLNode::ChildNode(const char* tag) {
   const TRegistration* r = RegistrationFor(tag, nullptr);
-  const char* ns = r ? r->ns.c_str() : ElementNamespace();
+  const char* ns = (r && r->ns) ? r->ns : ElementNamespace();
   if (xmlNode* c = FindChildElement(tag, ns)) return m_doc->Wrap(c, this);
   const TXMLDocOptions opt = m_doc->GetOptions();
   if (opt & doReadOnly) return Phantom(tag, ns);

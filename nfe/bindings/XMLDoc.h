@@ -7,7 +7,8 @@
 // handle, to a node or to a list, shares the ownership of the whole document: the document and
 // all its node objects live while any handle to any of them is held. Node objects are made once
 // per element and kept by the document; removing an element from the tree never frees its node
-// object, so a handle kept to it stays valid (it then reads the detached element).
+// object, so a handle kept to it stays valid: it reads the detached element, and a write to it
+// fails (it would be lost).
 //
 // Interfaces. The interface IXML<Name> of a binding class TXML<Name> is its handle type
 // (std::shared_ptr<TXML<Name>>); its operations are the class's public methods, declared in slot
@@ -213,17 +214,16 @@ class TXMLNode {
   void SetAttributeNS(const QString& qualifiedName, const QString& namespaceURI, const QString& value);
 
   // Registration of the class of child elements of a tag; an empty namespace stands for this
-  // element's own.
+  // element's own. Tag and namespace are static strings (the generated classes pass literals).
   void RegisterChildNode(const char* tag, TXMLNodeFactory factory, const char* ns = nullptr);
 
   _xmlNode* DOMNode() const { return m_node; }
   TXMLDocument* Document() const { return m_doc; }
 
   // Internal to the layer: set by the document before AfterConstruction.
-  void Bind(TXMLDocument* doc, _xmlNode* node, const TXMLNode* parent) {
+  void Bind(TXMLDocument* doc, _xmlNode* node) {
     m_doc = doc;
     m_node = node;
-    m_parentNs = parent ? parent->ElementNamespace() : std::string();
   }
   virtual void AfterConstruction() {}
   const char* ElementNamespace() const;  // "" for none
@@ -264,8 +264,8 @@ class TXMLNode {
   friend class TXMLNodeCollection;
   friend class TXMLDocument;
   struct TRegistration {
-    std::string tag;
-    std::string ns;
+    const char* tag;  // static strings: the generated classes pass literals
+    const char* ns;   // null: this element's own namespace
     TXMLNodeFactory factory;
   };
   const TRegistration* RegistrationFor(const char* name, const char* ns) const;
@@ -277,7 +277,6 @@ class TXMLNode {
 
   TXMLDocument* m_doc = nullptr;
   _xmlNode* m_node = nullptr;
-  std::string m_parentNs;
   std::vector<TRegistration> m_registrations;
   std::vector<std::pair<std::string, TXMLNode*>> m_phantoms;
 };
@@ -314,8 +313,7 @@ class TXMLNodeCollection : public TXMLNode {
 template <class T>
 T* TXMLNode::CreateCollection(const char* itemTag, TXMLItemTest itemTest) {
   auto* list = new T;
-  list->Bind(m_doc, m_node, nullptr);
-  list->m_parentNs = ElementNamespace();
+  list->Bind(m_doc, m_node);
   list->SetItemTag(itemTag);
   list->SetItemTest(itemTest);
   m_doc->Adopt(list);

@@ -185,6 +185,13 @@ TEST(BindingNFe400Listas, ListsAddInsertAndCountAmongTheOwnersChildren) {
   dets->Delete(0);
   EXPECT_EQ(dets->GetCount(), 2);
   EXPECT_EQ(d0->GetParentNode(), nullptr);  // the handle stays valid, on the detached element
+  EXPECT_EQ(d0->Get_nItem(), "");
+  try {
+    d0->Set_nItem("9");
+    ADD_FAILURE() << "a write to a removed item was accepted";
+  } catch (const EXMLDocError& e) {
+    EXPECT_EQ(e.Message(), "The node \"det\" is no longer part of the document");
+  }
   EXPECT_EQ(inf->Get_autXML()->GetCount(), 0);
 
   // Text lists: the NVE items read by node value, the XPath and refNFe items by text.
