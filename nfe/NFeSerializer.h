@@ -14,6 +14,10 @@
 #include "nfe/NotaFiscalEletronica.h"
 
 struct _xmlDoc;
+namespace procNFe_v400 {
+class TXMLIde;
+class TXMLDet;
+}  // namespace procNFe_v400
 
 class TNFeSerializer {
  public:
@@ -23,18 +27,14 @@ class TNFeSerializer {
       std::function<void(TNFeSerializer& Serializador, const QString& Xml, TNotaFiscalEletronica& Nota, QString& Erro)>;
   static void DefineLeitorXml(TLeitorXml Leitor);
 
-  // The layout 4.00 writer, connected by the module that builds it over the 4.00 binding:
-  // writes Serializador.Nota() into Xml (the NFe element) and appends its errors to Erro.
-  using TEscritorXml = std::function<void(TNFeSerializer& Serializador, QString& Xml, QString& Erro)>;
-  static void DefineEscritorV400(TEscritorXml Escritor);
-
   TNFeSerializer();
   ~TNFeSerializer();
   TNFeSerializer(const TNFeSerializer&) = delete;
   TNFeSerializer& operator=(const TNFeSerializer&) = delete;
 
   // Writes Nota in the layout of its Versao (tv400 here; 2.00 and 3.10 by their writers when
-  // present). True exactly when the writer ended without error text.
+  // present). True exactly when the writer ended without error text. The text is the NFe
+  // element alone, declaring the NF-e namespace itself.
   bool NotaToXML(TNotaFiscalEletronica* Nota, QString& Xml, QString& Erro);
   // The reading entry (the reader module's): true when Erro is not empty.
   bool XMLToNota(const QString& Xml, TNotaFiscalEletronica*& Nota, QString& Erro);
@@ -63,6 +63,9 @@ class TNFeSerializer {
   static QString FormataData(TDateTime Data);      // "YYYY-MM-DD"
   static QString FormataDataHora(TDateTime Data);  // "YYYY-MM-DDTHH:NN:SS"
 
+  // The layout 4.00 writer: the note into FXML, errors appended to FErroXML.
+  bool GeraXmlV400();
+
   // For the layout writers.
   TNotaFiscalEletronica* Nota() const { return FNota; }
   void SetDocumentoEscrita(_xmlDoc* Documento) { FDocEscrita = Documento; }
@@ -70,6 +73,9 @@ class TNFeSerializer {
   QString& ErroXML() { return FErroXML; }
 
  private:
+  void GeraNFrefV400(procNFe_v400::TXMLIde* Ide);
+  void GeraItemV400(procNFe_v400::TXMLDet* Det, TProduto& Produto, int Item);
+
   TNotaFiscalEletronica* FNota = nullptr;
   QString FXML;
   QString FErroXML;
