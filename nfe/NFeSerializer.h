@@ -1,0 +1,78 @@
+#pragma once
+// The serializer through which the invoice object model becomes NF-e XML and back. One object
+// serves one read or one write on its caller's thread. It holds the note lent by the caller,
+// the text of the last write, the error text of the current operation and the table of export
+// taxable units by NCM ("NT2016-001.csv" beside the program).
+//
+// Numbers and dates are written locale-free ("." decimal separator, no grouping) without
+// touching the process-wide format settings, so a write never disturbs other threads.
+
+#include <QHash>
+#include <QString>
+#include <functional>
+
+#include "nfe/NotaFiscalEletronica.h"
+
+struct _xmlDoc;
+
+class TNFeSerializer {
+ public:
+  // The XML reader's entry, connected by the reader module: fills Nota from Xml and returns
+  // the error text (empty on success) through Erro.
+  using TLeitorXml =
+      std::function<void(TNFeSerializer& Serializador, const QString& Xml, TNotaFiscalEletronica& Nota, QString& Erro)>;
+  static void DefineLeitorXml(TLeitorXml Leitor);
+
+  // The layout 4.00 writer, connected by the module that builds it over the 4.00 binding:
+  // writes Serializador.Nota() into Xml (the NFe element) and appends its errors to Erro.
+  using TEscritorXml = std::function<void(TNFeSerializer& Serializador, QString& Xml, QString& Erro)>;
+  static void DefineEscritorV400(TEscritorXml Escritor);
+
+  TNFeSerializer();
+  ~TNFeSerializer();
+  TNFeSerializer(const TNFeSerializer&) = delete;
+  TNFeSerializer& operator=(const TNFeSerializer&) = delete;
+
+  // Writes Nota in the layout of its Versao (tv400 here; 2.00 and 3.10 by their writers when
+  // present). True exactly when the writer ended without error text.
+  bool NotaToXML(TNotaFiscalEletronica* Nota, QString& Xml, QString& Erro);
+  // The reading entry (the reader module's): true when Erro is not empty.
+  bool XMLToNota(const QString& Xml, TNotaFiscalEletronica*& Nota, QString& Erro);
+
+  // Loads "NT2016-001.csv" from the program's folder into the unit table.
+  void CarregaNT2016001();
+  // The same from a given file (tests, tools). A missing file leaves the table empty; a file
+  // that exists and cannot be read raises.
+  void CarregaNT2016001(const QString& Arquivo);
+
+  // "YYYY-MM-DDTHH:NN:SS" followed by the note's UTC offset ("-03:00", "+00:00").
+  QString FormataDataHoraUTC(TDateTime DataHora) const;
+  // The taxable unit of an item: the table's unit for an export CFOP (the exact codes
+  // 1501, 2501, 5501, 5502, 5504, 5505, 6501, 6502, 6504, 6505, or any code beginning "7")
+  // whose NCM the table knows, else uTribPadrao.
+  QString UnidadeTributavelExportacao(const QString& CFOP, const QString& NCM, const QString& uTribPadrao) const;
+  // False exactly for an interstate sale (idDest "2") to a final consumer (indFinal "1") who
+  // is not an ICMS contributor (indIEDest "9"), as written so far in the document being built.
+  // Reads without creating anything.
+  bool NaoEhVendaInterestadualNaoContribuinte() const;
+
+  // Locale-free number patterns of the writers: "0.00", "0.000", "0.0000000000" (fixed
+  // decimals), "0", "00", "00000000" (zero-padded whole numbers), "##############0".
+  // Rounds half away from zero.
+  static QString FormataNumero(const QString& Padrao, double Valor);
+  static QString FormataData(TDateTime Data);      // "YYYY-MM-DD"
+  static QString FormataDataHora(TDateTime Data);  // "YYYY-MM-DDTHH:NN:SS"
+
+  // For the layout writers.
+  TNotaFiscalEletronica* Nota() const { return FNota; }
+  void SetDocumentoEscrita(_xmlDoc* Documento) { FDocEscrita = Documento; }
+  const QHash<QString, QString>& NT2016001() const { return FNT2016001; }
+  QString& ErroXML() { return FErroXML; }
+
+ private:
+  TNotaFiscalEletronica* FNota = nullptr;
+  QString FXML;
+  QString FErroXML;
+  QHash<QString, QString> FNT2016001;
+  _xmlDoc* FDocEscrita = nullptr;
+};

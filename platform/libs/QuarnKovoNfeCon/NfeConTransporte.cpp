@@ -1,0 +1,104 @@
+#include "NfeConTransporte.h"
+
+#include <curl/curl.h>
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcNfeTransporte, "quarn.nfe.conector")
+
+namespace nfecon {
+
+namespace {
+
+std::once_flag gCurl;
+
+size_t Acumula(char* dados, size_t tam, size_t n, void* destino) {
+  static_cast<QByteArray*>(destino)->append(dados, static_cast<qsizetype>(tam * n));
+  return tam * n;
+}
+
+long TempoLimite() {
+  bool ok = false;
+  const long v = qEnvironmentVariable("QUARN_NFE_TIMEOUT").toLong(&ok);
+  return ok && v > 0 ? v : 60;
+}
+
+void ConfiguraTls(CURL* c, QByteArray& ca) {
+  ca = QFile::encodeName(qEnvironmentVariable("QUARN_NFE_CAINFO"));
+  if (!ca.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(c, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+}
+
+}  // namespace
+
+TResultadoHttp PostSoap(const QString& Url, const QString& Acao, const QByteArray& Envelope,
+                        const QString& PathCertificado, const QString& PasswordCertificado) {
+  std::call_once(gCurl, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  TResultadoHttp r;
+  CURL* c = curl_easy_init();
+  if (!c) {
+    r.Erro = QStringLiteral("Não foi possível iniciar o cliente HTTP.");
+    return r;
+  }
+  const QByteArray url = Url.toUtf8();
+  const QByteArray cert = QFile::encodeName(PathCertificado);
+  const QByteArray senha = PasswordCertificado.toUtf8();
+  const QByteArray tipo = "Content-Type: application/soap+xml; charset=utf-8; action=\"" + Acao.toUtf8() + "\"";
+  QByteArray ca;
+  curl_slist* cab = curl_slist_append(nullptr, tipo.constData());
+  char erro[CURL_ERROR_SIZE] = {0};
+  curl_easy_setopt(c, CURLOPT_URL, url.constData());
+  curl_easy_setopt(c, CURLOPT_POST, 1L);
+  curl_easy_setopt(c, CURLOPT_POSTFIELDS, Envelope.constData());
+  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(Envelope.size()));
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, cab);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Acumula);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.Corpo);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, TempoLimite());
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 15L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  ConfiguraTls(c, ca);
+  if (!cert.isEmpty()) {
+    curl_easy_setopt(c, CURLOPT_SSLCERTTYPE, "P12");
+    curl_easy_setopt(c, CURLOPT_SSLCERT, cert.constData());
+    curl_easy_setopt(c, CURLOPT_KEYPASSWD, senha.constData());
+  }
+  qCInfo(lcNfeTransporte) << "POST" << Url << Acao << Envelope.size() << "bytes";
+  const CURLcode rc = curl_easy_perform(c);
+  if (rc == CURLE_OK) {
+    r.Conectou = true;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.CodigoHttp);
+    qCInfo(lcNfeTransporte) << "HTTP" << r.CodigoHttp << r.Corpo.size() << "bytes";
+  } else {
+    r.Erro = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(curl_easy_strerror(rc)),
+                                           QString::fromUtf8(*erro ? erro : curl_easy_strerror(rc)));
+    qCWarning(lcNfeTransporte) << "falha" << Url << r.Erro;
+  }
+  curl_slist_free_all(cab);
+  curl_easy_cleanup(c);
+  return r;
+}
+
+bool AlcancaEndereco(const QString& Url) {
+  std::call_once(gCurl, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  CURL* c = curl_easy_init();
+  if (!c) return false;
+  const QByteArray url = Url.toUtf8();
+  QByteArray ca;
+  curl_easy_setopt(c, CURLOPT_URL, url.constData());
+  curl_easy_setopt(c, CURLOPT_CONNECT_ONLY, 1L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 5L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  ConfiguraTls(c, ca);
+  const CURLcode rc = curl_easy_perform(c);
+  curl_easy_cleanup(c);
+  return rc == CURLE_OK;
+}
+
+}  // namespace nfecon

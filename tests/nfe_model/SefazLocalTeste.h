@@ -1,0 +1,37 @@
+#pragma once
+// The local tax authority (build/bin/sefazlocal) started for a test suite: its own state
+// folder, a fresh test CA and client certificate, a random certificate password, the port it
+// listens on. The connector is pointed at the CA through QUARN_NFE_CAINFO.
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class TSefazLocalTeste {
+ public:
+  // Starts the authority; raises std::runtime_error when it does not come up.
+  TSefazLocalTeste();
+  ~TSefazLocalTeste();
+
+  QString Url(const QString& Servico, bool Svc = false) const;
+  QString Pasta() const { return FPasta.path(); }
+  QString Certificado() const { return FPasta.path() + QStringLiteral("/cliente.p12"); }
+  QString Ca() const { return FPasta.path() + QStringLiteral("/ca.pem"); }
+  const QString& Senha() const { return FSenha; }
+  quint16 Porta() const { return FPorta; }
+  // Sends the control lines ("modo=rejeita\ncStat=539").
+  void Controle(const QString& Linhas) const;
+  // Back to normal behaviour.
+  void Normal() const { Controle(QStringLiteral("modo=\ncStat=\nxMotivo=\nalvo=\nsvc=\natraso=")); }
+
+ private:
+  QTemporaryDir FPasta;
+  std::unique_ptr<QProcess> FProcesso;
+  QString FSenha;
+  quint16 FPorta = 0;
+};
+
+// The published NF-e 4.00 sample (state 42) with a new number and code, its key and check
+// digit recomputed, without its signature and without blanks between elements.
+QString NotaAmostra(int Numero, QString* Chave = nullptr);

@@ -1,0 +1,95 @@
+#pragma once
+// A local stand-in for the state tax authority (SEFAZ): the NF-e 4.00 web services over HTTPS
+// with client certificates, on 127.0.0.1. Each request is validated against the official
+// schemas, its signature verified against the test authority and its access key checked.
+//
+// Services (path, then the SVC contingency twin under /svc/): /ws/NFeStatusServico4,
+// /ws/NFeAutorizacao4, /ws/NFeRetAutorizacao4, /ws/NFeConsultaProtocolo4,
+// /ws/NFeRecepcaoEvento4, /ws/NFeInutilizacao4, /ws/SCERecepcaoRFB (DPEC),
+// /ws/NFeDistribuicaoDFe.
+//
+// POST /controle with lines "chave=valor" sets the behaviour (an empty value clears it):
+//   modo=normal | rejeita | denega | fora | lento
+//   cStat=<code>, xMotivo=<text>   the rejection or denial (defaults 539 / 110)
+//   alvo=sincrono | recibo         where a denial or rejection shows (default both)
+//   atraso=<ms>                    the delay of the slow mode (default 3000)
+//   svc=fora                       the SVC twin is down as well
+// "fora" makes the normal services answer the status query with 108 and drop every other
+// request without an answer; the SVC twin stays up.
+
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QString>
+#include <memory>
+
+struct _xmlSchema;
+class QSslServer;
+class QSslSocket;
+class QFile;
+
+class TSefazLocal : public QObject {
+  Q_OBJECT
+ public:
+  TSefazLocal(QString PastaXsd, QString CaPem, QSslConfiguration Tls, QString Log);
+  ~TSefazLocal() override;
+
+  // Listens on 127.0.0.1; returns the port (0 when it cannot listen).
+  quint16 Escuta(quint16 Porta);
+  // Adds a document to the DF-e distribution (procNFe or resNFe), numbered by NSU.
+  void AdicionaDocumentoDistribuicao(const QByteArray& Xml, const QString& Schema);
+
+ private:
+  struct TNota {
+    QString Chave, nProt, dhRecbto, cStat, xMotivo, Digest;
+    bool Cancelada = false;
+    QString ProtXml;
+  };
+  struct TLote {
+    QList<QString> Protocolos;  // protNFe texts
+    int Consultas = 0;
+    QString cStatLote = QStringLiteral("104");
+    QString xMotivoLote = QStringLiteral("Lote processado");
+  };
+  struct TDocDist {
+    QString Nsu, Schema;
+    QByteArray Xml;
+  };
+
+  void NovaConexao();
+  void Le(QSslSocket* s);
+  void Atende(QSslSocket* s, const QByteArray& Caminho, const QByteArray& Corpo);
+  void Responde(QSslSocket* s, int Codigo, const QByteArray& Corpo, const QByteArray& Tipo);
+  QByteArray Controle(const QByteArray& Corpo);
+  QByteArray Servico(const QString& Servico, bool Svc, const QByteArray& Corpo, bool& SemResposta);
+
+  QString StatusServico(const QString& Payload);
+  QString Autorizacao(const QString& Payload, bool Svc);
+  QString RetAutorizacao(const QString& Payload);
+  QString ConsultaProtocolo(const QString& Payload);
+  QString Evento(const QString& Payload, bool Svc);
+  QString Inutilizacao(const QString& Payload);
+  QString Dpec(const QString& Payload);
+  QString Distribuicao(const QString& Payload);
+
+  // Schema and signature of a request; empty when both are right, else the rejection "cStat|xMotivo".
+  QString Valida(const QByteArray& Payload, const QString& Xsd, bool Assinado);
+  QString Protocolo(const QString& Chave, const QString& cStat, const QString& xMotivo, const QString& Digest);
+  QString NovoNumero(const QString& Prefixo);
+  QString Agora() const;
+  void Registra(const QString& Linha);
+
+  QString FPastaXsd, FCaPem;
+  QSslConfiguration FTls;
+  std::unique_ptr<QFile> FLog;
+  QSslServer* FServidor = nullptr;
+  QHash<QString, _xmlSchema*> FSchemas;
+  QHash<QSslSocket*, QByteArray> FBuffers;
+  QMap<QString, QString> FControle;
+  QHash<QString, TNota> FNotas;
+  QHash<QString, TLote> FLotes;
+  QList<TDocDist> FDistribuicao;
+  QHash<QString, QString> FEventos;  // key + event type + sequence -> protocol
+  qint64 FSequencia = 0;
+};
