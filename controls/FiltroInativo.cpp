@@ -38,12 +38,12 @@ bool EhLetraDeNome(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$
 
 // A keyword of the statement itself: outside quotes and parentheses, a whole word.
 struct TPalavraTopo {
-  QString Palavra;  // WHERE, GROUP, ORDER or UNION
+  QString Palavra;  // FROM, WHERE, GROUP, ORDER or UNION
   int Posicao;
 };
 
 std::vector<TPalavraTopo> PalavrasDoTopo(const QString& U) {
-  static const char* const kPalavras[] = {"WHERE", "GROUP", "ORDER", "UNION"};
+  static const char* const kPalavras[] = {"FROM", "WHERE", "GROUP", "ORDER", "UNION"};
   std::vector<TPalavraTopo> r;
   int nivel = 0;
   const int n = U.size();
@@ -84,7 +84,7 @@ std::vector<TPalavraTopo> PalavrasDoTopo(const QString& U) {
       if (!QStringView(U).mid(i).startsWith(palavra)) continue;
       const int depois = i + palavra.size();
       if (depois < n && EhLetraDeNome(U.at(depois))) continue;
-      if (palavra != QLatin1String("WHERE") && palavra != QLatin1String("UNION")) {
+      if (palavra == QLatin1String("GROUP") || palavra == QLatin1String("ORDER")) {
         // GROUP and ORDER count only as GROUP BY and ORDER BY.
         int j = depois;
         while (j < n && EhBranco(U.at(j))) ++j;
@@ -102,17 +102,28 @@ std::vector<TPalavraTopo> PalavrasDoTopo(const QString& U) {
 
 std::vector<TTabelaFrom> LeTabelasFrom(const QString& S, const TOpcoesFiltroInativo& Opcoes) {
   const QString U = Maiusculas(S);
+  // The statement's own FROM list: a sub-select in the column list has a FROM and a WHERE of
+  // its own.
+  int from = -1;
   int fimFrom = U.size();
-  const int onde = U.indexOf(QLatin1String("WHERE"));
-  if (onde >= 0) {
-    fimFrom = onde;
-  } else {
-    const int grupo = U.indexOf(QLatin1String("GROUP"));
-    const int ordem = U.indexOf(QLatin1String("ORDER"));
-    fimFrom = grupo >= 0 ? grupo : (ordem >= 0 ? ordem : U.size());
+  int onde = -1, corte = -1;
+  for (const TPalavraTopo& p : PalavrasDoTopo(U)) {
+    if (p.Palavra == QLatin1String("FROM")) {
+      if (from < 0) from = p.Posicao;
+      continue;
+    }
+    if (from < 0 || p.Palavra == QLatin1String("UNION")) continue;
+    if (p.Palavra == QLatin1String("WHERE")) {
+      if (onde < 0) onde = p.Posicao;
+    } else if (corte < 0) {
+      corte = p.Posicao;
+    }
   }
+  if (onde >= 0)
+    fimFrom = onde;
+  else if (corte >= 0)
+    fimFrom = corte;
   std::vector<TTabelaFrom> tabelas;
-  const int from = U.indexOf(QLatin1String("FROM"));
   if (from < 0) return tabelas;
   QString F = TrimLeft(Copia(U, from + 4, fimFrom - (from + 4)));
   while (!Trim(F).isEmpty() || F.contains(',')) {

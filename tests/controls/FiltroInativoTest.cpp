@@ -117,6 +117,18 @@ TEST(FiltroInativo, ReadsTheFromListAsTablesAndAliases) {
   EXPECT_EQ(c[0].Tabela, "CLI_A,");
 }
 
+TEST(FiltroInativo, TheFromListIsTheStatementsOwnNotASubSelects) {
+  const auto t = LeTabelasFrom(
+      "select c.CODIGO, (select max(g.DESCRICAO) from CLI_GRUPO g where g.GRUPO = c.GRUPO) from CLI_TESTE c, "
+      "CLI_B b where c.X = b.X",
+      kDialogo);
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0].Tabela, "CLI_TESTE");
+  EXPECT_EQ(t[0].Alias, "C");
+  EXPECT_EQ(t[1].Tabela, "CLI_B");
+  EXPECT_EQ(t[1].Alias, "B");
+}
+
 TEST(FiltroInativo, TheDialogReadsAtMostTwentyTablesTheLookupEditAll) {
   QStringList tabelas;
   for (int i = 0; i < 25; ++i) tabelas << QStringLiteral("T%1 A%1").arg(i);
@@ -166,6 +178,13 @@ TEST_F(FiltroInativoBanco, OrGroupByESubSelectRodamSemOferecerInativos) {
                     "order by 1"),
             (QList<int>{1}));
   EXPECT_EQ(Codigos("select c.CODIGO from CLI_TESTE c where c.NOME like 'order by%' or c.CODIGO = 2"), QList<int>{});
+  // A sub-select in the column list has a FROM and a WHERE of its own.
+  EXPECT_EQ(Codigos("select c.CODIGO, (select max(g.DESCRICAO) from CLI_GRUPO g where g.GRUPO = c.GRUPO) from "
+                    "CLI_TESTE c order by 1"),
+            (QList<int>{1, 3, 4}));
+  EXPECT_EQ(Codigos("select c.CODIGO, (select max(g.DESCRICAO) from CLI_GRUPO g where g.GRUPO = c.GRUPO) from "
+                    "CLI_TESTE c where c.GRUPO = 2 or c.GRUPO = 1 order by 1"),
+            (QList<int>{1, 3, 4}));
 }
 
 }  // namespace
