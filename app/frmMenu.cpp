@@ -180,10 +180,11 @@ bool TfrmMenu::FormCreate() {
   // 3. Configuration (the reads show their own messages).
   if (!FAplicacao->AbriArqIni() || !FAplicacao->AbriArqDat() || !FAplicacao->VersaoOk()) return Encerra(csConfiguracao);
 
-  // 4. Connection.
+  // 4. Connection: configured and opened by the connection check's own driver choice (embedded
+  // engine first, then the server), since the service libraries of step 5 are started with the
+  // database's version; the check of step 8 goes on on this connection.
   try {
-    FConexao->AtribuiConexao();
-    if (!FConexao->SQLConnection->Connected()) FConexao->SQLConnection->Open();
+    TdmGeral::AbreConexaoBanco();
     // The database version the service libraries are started with (step 5).
     if (FAplicacao->VersaoBD().isEmpty())
       FAplicacao->SetVersaoBD(TConsultaShell::Valor(QStringLiteral("select max(VERSAO) from GER_DBVERSAO")).toString());

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "nfe/bindings/procNFe_v400/procNFe_v400.h"
 #include "tests/nfe/ApoioXml.h"
@@ -270,4 +272,42 @@ TEST_F(AmostrasNFe400, SerialisingAnUnmodifiedBoundDocumentKeepsItsCanonicalForm
     ASSERT_NE(infSo, nullptr);
     EXPECT_EQ(CanonicalForm(infSo), infAntes);
   }
+}
+
+TEST_F(AmostrasNFe400, CutAnywhereASampleIsRefusedOrBindsNeverCrashes) {
+  const QByteArray texto = ReadFile(Refdata("samples/nfe400-proc-reform-03.xml"));
+  int recusas = 0;
+  for (qsizetype corte = 0; corte < texto.size(); corte += 37) {
+    try {
+      IXMLTNfeProc proc = GetnfeProcData(texto.left(corte), XMLBindingOptions | doReadOnly);
+      proc->Get_NFe()->Get_infNFe()->Get_det()->GetCount();
+    } catch (const EXMLDocError& e) {
+      EXPECT_TRUE(e.Message().startsWith("Invalid XML document: ") || e.Message() == "Interface not supported")
+          << e.Message().toStdString();
+      ++recusas;
+    }
+  }
+  EXPECT_GT(recusas, 0);
+}
+
+TEST_F(AmostrasNFe400, DocumentsOfSeveralThreadsShareNothing) {
+  std::atomic<int> falhas{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int volta = 0; volta < 5; ++volta)
+        for (const Amostra& a : kAmostras) {
+          try {
+            IXMLTNfeProc proc = Carrega(a, XMLBindingOptions | doReadOnly);
+            if (proc->Get_NFe()->Get_infNFe()->Get_Id() != a.id) ++falhas;
+            IXMLTNfeProc novo = NewnfeProc();
+            novo->Get_NFe()->Get_infNFe()->Set_Id(a.id);
+            if (!novo->GetXML().contains(a.id)) ++falhas;
+          } catch (const std::exception&) {
+            ++falhas;
+          }
+        }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(falhas.load(), 0);
 }

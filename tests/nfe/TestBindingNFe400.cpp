@@ -163,6 +163,24 @@ TEST(BindingNFe400Propriedades, ReadCreatesEmptyAndWritesPassUnchanged) {
   EXPECT_EQ(Xml(obs), B("<obsCont xmlns=\"" + kNs + "\" xCampo=\"OBSQEL\"><xTexto>a=1</xTexto></obsCont>"));
 }
 
+TEST(BindingNFe400Propriedades, TagsAndNamespacesMatchExactly) {
+  IXMLTNfeProc proc = GetnfeProcData(Doc("<nfeProc xmlns=\"" + kNs +
+                                         "\"><NFe><infNFe><total><ISSQNTot/><ICMSTot xmlns=\"urn:outro\"><vNF>9</vNF>"
+                                         "</ICMSTot></total></infNFe><Signature xmlns=\"" +
+                                         kDsig +
+                                         "\"><SignedInfo><Reference URI=\"#a\"/>"
+                                         "<Reference URI=\"#b\"/></SignedInfo></Signature></NFe></nfeProc>"));
+  IXMLTotal total = proc->Get_NFe()->Get_infNFe()->Get_total();
+  // Other letter case, another namespace: neither is the property's element; a read adds one.
+  EXPECT_EQ(total->Get_ISSQNtot()->Get_vServ(), "");
+  EXPECT_EQ(total->Get_ICMSTot()->Get_vNF(), "");
+  EXPECT_EQ(total->GetChildNodes()->GetCount(), 4);
+  EXPECT_EQ(total->GetChildNodes()->Get(2)->GetNodeName(), "ISSQNtot");
+  EXPECT_EQ(total->GetChildNodes()->Get(3)->GetNamespaceURI(), QString::fromUtf8(kNs));
+  // Of two elements with the tag of a single group, the property reaches the first.
+  EXPECT_EQ(proc->Get_NFe()->Get_Signature()->Get_SignedInfo()->Get_Reference()->Get_URI(), "#a");
+}
+
 TEST(BindingNFe400Listas, ListsAddInsertAndCountAmongTheOwnersChildren) {
   IXMLInfNFe inf = NewnfeProc()->Get_NFe()->Get_infNFe();
   IXMLDetList dets = inf->Get_det();
