@@ -1,0 +1,138 @@
+#pragma once
+// The client half of the general functions. One instance per process (dmFuncoesGerais), created
+// by the main window after the general client module: it creates its server half
+// TdmFuncoesGeraisServer (the shared dmFuncoesGeraisServer), binds its client datasets to the
+// server's providers by name ("cds"/"sds" -> "dsp", first occurrence, case-sensitive) and checks
+// that the general-functions library accepts the database version.
+//
+// The sources are split by family: dmFuncoesGerais.cpp (frame, handlers, date literals, time
+// zone), dmFuncoesGeraisEncaminha.cpp (forwards to the server), dmFuncoesGeraisAuditoria.cpp
+// (change audit, error log), dmFuncoesGeraisSQL.cpp (SQL text and key-list routines),
+// dmFuncoesGeraisAgenda.cpp (report agenda and period presets).
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "platform/data/FieldTypes.h"
+#include "platform/data/ReconcileError.h"
+#include "platform/rtl/Component.h"
+#include "platform/rtl/SysUtils.h"
+
+class QWidget;
+class TClientDataSet;
+class TDataSet;
+class TSQLDataSetQuarn;
+class TdmFuncoesGeraisServer;
+class TStringList;
+
+// Raised by the creation of dmFuncoesGerais when the general-functions library refuses the
+// database version (the error box was already shown): the program ends.
+class EVersaoFuncoesGeraisIncompativel : public EAbort {
+ public:
+  explicit EVersaoFuncoesGeraisIncompativel(QString m) : EAbort(std::move(m)) {}
+};
+
+// A change of an audited register whose audit rows could not be written: the change is refused.
+class EGravaLogAlteracao : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+enum TDateOpc { doNone, doBeginDay, doEndDay };
+
+class TdmFuncoesGerais : public TComponent {
+ public:
+  explicit TdmFuncoesGerais(TComponent* AOwner = nullptr);
+  ~TdmFuncoesGerais() override;
+
+  // ==== Frame ====
+  void DataModuleCreate(TComponent* Sender);
+  // Creates the server, binds the datasets and starts the library; a refused database version
+  // shows "Versão da DLL ZbFuncoesGerais01.dll <versão> incompatível com banco versão <versão>"
+  // and raises EVersaoFuncoesGeraisIncompativel.
+  void SetaConexao(TComponent* apl);
+  void VinculaProviderBeforeOpen(TDataSet& DataSet);
+  void cdsPadraoAfterPost(TDataSet& DataSet);
+  void cdsPadraoAfterCancel(TDataSet& DataSet);
+  void cdsPadraoAfterDelete(TDataSet& DataSet);
+  void cdsPadraoReconcileError(TClientDataSet& DataSet, EReconcileError& E, TUpdateKind UpdateKind,
+                               TReconcileAction& Action);
+  // The SQL date-time literal of the session's database kind; doBeginDay / doEndDay give the
+  // value's date at 00:00:00 / 23:59:59 (a time already in the value is dropped first).
+  QString DateTimeToSQLDateTime(TDateTime ADateTime, TDateOpc AOpc);
+  TdmFuncoesGeraisServer* Servidor() const { return FServidor; }
+
+  // The dealership's time-zone difference in minutes (GER_REVENDA.FUSO_HORARIO); when it is 0,
+  // null, or cannot be read, the system's own offset (minutes behind UTC, 180 for UTC-3).
+  int RetornaFusoHorarioRevenda();
+  static void LeFusoHorarioWindows(int& Minutos);
+
+  // ==== Forwards to the server ====
+  void PovoaUsa4CasasDecimais();
+  // pAplicacao empty: the upper-cased file name of the running program. Library errors raise.
+  void VerificaVersao(const QString& pVersao, const QString& pAplicacao);
+  QString RetornaCodPropriedadeVeiculoInventario(int pEmpresa, int pRevenda, const QString& Veiculo,
+                                                 const QString& DataLimite, int& pCliente, QString& pFisJur);
+  int BuscaFrequenciaSMS(int iPfEmpresa, int iPfRevenda);
+  void VerificaCertificados();
+
+  // ==== Change audit and error log ====
+  // Audits the change of the current record of DataSet (kind "A", "I" or "E"; -1 company or
+  // dealership: the session's) into GER_LOG_CADASTROS and GER_LOG_CADASTROS_ITENS, inside the
+  // caller's transaction when there is one, else in one of its own. A row that cannot be written
+  // raises EGravaLogAlteracao (its own transaction rolled back), so the change is not kept.
+  void GravaLogAlteracao(TDataSet& DataSet, const QString& sPfTabela, const QString& sPfChave, const QString& sPfTipo,
+                         int pEmpresa, int pRevenda);
+  void GravaLogAlteracaoBeforePost(TDataSet& DataSet);
+  void GravaLogAlteracaoAfterDelete(TDataSet& DataSet);
+  bool GravaLogErro(int PUsuario, const QString& PFormulario, const QString& PEMessage, const QString& PSQL,
+                    const QString& PMensagem, int PEmpresa, int PRevenda, const QString& pQuarnKovo);
+
+  // ==== SQL text and key-list routines ====
+  QString SQLEmpresaRevenda(const QString& PListaEmpresas, const QString& PCampoEmpresa, const QString& PCampoRevenda,
+                            int Opcao, const QString& Separador);
+  QString SQLChaveComposta(const QString& PLista, const QString& PCampos, const QString& SeparadorCampos,
+                           const QString& SeparadorRegistros, const QString& PFormato);
+  std::unique_ptr<TStringList> SeparaCamposChave(const QString& XStr, const QString& SeparadorRegistros,
+                                                 bool aspasSimples, const QString& SeparadorCampos);
+  QString AgrupaCamposChave(const TStringList& XStrs, const QString& separadorRegistros, bool entreAspas,
+                            const QString& separadorCampos);
+  static QString ReplaceString(const QString& Value, const QString& Search, const QString& Replace);
+  static TDateTime StrParaData(const QString& pTexto);
+
+  // ==== Report agenda and period presets ====
+  // PGravar true: writes the GER_AGENDAMENTO row of Menu and Contador with the values of the
+  // controls under PPai (a new row also gets FREQUENCIA "M", DIA_GERACAO "1", HORA_GERACAO now,
+  // DIRETORIO the program's working folder and PERIODO "AU"); false: deletes it.
+  void GravaAgenda(QWidget* PForm, QWidget* PPai, bool PGravar, int Contador, int Menu, const QString& Botao);
+  // Puts the saved values back and sets TAplicacao.ProcessoAgenda (-1 when PROCESSO is null);
+  // nothing without a row.
+  void RestauraAgenda(QWidget* PForm, QWidget* PPai, int Contador, int Menu);
+  // Moves the date controls under PPai from DataAnt (the last run) to today by preset Tipo
+  // ("AU", "ME", "MD", "AM", "AD", "AC").
+  void AtualizaDatas(QWidget* PForm, QWidget* PPai, const QString& Tipo, TDateTime DataAnt);
+  void AtualizaDatas(QWidget* PForm, QWidget* PPai, const QString& Tipo, TDateTime DataAnt, TDateTime Hoje);
+  void GravaConfiguracaoTela(QWidget* PForm, QWidget* PPai);
+  void RestauraConfiguracaoTela(QWidget* PForm, QWidget* PPai);
+  QString Config;
+
+  // ==== Public state ====
+  bool bPbMontaSQLMostraMarca = false;
+  QString sPbSQLValCustoContabil;
+
+  // ==== Datasets ====
+  TClientDataSet *cdsCamposArquivo, *cdsAux, *cdsParametrosRel, *cdsRateio, *cdsFordFacil, *cdsAux2, *cdsEnviaSMS,
+      *cdsEmailSMS, *cdsRelCheckListInspecao, *cdsFordSEIS, *cdsMovtoItemSubstituido, *cdsMovtoCapaSubstituido;
+  TSQLDataSetQuarn *sdsAux, *sdsAux2, *sdsFordAux;
+
+ private:
+  void Vincula(TClientDataSet& cds);
+  void AtualizaDatasPasso(QWidget* PForm, QWidget* PPai, const QString& Tipo, TDateTime DataAnt, TDateTime Hoje);
+  TdmFuncoesGeraisServer* FServidor = nullptr;
+  bool FApenasConfirmaMultiSelecaoRegistros = false;
+  QString FTextoJanela;
+  int EmpresaA = -1;
+  QString RevendaA = QStringLiteral("-1");
+};
+
+extern TdmFuncoesGerais* dmFuncoesGerais;
