@@ -37,7 +37,10 @@ void TDialogosAgendados::Registra(const QString& Texto) {
 int TDialogosAgendados::MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons,
                                    const QString& /*caption*/) {
   const int resposta = DefaultAnswer(buttons);
-  Registra(Tipo(type) + QStringLiteral(": ") + QString(msg).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+  // One line per box.
+  QString texto = msg;
+  texto.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  Registra(Tipo(type) + QStringLiteral(": ") + texto.trimmed());
   return resposta;
 }
 
