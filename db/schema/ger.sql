@@ -289,6 +289,7 @@ CREATE TABLE GER_CODIGO_TRIBUTACAO (
   CODIGO_TRIBUTACAO      INTEGER NOT NULL,
   DES_CODIGO_TRIBUTACAO  VARCHAR(60),
   CODIGO_CST             VARCHAR(3),
+  ORIGEM                 CHAR(1),           -- origin digit of the CST
   SUBSTITUICAO           CHAR(1),
   OPERACAO_FISCAL        CHAR(1),           -- '1' taxed, '3' other, else exempt
   BASE_ICM               DOUBLE PRECISION,  -- percentage of the value taxed

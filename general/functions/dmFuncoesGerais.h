@@ -40,6 +40,29 @@ class EGravaLogAlteracao : public Exception {
 
 enum TDateOpc { doNone, doBeginDay, doEndDay };
 
+// The options of the vehicle-inventory builder (MontaSQL), by their names. The text lists
+// (sPfTipoTransacao, sPfSituacoes, sPfCategoriaVeiculo, sPfCategoriaVeiculoDesconsiderar, sPfComb,
+// sPfFamilia) are SQL value lists (numbers or quoted texts, comma-separated) and are checked;
+// sPfModelos and sPfVeiculos are plain comma lists of values.
+struct TParametrosMontaSQL {
+  int iPfSelecao = 0;      // ordering: 0 vehicle, 1 chassis, 2 entry date, 3 situation
+  int iPfTipoVeiculo = 2;  // 0 new, 1 used, other both
+  bool bPfSituacaoPagar = false;
+  bool bPfIdentificacao = false;
+  bool bPfDatasPassadas = false;  // true: as the vehicles stood on tPfDataInventario by their movements
+  TDateTime tPfDataInventario = 0;
+  QString sPfTipoTransacao, sPfSituacoes, sPfCategoriaVeiculo, sPfModelos;
+  bool bPfOrdenar = false;
+  bool bPfSituacaoPagarReferencia = false;
+  bool bPfConsideraDespesas = false;
+  QString sPfCategoriaVeiculoDesconsiderar, sPfOutrasMarcas, sPfVeiculos;
+  bool bPfRevendaBiMarca = false;
+  QString sPfMarca;
+  bool bCat42 = false;  // movements of the inventory date itself do not count
+  bool bPfDesconsideraServicos = false;
+  QString sPfComb, sPfFamilia;
+};
+
 class TdmFuncoesGerais : public TComponent {
  public:
   explicit TdmFuncoesGerais(TComponent* AOwner = nullptr);
@@ -100,6 +123,25 @@ class TdmFuncoesGerais : public TComponent {
   static QString ReplaceString(const QString& Value, const QString& Search, const QString& Replace);
   static TDateTime StrParaData(const QString& pTexto);
 
+  // ==== Vehicle inventory SQL and cost expressions ====
+  // The selection text of the vehicle inventory (columns INDICA_PROPRIEDADE 0, the ordering and
+  // break columns, CEST, identification, model, VAL_CUSTO_CONTABIL, CFOP_ENTRADA, DADOS and TIPO).
+  QString MontaSQL(int iPfEmpresa, const QString& sPfRevendas, const TParametrosMontaSQL& Parametros);
+  QString MontaSQL(int iPfEmpresa, int iPfRevenda, const TParametrosMontaSQL& Parametros);
+  // The vehicles held for or by third parties on PDataInvVeiculo: those whose last movement at
+  // the dealership up to that date (by date, type and operation) is of one of the transaction
+  // types PTransaPoderTerceiros; reads what the last MontaSQL left.
+  QString MontaSQLQtdVeicTerceiros(int PEmpresa, const QString& PRevenda, const QString& PTransaPoderTerceiros,
+                                   TDateTime PDataInvVeiculo, const QString& PIndicaPropriedade,
+                                   const QString& sPfVeiculos);
+  // "0" unless the last build asked to take the internal services off the cost.
+  QString DesconsideraServicos(const QString& pEmpresa, const QString& pRevenda_Origem, const QString& pChassi);
+  QString MontaSQLValorCustoHistorico(const QString& vcr_proposta, const QString& vcr_veiculo);
+  QString MontaSQLValorCustoPresente(const QString& vcr_proposta, const QString& vcr_veiculo);
+  QString MontaSQLValorLucroBruto(const QString& vcr_proposta, const QString& vcr_veiculo);
+  QString MontaSQLValorLucroGerencial(const QString& vcr_proposta, const QString& vcr_veiculo);
+  QString MontaSQLValorPresenteVenda(const QString& vcr_proposta, const QString& vcr_veiculo);
+
   // ==== Report agenda and period presets ====
   // PGravar true: writes the GER_AGENDAMENTO row of Menu and Contador with the values of the
   // controls under PPai (a new row also gets FREQUENCIA "M", DIA_GERACAO "1", HORA_GERACAO now,
@@ -131,6 +173,9 @@ class TdmFuncoesGerais : public TComponent {
   TdmFuncoesGeraisServer* FServidor = nullptr;
   bool FApenasConfirmaMultiSelecaoRegistros = false;
   QString FTextoJanela;
+  QString sPvOrdem, sPvDtaEntr, sPvDtaEntrSai, sPvTipo, sPvTipo1, sPvDados, sPvSQLValCustoContabilGoupBy;
+  bool bPvConsideraDespesas = false;
+  bool bPvDesconsideraServicos = false;
   int EmpresaA = -1;
   QString RevendaA = QStringLiteral("-1");
 };
