@@ -11,6 +11,7 @@
 // dmFuncoesGeraisAgenda.cpp (report agenda and period presets).
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "platform/data/FieldTypes.h"
@@ -141,6 +142,48 @@ class TdmFuncoesGerais : public TComponent {
   QString MontaSQLValorLucroBruto(const QString& vcr_proposta, const QString& vcr_veiculo);
   QString MontaSQLValorLucroGerencial(const QString& vcr_proposta, const QString& vcr_veiculo);
   QString MontaSQLValorPresenteVenda(const QString& vcr_proposta, const QString& vcr_veiculo);
+
+  // ==== Dealer, brand and document validators, text routines ====
+  QString FaixaCEPValidos(const QString& pfEstado);
+  bool ValidaMarca();
+  QString ValidarNumeroDN(const QString& sNumeroDN, const QString& sDigitoDN, const QString& sMarca,
+                          bool bExibeMensagem, const QString& sMsg);
+  QString FormataNumeroDN(const QString& sPvNumeroDN, const QString& sPvDigitoDN, bool bFormata);
+  QString ValidarFormatoAnoMes(const QString& sPfAnoMes);
+  QString FormataCNPJCPF(const QString& sPfCNPJCPF);
+  bool ProcuraStringEmString(const QString& pCampo, const QString& pCaracter);
+  static QString RetiraZeros(const QString& Codigo);
+  static QString RetiraBarras(const QString& Codigo);
+  static QString RetiraEspacos(const QString& Codigo);
+  static QString RetiraPontos(const QString& Codigo);
+  static QString Retiratraco(const QString& Codigo);
+  // 0 valid, 2 not 17 characters, 3 a forbidden character (not checked for brand kinds "Q", "T").
+  int ChassiValido(const QString& chassi);
+  bool ChecaCEP(int pfCep, const QString& pfEstado);
+  void CalculaTempo(TDateTime PDtaInclusao, TDateTime PDtaExclusao, bool BAlteraPeriodicidade, QString& SPeriodicidade,
+                    QString& SQtdPeriodicidade, TDateTime& PDtaExclusaoAlt);
+  int CalculaKmMedia(TDateTime DtaVenda, int KmAtual);
+  QString ExtraiDigito7DoNumeroDN(const QString& sPfNumeroDN);
+  QString IncluiDigito7NoNumeroDN(const QString& sPfNumeroDN, const QString& sPfTabela);
+
+  // ==== Fiscal document rules ====
+  // An empty key, or one of another model than 55, is accepted; a wrong check digit shows
+  // "[Erro 2647] ... Motivo [99] - [Chave de Acesso da Nota Fiscal Eletrônica inválida.]" and
+  // refuses it; then the key's status at the authority through ConsultaSituacaoChaveAcesso.
+  bool ValidaChaveAcesso(int pEmpresa, int pRevenda, const QString& pChaveAcesso);
+  // The status query of an access key at the tax authority (the NF-e services set it): true when
+  // the key is usable (status 100, 150 or 124), else the status and its description. Unset: the
+  // check stops after the check digit.
+  std::function<bool(int pEmpresa, int pRevenda, const QString& Chave, QString& Status, QString& Descricao)>
+      ConsultaSituacaoChaveAcesso;
+  QString fRetornaModeloNF(const QString& sPfSERIE_NOTA_FISCAL, const QString& sPfCOD_MODELO_NF_USOFISCAL,
+                           const QString& sPfNFE_CHAVE_ACESSO, const QString& sPfNFSE_CHAVE_ACESSO,
+                           const QString& sPfCFOP, double dPfTOT_servicos, const QString& sPfChamadoDe,
+                           const QString& sPfVersaoLayOut);
+  static bool VaiParaC500(const QString& sPfModelo, const QString& sPfCFOP);
+  static QString RetornaBlocoPisCofins(const QString& sPfModeloDoc, const QString& sPfCFOP);
+  static bool VerificaMotivoDesoneracaoPorCST(const QString& sPCST, const QString& sPMotivoDesoneracao,
+                                              QString& sPErro);
 
   // ==== Report agenda and period presets ====
   // PGravar true: writes the GER_AGENDAMENTO row of Menu and Contador with the values of the
