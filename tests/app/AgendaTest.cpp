@@ -7,7 +7,11 @@
 
 #include "controls/DatePicker.h"
 #include "controls/EditNumero.h"
+#include "general/dmGeral.h"
+#include "general/dmGeralBD.h"
 #include "general/functions/dmFuncoesGerais.h"
+#include "general/functions/dmFuncoesGeraisServer.h"
+#include "platform/libs/ZbFuncoesGerais01/ZbFuncoesGerais01.h"
 #include "taxswitch/Form1.h"
 #include "tests/app/ShellTeste.h"
 
@@ -63,4 +67,29 @@ TEST_F(AgendaShell, ScheduledTrialRunOfTheWorkFormRestoresRunsAndStoresItsAgenda
   EXPECT_TRUE(depois.contains("dtAnoMes||" + FormatDateTime("dd/mm/yyyy", corte + 3) + ";;")) << depois.toStdString();
   EXPECT_GE(db->Scalar("select ULTIMA_GERACAO from GER_AGENDAMENTO").toDateTime(),
             QDateTime::currentDateTime().addSecs(-120));
+}
+
+using FuncoesGeraisShell = ShellTeste;
+
+TEST_F(FuncoesGeraisShell, LoginRunsTheFourDecimalsAndVersionSteps) {
+  db->Exec("update GER_REVENDA set USAR_4DECIMAIS_PECAS = 'S'");
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  ASSERT_NE(dmFuncoesGerais, nullptr);
+  EXPECT_TRUE(dmFuncoesGerais->Servidor()->bPvUtiliza4DecimaisPecas);
+  // The version check reported the running program (upper-cased file name) for the user.
+  EXPECT_EQ(db->Count("GER_VERSAO_PROGRAMA", "PROGRAMA = 'TEST_APP' and USUARIO = ?", {Aplicacao->Usuario()}), 1);
+  // The change audit of the general registers and of the numbering register is the module's.
+  ASSERT_NE(dmGeralBD, nullptr);
+  EXPECT_TRUE(static_cast<bool>(dmGeralBD->GravaLogAlteracao));
+  EXPECT_TRUE(static_cast<bool>(dmGeral->GravaLogNumerador));
+}
+
+TEST_F(FuncoesGeraisShell, DatabaseNewerThanTheLibraryEndsTheStart) {
+  db->Exec("insert into GER_DBVERSAO (VERSAO, ATUALIZADO) values ('99.5', 'S')");
+  EXPECT_FALSE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  EXPECT_TRUE(menu->Encerrado());
+  EXPECT_EQ(dmFuncoesGerais, nullptr);
+  EXPECT_TRUE(dialogos->Texts().contains(QString::fromUtf8(
+      "Versão da DLL ZbFuncoesGerais01.dll " ZBFUNCOESGERAIS01_VERSAO " incompatível com banco versão 99.5")))
+      << dialogos->Texts().join(" | ").toStdString();
 }
