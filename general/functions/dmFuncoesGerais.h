@@ -99,6 +99,14 @@ class TdmFuncoesGerais : public TComponent {
                                                  const QString& DataLimite, int& pCliente, QString& pFisJur);
   int BuscaFrequenciaSMS(int iPfEmpresa, int iPfRevenda);
   void VerificaCertificados();
+  // The messages of these go through the general module's error-report callback.
+  QString EnviaSMS(int iPfEmpresa, int iPfRevenda, int iPfContato, const QString& sPfProvedor);
+  QString EnviaSMSProvidencia(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfProvidencia,
+                              const QString& sPfProvedor);
+  void AtualizaVMotors(int pAvaliacao, int pIDVMotors, const QString& pJSon);
+  QString BuscaAtributoTransacao(const QString& Transacao, const QString& Atributo, bool ExibirMsgErro);
+  double BuscaValorCompraVeicUsado(const QString& pEmpresa, const QString& pVeiculo);
+  QString EscreveLogSemData(const QString& sLcArquivo, const QString& sLcErro);
 
   // ==== Change audit and error log ====
   // Audits the change of the current record of DataSet (kind "A", "I" or "E"; -1 company or

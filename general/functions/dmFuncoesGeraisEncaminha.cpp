@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "general/dmGeralCallback.h"
 #include "general/functions/dmFuncoesGerais.h"
 #include "general/functions/dmFuncoesGeraisServer.h"
 
@@ -24,3 +25,30 @@ int TdmFuncoesGerais::BuscaFrequenciaSMS(int iPfEmpresa, int iPfRevenda) {
 }
 
 void TdmFuncoesGerais::VerificaCertificados() { FServidor->VerificaCertificados(); }
+
+QString TdmFuncoesGerais::EnviaSMS(int iPfEmpresa, int iPfRevenda, int iPfContato, const QString& sPfProvedor) {
+  return FServidor->EnviaSMS(iPfEmpresa, iPfRevenda, iPfContato, sPfProvedor, CallbackRelatorioErro());
+}
+
+QString TdmFuncoesGerais::EnviaSMSProvidencia(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfProvidencia,
+                                              const QString& sPfProvedor) {
+  return FServidor->EnviaSMSProvidencia(iPfEmpresa, iPfRevenda, iPfContato, iPfProvidencia, sPfProvedor,
+                                        CallbackRelatorioErro());
+}
+
+void TdmFuncoesGerais::AtualizaVMotors(int pAvaliacao, int pIDVMotors, const QString& pJSon) {
+  FServidor->AtualizaVMotors(pAvaliacao, pIDVMotors, pJSon);
+}
+
+QString TdmFuncoesGerais::BuscaAtributoTransacao(const QString& Transacao, const QString& Atributo,
+                                                 bool ExibirMsgErro) {
+  return FServidor->BuscaAtributoTransacao(Transacao, Atributo, CallbackRelatorioErro(), ExibirMsgErro);
+}
+
+double TdmFuncoesGerais::BuscaValorCompraVeicUsado(const QString& pEmpresa, const QString& pVeiculo) {
+  return FServidor->BuscaValorCompraVeicUsado(pEmpresa, pVeiculo);
+}
+
+QString TdmFuncoesGerais::EscreveLogSemData(const QString& sLcArquivo, const QString& sLcErro) {
+  return FServidor->EscreveLogSemData(sLcArquivo, sLcErro);
+}

@@ -77,6 +77,16 @@ class TdmFuncoesGeraisServer : public TComponent {
   QString RetornaCodPropriedadeVeiculoInventario(int pEmpresa, int pRevenda, const QString& Veiculo,
                                                  const QString& DataLimite, int& pCliente, QString& pFisJur);
 
+  // Column Atributo (a plain column name, upper-cased) of the transaction type; empty when there
+  // is no row, and empty with "[Erro 2368] ..." through the callback (ExibirMsgErro) when the name is
+  // not acceptable or the query fails.
+  QString BuscaAtributoTransacao(const QString& Transacao, const QString& Atributo, TDBXCallback* cbPfMensagem,
+                                 bool ExibirMsgErro);
+  // Cost of the entry invoice's line of a (used) vehicle; 0 without one.
+  double BuscaValorCompraVeicUsado(const QString& pEmpresa, const QString& pVeiculo);
+  // Appends the line to the text file (created when missing), the file written whole; "NULL".
+  QString EscreveLogSemData(const QString& sLcArquivo, const QString& sLcErro);
+
   int iPvIDSessao = 0;
 
   // ---- Components ----

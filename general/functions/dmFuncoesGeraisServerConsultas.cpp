@@ -2,6 +2,9 @@
 // from the database with bound values on the shared connection. A missing row gives the neutral
 // answer; a database error raises to the caller.
 #include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -11,6 +14,7 @@
 #include "core/dmConexao.h"
 #include "general/functions/dmFuncoesGeraisServer.h"
 #include "platform/data/SQLConnection.h"
+#include "platform/rtl/DBXCallback.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -74,4 +78,54 @@ QString TdmFuncoesGeraisServer::RetornaCodPropriedadeVeiculoInventario(int pEmpr
   if (tipo == QLatin1String("S") && subtipo == QLatin1String("S")) return QStringLiteral("1");
   if (tipo == QLatin1String("E") || subtipo == QLatin1String("S")) return QStringLiteral("0");
   return QStringLiteral("2");
+}
+
+QString TdmFuncoesGeraisServer::BuscaAtributoTransacao(const QString& Transacao, const QString& Atributo,
+                                                       TDBXCallback* cbPfMensagem, bool ExibirMsgErro) {
+  static const QRegularExpression coluna(QStringLiteral("^[A-Z_][A-Z0-9_]{0,30}$"));
+  const QString nome = Atributo.trimmed().toUpper();
+  try {
+    if (!coluna.match(nome).hasMatch()) throw EDatabaseError(QStringLiteral("column name not acceptable"));
+    const QVariantList l = PrimeiraLinha(
+        QStringLiteral("select %1 from FAT_TIPO_TRANSACAO where TIPO_TRANSACAO = ?").arg(nome), {Transacao});
+    return l.isEmpty() || l[0].isNull() ? QString() : l[0].toString().trimmed();
+  } catch (const std::exception&) {
+    if (ExibirMsgErro && cbPfMensagem)
+      cbPfMensagem->Execute(TJSONValue(
+          QStringLiteral("mtError#$#") +
+          QString::fromUtf8("[Erro 2368] Não foi possível obter o campo [%1] da transação [%2].")
+              .arg(nome, QStringLiteral("'") + QString(Transacao).replace(QLatin1Char('\''), QStringLiteral("''")) +
+                             QStringLiteral("'"))));
+    return QString();
+  }
+}
+
+double TdmFuncoesGeraisServer::BuscaValorCompraVeicUsado(const QString& pEmpresa, const QString& pVeiculo) {
+  bool okE = false, okV = false;
+  const int empresa = pEmpresa.trimmed().toInt(&okE);
+  const qlonglong veiculo = pVeiculo.trimmed().toLongLong(&okV);
+  if (!okE || !okV)
+    throw EConvertError(QStringLiteral("empresa '%1' ou veículo '%2' inválido").arg(pEmpresa, pVeiculo));
+  const QVariantList l = PrimeiraLinha(
+      QStringLiteral("select MV.VAL_CUSTO from VEI_VEICULO VV join FAT_MOVIMENTO_VEICULO MV on MV.EMPRESA = "
+                     "VV.EMPRESA_NFENTRADA and MV.REVENDA = VV.REVENDA_NFENTRADA and MV.NUMERO_NOTA_FISCAL = "
+                     "VV.NUMERO_NOTA_NFENTRADA and MV.SERIE_NOTA_FISCAL = VV.SERIE_NOTA_NFENTRADA and "
+                     "MV.TIPO_TRANSACAO = VV.TIPO_TRANSACAO_NFENTRADA and MV.CONTADOR = VV.CONTADOR_NFENTRADA where "
+                     "VV.EMPRESA = ? and VV.VEICULO = ? order by MV.ORDEM"),
+      {empresa, veiculo});
+  return l.isEmpty() ? 0 : l[0].toDouble();
+}
+
+QString TdmFuncoesGeraisServer::EscreveLogSemData(const QString& sLcArquivo, const QString& sLcErro) {
+  QString texto;
+  QFile atual(sLcArquivo);
+  if (atual.open(QIODevice::ReadOnly)) texto = QString::fromUtf8(atual.readAll());
+  atual.close();
+  if (!texto.isEmpty() && !texto.endsWith(QLatin1Char('\n'))) texto += QLatin1Char('\n');
+  texto += sLcErro + QLatin1Char('\n');
+  // Written whole under a temporary name, then renamed: never half a file.
+  QSaveFile f(sLcArquivo);
+  if (!f.open(QIODevice::WriteOnly) || f.write(texto.toUtf8()) < 0 || !f.commit())
+    throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(sLcArquivo, f.errorString()));
+  return QStringLiteral("NULL");
 }

@@ -1,6 +1,7 @@
 // The module pair: creation and binding, the library's version check, the login steps, the
 // date literals and the time zone.
 #include <QDateTime>
+#include <QFile>
 #include <QTimeZone>
 
 #include "core/SQLDataSetQuarn.h"
@@ -135,4 +136,23 @@ TEST_F(ModuloFuncoesGerais, CertificateCheckRunsOnAConnectionOfItsOwn) {
 TEST_F(ModuloFuncoesGerais, SmsWithoutProviderWarnsAndSendsNothing) {
   EXPECT_EQ(funcoes->BuscaFrequenciaSMS(1, 2), 0);
   EXPECT_EQ(Servidor().EnviaSMS(1, 2, 10, "X", nullptr), QString());
+}
+
+TEST_F(ModuloFuncoesGerais, TransactionAttributeAndLogLookups) {
+  db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E01', 'E', 'N')");
+  EXPECT_EQ(funcoes->BuscaAtributoTransacao("E01", "subtipo_transacao", true), "N");
+  EXPECT_EQ(funcoes->BuscaAtributoTransacao("X99", "TIPO", true), "");
+  dialogos->Clear();
+  // A name that is not a plain column is never placed in the query.
+  EXPECT_EQ(Servidor().BuscaAtributoTransacao("E01", "TIPO from RDB$DATABASE --", nullptr, true), "");
+  EXPECT_EQ(Servidor().BuscaAtributoTransacao("O'K", "NAO_EXISTE", nullptr, true), "");
+
+  const QString arquivo = pasta.path() + "/log_sem_data.txt";
+  EXPECT_EQ(funcoes->EscreveLogSemData(arquivo, "primeira"), "NULL");
+  EXPECT_EQ(funcoes->EscreveLogSemData(arquivo, "segunda"), "NULL");
+  QFile f(arquivo);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "primeira\nsegunda\n");
+  EXPECT_DOUBLE_EQ(funcoes->BuscaValorCompraVeicUsado("1", "99"), 0);
+  EXPECT_THROW(funcoes->BuscaValorCompraVeicUsado("1 or 1=1", "99"), EConvertError);
 }
