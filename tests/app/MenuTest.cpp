@@ -216,7 +216,9 @@ TEST_F(MenuShell, ScheduledRunClicksTheFormsButtonAndCloses) {
 TEST_F(MenuShell, ScheduledRunWithoutItsRowReportsTagZeroAndCloses) {
   ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo", "/PRO=9", "/MEN=982000"}));
   EXPECT_TRUE(menu->Encerrado());
-  EXPECT_EQ(dialogos->LastCall().Text, QString::fromUtf8("Função Inválida. Opção: 0"));
+  // Nobody answers a scheduled run's boxes: the message goes to the unattended log.
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+  EXPECT_TRUE(LogLogin().contains(QString::fromUtf8("Função Inválida. Opção: 0"))) << LogLogin().toStdString();
 }
 
 // Answers the environment dialog: picks the item of the company and dealership and presses OK.
