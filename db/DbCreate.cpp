@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include "platform/data/FirebirdDriver.h"
+
 Q_LOGGING_CATEGORY(lcDbCreate, "quarn.db.create", QtWarningMsg)
 
 namespace {
@@ -194,15 +196,15 @@ QStringList TDbCreate::SplitStatements(const QString& script) {
 
 QSqlDatabase TDbCreate::OpenConnection(const QString& connectionName, const QString& target, const QString& user,
                                        const QString& password, QString* error) {
-  QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", connectionName);
+  RegisterFirebirdDriver();
+  QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(kFirebirdDriverName), connectionName);
   if (!db.isValid()) {
-    SetError(error, QStringLiteral("O driver QIBASE do Qt não está instalado."));
+    SetError(error, QStringLiteral("O driver Firebird não pôde ser carregado."));
     return db;
   }
   db.setDatabaseName(target);
   db.setUserName(user);
   db.setPassword(password);
-  db.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
   if (!db.open())
     SetError(error, QStringLiteral("Não foi possível conectar ao banco [%1]: %2").arg(target, db.lastError().text()));
   return db;

@@ -1,7 +1,8 @@
 #pragma once
 // Creates a fresh Firebird database from the DDL scripts of db/schema: the database
 // itself through the Firebird client (CREATE DATABASE ... DEFAULT CHARACTER SET UTF8),
-// then every statement of the scripts, in file-name order, through QSqlDatabase (QIBASE).
+// then every statement of the scripts, in file-name order, through QSqlDatabase (the
+// platform's Firebird driver).
 //
 // A target is either a local file path (opened embedded, without a server) or
 // "host:path" (created by the Firebird server on that host).
@@ -43,7 +44,7 @@ class TDbCreate {
   // quotes and comments ends a statement; SET TERM and COMMIT lines are consumed here.
   static QStringList SplitStatements(const QString& script);
 
-  // Opens a QIBASE connection under connectionName (UTF8 character set).
+  // Opens a connection of the platform's Firebird driver under connectionName (UTF8).
   static QSqlDatabase OpenConnection(const QString& connectionName, const QString& target, const QString& user,
                                      const QString& password, QString* error);
 

@@ -42,6 +42,7 @@ TClientDataSet::~TClientDataSet() = default;
 
 void TClientDataSet::InternalOpen() {
   m_changeSeq.clear();
+  ForgetUniqueKeys();
   if (m_pendingData) {
     const std::unique_ptr<TDataPacket> p = std::move(m_pendingData);
     LoadPacket(*p);
@@ -57,6 +58,7 @@ void TClientDataSet::InternalOpen() {
 
 void TClientDataSet::InternalClose() {
   m_changeSeq.clear();
+  ForgetUniqueKeys();
   m_reconcileRow = nullptr;
 }
 
@@ -109,6 +111,7 @@ void TClientDataSet::EmptyDataSet() {
   CheckActive();
   Cancel();
   ClearRecords();
+  ForgetUniqueKeys();
   m_changeSeq.clear();
   Resync();
   DataEvent(deDataSetChange);
@@ -140,6 +143,11 @@ void TClientDataSet::Execute() {
 void TClientDataSet::SetLogChanges(bool v) { m_logChanges = v; }
 
 void TClientDataSet::RecordPosted(TRecordData& rec, bool /*inserted*/) {
+  for (const TIndexDef& d : m_indexes) {
+    if (!(d.Options & ixUnique)) continue;
+    auto it = m_uniqueKeys.find(d.Name.toUpper());
+    if (it != m_uniqueKeys.end() && it->Built) it->Keys.insert(UniqueKey(d, rec.Values), rec.Id);
+  }
   if (!m_logChanges) {
     rec.Status = usUnmodified;
     rec.Original.clear();
@@ -460,6 +468,7 @@ void TClientDataSet::AddIndex(const QString& name, const QString& fields, TIndex
   if (Active())
     for (const QString& n : SplitNames(fields)) FieldByName(n);
   m_indexes.push_back({name, fields, options, descFields, caseInsFields});
+  m_uniqueKeys.remove(name.toUpper());
 }
 
 void TClientDataSet::DeleteIndex(const QString& name) {
@@ -600,6 +609,100 @@ void TClientDataSet::BuildView(std::vector<TRecordData*>& view) {
     return false;
   });
   for (size_t i = 0; i < rows.size(); ++i) view[i] = rows[i].first;
+}
+
+int TClientDataSet::PlaceInView(std::vector<TRecordData*>& view, TRecordData* rec, bool inserted, int oldPos,
+                                int insertPos) {
+  if (m_filtered && (m_filterExpr || OnFilterRecord)) return kRebuildView;
+  const std::vector<TSortKey> keys = SortKeys();
+  if (keys.empty()) return TDataSet::PlaceInView(view, rec, inserted, oldPos, insertPos);
+  for (const TSortKey& k : keys)
+    if (k.Field->FieldKind() != fkData) return kRebuildView;  // computed keys: the full sort
+  const auto compare = [&](const TRecordData* a, const TRecordData* b) {
+    for (const TSortKey& k : keys) {
+      const int no = k.Field->FieldNo();
+      int c = TField::CompareValues(a->Values.value(no), b->Values.value(no), k.Field->DataType(), k.CaseInsensitive);
+      if (k.Descending) c = -c;
+      if (c != 0) return c;
+    }
+    return 0;
+  };
+  const int n = static_cast<int>(view.size());
+  if (!inserted) {
+    if (oldPos < 0 || oldPos >= n || view[static_cast<size_t>(oldPos)] != rec) return kRebuildView;
+    const bool inOrder = (oldPos == 0 || compare(view[static_cast<size_t>(oldPos - 1)], rec) <= 0) &&
+                         (oldPos + 1 >= n || compare(rec, view[static_cast<size_t>(oldPos + 1)]) <= 0);
+    if (inOrder) return oldPos;
+    view.erase(view.begin() + oldPos);
+  }
+  // After the records of an equal key, as the stable sort of an append places it.
+  const auto at = std::upper_bound(view.begin(), view.end(), rec,
+                                   [&](const TRecordData* a, const TRecordData* b) { return compare(a, b) < 0; });
+  const int pos = static_cast<int>(at - view.begin());
+  view.insert(at, rec);
+  return pos;
+}
+
+QString TClientDataSet::UniqueKey(const TIndexDef& d, const QVector<QVariant>& values) const {
+  const QStringList caseIns = SplitNames(d.CaseInsFields);
+  QString key;
+  for (const QString& name : SplitNames(d.Fields)) {
+    const TField* f = FindField(name);
+    if (!f || f->FieldNo() < 0) continue;
+    const QVariant v = values.value(f->FieldNo());
+    key += QChar(0x1F);
+    if (!v.isValid() || v.isNull()) {
+      key += QChar(0x01);
+      continue;
+    }
+    QString part;
+    switch (v.typeId()) {
+      case QMetaType::Double:
+      case QMetaType::Float:
+        part = QString::number(v.toDouble(), 'g', 17);
+        break;
+      case QMetaType::QDateTime:
+        part = v.toDateTime().toString(Qt::ISODateWithMs);
+        break;
+      case QMetaType::QString: {
+        part = v.toString();
+        int end = static_cast<int>(part.size());
+        while (end > 0 && part.at(end - 1) == ' ') --end;  // text compares without trailing blanks
+        part.truncate(end);
+        break;
+      }
+      default:
+        part = v.toString();
+    }
+    if ((d.Options & ixCaseInsensitive) || caseIns.contains(name, Qt::CaseInsensitive)) part = part.toUpper();
+    key += part;
+  }
+  return key;
+}
+
+void TClientDataSet::BuildUniqueKeys(const TIndexDef& d, TUniqueKeys& u) const {
+  u.Keys.clear();
+  for (const auto& r : Records())
+    if (r->Status != usDeleted) u.Keys.insert(UniqueKey(d, r->Values), r->Id);
+  u.Built = true;
+}
+
+void TClientDataSet::CheckPost(const TRecordData* rec, const QVector<QVariant>& values) {
+  const qint64 self = rec ? rec->Id : -1;
+  for (const TIndexDef& d : m_indexes) {
+    if (!(d.Options & ixUnique)) continue;
+    TUniqueKeys& u = m_uniqueKeys[d.Name.toUpper()];
+    const QString key = UniqueKey(d, values);
+    for (int pass = 0; pass < 2; ++pass) {
+      if (!u.Built) BuildUniqueKeys(d, u);
+      const auto it = u.Keys.constFind(key);
+      if (it == u.Keys.constEnd() || it.value() == self) break;
+      const TRecordData* other = FindRecord(it.value());
+      if (other && other->Status != usDeleted && UniqueKey(d, other->Values) == key)
+        throw EDBClient(QStringLiteral("Key violation."), EDBClient::KeyViolation);
+      u.Built = false;  // a stale entry: read the keys again and look once more
+    }
+  }
 }
 
 // ---------------------------------------------------------------- files

@@ -25,6 +25,18 @@ using TIndexOptions = unsigned;
 
 enum TDataPacketFormat { dfBinary, dfXML, dfXMLUTF8 };
 
+// An in-memory dataset refused an operation; ErrorCode is the platform's code (9729: a unique
+// index refused a duplicate key, "Key violation.").
+class EDBClient : public EDatabaseError {
+ public:
+  EDBClient(const QString& message, int errorCode) : EDatabaseError(message), m_errorCode(errorCode) {}
+  int ErrorCode() const { return m_errorCode; }
+  static constexpr int KeyViolation = 9729;
+
+ private:
+  int m_errorCode;
+};
+
 class TClientDataSet : public TDataSet {
  public:
   using TReconcileErrorEvent =
@@ -89,6 +101,8 @@ class TClientDataSet : public TDataSet {
   const QString& IndexFieldNames() const { return m_indexFieldNames; }
   // Fields separated by ";", ascending. Setting it clears IndexName.
   void SetIndexFieldNames(const QString& names);
+  // An index with ixUnique refuses (EDBClient "Key violation.") a post whose key another record
+  // of the dataset already has, whether or not the index is the active one.
   void AddIndex(const QString& name, const QString& fields, TIndexOptions options = 0,
                 const QString& descFields = QString(), const QString& caseInsFields = QString());
   void AddIndex(const QString& name, const QString& fields, const QString& descFields) {
@@ -140,6 +154,8 @@ class TClientDataSet : public TDataSet {
   void RecordPosted(TRecordData& rec, bool inserted) override;
   void RecordDeleted(qint64 id) override;
   void BuildView(std::vector<TRecordData*>& view) override;
+  int PlaceInView(std::vector<TRecordData*>& view, TRecordData* rec, bool inserted, int oldPos, int insertPos) override;
+  void CheckPost(const TRecordData* rec, const QVector<QVariant>& values) override;
 
  private:
   struct TIndexDef {
@@ -163,6 +179,16 @@ class TClientDataSet : public TDataSet {
   bool AcceptRecord(TRecordData& rec);
   void RevertData(TRecordData& rec);
   void NoteChange(qint64 id) { m_changeSeq[id] = m_nextChange++; }
+  // Key of a record in a unique index (the text compared for duplicates).
+  QString UniqueKey(const TIndexDef& d, const QVector<QVariant>& values) const;
+  // Keys seen of each unique index (key -> record id), built on first use; entries may be stale
+  // (a record since changed or removed) and are checked against the record before they count.
+  struct TUniqueKeys {
+    bool Built = false;
+    QHash<QString, qint64> Keys;
+  };
+  void BuildUniqueKeys(const TIndexDef& d, TUniqueKeys& u) const;
+  void ForgetUniqueKeys() { m_uniqueKeys.clear(); }
   TUpdateStatus StatusOfCurrent() const;
 
   TDataSetProvider* m_provider = nullptr;
@@ -185,4 +211,5 @@ class TClientDataSet : public TDataSet {
   const TDataPacket::TRow* m_reconcileRow = nullptr;
   QHash<qint64, qint64> m_changeSeq;  // order in which records entered the change log
   qint64 m_nextChange = 1;
+  mutable QHash<QString, TUniqueKeys> m_uniqueKeys;  // by index name (upper case)
 };

@@ -98,6 +98,59 @@ TFieldType FieldTypeOfName(const QString& type, const QString& sub) {
 
 bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
+// Characters an XML document cannot hold (controls other than tab, line feed and carriage
+// return, lone surrogates, U+FFFE and U+FFFF) are written in text values as _xHHHH_, and so is
+// the "_" that starts a text already of that form; the reader turns every _xHHHH_ back.
+bool XmlForbids(const QString& s, int i) {
+  const char16_t c = s.at(i).unicode();
+  if (c < 0x20) return c != 0x09 && c != 0x0A && c != 0x0D;
+  if (c == 0xFFFE || c == 0xFFFF) return true;
+  if (QChar::isHighSurrogate(c)) return !(i + 1 < s.size() && QChar::isLowSurrogate(s.at(i + 1).unicode()));
+  if (QChar::isLowSurrogate(c)) return !(i > 0 && QChar::isHighSurrogate(s.at(i - 1).unicode()));
+  return false;
+}
+
+bool IsHexEscapeAt(const QString& s, int i) {
+  if (i + 7 > s.size() || s.at(i) != '_' || s.at(i + 1) != 'x' || s.at(i + 6) != '_') return false;
+  for (int k = 2; k < 6; ++k) {
+    const QChar c = s.at(i + k);
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+QString EscapeText(const QString& s) {
+  QString out;
+  bool any = false;
+  for (int i = 0; i < s.size(); ++i) {
+    if (XmlForbids(s, i) || IsHexEscapeAt(s, i)) {
+      if (!any) {
+        out = s.left(i);
+        any = true;
+      }
+      out += QStringLiteral("_x") + QString::number(s.at(i).unicode(), 16).toUpper().rightJustified(4, '0') + '_';
+    } else if (any) {
+      out += s.at(i);
+    }
+  }
+  return any ? out : s;
+}
+
+QString UnescapeText(const QString& s) {
+  if (!s.contains(QLatin1String("_x"))) return s;
+  QString out;
+  out.reserve(s.size());
+  for (int i = 0; i < s.size(); ++i) {
+    if (IsHexEscapeAt(s, i)) {
+      out += QChar(static_cast<char16_t>(s.mid(i + 2, 4).toUShort(nullptr, 16)));
+      i += 6;
+    } else {
+      out += s.at(i);
+    }
+  }
+  return out;
+}
+
 QString ValueText(const QVariant& v, TFieldType t) {
   switch (t) {
     case ftSmallint:
@@ -124,7 +177,7 @@ QString ValueText(const QVariant& v, TFieldType t) {
     case ftBytes:
       return QString::fromLatin1(TField::ConvertToType(v, ftBlob).toByteArray().toBase64());
     default:
-      return v.toString();
+      return EscapeText(v.toString());
   }
 }
 
@@ -182,7 +235,7 @@ QVariant ValueOfText(const QString& s, TFieldType t, const QString& fieldName) {
     case ftBytes:
       return QVariant(QByteArray::fromBase64(s.toLatin1()));
     default:
-      return QVariant(s);
+      return QVariant(UnescapeText(s));
   }
 }
 

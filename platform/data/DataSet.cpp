@@ -187,43 +187,63 @@ void TDataSet::Post() {
   CheckRequiredFields();
   const int defCount = m_fieldDefs.Count();
   QVector<QVariant> values = m_buffer.mid(0, defCount);
-  qint64 id = -1;
-  if (m_state == dsInsert) {
+  const bool inserting = m_state == dsInsert;
+  TRecordData* target = inserting ? nullptr : CurrentRecord();
+  if (!inserting && !target) throw EDatabaseError("Record not found");
+  CheckPost(target, values);
+  const int oldPos = m_cur;
+  if (inserting) {
     auto rec = std::make_unique<TRecordData>();
     rec->Id = m_nextId++;
     rec->Values = values;
     rec->Status = usInserted;
-    id = rec->Id;
-    TRecordData* raw = rec.get();
+    target = rec.get();
     auto at = m_records.end();
     if (m_insertPos >= 0 && m_insertPos < static_cast<int>(m_view.size())) {
       TRecordData* before = m_view[static_cast<size_t>(m_insertPos)];
       at = std::find_if(m_records.begin(), m_records.end(),
                         [before](const std::unique_ptr<TRecordData>& r) { return r.get() == before; });
     }
+    m_byId.insert(target->Id, target);
     m_records.insert(at, std::move(rec));
-    RecordPosted(*raw, true);
+    RecordPosted(*target, true);
   } else {
-    TRecordData* rec = CurrentRecord();
-    if (!rec) throw EDatabaseError("Record not found");
-    id = rec->Id;
     bool changed = false;
     for (int i = 0; i < defCount && !changed; ++i)
-      if (rec->Values.value(i) != values.value(i)) changed = true;
+      if (target->Values.value(i) != values.value(i)) changed = true;
     if (changed) {
-      if (rec->Status == usUnmodified) {
-        rec->Original = rec->Values;
-        rec->Status = usModified;
+      if (target->Status == usUnmodified) {
+        target->Original = target->Values;
+        target->Status = usModified;
       }
-      rec->Values = values;
+      target->Values = values;
     }
-    RecordPosted(*rec, false);
+    RecordPosted(*target, false);
   }
   m_state = dsBrowse;
   m_modified = false;
-  Resync(id);
+  // The view takes the one record posted (a rebuild only when the dataset cannot place it).
+  const int pos = Active() ? PlaceInView(m_view, target, inserting, oldPos, m_insertPos) : kRebuildView;
+  if (pos == kRebuildView) {
+    Resync(target->Id);
+  } else {
+    m_cur = pos >= 0 ? pos : (m_view.empty() ? -1 : std::clamp(oldPos, 0, static_cast<int>(m_view.size()) - 1));
+    m_bof = m_eof = m_view.empty();
+    LoadBuffer();
+  }
   DataEvent(deDataSetChange);
   if (AfterPost) AfterPost(*this);
+}
+
+int TDataSet::PlaceInView(std::vector<TRecordData*>& view, TRecordData* rec, bool inserted, int oldPos, int insertPos) {
+  if (inserted) {
+    const int at =
+        insertPos >= 0 && insertPos < static_cast<int>(view.size()) ? insertPos : static_cast<int>(view.size());
+    view.insert(view.begin() + at, rec);
+    return at;
+  }
+  if (oldPos >= 0 && oldPos < static_cast<int>(view.size()) && view[static_cast<size_t>(oldPos)] == rec) return oldPos;
+  return kRebuildView;
 }
 
 void TDataSet::Cancel() {
@@ -617,7 +637,7 @@ void TDataSet::BuildView(std::vector<TRecordData*>& view) {
 
 TDataSet::TRecordData& TDataSet::AddRecord(QVector<QVariant> values, TUpdateStatus status, qint64 id) {
   auto rec = std::make_unique<TRecordData>();
-  if (id > 0 && (id >= m_nextId || !FindRecord(id))) {
+  if (id > 0 && (id >= m_nextId || !m_byId.contains(id))) {
     rec->Id = id;
     m_nextId = std::max(m_nextId, id + 1);
   } else {
@@ -628,12 +648,14 @@ TDataSet::TRecordData& TDataSet::AddRecord(QVector<QVariant> values, TUpdateStat
     if (v.isValid() && v.isNull()) v = QVariant();
   rec->Values = std::move(values);
   rec->Status = status;
+  m_byId.insert(rec->Id, rec.get());
   m_records.push_back(std::move(rec));
   return *m_records.back();
 }
 
 void TDataSet::ClearRecords() {
   m_view.clear();
+  m_byId.clear();
   m_records.clear();
   m_cur = -1;
   std::fill(m_buffer.begin(), m_buffer.end(), QVariant());
@@ -644,16 +666,13 @@ TDataSet::TRecordData* TDataSet::CurrentRecord() const {
   return m_view[static_cast<size_t>(m_cur)];
 }
 
-TDataSet::TRecordData* TDataSet::FindRecord(qint64 id) const {
-  for (auto& r : m_records)
-    if (r->Id == id) return r.get();
-  return nullptr;
-}
+TDataSet::TRecordData* TDataSet::FindRecord(qint64 id) const { return m_byId.value(id, nullptr); }
 
 void TDataSet::RemoveRecord(qint64 id) {
   TRecordData* cur = CurrentRecord();
   m_view.erase(std::remove_if(m_view.begin(), m_view.end(), [id](TRecordData* r) { return r->Id == id; }),
                m_view.end());
+  m_byId.remove(id);
   m_records.erase(std::remove_if(m_records.begin(), m_records.end(),
                                  [id](const std::unique_ptr<TRecordData>& r) { return r->Id == id; }),
                   m_records.end());

@@ -3,6 +3,7 @@
 // cursor over the records, and the events. The records live in memory in the base: a concrete
 // dataset fills them when it opens (InternalOpen) and may keep a change log on them.
 
+#include <QHash>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
@@ -138,6 +139,14 @@ class TDataSet : public TComponent {
   // Order and selection of the visible records; the base shows every record not deleted,
   // in storage order.
   virtual void BuildView(std::vector<TRecordData*>& view);
+  // Places a record just posted in the view without rebuilding it: returns its position, or
+  // kRebuildView when the whole view must be built again. oldPos is the record's position before
+  // an edit; insertPos the view position an insertion was asked at (-1: at the end). The base
+  // keeps storage order.
+  static constexpr int kRebuildView = -2;
+  virtual int PlaceInView(std::vector<TRecordData*>& view, TRecordData* rec, bool inserted, int oldPos, int insertPos);
+  // Called by Post before the values are stored; rec is nullptr for an insertion. Raises to refuse.
+  virtual void CheckPost(const TRecordData* /*rec*/, const QVector<QVariant>& /*values*/) {}
   // Called when a field's value changed in the edit buffer.
   virtual void FieldChanged(TField* /*f*/) {}
 
@@ -192,6 +201,7 @@ class TDataSet : public TComponent {
   std::vector<std::unique_ptr<TField>> m_ownedFields;  // default fields of the last opening
   std::vector<std::unique_ptr<TField>> m_persistent;   // created with CreateField
   std::vector<std::unique_ptr<TRecordData>> m_records;
+  QHash<qint64, TRecordData*> m_byId;  // the records by id
   std::vector<TRecordData*> m_view;
   int m_cur = -1;              // index in m_view
   QVector<QVariant> m_buffer;  // current record: data fields then calculated fields

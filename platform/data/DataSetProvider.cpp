@@ -25,17 +25,10 @@ std::atomic<long long> g_savepointSerial{0};
 
 bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
-QString ErrorText(const QSqlError& e) {
-  QString t = e.databaseText().trimmed();
-  if (t.isEmpty()) t = e.driverText().trimmed();
-  if (t.isEmpty()) t = e.text().trimmed();
-  return t;
-}
-
 // Savepoints are bookkeeping of the apply, not statements of the program: not traced.
 void RunSilently(TSQLConnection* con, const QString& sql) {
   QSqlQuery q(con->Database());
-  if (!q.exec(sql)) throw ESQLError(ErrorText(q.lastError()), sql, q.lastError().nativeErrorCode());
+  if (!q.exec(sql)) throw ESQLError::FromSqlError(q.lastError(), sql);
 }
 
 // Rolls the apply back unless it was closed (commit or release) on purpose.
@@ -271,6 +264,14 @@ void AddWhere(const TApplyContext& c, const TDataPacket::TRow& row, TStatement& 
     const QVariant v = base.value(i);
     if (IsNullValue(v)) {
       terms << Ident(c, d.Name) + " IS NULL";
+    } else if (d.DataType == ftTimeStamp || d.DataType == ftDateTime || d.DataType == ftTime) {
+      // Read to the millisecond, held finer by the database: the value read stands for its
+      // whole millisecond.
+      terms << "(" + Ident(c, d.Name) + " >= ? AND " + Ident(c, d.Name) + " < ?)";
+      const QVariant from = TField::ConvertToType(v, d.DataType);
+      st.Values << from;
+      st.Values << (from.typeId() == QMetaType::QTime ? QVariant(from.toTime().addMSecs(1))
+                                                      : QVariant(from.toDateTime().addMSecs(1)));
     } else {
       terms << Ident(c, d.Name) + " = ?";
       st.Values << TField::ConvertToType(v, d.DataType);
@@ -330,8 +331,8 @@ int Run(TSQLConnection* con, const TStatement& st) {
   con->Trace(st.Sql);
   QSqlQuery q(con->Database());
   if (!PrepareAndBind(q, st.Sql, st.Values))
-    throw ESQLError(ErrorText(q.lastError()), st.Sql, q.lastError().nativeErrorCode());
-  if (!q.exec()) throw ESQLError(ErrorText(q.lastError()), st.Sql, q.lastError().nativeErrorCode());
+    throw ESQLError::FromSqlError(q.lastError(), st.Sql);
+  if (!q.exec()) throw ESQLError::FromSqlError(q.lastError(), st.Sql);
   return q.numRowsAffected();
 }
 

@@ -1,11 +1,5 @@
 #include "platform/data/SQLBinding.h"
 
-namespace {
-
-bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
-}  // namespace
-
 QList<int> PositionalMarkers(const QString& sql) {
   QList<int> out;
   const int n = static_cast<int>(sql.size());
@@ -36,29 +30,7 @@ QList<int> PositionalMarkers(const QString& sql) {
 }
 
 bool PrepareAndBind(QSqlQuery& q, const QString& sql, const QVariantList& values) {
-  const QList<int> markers = PositionalMarkers(sql);
-  if (markers.size() != values.size()) {
-    // Not ours to rewrite: let the driver report the mismatch.
-    if (!q.prepare(sql)) return false;
-    for (const QVariant& v : values) q.addBindValue(v);
-    return true;
-  }
-  QString text;
-  text.reserve(sql.size() + 16);
-  QVariantList bound;
-  int from = 0;
-  for (int k = 0; k < markers.size(); ++k) {
-    text += QStringView(sql).mid(from, markers[k] - from);
-    if (IsNullValue(values[k])) {
-      text += QStringLiteral("NULL");
-    } else {
-      text += QChar('?');
-      bound << values[k];
-    }
-    from = markers[k] + 1;
-  }
-  text += QStringView(sql).mid(from);
-  if (!q.prepare(text)) return false;
-  for (const QVariant& v : bound) q.addBindValue(v);
+  if (!q.prepare(sql)) return false;
+  for (const QVariant& v : values) q.addBindValue(v);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <atomic>
 
+#include "platform/data/FirebirdDriver.h"
 #include "platform/data/SQLError.h"
 
 Q_LOGGING_CATEGORY(lcSqlConnection, "quarn.data.connection", QtWarningMsg)
@@ -13,13 +14,6 @@ Q_LOGGING_CATEGORY(lcSqlConnection, "quarn.data.connection", QtWarningMsg)
 namespace {
 
 std::atomic<long long> g_connectionSerial{0};
-
-QString ErrorText(const QSqlError& e) {
-  QString t = e.databaseText().trimmed();
-  if (t.isEmpty()) t = e.driverText().trimmed();
-  if (t.isEmpty()) t = e.text().trimmed();
-  return t;
-}
 
 }  // namespace
 
@@ -59,7 +53,7 @@ TSQLConnection::~TSQLConnection() {
 
 QString TSQLConnection::QtDriverName() const {
   const QString d = m_driverName.trimmed().toUpper();
-  if (d == "FIREBIRD" || d == "INTERBASE" || d == "FB") return "QIBASE";
+  if (d == "FIREBIRD" || d == "INTERBASE" || d == "FB") return QString::fromLatin1(kFirebirdDriverName);
   if (d == "ORACLE" || d == "DEVARTORACLE") return "QOCI";
   if (d == "MSSQL" || d == "DEVARTSQLSERVER" || d == "SQLSERVER") return "QODBC";
   if (d == "DB2") return "QDB2";
@@ -82,6 +76,7 @@ void TSQLConnection::Open() {
   if (Connected()) return;
   if (BeforeConnect) BeforeConnect(*this);
   const QString driver = QtDriverName();
+  if (driver == QLatin1String(kFirebirdDriverName)) RegisterFirebirdDriver();
   if (driver.isEmpty()) throw EDatabaseError(QString("Unknown database driver '%1'").arg(m_driverName));
   if (!QSqlDatabase::isDriverAvailable(driver))
     throw EDatabaseError(
@@ -93,7 +88,7 @@ void TSQLConnection::Open() {
   const QString database = m_params.Values("DataBase");
   db.setUserName(m_params.Values("User_Name"));
   db.setPassword(m_params.Values("Password"));
-  if (driver == "QIBASE") {
+  if (driver == QLatin1String(kFirebirdDriverName)) {
     QString host, path;
     int port = -1;
     ParseFirebirdDatabase(database, host, port, path);
@@ -101,7 +96,11 @@ void TSQLConnection::Open() {
     db.setHostName(host);
     db.setPort(port);
     db.setDatabaseName(path);
-    db.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
+    QString options = QString("LOCK_TIMEOUT=%1").arg(LockTimeout());
+    const QString role = m_params.Values("RoleName").trimmed();
+    if (!role.isEmpty() && role.compare("RoleName", Qt::CaseInsensitive) != 0)
+      options += ";ISC_DPB_SQL_ROLE_NAME=" + role;
+    db.setConnectOptions(options);
   } else if (driver == "QODBC") {
     const QString host = m_params.Values("HostName");
     if (!host.isEmpty() && !database.contains('='))
@@ -113,7 +112,7 @@ void TSQLConnection::Open() {
     db.setDatabaseName(database);
   }
   if (!db.open()) {
-    const QString text = ErrorText(db.lastError());
+    const QString text = ESQLError::TextOf(db.lastError());
     qCWarning(lcSqlConnection) << "connection failed:" << text;
     throw EDatabaseError(text.isEmpty() ? QString("Unable to connect to the database") : text);
   }
@@ -133,11 +132,21 @@ void TSQLConnection::Close() {
   if (AfterDisconnect) AfterDisconnect(*this);
 }
 
-void TSQLConnection::StartTransaction() {
+int TSQLConnection::LockTimeout() const {
+  bool ok = false;
+  const int seconds = m_params.Values("LockTimeout").trimmed().toInt(&ok);
+  if (ok && seconds >= 0) return seconds;
+  if (m_params.Values("WaitOnLocks").trimmed().compare("False", Qt::CaseInsensitive) == 0) return 0;
+  return kDefaultLockTimeout;
+}
+
+void TSQLConnection::StartTransaction(bool readOnly) {
   CheckConnected();
   if (m_inTransaction) throw EDatabaseError("A transaction is already active");
   QSqlDatabase db = Database();
-  if (!db.transaction()) throw EDatabaseError(ErrorText(db.lastError()));
+  auto* fb = dynamic_cast<TFirebirdDriver*>(db.driver());
+  const bool ok = fb ? fb->BeginTransaction(readOnly) : db.transaction();
+  if (!ok) throw ESQLError::FromSqlError(fb ? fb->lastError() : db.lastError(), QStringLiteral("START TRANSACTION"));
   m_inTransaction = true;
 }
 
@@ -145,7 +154,8 @@ void TSQLConnection::Commit() {
   CheckConnected();
   if (!m_inTransaction) throw EDatabaseError("No transaction is active");
   QSqlDatabase db = Database();
-  if (!db.commit()) throw EDatabaseError(ErrorText(db.lastError()));  // still open: the caller rolls back
+  if (!db.commit())
+    throw ESQLError::FromSqlError(db.lastError(), QStringLiteral("COMMIT"));  // still open: the caller rolls back
   m_inTransaction = false;
 }
 
@@ -155,7 +165,7 @@ void TSQLConnection::Rollback() {
   QSqlDatabase db = Database();
   const bool ok = db.rollback();
   m_inTransaction = false;
-  if (!ok) throw EDatabaseError(ErrorText(db.lastError()));
+  if (!ok) throw ESQLError::FromSqlError(db.lastError(), QStringLiteral("ROLLBACK"));
 }
 
 int TSQLConnection::ExecuteDirect(const QString& sql) {
@@ -164,7 +174,7 @@ int TSQLConnection::ExecuteDirect(const QString& sql) {
   QSqlQuery q(Database());
   if (!q.exec(sql)) {
     const QSqlError e = q.lastError();
-    throw ESQLError(ErrorText(e), sql, e.nativeErrorCode());
+    throw ESQLError::FromSqlError(e, sql);
   }
   // Only data statements have a count (the driver complains for the others).
   static const QStringList dml{"INSERT", "UPDATE", "DELETE", "MERGE", "EXECUTE"};

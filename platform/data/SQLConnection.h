@@ -2,11 +2,13 @@
 // The database connection: driver chosen from the database kind, "Key=Value" settings,
 // one read-committed transaction at a time, and the trace hook behind the SQL monitor.
 //
-// Driver names: "Firebird"/"INTERBASE"/"Interbase" -> QIBASE; "ORACLE"/"DevartOracle" -> QOCI;
-// "MSSQL"/"DevartSQLServer" -> QODBC; "DB2" -> QDB2. A driver that is not installed makes Open
-// raise EDatabaseError naming it.
+// Driver names: "Firebird"/"INTERBASE"/"Interbase" -> our native Firebird driver (QFIREBIRD,
+// FirebirdDriver.h); "ORACLE"/"DevartOracle" -> QOCI; "MSSQL"/"DevartSQLServer" -> QODBC;
+// "DB2" -> QDB2. A driver that is not installed makes Open raise EDatabaseError naming it.
 // Firebird "DataBase": "host:path", "host/port:path", or a plain path, which is opened through the
-// embedded engine (no server). The character set is UTF8.
+// embedded engine (no server). The character set is UTF8. "LockTimeout" (seconds, default 30) is
+// how long a statement waits for a row another transaction holds; "WaitOnLocks=False" without a
+// LockTimeout does not wait at all. "RoleName" other than the placeholder "RoleName" is the role.
 
 #include <QSqlDatabase>
 #include <QString>
@@ -38,9 +40,12 @@ class TSQLConnection : public TComponent {
   void SetLoadParamsOnConnect(bool v) { m_loadParamsOnConnect = v; }
   TSQLConnectionParams& Params() { return m_params; }
   const TSQLConnectionParams& Params() const { return m_params; }
-  // Qt driver name for DriverName ("QIBASE", ...); empty when the kind is unknown.
+  // Qt driver name for DriverName ("QFIREBIRD", "QOCI", ...); empty when the kind is unknown.
   QString QtDriverName() const;
-  bool IsFirebird() const { return QtDriverName() == QLatin1String("QIBASE"); }
+  bool IsFirebird() const { return QtDriverName() == QLatin1String("QFIREBIRD"); }
+  static constexpr int kDefaultLockTimeout = 30;
+  // Seconds a Firebird statement waits on a locked row (0: no wait), from the settings.
+  int LockTimeout() const;
   // Reads a Firebird "DataBase": "host:path", "host/port:path" or a local path (empty host: the
   // embedded engine). A single letter before ":" is a Windows drive, not a host. port -1: default.
   static void ParseFirebirdDatabase(const QString& database, QString& host, int& port, QString& path);
@@ -60,10 +65,13 @@ class TSQLConnection : public TComponent {
   // ---- Transactions (one at a time) ----
   // StartTransaction raises EDatabaseError when one is already open or the connection is closed.
   // Outside a transaction every statement runs in a short one of its own, committed at once, so
-  // each sees what others committed before it. Inside one, Firebird reads see the database as it
-  // was when the transaction began: the Qt driver starts it with the engine's default
-  // (concurrency) and offers no read-committed choice.
-  void StartTransaction();
+  // each sees what others committed before it. Firebird transactions are read committed (record
+  // versions): a read sees what other transactions committed before it, also inside a
+  // transaction; an update of a row another transaction holds waits up to LockTimeout and then
+  // fails (ESQLError::IsLockTimeout), and one whose row another transaction changed and committed
+  // while it waited fails with the engine's update conflict (ESQLError::IsUpdateConflict).
+  // readOnly: a transaction that only reads (a write in it fails).
+  void StartTransaction(bool readOnly = false);
   void Commit();
   void Rollback();
   bool InTransaction() const { return m_inTransaction; }

@@ -32,13 +32,6 @@ enum : int {
   fbBoolean = 32764
 };
 
-QString ErrorText(const QSqlError& e) {
-  QString t = e.databaseText().trimmed();
-  if (t.isEmpty()) t = e.driverText().trimmed();
-  if (t.isEmpty()) t = e.text().trimmed();
-  return t;
-}
-
 // Characters of a text column whose length the driver gives in bytes of UTF-8 (4 per character).
 int CharsOfBytes(int bytes) { return bytes > 0 && bytes % 4 == 0 ? bytes / 4 : bytes; }
 
@@ -227,7 +220,7 @@ QSqlQuery PrepareStatement(TSQLConnection* connection, const QString& commandTex
   }
   if (!PrepareAndBind(q, sql, values)) {
     const QSqlError e = q.lastError();
-    throw ESQLError(ErrorText(e), commandText, e.nativeErrorCode());
+    throw ESQLError::FromSqlError(e, commandText);
   }
   return q;
 }
@@ -239,8 +232,8 @@ void TSQLDataSet::InternalOpen() {
   QSqlQuery q = PrepareStatement(m_connection, m_commandText, m_params, m_paramCheck);
   if (!q.exec()) {
     const QSqlError e = q.lastError();
-    qCDebug(lcSqlDataSet) << "open failed:" << ErrorText(e);
-    throw ESQLError(ErrorText(e), m_commandText, e.nativeErrorCode());
+    qCDebug(lcSqlDataSet) << "open failed:" << ESQLError::TextOf(e);
+    throw ESQLError::FromSqlError(e, m_commandText);
   }
   if (!q.isSelect()) throw EDatabaseError("The statement returned no result set");
   const QSqlRecord rec = q.record();
@@ -264,7 +257,7 @@ void TSQLDataSet::InternalOpen() {
   }
   if (q.lastError().isValid()) {
     const QSqlError e = q.lastError();
-    throw ESQLError(ErrorText(e), m_commandText, e.nativeErrorCode());
+    throw ESQLError::FromSqlError(e, m_commandText);
   }
 }
 
@@ -286,7 +279,7 @@ int TSQLDataSet::ExecSQL(bool execDirect) {
   QSqlQuery q = PrepareStatement(m_connection, m_commandText, m_params, m_paramCheck);
   if (!q.exec()) {
     const QSqlError e = q.lastError();
-    throw ESQLError(ErrorText(e), m_commandText, e.nativeErrorCode());
+    throw ESQLError::FromSqlError(e, m_commandText);
   }
   // Only data statements have a count (the driver complains for the others).
   static const QStringList dml{"INSERT", "UPDATE", "DELETE", "MERGE", "EXECUTE"};

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "general/BibliotecaDinamica.h"
+#include "platform/data/FirebirdDriver.h"
 #include "platform/libs/ZbGeral01/ZbGeral01.h"
 #include "tests/general/GeralServerTeste.h"
 
@@ -54,7 +55,7 @@ TEST_F(NumeracaoTest, FormaSimplesDentroDeTransacaoAbertaTambemVolta) {
   EXPECT_EQ(db->Count("GER_NUMERADOR"), 0);
 }
 
-TEST_F(NumeracaoTest, TransacaoQueNaoVeIncrementoDeOutraSessaoFalhaEmVezDeRepetir) {
+TEST_F(NumeracaoTest, TransacaoVeOIncrementoQueOutraSessaoComitouESegueSemRepetir) {
   ASSERT_EQ(dm->BuscaProximoNumero(1, 2, "FIN_TITULO", "FATURA", &cb, 1), 1);
   ASSERT_TRUE(con->IniciaTransacao());
   EXPECT_EQ(dm->BuscaProximoNumeroTran(con->SQLConnection, 1, 2, "FIN_TITULO", "FATURA", 1), 2);
@@ -63,11 +64,12 @@ TEST_F(NumeracaoTest, TransacaoQueNaoVeIncrementoDeOutraSessaoFalhaEmVezDeRepeti
   ASSERT_TRUE(con->ComitaTransacao());
   db->Exec("update GER_NUMERADOR set PROXIMO_NUMERO = PROXIMO_NUMERO + 1 where NUMERADOR = 'FATURA'");
   EXPECT_EQ(dm->BuscaProximoNumero(1, 2, "FIN_TITULO", "FATURA", &cb, 1), 4);
-  // A transaction that began before another session advanced the sequence is refused.
+  // Transactions are read committed: one that began before another session advanced the
+  // sequence sees that advance and takes the number after it, never one already given.
   ASSERT_TRUE(con->IniciaTransacao());
   ASSERT_TRUE(con->ExecutaSQLInteger("select count(*) from GER_NUMERADOR") >= 0);
   db->Exec("update GER_NUMERADOR set PROXIMO_NUMERO = PROXIMO_NUMERO + 1 where NUMERADOR = 'FATURA'");
-  EXPECT_THROW(dm->BuscaProximoNumeroTran(con->SQLConnection, 1, 2, "FIN_TITULO", "FATURA", 1), EDatabaseError);
+  EXPECT_EQ(dm->BuscaProximoNumeroTran(con->SQLConnection, 1, 2, "FIN_TITULO", "FATURA", 1), 6);
   ASSERT_TRUE(con->RollbackTransacao());
   EXPECT_EQ(db->Scalar("select PROXIMO_NUMERO from GER_NUMERADOR where NUMERADOR = 'FATURA'").toInt(), 6);
 }
@@ -80,7 +82,8 @@ TEST_F(NumeracaoTest, DuasConexoesAoMesmoTempoRecebemNumerosUnicosEConsecutivos)
   auto tira = [&](int k) {
     const QString nome = QStringLiteral("numerador_%1").arg(k);
     {
-      QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
+      RegisterFirebirdDriver();
+      QSqlDatabase c = QSqlDatabase::addDatabase(QString::fromLatin1(kFirebirdDriverName), nome);
       c.setDatabaseName(db->Path());
       c.setUserName(db->User());
       c.setPassword(db->Password());

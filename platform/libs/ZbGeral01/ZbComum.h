@@ -95,7 +95,8 @@ QVariant ZbEscalar(const QSqlDatabase& db, const QString& sql, const QVariantLis
   return q.next() ? q.value(0) : QVariant();
 }
 
-[[maybe_unused]] bool ZbFirebird(const QSqlDatabase& db) { return db.driverName() == QLatin1String("QIBASE"); }
+// The platform's own Firebird driver (platform/data/FirebirdDriver.h).
+[[maybe_unused]] bool ZbFirebird(const QSqlDatabase& db) { return db.driverName() == QLatin1String("QFIREBIRD"); }
 
 // Runs f as one business call: clears the error, keeps the text of a failure and gives falha.
 template <class T, class F>

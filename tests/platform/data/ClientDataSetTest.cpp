@@ -596,3 +596,114 @@ TEST(ClientDataSetFiles, BadFilesRaiseAndLeaveTheDatasetAlone) {
   EXPECT_EQ(back.Fields()[0]->AsInteger(), 3);
   EXPECT_EQ(back.Fields()[1]->AsString(), "x");
 }
+
+TEST(ClientDataSet, PostsKeepTheActiveOrderAsAFullSortWould) {
+  // Posts placed one at a time must give the order a rebuild gives, for appends, inserts and
+  // edits that move a record, ascending and descending.
+  TClientDataSet cds;
+  MakeRegister(cds);
+  cds.AddIndex("idxValorDesc", "VALOR;ID", 0, "VALOR");
+  cds.SetIndexName("idxValorDesc");
+  const double valores[] = {5, 1, 9, 5, 3, 7, 1, 8, 2, 6};
+  for (int i = 0; i < 10; ++i) {
+    AddRow(cds, i + 1, QString("N%1").arg(i), valores[i]);
+    EXPECT_EQ(cds.FieldByName("ID")->AsInteger(), i + 1) << "the posted record stays current";
+  }
+  cds.Locate("ID", 3);
+  cds.Edit();
+  cds.FieldByName("VALOR")->SetAsFloat(0.5);
+  cds.Post();
+  EXPECT_EQ(cds.RecNo(), 10);
+  cds.First();
+  cds.Insert();
+  cds.FieldByName("ID")->SetAsInteger(11);
+  cds.FieldByName("VALOR")->SetAsFloat(4);
+  cds.Post();
+  const QList<int> placed = Ids(cds);
+  cds.SetIndexName("");
+  cds.SetIndexName("idxValorDesc");  // a full sort
+  EXPECT_EQ(placed, Ids(cds));
+  EXPECT_EQ(placed, QList<int>({8, 6, 10, 1, 4, 11, 5, 9, 2, 7, 3}));
+}
+
+TEST(ClientDataSet, UniqueIndexRefusesADuplicateKey) {
+  TClientDataSet cds;
+  MakeRegister(cds);
+  cds.AddIndex("PRIMARIO", "ID", ixPrimary | ixUnique);
+  cds.AddIndex("NOMES", "NOME", ixUnique | ixCaseInsensitive);
+  AddRow(cds, 1, "Ana", 1.0);
+  AddRow(cds, 2, "Bia", 2.0);
+  // Not the active index: refused all the same, and the record stays in insert state.
+  cds.Append();
+  cds.FieldByName("ID")->SetAsInteger(1);
+  cds.FieldByName("NOME")->SetAsString("Caio");
+  try {
+    cds.Post();
+    FAIL() << "duplicate key accepted";
+  } catch (const EDBClient& e) {
+    EXPECT_EQ(e.ErrorCode(), EDBClient::KeyViolation);
+    EXPECT_EQ(e.Message(), "Key violation.");
+  }
+  EXPECT_EQ(cds.State(), dsInsert);
+  cds.FieldByName("ID")->SetAsInteger(3);
+  cds.Post();
+  EXPECT_EQ(cds.RecordCount(), 3);
+  // A case-insensitive unique index; an edit that keeps its own key is not a duplicate.
+  cds.Edit();
+  cds.FieldByName("NOME")->SetAsString("ANA");
+  EXPECT_THROW(cds.Post(), EDBClient);
+  cds.Cancel();
+  cds.Edit();
+  cds.FieldByName("VALOR")->SetAsFloat(9);
+  cds.Post();
+  // A key freed by a deletion or an edit can be used again.
+  cds.Locate("ID", 1);
+  cds.Delete();
+  cds.Locate("ID", 2);
+  cds.Edit();
+  cds.FieldByName("NOME")->SetAsString("Beatriz");
+  cds.Post();
+  AddRow(cds, 1, "Bia", 4.0);
+  EXPECT_EQ(cds.RecordCount(), 3);
+  // Keys loaded from a packet count too.
+  TClientDataSet copia;
+  copia.FieldDefs() = cds.FieldDefs();
+  copia.AddIndex("PRIMARIO", "ID", ixUnique);
+  copia.SetData(cds.Data());
+  copia.Append();
+  copia.FieldByName("ID")->SetAsInteger(3);
+  EXPECT_THROW(copia.Post(), EDBClient);
+}
+
+TEST(ClientDataSetFiles, EveryCharacterOfATextReadsBackAsWritten) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("controles.xml");
+  TClientDataSet src;
+  src.FieldDefs().Add("ID", ftInteger);
+  src.FieldDefs().Add("NOME", ftString, 100);
+  src.FieldDefs().Add("OBS", ftMemo);
+  src.CreateDataSet();
+  QStringList textos;
+  for (char16_t c = 0; c < 0x20; ++c) textos << QString("a%1b").arg(QChar(c));
+  textos << QString(QChar(0x7F)) << QString(QChar(0xFFFE)) << QString(QChar(0xFFFF)) << QString(QChar(0xD800))
+         << QString("_x0041_ e _x00_ e __x0001_") << QString::fromUtf8("Peça \x01 \x1f fim 😀");
+  QString todos;
+  for (char16_t c = 1; c < 0x20; ++c) todos += QChar(c);
+  textos << todos;
+  for (int i = 0; i < textos.size(); ++i) {
+    src.Append();
+    src.FieldByName("ID")->SetAsInteger(i);
+    src.FieldByName("NOME")->SetAsString(textos[i]);
+    src.FieldByName("OBS")->SetAsString(textos[i] + textos[i]);
+    src.Post();
+  }
+  src.SaveToFile(file);
+  TClientDataSet dst;
+  ASSERT_NO_THROW(dst.LoadFromFile(file));
+  ASSERT_EQ(dst.RecordCount(), textos.size());
+  for (dst.First(); !dst.Eof(); dst.Next()) {
+    const int i = dst.FieldByName("ID")->AsInteger();
+    EXPECT_EQ(dst.FieldByName("NOME")->AsString(), textos[i]) << i;
+    EXPECT_EQ(dst.FieldByName("OBS")->AsString(), textos[i] + textos[i]) << i;
+  }
+}

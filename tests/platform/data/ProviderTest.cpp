@@ -419,3 +419,31 @@ TEST_F(ProviderFixture, ExecuteRunsTheStatementAndCallsAfterExecute) {
   EXPECT_EQ(sds->Params().Count(), 0);
   EXPECT_EQ(Scalar("select NOME from CLIENTE where CODIGO = 2").toString(), "executado");
 }
+
+TEST_F(ProviderFixture, WhereAllFindsATimestampHeldFinerThanItIsRead) {
+  db->Exec("create table MARCA (ID integer not null, MOMENTO timestamp, HORA time, QTD integer)");
+  // Tenths of a millisecond, which the dataset does not read.
+  db->Exec("insert into MARCA values (1, '2024-03-01 10:20:30.1234', '08:09:10.5678', 1)");
+  db->Exec("insert into MARCA values (2, '2024-03-01 10:20:30.1239', '08:09:10.5671', 1)");
+  sds->SetCommandText("select * from MARCA order by ID");
+  cds->Params().Clear();
+  cds->Open();
+  for (int id : {1, 2}) {
+    ASSERT_TRUE(cds->Locate("ID", id));
+    EXPECT_EQ(cds->FieldByName("MOMENTO")->Value().toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(10, 20, 30, 123)));
+    cds->Edit();
+    cds->FieldByName("QTD")->SetAsInteger(10 + id);
+    cds->Post();
+  }
+  EXPECT_EQ(cds->ApplyUpdates(0), 0);
+  EXPECT_EQ(Scalar("select QTD from MARCA where ID = 1").toInt(), 11);
+  EXPECT_EQ(Scalar("select QTD from MARCA where ID = 2").toInt(), 12);
+  // A change made meanwhile is still a change.
+  db->Exec("update MARCA set MOMENTO = '2024-03-01 10:20:30.1250' where ID = 1");
+  ASSERT_TRUE(cds->Locate("ID", 1));
+  cds->Edit();
+  cds->FieldByName("QTD")->SetAsInteger(99);
+  cds->Post();
+  EXPECT_EQ(cds->ApplyUpdates(-1), 1);
+  EXPECT_EQ(Scalar("select QTD from MARCA where ID = 1").toInt(), 11);
+}

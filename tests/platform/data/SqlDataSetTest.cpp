@@ -326,7 +326,7 @@ TEST(SqlConnection, MissingOrUnknownDriverRaisesClearly) {
   }
   TSQLConnection fb;
   fb.SetDriverName("INTERBASE");
-  EXPECT_EQ(fb.QtDriverName(), "QIBASE");
+  EXPECT_EQ(fb.QtDriverName(), "QFIREBIRD");
   fb.SetDriverName("MSSQL");
   EXPECT_EQ(fb.QtDriverName(), "QODBC");
   // A database that does not exist: the driver's text, no crash.
