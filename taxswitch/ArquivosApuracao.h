@@ -4,7 +4,7 @@
 //                each line appended and flushed at once)
 //   error log    "LogSubstTribt_" + ddmmyyyy + hhnnss + ".txt"  (GravaLog lines)
 //   CSV          the process log's name with ".csv"  (";"-separated, numbers "#,##0.00";
-//                kept in memory and written whole)
+//                kept in memory and written whole, in windows-1252)
 //   CFOP log     "LogCFOP.txt"  (only grows)
 //   datasets     "Apur_ICMS.XML" (parts), "Apur_ICMS_Grupo.XML" (groups), "Apur_ICMSVeic.XML"
 //                (vehicles): client-dataset XML data packets, written whole.
@@ -78,8 +78,13 @@ class TArquivosApuracao {
   // Computes columns 5 to 8 from the row's last note and BaseICMSUnit (the last unit base of the
   // search), adds the row (the header first when NoItem is 1) and adds 1 to NoItem.
   void GravaLinhaCSV(TCVSItem& Item, double BaseICMSUnit);
-  // Writes the CSV whole; EInOutError on failure. Nothing is written before the first row.
+  // Writes the CSV whole in windows-1252 (the code page the dealerships' spreadsheets read);
+  // EInOutError on failure. Nothing is written before the first row.
   void SalvaCSV();
+  // Characters of the CSV rows so far that windows-1252 cannot hold (written as "?").
+  int CaracteresForaCSV() const;
+  // Text in windows-1252; each character outside it becomes "?" and is counted in Substituidos.
+  static QByteArray CodificaWindows1252(const QString& Texto, int* Substituidos = nullptr);
   int LinhasCSV() const { return FLinhasCSV.size(); }
 
   // ---- Dataset files ----

@@ -77,6 +77,8 @@ class TBaseSTUltimasCompras {
   QStringList FTransacoes;
   QVariantList FFornecedores;
   bool FCustoMedio = false;
+  bool FRepeteBase = false;  // the last search repeated the last unit base for the uncovered quantity
+  bool FNotaLida = false;    // a note of the current part was read (its OPERACAO may be null)
   double FQuantidadeNota = 0;
   QString FOperacaoNota;
   int FConsultasNotas = 0;
