@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <iostream>
 
 #include "controls/DatePicker.h"
 #include "controls/EditNumero.h"
@@ -190,8 +189,9 @@ TEST_F(ApuracaoDemoDefinitivaTest, RoteiroDoREADME) {
   QString total;
   for (const QString& t : textos)
     if (t.startsWith(" Valor Total do ICMS Calculado = ")) total = t;
-  std::cout << "head office:" << total.toStdString() << std::endl;
+  EXPECT_EQ(total, " Valor Total do ICMS Calculado = 83.651,64");
   EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST' AND NUMERO_NOTA_FISCAL = 1"), 1);
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_ITEM", "SERIE_NOTA_FISCAL = 'AJST' AND NUMERO_NOTA_FISCAL = 1"), 287);
   const QStringList arquivos = QDir(pasta.path()).entryList(QDir::Files);
   EXPECT_EQ(arquivos.filter(QRegularExpression("^Confere_SEFAZ_SP_\\d{14}\\.(txt|csv)$")).size(), 2)
       << arquivos.join(", ").toStdString();
@@ -209,8 +209,7 @@ TEST_F(ApuracaoDemoDefinitivaTest, RoteiroDoREADME) {
   total.clear();
   for (const QString& t : textos)
     if (t.startsWith(" Valor Total do ICMS Calculado = ")) total = t;
-  std::cout << "branch:" << total.toStdString() << std::endl;
-  EXPECT_FALSE(total.isEmpty()) << textos.join(" | ").toStdString();
+  EXPECT_EQ(total, " Valor Total do ICMS Calculado = 4.684,68") << textos.join(" | ").toStdString();
   EXPECT_FALSE(f.Erro);
   EXPECT_EQ(QDir(pasta.path()).entryList({"Confere_SEFAZ_PR_*.csv"}, QDir::Files).size(), 1);
   EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 1);
