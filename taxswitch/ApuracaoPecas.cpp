@@ -339,6 +339,7 @@ TResultadoApuracao TApuracaoPecas::Executa() {
           QStringLiteral("Arquivo CSV gravado em windows-1252: %1 caractere(s) sem representação foram substituídos "
                          "por \"?\".")
               .arg(fora));
+    FArquivos->DescarregaLog();
   } catch (const std::exception& e) {
     Falha(QStringLiteral("Erro na gravação do arquivo de log do processo: ") + TextoExcecao(e));
   }
@@ -610,6 +611,13 @@ bool TApuracaoPecas::AbreNotaAjuste() {
 }
 
 bool TApuracaoPecas::FechaNotaAjuste() {
+  // Every line of the process log is on disk before the invoice is committed.
+  try {
+    FArquivos->DescarregaLog();
+  } catch (const std::exception& e) {
+    Falha(QStringLiteral("Erro na gravação do arquivo de log do processo: ") + TextoExcecao(e));
+    return false;
+  }
   FConsulta->Esquece();
   FNotaAberta = false;
   const bool ok = FEmissor->FechaNotaAjuste();

@@ -1,12 +1,16 @@
 #include "taxswitch/ArquivosApuracao.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QSaveFile>
+#include <utility>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "taxswitch/ParametrosApuracao.h"
 #include "util/Log.h"
+
+Q_LOGGING_CATEGORY(lcArquivos, "quarn.taxswitch.arquivos")
 
 namespace {
 
@@ -69,15 +73,32 @@ void TArquivosApuracao::GravaCabecalhoLog(const TParametrosApuracao& P) {
 
 void TArquivosApuracao::GravaLinhaLog(const QString& Texto) {
   if (!FLog) throw EInOutError(QStringLiteral("O arquivo [%1] não está aberto.").arg(FNomeLogProcesso));
-  const QByteArray linha = Texto.toUtf8() + '\n';
-  if (FLog->write(linha) != linha.size() || !FLog->flush())
+  // Lines go out in blocks; DescarregaLog writes what is held (before an error-log line, a
+  // commit, a failure and at the end of the run).
+  FBufferLog += Texto.toUtf8();
+  FBufferLog += '\n';
+  if (FBufferLog.size() >= kBlocoLog) DescarregaLog();
+}
+
+void TArquivosApuracao::DescarregaLog() {
+  if (!FLog || FBufferLog.isEmpty()) return;
+  const QByteArray bloco = std::exchange(FBufferLog, QByteArray());
+  if (FLog->write(bloco) != bloco.size() || !FLog->flush())
     throw EInOutError(
         QStringLiteral("Erro na gravação do arquivo [%1]. %2").arg(FNomeLogProcesso, FLog->errorString()));
 }
 
 void TArquivosApuracao::FechaLogProcesso() {
-  if (FLog) FLog->close();
+  if (FLog) {
+    try {
+      DescarregaLog();
+    } catch (const std::exception& e) {
+      qCWarning(lcArquivos) << e.what();
+    }
+    FLog->close();
+  }
   FLog.reset();
+  FBufferLog.clear();
 }
 
 void TArquivosApuracao::ApagaLogProcesso() {
@@ -89,6 +110,12 @@ void TArquivosApuracao::ApagaLogProcesso() {
 
 void TArquivosApuracao::GravaErro(const QString& Texto) {
   FGravouErro = true;
+  // The process log's lines before the failure are on disk before the failure is.
+  try {
+    DescarregaLog();
+  } catch (const std::exception& e) {
+    qCWarning(lcArquivos) << e.what();
+  }
   GravaLog(Caminho(FNomeLogErro), Texto);
 }
 

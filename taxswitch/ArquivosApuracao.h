@@ -1,7 +1,8 @@
 #pragma once
 // The files a run of the work form leaves in the working folder:
 //   process log  "Confere_SEFAZ_" + UF + "_" + ddmmyyyy + hhnnss + ".txt"  (rewritten per run,
-//                each line appended and flushed at once)
+//                lines written in blocks, flushed before every error-log line, commit,
+//                failure and at the end)
 //   error log    "LogSubstTribt_" + ddmmyyyy + hhnnss + ".txt"  (GravaLog lines)
 //   CSV          the process log's name with ".csv"  (";"-separated, numbers "#,##0.00";
 //                kept in memory and written whole, in windows-1252)
@@ -60,8 +61,11 @@ class TArquivosApuracao {
   // ---- Process log ----
   // Opens (rewrites) the process log and writes its first lines.
   void GravaCabecalhoLog(const TParametrosApuracao& P);
-  // Appends one line and flushes it; EInOutError when the log cannot be written.
+  // Appends one line; the lines are written in blocks. EInOutError when the log cannot be written.
   void GravaLinhaLog(const QString& Texto);
+  // Writes and flushes the lines held; EInOutError on failure.
+  void DescarregaLog();
+  // Writes what is held (a failure only logged) and closes the log.
   void FechaLogProcesso();
   void ApagaLogProcesso();
 
@@ -110,6 +114,8 @@ class TArquivosApuracao {
   QString FPasta;
   QString FNomeLogProcesso, FNomeLogErro, FNomeCSV;
   std::unique_ptr<QFile> FLog;
+  static constexpr qsizetype kBlocoLog = 256 * 1024;
+  QByteArray FBufferLog;  // process log lines not yet written
   bool FGravouErro = false;
   QStringList FLinhasCSV;
   std::unique_ptr<TClientDataSet> FcdsPecas, FcdsGrupo;

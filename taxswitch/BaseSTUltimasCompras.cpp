@@ -103,6 +103,8 @@ TBaseSTUltimasCompras::TBaseSTUltimasCompras(TConsultaApuracao& Consulta, const 
     : FConsulta(Consulta), FParametros(Parametros) {
   FTransacoes = ItensDaLista(Parametros.TransacoesEntrada);
   for (const QString& f : ItensDaLista(Parametros.Fornecedores)) FFornecedores << f.toInt();
+  MontaSQLNotas();
+  FSqlEntrada = SQLEntradaMaisRecente(Parametros.BancoDados, FTransacoes.size(), FFornecedores.size());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -184,7 +186,7 @@ bool TBaseSTUltimasCompras::LeChaveEntrada(const QString& BancoDados, const QStr
 
 bool TBaseSTUltimasCompras::BuscaEntradaMaisRecente(int ItemEstoque, const QDate& DataBase,
                                                     TEntradaMaisRecente& Entrada) {
-  const QString sql = SQLEntradaMaisRecente(FParametros.BancoDados, FTransacoes.size(), FFornecedores.size());
+  const QString& sql = FSqlEntrada;
   QVariantList v{FParametros.Empresa, FParametros.Revenda, FParametros.Empresa,
                  FParametros.Revenda, ItemEstoque,         DataBase};
   for (const QString& t : FTransacoes) v << t;
@@ -234,55 +236,64 @@ double TBaseSTUltimasCompras::CalculaBase(const TPecaApuracao& Peca, const TEntr
   return base;
 }
 
+void TBaseSTUltimasCompras::MontaSQLNotas() {
+  // The two note statements of the run, built once: their texts depend only on the entry
+  // transactions chosen, so the connection keeps each prepared for the whole run.
+  QString base = kColunasNota + kJuncaoNotas;
+  if (!FTransacoes.isEmpty())
+    base += QStringLiteral(" AND ") +
+            TConsultaApuracao::CondicaoIN(QStringLiteral("MC.TIPO_TRANSACAO"), FTransacoes.size());
+  FSqlPrimeiraNota =
+      base + QStringLiteral(" AND MC.DTA_ENTRADA_SAIDA = ? AND MC.NUMERO_NOTA_FISCAL = ? AND MC.TIPO_TRANSACAO = ?") +
+      kAgrupamentoNota;
+  // MontaFiltroDataCompra on MC, then on FMC2 inside the highest earlier operation.
+  const QString ultimoProc = QStringLiteral(
+      "(SELECT MAX(C.DTA_PROCESSAMENTO) FROM FAT_MOVIMENTO_CAPA C"
+      " WHERE C.EMPRESA = ? AND C.REVENDA = ? AND C.OPERACAO = ?)");
+  QString anterior = base + QStringLiteral(" AND MC.DTA_PROCESSAMENTO < ") + ultimoProc +
+                     QStringLiteral(
+                         " AND MC.OPERACAO = (SELECT MAX(FMC2.OPERACAO) FROM FAT_MOVIMENTO_ITEM FMI2"
+                         " INNER JOIN FAT_MOVIMENTO_CAPA FMC2 ON FMC2.EMPRESA = FMI2.EMPRESA AND FMC2.REVENDA = "
+                         "FMI2.REVENDA"
+                         " AND FMC2.NUMERO_NOTA_FISCAL = FMI2.NUMERO_NOTA_FISCAL AND FMC2.SERIE_NOTA_FISCAL = "
+                         "FMI2.SERIE_NOTA_FISCAL"
+                         " AND FMC2.TIPO_TRANSACAO = FMI2.TIPO_TRANSACAO AND FMC2.CONTADOR = FMI2.CONTADOR"
+                         " INNER JOIN FAT_TIPO_TRANSACAO FTT2 ON FTT2.TIPO_TRANSACAO = FMI2.TIPO_TRANSACAO"
+                         " WHERE FMI2.EMPRESA = ? AND FMI2.REVENDA = ? AND FMI2.ITEM_ESTOQUE = ?"
+                         " AND FTT2.SUBTIPO_TRANSACAO IN ('N', 'T') AND FTT2.TIPO = 'E'"
+                         // Only notes the outer query can read back: a cancelled or "EP" note with a
+                         // higher operation must not hide the older purchases.
+                         " AND FMC2.STATUS = 'F' AND FMC2.SERIE_NOTA_FISCAL <> 'EP'"
+                         " AND FMC2.DTA_PROCESSAMENTO < ") +
+                     ultimoProc;
+  if (!FTransacoes.isEmpty())
+    anterior += QStringLiteral(" AND ") +
+                TConsultaApuracao::CondicaoIN(QStringLiteral("FMC2.TIPO_TRANSACAO"), FTransacoes.size());
+  FSqlNotaAnterior = anterior + u')' + kAgrupamentoNota;
+}
+
 bool TBaseSTUltimasCompras::LeNota(const TPecaApuracao& Peca, const TEntradaMaisRecente& Entrada, TNota& Nota) {
-  QString sql = kColunasNota + kJuncaoNotas;
-  QVariantList v{Peca.ItemEstoque, FParametros.Empresa, FParametros.Revenda, FParametros.Empresa, FParametros.Revenda};
-  if (!FTransacoes.isEmpty()) {
-    sql += QStringLiteral(" AND ") +
-           TConsultaApuracao::CondicaoIN(QStringLiteral("MC.TIPO_TRANSACAO"), FTransacoes.size());
-    for (const QString& t : FTransacoes) v << t;
-  }
+  const TParametrosApuracao& P = FParametros;
+  QVariantList v;
+  v.reserve(20 + 2 * FTransacoes.size());
+  v << Peca.ItemEstoque << P.Empresa << P.Revenda << P.Empresa << P.Revenda;
+  for (const QString& t : FTransacoes) v << t;
+  const QString* sql = &FSqlPrimeiraNota;
   if (!FNotaLida) {
-    sql += QStringLiteral(" AND MC.DTA_ENTRADA_SAIDA = ? AND MC.NUMERO_NOTA_FISCAL = ? AND MC.TIPO_TRANSACAO = ?");
     v << Entrada.Data << Entrada.Numero.toInt() << Entrada.Transacao;
   } else {
     AcertaCursorSharing();
-    // MontaFiltroDataCompra on MC, then on FMC2 inside the highest earlier operation.
-    const QString ultimoProc = QStringLiteral(
-        "(SELECT MAX(C.DTA_PROCESSAMENTO) FROM FAT_MOVIMENTO_CAPA C"
-        " WHERE C.EMPRESA = ? AND C.REVENDA = ? AND C.OPERACAO = ?)");
+    sql = &FSqlNotaAnterior;
     // A note read without an operation number has no older note to point to: the null value
     // matches no row and the walk ends.
     const QVariant ultimaOperacao =
         sPvOperacaoUltCompra.isEmpty() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(sPvOperacaoUltCompra.toInt());
-    sql += QStringLiteral(" AND MC.DTA_PROCESSAMENTO < ") + ultimoProc;
-    v << FParametros.Empresa << FParametros.Revenda << ultimaOperacao;
-    sql +=
-        QStringLiteral(
-            " AND MC.OPERACAO = (SELECT MAX(FMC2.OPERACAO) FROM FAT_MOVIMENTO_ITEM FMI2"
-            " INNER JOIN FAT_MOVIMENTO_CAPA FMC2 ON FMC2.EMPRESA = FMI2.EMPRESA AND FMC2.REVENDA = FMI2.REVENDA"
-            " AND FMC2.NUMERO_NOTA_FISCAL = FMI2.NUMERO_NOTA_FISCAL AND FMC2.SERIE_NOTA_FISCAL = FMI2.SERIE_NOTA_FISCAL"
-            " AND FMC2.TIPO_TRANSACAO = FMI2.TIPO_TRANSACAO AND FMC2.CONTADOR = FMI2.CONTADOR"
-            " INNER JOIN FAT_TIPO_TRANSACAO FTT2 ON FTT2.TIPO_TRANSACAO = FMI2.TIPO_TRANSACAO"
-            " WHERE FMI2.EMPRESA = ? AND FMI2.REVENDA = ? AND FMI2.ITEM_ESTOQUE = ?"
-            " AND FTT2.SUBTIPO_TRANSACAO IN ('N', 'T') AND FTT2.TIPO = 'E'"
-            // Only notes the outer query can read back: a cancelled or "EP" note with a higher
-            // operation must not hide the older purchases.
-            " AND FMC2.STATUS = 'F' AND FMC2.SERIE_NOTA_FISCAL <> 'EP'"
-            " AND FMC2.DTA_PROCESSAMENTO < ") +
-        ultimoProc;
-    v << FParametros.Empresa << FParametros.Revenda << Peca.ItemEstoque << FParametros.Empresa << FParametros.Revenda
-      << ultimaOperacao;
-    if (!FTransacoes.isEmpty()) {
-      sql += QStringLiteral(" AND ") +
-             TConsultaApuracao::CondicaoIN(QStringLiteral("FMC2.TIPO_TRANSACAO"), FTransacoes.size());
-      for (const QString& t : FTransacoes) v << t;
-    }
-    sql += u')';
+    v << P.Empresa << P.Revenda << ultimaOperacao << P.Empresa << P.Revenda << Peca.ItemEstoque << P.Empresa
+      << P.Revenda << ultimaOperacao;
+    for (const QString& t : FTransacoes) v << t;
   }
-  sql += kAgrupamentoNota;
   ++FConsultasNotas;
-  QSqlQuery& q = FConsulta.Abre(sql, v);
+  QSqlQuery& q = FConsulta.Abre(*sql, v);
   Nota = TNota();
   if (!q.next()) return false;
   Nota.Achou = true;

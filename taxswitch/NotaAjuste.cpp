@@ -138,9 +138,17 @@ void TNotaAjuste::CodTributacaoECFOP(int ItemEstoque, int& CodTributacao, int& C
   double basePis = 0, baseCofins = 0;
   const int codSaida =
       FGeral.PegaCodTributacaoPeca(QString::number(ItemEstoque), QStringLiteral("S"), basePis, baseCofins);
+  const auto ja = FCodigosPorSaida.constFind(codSaida);
+  if (ja != FCodigosPorSaida.constEnd()) {
+    CodTributacao = ja->first;
+    CFOP = ja->second;
+    return;
+  }
   CodTributacao = FGeral.RetornaCodTributacao(FDados.Empresa, FDados.Revenda, FDados.TipoTransacao, codSaida,
                                               FDados.ClienteRevenda, QString(), 0);
-  CFOP = CFOPDoCodigo(FGeral.UtilizaNovaRefCTCFOP() ? codSaida : CodTributacao);
+  if (FNovaRefCTCFOP < 0) FNovaRefCTCFOP = FGeral.UtilizaNovaRefCTCFOP() ? 1 : 0;
+  CFOP = CFOPDoCodigo(FNovaRefCTCFOP == 1 ? codSaida : CodTributacao);
+  FCodigosPorSaida.insert(codSaida, {CodTributacao, CFOP});
 }
 
 bool TNotaAjuste::VerificaMapeamentoCFOP(const std::vector<TPecaApuracao>& Pecas) {

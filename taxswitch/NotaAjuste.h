@@ -15,10 +15,12 @@
 //
 // Every failed write (operations, contact, header, lines, totals) sets Erro, goes to the run's
 // error log and makes its method return false; nothing is committed while Erro is set.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
@@ -134,6 +136,10 @@ class TNotaAjuste {
   std::unique_ptr<TGuardaTransacao> FTransacao;
   bool FComitada = false;
   int FLinhas = 0;
+  // The line's tax code and CFOP by the part's exit code: they depend only on that code and on
+  // this invoice's company, dealership, state, transaction and customer, fixed for its life.
+  QHash<int, std::pair<int, int>> FCodigosPorSaida;
+  int FNovaRefCTCFOP = -1;  // UtilizaNovaRefCTCFOP, read once (-1: not yet)
   double FTotalICMS = 0;
   QString FMensagemErro;
 };

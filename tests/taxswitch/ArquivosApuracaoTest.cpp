@@ -60,7 +60,8 @@ TEST_F(ArquivosApuracaoTest, CabecalhoDoLogReescritoEmCadaExecucao) {
 
   arq.GravaCabecalhoLog(p);
   arq.GravaLinhaLog("linha do processo");
-  // Flushed at once: readable before the log is closed.
+  // Written in blocks, and every line held is on disk before an error-log line is.
+  arq.GravaErro("falha depois da linha");
   const QString esperado =
       "Codigo da Empresa : 1\n"
       "Codigo da Revenda : 2\n"
@@ -75,6 +76,9 @@ TEST_F(ArquivosApuracaoTest, CabecalhoDoLogReescritoEmCadaExecucao) {
       "Geração Definitiva do Arquivo?  NÃO\n"
       "linha do processo\n";
   EXPECT_EQ(Le(arq.Caminho(arq.NomeLogProcesso())), esperado);
+  arq.GravaLinhaLog("segunda linha");
+  arq.DescarregaLog();
+  EXPECT_EQ(Le(arq.Caminho(arq.NomeLogProcesso())), esperado + "segunda linha\n");
   arq.FechaLogProcesso();
   EXPECT_THROW(arq.GravaLinhaLog("depois de fechado"), EInOutError);
 }
