@@ -135,9 +135,14 @@ int TNotaAjuste::CFOPDoCodigo(int CodParaCFOP) {
 }
 
 void TNotaAjuste::CodTributacaoECFOP(int ItemEstoque, int& CodTributacao, int& CFOP) {
-  double basePis = 0, baseCofins = 0;
-  const int codSaida =
-      FGeral.PegaCodTributacaoPeca(QString::number(ItemEstoque), QStringLiteral("S"), basePis, baseCofins);
+  int codSaida = -1;
+  const auto lido = CodigosSaida ? CodigosSaida->constFind(ItemEstoque) : QHash<int, int>::const_iterator();
+  if (CodigosSaida && lido != CodigosSaida->constEnd()) {
+    codSaida = *lido;
+  } else {
+    double basePis = 0, baseCofins = 0;
+    codSaida = FGeral.PegaCodTributacaoPeca(QString::number(ItemEstoque), QStringLiteral("S"), basePis, baseCofins);
+  }
   const auto ja = FCodigosPorSaida.constFind(codSaida);
   if (ja != FCodigosPorSaida.constEnd()) {
     CodTributacao = ja->first;
@@ -155,7 +160,14 @@ bool TNotaAjuste::VerificaMapeamentoCFOP(const std::vector<TPecaApuracao>& Pecas
   QList<TItemVerificaCFOP> itens;
   itens.reserve(static_cast<qsizetype>(Pecas.size()));
   for (const TPecaApuracao& p : Pecas) itens.append({p.ItemEstoque, p.ItemEstoquePub});
-  return VerificaMapeamentoCFOP(itens);
+  if (CodigosSaida) return VerificaMapeamentoCFOP(itens);
+  QHash<int, int> codigos;
+  codigos.reserve(static_cast<qsizetype>(Pecas.size()));
+  for (const TPecaApuracao& p : Pecas) codigos.insert(p.ItemEstoque, p.CodigoTributacaoS);
+  CodigosSaida = &codigos;
+  const bool ok = VerificaMapeamentoCFOP(itens);
+  CodigosSaida = nullptr;
+  return ok;
 }
 
 bool TNotaAjuste::VerificaMapeamentoCFOP(const QList<TItemVerificaCFOP>& Itens) {

@@ -70,6 +70,10 @@ class TNotaAjuste {
   // adds one "[Erro 2251]" line to "LogCFOP.txt" and sets Erro. True when all have one.
   bool VerificaMapeamentoCFOP(const QList<TItemVerificaCFOP>& Itens);
   bool VerificaMapeamentoCFOP(const std::vector<TPecaApuracao>& Pecas);
+  // The parts' exit tax codes by internal code as the run's selection read them
+  // (PEC_ITEM_ESTOQUE.CODIGO_TRIBUTACAO_S of the session company, what PegaCodTributacaoPeca
+  // answers); a part not in it is asked of PegaCodTributacaoPeca. Not owned; may be null.
+  const QHash<int, int>* CodigosSaida = nullptr;
   // Begins the transaction, draws the numbers, writes the contact, the operations and the
   // header. False when anything failed or the NF-e service refused (no header then): the
   // transaction is already rolled back, Erro is set and MensagemErro() says why.

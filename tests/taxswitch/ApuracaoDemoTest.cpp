@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -213,6 +214,26 @@ TEST_F(ApuracaoDemoDefinitivaTest, RoteiroDoREADME) {
   EXPECT_FALSE(f.Erro);
   EXPECT_EQ(QDir(pasta.path()).entryList({"Confere_SEFAZ_PR_*.csv"}, QDir::Files).size(), 1);
   EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 1);
+}
+
+// The invoice writer takes the parts' exit tax codes from the run's selection instead of asking
+// PegaCodTributacaoPeca part by part: on every part of the demo both give the same code.
+TEST_F(ApuracaoDemoDefinitivaTest, CodigoDeSaidaDaSelecaoIgualAoDaBiblioteca) {
+  apl->SetEmpresa(1);
+  apl->SetRevenda(1);
+  // Codes 10 and 60 in the demo; a part with another exit code shows the selection follows it.
+  db->Exec("update PEC_ITEM_ESTOQUE set CODIGO_TRIBUTACAO_S = 0 where ITEM_ESTOQUE = 100007");
+  TApuracaoPecas run(*con, Parametros(1, "SP", 1, false));
+  const std::vector<TPecaApuracao> pecas = run.SelecionaPecas();
+  ASSERT_EQ(pecas.size(), 300u);
+  QSet<int> codigos;
+  for (const TPecaApuracao& p : pecas) {
+    double pis = 0, cofins = 0;
+    EXPECT_EQ(p.CodigoTributacaoS, dm->PegaCodTributacaoPeca(QString::number(p.ItemEstoque), "S", pis, cofins))
+        << p.ItemEstoque;
+    codigos.insert(p.CodigoTributacaoS);
+  }
+  EXPECT_EQ(codigos, (QSet<int>{0, 10, 60}));
 }
 
 }  // namespace
