@@ -1,8 +1,10 @@
 #include "taxswitch/ApuracaoPecas.h"
 
+#include <QFile>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QSqlQuery>
+#include <algorithm>
 
 #include "core/dmConexao.h"
 #include "platform/data/SQLConnection.h"
@@ -20,11 +22,19 @@ namespace {
 
 constexpr int kLinhasPorNota = 990;
 
-QString Num(double v) { return FloatToStr(v); }
+// Numbers of the process log and the messages: two decimals in the session's number format.
+QString Num(double v) { return FormatFloat(QStringLiteral("#,##0.00"), v); }
 
 QString TextoExcecao(const std::exception& e) {
   if (const auto* s = dynamic_cast<const ESQLError*>(&e))
     return s->DriverText() + QStringLiteral(" - ") + s->Statement();
+  return QString::fromUtf8(e.what());
+}
+
+// What the user reads of a failure: never the statement.
+QString TextoUsuario(const std::exception& e) {
+  if (dynamic_cast<const ESQLError*>(&e))
+    return QStringLiteral("o banco de dados recusou a consulta (detalhes no arquivo de log de erros).");
   return QString::fromUtf8(e.what());
 }
 
@@ -94,8 +104,7 @@ std::vector<TPecaApuracao> TApuracaoPecas::SelecionaPecas() {
   QVariantList v{P.Revenda, P.Empresa, P.Revenda, ano, mes, P.Empresa};
   auto em = [&](const QString& coluna, const QVariantList& valores) {
     if (valores.isEmpty()) return;
-    sql += QStringLiteral(" AND ") + coluna + QStringLiteral(" IN (") + TConsultaApuracao::Marcadores(valores.size()) +
-           u')';
+    sql += QStringLiteral(" AND ") + TConsultaApuracao::CondicaoIN(coluna, valores.size());
     v << valores;
   };
   em(QStringLiteral("PIE.GRUPO"), Codigos(P.Grupos, QStringLiteral("Grupos")));
@@ -111,6 +120,9 @@ std::vector<TPecaApuracao> TApuracaoPecas::SelecionaPecas() {
     em(QStringLiteral("PIE.CODIGO_TRIBUTACAO_E"), entrada);
   }
   em(QStringLiteral("PIE.CODIGO_TRIBUTACAO_S"), Codigos(P.CodigosTributSaida, QStringLiteral("Códigos de Tributação")));
+  // The suppliers are bound in the note searches; a code that is not a number stops the run
+  // here instead of matching no note.
+  Codigos(P.Fornecedores, QStringLiteral("Fornecedores"));
   sql += QStringLiteral(" ORDER BY PIE.ITEM_ESTOQUE");
 
   // The NCM lists: a part is kept when its NCM is in any of them (the same condition as the
@@ -136,6 +148,7 @@ std::vector<TPecaApuracao> TApuracaoPecas::SelecionaPecas() {
     p.DesGrupo = q.value(9).toString();
     p.CodigoTributacaoE = q.value(10).toInt();
     p.CodigoTributacaoS = q.value(11).toInt();
+    p.TemEstoqueInicial = !q.value(12).isNull() || !q.value(13).isNull();
     p.ValEstoque = q.value(12).toDouble();
     p.QtdContabil = q.value(13).toDouble();
     p.CusUltCompra = q.value(14).toDouble();
@@ -185,7 +198,7 @@ void TApuracaoPecas::PreencheTempVTIN() {
   QVariantList v{FParametros.Empresa, FParametros.Revenda, DateTimeToQDate(FParametros.DataCorte)};
   const QStringList testes = ItensDaLista(FParametros.CodigoTeste);
   if (!testes.isEmpty() && testes.first().toInt() > 0) {
-    insere += QStringLiteral(" AND MI.ITEM_ESTOQUE IN (") + TConsultaApuracao::Marcadores(testes.size()) + u')';
+    insere += QStringLiteral(" AND ") + TConsultaApuracao::CondicaoIN(QStringLiteral("MI.ITEM_ESTOQUE"), testes.size());
     for (const QString& t : testes) v << t.toInt();
   }
   ignora(insere, v);
@@ -203,6 +216,7 @@ TResultadoApuracao TApuracaoPecas::Executa() {
   FValorFinalEstoque = 0;
   FLinhasNota = 0;
   FNotaAberta = false;
+  FNotasComitadas.clear();
   FCVSItem = TCVSItem();
   FCVSItem.NoItem = 1;
   auto& r = FResultado;
@@ -225,7 +239,6 @@ TResultadoApuracao TApuracaoPecas::Executa() {
     return r;
   }
 
-  FArquivos->CriaDatasetsPecas();
   FArquivos->GravaCabecalhoLog(P);
   FArquivos->GravaLinhaLog(QStringLiteral("Usar como Base de Cálculo da Operação das Peças Originais:  ") +
                            (P.BasePecasOriginais == TBasePecasOriginais::CustoMedio
@@ -254,19 +267,31 @@ TResultadoApuracao TApuracaoPecas::Executa() {
   } catch (const std::exception& e) {
     fechaLeitura();
     FArquivos->FechaLogProcesso();
+    // The statement and its values go to the error log only; the user reads the cause.
     Falha(QStringLiteral("Erro na seleção das peças: ") + TextoExcecao(e));
     r.Abandonada = true;
     r.Erro = true;
-    mensagem(mtError, QStringLiteral("Erro na seleção das peças: ") + TextoExcecao(e));
+    mensagem(mtError, QStringLiteral("Erro na seleção das peças: ") + TextoUsuario(e));
     return r;
   }
   r.PecasSelecionadas = static_cast<int>(pecas.size());
-  if (pecas.empty() || P.SoAtualizaCodTributPecas) fechaLeitura();
-  if (pecas.empty()) {
+  const bool semEstoqueInicial = !pecas.empty() && std::none_of(pecas.begin(), pecas.end(), [](const TPecaApuracao& p) {
+    return p.TemEstoqueInicial;
+  });
+  if (pecas.empty() || semEstoqueInicial || P.SoAtualizaCodTributPecas) fechaLeitura();
+  if (pecas.empty() || (semEstoqueInicial && !P.SoAtualizaCodTributPecas)) {
+    // Nothing to compute: the dataset files of the last run that found parts are kept.
     FArquivos->FechaLogProcesso();
-    FArquivos->SalvaDatasetsPecas();
     r.Abandonada = true;
-    mensagem(mtWarning, QStringLiteral("Não foram encontradas peças!"));
+    QString texto = QStringLiteral("Não foram encontradas peças!");
+    if (semEstoqueInicial) {
+      int ano = 0, mes = 0, dia = 0;
+      DecodeDate(P.DataCorte, ano, mes, dia);
+      texto += QStringLiteral("\nNenhuma peça tem estoque inicial no mês %1/%2 da data base.")
+                   .arg(mes, 2, 10, QLatin1Char('0'))
+                   .arg(ano);
+    }
+    mensagem(mtWarning, texto);
     return r;
   }
   if (P.SoAtualizaCodTributPecas) {
@@ -291,6 +316,7 @@ TResultadoApuracao TApuracaoPecas::Executa() {
     AbreNotaAjuste();
   }
 
+  FArquivos->CriaDatasetsPecas();
   if (AoIniciarProgresso) AoIniciarProgresso(r.PecasSelecionadas);
   if (!Erro) {
     try {
@@ -305,10 +331,36 @@ TResultadoApuracao TApuracaoPecas::Executa() {
       Falha(QStringLiteral("Erro no processamento das peças: ") + TextoExcecao(e));
     }
   }
+  // Characters of the CSV that its code page cannot hold are replaced; the log says how many.
+  try {
+    const int fora = FArquivos->CaracteresForaCSV();
+    if (fora > 0)
+      FArquivos->GravaLinhaLog(
+          QStringLiteral("Arquivo CSV gravado em windows-1252: %1 caractere(s) sem representação foram substituídos "
+                         "por \"?\".")
+              .arg(fora));
+    FArquivos->DescarregaLog();
+  } catch (const std::exception& e) {
+    Falha(QStringLiteral("Erro na gravação do arquivo de log do processo: ") + TextoExcecao(e));
+  }
   FArquivos->FechaLogProcesso();
   fechaLeitura();
 
+  // The CSV and the dataset files are written whole before the invoice is committed, so that a
+  // file that cannot be written rolls the invoice back instead of failing after the commit.
+  bool salvou = false;
+  const auto salvaArquivos = [&] {
+    if (salvou) return;
+    salvou = true;
+    try {
+      FArquivos->SalvaCSV();
+      FArquivos->SalvaDatasetsPecas();
+    } catch (const std::exception& e) {
+      Falha(QStringLiteral("Erro na gravação dos arquivos do processo: ") + TextoExcecao(e));
+    }
+  };
   if (P.GeraDefinitiva) {
+    if (!Erro) salvaArquivos();
     if (!Erro && FNotaAberta) {
       if (P.ImprimeNFAjusteInv && FLinhasNota == 0) {
         // A printable invoice without lines has nothing to issue: dropped with its transaction.
@@ -327,14 +379,11 @@ TResultadoApuracao TApuracaoPecas::Executa() {
             QStringLiteral("A transação da N.F. de Ajuste de Inventário ficou aberta ao fim do processo e foi "
                            "desfeita."));
     }
-  }
-
-  // The files are written whole, also after a failure (they show what was computed).
-  try {
-    FArquivos->SalvaCSV();
-    FArquivos->SalvaDatasetsPecas();
-  } catch (const std::exception& e) {
-    Falha(QStringLiteral("Erro na gravação dos arquivos do processo: ") + TextoExcecao(e));
+    // After a failure the files still show what was computed.
+    if (Erro) salvaArquivos();
+  } else {
+    // The files are written whole, also after a failure (they show what was computed).
+    salvaArquivos();
   }
 
   r.Erro = Erro;
@@ -349,7 +398,18 @@ TResultadoApuracao TApuracaoPecas::Executa() {
                                          "de log <") +
                           r.NomeLogErro + QStringLiteral("> para ") + QStringLiteral("\n") +
                           QStringLiteral("identificar o erro"));
-    if (P.GeraDefinitiva) mensagem(mtError, QStringLiteral("As alterações deste processo foram desfeitas (rollback)."));
+    if (P.GeraDefinitiva) {
+      if (FNotasComitadas.isEmpty()) {
+        mensagem(mtError, QStringLiteral("As alterações deste processo foram desfeitas (rollback)."));
+      } else {
+        // Invoices issued at a 990-line cut stay in the database with their stock changes.
+        mensagem(mtError,
+                 QStringLiteral("Já foram gravadas no banco de dados, com as alterações de estoque das suas peças, "
+                                "as N.F. de Ajuste nro.: %1 (Série: %2). As alterações posteriores foram desfeitas "
+                                "(rollback).")
+                     .arg(FNotasComitadas.join(QStringLiteral(", ")), r.SerieNota));
+      }
+    }
   }
   if (P.GeraDefinitiva && !Erro) {
     if (r.NotasEmitidas > 0)
@@ -362,10 +422,17 @@ TResultadoApuracao TApuracaoPecas::Executa() {
                                              "Ajuste não foi gerada e nada foi alterado."));
   }
   r.AbrirRelatorio = !Erro;
-  mensagem(mtInformation, QStringLiteral("Informações adicionais podem ser encontradas nos seguintes arquivos "
-                                         "localizados na pasta aonde está instalado este programa.\n\n") +
-                              r.NomeLogProcesso + QStringLiteral("\n") + r.NomeCSV +
-                              QStringLiteral(" (para abrir no Excel) "));
+  // Only the files this run wrote are named.
+  QString arquivos;
+  if (QFile::exists(FArquivos->Caminho(r.NomeLogProcesso))) arquivos += r.NomeLogProcesso + QStringLiteral("\n");
+  if (QFile::exists(FArquivos->Caminho(r.NomeCSV)))
+    arquivos += r.NomeCSV + QStringLiteral(" (para abrir no Excel) ");
+  else
+    r.NomeCSV.clear();
+  if (!arquivos.isEmpty())
+    mensagem(mtInformation, QStringLiteral("Informações adicionais podem ser encontradas nos seguintes arquivos "
+                                           "localizados na pasta aonde está instalado este programa.\n\n") +
+                                arquivos);
   return r;
 }
 
@@ -544,6 +611,13 @@ bool TApuracaoPecas::AbreNotaAjuste() {
 }
 
 bool TApuracaoPecas::FechaNotaAjuste() {
+  // Every line of the process log is on disk before the invoice is committed.
+  try {
+    FArquivos->DescarregaLog();
+  } catch (const std::exception& e) {
+    Falha(QStringLiteral("Erro na gravação do arquivo de log do processo: ") + TextoExcecao(e));
+    return false;
+  }
   FConsulta->Esquece();
   FNotaAberta = false;
   const bool ok = FEmissor->FechaNotaAjuste();
@@ -557,6 +631,7 @@ bool TApuracaoPecas::FechaNotaAjuste() {
     return false;
   }
   ++FResultado.NotasEmitidas;
+  FNotasComitadas << QString::number(FEmissor->NumeroNota());
   FResultado.NumeroNota = FEmissor->NumeroNota();
   FResultado.SerieNota = FEmissor->SerieNota();
   return true;

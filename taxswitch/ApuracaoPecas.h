@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -105,4 +106,5 @@ class TApuracaoPecas {
   double FValorFinalEstoque = 0;
   int FLinhasNota = 0;
   bool FNotaAberta = false;
+  QStringList FNotasComitadas;  // numbers of the invoices committed in this run
 };

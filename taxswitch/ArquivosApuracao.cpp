@@ -1,12 +1,16 @@
 #include "taxswitch/ArquivosApuracao.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QSaveFile>
+#include <utility>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "taxswitch/ParametrosApuracao.h"
 #include "util/Log.h"
+
+Q_LOGGING_CATEGORY(lcArquivos, "quarn.taxswitch.arquivos")
 
 namespace {
 
@@ -69,15 +73,32 @@ void TArquivosApuracao::GravaCabecalhoLog(const TParametrosApuracao& P) {
 
 void TArquivosApuracao::GravaLinhaLog(const QString& Texto) {
   if (!FLog) throw EInOutError(QStringLiteral("O arquivo [%1] não está aberto.").arg(FNomeLogProcesso));
-  const QByteArray linha = Texto.toUtf8() + '\n';
-  if (FLog->write(linha) != linha.size() || !FLog->flush())
+  // Lines go out in blocks; DescarregaLog writes what is held (before an error-log line, a
+  // commit, a failure and at the end of the run).
+  FBufferLog += Texto.toUtf8();
+  FBufferLog += '\n';
+  if (FBufferLog.size() >= kBlocoLog) DescarregaLog();
+}
+
+void TArquivosApuracao::DescarregaLog() {
+  if (!FLog || FBufferLog.isEmpty()) return;
+  const QByteArray bloco = std::exchange(FBufferLog, QByteArray());
+  if (FLog->write(bloco) != bloco.size() || !FLog->flush())
     throw EInOutError(
         QStringLiteral("Erro na gravação do arquivo [%1]. %2").arg(FNomeLogProcesso, FLog->errorString()));
 }
 
 void TArquivosApuracao::FechaLogProcesso() {
-  if (FLog) FLog->close();
+  if (FLog) {
+    try {
+      DescarregaLog();
+    } catch (const std::exception& e) {
+      qCWarning(lcArquivos) << e.what();
+    }
+    FLog->close();
+  }
   FLog.reset();
+  FBufferLog.clear();
 }
 
 void TArquivosApuracao::ApagaLogProcesso() {
@@ -89,6 +110,12 @@ void TArquivosApuracao::ApagaLogProcesso() {
 
 void TArquivosApuracao::GravaErro(const QString& Texto) {
   FGravouErro = true;
+  // The process log's lines before the failure are on disk before the failure is.
+  try {
+    DescarregaLog();
+  } catch (const std::exception& e) {
+    qCWarning(lcArquivos) << e.what();
+  }
   GravaLog(Caminho(FNomeLogErro), Texto);
 }
 
@@ -124,12 +151,49 @@ void TArquivosApuracao::GravaLinhaCSV(TCVSItem& Item, double BaseICMSUnit) {
   ++Item.NoItem;
 }
 
+QByteArray TArquivosApuracao::CodificaWindows1252(const QString& Texto, int* Substituidos) {
+  // The characters of 0x80..0x9F that windows-1252 gives to typographic signs.
+  static const char16_t kEspeciais[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                          0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  QByteArray r;
+  r.reserve(Texto.size());
+  int fora = 0;
+  for (qsizetype i = 0; i < Texto.size(); ++i) {
+    const char16_t c = Texto.at(i).unicode();
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+      r += static_cast<char>(c);
+      continue;
+    }
+    int byte = -1;
+    for (int k = 0; k < 32; ++k)
+      if (kEspeciais[k] == c) byte = 0x80 + k;
+    if (byte >= 0) {
+      r += static_cast<char>(byte);
+      continue;
+    }
+    // A character outside the code page (a surrogate pair counts once) becomes "?".
+    if (QChar::isHighSurrogate(c) && i + 1 < Texto.size() && Texto.at(i + 1).isLowSurrogate()) ++i;
+    r += '?';
+    ++fora;
+  }
+  if (Substituidos) *Substituidos += fora;
+  return r;
+}
+
+int TArquivosApuracao::CaracteresForaCSV() const {
+  int fora = 0;
+  for (const QString& l : FLinhasCSV) CodificaWindows1252(l, &fora);
+  return fora;
+}
+
 void TArquivosApuracao::SalvaCSV() {
   if (FLinhasCSV.isEmpty()) return;
   QSaveFile f(Caminho(FNomeCSV));
   if (!f.open(QIODevice::WriteOnly))
     throw EInOutError(QStringLiteral("Não foi possível criar o arquivo [%1]. %2").arg(FNomeCSV, f.errorString()));
-  const QByteArray dados = (FLinhasCSV.join(u'\n') + u'\n').toUtf8();
+  const QByteArray dados = CodificaWindows1252(FLinhasCSV.join(u'\n') + u'\n');
   if (f.write(dados) != dados.size() || !f.commit())
     throw EInOutError(QStringLiteral("Erro na gravação do arquivo [%1]. %2").arg(FNomeCSV, f.errorString()));
 }

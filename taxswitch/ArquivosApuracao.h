@@ -1,10 +1,11 @@
 #pragma once
 // The files a run of the work form leaves in the working folder:
 //   process log  "Confere_SEFAZ_" + UF + "_" + ddmmyyyy + hhnnss + ".txt"  (rewritten per run,
-//                each line appended and flushed at once)
+//                lines written in blocks, flushed before every error-log line, commit,
+//                failure and at the end)
 //   error log    "LogSubstTribt_" + ddmmyyyy + hhnnss + ".txt"  (GravaLog lines)
 //   CSV          the process log's name with ".csv"  (";"-separated, numbers "#,##0.00";
-//                kept in memory and written whole)
+//                kept in memory and written whole, in windows-1252)
 //   CFOP log     "LogCFOP.txt"  (only grows)
 //   datasets     "Apur_ICMS.XML" (parts), "Apur_ICMS_Grupo.XML" (groups), "Apur_ICMSVeic.XML"
 //                (vehicles): client-dataset XML data packets, written whole.
@@ -60,8 +61,11 @@ class TArquivosApuracao {
   // ---- Process log ----
   // Opens (rewrites) the process log and writes its first lines.
   void GravaCabecalhoLog(const TParametrosApuracao& P);
-  // Appends one line and flushes it; EInOutError when the log cannot be written.
+  // Appends one line; the lines are written in blocks. EInOutError when the log cannot be written.
   void GravaLinhaLog(const QString& Texto);
+  // Writes and flushes the lines held; EInOutError on failure.
+  void DescarregaLog();
+  // Writes what is held (a failure only logged) and closes the log.
   void FechaLogProcesso();
   void ApagaLogProcesso();
 
@@ -78,8 +82,13 @@ class TArquivosApuracao {
   // Computes columns 5 to 8 from the row's last note and BaseICMSUnit (the last unit base of the
   // search), adds the row (the header first when NoItem is 1) and adds 1 to NoItem.
   void GravaLinhaCSV(TCVSItem& Item, double BaseICMSUnit);
-  // Writes the CSV whole; EInOutError on failure. Nothing is written before the first row.
+  // Writes the CSV whole in windows-1252 (the code page the dealerships' spreadsheets read);
+  // EInOutError on failure. Nothing is written before the first row.
   void SalvaCSV();
+  // Characters of the CSV rows so far that windows-1252 cannot hold (written as "?").
+  int CaracteresForaCSV() const;
+  // Text in windows-1252; each character outside it becomes "?" and is counted in Substituidos.
+  static QByteArray CodificaWindows1252(const QString& Texto, int* Substituidos = nullptr);
   int LinhasCSV() const { return FLinhasCSV.size(); }
 
   // ---- Dataset files ----
@@ -105,6 +114,8 @@ class TArquivosApuracao {
   QString FPasta;
   QString FNomeLogProcesso, FNomeLogErro, FNomeCSV;
   std::unique_ptr<QFile> FLog;
+  static constexpr qsizetype kBlocoLog = 256 * 1024;
+  QByteArray FBufferLog;  // process log lines not yet written
   bool FGravouErro = false;
   QStringList FLinhasCSV;
   std::unique_ptr<TClientDataSet> FcdsPecas, FcdsGrupo;

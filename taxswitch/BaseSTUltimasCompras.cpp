@@ -1,7 +1,7 @@
 #include "taxswitch/BaseSTUltimasCompras.h"
 
 #include <QLoggingCategory>
-#include <QRegularExpression>
+#include <algorithm>
 
 #include "taxswitch/Arredondamento.h"
 #include "taxswitch/ConsultaApuracao.h"
@@ -11,7 +11,20 @@ Q_LOGGING_CATEGORY(lcBaseST, "quarn.taxswitch.basest")
 
 namespace {
 
-QString Num(double v) { return FloatToStr(v); }
+// Numbers of the notes text: two decimals in the session's number format.
+QString Num(double v) { return FormatFloat(QStringLiteral("#,##0.00"), v); }
+
+// The supplier's CNPJ as its 14 digits (leading zeros kept), whatever punctuation it is stored
+// with; "0" when there is none.
+QString DigitosCNPJ(const QString& Texto) {
+  QString d;
+  d.reserve(Texto.size());
+  for (const QChar c : Texto)
+    if (c >= u'0' && c <= u'9') d += c;
+  while (d.size() > 1 && d.startsWith(u'0') && d.size() > 14) d.remove(0, 1);
+  if (d.isEmpty() || std::all_of(d.begin(), d.end(), [](QChar c) { return c == u'0'; })) return QStringLiteral("0");
+  return d.rightJustified(14, u'0');
+}
 
 // The joins and filters shared by the note queries.
 const QString kJuncaoNotas = QStringLiteral(
@@ -90,6 +103,8 @@ TBaseSTUltimasCompras::TBaseSTUltimasCompras(TConsultaApuracao& Consulta, const 
     : FConsulta(Consulta), FParametros(Parametros) {
   FTransacoes = ItensDaLista(Parametros.TransacoesEntrada);
   for (const QString& f : ItensDaLista(Parametros.Fornecedores)) FFornecedores << f.toInt();
+  MontaSQLNotas();
+  FSqlEntrada = SQLEntradaMaisRecente(Parametros.BancoDados, FTransacoes.size(), FFornecedores.size());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -102,21 +117,24 @@ QString TBaseSTUltimasCompras::SQLEntradaMaisRecente(const QString& BancoDados, 
     // The note number zero-padded, so that the text maximum is the numeric one.
     dados = QStringLiteral(
         "MAX(TO_CHAR(MC.DTA_ENTRADA_SAIDA, 'YYYY/MM/DD') || TO_CHAR(MC.DTA_PROCESSAMENTO, 'YYYYMMDDHH24MISS') ||"
-        " TT.TIPO || LPAD(CAST(MC.NUMERO_NOTA_FISCAL AS NUMERIC(12)), 12, '0') || MC.TIPO_TRANSACAO)");
+        " TT.TIPO || LPAD(CAST(MC.NUMERO_NOTA_FISCAL AS NUMERIC(12)), 12, '0') || LPAD(TRIM(MC.TIPO_TRANSACAO), 3, ' "
+        "'))");
     tipo = QStringLiteral("SUBSTR(MAX(TO_CHAR(MC.DTA_ENTRADA_SAIDA, 'YYYY/MM/DD') || TT.TIPO), 11, 1)");
   } else if (BancoDados == QLatin1String("SQLSERVER")) {
     dados = QStringLiteral(
         "MAX(CAST(MC.DTA_ENTRADA_SAIDA AS VARCHAR(12)) + CAST(MC.DTA_PROCESSAMENTO AS VARCHAR(16)) + TT.TIPO +"
-        " CAST(MC.NUMERO_NOTA_FISCAL AS VARCHAR(12)) + MC.TIPO_TRANSACAO)");
+        " CAST(MC.NUMERO_NOTA_FISCAL AS VARCHAR(12)) + RIGHT('   ' + RTRIM(MC.TIPO_TRANSACAO), 3))");
     tipo = QStringLiteral("SUBSTRING(MAX(CAST(MC.DTA_ENTRADA_SAIDA AS VARCHAR(12)) + TT.TIPO), 11, 1)");
   } else {
+    // The transaction code is padded on the left to three characters, so that a shorter code
+    // still ends the key at a fixed place.
     // Firebird: the entry date "YYYY-MM-DD", the full processing time stamp (fixed width, so two
     // notes of one day are told apart by their time) and the zero-padded note number, so that the
     // maximum of the text is the newest note (note 10 after note 9).
     dados = QStringLiteral(
         "MAX(CAST(MC.DTA_ENTRADA_SAIDA AS VARCHAR(10)) ||"
         " COALESCE(CAST(MC.DTA_PROCESSAMENTO AS VARCHAR(24)), '0000-00-00 00:00:00.0000') || TT.TIPO ||"
-        " LPAD(CAST(MC.NUMERO_NOTA_FISCAL AS VARCHAR(12)), 12, '0') || MC.TIPO_TRANSACAO)");
+        " LPAD(CAST(MC.NUMERO_NOTA_FISCAL AS VARCHAR(12)), 12, '0') || LPAD(TRIM(MC.TIPO_TRANSACAO), 3, ' '))");
     tipo = QStringLiteral("SUBSTRING(MAX(CAST(MC.DTA_ENTRADA_SAIDA AS VARCHAR(10)) || TT.TIPO) FROM 11 FOR 1)");
   }
   QString sql = QStringLiteral("SELECT MI.ITEM_ESTOQUE, ") + dados + QStringLiteral(" DADOS, ") + tipo +
@@ -131,9 +149,9 @@ QString TBaseSTUltimasCompras::SQLEntradaMaisRecente(const QString& BancoDados, 
                     " AND MI.ITEM_ESTOQUE = ? AND MC.SERIE_NOTA_FISCAL <> 'EP' AND MC.STATUS = 'F'"
                     " AND MC.DTA_ENTRADA_SAIDA <= ? AND TT.TIPO = 'E' AND TT.SUBTIPO_TRANSACAO IN ('N', 'T')");
   if (QtdTransacoes > 0)
-    sql += QStringLiteral(" AND MC.TIPO_TRANSACAO IN (") + TConsultaApuracao::Marcadores(QtdTransacoes) + u')';
+    sql += QStringLiteral(" AND ") + TConsultaApuracao::CondicaoIN(QStringLiteral("MC.TIPO_TRANSACAO"), QtdTransacoes);
   if (QtdFornecedores > 0)
-    sql += QStringLiteral(" AND MC.CLIENTE IN (") + TConsultaApuracao::Marcadores(QtdFornecedores) + u')';
+    sql += QStringLiteral(" AND ") + TConsultaApuracao::CondicaoIN(QStringLiteral("MC.CLIENTE"), QtdFornecedores);
   sql += QStringLiteral(" GROUP BY MI.ITEM_ESTOQUE");
   return sql;
 }
@@ -151,7 +169,7 @@ bool TBaseSTUltimasCompras::LeChaveEntrada(const QString& BancoDados, const QStr
   const qlonglong n = numero.toLongLong(&ok);
   if (!ok) return false;
   Entrada.Numero = QString::number(n);
-  Entrada.Transacao = t.mid(L - 1, 3);
+  Entrada.Transacao = t.mid(L - 1, 3).trimmed();
   int ano = 0, mes = 0, dia = 0;
   if (BancoDados == QLatin1String("SQLSERVER")) {
     dia = t.mid(4, 2).trimmed().toInt();
@@ -168,7 +186,7 @@ bool TBaseSTUltimasCompras::LeChaveEntrada(const QString& BancoDados, const QStr
 
 bool TBaseSTUltimasCompras::BuscaEntradaMaisRecente(int ItemEstoque, const QDate& DataBase,
                                                     TEntradaMaisRecente& Entrada) {
-  const QString sql = SQLEntradaMaisRecente(FParametros.BancoDados, FTransacoes.size(), FFornecedores.size());
+  const QString& sql = FSqlEntrada;
   QVariantList v{FParametros.Empresa, FParametros.Revenda, FParametros.Empresa,
                  FParametros.Revenda, ItemEstoque,         DataBase};
   for (const QString& t : FTransacoes) v << t;
@@ -193,6 +211,7 @@ double TBaseSTUltimasCompras::CalculaBase(const TPecaApuracao& Peca, const TEntr
   dPvValICMSUit = 0;
   sPvOperacaoUltCompra.clear();
   sPvDadosNotaUltimaCompra.clear();
+  FNotaLida = false;
   double base = 0;
   double Q = 0;  // quantity covered before the current note
   // Every search moves the covered quantity or leaves an operation for the next, older note;
@@ -201,6 +220,9 @@ double TBaseSTUltimasCompras::CalculaBase(const TPecaApuracao& Peca, const TEntr
     const double v = BuscaBaseUltimaCompra(Peca, Entrada, Item);
     if (FCustoMedio) {
       base = v;
+    } else if (FRepeteBase) {
+      // No older note: the quantity still uncovered takes the last unit base found.
+      base += v * (Peca.QtdContabil - Q);
     } else if (Peca.QtdContabil - dPvQuantUltCompra < 0) {
       base += v * (Peca.QtdContabil - Q);
     } else {
@@ -214,52 +236,64 @@ double TBaseSTUltimasCompras::CalculaBase(const TPecaApuracao& Peca, const TEntr
   return base;
 }
 
+void TBaseSTUltimasCompras::MontaSQLNotas() {
+  // The two note statements of the run, built once: their texts depend only on the entry
+  // transactions chosen, so the connection keeps each prepared for the whole run.
+  QString base = kColunasNota + kJuncaoNotas;
+  if (!FTransacoes.isEmpty())
+    base += QStringLiteral(" AND ") +
+            TConsultaApuracao::CondicaoIN(QStringLiteral("MC.TIPO_TRANSACAO"), FTransacoes.size());
+  FSqlPrimeiraNota =
+      base + QStringLiteral(" AND MC.DTA_ENTRADA_SAIDA = ? AND MC.NUMERO_NOTA_FISCAL = ? AND MC.TIPO_TRANSACAO = ?") +
+      kAgrupamentoNota;
+  // MontaFiltroDataCompra on MC, then on FMC2 inside the highest earlier operation.
+  const QString ultimoProc = QStringLiteral(
+      "(SELECT MAX(C.DTA_PROCESSAMENTO) FROM FAT_MOVIMENTO_CAPA C"
+      " WHERE C.EMPRESA = ? AND C.REVENDA = ? AND C.OPERACAO = ?)");
+  QString anterior = base + QStringLiteral(" AND MC.DTA_PROCESSAMENTO < ") + ultimoProc +
+                     QStringLiteral(
+                         " AND MC.OPERACAO = (SELECT MAX(FMC2.OPERACAO) FROM FAT_MOVIMENTO_ITEM FMI2"
+                         " INNER JOIN FAT_MOVIMENTO_CAPA FMC2 ON FMC2.EMPRESA = FMI2.EMPRESA AND FMC2.REVENDA = "
+                         "FMI2.REVENDA"
+                         " AND FMC2.NUMERO_NOTA_FISCAL = FMI2.NUMERO_NOTA_FISCAL AND FMC2.SERIE_NOTA_FISCAL = "
+                         "FMI2.SERIE_NOTA_FISCAL"
+                         " AND FMC2.TIPO_TRANSACAO = FMI2.TIPO_TRANSACAO AND FMC2.CONTADOR = FMI2.CONTADOR"
+                         " INNER JOIN FAT_TIPO_TRANSACAO FTT2 ON FTT2.TIPO_TRANSACAO = FMI2.TIPO_TRANSACAO"
+                         " WHERE FMI2.EMPRESA = ? AND FMI2.REVENDA = ? AND FMI2.ITEM_ESTOQUE = ?"
+                         " AND FTT2.SUBTIPO_TRANSACAO IN ('N', 'T') AND FTT2.TIPO = 'E'"
+                         // Only notes the outer query can read back: a cancelled or "EP" note with a
+                         // higher operation must not hide the older purchases.
+                         " AND FMC2.STATUS = 'F' AND FMC2.SERIE_NOTA_FISCAL <> 'EP'"
+                         " AND FMC2.DTA_PROCESSAMENTO < ") +
+                     ultimoProc;
+  if (!FTransacoes.isEmpty())
+    anterior += QStringLiteral(" AND ") +
+                TConsultaApuracao::CondicaoIN(QStringLiteral("FMC2.TIPO_TRANSACAO"), FTransacoes.size());
+  FSqlNotaAnterior = anterior + u')' + kAgrupamentoNota;
+}
+
 bool TBaseSTUltimasCompras::LeNota(const TPecaApuracao& Peca, const TEntradaMaisRecente& Entrada, TNota& Nota) {
-  QString sql = kColunasNota + kJuncaoNotas;
-  QVariantList v{Peca.ItemEstoque, FParametros.Empresa, FParametros.Revenda, FParametros.Empresa, FParametros.Revenda};
-  const QString filtroTransacoes =
-      FTransacoes.isEmpty() ? QString() : TConsultaApuracao::Marcadores(FTransacoes.size());
-  if (!filtroTransacoes.isEmpty()) {
-    sql += QStringLiteral(" AND MC.TIPO_TRANSACAO IN (") + filtroTransacoes + u')';
-    for (const QString& t : FTransacoes) v << t;
-  }
-  if (sPvOperacaoUltCompra.isEmpty()) {
-    sql += QStringLiteral(" AND MC.DTA_ENTRADA_SAIDA = ? AND MC.NUMERO_NOTA_FISCAL = ? AND MC.TIPO_TRANSACAO = ?");
+  const TParametrosApuracao& P = FParametros;
+  QVariantList v;
+  v.reserve(20 + 2 * FTransacoes.size());
+  v << Peca.ItemEstoque << P.Empresa << P.Revenda << P.Empresa << P.Revenda;
+  for (const QString& t : FTransacoes) v << t;
+  const QString* sql = &FSqlPrimeiraNota;
+  if (!FNotaLida) {
     v << Entrada.Data << Entrada.Numero.toInt() << Entrada.Transacao;
   } else {
     AcertaCursorSharing();
-    // MontaFiltroDataCompra on MC, then on FMC2 inside the highest earlier operation.
-    const QString ultimoProc = QStringLiteral(
-        "(SELECT MAX(C.DTA_PROCESSAMENTO) FROM FAT_MOVIMENTO_CAPA C"
-        " WHERE C.EMPRESA = ? AND C.REVENDA = ? AND C.OPERACAO = ?)");
-    const int ultimaOperacao = sPvOperacaoUltCompra.toInt();
-    sql += QStringLiteral(" AND MC.DTA_PROCESSAMENTO < ") + ultimoProc;
-    v << FParametros.Empresa << FParametros.Revenda << ultimaOperacao;
-    sql +=
-        QStringLiteral(
-            " AND MC.OPERACAO = (SELECT MAX(FMC2.OPERACAO) FROM FAT_MOVIMENTO_ITEM FMI2"
-            " INNER JOIN FAT_MOVIMENTO_CAPA FMC2 ON FMC2.EMPRESA = FMI2.EMPRESA AND FMC2.REVENDA = FMI2.REVENDA"
-            " AND FMC2.NUMERO_NOTA_FISCAL = FMI2.NUMERO_NOTA_FISCAL AND FMC2.SERIE_NOTA_FISCAL = FMI2.SERIE_NOTA_FISCAL"
-            " AND FMC2.TIPO_TRANSACAO = FMI2.TIPO_TRANSACAO AND FMC2.CONTADOR = FMI2.CONTADOR"
-            " INNER JOIN FAT_TIPO_TRANSACAO FTT2 ON FTT2.TIPO_TRANSACAO = FMI2.TIPO_TRANSACAO"
-            " WHERE FMI2.EMPRESA = ? AND FMI2.REVENDA = ? AND FMI2.ITEM_ESTOQUE = ?"
-            " AND FTT2.SUBTIPO_TRANSACAO IN ('N', 'T') AND FTT2.TIPO = 'E'"
-            // Only notes the outer query can read back: a cancelled or "EP" note with a higher
-            // operation must not hide the older purchases.
-            " AND FMC2.STATUS = 'F' AND FMC2.SERIE_NOTA_FISCAL <> 'EP'"
-            " AND FMC2.DTA_PROCESSAMENTO < ") +
-        ultimoProc;
-    v << FParametros.Empresa << FParametros.Revenda << Peca.ItemEstoque << FParametros.Empresa << FParametros.Revenda
-      << ultimaOperacao;
-    if (!filtroTransacoes.isEmpty()) {
-      sql += QStringLiteral(" AND FMC2.TIPO_TRANSACAO IN (") + filtroTransacoes + u')';
-      for (const QString& t : FTransacoes) v << t;
-    }
-    sql += u')';
+    sql = &FSqlNotaAnterior;
+    // A note read without an operation number has no older note to point to: the null value
+    // matches no row and the walk ends.
+    const QVariant ultimaOperacao =
+        sPvOperacaoUltCompra.isEmpty() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(sPvOperacaoUltCompra.toInt());
+    v << P.Empresa << P.Revenda << ultimaOperacao << P.Empresa << P.Revenda << Peca.ItemEstoque << P.Empresa
+      << P.Revenda << ultimaOperacao;
+    for (const QString& t : FTransacoes) v << t;
   }
-  sql += kAgrupamentoNota;
   ++FConsultasNotas;
-  QSqlQuery& q = FConsulta.Abre(sql, v);
+  QSqlQuery& q = FConsulta.Abre(*sql, v);
   Nota = TNota();
   if (!q.next()) return false;
   Nota.Achou = true;
@@ -269,11 +303,7 @@ bool TBaseSTUltimasCompras::LeNota(const TPecaApuracao& Peca, const TEntradaMais
   Nota.Operacao = q.value(3).isNull() ? QString() : q.value(3).toString();
   Nota.Cliente = q.value(4).isNull() ? QString() : q.value(4).toString();
   Nota.Nome = q.value(5).toString();
-  {
-    QString cgc = q.value(6).toString();
-    cgc.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-    Nota.CGCCPF = cgc.isEmpty() ? QStringLiteral("0") : QString::number(cgc.toLongLong());
-  }
+  Nota.CGCCPF = DigitosCNPJ(q.value(6).toString());
   Nota.NumeroNotaFiscal = q.value(7).toString();
   Nota.TipoTransacao = q.value(8).toString().trimmed();
   Nota.Quantidade = q.value(10).toDouble();
@@ -337,15 +367,17 @@ void TBaseSTUltimasCompras::AcertaCursorSharing() {
 double TBaseSTUltimasCompras::BuscaBaseUltimaCompra(const TPecaApuracao& Peca, const TEntradaMaisRecente& Entrada,
                                                     TCVSItem& Item) {
   FCustoMedio = false;
+  FRepeteBase = false;
   FQuantidadeNota = 0;
   FOperacaoNota.clear();
   const double valEstoque = Peca.ValEstoque;
   const double qtd = Peca.QtdContabil;
-  const bool primeira = sPvOperacaoUltCompra.isEmpty();
+  const bool primeira = !FNotaLida;
 
   TNota nota;
   LeNota(Peca, Entrada, nota);
   if (nota.Achou) {
+    FNotaLida = true;
     FQuantidadeNota = nota.Quantidade;
     FOperacaoNota = nota.Operacao;
     RegistraNotaCSV(nota, Item);
@@ -380,11 +412,15 @@ double TBaseSTUltimasCompras::BuscaBaseUltimaCompra(const TPecaApuracao& Peca, c
                    : QStringLiteral(
                          " PEÇA não tem nota da última compra suficientes com BASE de ICMS Retido - Repete "
                          "o valor da nota encontrada  base ICMS Retido da NF anterior : ");
-      if (primeira)
+      if (primeira) {
         sPvDadosNotaUltimaCompra = texto + Num(dPvBaseICMSUnit);
-      else
-        sPvDadosNotaUltimaCompra += texto + Num(dPvBaseICMSUnit);
-      return 0;
+        return 0;
+      }
+      // No older note covers the rest of the stock: as the text says, the unit base of the last
+      // note found is repeated for the quantity still uncovered.
+      sPvDadosNotaUltimaCompra += texto + Num(dPvBaseICMSUnit);
+      FRepeteBase = true;
+      return dPvBaseICMSUnit;
     }
     dPvQuantUltCompra = qtd;
     return 0;

@@ -66,6 +66,7 @@ class TBaseSTUltimasCompras {
 
  private:
   struct TNota;
+  void MontaSQLNotas();
   bool LeNota(const TPecaApuracao& Peca, const TEntradaMaisRecente& Entrada, TNota& Nota);
   void RegistraNotaCSV(const TNota& Nota, TCVSItem& Item);
   bool ExisteRevendaCliente(int Cliente);
@@ -75,8 +76,11 @@ class TBaseSTUltimasCompras {
   TConsultaApuracao& FConsulta;
   const TParametrosApuracao& FParametros;
   QStringList FTransacoes;
+  QString FSqlEntrada, FSqlPrimeiraNota, FSqlNotaAnterior;  // the run's statements, built once
   QVariantList FFornecedores;
   bool FCustoMedio = false;
+  bool FRepeteBase = false;  // the last search repeated the last unit base for the uncovered quantity
+  bool FNotaLida = false;    // a note of the current part was read (its OPERACAO may be null)
   double FQuantidadeNota = 0;
   QString FOperacaoNota;
   int FConsultasNotas = 0;

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QSqlError>
 #include <QStringList>
+#include <algorithm>
 
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLError.h"
@@ -83,6 +84,17 @@ QString TConsultaApuracao::Marcadores(int n) {
   QStringList m;
   for (int i = 0; i < n; ++i) m << QStringLiteral("?");
   return m.join(QStringLiteral(", "));
+}
+
+QString TConsultaApuracao::CondicaoIN(const QString& Coluna, int n) {
+  // Firebird refuses an IN list of more than 1,500 values: longer lists are cut into lists of
+  // 1,000 joined with OR, which selects the same rows.
+  constexpr int kPorLista = 1000;
+  QStringList listas;
+  for (int feitos = 0; feitos < n; feitos += kPorLista)
+    listas << Coluna + QStringLiteral(" IN (") + Marcadores(std::min(kPorLista, n - feitos)) + u')';
+  if (listas.size() == 1) return listas.first();
+  return u'(' + listas.join(QStringLiteral(" OR ")) + u')';
 }
 
 QString TConsultaApuracao::TextoComValores(const QString& Sql, const QVariantList& Valores) {

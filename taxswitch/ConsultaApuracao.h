@@ -32,6 +32,9 @@ class TConsultaApuracao {
 
   // "?" markers joined by ", " for an IN list of n values.
   static QString Marcadores(int n);
+  // "Coluna IN (?, ...)" for n values (n > 0), as several lists joined with OR when n is above
+  // what the database takes in one list.
+  static QString CondicaoIN(const QString& Coluna, int n);
   // The statement with its values, for the error log.
   static QString TextoComValores(const QString& Sql, const QVariantList& Valores);
 

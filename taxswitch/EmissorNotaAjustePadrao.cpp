@@ -8,11 +8,16 @@ TEmissorNotaAjustePadrao::~TEmissorNotaAjustePadrao() = default;
 
 std::unique_ptr<TNotaAjuste> TEmissorNotaAjustePadrao::NovaNota() {
   auto n = std::make_unique<TNotaAjuste>(FConexao, FGeral, FDados);
+  if (!FCodigosSaida.isEmpty()) n->CodigosSaida = &FCodigosSaida;
   if (AoCriarNota) AoCriarNota(*n);
   return n;
 }
 
 bool TEmissorNotaAjustePadrao::VerificaMapeamentoCFOP(const std::vector<TPecaApuracao>& Pecas) {
+  // The exit codes read with the selection serve the check and every invoice line after it.
+  FCodigosSaida.clear();
+  FCodigosSaida.reserve(static_cast<qsizetype>(Pecas.size()));
+  for (const TPecaApuracao& p : Pecas) FCodigosSaida.insert(p.ItemEstoque, p.CodigoTributacaoS);
   auto n = NovaNota();
   const bool ok = n->VerificaMapeamentoCFOP(Pecas);
   FMensagem = n->MensagemErro();

@@ -35,5 +35,6 @@ class TEmissorNotaAjustePadrao : public TEmissorNotaAjuste {
   TdmGeralServer& FGeral;
   TDadosNotaAjuste FDados;
   std::unique_ptr<TNotaAjuste> FNota;
+  QHash<int, int> FCodigosSaida;  // exit tax codes of the selected parts, by internal code
   QString FMensagem;
 };

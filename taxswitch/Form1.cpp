@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QToolButton>
@@ -130,9 +131,16 @@ TForm1::~TForm1() {
 
 void TForm1::CriaControles() {
   auto* raiz = new QVBoxLayout(this);
-  PgePrincipal = new QTabWidget(this);
+  // The pages scroll inside the form, so that it fits a small screen (1366 x 768) with the
+  // progress bar and the buttons always in view below them.
+  auto* rolagem = new QScrollArea(this);
+  rolagem->setObjectName(QStringLiteral("sbxPrincipal"));
+  rolagem->setWidgetResizable(true);
+  rolagem->setFrameShape(QFrame::NoFrame);
+  PgePrincipal = new QTabWidget;
   PgePrincipal->setObjectName(QStringLiteral("PgePrincipal"));
-  raiz->addWidget(PgePrincipal);
+  rolagem->setWidget(PgePrincipal);
+  raiz->addWidget(rolagem, 1);
 
   tsPecas = new QWidget;
   tsPecas->setObjectName(QStringLiteral("tsPecas"));
@@ -406,6 +414,26 @@ void TForm1::FormShow() {
     Aplicacao->SetEmpresa(Empresa());
     Aplicacao->SetRevenda(Revenda());
   }
+  LeDadosRevenda();
+  PgePrincipal->setTabVisible(PgePrincipal->indexOf(tsAndamento), false);
+  VerificaArquivosRelatorio();
+  CarregaListas();
+  try {
+    DefaultTela().RestauraDefault(this, PgePrincipal);
+  } catch (const std::exception& e) {
+    qCWarning(lcForm1) << "saved values not restored:" << e.what();
+  }
+  btnGerar->setEnabled(true);
+}
+
+void TForm1::LeDadosRevenda() {
+  // A dealership without a row (or a failed read) has no state, customer or flags: nothing of
+  // another dealership is carried over.
+  UFRevenda.clear();
+  iPvClienteRevenda = 0;
+  bPVImprimeNFAjusteInv = false;
+  bPvUsaNFeletronica = false;
+  sPvTipoIntegracao.clear();
   try {
     TSQLDataSet q;
     q.SetSQLConnection(FConexao->SQLConnection);
@@ -416,29 +444,20 @@ void TForm1::FormShow() {
     q.ParamByName(QStringLiteral("Revenda")).SetAsInteger(Revenda());
     q.Open();
     if (!q.IsEmpty()) {
-      UFRevenda = q.FieldByName(QStringLiteral("UF"))->AsString();
+      UFRevenda = q.FieldByName(QStringLiteral("UF"))->AsString().trimmed();
       iPvClienteRevenda = q.FieldByName(QStringLiteral("CLIENTE"))->AsInteger();
       bPVImprimeNFAjusteInv = q.FieldByName(QStringLiteral("IMPRIME_NF_AJUSTE_INV"))->AsString() == QLatin1String("S");
       bPvUsaNFeletronica = q.FieldByName(QStringLiteral("USA_NFE"))->AsString() == QLatin1String("S");
     }
     q.Close();
     q.SetCommandText(QStringLiteral("select TIPOINT_NFE from GER_EMPRESA where EMPRESA = :Empresa"));
-    q.ParamByName(QStringLiteral("Empresa")).SetAsInteger(Aplicacao ? Aplicacao->Empresa() : Empresa());
+    q.ParamByName(QStringLiteral("Empresa")).SetAsInteger(Empresa());
     q.Open();
     sPvTipoIntegracao = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("TIPOINT_NFE"))->AsString();
     q.Close();
   } catch (const std::exception& e) {
     qCWarning(lcForm1) << "dealership row not read:" << e.what();
   }
-  PgePrincipal->setTabVisible(PgePrincipal->indexOf(tsAndamento), false);
-  VerificaArquivosRelatorio();
-  CarregaListas();
-  try {
-    DefaultTela().RestauraDefault(this, PgePrincipal);
-  } catch (const std::exception& e) {
-    qCWarning(lcForm1) << "saved values not restored:" << e.what();
-  }
-  btnGerar->setEnabled(true);
 }
 
 bool TForm1::FormClose() {
@@ -641,25 +660,18 @@ void TForm1::btnLimpaCamposNFClick() {
 // ---- Checks ----
 
 namespace {
-// The rate as a number, the session's decimal comma or a decimal point; no range check.
+// The rate as a number: the general numeric test (digits with one decimal comma or point, no
+// blanks or thousands separators inside), then its value; no range check.
 bool NumeroAliquota(const QString& Texto, double& Valor) {
   Valor = 0;
-  QString t = Texto.trimmed();
-  t.remove(QLatin1Char(' '));
-  if (t.isEmpty()) return false;
-  if (t.contains(QLatin1Char(','))) {
-    if (t.count(QLatin1Char(',')) > 1) return false;
-    t.remove(QLatin1Char('.'));
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-  } else if (t.count(QLatin1Char('.')) > 1) {
-    return false;
-  }
-  for (const QChar c : t)
-    if (!c.isDigit() && c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char('+')) return false;
+  const QString t = Texto.trimmed();
+  if (t.isEmpty() || !EhNumero(t)) return false;
+  QString n = t;
+  n.replace(QLatin1Char(','), QLatin1Char('.'));
   TFormatSettings fs = FormatSettings();
   fs.DecimalSeparator = '.';
   double v = 0;
-  if (!TryStrToFloat(t, v, fs) || !std::isfinite(v)) return false;
+  if (!TryStrToFloat(n, v, fs) || !std::isfinite(v)) return false;
   Valor = v;
   return true;
 }
@@ -1047,11 +1059,14 @@ void TForm1::btnGerarClick() {
   // puts the session back as it was.
   const int empresaSessao = Aplicacao ? Aplicacao->Empresa() : 0;
   const int revendaSessao = Aplicacao ? Aplicacao->Revenda() : 0;
-  bool revendaRecusada = false;
-  auto valida = [this, &revendaRecusada] {
+  bool recusada = false;
+  auto valida = [this, &recusada] {
+    recusada = true;
     if (!ValidaParametros()) return false;
-    if (UsuarioVinculadoRevenda()) return true;
-    revendaRecusada = true;
+    if (UsuarioVinculadoRevenda()) {
+      recusada = false;
+      return true;
+    }
     MessageDlg(QStringLiteral("Atenção, o usuário não tem acesso à Empresa %1 / Revenda %2!\nInforme uma empresa e "
                               "revenda às quais o usuário esteja vinculado.")
                    .arg(Empresa())
@@ -1060,8 +1075,9 @@ void TForm1::btnGerarClick() {
     edtCodRevenda->setFocus();
     return false;
   };
+  // A refused run (any check) leaves the session where it was before the click.
   auto voltaSessao = [&] {
-    if (!revendaRecusada || !Aplicacao) return;
+    if (!recusada || !Aplicacao) return;
     Aplicacao->SetEmpresa(empresaSessao);
     Aplicacao->SetRevenda(revendaSessao);
   };
@@ -1079,6 +1095,9 @@ void TForm1::btnGerarClick() {
                mbOKOnly);
     return;
   }
+  // The state, customer and invoice flags of the dealership this run is for (the one typed or
+  // restored in the edits, not necessarily the one the form opened on).
+  LeDadosRevenda();
   TParametrosApuracao p = ParametrosApuracao();
   p.InicioExecucao = Now();
   std::unique_ptr<TEmissorNotaAjuste> emissor;
@@ -1090,7 +1109,11 @@ void TForm1::btnGerarClick() {
     auto padrao = std::make_unique<TEmissorNotaAjustePadrao>(*FConexao, *dmGeralServer,
                                                              DadosNotaAjuste(p, nomes.Caminho(nomes.NomeLogErro())));
     padrao->AoCriarNota = [this](TNotaAjuste& nota) {
-      nota.AoMostrarItem = [this](const QString& pub) { EdtCodigoTeste->setText(pub); };
+      // The part being checked is shown beside the label: the test-code field is a saved
+      // screen value and keeps what the user typed.
+      nota.AoMostrarItem = [this](const QString& pub) {
+        lblVerificaCFOP->setText(QStringLiteral("Verifica Mapeamento do CFOP. ") + pub);
+      };
       nota.AoMostrarRotulo = [this](bool v, const QString& t) {
         lblVerificaCFOP->setText(t);
         lblVerificaCFOP->setVisible(v);

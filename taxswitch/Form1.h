@@ -89,6 +89,9 @@ class TForm1 : public QWidget {
   QString ListaCodTribAntVeic() const;
   void MostraAguarde(const QString& Titulo, QWidget* Painel);
   void FechaAguarde();
+  // Reads the state, customer, invoice flags and NF-e integration type of the company and
+  // dealership of the edits into the form's fields (empty when there is no row).
+  void LeDadosRevenda();
   // The run's parameters from the form's controls and fields.
   TParametrosApuracao ParametrosApuracao() const;
   // Creates the parts report options form when there is none, copies the cut-over date into it,
@@ -113,7 +116,7 @@ class TForm1 : public QWidget {
   // ---- Form state ----
   bool Erro = false;
   bool bPvDebugando = false;
-  QString UFRevenda;
+  QString UFRevenda;  // of the dealership of the edits, read at FormShow and again at each run
   int iPvClienteRevenda = 0;
   bool bPVImprimeNFAjusteInv = false;
   bool bPvUsaNFeletronica = false;

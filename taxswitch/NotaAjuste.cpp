@@ -135,19 +135,39 @@ int TNotaAjuste::CFOPDoCodigo(int CodParaCFOP) {
 }
 
 void TNotaAjuste::CodTributacaoECFOP(int ItemEstoque, int& CodTributacao, int& CFOP) {
-  double basePis = 0, baseCofins = 0;
-  const int codSaida =
-      FGeral.PegaCodTributacaoPeca(QString::number(ItemEstoque), QStringLiteral("S"), basePis, baseCofins);
+  int codSaida = -1;
+  const auto lido = CodigosSaida ? CodigosSaida->constFind(ItemEstoque) : QHash<int, int>::const_iterator();
+  if (CodigosSaida && lido != CodigosSaida->constEnd()) {
+    codSaida = *lido;
+  } else {
+    double basePis = 0, baseCofins = 0;
+    codSaida = FGeral.PegaCodTributacaoPeca(QString::number(ItemEstoque), QStringLiteral("S"), basePis, baseCofins);
+  }
+  const auto ja = FCodigosPorSaida.constFind(codSaida);
+  if (ja != FCodigosPorSaida.constEnd()) {
+    CodTributacao = ja->first;
+    CFOP = ja->second;
+    return;
+  }
   CodTributacao = FGeral.RetornaCodTributacao(FDados.Empresa, FDados.Revenda, FDados.TipoTransacao, codSaida,
                                               FDados.ClienteRevenda, QString(), 0);
-  CFOP = CFOPDoCodigo(FGeral.UtilizaNovaRefCTCFOP() ? codSaida : CodTributacao);
+  if (FNovaRefCTCFOP < 0) FNovaRefCTCFOP = FGeral.UtilizaNovaRefCTCFOP() ? 1 : 0;
+  CFOP = CFOPDoCodigo(FNovaRefCTCFOP == 1 ? codSaida : CodTributacao);
+  FCodigosPorSaida.insert(codSaida, {CodTributacao, CFOP});
 }
 
 bool TNotaAjuste::VerificaMapeamentoCFOP(const std::vector<TPecaApuracao>& Pecas) {
   QList<TItemVerificaCFOP> itens;
   itens.reserve(static_cast<qsizetype>(Pecas.size()));
   for (const TPecaApuracao& p : Pecas) itens.append({p.ItemEstoque, p.ItemEstoquePub});
-  return VerificaMapeamentoCFOP(itens);
+  if (CodigosSaida) return VerificaMapeamentoCFOP(itens);
+  QHash<int, int> codigos;
+  codigos.reserve(static_cast<qsizetype>(Pecas.size()));
+  for (const TPecaApuracao& p : Pecas) codigos.insert(p.ItemEstoque, p.CodigoTributacaoS);
+  CodigosSaida = &codigos;
+  const bool ok = VerificaMapeamentoCFOP(itens);
+  CodigosSaida = nullptr;
+  return ok;
 }
 
 bool TNotaAjuste::VerificaMapeamentoCFOP(const QList<TItemVerificaCFOP>& Itens) {
@@ -159,7 +179,24 @@ bool TNotaAjuste::VerificaMapeamentoCFOP(const QList<TItemVerificaCFOP>& Itens) 
   for (const TItemVerificaCFOP& item : Itens) {
     if (AoMostrarItem) AoMostrarItem(item.ItemEstoquePub);
     int codTrib = -1, cfop = -1;
-    CodTributacaoECFOP(item.ItemEstoque, codTrib, cfop);
+    const QString descricao =
+        item.ItemEstoquePub + QStringLiteral(" Cód Interno: ") + QString::number(item.ItemEstoque);
+    try {
+      CodTributacaoECFOP(item.ItemEstoque, codTrib, cfop);
+    } catch (const std::exception& e) {
+      // A lookup the database refuses (a transaction code longer than its column, a lost
+      // connection) fails the check for this part like a missing CFOP, with its cause.
+      ok = false;
+      Erro = true;
+      FMensagemErro = QStringLiteral("Erro na verificação do mapeamento do CFOP do item [%1] e Transacao [%2]: %3")
+                          .arg(descricao, FDados.TipoTransacao, QString::fromUtf8(e.what()));
+      try {
+        GravaLog(arquivo, FMensagemErro);
+      } catch (const std::exception& g) {
+        qCWarning(lcNotaAjuste) << "CFOP log not written:" << g.what();
+      }
+      continue;
+    }
     if (cfop != -1) continue;
     ok = false;
     Erro = true;
@@ -167,7 +204,7 @@ bool TNotaAjuste::VerificaMapeamentoCFOP(const QList<TItemVerificaCFOP>& Itens) 
         QStringLiteral(
             "[Erro 2251] O item [%1] do Cód Tributação [%2] não possui CFOP mapeado para esta Empresa [%3] e "
             "Revenda [%4] e esta Transacao [%5]. \r\n Não é possível emitir a nota fiscal.")
-            .arg(item.ItemEstoquePub + QStringLiteral(" Cód Interno: ") + QString::number(item.ItemEstoque))
+            .arg(descricao)
             .arg(codTrib)
             .arg(FDados.Empresa)
             .arg(FDados.Revenda)
@@ -557,7 +594,9 @@ bool TNotaAjuste::FechaNotaAjuste() {
     DesfazNotaAjuste();
     return false;
   }
-  if (!AtualizaTotaisNotaAjuste()) {
+  // An invoice whose parts brought no ICMS (all dropped or without credit) keeps its header,
+  // operations and contact without totals.
+  if (FTotalICMS > 0 && !AtualizaTotaisNotaAjuste()) {
     DesfazNotaAjuste();
     return false;
   }

@@ -15,10 +15,12 @@
 //
 // Every failed write (operations, contact, header, lines, totals) sets Erro, goes to the run's
 // error log and makes its method return false; nothing is committed while Erro is set.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
@@ -68,6 +70,10 @@ class TNotaAjuste {
   // adds one "[Erro 2251]" line to "LogCFOP.txt" and sets Erro. True when all have one.
   bool VerificaMapeamentoCFOP(const QList<TItemVerificaCFOP>& Itens);
   bool VerificaMapeamentoCFOP(const std::vector<TPecaApuracao>& Pecas);
+  // The parts' exit tax codes by internal code as the run's selection read them
+  // (PEC_ITEM_ESTOQUE.CODIGO_TRIBUTACAO_S of the session company, what PegaCodTributacaoPeca
+  // answers); a part not in it is asked of PegaCodTributacaoPeca. Not owned; may be null.
+  const QHash<int, int>* CodigosSaida = nullptr;
   // Begins the transaction, draws the numbers, writes the contact, the operations and the
   // header. False when anything failed or the NF-e service refused (no header then): the
   // transaction is already rolled back, Erro is set and MensagemErro() says why.
@@ -134,6 +140,10 @@ class TNotaAjuste {
   std::unique_ptr<TGuardaTransacao> FTransacao;
   bool FComitada = false;
   int FLinhas = 0;
+  // The line's tax code and CFOP by the part's exit code: they depend only on that code and on
+  // this invoice's company, dealership, state, transaction and customer, fixed for its life.
+  QHash<int, std::pair<int, int>> FCodigosPorSaida;
+  int FNovaRefCTCFOP = -1;  // UtilizaNovaRefCTCFOP, read once (-1: not yet)
   double FTotalICMS = 0;
   QString FMensagemErro;
 };

@@ -17,8 +17,9 @@ struct TPecaApuracao {
   QString DesGrupo;
   int CodigoTributacaoE = 0;
   int CodigoTributacaoS = 0;
-  double ValEstoque = 0;   // PEC_ESTOQUEINICIAL.VAL_ESTOQUE (0 when there is no row)
-  double QtdContabil = 0;  // PEC_ESTOQUEINICIAL.QTD_CONTABIL
+  bool TemEstoqueInicial = false;  // the part has a PEC_ESTOQUEINICIAL row for the cut-over month
+  double ValEstoque = 0;           // PEC_ESTOQUEINICIAL.VAL_ESTOQUE (0 when there is no row)
+  double QtdContabil = 0;          // PEC_ESTOQUEINICIAL.QTD_CONTABIL
   double CusUltCompra = 0;
   double QtdUltCompra = 0;
   double PctMargemLucro = 0;

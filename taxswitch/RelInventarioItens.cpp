@@ -239,8 +239,8 @@ void TfrmRelInventarioItens::CriaRelatorio() {
 
 void TfrmRelInventarioItens::rlpCabecalhoBeforePrint(TRLElement&, QString&, bool&) {
   if (!FcdsPvRevendaAtual) {
-    FcdsPvRevendaAtual =
-        CarregaRevendaRelatorio(QStringLiteral("CNPJ, INSC_ESTADUAL, RAZAO_SOCIAL"), sPbCodEmpresa, sPbCodRevenda);
+    FcdsPvRevendaAtual = CarregaRevendaRelatorio(QStringLiteral("CNPJ, INSC_ESTADUAL, RAZAO_SOCIAL"), sPbCodEmpresa,
+                                                 sPbCodRevenda, true);
     rldbCNPJ->SetDataSet(FcdsPvRevendaAtual.get());
   }
   rldbCNPJ->SetEditMask(kMascaraCNPJ);

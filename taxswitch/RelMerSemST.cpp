@@ -107,7 +107,7 @@ void TfrmRelMerSemST::CriaRelatorio() {
 }
 
 void TfrmRelMerSemST::rlpCabecalhoBeforePrint(TRLElement&, QString&, bool&) {
-  FcdsRevendaAtual = CarregaRevendaRelatorio(QStringLiteral("*"), sPbCodEmpresa, sPbCodRevenda);
+  FcdsRevendaAtual = CarregaRevendaRelatorio(QStringLiteral("*"), sPbCodEmpresa, sPbCodRevenda, true);
   rldbCNPJ->SetDataSet(FcdsRevendaAtual.get());
   rldbCNPJ->SetEditMask(kMascaraCNPJ);
   labEmpresa3->SetCaption(QStringLiteral("Empresa : ") +

@@ -10,7 +10,9 @@
 class TClientDataSet;
 
 // colunas: the select list ("CNPJ, INSC_ESTADUAL, RAZAO_SOCIAL" or "*"). Never null.
+// CNPJSoDigitos: the CNPJ is reduced to its digits, so that the reports' edit mask prints a CNPJ
+// stored already punctuated ("12.345.678/0001-00") as it prints one stored bare.
 std::unique_ptr<TClientDataSet> CarregaRevendaRelatorio(const QString& colunas, const QString& empresa,
-                                                        const QString& revenda);
+                                                        const QString& revenda, bool CNPJSoDigitos = false);
 // The text of a field of the dataset's current row; empty when the dataset has no row.
 QString CampoRevenda(const TClientDataSet& cds, const QString& campo);

@@ -8,7 +8,6 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QStringEncoder>
 #include <QVBoxLayout>
 
 #include "controls/DatePicker.h"
@@ -218,9 +217,16 @@ void TfrmSRelInventarioItens::btnExportaExcelClick() {
   }
   cds5->First();
 
-  QStringEncoder codificador(kCodificacaoCSV);
+  // The same code page as the run's CSV; characters it cannot hold become "?" and are counted.
+  int fora = 0;
   QByteArray conteudo;
-  for (const QString& l : linhas) conteudo += codificador.encode(l + QLatin1Char('\n'));
+  for (const QString& l : linhas) conteudo += TArquivosApuracao::CodificaWindows1252(l + QLatin1Char('\n'), &fora);
+  if (fora > 0)
+    qCWarning(lcRelOpcoes).noquote() << QStringLiteral(
+                                            "%1: %2 caractere(s) sem representação em %3 substituídos por \"?\".")
+                                            .arg(sPvNomeArqAux)
+                                            .arg(fora)
+                                            .arg(QLatin1String(kCodificacaoCSV));
   // Written whole: a failure leaves any former file of this name as it was.
   QSaveFile arquivo(caminho);
   if (!arquivo.open(QIODevice::WriteOnly))

@@ -2,14 +2,32 @@
 // default cut-over date finds its parts, their notes and their credit without a failure.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
+#include "controls/DatePicker.h"
+#include "controls/EditNumero.h"
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
 #include "db/DbCreate.h"
+#include "forms/DBLookupComboBox.h"
 #include "platform/data/SQLConnection.h"
+#include "platform/ui/ScriptedDialogs.h"
 #include "taxswitch/ApuracaoPecas.h"
+#include "taxswitch/ArquivosApuracao.h"
+#include "taxswitch/EmissorNotaAjustePadrao.h"
+#include "taxswitch/Form1.h"
+#include "taxswitch/NotaAjuste.h"
+#include "taxswitch/RelSInventarioItens.h"
+#include "tests/general/GeralServerTeste.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -67,6 +85,155 @@ TEST(ApuracaoDemo, ExecucaoDeTesteNaRevendaDeDemonstracao) {
   }
   Aplicacao = nullptr;
   TDbCreate::DropDatabase(o.Target, o.User, TDbCreate::DefaultPassword(), &erro);
+}
+
+// The demo's registers let a definitive run through: the head office (non-printable) commits its
+// "AJST" invoice with the real invoice writer (CFOP and line tax codes of transaction A90 mapped),
+// and the branch (printable) has parts of its own for a trial run.
+class ApuracaoDemoDefinitivaTest : public GeralServerTeste {
+ protected:
+  std::unique_ptr<TestDatabase> CriaBanco() override {
+    auto banco = TestDatabase::Create();
+    QSqlDatabase c = banco->OpenConnection();
+    QString erro;
+    if (!TDbCreate::RunScriptDir(c, TDbCreate::DefaultDemoDir(), &erro)) throw std::runtime_error(erro.toStdString());
+    return banco;
+  }
+  TParametrosApuracao Parametros(int revenda, const QString& uf, int cliente, bool imprime) {
+    TParametrosApuracao p;
+    p.Empresa = 1;
+    p.Revenda = revenda;
+    p.UFRevenda = uf;
+    p.ClienteRevenda = cliente;
+    p.ImprimeNFAjusteInv = imprime;
+    p.DataCorte = EncodeDate(2021, 7, 1);
+    p.DataCorteTexto = "01/07/2021";
+    p.DataNotaAjuste = EncodeDate(2021, 6, 30);
+    p.AliquotaTexto = "18,00";
+    p.Aliquota = 18;
+    p.TransacaoAjuste = "A90";
+    p.Departamento = 20;
+    p.ViaTransporte = 1;
+    p.PastaTrabalho = pasta.path();
+    return p;
+  }
+  TScriptedDialogsScope dialogos;
+};
+
+TEST_F(ApuracaoDemoDefinitivaTest, MatrizComitaNotaAJSTEFilialTemPecasParaTeste) {
+  apl->SetEmpresa(1);
+  apl->SetRevenda(1);
+  TParametrosApuracao p = Parametros(1, "SP", 1, false);
+  p.GeraDefinitiva = true;
+  TApuracaoPecas run(*con, p);
+  TEmissorNotaAjustePadrao emissor(*con, *dm, DadosNotaAjuste(p, run.Arquivos().Caminho(run.Arquivos().NomeLogErro())));
+  run.SetEmissor(&emissor);
+  const TResultadoApuracao r = run.Executa();
+  QStringList textos;
+  for (const auto& m : r.Mensagens) textos << m.Texto;
+  ASSERT_FALSE(r.Erro) << textos.join(" | ").toStdString();
+  EXPECT_EQ(r.NotasEmitidas, 1);
+  EXPECT_EQ(r.SerieNota, "AJST");
+  EXPECT_FALSE(QFile::exists(QDir(pasta.path()).filePath(TArquivosApuracao::NomeLogCFOP)));
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST' AND TIPO_TRANSACAO = 'A90' AND CONTADOR = 1"),
+            1);
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_ITEM", "SERIE_NOTA_FISCAL = 'AJST' AND CODFISCAL_OPERACAO = 5949"),
+            r.PecasComICMS);
+  EXPECT_NEAR(db->Scalar("select TOT_NOTA_FISCAL from FAT_MOVIMENTO_CAPA where SERIE_NOTA_FISCAL = 'AJST'").toDouble(),
+              r.TotalICMS, 0.005);
+
+  apl->SetRevenda(2);
+  TParametrosApuracao f = Parametros(2, "PR", 2, true);
+  f.InicioExecucao = EncodeDateTime(2021, 7, 2, 9, 0, 0, 0);
+  TApuracaoPecas filial(*con, f);
+  const TResultadoApuracao t = filial.Executa();
+  EXPECT_FALSE(t.Erro);
+  EXPECT_EQ(t.PecasComICMS, 40);
+  EXPECT_TRUE(t.NomeLogProcesso.startsWith("Confere_SEFAZ_PR_"));
+  EXPECT_EQ(db->Scalar("select IMPRIME_NF_AJUSTE_INV from GER_REVENDA where REVENDA = 2").toString().trimmed(), "S");
+}
+
+// The README's walk-through, typed into the work form as written there: a definitive run at the
+// head office commits invoice nº 1 series "AJST", then a trial run at the branch; the run files
+// go to the working folder.
+TEST_F(ApuracaoDemoDefinitivaTest, RoteiroDoREADME) {
+  apl->SetEmpresa(1);
+  apl->SetRevenda(1);
+  apl->SetUsuario(1);
+  QTimer vigia;
+  QObject::connect(&vigia, &QTimer::timeout, [] {
+    if (auto* f = qobject_cast<TfrmSRelInventarioItens*>(QApplication::activeModalWidget()))
+      QTest::mouseClick(f->btnCancelar, Qt::LeftButton);
+  });
+  vigia.start(0);
+  TForm1 f(nullptr, con.get());
+  f.show();
+  ASSERT_EQ(f.edtCodRevenda->text(), "1");
+  ASSERT_EQ(f.dtAnoMes->Text(), "01/07/2021");
+  f.edtAliquota->setText("18,00");
+  QTest::mouseClick(f.chkGeraDefinitiva, Qt::LeftButton);
+  f.edtCodTransacao->setText("A90");
+  f.edtCodTransacaoExit();
+  const auto escolhe = [](QComboBox* c, const QString& texto) {
+    const int i = c->findText(texto, Qt::MatchContains);
+    c->setCurrentIndex(i);
+    return i >= 0;
+  };
+  ASSERT_TRUE(escolhe(f.dblckDepartamento, "PECAS BALCAO"));
+  ASSERT_TRUE(escolhe(f.dblckViaTransporte, "RODOVIARIO"));
+  dialogos->PushAnswer(mrYes);  // no NCM chosen: run anyway
+  QTest::mouseClick(f.btnGerar, Qt::LeftButton);
+  QStringList textos = dialogos->Texts();
+  const QString concluido =
+      "Processo Concluído! \n Foi gerada a N.F. de Ajuste nro.: 1\n Série: AJST\n Tipo Transação: A90";
+  EXPECT_TRUE(textos.contains(concluido)) << textos.join(" | ").toStdString();
+  QString total;
+  for (const QString& t : textos)
+    if (t.startsWith(" Valor Total do ICMS Calculado = ")) total = t;
+  EXPECT_EQ(total, " Valor Total do ICMS Calculado = 83.651,64");
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST' AND NUMERO_NOTA_FISCAL = 1"), 1);
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_ITEM", "SERIE_NOTA_FISCAL = 'AJST' AND NUMERO_NOTA_FISCAL = 1"), 287);
+  const QStringList arquivos = QDir(pasta.path()).entryList(QDir::Files);
+  EXPECT_EQ(arquivos.filter(QRegularExpression("^Confere_SEFAZ_SP_\\d{14}\\.(txt|csv)$")).size(), 2)
+      << arquivos.join(", ").toStdString();
+  EXPECT_TRUE(arquivos.contains("Apur_ICMS.XML"));
+
+  // The branch: dealership 2, trial run.
+  dialogos->Clear();
+  f.edtCodRevenda->setText("2");
+  QTest::mouseClick(f.chkGeraDefinitiva, Qt::LeftButton);
+  ASSERT_FALSE(f.chkGeraDefinitiva->isChecked());
+  QTest::qWait(1100);  // the files are named by the second the run starts
+  dialogos->PushAnswer(mrYes);
+  QTest::mouseClick(f.btnGerar, Qt::LeftButton);
+  textos = dialogos->Texts();
+  total.clear();
+  for (const QString& t : textos)
+    if (t.startsWith(" Valor Total do ICMS Calculado = ")) total = t;
+  EXPECT_EQ(total, " Valor Total do ICMS Calculado = 4.684,68") << textos.join(" | ").toStdString();
+  EXPECT_FALSE(f.Erro);
+  EXPECT_EQ(QDir(pasta.path()).entryList({"Confere_SEFAZ_PR_*.csv"}, QDir::Files).size(), 1);
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 1);
+}
+
+// The invoice writer takes the parts' exit tax codes from the run's selection instead of asking
+// PegaCodTributacaoPeca part by part: on every part of the demo both give the same code.
+TEST_F(ApuracaoDemoDefinitivaTest, CodigoDeSaidaDaSelecaoIgualAoDaBiblioteca) {
+  apl->SetEmpresa(1);
+  apl->SetRevenda(1);
+  // Codes 10 and 60 in the demo; a part with another exit code shows the selection follows it.
+  db->Exec("update PEC_ITEM_ESTOQUE set CODIGO_TRIBUTACAO_S = 0 where ITEM_ESTOQUE = 100007");
+  TApuracaoPecas run(*con, Parametros(1, "SP", 1, false));
+  const std::vector<TPecaApuracao> pecas = run.SelecionaPecas();
+  ASSERT_EQ(pecas.size(), 300u);
+  QSet<int> codigos;
+  for (const TPecaApuracao& p : pecas) {
+    double pis = 0, cofins = 0;
+    EXPECT_EQ(p.CodigoTributacaoS, dm->PegaCodTributacaoPeca(QString::number(p.ItemEstoque), "S", pis, cofins))
+        << p.ItemEstoque;
+    codigos.insert(p.CodigoTributacaoS);
+  }
+  EXPECT_EQ(codigos, (QSet<int>{0, 10, 60}));
 }
 
 }  // namespace

@@ -110,4 +110,41 @@ TEST_F(ApuracaoNotaAjusteTest, PecaSemCFOPInterrompeAntesDeGravar) {
   EXPECT_TRUE(log.exists());
 }
 
+// A transaction code longer than its column (from a caller other than the form's lookup) is
+// refused by the database inside the CFOP check: the check reports it for the part and the run
+// ends with "e1", instead of the error escaping the run.
+TEST_F(ApuracaoNotaAjusteTest, TransacaoMaiorQueAColunaFalhaNaVerificacaoDoCFOP) {
+  Peca(100, 60, 10, 1000);
+  TParametrosApuracao p = Parametros();
+  p.TransacaoAjuste = "AJIXX";
+  TResultadoApuracao r;
+  ASSERT_NO_THROW(r = Roda(p));
+  EXPECT_TRUE(r.Erro);
+  EXPECT_EQ(r.CodigoErro, "e1");
+  EXPECT_FALSE(con->EmTransacao());
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA"), 0);
+  QFile log(QDir(pasta.path()).filePath(TArquivosApuracao::NomeLogCFOP));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString texto = QString::fromUtf8(log.readAll());
+  EXPECT_TRUE(texto.contains("[P100 Cód Interno: 100] e Transacao [AJIXX]")) << texto.toStdString();
+}
+
+// A definitive run whose only part is dropped (no retained base, "Desconsiderar") commits the
+// header with its operations and contact, and no totals.
+TEST_F(ApuracaoNotaAjusteTest, NotaSemLinhasFicaSemTotais) {
+  Peca(100, 60, 10, 1000);
+  TParametrosApuracao p = Parametros();
+  p.BasePecasOriginais = TBasePecasOriginais::UltimaCompra;
+  p.CasoSemBase = TCasoSemBaseRetido::Desconsiderar;
+  const auto r = Roda(p);
+  ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
+  EXPECT_EQ(r.NotasEmitidas, 1);
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 1);
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_ITEM", "SERIE_NOTA_FISCAL = 'AJST'"), 0);
+  for (const char* c : {"TOT_NOTA_FISCAL", "TOT_MERCADORIA", "VAL_OUTROS_ICMS", "TOT_CUSTO_MEDIO"})
+    EXPECT_TRUE(db->Scalar(QStringLiteral("select %1 from FAT_MOVIMENTO_CAPA where SERIE_NOTA_FISCAL = 'AJST'").arg(c))
+                    .isNull())
+        << c;
+}
+
 }  // namespace

@@ -150,7 +150,7 @@ TEST_F(ApuracaoPecasTest, ExecucaoDeTesteGravaOsArquivosENaoAlteraTabelas) {
   EXPECT_DOUBLE_EQ(r.TotalICMS, 44.20);
   EXPECT_EQ(r.NomeLogProcesso, "Confere_SEFAZ_SC_30062021143005.txt");
   ASSERT_GE(r.Mensagens.size(), 2u);
-  EXPECT_EQ(r.Mensagens.front().Texto, " Valor Total do ICMS Calculado = 44,2");
+  EXPECT_EQ(r.Mensagens.front().Texto, " Valor Total do ICMS Calculado = 44,20");
   EXPECT_EQ(r.Mensagens.back().Texto,
             "Informações adicionais podem ser encontradas nos seguintes arquivos localizados na pasta aonde está "
             "instalado este programa.\n\nConfere_SEFAZ_SC_30062021143005.txt\nConfere_SEFAZ_SC_30062021143005.csv "
@@ -164,15 +164,15 @@ TEST_F(ApuracaoPecasTest, ExecucaoDeTesteGravaOsArquivosENaoAlteraTabelas) {
   EXPECT_EQ(log[12],
             "Código reduzido da Peça : 1 Código Publico da Peça : 5U0807221 Código do Fornecedor : 100 Nome do "
             "Fornecedor : AUTOPECAS SUL LTDA CNPJ do Fornecedor : 12345678000195 Classif. Fiscal : 87089990 Base "
-            "ICMS Total do Item : 220 Valor ICMS Total do Item : 37,4 N.F. Última Compra : 2 Data Última N.F. : "
-            "10/06/2021 Tipo de Transação : P01 Base do ICMS Retido: 20 Quantidade: 6 N.F. Última Compra : 1 Data "
-            "Última N.F. : 10/05/2021 Tipo de Transação : P01 Base do ICMS Retido: 25 Quantidade: 8 Qtde. em "
-            "estoque  : 10 Custo médio Atual : 500 - Valor ICMS : 37,4 = Custo médio Novo : 46,26 Valor TOTAL "
-            "ICMS até aqui : 37,4 Valor Final do estoque até aqui : 462,6");
+            "ICMS Total do Item : 220,00 Valor ICMS Total do Item : 37,40 N.F. Última Compra : 2 Data Última N.F. : "
+            "10/06/2021 Tipo de Transação : P01 Base do ICMS Retido: 20,00 Quantidade: 6,00 N.F. Última Compra : 1 "
+            "Data Última N.F. : 10/05/2021 Tipo de Transação : P01 Base do ICMS Retido: 25,00 Quantidade: 8,00 Qtde. "
+            "em estoque  : 10,00 Custo médio Atual : 500,00 - Valor ICMS : 37,40 = Custo médio Novo : 46,26 Valor "
+            "TOTAL ICMS até aqui : 37,40 Valor Final do estoque até aqui : 462,60");
   EXPECT_TRUE(log[13].startsWith("Código reduzido da Peça : 2 Código Publico da Peça : SEMNOTA"));
-  EXPECT_TRUE(log[13].endsWith("Valor TOTAL ICMS até aqui : 44,2 Valor Final do estoque até aqui : 495,8"));
+  EXPECT_TRUE(log[13].endsWith("Valor TOTAL ICMS até aqui : 44,20 Valor Final do estoque até aqui : 495,80"));
 
-  EXPECT_EQ(LeArquivo(r.NomeCSV),
+  EXPECT_EQ(LeCSV(r.NomeCSV),
             "Cód Item;Custo Médio;Quant. Estoque;N.F. Ult. Compra;Base ICMS Ret./ICMS Ret.a Recolher;"
             "Vlr.ICMS Ret/Vlr.ICMS Ret.Recolher;Base ICMS; Valor ICMS\n"
             "5U0807221;50,00;10,00;1;250,00;0,00;0,00;0,00\n"
@@ -210,7 +210,7 @@ TEST_F(ApuracaoPecasTest, PecaDesconsideradaSemBase) {
             "Código reduzido da Peça : 1 Código Publico da Peça : SEMBASE Código do Fornecedor : 100 Nome do "
             "Fornecedor : AUTOPECAS SUL LTDA CNPJ do Fornecedor : 12345678000195 Classif. Fiscal : 87089990 PEÇA "
             "FOI DESCONSIDERADA - SEM BASE DE ICMS Retido da última compra");
-  EXPECT_EQ(LeArquivo(r.NomeCSV).split('\n', Qt::SkipEmptyParts).value(1), "SEMBASE;20,00;4,00;1;0,00;0,00;0,00;0,00");
+  EXPECT_EQ(LeCSV(r.NomeCSV).split('\n', Qt::SkipEmptyParts).value(1), "SEMBASE;20,00;4,00;1;0,00;0,00;0,00;0,00");
 }
 
 TEST_F(ApuracaoPecasTest, SemPecasAbandonaAntesDeGravar) {

@@ -153,6 +153,12 @@ class ApuracaoTeste : public ConexaoTeste {
     if (!f.open(QIODevice::ReadOnly)) return QString();
     return QString::fromUtf8(f.readAll());
   }
+  // A run CSV, written in windows-1252 (the texts of the tests are in its Latin-1 part).
+  QString LeCSV(const QString& nome) const {
+    QFile f(Arquivo(nome));
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromLatin1(f.readAll());
+  }
   double Valor(const QString& sql, const QVariantList& binds = {}) { return db->Scalar(sql, binds).toDouble(); }
 };
 

@@ -18,6 +18,13 @@ QString Le(const QString& caminho) {
   return QString::fromUtf8(f.readAll());
 }
 
+// The CSV is written in windows-1252 (the texts of these tests are in its Latin-1 part).
+QString LeCSV(const QString& caminho) {
+  QFile f(caminho);
+  if (!f.open(QIODevice::ReadOnly)) return QString();
+  return QString::fromLatin1(f.readAll());
+}
+
 class ArquivosApuracaoTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(pasta.isValid()); }
@@ -53,7 +60,8 @@ TEST_F(ArquivosApuracaoTest, CabecalhoDoLogReescritoEmCadaExecucao) {
 
   arq.GravaCabecalhoLog(p);
   arq.GravaLinhaLog("linha do processo");
-  // Flushed at once: readable before the log is closed.
+  // Written in blocks, and every line held is on disk before an error-log line is.
+  arq.GravaErro("falha depois da linha");
   const QString esperado =
       "Codigo da Empresa : 1\n"
       "Codigo da Revenda : 2\n"
@@ -68,6 +76,9 @@ TEST_F(ArquivosApuracaoTest, CabecalhoDoLogReescritoEmCadaExecucao) {
       "Geração Definitiva do Arquivo?  NÃO\n"
       "linha do processo\n";
   EXPECT_EQ(Le(arq.Caminho(arq.NomeLogProcesso())), esperado);
+  arq.GravaLinhaLog("segunda linha");
+  arq.DescarregaLog();
+  EXPECT_EQ(Le(arq.Caminho(arq.NomeLogProcesso())), esperado + "segunda linha\n");
   arq.FechaLogProcesso();
   EXPECT_THROW(arq.GravaLinhaLog("depois de fechado"), EInOutError);
 }
@@ -108,7 +119,7 @@ TEST_F(ArquivosApuracaoTest, LinhasDoCSVComAsColunasCalculadas) {
   arq.GravaLinhaCSV(item, 10);
   EXPECT_FALSE(QFile::exists(arq.Caminho(arq.NomeCSV())));  // written whole, at the end
   arq.SalvaCSV();
-  EXPECT_EQ(Le(arq.Caminho(arq.NomeCSV())),
+  EXPECT_EQ(LeCSV(arq.Caminho(arq.NomeCSV())),
             "Cód Item;Custo Médio;Quant. Estoque;N.F. Ult. Compra;Base ICMS Ret./ICMS Ret.a Recolher;"
             "Vlr.ICMS Ret/Vlr.ICMS Ret.Recolher;Base ICMS; Valor ICMS\n"
             "5U0807221;1.234,50;10,00;4512;250,00;60,00;1.000,00;120,00\n"

@@ -189,9 +189,9 @@ TEST_F(BaseSTUltimasComprasTest, NotasQueCobremOEstoque) {
   EXPECT_DOUBLE_EQ(b.dPvBaseICMSUnit, 25.0);
   EXPECT_DOUBLE_EQ(b.dPvValICMSUit, 4.25);
   EXPECT_EQ(b.sPvDadosNotaUltimaCompra,
-            " N.F. Última Compra : 2 Data Última N.F. : 10/06/2021 Tipo de Transação : P01 Base do ICMS Retido: 20"
-            " Quantidade: 6 N.F. Última Compra : 1 Data Última N.F. : 10/05/2021 Tipo de Transação : P01 Base do "
-            "ICMS Retido: 25 Quantidade: 8");
+            " N.F. Última Compra : 2 Data Última N.F. : 10/06/2021 Tipo de Transação : P01 Base do ICMS Retido: 20,00"
+            " Quantidade: 6,00 N.F. Última Compra : 1 Data Última N.F. : 10/05/2021 Tipo de Transação : P01 Base do "
+            "ICMS Retido: 25,00 Quantidade: 8,00");
   EXPECT_EQ(item.sefCodForn, "100");
   EXPECT_EQ(item.sefNomeForn, "AUTOPECAS SUL LTDA");
   EXPECT_EQ(item.sefCNPJForn, "12345678000195");
@@ -225,7 +225,7 @@ TEST_F(BaseSTUltimasComprasTest, CustoMedioQuandoANotaMaisRecenteNaoTemBase) {
   EXPECT_DOUBLE_EQ(Base(PecaDe(1, 10, 431.7), b, item), 431.7);
   EXPECT_TRUE(b.sPvDadosNotaUltimaCompra.endsWith(
       " PEÇA não encontrou Base do ICMS Retido na sua última nota de compra - considera o custo médio Valor Custo "
-      "médio : 431,7"));
+      "médio : 431,70"));
 
   // The discard choice walks on to the older note.
   p.CasoSemBase = TCasoSemBaseRetido::Desconsiderar;
@@ -245,18 +245,19 @@ TEST_F(BaseSTUltimasComprasTest, NotaSemBaseNoMeioNaoSomaEOCaminhoContinua) {
   EXPECT_EQ(b.ConsultasNotas(), 3);
   EXPECT_TRUE(b.sPvDadosNotaUltimaCompra.contains(
       " PEÇA não encontrou Base do ICMS Retido na sua última nota de compra anterior - Usa o valor da nota "
-      "encontrada  Base ICMS Retido da NF anterior : 20"));
+      "encontrada  Base ICMS Retido da NF anterior : 20,00"));
 }
 
 TEST_F(BaseSTUltimasComprasTest, SemNotasAnterioresSuficientes) {
-  // Stock 10, one note of 4 units at 20.00 and nothing older: the base found stands.
+  // Stock 10, one note of 4 units at 20.00 and nothing older: the 6 units no note covers take
+  // the last unit base found, as the text says (4 x 20.00 + 6 x 20.00).
   Compra(1, 1, QDate(2021, 6, 10), 1, 4, 80);
   auto b = Busca();
   TCVSItem item;
-  EXPECT_DOUBLE_EQ(Base(PecaDe(1, 10, 999), b, item), 80.0);
+  EXPECT_DOUBLE_EQ(Base(PecaDe(1, 10, 999), b, item), 200.0);
   EXPECT_TRUE(b.sPvDadosNotaUltimaCompra.endsWith(
       " PEÇA não tem nota da última compra suficientes com BASE de ICMS Retido - Repete o valor da nota encontrada "
-      " base ICMS Retido da NF anterior : 20"));
+      " base ICMS Retido da NF anterior : 20,00"));
   EXPECT_EQ(b.ConsultasNotas(), 2);
 }
 

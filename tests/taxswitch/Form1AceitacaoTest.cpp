@@ -15,9 +15,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -26,6 +30,7 @@
 #include "controls/EditNumero.h"
 #include "forms/DBLookupComboBox.h"
 #include "forms/RadioGroup.h"
+#include "general/dmGeralServer.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -127,7 +132,7 @@ TEST_F(Form1AceitacaoTest, ExecucaoDeTesteGravaOsArquivosSemAlterarTabelas) {
   auto f = Abre();
   Executa(*f);
   const QStringList textos = dialogos->Texts();
-  EXPECT_TRUE(textos.contains(" Valor Total do ICMS Calculado = 44,2")) << textos.join(" | ").toStdString();
+  EXPECT_TRUE(textos.contains(" Valor Total do ICMS Calculado = 44,20")) << textos.join(" | ").toStdString();
   EXPECT_FALSE(f->Erro);
   EXPECT_EQ(Foto(), antes);
 
@@ -139,17 +144,17 @@ TEST_F(Form1AceitacaoTest, ExecucaoDeTesteGravaOsArquivosSemAlterarTabelas) {
   for (const QString& l : linhas)
     if (l.startsWith("Código reduzido da Peça : ")) pecas << l;
   ASSERT_EQ(pecas.size(), 2);  // the part without stock writes nothing
-  EXPECT_TRUE(pecas[0].contains("Base ICMS Total do Item : 220 Valor ICMS Total do Item : 37,4"))
+  EXPECT_TRUE(pecas[0].contains("Base ICMS Total do Item : 220,00 Valor ICMS Total do Item : 37,40"))
       << pecas[0].toStdString();
   EXPECT_TRUE(
-      pecas[0].endsWith("Custo médio Atual : 500 - Valor ICMS : 37,4 = Custo médio Novo : 46,26 Valor TOTAL "
-                        "ICMS até aqui : 37,4 Valor Final do estoque até aqui : 462,6"));
-  EXPECT_TRUE(pecas[1].endsWith("Valor TOTAL ICMS até aqui : 44,2 Valor Final do estoque até aqui : 495,8"))
+      pecas[0].endsWith("Custo médio Atual : 500,00 - Valor ICMS : 37,40 = Custo médio Novo : 46,26 Valor TOTAL "
+                        "ICMS até aqui : 37,40 Valor Final do estoque até aqui : 462,60"));
+  EXPECT_TRUE(pecas[1].endsWith("Valor TOTAL ICMS até aqui : 44,20 Valor Final do estoque até aqui : 495,80"))
       << pecas[1].toStdString();
 
   const QString csv = ArquivoDaExecucao("Confere_SEFAZ_SC_*.csv");
   ASSERT_FALSE(csv.isEmpty());
-  EXPECT_EQ(LeArquivo(csv),
+  EXPECT_EQ(LeCSV(csv),
             TArquivosApuracao::CabecalhoCSVPecas +
                 "\n5U0807221;50,00;10,00;1;250,00;0,00;0,00;0,00\nSEMNOTA;20,00;2,00;;0,00;0,00;0,00;0,00\n");
 
@@ -175,7 +180,7 @@ TEST_F(Form1AceitacaoTest, AliquotaComPontoOuVirgulaDaOMesmoCredito) {
     f->edtAliquota->setText(aliquota);
     EXPECT_DOUBLE_EQ(f->ParametrosApuracao().Aliquota, 17.5);
     Executa(*f);
-    EXPECT_TRUE(dialogos->Texts().contains(" Valor Total do ICMS Calculado = 45,5"))
+    EXPECT_TRUE(dialogos->Texts().contains(" Valor Total do ICMS Calculado = 45,50"))
         << dialogos->Texts().join(" | ").toStdString();
   }
 }
@@ -187,10 +192,26 @@ TEST_F(Form1AceitacaoTest, LeituraDaAliquota) {
     double Valor;
   };
   const Caso casos[] = {
-      {"17", true, 17},    {"17,5", true, 17.5}, {"17.5", true, 17.5}, {" 17,00 ", true, 17},
-      {"0", true, 0},      {"100", true, 100},   {"100,01", false, 0}, {"150", false, 0},
-      {"-1", false, 0},    {"abc", false, 0},    {"", false, 0},       {"1,2,3", false, 0},
-      {"1.2.3", false, 0}, {"17,5%", false, 0},  {"nan", false, 0},    {"1e2", false, 0},
+      {"17", true, 17},
+      {"17,5", true, 17.5},
+      {"17.5", true, 17.5},
+      {" 17,00 ", true, 17},
+      {"0", true, 0},
+      {"100", true, 100},
+      {"100,01", false, 0},
+      {"150", false, 0},
+      {"-1", false, 0},
+      {"abc", false, 0},
+      {"", false, 0},
+      {"1,2,3", false, 0},
+      {"1.2.3", false, 0},
+      {"17,5%", false, 0},
+      {"nan", false, 0},
+      {"1e2", false, 0},
+      // Blanks and thousands dots inside the number are not dropped to make a number of them.
+      {"1 7", false, 0},
+      {"1.7,5", false, 0},
+      {"1 7,5", false, 0},
   };
   for (const Caso& c : casos) {
     double v = -1;
@@ -198,7 +219,6 @@ TEST_F(Form1AceitacaoTest, LeituraDaAliquota) {
     EXPECT_DOUBLE_EQ(v, c.Valor) << c.Texto;
   }
 }
-
 
 TEST_F(Form1AceitacaoTest, FalhaNumaPecaDesfazTudo) {
   // The stock of part 2 may not go below 40.00: its update (to 33.20) fails after part 1's went through.
@@ -221,7 +241,6 @@ TEST_F(Form1AceitacaoTest, FalhaNumaPecaDesfazTudo) {
   }
 }
 
-
 TEST_F(Form1AceitacaoTest, PredefinicoesDeDepuracaoPelaVariavelDeAmbiente) {
   const QByteArray antigo = qgetenv("QUARN_DEBUG_APURACAO");
   struct Caso {
@@ -241,6 +260,107 @@ TEST_F(Form1AceitacaoTest, PredefinicoesDeDepuracaoPelaVariavelDeAmbiente) {
     qunsetenv("QUARN_DEBUG_APURACAO");
   else
     qputenv("QUARN_DEBUG_APURACAO", antigo);
+}
+
+// The run uses the state, customer and invoice flags of the dealership it is for, read at the
+// run: typed in edtCodRevenda (or restored from the saved values) after the form opened on
+// another one, a printable PR dealership gets its own data, and its files are named for PR.
+TEST_F(Form1AceitacaoTest, ExecucaoUsaOsDadosDaRevendaDigitada) {
+  db->Exec(
+      "insert into GER_REVENDA (EMPRESA, REVENDA, UF, CLIENTE, IMPRIME_NF_AJUSTE_INV, USA_NFE) values "
+      "(1, 3, 'PR', 901, 'S', 'S')");
+  db->Exec("insert into GER_USUARIO_REVENDA (USUARIO, EMPRESA, REVENDA, PADRAO) values (7, 1, 3, 'N')");
+  auto f = Abre();
+  ASSERT_EQ(f->UFRevenda, "SC");
+  Definitiva(*f);
+  TParametrosApuracao recebidos;
+  f->CriaEmissorNota = [&](const TParametrosApuracao& p) -> std::unique_ptr<TEmissorNotaAjuste> {
+    recebidos = p;
+    auto e = std::make_unique<TEmissorNotaAjusteTeste>(*con);
+    emissor = e.get();
+    return e;
+  };
+  f->edtCodRevenda->setText("3");
+  Executa(*f);
+  EXPECT_EQ(recebidos.Revenda, 3);
+  EXPECT_EQ(recebidos.UFRevenda, "PR");
+  EXPECT_EQ(recebidos.ClienteRevenda, 901);
+  EXPECT_TRUE(recebidos.ImprimeNFAjusteInv);
+  EXPECT_TRUE(recebidos.UsaNFeletronica);
+  EXPECT_FALSE(ArquivoDaExecucao("Confere_SEFAZ_PR_*.txt").isEmpty())
+      << QDir(pasta.path()).entryList(QDir::Files).join(", ").toStdString();
+}
+
+// A refused click (any check) puts the session back on the dealership it was on, so that a
+// dealership the user is not linked to never becomes the session's.
+TEST_F(Form1AceitacaoTest, CliqueRecusadoDevolveASessao) {
+  struct Caso {
+    const char* revenda;
+    const char* aliquota;
+  };
+  for (const Caso c : {Caso{"5", ""}, Caso{"5", "17,00"}, Caso{"2", ""}}) {
+    SCOPED_TRACE(std::string(c.revenda) + " / " + c.aliquota);
+    auto f = Abre();
+    f->edtCodRevenda->setText(c.revenda);
+    f->edtAliquota->setText(c.aliquota);
+    Executa(*f);
+    EXPECT_EQ(apl->Empresa(), 1);
+    EXPECT_EQ(apl->Revenda(), 2);
+  }
+}
+
+// The CFOP check shows the part it is at beside its label: the test-code field (a saved screen
+// value) keeps what the user typed, so a later run is not limited to the last part checked.
+TEST_F(Form1AceitacaoTest, VerificacaoDoCFOPNaoMudaOCodigoDeTeste) {
+  apl->SetVersaoBD(QStringLiteral("1"));
+  TdmGeralServer dm;
+  QString versao;
+  ASSERT_TRUE(dm.CriadmServer(versao)) << versao.toStdString();
+  for (const char* codigo : {"", "1, 2"}) {
+    SCOPED_TRACE(codigo);
+    auto f = Abre();
+    Definitiva(*f);
+    f->CriaEmissorNota = nullptr;  // the standard invoice writer; the fixture maps no CFOP
+    f->EdtCodigoTeste->setText(codigo);
+    Executa(*f);
+    bool e1 = false;
+    for (const QString& t : dialogos->Texts()) e1 = e1 || t.startsWith("e1 - ");
+    EXPECT_TRUE(e1) << dialogos->Texts().join(" | ").toStdString();
+    EXPECT_EQ(f->EdtCodigoTeste->text(), codigo);
+  }
+}
+
+// At 1366 x 768 the work form fits its main window: the pages scroll, and the buttons and the
+// progress bar stay in view below them (screenshot kept in the test folder).
+TEST_F(Form1AceitacaoTest, FormularioCabeEmTelaDe1366Por768) {
+  QMainWindow janela;
+  auto* mdi = new QMdiArea(&janela);
+  janela.setCentralWidget(mdi);
+  janela.statusBar()->showMessage("pronto");
+  auto* form = new TForm1(nullptr, con.get());
+  QMdiSubWindow* sub = mdi->addSubWindow(form);
+  janela.resize(1366, 768);
+  janela.show();
+  sub->showMaximized();
+  form->pnlProgressao->setVisible(true);
+  QApplication::processEvents();
+  EXPECT_LE(janela.minimumSizeHint().height(), 768);
+  EXPECT_LE(janela.height(), 768);
+  const QRect vista = form->rect();
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{form->btnGerar, form->btnSair, form->pnlProgressao, form->dpDataNFInvent}) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    if (w == form->dpDataNFInvent) continue;  // inside the scrolling pages
+    const QRect r(w->mapTo(form, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(vista.contains(r)) << r.y() << "+" << r.height() << " in " << vista.height();
+  }
+  const QRect barra(janela.statusBar()->mapTo(&janela, QPoint(0, 0)), janela.statusBar()->size());
+  EXPECT_LE(barra.bottom(), 767);
+  // The invoice date keeps its size with the progress bar shown.
+  EXPECT_GE(form->dpDataNFInvent->height(), form->dpDataNFInvent->sizeHint().height());
+  const QImage tela = janela.grab().toImage();
+  EXPECT_EQ(tela.size(), QSize(1366, 768));
+  EXPECT_TRUE(tela.save(Arquivo("Form1_1366x768.png")));
 }
 
 }  // namespace

@@ -252,3 +252,21 @@ TEST_F(RelatorioMerSemST, WithoutTheDealershipRowShowsEmpresaAlone) {
   EXPECT_TRUE(Tem(t, "Empresa : "));
   EXPECT_EQ(t.at(t.indexOf("CNPJ :") + 1), "");
 }
+
+// A CNPJ stored already punctuated prints once through the mask in both reports, the same as
+// one stored as 14 digits; the export keeps it as stored.
+TEST_F(RelatorioMerSemST, CNPJGravadoFormatadoSaiUmaVezFormatado) {
+  db->Exec("update GER_REVENDA set CNPJ = '12.345.678/0001-90' where EMPRESA = 1 and REVENDA = 2");
+  GravaArquivos(ItensPadrao());
+  for (const QString& tipo : {TfrmSRelInventarioItens::TipoInventario, TfrmSRelInventarioItens::TipoMercSemST}) {
+    SCOPED_TRACE(tipo.toStdString());
+    previews.clear();
+    auto& f = AbreOpcoes(tipo);
+    f.btnVisualizar->click();
+    ASSERT_EQ(previews.size(), 1u);
+    const QStringList& t = previews[0].Paginas[0];
+    EXPECT_TRUE(Tem(t, "12.345.678/0001-90")) << t.join(" | ").toStdString();
+    EXPECT_FALSE(t.join(" ").contains("..")) << t.join(" | ").toStdString();
+    ProcessaExclusoes();
+  }
+}

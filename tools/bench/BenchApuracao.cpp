@@ -1,6 +1,8 @@
 // Benchmark of the parts run: for each N, a fresh embedded database with a synthetic dealership
-// of N parts and K notes each, then a trial run and a definitive run (non-printable invoice)
-// through TApuracaoPecas, with the parts per second of each and the peak memory of the process.
+// of N parts and K notes each, then a trial run, a definitive run with the bare invoice of
+// EmissorNotaAjusteBench.h and a definitive run with the invoice writer the work form uses
+// (TNotaAjuste through TEmissorNotaAjustePadrao), each through TApuracaoPecas, with the parts per
+// second of each and the peak memory of the process.
 //
 //   bench_apuracao [N ...] [--notas K] [--pasta DIR]
 
@@ -15,8 +17,12 @@
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
 #include "db/DbCreate.h"
+#include "general/dmGeralServer.h"
 #include "platform/data/SQLConnection.h"
 #include "taxswitch/ApuracaoPecas.h"
+#include "taxswitch/ArquivosApuracao.h"
+#include "taxswitch/EmissorNotaAjustePadrao.h"
+#include "taxswitch/NotaAjuste.h"
 #include "tools/bench/EmissorNotaAjusteBench.h"
 #include "tools/bench/GeradorRevendaSintetica.h"
 
@@ -42,6 +48,9 @@ TParametrosApuracao Parametros(const QString& pasta, bool definitiva) {
   p.Aliquota = 17;
   p.GeraDefinitiva = definitiva;
   p.TransacaoAjuste = "A90";
+  p.Departamento = 1;
+  p.ViaTransporte = 1;
+  p.ClienteRevenda = 1;
   p.PastaTrabalho = pasta;
   return p;
 }
@@ -85,15 +94,44 @@ bool Mede(int n, int k, const QString& raiz) {
     con.SQLConnection->Open();
     const QString pasta = QDir(raiz).filePath(QStringLiteral("arquivos_%1").arg(n));
     QDir().mkpath(pasta);
-    for (const bool definitiva : {false, true}) {
-      TEmissorNotaAjusteBench emissor(con);
-      TApuracaoPecas run(con, Parametros(pasta, definitiva), definitiva ? &emissor : nullptr);
+    apl.SetVersaoBD(QStringLiteral("1"));
+    TdmGeralServer geral;
+    QString versao;
+    if (!geral.CriadmServer(versao)) {
+      std::fprintf(stderr, "servidor geral: %s\n", qPrintable(versao));
+      return false;
+    }
+    enum TModo { Teste, DefinitivaSimples, DefinitivaReal };
+    for (const TModo modo : {Teste, DefinitivaSimples, DefinitivaReal}) {
+      const bool definitiva = modo != Teste;
+      // The bare invoice numbers its notes itself: its note is taken out before the real writer
+      // draws number 1 from the counter.
+      if (modo == DefinitivaReal &&
+          (!con.ExecutaDML(QStringLiteral("DELETE FROM FAT_MOVIMENTO_ITEM WHERE SERIE_NOTA_FISCAL = 'AJST'")) ||
+           !con.ExecutaDML(QStringLiteral("DELETE FROM FAT_MOVIMENTO_CAPA WHERE SERIE_NOTA_FISCAL = 'AJST'")))) {
+        std::fprintf(stderr, "nota da execução anterior não apagada\n");
+        return false;
+      }
+      TParametrosApuracao p = Parametros(pasta, definitiva);
+      p.InicioExecucao = Now() + static_cast<int>(modo) / 86400.0;  // files of their own
+      TApuracaoPecas run(con, p);
+      TEmissorNotaAjusteBench simples(con);
+      TEmissorNotaAjustePadrao real(con, geral,
+                                    DadosNotaAjuste(p, run.Arquivos().Caminho(run.Arquivos().NomeLogErro())));
+      if (modo == DefinitivaSimples) run.SetEmissor(&simples);
+      if (modo == DefinitivaReal) run.SetEmissor(&real);
       t.restart();
       const TResultadoApuracao r = run.Executa();
       const double s = t.elapsed() / 1000.0;
-      std::printf("  %-10s %6d peças em %7.2f s: %8.0f peças/s, ICMS %.2f%s\n", definitiva ? "definitiva" : "teste",
-                  r.PecasSelecionadas, s, s > 0 ? r.PecasSelecionadas / s : 0.0, r.TotalICMS, r.Erro ? " (ERRO)" : "");
-      if (r.Erro) return false;
+      const char* nome = modo == Teste ? "teste" : modo == DefinitivaSimples ? "def.simples" : "def.real";
+      std::printf("  %-11s %6d peças em %7.2f s: %8.0f peças/s, ICMS %.2f%s\n", nome, r.PecasSelecionadas, s,
+                  s > 0 ? r.PecasSelecionadas / s : 0.0, r.TotalICMS, r.Erro ? " (ERRO)" : "");
+      if (r.Erro) {
+        for (const auto& m : r.Mensagens) std::fprintf(stderr, "    %s\n", qPrintable(m.Texto));
+        return false;
+      }
+      // The second definitive run works on the stock the first one lowered: the same parts,
+      // notes and statements, so the same work.
     }
     if (dmConexao == &con) dmConexao = nullptr;
   }
