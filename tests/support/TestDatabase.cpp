@@ -1,6 +1,8 @@
 #include "tests/support/TestDatabase.h"
 
 #include <sys/stat.h>
+
+#include <cstdlib>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -27,10 +29,12 @@ namespace {
 class TProcessFolder {
  public:
   TProcessFolder() {
-    m_path = QDir(QDir::tempPath()).filePath(QStringLiteral("quarn-tests-%1").arg(::getpid()));
-    // A killed test process leaves its folder behind; a later process with the same id starts clean.
-    QDir(m_path).removeRecursively();
-    QDir().mkpath(m_path);
+    // A folder of its own even when processes of other PID namespaces share this temporary folder
+    // (the same process id can be running twice): mkdtemp never hands out an existing name.
+    QByteArray modelo =
+        QFile::encodeName(QDir(QDir::tempPath()).filePath(QStringLiteral("quarn-tests-%1-XXXXXX").arg(::getpid())));
+    if (!::mkdtemp(modelo.data())) Fail(QStringLiteral("cannot create the test folder under %1").arg(QDir::tempPath()));
+    m_path = QFile::decodeName(modelo);
     // The Firebird server (user firebird) must be able to reach the copies.
     ::chmod(QFile::encodeName(m_path).constData(), 0777);
   }
