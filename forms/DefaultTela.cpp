@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <functional>
@@ -44,6 +45,11 @@ QList<QWidget*> Filhos(QWidget* PForm, QWidget* PPai) {
       if (QWidget* p = tab->widget(i); p && !p->objectName().isEmpty()) lista << p;
     return lista;
   }
+  // A scroll box holds its controls in the widget it scrolls.
+  if (auto* rolagem = dynamic_cast<QScrollArea*>(PPai)) {
+    if (QWidget* w = rolagem->widget(); w && !w->objectName().isEmpty()) lista << w;
+    return lista;
+  }
   for (QObject* o : PPai->children()) {
     auto* w = qobject_cast<QWidget*>(o);
     if (!w || w->objectName().isEmpty()) continue;
@@ -59,6 +65,7 @@ bool EhConteiner(QWidget* w, QWidget* pai) {
   if (dynamic_cast<QTabWidget*>(w)) return true;
   if (dynamic_cast<QTabWidget*>(pai)) return true;  // a page
   if (dynamic_cast<QGroupBox*>(w)) return true;
+  if (dynamic_cast<QScrollArea*>(w)) return true;
   return EhPainel(w);
 }
 

@@ -23,6 +23,10 @@ TEST(ApuracaoArredondamento, ICMSArredondaMeiosParaCima) {
 TEST(ApuracaoArredondamento, CustosETotaisArredondamMeiosParaOPar) {
   const Caso casos[] = {
       {0.125, 0.12}, {0.375, 0.38}, {830.0, 830.0}, {100.0 / 3, 33.33}, {-0.125, -0.12},
+      {(561.06 - 126.99) / 18, 24.12},  // 24.115 in decimals, 24.11499999... in binary
+      {2.675, 2.68},                    // 2.67499999... in binary; the tie goes to the even 8
+      {1.015, 1.02},                    // 1.01499999... in binary
+      {24.1149, 24.11},
   };
   for (const Caso& c : casos) EXPECT_DOUBLE_EQ(ArredondaMeioPar(c.valor), c.esperado) << c.valor;
 }
