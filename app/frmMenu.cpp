@@ -34,6 +34,7 @@
 #include "app/frmMntAmbiente.h"
 #include "app/frmMntSenha.h"
 #include "billing/dmFaturamento.h"
+#include "parts/dmPeca.h"
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
 #include "forms/DefaultTela.h"
@@ -232,7 +233,15 @@ void TfrmMenu::CriaModulos() {
   FModulosCriados << QStringLiteral("TfrmLogin");
 
   // ---- NOT IN THIS BUILD (their place in the order): TdmFuncoesGerais, TdmVeiculoCompartilhado,
-  // TdmVeiculo, TdmPeca, TdmIntegracaoContabil, TdmNotaFiscalEletronica ----
+  // TdmVeiculo ----
+
+  // The parts module starts the parts library; its answer does not stop the program.
+  auto* peca = new TdmPeca();
+  FLiberaModulos.push_back([peca] { delete peca; });
+  FModulosCriados << QStringLiteral("TdmPeca");
+
+  // ---- NOT IN THIS BUILD (their place in the order): TdmIntegracaoContabil,
+  // TdmNotaFiscalEletronica ----
 
   auto* faturamento = new TdmFaturamento();
   FLiberaModulos.push_back([faturamento] { delete faturamento; });
