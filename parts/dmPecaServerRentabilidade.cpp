@@ -1,5 +1,7 @@
 // Minimum-price and real profitability of a part sale.
 #include <QLoggingCategory>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <cmath>
 
 #include "core/Aplicacao.h"
@@ -216,18 +218,30 @@ int TdmPecaServer::CalculaRentabilidadeGeral(int CodItem, int CodDepto, double P
                                              double& VRenta, double& TPrecoC, double& TValorD) {
   const int empresa = EmpresaSessao(), revenda = RevendaSessao();
   TComandosNota c(ConexaoSessao());
-  auto carrega = [&c](TClientDataSet* cds, const QString& sql, const QVariantList& valores, const QStringList& campos,
-                      const QString& indice) {
+  // Each cache takes the fields of the query that fills it (integers, numbers, texts).
+  auto carrega = [&c](TClientDataSet* cds, const QString& sql, const QVariantList& valores, const QString& indice) {
     cds->Close();
     cds->FieldDefs().Clear();
     QSqlQuery& q = c.Consulta(sql, valores);
-    for (int i = 0; i < campos.size(); ++i)
-      cds->FieldDefs().Add(campos.at(i), i < 4 ? ftString : ftFloat, i < 4 ? 20 : 0);
+    const QSqlRecord r = q.record();
+    for (int i = 0; i < r.count(); ++i) {
+      const int tipo = r.field(i).metaType().id();
+      if (tipo == QMetaType::Int || tipo == QMetaType::LongLong || tipo == QMetaType::Short)
+        cds->FieldDefs().Add(r.fieldName(i), ftInteger);
+      else if (tipo == QMetaType::Double)
+        cds->FieldDefs().Add(r.fieldName(i), ftFloat);
+      else
+        cds->FieldDefs().Add(r.fieldName(i), ftString, 60);
+    }
     cds->CreateDataSet();
     cds->SetLogChanges(false);
     while (q.next()) {
       cds->Append();
-      for (int i = 0; i < campos.size(); ++i) cds->Fields()[i]->SetValue(q.value(i));
+      for (int i = 0; i < r.count(); ++i) {
+        // Fixed-length texts come padded; the look-ups compare the trimmed values.
+        const QVariant v = q.value(i);
+        cds->Fields()[i]->SetValue(v.metaType().id() == QMetaType::QString && !v.isNull() ? QVariant(Txt(v)) : v);
+      }
       cds->Post();
     }
     q.finish();
@@ -247,10 +261,7 @@ int TdmPecaServer::CalculaRentabilidadeGeral(int CodItem, int CodDepto, double P
             QStringLiteral("select DEPARTAMENTO, GRUPO_DESCONTO, CLASS_ABC, CLASS_XYZ, PCT_IMPOSTOS, PCT_DESPESAS, "
                            "MARGEM_CONTRIB, TIPO_CUSTO, FORMULA_PADRAO from PEC_PRECO_MINIMO where EMPRESA = ? and "
                            "REVENDA = ?"),
-            {empresa, revenda},
-            {"DEPARTAMENTO", "GRUPO_DESCONTO", "CLASS_ABC", "CLASS_XYZ", "PCT_IMPOSTOS", "PCT_DESPESAS",
-             "MARGEM_CONTRIB", "TIPO_CUSTO", "FORMULA_PADRAO"},
-            QStringLiteral("DEPARTAMENTO;GRUPO_DESCONTO;CLASS_ABC;CLASS_XYZ"));
+            {empresa, revenda}, QStringLiteral("DEPARTAMENTO;GRUPO_DESCONTO;CLASS_ABC;CLASS_XYZ"));
   }
   if (Pct_PISG == -1 || Pct_COFINSG == -1 || PPct_ImpostosG == -1 || PPct_DespesasG == -1 || PPct_MargemG == -1 ||
       PGrDescG.isEmpty()) {
@@ -275,12 +286,11 @@ int TdmPecaServer::CalculaRentabilidadeGeral(int CodItem, int CodDepto, double P
             QStringLiteral("select PIE.GRUPO_DESCONTO, PIR.ITEM_PUBLICO, PIE.EMPRESA, PIE.ITEM_ESTOQUE, PIE.BASE_PIS, "
                            "PIE.BASE_COFINS from PEC_ITEM_ESTOQUE PIE join PEC_ITEM_RELACAO PIR on PIR.EMPRESA = "
                            "PIE.EMPRESA and PIR.ITEM_ESTOQUE = PIE.ITEM_ESTOQUE where PIE.EMPRESA = ?"),
-            {empresa}, {"GRUPO_DESCONTO", "ITEM_PUBLICO", "EMPRESA", "ITEM_ESTOQUE", "BASE_PIS", "BASE_COFINS"},
-            QStringLiteral("ITEM_PUBLICO"));
-  QString grupo;
+            {empresa}, QStringLiteral("ITEM_PUBLICO"));
+  QVariant grupo;
   double pis = Pct_PISG, cofins = Pct_COFINSG;
-  if (cdsPvItemEstoqueG->Locate(QStringLiteral("ITEM_PUBLICO"), QString::number(CodItem))) {
-    if (CodDepto >= 1) grupo = cdsPvItemEstoqueG->FieldByName(QStringLiteral("GRUPO_DESCONTO"))->AsString().trimmed();
+  if (cdsPvItemEstoqueG->Locate(QStringLiteral("ITEM_PUBLICO"), CodItem)) {
+    if (CodDepto >= 1) grupo = cdsPvItemEstoqueG->FieldByName(QStringLiteral("GRUPO_DESCONTO"))->Value();
     if (cdsPvItemEstoqueG->FieldByName(QStringLiteral("BASE_PIS"))->AsFloat() > 0.001) pis = 0;
     if (cdsPvItemEstoqueG->FieldByName(QStringLiteral("BASE_COFINS"))->AsFloat() > 0.001) cofins = 0;
   }
@@ -289,19 +299,18 @@ int TdmPecaServer::CalculaRentabilidadeGeral(int CodItem, int CodDepto, double P
             QStringLiteral("select R.CLASS_ABC, R.CLASS_XYZ, PIR.ITEM_PUBLICO, R.EMPRESA, R.QTD_CONTABIL, "
                            "R.VAL_ESTOQUE from PEC_ITEM_REVENDA R join PEC_ITEM_RELACAO PIR on PIR.EMPRESA = "
                            "R.EMPRESA and PIR.ITEM_ESTOQUE = R.ITEM_ESTOQUE where R.EMPRESA = ? and R.REVENDA = ?"),
-            {empresa, revenda}, {"CLASS_ABC", "CLASS_XYZ", "ITEM_PUBLICO", "EMPRESA", "QTD_CONTABIL", "VAL_ESTOQUE"},
-            QStringLiteral("ITEM_PUBLICO"));
+            {empresa, revenda}, QStringLiteral("ITEM_PUBLICO"));
   QString abc, xyz;
   double custo = 0.01;
-  if (cdsPvItemRevendaG->Locate(QStringLiteral("ITEM_PUBLICO"), QString::number(CodItem))) {
+  if (cdsPvItemRevendaG->Locate(QStringLiteral("ITEM_PUBLICO"), CodItem)) {
     abc = cdsPvItemRevendaG->FieldByName(QStringLiteral("CLASS_ABC"))->AsString().trimmed();
     xyz = cdsPvItemRevendaG->FieldByName(QStringLiteral("CLASS_XYZ"))->AsString().trimmed();
     custo = CustoUnitario(cdsPvItemRevendaG->FieldByName(QStringLiteral("QTD_CONTABIL"))->AsFloat(),
                           cdsPvItemRevendaG->FieldByName(QStringLiteral("VAL_ESTOQUE"))->AsFloat());
   }
   double impostos = 0, despesas = 0, margem = 0;
-  if (!abc.isEmpty() && !xyz.isEmpty() && !grupo.isEmpty() && CodDepto >= 1) {
-    const QVariantList chave{QString::number(CodDepto), grupo, abc, xyz};
+  if (!abc.isEmpty() && !xyz.isEmpty() && !Txt(grupo).isEmpty() && CodDepto >= 1) {
+    const QVariantList chave{CodDepto, grupo, abc, xyz};
     if (cdsPvPreMin->Locate(QStringLiteral("DEPARTAMENTO;GRUPO_DESCONTO;CLASS_ABC;CLASS_XYZ"), chave)) {
       impostos = cdsPvPreMin->FieldByName(QStringLiteral("PCT_IMPOSTOS"))->AsFloat();
       despesas = cdsPvPreMin->FieldByName(QStringLiteral("PCT_DESPESAS"))->AsFloat();
@@ -309,19 +318,17 @@ int TdmPecaServer::CalculaRentabilidadeGeral(int CodItem, int CodDepto, double P
       if (cdsPvPreMin->FieldByName(QStringLiteral("TIPO_CUSTO"))->AsString().trimmed() == QLatin1String("R"))
         custo = CustoReposicao(empresa, revenda, CodItem);
     } else {
-      impostos = PPct_ImpostosG;
-      despesas = PPct_DespesasG;
-      margem = PPct_MargemG;
+      // Without a default row the markers of "not loaded" (-1) are no percentages.
+      impostos = std::max(0.0, PPct_ImpostosG);
+      despesas = std::max(0.0, PPct_DespesasG);
+      margem = std::max(0.0, PPct_MargemG);
     }
     if (bPvRelePrecoMinimoUF) {
       bPvRelePrecoMinimoUF = false;
       carrega(cdsPvPreMinUF,
               QStringLiteral("select DEPARTAMENTO, GRUPO_DESCONTO, CLASS_ABC, CLASS_XYZ, UF, PCT_IMPOSTOS, "
                              "PCT_DESPESAS, MARGEM_CONTRIB from PEC_PRCMINIMO_UF where EMPRESA = ? and REVENDA = ?"),
-              {empresa, revenda},
-              {"DEPARTAMENTO", "GRUPO_DESCONTO", "CLASS_ABC", "CLASS_XYZ", "UF", "PCT_IMPOSTOS", "PCT_DESPESAS",
-               "MARGEM_CONTRIB"},
-              QStringLiteral("DEPARTAMENTO;GRUPO_DESCONTO;CLASS_ABC;CLASS_XYZ;UF"));
+              {empresa, revenda}, QStringLiteral("DEPARTAMENTO;GRUPO_DESCONTO;CLASS_ABC;CLASS_XYZ;UF"));
     }
     if (!UF_Cliente.isEmpty() &&
         cdsPvPreMinUF->Locate(QStringLiteral("DEPARTAMENTO;GRUPO_DESCONTO;CLASS_ABC;CLASS_XYZ;UF"),
