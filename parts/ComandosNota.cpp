@@ -34,6 +34,8 @@ int TComandosNota::Executa(const QString& Sql, const QVariantList& Valores) {
   return n;
 }
 
+void TComandosNota::Comando(const QString& Sql) { Prepara(Sql, {}).finish(); }
+
 QSqlQuery& TComandosNota::Consulta(const QString& Sql, const QVariantList& Valores) { return Prepara(Sql, Valores); }
 
 QVariant TComandosNota::Escalar(const QString& Sql, const QVariantList& Valores) {

@@ -20,6 +20,8 @@ class TComandosNota {
 
   // A statement that changes rows: the number of rows it changed.
   int Executa(const QString& Sql, const QVariantList& Valores = {});
+  // A statement without a row count (savepoints).
+  void Comando(const QString& Sql);
   // A query: positioned before its first row.
   QSqlQuery& Consulta(const QString& Sql, const QVariantList& Valores = {});
   // First column of the first row; an invalid QVariant when there is no row.

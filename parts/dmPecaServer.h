@@ -106,11 +106,14 @@ class TdmPecaServer : public TComponent {
                               bool pAtualizaEstPertenceTerceiros);
   bool ExisteQuantidadeNegativa(int Empresa, int Revenda, int Item);
   // FCI lots of a note line. Lots are keyed by the line's entry time and the code, so each code
-  // of a line keeps a lot of its own, and cancelling an entry takes back only the lots that entry
-  // created (the other entries' lots of the same code stay).
+  // of a line keeps a lot of its own; a lot created by a posting also records the note line it came
+  // from (OrigemNota: EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO,
+  // CONTADOR, ORDEM), and cancelling or excluding that entry takes back only the lots of that line
+  // (the other entries' lots of the same code stay). Without an origin, the lot of DataEntrada.
   void AtualizaFCIItem(TSQLConnection* conexao, const QString& Operacao, int Empresa, int Revenda, const QString& Tipo,
                        const QString& Subtipo, int Item, const QString& CodigosFCI, const QString& PrecosImportacao,
-                       const QString& QtdesFCI, const QDateTime& DataEntrada, double Quantidade);
+                       const QString& QtdesFCI, const QDateTime& DataEntrada, double Quantidade,
+                       const QVariantList& OrigemNota = {});
   // Simple-billing invoice: raises or lowers the future-delivery or future-sale quantities.
   bool TransacionaNotaSimplesFatura(TSQLConnection* conexao, int Empresa, int Revenda, const QString& NotaFiscal,
                                     const QString& SerieNotaFiscal, const QString& Transacao, const QString& Contador,

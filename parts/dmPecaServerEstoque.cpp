@@ -105,13 +105,15 @@ bool TdmPecaServer::ExisteQuantidadeNegativa(int Empresa, int Revenda, int Item)
 void TdmPecaServer::AtualizaFCIItem(TSQLConnection* conexao, const QString& Operacao, int Empresa, int Revenda,
                                     const QString& Tipo, const QString& Subtipo, int Item, const QString& CodigosFCI,
                                     const QString& PrecosImportacao, const QString& QtdesFCI,
-                                    const QDateTime& DataEntrada, double /*Quantidade*/) {
+                                    const QDateTime& DataEntrada, double /*Quantidade*/,
+                                    const QVariantList& OrigemNota) {
   TComandosNota c(conexao);
   const int codigos = static_cast<int>(CodigosFCI.count(u',')) + 1;
   const int precos = static_cast<int>(PrecosImportacao.count(u';')) + 1;
   const bool lancamento = Operacao != QLatin1String("C") && Operacao != QLatin1String("E");
   const bool devolucao = Subtipo == QLatin1String("D");
   const QString onde = QStringLiteral(" where EMPRESA = ? and REVENDA = ? and ITEM_ESTOQUE = ? and CODIGO_FCI = ?");
+  auto origem = [&OrigemNota](int i) { return OrigemNota.size() == 7 ? OrigemNota.at(i) : QVariant(); };
   for (int i = 1; i <= codigos; ++i) {
     const QString codigo = codigos == 1 ? CodigosFCI : Campo(CodigosFCI, u',', i);
     const QString precoTxt = codigos == 1
@@ -136,10 +138,13 @@ void TdmPecaServer::AtualizaFCIItem(TSQLConnection* conexao, const QString& Oper
         if (c.Existe(QStringLiteral("select 1 from PEC_ITEM_REVENDA_FCI") + lote, chaveLote))
           soma("QTD_ENTRADA", qtd, lote, chaveLote);
         else
-          c.Executa(
-              QStringLiteral("insert into PEC_ITEM_REVENDA_FCI (EMPRESA, REVENDA, ITEM_ESTOQUE, DTA_ENTRADA, "
-                             "QTD_ENTRADA, QTD_SAIDA, CODIGO_FCI, PRC_IMPORTACAO_CI) values (?, ?, ?, ?, ?, 0, ?, ?)"),
-              {Empresa, Revenda, Item, DataEntrada, qtd, codigo, preco});
+          c.Executa(QStringLiteral(
+                        "insert into PEC_ITEM_REVENDA_FCI (EMPRESA, REVENDA, ITEM_ESTOQUE, DTA_ENTRADA, "
+                        "QTD_ENTRADA, QTD_SAIDA, CODIGO_FCI, PRC_IMPORTACAO_CI, NUMERO_NOTA_FISCAL, "
+                        "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, ORDEM) values (?, ?, ?, ?, ?, 0, ?, ?, ?, ?, "
+                        "?, ?, ?)"),
+                    {Empresa, Revenda, Item, DataEntrada, qtd, codigo, preco, origem(2), origem(3), origem(4),
+                     origem(5), origem(6)});
       } else if (Tipo == QLatin1String("E")) {
         soma("QTD_ENTRADA", qtd, onde, chave);
       } else if (Tipo == QLatin1String("S") && devolucao) {
@@ -148,7 +153,13 @@ void TdmPecaServer::AtualizaFCIItem(TSQLConnection* conexao, const QString& Oper
         soma("QTD_SAIDA", qtd, onde, chave);
       }
     } else if (Tipo == QLatin1String("E") && !devolucao) {
-      c.Executa(QStringLiteral("delete from PEC_ITEM_REVENDA_FCI") + lote, chaveLote);
+      if (OrigemNota.size() == 7)
+        c.Executa(QStringLiteral("delete from PEC_ITEM_REVENDA_FCI") + onde +
+                      QStringLiteral(" and NUMERO_NOTA_FISCAL = ? and SERIE_NOTA_FISCAL = ? and TIPO_TRANSACAO = ? "
+                                     "and CONTADOR = ? and ORDEM = ?"),
+                  chave + OrigemNota.mid(2));
+      else
+        c.Executa(QStringLiteral("delete from PEC_ITEM_REVENDA_FCI") + lote, chaveLote);
     } else if (Tipo != QLatin1String("E") && !devolucao) {
       soma("QTD_SAIDA", -qtd, onde, chave);
     } else if (Tipo != QLatin1String("E")) {

@@ -3,7 +3,8 @@
 // Every statement runs on the caller's connection and transaction, with its values bound. The
 // routine opens a savepoint before it touches anything: a refusal (results 1 and 2) or an error
 // (result 3) goes back to it, so that the note's tables are left as they were and the caller's
-// transaction stays open for the caller to decide; a success releases it.
+// transaction stays open for the caller to decide; a success releases it. A caller that has no
+// transaction open gets one of the posting's own, committed on success and rolled back otherwise.
 #include <QLoggingCategory>
 #include <QSet>
 #include <cmath>
@@ -116,7 +117,7 @@ int TdmPecaServer::Transaciona_Nota_Fiscal(TSQLConnection* conexao, int Empresa,
   FsPbMensagemTran.clear();
   FComandosUltimaPostagem = 0;
   std::unique_ptr<TComandosNota> c;
-  bool ponto = false;
+  bool ponto = false, propria = false;
   int resultado = 3;
   try {
     c = std::make_unique<TComandosNota>(conexao);
@@ -138,7 +139,12 @@ int TdmPecaServer::Transaciona_Nota_Fiscal(TSQLConnection* conexao, int Empresa,
     n.RevendaSessao = Aplicacao ? Aplicacao->Revenda() : Revenda;
     n.Usuario = Aplicacao ? Aplicacao->Usuario() : 0;
     n.Marca = Aplicacao ? Aplicacao->Marca() : QString();
-    c->Executa(QStringLiteral("savepoint POSTA_NOTA_PECAS"));
+    // The caller's transaction; a caller without one gets a transaction of the posting's own.
+    if (!conexao->InTransaction()) {
+      conexao->StartTransaction();
+      propria = true;
+    }
+    c->Comando(QStringLiteral("savepoint POSTA_NOTA_PECAS"));
     ponto = true;
     resultado = PostaNota(*c, n);
   } catch (const std::exception& e) {
@@ -150,7 +156,7 @@ int TdmPecaServer::Transaciona_Nota_Fiscal(TSQLConnection* conexao, int Empresa,
   }
   if (ponto) {
     try {
-      c->Executa(resultado == 0 ? QStringLiteral("release savepoint POSTA_NOTA_PECAS")
+      c->Comando(resultado == 0 ? QStringLiteral("release savepoint POSTA_NOTA_PECAS")
                                 : QStringLiteral("rollback to savepoint POSTA_NOTA_PECAS"));
     } catch (const std::exception& e) {
       qCWarning(lcPecaServer) << "savepoint of the posting:" << e.what();
@@ -158,6 +164,20 @@ int TdmPecaServer::Transaciona_Nota_Fiscal(TSQLConnection* conexao, int Empresa,
         FsPbMensagemTran = QString::fromUtf8(e.what());
         resultado = 3;
       }
+    }
+  }
+  if (propria) {
+    try {
+      if (resultado == 0)
+        conexao->Commit();
+      else
+        conexao->Rollback();
+    } catch (const std::exception& e) {
+      if (resultado == 0) {
+        FsPbMensagemTran = QString::fromUtf8(e.what());
+        resultado = 3;
+      }
+      if (conexao->InTransaction()) conexao->Rollback();
     }
   }
   if (c) FComandosUltimaPostagem = c->Contador();
@@ -517,7 +537,7 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
     n.DataFCI = n.DataFCI.addSecs(60);
     AtualizaFCIItem(c.Conexao(), n.Operacao, n.Empresa, n.Revenda, n.Direcao, n.Subtipo, l.Item, l.CodigoFCI,
                     l.PrcImportacao, l.QtdeCadaFCI.isEmpty() ? QString::number(q).replace(u'.', u',') : l.QtdeCadaFCI,
-                    n.DataFCI, q);
+                    n.DataFCI, q, Chave(n) + QVariantList{l.Ordem});
   }
   if (n.Boutique)
     c.Executa(QStringLiteral("insert into PEC_BOUTIQUE_ITEM (EMPRESA, REVENDA, DOCUMENTO, SEQUENCIA, ITEM_ESTOQUE, "
