@@ -105,6 +105,7 @@ class TdmPecaServer : public TComponent {
                               int pItemEstoque, bool pTodoEstoque, QVariant& plog, int pSessao,
                               bool pAtualizaEstPertenceTerceiros);
   bool ExisteQuantidadeNegativa(int Empresa, int Revenda, int Item);
+  bool ExisteQuantidadeNegativa(TComandosNota& c, int Empresa, int Revenda, int Item);
   // FCI lots of a note line. Lots are keyed by the line's entry time and the code, so each code
   // of a line keeps a lot of its own; a lot created by a posting also records the note line it came
   // from (OrigemNota: EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO,
@@ -114,6 +115,10 @@ class TdmPecaServer : public TComponent {
                        const QString& Subtipo, int Item, const QString& CodigosFCI, const QString& PrecosImportacao,
                        const QString& QtdesFCI, const QDateTime& DataEntrada, double Quantidade,
                        const QVariantList& OrigemNota = {});
+  // The same on the statements of a posting (prepared once for all its lines).
+  void AtualizaFCIItem(TComandosNota& c, const QString& Operacao, int Empresa, int Revenda, const QString& Tipo,
+                       const QString& Subtipo, int Item, const QString& CodigosFCI, const QString& PrecosImportacao,
+                       const QString& QtdesFCI, const QDateTime& DataEntrada, const QVariantList& OrigemNota);
   // Simple-billing invoice: raises or lowers the future-delivery or future-sale quantities.
   bool TransacionaNotaSimplesFatura(TSQLConnection* conexao, int Empresa, int Revenda, const QString& NotaFiscal,
                                     const QString& SerieNotaFiscal, const QString& Transacao, const QString& Contador,

@@ -88,6 +88,10 @@ bool TdmPecaServer::AcertaEstoqueCompletoC(TSQLConnection* pConexao, int pEmpres
 
 bool TdmPecaServer::ExisteQuantidadeNegativa(int Empresa, int Revenda, int Item) {
   TComandosNota c(dmConexao ? dmConexao->SQLConnection : nullptr);
+  return ExisteQuantidadeNegativa(c, Empresa, Revenda, Item);
+}
+
+bool TdmPecaServer::ExisteQuantidadeNegativa(TComandosNota& c, int Empresa, int Revenda, int Item) {
   QSqlQuery& q = c.Consulta(
       QStringLiteral("select QTD_NEGOCIACAO, QTD_ALOCADA, QTD_ORCADA, QTD_LITIGIO, QTD_TRANSITO, QTD_TERCEIROS, "
                      "QTD_PERTENCE_TERCEIROS, QTD_ENTREGA_FUTURA, QTD_VENDA_FUTURA, QTD_ORDEM, QTD_BOUTIQUE, "
@@ -108,6 +112,14 @@ void TdmPecaServer::AtualizaFCIItem(TSQLConnection* conexao, const QString& Oper
                                     const QDateTime& DataEntrada, double /*Quantidade*/,
                                     const QVariantList& OrigemNota) {
   TComandosNota c(conexao);
+  AtualizaFCIItem(c, Operacao, Empresa, Revenda, Tipo, Subtipo, Item, CodigosFCI, PrecosImportacao, QtdesFCI,
+                  DataEntrada, OrigemNota);
+}
+
+void TdmPecaServer::AtualizaFCIItem(TComandosNota& c, const QString& Operacao, int Empresa, int Revenda,
+                                    const QString& Tipo, const QString& Subtipo, int Item, const QString& CodigosFCI,
+                                    const QString& PrecosImportacao, const QString& QtdesFCI,
+                                    const QDateTime& DataEntrada, const QVariantList& OrigemNota) {
   const int codigos = static_cast<int>(CodigosFCI.count(u',')) + 1;
   const int precos = static_cast<int>(PrecosImportacao.count(u';')) + 1;
   const bool lancamento = Operacao != QLatin1String("C") && Operacao != QLatin1String("E");
@@ -169,12 +181,12 @@ void TdmPecaServer::AtualizaFCIItem(TSQLConnection* conexao, const QString& Oper
       soma("QTD_SAIDA", qtd, onde, chave);
       soma("QTD_ENTRADA", -qtd, onde, chave);
     }
+    // Neither quantity below zero (one statement; rows already at or above zero are left alone).
     c.Executa(
-        QStringLiteral("update PEC_ITEM_REVENDA_FCI set QTD_SAIDA = 0") + onde + QStringLiteral(" and QTD_SAIDA < 0"),
+        QStringLiteral("update PEC_ITEM_REVENDA_FCI set QTD_SAIDA = case when QTD_SAIDA < 0 then 0 else QTD_SAIDA "
+                       "end, QTD_ENTRADA = case when QTD_ENTRADA < 0 then 0 else QTD_ENTRADA end") +
+            onde + QStringLiteral(" and (QTD_SAIDA < 0 or QTD_ENTRADA < 0)"),
         chave);
-    c.Executa(QStringLiteral("update PEC_ITEM_REVENDA_FCI set QTD_ENTRADA = 0") + onde +
-                  QStringLiteral(" and QTD_ENTRADA < 0"),
-              chave);
   }
 }
 

@@ -61,6 +61,11 @@ struct TNotaPostagem {
   int ItemAnterior = -1;
   QString PedidoAnterior;
   QString PedidoUltimaEntrada;
+  // Read once a note: settings the lines do not change.
+  bool GarantiaTerceiros = false;
+  bool BalcaoComprometido = false;
+  bool OrcamentosFechados = false;
+  QString MarcaRevenda;
 };
 
 // One line of the note, with the values the phases derive.
@@ -75,6 +80,8 @@ struct TLinhaPostagem {
   double CustoEstoqueTotal = 0, ValorCusto = 0, ValorCustoSemST = 0, RetidoBase = 0, RetidoValor = 0, CustoUnitario = 0,
          QtdConferencia = 0, QtdCompromete = 0;
   bool PedidoPendente = false;
+  bool UltimaCompra = false;
+  double ValorUnitario = 0;
 };
 
 namespace {
@@ -348,6 +355,12 @@ int TdmPecaServer::PostaNota(TComandosNota& c, TNotaPostagem& n) {
   LeConfiguracoes(c, n);
   LeCabecalho(c, n);
   ContatoVeiculo(c, n);
+  n.GarantiaTerceiros = Aplicacao && Aplicacao->UtilizaGarantiaRemessaPertencenteTerceiro();
+  n.BalcaoComprometido = c.Existe(QStringLiteral("select 1 from PEC_PECA_BALCAO where EMPRESA = ? and REVENDA = ? and "
+                                                 "ATENDE_BALCAO = ? and COMPROMETIDO = 'S'"),
+                                  {n.Empresa, n.Revenda, n.Contato});
+  n.MarcaRevenda = Txt(c.Escalar(QStringLiteral("select MARCA from GER_REVENDA where EMPRESA = ? and REVENDA = ?"),
+                                 {n.Empresa, n.Revenda}));
   {
     QDate banco;
     if (dmGeralServer) banco = DateTimeToQDate(StrToDateTimeDef(dmGeralServer->DataBD(), 0));
@@ -472,21 +485,21 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
     if (proc.month() == n.DataBanco.month()) {
       const QDate ini(proc.year(), proc.month(), 1);
       const QDate fim = ini.addMonths(1).addDays(-1);
-      const int outras =
-          c.Escalar(QStringLiteral("select count(*) from FAT_MOVIMENTO_ITEM I join FAT_MOVIMENTO_CAPA C on "
-                                   "C.EMPRESA = I.EMPRESA and C.REVENDA = I.REVENDA and "
-                                   "C.NUMERO_NOTA_FISCAL = I.NUMERO_NOTA_FISCAL and C.SERIE_NOTA_FISCAL "
-                                   "= I.SERIE_NOTA_FISCAL and C.TIPO_TRANSACAO = I.TIPO_TRANSACAO and "
-                                   "C.CONTADOR = I.CONTADOR where I.EMPRESA = ? and I.REVENDA = ? and "
-                                   "I.ITEM_ESTOQUE = ? and C.STATUS = 'F' and C.DTA_ENTRADA_SAIDA "
-                                   "between ? and ? and C.NUMERO_NOTA_FISCAL <> ?"),
-                    {n.Empresa, n.Revenda, l.ItemProprio, ini, fim, n.NotaFiscal})
-              .toInt();
-      if (outras == 0)
-        c.Executa(QStringLiteral("update PEC_ITEM_REVENDA set DEMANDA_BALCAO = 0, DEMANDA_OFICINA = 0, "
-                                 "DEMANDA_TELEMARK = 0, OCORRENCIA_VENDAS = 0, DEMANDA_MES = 0") +
-                      kOnde,
-                  Item(n, l.ItemProprio));
+      // One statement: rows already at zero, and items with another final note of the month, are
+      // left alone.
+      c.Executa(
+          QStringLiteral("update PEC_ITEM_REVENDA R set DEMANDA_BALCAO = 0, DEMANDA_OFICINA = 0, "
+                         "DEMANDA_TELEMARK = 0, OCORRENCIA_VENDAS = 0, DEMANDA_MES = 0 where R.EMPRESA = ? and "
+                         "R.REVENDA = ? and R.ITEM_ESTOQUE = ? and (coalesce(R.DEMANDA_BALCAO, 0) <> 0 or "
+                         "coalesce(R.DEMANDA_OFICINA, 0) <> 0 or coalesce(R.DEMANDA_TELEMARK, 0) <> 0 or "
+                         "coalesce(R.OCORRENCIA_VENDAS, 0) <> 0 or coalesce(R.DEMANDA_MES, 0) <> 0) and not exists "
+                         "(select 1 from FAT_MOVIMENTO_ITEM I join FAT_MOVIMENTO_CAPA C on C.EMPRESA = I.EMPRESA "
+                         "and C.REVENDA = I.REVENDA and C.NUMERO_NOTA_FISCAL = I.NUMERO_NOTA_FISCAL and "
+                         "C.SERIE_NOTA_FISCAL = I.SERIE_NOTA_FISCAL and C.TIPO_TRANSACAO = I.TIPO_TRANSACAO and "
+                         "C.CONTADOR = I.CONTADOR where I.EMPRESA = R.EMPRESA and I.REVENDA = R.REVENDA and "
+                         "I.ITEM_ESTOQUE = R.ITEM_ESTOQUE and C.STATUS = 'F' and C.DTA_ENTRADA_SAIDA between ? "
+                         "and ? and C.NUMERO_NOTA_FISCAL <> ?)"),
+          {n.Empresa, n.Revenda, l.ItemProprio, ini, fim, n.NotaFiscal});
     }
   }
 
@@ -535,9 +548,9 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
   // FCI lots.
   if (!l.CodigoFCI.isEmpty()) {
     n.DataFCI = n.DataFCI.addSecs(60);
-    AtualizaFCIItem(c.Conexao(), n.Operacao, n.Empresa, n.Revenda, n.Direcao, n.Subtipo, l.Item, l.CodigoFCI,
-                    l.PrcImportacao, l.QtdeCadaFCI.isEmpty() ? QString::number(q).replace(u'.', u',') : l.QtdeCadaFCI,
-                    n.DataFCI, q, Chave(n) + QVariantList{l.Ordem});
+    AtualizaFCIItem(c, n.Operacao, n.Empresa, n.Revenda, n.Direcao, n.Subtipo, l.Item, l.CodigoFCI, l.PrcImportacao,
+                    l.QtdeCadaFCI.isEmpty() ? QString::number(q).replace(u'.', u',') : l.QtdeCadaFCI, n.DataFCI,
+                    Chave(n) + QVariantList{l.Ordem});
   }
   if (n.Boutique)
     c.Executa(QStringLiteral("insert into PEC_BOUTIQUE_ITEM (EMPRESA, REVENDA, DOCUMENTO, SEQUENCIA, ITEM_ESTOQUE, "
@@ -621,7 +634,7 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
             QStringLiteral("Quantidade em Estoque do Item [%1] não permite Cancelamento/Exclusão.").arg(publico);
         return 1;
       }
-      if (ExisteQuantidadeNegativa(n.Empresa, n.Revenda, l.ItemProprio)) {
+      if (ExisteQuantidadeNegativa(c, n.Empresa, n.Revenda, l.ItemProprio)) {
         FsPbMensagemTran = QStringLiteral("Item [%1] possui quantidade negativa. Verificar!").arg(publico);
         return 2;
       }
@@ -631,7 +644,7 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
                                   n.SubtipoRef == QLatin1String("S");
     if (!retornoTerceiros) {
       bool terceiros = false;
-      if (Aplicacao && Aplicacao->UtilizaGarantiaRemessaPertencenteTerceiro()) {
+      if (n.GarantiaTerceiros) {
         const QString tipo = Txt(
             c.Escalar(QStringLiteral("select TIPO from FAT_TIPO_TRANSACAO where TIPO_TRANSACAO = ?"), {n.Transacao}));
         auto cfopRemessa = [&](const QString& sql, const QVariantList& v) {
@@ -802,22 +815,25 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
     }
     // Reservations a sale consumes.
     if (Subtipo(n, "DINT") && lanca) {
+      // Only items on committed counter lines of the contact move: none when it has none.
       if (n.OrigemContato != QLatin1String("O")) {
-        for (const auto& [col, boutique] :
-             {std::pair{"QTD_NEGOCIACAO", "N"}, std::pair{"QTD_NEGOCIACAO_BOUTIQUE", "S"}}) {
-          const QString cc = QLatin1String(col);
-          const QString naBalcao = QStringLiteral(
-              " and exists (select 1 from PEC_PECA_BALCAO B where B.EMPRESA = PEC_ITEM_REVENDA.EMPRESA and B.REVENDA = "
-              "PEC_ITEM_REVENDA.REVENDA and B.ITEM_ESTOQUE = PEC_ITEM_REVENDA.ITEM_ESTOQUE and B.ATENDE_BALCAO = ? "
-              "and B.CONTATO_BOUTIQUE = ? and B.COMPROMETIDO = 'S')");
-          const QVariantList extra{n.Contato, QString::fromLatin1(boutique)};
-          c.Executa(QStringLiteral("update PEC_ITEM_REVENDA set %1 = 0").arg(cc) + kOnde +
-                        QStringLiteral(" and coalesce(%1, 0) <= ?").arg(cc) + naBalcao,
-                    item + QVariantList{q} + extra);
-          c.Executa(QStringLiteral("update PEC_ITEM_REVENDA set %1 = %1 - ?").arg(cc) + kOnde +
-                        QStringLiteral(" and %1 > ?").arg(cc) + naBalcao,
-                    QVariantList{q} + item + QVariantList{q} + extra);
-        }
+        if (n.BalcaoComprometido)
+          for (const auto& [col, boutique] :
+               {std::pair{"QTD_NEGOCIACAO", "N"}, std::pair{"QTD_NEGOCIACAO_BOUTIQUE", "S"}}) {
+            const QString cc = QLatin1String(col);
+            const QString naBalcao = QStringLiteral(
+                " and exists (select 1 from PEC_PECA_BALCAO B where B.EMPRESA = PEC_ITEM_REVENDA.EMPRESA and B.REVENDA "
+                "= "
+                "PEC_ITEM_REVENDA.REVENDA and B.ITEM_ESTOQUE = PEC_ITEM_REVENDA.ITEM_ESTOQUE and B.ATENDE_BALCAO = ? "
+                "and B.CONTATO_BOUTIQUE = ? and B.COMPROMETIDO = 'S')");
+            const QVariantList extra{n.Contato, QString::fromLatin1(boutique)};
+            c.Executa(QStringLiteral("update PEC_ITEM_REVENDA set %1 = 0").arg(cc) + kOnde +
+                          QStringLiteral(" and coalesce(%1, 0) <= ?").arg(cc) + naBalcao,
+                      item + QVariantList{q} + extra);
+            c.Executa(QStringLiteral("update PEC_ITEM_REVENDA set %1 = %1 - ?").arg(cc) + kOnde +
+                          QStringLiteral(" and %1 > ?").arg(cc) + naBalcao,
+                      QVariantList{q} + item + QVariantList{q} + extra);
+          }
       } else {
         c.Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_ALOCADA = 0") + kOnde +
                       QStringLiteral(" and coalesce(QTD_ALOCADA, 0) <= ?"),
@@ -826,10 +842,14 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
                       QStringLiteral(" and QTD_ALOCADA > ?"),
                   QVariantList{q} + item + QVariantList{q});
       }
-      c.Executa(
-          QStringLiteral("update OFI_ORCAMENTO set SITUACAO = 9 where EMPRESA = ? and REVENDA = ? and CONTATO = ? "
-                         "and SITUACAO <> 8"),
-          {n.Empresa, n.Revenda, n.Contato});
+      // The budgets of the contact, once a note (the same rows for every line).
+      if (!n.OrcamentosFechados) {
+        n.OrcamentosFechados = true;
+        c.Executa(
+            QStringLiteral("update OFI_ORCAMENTO set SITUACAO = 9 where EMPRESA = ? and REVENDA = ? and CONTATO = ? "
+                           "and SITUACAO <> 8 and SITUACAO <> 9"),
+            {n.Empresa, n.Revenda, n.Contato});
+      }
     }
     // Automatic sale price and last purchase.
     if (entrada && n.Subtipo == QLatin1String("N") && lanca) {
@@ -898,10 +918,9 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
           }
         }
       }
-      c.Executa(
-          QStringLiteral("update PEC_ITEM_REVENDA set DTA_ULT_COMPRA = ?, QTD_ULT_COMPRA = ?, CUS_ULT_COMPRA = ?") +
-              kOnde,
-          QVariantList{n.DtaDocumento, q, unitario} + item);
+      // The last purchase is written with the last entry below (one statement for the row).
+      l.UltimaCompra = true;
+      l.ValorUnitario = unitario;
     }
   }
 
@@ -994,13 +1013,23 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
               item);
   }
   // Entry and exit stamps.
-  if (entrada && lanca)
-    c.Executa(
-        QStringLiteral("update PEC_ITEM_REVENDA set DTA_ULT_ENTRADA = ?, QTD_ULT_ENTRADA = ?, DTA_ESTOQUE_ALTERADO "
-                       "= ?, CUS_ULT_ENTRADA = ?") +
-            kOnde,
-        QVariantList{n.DtaEntradaSaida, q, QDateTime::currentDateTime(), l.CustoUnitario} + item);
-  if (entrada && Subtipo(n, "ANT"))
+  if (entrada && lanca) {
+    // Last entry, the last purchase of a purchase entry, and the first entry of A, N and T in one
+    // statement (an entry posted with "N").
+    QString sql = QStringLiteral(
+        "update PEC_ITEM_REVENDA set DTA_ULT_ENTRADA = ?, QTD_ULT_ENTRADA = ?, DTA_ESTOQUE_ALTERADO = ?, "
+        "CUS_ULT_ENTRADA = ?");
+    QVariantList v{n.DtaEntradaSaida, q, QDateTime::currentDateTime(), l.CustoUnitario};
+    if (l.UltimaCompra) {
+      sql += QStringLiteral(", DTA_ULT_COMPRA = ?, QTD_ULT_COMPRA = ?, CUS_ULT_COMPRA = ?");
+      v << n.DtaDocumento << q << l.ValorUnitario;
+    }
+    if (Subtipo(n, "ANT")) {
+      sql += QStringLiteral(", DTA_PRIM_ENTRADA = case when DTA_PRIM_ENTRADA = ? then ? else DTA_PRIM_ENTRADA end");
+      v << QDate(1900, 1, 1) << n.DtaEntradaSaida;
+    }
+    c.Executa(sql + kOnde, v + item);
+  } else if (entrada && Subtipo(n, "ANT"))
     c.Executa(QStringLiteral("update PEC_ITEM_REVENDA set DTA_PRIM_ENTRADA = ?") + kOnde +
                   QStringLiteral(" and DTA_PRIM_ENTRADA = ?"),
               QVariantList{n.DtaEntradaSaida} + item + QVariantList{QDate(1900, 1, 1)});
@@ -1278,8 +1307,7 @@ void TdmPecaServer::ChegadaPendentes(TComandosNota& c, TNotaPostagem& n, TLinhaP
 }
 
 void TdmPecaServer::AvisoDivergencia(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l) {
-  const QString marca = Txt(c.Escalar(QStringLiteral("select MARCA from GER_REVENDA where EMPRESA = ? and REVENDA = ?"),
-                                      {n.Empresa, n.Revenda}));
+  const QString& marca = n.MarcaRevenda;
   if (marca != QLatin1String("FORD") && marca != QLatin1String("GM")) return;
   const bool ford = marca == QLatin1String("FORD");
   const int revPedido = !l.RevendaPedido.isEmpty() ? l.RevendaPedido.toInt() : l.RevendaLinha;
@@ -1464,33 +1492,42 @@ void TdmPecaServer::Recalcula(TComandosNota& c, TNotaPostagem& n) {
     if (feitos.contains(item)) continue;
     feitos.insert(item);
     const QVariantList chave{n.Empresa, n.Revenda, item};
-    const double solicitado = Num(c.Escalar(
-        QStringLiteral("select sum(PS.QTD_ALOCADA) from OFI_PECA_SOLICITADA PS join OFI_SOLICITACAO S on S.EMPRESA = "
-                       "PS.EMPRESA and S.REVENDA = PS.REVENDA and S.CONTATO = PS.CONTATO and S.NRO_SOLICITACAO = "
-                       "PS.NRO_SOLICITACAO where PS.EMPRESA = ? and PS.REVENDA = ? and PS.ITEM_ESTOQUE = ? and "
-                       "PS.SITUACAO in (2, 4) and coalesce(S.GAR_RECALL_FCA, 'N') = 'N'"),
-        chave));
+    // The note contact's committed counter lines of the item give their commitment back.
+    if (n.BalcaoComprometido)
+      c.Executa(QStringLiteral("update PEC_PECA_BALCAO set QTDE_COMPROMETIDA = 0 where EMPRESA = ? and REVENDA = ? and "
+                               "ITEM_ESTOQUE = ? and ATENDE_BALCAO = ? and COMPROMETIDO = 'S'"),
+                chave + QVariantList{n.Contato});
+    // The reservation sums of the item, in one query: requested, on service orders (other contacts
+    // and orders, and the note's own of another service kind), counter and boutique commitments.
     const QString somaOS = QStringLiteral(
-        "select sum(OS.QUANTIDADE) from OFI_PECA_OS OS join OFI_SOLICITACAO S on S.EMPRESA = OS.EMPRESA and S.REVENDA "
-        "= "
-        "OS.REVENDA and S.CONTATO = OS.CONTATO and S.NRO_SOLICITACAO = OS.NRO_SOLICITACAO where OS.EMPRESA = ? and "
+        "(select sum(OS.QUANTIDADE) from OFI_PECA_OS OS join OFI_SOLICITACAO S on S.EMPRESA = OS.EMPRESA and S.REVENDA "
+        "= OS.REVENDA and S.CONTATO = OS.CONTATO and S.NRO_SOLICITACAO = OS.NRO_SOLICITACAO where OS.EMPRESA = ? and "
         "OS.REVENDA = ? and OS.ITEM_ESTOQUE = ? and OS.SITUACAO = 'R' and OS.TIPO_LANCAMENTO in (1, 2) and "
-        "coalesce(S.GAR_RECALL_FCA, 'N') = 'N'");
-    double naOS = Num(c.Escalar(somaOS + QStringLiteral(" and not (OS.CONTATO = ? and OS.NRO_OS = ?)"),
-                                chave + QVariantList{n.Contato, n.NroOS}));
-    naOS +=
-        Num(c.Escalar(somaOS + QStringLiteral(" and OS.CONTATO = ? and OS.NRO_OS = ? and coalesce(S.TIPO_SERVICO_OS, "
-                                              "'') <> ?"),
-                      chave + QVariantList{n.Contato, n.NroOS, n.TipoOS}));
-    if (naOS < 0) naOS = 0;
-    c.Executa(QStringLiteral("update PEC_PECA_BALCAO set QTDE_COMPROMETIDA = 0 where EMPRESA = ? and REVENDA = ? and "
-                             "ITEM_ESTOQUE = ? and ATENDE_BALCAO = ? and COMPROMETIDO = 'S'"),
-              chave + QVariantList{n.Contato});
+        "coalesce(S.GAR_RECALL_FCA, 'N') = 'N' and %1)");
     const QString balcao = QStringLiteral(
-        "select sum(QTDE_COMPROMETIDA) from PEC_PECA_BALCAO where EMPRESA = ? and REVENDA "
-        "= ? and ITEM_ESTOQUE = ? and COMPROMETIDO = 'S' and CONTATO_BOUTIQUE = ?");
-    const double negociacao = Num(c.Escalar(balcao, chave + QVariantList{QStringLiteral("N")}));
-    const double boutique = Num(c.Escalar(balcao, chave + QVariantList{QStringLiteral("S")}));
+        "(select sum(QTDE_COMPROMETIDA) from PEC_PECA_BALCAO where EMPRESA = ? and REVENDA = ? and ITEM_ESTOQUE = ? "
+        "and "
+        "COMPROMETIDO = 'S' and CONTATO_BOUTIQUE = '%1')");
+    QSqlQuery& somas = c.Consulta(
+        QStringLiteral("select (select sum(PS.QTD_ALOCADA) from OFI_PECA_SOLICITADA PS join OFI_SOLICITACAO S on "
+                       "S.EMPRESA = PS.EMPRESA and S.REVENDA = PS.REVENDA and S.CONTATO = PS.CONTATO and "
+                       "S.NRO_SOLICITACAO = PS.NRO_SOLICITACAO where PS.EMPRESA = ? and PS.REVENDA = ? and "
+                       "PS.ITEM_ESTOQUE = ? and PS.SITUACAO in (2, 4) and coalesce(S.GAR_RECALL_FCA, 'N') = 'N'), ") +
+            somaOS.arg(QStringLiteral("not (OS.CONTATO = ? and OS.NRO_OS = ?)")) + QStringLiteral(", ") +
+            somaOS.arg(QStringLiteral("OS.CONTATO = ? and OS.NRO_OS = ? and coalesce(S.TIPO_SERVICO_OS, '') <> ?")) +
+            QStringLiteral(", ") + balcao.arg(u'N') + QStringLiteral(", ") + balcao.arg(u'S') +
+            QStringLiteral(" from RDB$DATABASE"),
+        chave + chave + QVariantList{n.Contato, n.NroOS} + chave + QVariantList{n.Contato, n.NroOS, n.TipoOS} + chave +
+            chave);
+    double solicitado = 0, naOS = 0, negociacao = 0, boutique = 0;
+    if (somas.next()) {
+      solicitado = Num(somas.value(0));
+      naOS = Num(somas.value(1)) + Num(somas.value(2));
+      negociacao = Num(somas.value(3));
+      boutique = Num(somas.value(4));
+    }
+    somas.finish();
+    if (naOS < 0) naOS = 0;
     QStringList sets{QStringLiteral("QTD_ORCADA = ?"), QStringLiteral("QTD_ALOCADA = ?"),
                      QStringLiteral("QTD_NEGOCIACAO_BOUTIQUE = ?"), QStringLiteral("QTD_NEGOCIACAO = ?")};
     QVariantList v{solicitado, naOS, boutique, negociacao};
@@ -1508,8 +1545,12 @@ void TdmPecaServer::Recalcula(TComandosNota& c, TNotaPostagem& n) {
       sets.removeAt(fora);
       v.removeAt(fora);
     }
-    c.UltimoAtualiza = QStringLiteral("update PEC_ITEM_REVENDA set ") + sets.join(QStringLiteral(", ")) + kOnde;
-    c.Executa(c.UltimoAtualiza, v + chave);
+    // Rows that already hold the sums are not rewritten.
+    QStringList difere;
+    for (const QString& a : sets) difere << QStringLiteral("coalesce(%1, 0) <> ?").arg(a.section(u' ', 0, 0));
+    c.UltimoAtualiza = QStringLiteral("update PEC_ITEM_REVENDA set ") + sets.join(QStringLiteral(", ")) + kOnde +
+                       QStringLiteral(" and (") + difere.join(QStringLiteral(" or ")) + u')';
+    c.Executa(c.UltimoAtualiza, v + chave + v);
     if (dmGeralServer && n.DtaEntradaSaida.isValid()) {
       const QString data = DateToStr(DateTimeFromQDate(n.DtaEntradaSaida.toDate()));
       if (!dmGeralServer->LancaEncerramentoItem(n.Empresa, n.Revenda, item, data, false))
