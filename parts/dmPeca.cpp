@@ -4,6 +4,7 @@
 #include "core/ClientBinding.h"
 #include "core/SQLDataSetQuarn.h"
 #include "core/dmConexao.h"
+#include "parts/ComandosNota.h"
 #include "parts/dmPecaServer.h"
 #include "platform/data/ClientDataSet.h"
 
@@ -90,13 +91,19 @@ void TdmPeca::VinculaProviderBeforeOpen(TDataSet& DataSet) {
 int TdmPeca::ShowModalQuarn() { return Aplicacao ? Aplicacao->SolicitaFormularioWeb(*this) : 0; }
 
 namespace {
+// A column of the session's parts parameters; empty when the row is missing or the query fails.
 QString ParametroPecas(const char* coluna) {
   if (!dmConexao || !Aplicacao) return QString();
-  // The column comes from the two fixed names of the callers.
-  return dmConexao->ExecutaSQLString(QStringLiteral("select %1 from PEC_PARAMETRO where EMPRESA = %2 and REVENDA = %3")
-                                         .arg(QString::fromLatin1(coluna))
-                                         .arg(Aplicacao->Empresa())
-                                         .arg(Aplicacao->Revenda()));
+  try {
+    TComandosNota c(dmConexao->SQLConnection);
+    // The column is one of the two fixed names of the callers.
+    const QVariant v = c.Escalar(QStringLiteral("select %1 from PEC_PARAMETRO where EMPRESA = ? and REVENDA = ?")
+                                     .arg(QString::fromLatin1(coluna)),
+                                 {Aplicacao->Empresa(), Aplicacao->Revenda()});
+    return Txt(v);
+  } catch (const std::exception&) {
+    return QString();
+  }
 }
 }  // namespace
 

@@ -65,6 +65,7 @@ struct TNotaPostagem {
   bool GarantiaTerceiros = false;
   bool BalcaoComprometido = false;
   bool OrcamentosFechados = false;
+  bool OrdensCumminsCanceladas = false;
   QString MarcaRevenda;
 };
 
@@ -597,6 +598,26 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
   if (n.EntregaFutura == QLatin1String("S") && entrada) futura("QTD_ENTREGA_FUTURA", -s);
   if (n.VendaFutura == QLatin1String("S") && saida) futura("QTD_VENDA_FUTURA", s);
 
+  // Cummins order quantity of the exits of an order note.
+  if (saida && n.NotaOrdem == QLatin1String("S") && n.Marca == QLatin1String("CUMI")) {
+    if (n.Operacao != QLatin1String("C")) {
+      QString sql = QStringLiteral("update PEC_ITEM_REVENDA set QTD_ORDEM = coalesce(QTD_ORDEM, 0) + ?") + kOnde;
+      QVariantList v = QVariantList{s * q} + item;
+      if (s < 0) {
+        sql += QStringLiteral(" and coalesce(QTD_ORDEM, 0) >= ?");
+        v << q;
+      }
+      c.Executa(sql, v);
+      c.Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_ORDEM = 0") + kOnde +
+                    QStringLiteral(" and coalesce(QTD_ORDEM, 0) < 0.01 and QTD_ORDEM <> 0"),
+                item);
+    } else if (!n.OrdensCumminsCanceladas) {
+      n.OrdensCumminsCanceladas = true;
+      c.Executa(QStringLiteral("update CUM_NF_ORDEM_ITEM set STATUS = 'C' where EMPRESA = ? and REVENDA = ? and "
+                               "CONTATO = ?"),
+                {n.EmpresaSessao, n.RevendaSessao, n.Contato});
+    }
+  }
   if (Subtipo(n, "ADINT")) {
     // Ordered quantity of an entry that fills an order.
     if (s > 0 && !l.Pedido.isEmpty()) {

@@ -481,3 +481,47 @@ TEST_F(PostagemTeste, SimpleBillingMovesOnlyThePendingQuantities) {
   EXPECT_FALSE(Servidor().VerificaSeNotaCumpas(con->SQLConnection, 1, 2, 4000, "1", "S01", 0));
   EXPECT_TRUE(Servidor().VerificaSeNotaCumpas(con->SQLConnection, 1, 2, 4000, "2", "S01", 0));
 }
+
+TEST_F(PostagemTeste, BuyBackReturnWaitsInTheConferenceAndItsCancellationReleasesTheBuyBack) {
+  NotaCompra();
+  ASSERT_EQ(Posta(1000, "E01", "N"), 0);
+  db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('D01', 'S', 'D')");
+  db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM) values (1, 2, 900, 'S')");
+  db->Exec("update PEC_ITEM_REVENDA set QTD_CONFERENCIA = 5 where REVENDA = 2 and ITEM_ESTOQUE = 10");
+  Capa(5000, "D01", 0, 900);
+  Linha(5000, "D01", 1, 10, 2, 40, 36);
+  db->Exec(
+      "insert into GMC_RECOMPRA (EMPRESA, REVENDA, RECOMPRA, ITEM_ESTOQUE, SITUACAO_ITEM, NUMERO_NOTA_SAIDA, "
+      "SERIE_NOTA_SAIDA, TIPO_TRANSACAO_SAIDA, CONTADOR_SAIDA, ORDEM_NOTA_SAIDA) values (1, 2, 1, 10, 'E', 5000, "
+      "'1', 'D01', 0, 1)");
+  ASSERT_EQ(Posta(5000, "D01", "N"), 0) << Servidor().getsPbMensagemTran().toStdString();
+  EXPECT_NEAR(Rev("QTD_CONTABIL", 10), 7, 1e-9);
+  EXPECT_NEAR(Rev("QTD_CONFERENCIA", 10), 3, 1e-9);
+  EXPECT_EQ(Valor("select SITUACAO_ITEM from GMC_RECOMPRA").toString().trimmed(), "E");  // posting leaves it
+  ASSERT_EQ(Posta(5000, "D01", "C"), 0) << Servidor().getsPbMensagemTran().toStdString();
+  EXPECT_NEAR(Rev("QTD_CONTABIL", 10), 9, 1e-9);
+  EXPECT_NEAR(Rev("QTD_CONFERENCIA", 10), 5, 1e-9);
+  EXPECT_EQ(Valor("select SITUACAO_ITEM from GMC_RECOMPRA").toString().trimmed(), "C");
+  EXPECT_TRUE(Valor("select NUMERO_NOTA_SAIDA from GMC_RECOMPRA").isNull());
+  EXPECT_EQ(Valor("select CONTADOR_SAIDA from GMC_RECOMPRA").toInt(), 0);
+}
+
+TEST_F(PostagemTeste, CumminsOrderQuantityOfAnOrderNote) {
+  NotaCompra();
+  ASSERT_EQ(Posta(1000, "E01", "N"), 0);
+  apl->SetMarca("CUMI");
+  db->Exec(
+      "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO, NOTA_ORDEM) values "
+      "('S02', 'S', 'N', 'S')");
+  db->Exec("update PEC_ITEM_REVENDA set QTD_ORDEM = 5 where REVENDA = 2 and ITEM_ESTOQUE = 10");
+  db->Exec(
+      "insert into CUM_NF_ORDEM_ITEM (EMPRESA, REVENDA, CONTATO, ITEM_ESTOQUE, STATUS) values (1, 2, 901, 10, 'A')");
+  Capa(6000, "S02", 50, 901);
+  Linha(6000, "S02", 1, 10, 2, 40, 36);
+  ASSERT_EQ(Posta(6000, "S02", "N"), 0) << Servidor().getsPbMensagemTran().toStdString();
+  EXPECT_NEAR(Rev("QTD_ORDEM", 10), 3, 1e-9);
+  // The cancellation closes the contact's order lines and leaves the quantity as it is.
+  ASSERT_EQ(Posta(6000, "S02", "C"), 0) << Servidor().getsPbMensagemTran().toStdString();
+  EXPECT_NEAR(Rev("QTD_ORDEM", 10), 3, 1e-9);
+  EXPECT_EQ(Valor("select STATUS from CUM_NF_ORDEM_ITEM").toString().trimmed(), "C");
+}
