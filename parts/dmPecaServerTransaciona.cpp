@@ -66,6 +66,7 @@ struct TNotaPostagem {
   bool BalcaoComprometido = false;
   bool OrcamentosFechados = false;
   bool OrdensCumminsCanceladas = false;
+  QDateTime DataMensagem;  // time of the last internal message sent by the posting
   QString MarcaRevenda;
 };
 
@@ -1124,8 +1125,8 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
       c.Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_PEDIDA = coalesce(QTD_PEDIDA, 0) + ?") + kOnde,
                 QVariantList{q} + item);
     }
-    if (lanca) ChegadaPendentes(c, n, l);
   }
+  if (entrada && lanca) ChegadaPendentes(c, n, l);
   // End of the line: a stock that is gone takes its value along; a stock without value gets one.
   {
     QSqlQuery& f = c.Consulta(QStringLiteral("select QTD_CONTABIL, VAL_ESTOQUE from PEC_ITEM_REVENDA") + kOnde, item);
@@ -1274,56 +1275,171 @@ void TdmPecaServer::ChegadaPendentes(TComandosNota& c, TNotaPostagem& n, TLinhaP
   if (l.Item == n.ItemAnterior && l.Pedido == n.PedidoAnterior) return;
   const QString colRevenda =
       n.Subtipo == QLatin1String("T") ? QStringLiteral("REVENDA") : QStringLiteral("REVENDA_PEDIDO");
-  const QVariantList filtro{n.Empresa, n.Revenda, l.ItemProprio, l.Pedido};
-  const QString base = QStringLiteral(
-                           " from OFI_PECA_PENDENTE where EMPRESA = ? and %1 = ? and ITEM_ESTOQUE = ? and "
-                           "PEDIDO = ?")
-                           .arg(colRevenda);
-  const QString esperando = QStringLiteral(
-      " and (STATUS_PROVIDENCIA in ('0','2','3','6') or (STATUS_PROVIDENCIA = '1' and REVENDA_PEDIDO <> REVENDA))");
-  const double recebido = Num(c.Escalar(QStringLiteral("select sum(QUANTIDADE) from FAT_MOVIMENTO_ITEM") + kChaveNota +
-                                            QStringLiteral(" and ITEM_ESTOQUE = ? and PEDIDO = ?"),
-                                        Chave(n) + QVariantList{l.ItemProprio, l.Pedido}));
-  const double espera = Num(c.Escalar(QStringLiteral("select sum(QUANTIDADE)") + base + esperando, filtro));
-  if (espera <= 0.001) return;
-  // Arrival state: '5' at the ordering dealership; a wait of another dealership goes to '1' first.
-  const QString chega = QStringLiteral(
-      "update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = case when REVENDA = REVENDA_PEDIDO then '5' when "
-      "STATUS_PROVIDENCIA = '1' then '5' else '1' end, DTA_ULT_ALT = ?");
+  const QString ondeBase = QStringLiteral(" where EMPRESA = ? and %1 = ? and ITEM_ESTOQUE = ?").arg(colRevenda);
   const QDate hoje = DateTimeToQDate(n.Processamento);
-  if (recebido + 0.001 >= espera) {
-    c.Executa(chega + base.mid(QStringLiteral(" from OFI_PECA_PENDENTE").size()) + esperando,
-              QVariantList{hoje} + filtro);
-    return;
+  // Contacts and orders served wholly and in part.
+  QStringList contatosTotal, contatosParcial;
+  const bool comPedido = !l.Pedido.trimmed().isEmpty();
+  if (comPedido) {
+    const QVariantList filtro{n.Empresa, n.Revenda, l.ItemProprio, l.Pedido};
+    const QString onde = ondeBase + QStringLiteral(" and PEDIDO = ?");
+    const QString esperando = QStringLiteral(
+        " and (STATUS_PROVIDENCIA in ('0','2','3','6') or (STATUS_PROVIDENCIA = '1' and REVENDA_PEDIDO <> REVENDA))");
+    const double recebido = Num(c.Escalar(QStringLiteral("select sum(QUANTIDADE) from FAT_MOVIMENTO_ITEM") +
+                                              kChaveNota + QStringLiteral(" and ITEM_ESTOQUE = ? and PEDIDO = ?"),
+                                          Chave(n) + QVariantList{l.ItemProprio, l.Pedido}));
+    const double espera =
+        Num(c.Escalar(QStringLiteral("select sum(QUANTIDADE) from OFI_PECA_PENDENTE") + onde + esperando, filtro));
+    if (espera > 0.001) {
+      // Arrival state: '5' at the ordering dealership; a wait of another dealership goes to '1' first.
+      const QString chega = QStringLiteral(
+          "update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = case when REVENDA = REVENDA_PEDIDO then '5' when "
+          "STATUS_PROVIDENCIA = '1' then '5' else '1' end, DTA_ULT_ALT = ?");
+      // Oldest contacts first, while the received quantity lasts.
+      struct TEspera {
+        int Contato, Contador;
+        double Quantidade;
+      };
+      QList<TEspera> esperas;
+      QSqlQuery& q =
+          c.Consulta(QStringLiteral("select P.CONTATO, P.CONTADOR, P.QUANTIDADE from OFI_PECA_PENDENTE P "
+                                    "left join CAC_CONTATO C on C.EMPRESA = P.EMPRESA and C.REVENDA = "
+                                    "P.REVENDA and C.CONTATO = P.CONTATO where P.EMPRESA = ? and P.%1 = ? and "
+                                    "P.ITEM_ESTOQUE = ? and P.PEDIDO = ? and (P.STATUS_PROVIDENCIA in "
+                                    "('0','2','3','6') or (P.STATUS_PROVIDENCIA = '1' and P.REVENDA_PEDIDO "
+                                    "<> P.REVENDA)) order by C.DTA_CONTATO, P.CONTATO, P.CONTADOR")
+                         .arg(colRevenda),
+                     filtro);
+      while (q.next()) esperas.append({q.value(0).toInt(), q.value(1).toInt(), Num(q.value(2))});
+      q.finish();
+      double resta = recebido;
+      for (const TEspera& e : esperas) {
+        if (resta <= 0.001) break;
+        const QVariantList chave = filtro + QVariantList{e.Contato, e.Contador};
+        const QString ondeEspera = onde + QStringLiteral(" and CONTATO = ? and CONTADOR = ?");
+        if (resta + 0.001 < e.Quantidade) {
+          c.Executa(
+              QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '6', DTA_ULT_ALT = ?") + ondeEspera,
+              QVariantList{hoje} + chave);
+          if (!contatosParcial.contains(QString::number(e.Contato))) contatosParcial << QString::number(e.Contato);
+        } else {
+          c.Executa(chega + ondeEspera, QVariantList{hoje} + chave);
+          if (!contatosTotal.contains(QString::number(e.Contato))) contatosTotal << QString::number(e.Contato);
+        }
+        resta -= e.Quantidade;
+      }
+    }
   }
-  // Oldest contacts first, while the received quantity lasts.
-  struct TEspera {
-    int Contato, Contador;
-    double Quantidade;
+  // Who is told: the users of step "U" or "T" of the parameters, and the waiting contacts.
+  QString tipoAviso, semPedido;
+  int usuarioSemPedido = 0;
+  QSqlQuery& p = c.Consulta(QStringLiteral("select TIPO_AVISO_RECEBIMENTO, NOTIFICACAO_SEM_PEDIDO, "
+                                           "USUARIO_NOTIFICACAO_SEM_PEDIDO from PEC_PARAMETRO where EMPRESA = ? and "
+                                           "REVENDA = ?"),
+                            {n.Empresa, n.Revenda});
+  if (p.next()) {
+    tipoAviso = Txt(p.value(0));
+    semPedido = Txt(p.value(1));
+    if (!p.value(2).isNull()) usuarioSemPedido = p.value(2).toInt();
+  }
+  p.finish();
+  QList<int> usuarios;
+  if (comPedido && (tipoAviso == QLatin1String("U") || tipoAviso == QLatin1String("T"))) {
+    QSqlQuery& u =
+        tipoAviso == QLatin1String("T")
+            ? c.Consulta(QStringLiteral("select USUARIO from GER_USUARIO_REVENDA where EMPRESA = ? and REVENDA = ? and "
+                                        "NOTIFICACAO_PECA = 'S' order by USUARIO"),
+                         {n.Empresa, n.Revenda})
+            : c.Consulta(
+                  QStringLiteral("select U.USUARIO from GER_USUARIO_REVENDA U where U.EMPRESA = ? and U.REVENDA = ? "
+                                 "and U.NOTIFICACAO_PECA = 'S' and (U.USUARIO in (select P.USUARIO from PEC_PEDIDO "
+                                 "P where P.EMPRESA = U.EMPRESA and P.PEDIDO = ?) or U.USUARIO in (select "
+                                 "W.USUARIO_SOLICITANTE from OFI_PECA_PENDENTE W where W.EMPRESA = U.EMPRESA and "
+                                 "W.%1 = U.REVENDA and W.ITEM_ESTOQUE = ? and W.PEDIDO = ?)) order by U.USUARIO")
+                      .arg(colRevenda),
+                  {n.Empresa, n.Revenda, l.Pedido, l.ItemProprio, l.Pedido});
+    while (u.next()) usuarios << u.value(0).toInt();
+    u.finish();
+  }
+  struct TAviso {
+    int Contato;
+    bool Total;
+    QString Pedido, Observacao;
   };
-  QList<TEspera> esperas;
-  QSqlQuery& q =
-      c.Consulta(QStringLiteral("select P.CONTATO, P.CONTADOR, P.QUANTIDADE from OFI_PECA_PENDENTE P left join "
-                                "CAC_CONTATO C on C.EMPRESA = P.EMPRESA and C.REVENDA = P.REVENDA and "
-                                "C.CONTATO = P.CONTATO where P.EMPRESA = ? and P.%1 = ? and P.ITEM_ESTOQUE = "
-                                "? and P.PEDIDO = ? and P.STATUS_PROVIDENCIA in ('0','2','3','6') order by "
-                                "C.DTA_CONTATO, P.CONTATO")
-                     .arg(colRevenda),
-                 filtro);
-  while (q.next()) esperas.append({q.value(0).toInt(), q.value(1).toInt(), Num(q.value(2))});
-  q.finish();
-  double resta = recebido;
-  for (const TEspera& e : esperas) {
-    if (resta <= 0.001) break;
-    const QVariantList chave = filtro + QVariantList{e.Contato, e.Contador};
-    const QString ondeEspera = base.mid(QStringLiteral(" from OFI_PECA_PENDENTE").size()) +
-                               QStringLiteral(" and CONTATO = ? and CONTADOR = ?");
-    if (resta + 0.001 < e.Quantidade)
-      c.Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '6', DTA_ULT_ALT = ?") + ondeEspera,
-                QVariantList{hoje} + chave);
-    else
-      c.Executa(chega + ondeEspera, QVariantList{hoje} + chave);
-    resta -= e.Quantidade;
+  QList<TAviso> avisos;
+  auto esperasDe = [&](const QStringList& contatos, bool total) {
+    for (const QString& ct : contatos) {
+      QSqlQuery& w = c.Consulta(QStringLiteral("select distinct PEDIDO, OBSERVACAO from OFI_PECA_PENDENTE") + ondeBase +
+                                    QStringLiteral(" and PEDIDO = ? and CONTATO = ?"),
+                                {n.Empresa, n.Revenda, l.ItemProprio, l.Pedido, ct.toInt()});
+      while (w.next()) avisos.append({ct.toInt(), total, Txt(w.value(0)), Txt(w.value(1))});
+      w.finish();
+    }
+  };
+  if (!contatosTotal.isEmpty() || !contatosParcial.isEmpty()) {
+    esperasDe(contatosTotal, true);
+    esperasDe(contatosParcial, false);
+  } else if (!comPedido && semPedido != QLatin1String("N")) {
+    QSqlQuery& w = c.Consulta(QStringLiteral("select distinct CONTATO, PEDIDO, OBSERVACAO from OFI_PECA_PENDENTE") +
+                                  ondeBase + QStringLiteral(" and STATUS_PROVIDENCIA in ('0','2','3','5') order by 1"),
+                              {n.Empresa, n.Revenda, l.ItemProprio});
+    while (w.next()) avisos.append({w.value(0).toInt(), true, Txt(w.value(1)), Txt(w.value(2))});
+    w.finish();
+  }
+  if (avisos.isEmpty()) return;
+  QString publico, descricao;
+  QSqlQuery& e =
+      c.Consulta(QStringLiteral("select ITEM_ESTOQUE_PUB, DES_ITEM_ESTOQUE from PEC_ITEM_ESTOQUE where EMPRESA = "
+                                "? and ITEM_ESTOQUE = ?"),
+                 {n.Empresa, l.ItemProprio});
+  if (e.next()) {
+    publico = Txt(e.value(0));
+    descricao = Txt(e.value(1)).remove(u'\'');
+  }
+  e.finish();
+  if (!n.DataMensagem.isValid()) n.DataMensagem = DateTimeToQDateTime(n.Processamento);
+  auto insere = [&](int destino, const QString& assunto, const QString& texto) {
+    // One message a second for the same sender and addressee.
+    while (c.Existe(QStringLiteral("select 1 from GER_MENSAGEM where DTA_MENSAGEM = ? and USUARIO_ORIGEM = ? and "
+                                   "USUARIO_DESTINO = ?"),
+                    {n.DataMensagem, n.UsuarioNota, destino}))
+      n.DataMensagem = n.DataMensagem.addSecs(-1);
+    c.Executa(
+        QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, MENSAGEM, "
+                       "SITUACAO) values (?, ?, ?, ?, ?, 'N')"),
+        {n.DataMensagem, n.UsuarioNota, destino, assunto, texto});
+  };
+  const QString empRev = QString::number(n.Empresa) + u'/' + QString::number(n.Revenda);
+  for (const TAviso& a : avisos) {
+    QString detalhe;
+    if (!a.Pedido.isEmpty()) detalhe = QStringLiteral("] DO PEDIDO [") + a.Pedido;
+    if (n.Marca == QLatin1String("CUMI")) detalhe += QStringLiteral("] OBSERVACAO [") + a.Observacao;
+    int abriu = 0, cliente = 0;
+    QSqlQuery& ct = c.Consulta(QStringLiteral("select USUARIO_ABRIU, CLIENTE from CAC_CONTATO where EMPRESA = ? and "
+                                              "REVENDA = ? and CONTATO = ?"),
+                               {n.Empresa, n.Revenda, a.Contato});
+    if (ct.next()) {
+      abriu = ct.value(0).toInt();
+      cliente = ct.value(1).toInt();
+    }
+    ct.finish();
+    const QString nome = Txt(c.Escalar(QStringLiteral("select NOME from FAT_CLIENTE where CLIENTE = ?"), {cliente}));
+    const int destino = semPedido == QLatin1String("S") && usuarioSemPedido > 0 ? usuarioSemPedido : abriu;
+    const QString assunto = (a.Total ? QStringLiteral("CHEGADA DE ITEM PENDENTE EMP/REV: ")
+                                     : QStringLiteral("CHEGADA PARCIAL DE ITEM PENDENTE EMP/REV: ")) +
+                            empRev;
+    const QString texto =
+        QStringLiteral("ITEM [") + publico + QStringLiteral(" - ") + descricao + detalhe +
+        QStringLiteral("] PENDENTE CONFORME CONTATO [") + QString::number(a.Contato) + QStringLiteral("] EMP/REV [") +
+        empRev + QStringLiteral("]") + QStringLiteral(" CLIENTE [") + nome +
+        (a.Total ? QStringLiteral("] DEU ENTRADA NO ESTOQUE.") : QStringLiteral("] DEU ENTRADA PARCIAL NO ESTOQUE."));
+    insere(destino, assunto, texto);
+    if (a.Total && n.Marca == QLatin1String("TOYO"))
+      c.Executa(QStringLiteral("update PEC_PECA_BALCAO set DEMANDA_CRIADA = 'X' where EMPRESA = ? and REVENDA = ? and "
+                               "ATENDE_BALCAO = ? and ITEM_ESTOQUE = ?"),
+                {n.Empresa, n.Revenda, a.Contato, l.ItemProprio});
+    for (int u : usuarios)
+      if (u != destino) insere(u, assunto, texto);
   }
 }
 

@@ -525,3 +525,46 @@ TEST_F(PostagemTeste, CumminsOrderQuantityOfAnOrderNote) {
   EXPECT_NEAR(Rev("QTD_ORDEM", 10), 3, 1e-9);
   EXPECT_EQ(Valor("select STATUS from CUM_NF_ORDEM_ITEM").toString().trimmed(), "C");
 }
+
+TEST_F(PostagemTeste, ArrivalServesTheOldestWaitsAndTellsTheirOpenersAndTheFlaggedUsers) {
+  db->Exec("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')");
+  db->Exec("insert into PEC_PARAMETRO (EMPRESA, REVENDA, TIPO_AVISO_RECEBIMENTO) values (1, 2, 'T')");
+  db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME) values (50, 'OFICINA DO JOAO')");
+  db->Exec("update PEC_ITEM_ESTOQUE set DES_ITEM_ESTOQUE = 'FILTRO D''OLEO' where ITEM_ESTOQUE = 10");
+  for (const auto& [usuario, flag] : {std::pair{11, "S"}, std::pair{20, "S"}, std::pair{21, "N"}})
+    db->Exec("insert into GER_USUARIO_REVENDA (USUARIO, EMPRESA, REVENDA, NOTIFICACAO_PECA) values (?, 1, 2, ?)",
+             {usuario, QString::fromLatin1(flag)});
+  // Three waits of 2 units, contacts A (801), B (802) and C (803) in date order.
+  for (int i = 0; i < 3; ++i) {
+    db->Exec(
+        "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, DTA_CONTATO, USUARIO_ABRIU, CLIENTE) values (1, 2, ?, "
+        "?, ?, 50)",
+        {801 + i, QDateTime(hoje.addDays(-10 + i), QTime(9, 0)), 11 + i});
+    db->Exec(
+        "insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, CONTATO, ITEM_ESTOQUE, CONTADOR, QUANTIDADE, PEDIDO, "
+        "REVENDA_PEDIDO, STATUS_PROVIDENCIA) values (1, 2, ?, 10, 1, 2, 'PED3', 2, '3')",
+        {801 + i});
+  }
+  Capa(1003, "E01");
+  Linha(1003, "E01", 1, 10, 3, 66, 60, 75, 0, "PED3");
+  ASSERT_EQ(Posta(1003, "E01", "N"), 0) << Servidor().getsPbMensagemTran().toStdString();
+  EXPECT_EQ(Valor("select list(trim(STATUS_PROVIDENCIA), '') from (select STATUS_PROVIDENCIA from OFI_PECA_PENDENTE "
+                  "order by CONTATO)")
+                .toString(),
+            "563");
+  // A wholly to its opener 11 and a copy to 20; B in part to 12 and copies to 11 and 20.
+  EXPECT_EQ(db->Count("GER_MENSAGEM"), 5);
+  EXPECT_EQ(db->Count("GER_MENSAGEM", "USUARIO_DESTINO = 11"), 2);
+  EXPECT_EQ(db->Count("GER_MENSAGEM", "USUARIO_DESTINO = 21"), 0);
+  EXPECT_EQ(Valor("select MENSAGEM from GER_MENSAGEM where USUARIO_DESTINO = 12").toString(),
+            "ITEM [P10 - FILTRO DOLEO] DO PEDIDO [PED3] PENDENTE CONFORME CONTATO [802] EMP/REV [1/2] CLIENTE "
+            "[OFICINA DO JOAO] DEU ENTRADA PARCIAL NO ESTOQUE.");
+  EXPECT_EQ(Valor("select ASSUNTO from GER_MENSAGEM where USUARIO_DESTINO = 12").toString(),
+            "CHEGADA PARCIAL DE ITEM PENDENTE EMP/REV: 1/2");
+  EXPECT_EQ(db->Count("GER_MENSAGEM", "USUARIO_DESTINO = 11 and ASSUNTO = 'CHEGADA DE ITEM PENDENTE EMP/REV: 1/2'"), 1);
+  // The two messages to user 11 lie one second apart.
+  EXPECT_EQ(Valor("select datediff(second, min(DTA_MENSAGEM), max(DTA_MENSAGEM)) from GER_MENSAGEM where "
+                  "USUARIO_DESTINO = 11")
+                .toInt(),
+            1);
+}
