@@ -182,3 +182,12 @@ double TdmPeca::CalculaCustoRentabilidades(int CodItem, int CodDepto, const QStr
 }
 
 void TdmPeca::LimpaVarRentabilidade() { FServidor->LimpaVarRentabilidade(); }
+
+void TdmPeca::BuscaAliquotaISS(int PCodTributacao, double& PAliquota_iss, double& PBase_ICMS, int& POperacao_fiscal,
+                               QString& PIsento_Outro) {
+  FServidor->BuscaAliquotaISS(PCodTributacao, PAliquota_iss, PBase_ICMS, POperacao_fiscal, PIsento_Outro);
+}
+
+bool TdmPeca::DuplicaPromocao(int iPfEmpresa, int iPfRevenda, int iPfPromocao, const QString& sPfSelecionados) {
+  return FServidor->DuplicaPromocao(iPfEmpresa, iPfRevenda, iPfPromocao, sPfSelecionados);
+}

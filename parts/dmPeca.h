@@ -52,6 +52,9 @@ class TdmPeca : public TComponent {
   bool UtilizaPoliticaAbc(int pEmpresa, int pRevenda);
   bool UtilizaPoliticaOrigem(int pEmpresa, int pRevenda);
   bool UtilizaPoliticaOrigemPercentual(int pEmpresa, int pRevenda, const QString& pOrigemPeca, double& pPercent);
+  void BuscaAliquotaISS(int PCodTributacao, double& PAliquota_iss, double& PBase_ICMS, int& POperacao_fiscal,
+                        QString& PIsento_Outro);
+  bool DuplicaPromocao(int iPfEmpresa, int iPfRevenda, int iPfPromocao, const QString& sPfSelecionados);
   int CalculaRentabilidadeReal(int CodItem, int CodDepto, int CodCliente, int NroContato, double PVenda,
                                const QString& UF_Cliente, const QString& TTransacao, const QString& sOrigem,
                                double dVal_IPI, double& VRenta, double& TPrecoC, double& TValorD,

@@ -89,6 +89,13 @@ class TdmPecaServer : public TComponent {
   bool UtilizaPoliticaAbc(int pEmpresa, int pRevenda);
   bool UtilizaPoliticaOrigem(int pEmpresa, int pRevenda);
   bool UtilizaPoliticaOrigemPercentual(int pEmpresa, int pRevenda, const QString& pOrigemPeca, double& pPercent);
+  // ISS rate, ICMS base, operation kind and exempt/other mark of a tax code (session's company).
+  void BuscaAliquotaISS(int PCodTributacao, double& PAliquota_iss, double& PBase_ICMS, int& POperacao_fiscal,
+                        QString& PIsento_Outro);
+  // Copies a promotion to the dealerships of sPfSelecionados (numbers separated by ";"), in one
+  // transaction of its own; False, with every copy rolled back, on any failure (also when the
+  // connection is already inside a transaction).
+  bool DuplicaPromocao(int iPfEmpresa, int iPfRevenda, int iPfPromocao, const QString& sPfSelecionados);
 
   // ---- Stock library and stock services ----
   void AcertaEstoque(int pEmpresa, int pRevenda, int pItemEstoque, const QString& pDataReferecia,
