@@ -2,11 +2,14 @@
 
 #include "core/Aplicacao.h"
 #include "core/ClientBinding.h"
+#include "core/ReconcileError.h"
 #include "core/SQLDataSetQuarn.h"
 #include "core/dmConexao.h"
 #include "parts/ComandosNota.h"
 #include "parts/dmPecaServer.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/ui/Dialogs.h"
 
 TdmPeca* dmPeca = nullptr;
 
@@ -56,6 +59,28 @@ void TdmPeca::CriaComponentes() {
        {"sdsAAux", "sdsBAux", "sdsAlteraItem", "sdsClassifica", "sdsAux2Mensagem", "sdsAuxPecas", "sdsAuxPecas1"}) {
     auto* sds = new TSQLDataSetQuarn(this);
     sds->SetName(QString::fromLatin1(nome));
+  }
+  // The standard handlers: every dataset but the plain bound ones and the pure reads, which keep
+  // only the reconcile dialog.
+  static const QStringList semHandlers = QString::fromLatin1(
+                                             "cdsIEConAnterior,cdsIEConSubstituto,cdsSelecionado,cdsKitValorPecas,"
+                                             "cdsKitValorServicos,cdsItemKit,cdsModFreq,cdsSelPromocao,cdsStatusNBM,"
+                                             "cdsTrNF01")
+                                             .split(u',');
+  static const QStringList leitura = QString::fromLatin1(
+                                         "cdsItensRevenda,cdsAux2Mensagem,cdsAuxMensagem,cdsAuxPecas,cdsAuxGeraMarkUp,"
+                                         "cdsAuxPecas1,cdsItemEstoqueCursor")
+                                         .split(u',');
+  for (const QString& nome : NomesClientes()) {
+    TClientDataSet* cds = Cds(nome);
+    if (semHandlers.contains(nome)) continue;
+    cds->OnReconcileError = [](TClientDataSet& d, EReconcileError& e, TUpdateKind k, TReconcileAction& a) {
+      a = TrataErroReconciliacao(d, k, e);
+    };
+    if (leitura.contains(nome)) continue;
+    cds->AfterPost = [this](TDataSet& d) { cdsPadraoAfterPost(d); };
+    cds->AfterDelete = [this](TDataSet& d) { cdsPadraoAfterDelete(d); };
+    cds->AfterCancel = [this](TDataSet& d) { cdsPadraoAfterCancel(d); };
   }
   sdsAAux = FindComponentAs<TSQLDataSetQuarn>(QStringLiteral("sdsAAux"));
   sdsBAux = FindComponentAs<TSQLDataSetQuarn>(QStringLiteral("sdsBAux"));
@@ -190,4 +215,33 @@ void TdmPeca::BuscaAliquotaISS(int PCodTributacao, double& PAliquota_iss, double
 
 bool TdmPeca::DuplicaPromocao(int iPfEmpresa, int iPfRevenda, int iPfPromocao, const QString& sPfSelecionados) {
   return FServidor->DuplicaPromocao(iPfEmpresa, iPfRevenda, iPfPromocao, sPfSelecionados);
+}
+
+void TdmPeca::cdsPadraoAfterPost(TDataSet& DataSet) {
+  auto& cds = static_cast<TClientDataSet&>(DataSet);
+  if (cds.ApplyUpdates(-1) > 0) {
+    cds.Edit();
+    return;
+  }
+  TField* integracao = cds.FindField(QStringLiteral("ID_INTEGRACAO"));
+  if (!integracao || !dmConexao) return;
+  try {
+    TComandosNota c(dmConexao->SQLConnection);
+    c.Executa(QStringLiteral("update PEC_INTEGRACOES set CONFIGURACOES = null where EMPRESA = ? and REVENDA = ? and "
+                             "ID_INTEGRACAO = ?"),
+              {cds.FieldByName(QStringLiteral("EMPRESA"))->Value(), cds.FieldByName(QStringLiteral("REVENDA"))->Value(),
+               integracao->Value()});
+  } catch (const std::exception& e) {
+    if (Aplicacao) Aplicacao->ExibeMensagemDlgAplicacao(QString::fromUtf8(e.what()), mtError, MsgButtons({mbOK}));
+  }
+}
+
+void TdmPeca::cdsPadraoAfterDelete(TDataSet& DataSet) {
+  auto& cds = static_cast<TClientDataSet&>(DataSet);
+  if (cds.ApplyUpdates(-1) > 0) cds.CancelUpdates();
+}
+
+void TdmPeca::cdsPadraoAfterCancel(TDataSet& DataSet) {
+  auto& cds = static_cast<TClientDataSet&>(DataSet);
+  if (cds.ChangeCount() > 0) cds.CancelUpdates();
 }

@@ -25,6 +25,13 @@ class TdmPeca : public TComponent {
   void DataModuleCreate(TComponent* Sender);
   void SetaConexao(TComponent* apl);
   void VinculaProviderBeforeOpen(TDataSet& DataSet);
+
+  // ---- Standard handlers of the edited datasets ----
+  // Applies the change log; a saved record with ID_INTEGRACAO discards that integration's stored
+  // configuration; a refused apply puts the dataset back into edit with the user's values.
+  void cdsPadraoAfterPost(TDataSet& DataSet);
+  void cdsPadraoAfterDelete(TDataSet& DataSet);
+  void cdsPadraoAfterCancel(TDataSet& DataSet);
   int ShowModalQuarn();
 
   TdmPecaServer* Servidor() const { return FServidor; }

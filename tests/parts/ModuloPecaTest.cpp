@@ -188,3 +188,42 @@ TEST_F(PecaSQLServerTeste, LongTextIsInlinedNotCachedAndReinlinedFromTheCallersT
   EXPECT_EQ(segundo.count("/*Revenda*/'7'"), 2);
   EXPECT_FALSE(segundo.contains("O''"));
 }
+
+TEST_F(PecaTeste, SavingARegisterAppliesOnlyThatRow) {
+  TClientDataSet& cds = *peca->Cds("cdsCategoria");
+  cds.Params().CreateParam(ftInteger, "Empresa").SetAsInteger(1);
+  cds.Open();
+  cds.Append();
+  cds.FieldByName("EMPRESA")->SetAsInteger(1);
+  cds.FieldByName("CATEGORIA")->SetAsInteger(5);
+  cds.FieldByName("DES_CATEGORIA")->SetAsString("LUBRIFICANTES");
+  cds.Post();
+  EXPECT_EQ(db->Scalar("select DES_CATEGORIA from PEC_CATEGORIA where CATEGORIA = 5").toString(), "LUBRIFICANTES");
+  EXPECT_EQ(cds.ChangeCount(), 0);
+  // Only that row changes: the key is company and category.
+  db->Exec("insert into PEC_CATEGORIA (EMPRESA, CATEGORIA, DES_CATEGORIA) values (1, 6, 'PNEUS')");
+  cds.Edit();
+  cds.FieldByName("DES_CATEGORIA")->SetAsString("OLEOS");
+  cds.Post();
+  EXPECT_EQ(db->Scalar("select DES_CATEGORIA from PEC_CATEGORIA where CATEGORIA = 6").toString(), "PNEUS");
+  // Cancelling an edit with nothing pending leaves the change log alone.
+  cds.Edit();
+  cds.Cancel();
+  EXPECT_EQ(cds.ChangeCount(), 0);
+}
+
+TEST_F(PecaTeste, SavingAnIntegrationDiscardsItsStoredConfiguration) {
+  db->Exec(
+      "insert into PEC_INTEGRACOES (EMPRESA, REVENDA, ID_INTEGRACAO, DESCRICAO, CONFIGURACOES) values (1, 2, 3, "
+      "'WMS', '{\"token\":1}')");
+  TClientDataSet& cds = *peca->Cds("cdsIntegracoes");
+  cds.Params().CreateParam(ftInteger, "EMPRESA").SetAsInteger(1);
+  cds.Params().CreateParam(ftInteger, "REVENDA").SetAsInteger(2);
+  cds.Open();
+  ASSERT_FALSE(cds.IsEmpty());
+  cds.Edit();
+  cds.FieldByName("DESCRICAO")->SetAsString("WMS NOVO");
+  cds.Post();
+  EXPECT_EQ(db->Scalar("select DESCRICAO from PEC_INTEGRACOES").toString(), "WMS NOVO");
+  EXPECT_TRUE(db->Scalar("select CONFIGURACOES from PEC_INTEGRACOES").isNull());
+}
