@@ -35,6 +35,7 @@
 #include "app/frmMntAmbiente.h"
 #include "app/frmMntSenha.h"
 #include "billing/dmFaturamento.h"
+#include "parts/dmPeca.h"
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
 #include "forms/DefaultTela.h"
@@ -244,8 +245,15 @@ void TfrmMenu::CriaModulos() {
     dmFuncoesGerais->GravaLogAlteracao(ds, tabela, chave, tipo, empresa, revenda);
   };
 
-  // ---- NOT IN THIS BUILD (their place in the order): TdmVeiculoCompartilhado, TdmVeiculo, TdmPeca,
-  // TdmIntegracaoContabil, TdmNotaFiscalEletronica ----
+  // ---- NOT IN THIS BUILD (their place in the order): TdmVeiculoCompartilhado, TdmVeiculo ----
+
+  // The parts module starts the parts library; its answer does not stop the program.
+  auto* peca = new TdmPeca();
+  FLiberaModulos.push_back([peca] { delete peca; });
+  FModulosCriados << QStringLiteral("TdmPeca");
+
+  // ---- NOT IN THIS BUILD (their place in the order): TdmIntegracaoContabil,
+  // TdmNotaFiscalEletronica ----
 
   auto* faturamento = new TdmFaturamento();
   FLiberaModulos.push_back([faturamento] { delete faturamento; });

@@ -13,3 +13,8 @@ CREATE TABLE FOR_PARAMETRO (
   OPC_CALC_REPOS    CHAR(1),          -- replacement-cost option ('B', ...)
   CONSTRAINT PK_FOR_PARAMETRO PRIMARY KEY (EMPRESA, REVENDA)
 );
+
+-- Tolerance of a purchase value against the expected value, and who is told (parts posting).
+ALTER TABLE FOR_PARAMETRO
+  ADD TOLERANCIA_FP9  NUMERIC(15,2),
+  ADD USU_EMAIL_FP9   INTEGER;

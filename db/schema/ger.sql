@@ -524,3 +524,28 @@ CREATE TABLE GER_OPERACAO (
   USUARIO       INTEGER,
   CONSTRAINT PK_GER_OPERACAO PRIMARY KEY (EMPRESA, REVENDA, OPERACAO)
 );
+
+-- ---- Parts profitability and the interstate ICMS sharing ----
+
+ALTER TABLE GER_REVENDA
+  ADD PCT_PIS                        DOUBLE PRECISION,
+  ADD PCT_COFINS                     DOUBLE PRECISION,
+  ADD COD_TRIBUT_BCRED               INTEGER,       -- tax code for customers with a reduced ICMS base
+  ADD PCT_PARTILHA_ICMS_INTER        DOUBLE PRECISION,
+  ADD FORMA_CALC_IMPOSTOS_NT2015_03  CHAR(1);
+
+-- States: the DIFAL method of each (D, U, F, S, M, B, N or P).
+CREATE TABLE GER_ESTADO (
+  UF                             CHAR(2) NOT NULL,
+  FORMA_CALC_IMPOSTOS_NT2015_03  CHAR(1),
+  CONSTRAINT PK_GER_ESTADO PRIMARY KEY (UF)
+);
+
+-- Notices of arrived pending parts: who is told, and subjects up to "CHEGADA PARCIAL DE ITEM
+-- PENDENTE EMP/REV: " with company and dealership.
+ALTER TABLE GER_USUARIO_REVENDA ADD NOTIFICACAO_PECA CHAR(1);
+ALTER TABLE GER_MENSAGEM ALTER COLUMN ASSUNTO TYPE VARCHAR(100);
+
+-- ISS of the dealership and of a service tax code (parts lookups).
+ALTER TABLE GER_REVENDA ADD PCT_ISSQN DOUBLE PRECISION;
+ALTER TABLE GER_CODIGO_TRIBUTACAO ADD ALIQUOTA_ISSQN DOUBLE PRECISION;

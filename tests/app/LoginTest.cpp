@@ -13,6 +13,8 @@
 #include <QPushButton>
 
 #include "forms/DefaultTela.h"
+#include "general/BibliotecaDinamica.h"
+#include "parts/dmPecaServer.h"
 #include "taxswitch/Form1.h"
 #include "tests/app/ShellTeste.h"
 #include "tests/general/WebServidorTeste.h"
@@ -58,7 +60,12 @@ TEST_F(LoginShell, DemoUserLogsInAndFindsTheMainWindowReady) {
   EXPECT_EQ(db->Count("GER_DEFAULT", QString("FORMULARIO = '%1'").arg(menu->Form1()->objectName())), 1);
   EXPECT_EQ(Aplicacao->Usuario(), 1);
   EXPECT_EQ(Aplicacao->sPbSenhaUsuario(), "DEMO");
-  EXPECT_EQ(menu->ModulosCriados(), (QStringList{"TdmGeral", "TfrmLogin", "TdmFuncoesGerais", "TdmFaturamento", "TdmGeralBD"}));
+  EXPECT_EQ(menu->ModulosCriados(),
+            (QStringList{"TdmGeral", "TfrmLogin", "TdmFuncoesGerais", "TdmPeca", "TdmFaturamento", "TdmGeralBD"}));
+  // The parts module was created with its server module, and the parts library started.
+  ASSERT_NE(dmPecaServer, nullptr);
+  EXPECT_TRUE(dmPecaServer->BibliotecaIniciada());
+  EXPECT_TRUE(dmPecaServer->BibliotecaPecas02().Carregada());
   EXPECT_EQ(db->Count("GER_SESSAO_USUARIO", "USUARIO = 1"), 1);
   EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
   EXPECT_TRUE(LogLogin().isEmpty());

@@ -90,7 +90,7 @@ QSqlQuery ZbExecuta(const QSqlDatabase& db, const QString& sql, const QVariantLi
 }
 
 // First column of the first row; an invalid QVariant when there is no row.
-QVariant ZbEscalar(const QSqlDatabase& db, const QString& sql, const QVariantList& valores = {}) {
+[[maybe_unused]] QVariant ZbEscalar(const QSqlDatabase& db, const QString& sql, const QVariantList& valores = {}) {
   QSqlQuery q = ZbExecuta(db, sql, valores);
   return q.next() ? q.value(0) : QVariant();
 }

@@ -1,0 +1,89 @@
+#pragma once
+// The client module of the parts area: one client dataset per name of the catalogue, bound to the
+// provider of the in-process server module TdmPecaServer (cdsX to dspX, first "cds" or "sds"
+// replaced, case-sensitive), the command datasets of its own rules, and the forwarders to the
+// server's operations. One instance per process (dmPeca), created by the main window; it creates
+// and owns the server module and starts the parts library (whose answer it does not check).
+#include <QString>
+#include <QVariant>
+
+#include "platform/rtl/Component.h"
+#include "platform/rtl/SysUtils.h"
+
+class TClientDataSet;
+class TDataPacket;
+class TDataSet;
+class TSQLConnection;
+class TSQLDataSetQuarn;
+class TdmPecaServer;
+
+class TdmPeca : public TComponent {
+ public:
+  explicit TdmPeca(TComponent* AOwner = nullptr);
+  ~TdmPeca() override;
+
+  void DataModuleCreate(TComponent* Sender);
+  void SetaConexao(TComponent* apl);
+  void VinculaProviderBeforeOpen(TDataSet& DataSet);
+
+  // ---- Standard handlers of the edited datasets ----
+  // Applies the change log; a saved record with ID_INTEGRACAO discards that integration's stored
+  // configuration; a refused apply puts the dataset back into edit with the user's values.
+  void cdsPadraoAfterPost(TDataSet& DataSet);
+  void cdsPadraoAfterDelete(TDataSet& DataSet);
+  void cdsPadraoAfterCancel(TDataSet& DataSet);
+  int ShowModalQuarn();
+
+  TdmPecaServer* Servidor() const { return FServidor; }
+  TClientDataSet* Cds(const QString& Nome) const;
+  // The client datasets of the module, by design name.
+  static const QStringList& NomesClientes();
+
+  QString BuscaTipoTransacao();
+  QString BuscaTipoTransacaoSimulacao();
+
+  QString sPbMensagemTran() const;
+  void setsPbMensagemTran(const QString& v);
+
+  // ---- Forwarders ----
+  int Transaciona_Nota_Fiscal(TSQLConnection* conexao, int Empresa, int Revenda, double NotaFiscal,
+                              const QString& SerieNotaFiscal, const QString& Transacao, int Contador,
+                              const QString& BancoDados, const QString& Operacao, TDateTime Dta_Processamento,
+                              const QString& TipoPeca, bool AProcessaEstoqueTerceiros);
+  bool TransacionaNotaSimplesFatura(TSQLConnection* conexao, int Empresa, int Revenda, const QString& NotaFiscal,
+                                    const QString& SerieNotaFiscal, const QString& Transacao, const QString& Contador,
+                                    const QString& BancoDados, TDateTime Dta_Processamento, const QString& EntradaSaida,
+                                    const QString& PSinal);
+  void AcertaEstoque(int pEmpresa, int pRevenda, int pItemEstoque, TDateTime pDataReferecia,
+                     bool pAtualizaEstPertenceTerceiros);
+  bool UtilizaPoliticaAbc(int pEmpresa, int pRevenda);
+  bool UtilizaPoliticaOrigem(int pEmpresa, int pRevenda);
+  bool UtilizaPoliticaOrigemPercentual(int pEmpresa, int pRevenda, const QString& pOrigemPeca, double& pPercent);
+  void BuscaAliquotaISS(int PCodTributacao, double& PAliquota_iss, double& PBase_ICMS, int& POperacao_fiscal,
+                        QString& PIsento_Outro);
+  bool DuplicaPromocao(int iPfEmpresa, int iPfRevenda, int iPfPromocao, const QString& sPfSelecionados);
+  int CalculaRentabilidadeReal(int CodItem, int CodDepto, int CodCliente, int NroContato, double PVenda,
+                               const QString& UF_Cliente, const QString& TTransacao, const QString& sOrigem,
+                               double dVal_IPI, double& VRenta, double& TPrecoC, double& TValorD,
+                               double& VValorImpostosNC, double& bValorVendaNR, QString& SNovoCalcRent, int pEmpresa,
+                               int pRevenda, int PIndicadorPresenca, double ValIcmsST, double dVal_Frete,
+                               double dRentDesejada);
+  int CalculaRentabilidades(int CodItem, int CodDepto, double PVenda, const QString& UF_Cliente, double& VRenta,
+                            double& TPrecoC, double& TValorD, int pEmpresa, int pRevenda, int PIndicadorPresenca,
+                            double dRentDesejada);
+  int CalculaRentabilidadeGeral(int CodItem, int CodDepto, double PVenda, const QString& UF_Cliente, double& VRenta,
+                                double& TPrecoC, double& TValorD);
+  void CalculaRentabilidadeGeralDataset(int CodDepto, const QString& UF_Cliente, TDataPacket& pCds);
+  double CalculaCustoRentabilidades(int CodItem, int CodDepto, const QString& AnoMes, int Empresa, int Revenda);
+  void LimpaVarRentabilidade();
+
+  TSQLDataSetQuarn* sdsAAux = nullptr;
+  TSQLDataSetQuarn* sdsBAux = nullptr;
+  TSQLDataSetQuarn* sdsAlteraItem = nullptr;
+
+ private:
+  void CriaComponentes();
+  TdmPecaServer* FServidor = nullptr;
+};
+
+extern TdmPeca* dmPeca;

@@ -1,0 +1,205 @@
+#pragma once
+// The server module of the parts area: the datasets and providers of the parts catalogue, the
+// scratch datasets of the parts routines, the SQL Server parameter inlining of its open rule with
+// the command-text cache, the profitability routines and their caches, and the posting of a parts
+// invoice into stock (post, cancel, exclude) on the caller's transaction. It is the only caller of
+// the stock-recompute library ZbPecas02 (loaded on first call). One instance per process
+// (dmPecaServer), owned by the parts client module; runs on the main thread, never shows a window
+// and is not re-entrant (the scratch datasets are shared by its operations).
+//
+// Sources by family: dmPecaServer.cpp (frame, datasets, open rule), dmPecaServerRentabilidade.cpp
+// (minimum-price and real profitability), dmPecaServerParametros.cpp (policy switches, ISS, promotion
+// copy), dmPecaServerEstoque.cpp (library calls, negative test, FCI lots, simple-billing posting,
+// posting helpers), dmPecaServerTransaciona.cpp (the posting of a parts invoice).
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+#include "platform/rtl/Component.h"
+
+class TBibliotecaDinamica;
+class TClientDataSet;
+class TDataPacket;
+class TComandosNota;
+class TDataSet;
+class TDataSetProvider;
+class TRegraAberturaPadrao;
+class TSQLConnection;
+class TSQLDataSet;
+struct ZbAplicacao;
+struct TNotaPostagem;
+struct TLinhaPostagem;
+
+class TdmPecaServer : public TComponent {
+ public:
+  explicit TdmPecaServer(TComponent* AOwner = nullptr);
+  ~TdmPecaServer() override;  // DataModuleDestroy
+
+  // Names of every provider, in component order (the client makes its datasets from them).
+  static QStringList NomesProvedores();
+
+  // ---- Frame ----
+  void DataModuleCreate(TComponent* Sender);
+  void SetaConexao(TComponent* apl);
+  // Starts the stock library for the session (its answer is kept, not acted on). A library that
+  // cannot be loaded raises EBibliotecaDinamica.
+  void CriadmServer();
+  void DataModuleDestroy(TComponent* Sender);
+  // Raises Exception when no SQL dataset of the module has that name.
+  void FechaSds(const QString& pNomeSds);
+  int ShowModalQuarn();
+  void sdsPadraoBeforeOpen(TDataSet& DataSet);
+  void sdsPadraoAfterClose(TDataSet& DataSet);
+  void sdsPadraoAfterOpen(TDataSet& DataSet);
+  void dspPreOCGetTableName(TDataSet& DataSet, QString& TableName);
+
+  QString getsPbMensagemTran() const { return FsPbMensagemTran; }
+  void setsPbMensagemTran(const QString& pValor) { FsPbMensagemTran = pValor; }
+
+  TBibliotecaDinamica& BibliotecaPecas02();
+  bool BibliotecaIniciada() const { return FBibliotecaIniciada; }
+  bool RespostaInicializacao() const { return FRespostaInicializacao; }
+  int iPvIDSessao = 0;
+  TClientDataSet* cdsComandosds() const;
+
+  // ---- Minimum-price and real profitability ----
+  int CalculaRentabilidades(int CodItem, int CodDepto, double PVenda, const QString& UF_Cliente, double& VRenta,
+                            double& TPrecoC, double& TValorD, int pEmpresa, int pRevenda, int PIndicadorPresenca,
+                            double dRentDesejada);
+  int CalculaRentabilidadeGeral(int CodItem, int CodDepto, double PVenda, const QString& UF_Cliente, double& VRenta,
+                                double& TPrecoC, double& TValorD);
+  // pCds: a packet with ITEM_ESTOQUE, PRECO_PUBLICO_ATUAL, VAL_RENTABILIDADE and LUCRO.
+  void CalculaRentabilidadeGeralDataset(int CodDepto, const QString& UF_Cliente, TDataPacket& pCds);
+  double CalculaCustoRentabilidades(int CodItem, int CodDepto, const QString& AnoMes, int Empresa, int Revenda);
+  void LimpaVarRentabilidade();
+  int CalculaRentabilidadeReal(int CodItem, int CodDepto, int CodCliente, int NroContato, double PVenda,
+                               const QString& UF_Cliente, const QString& TTransacao, const QString& sOrigem,
+                               double dVal_IPI, double& VRenta, double& TPrecoC, double& TValorD,
+                               double& VValorImpostosNC, double& bValorVendaNR, QString& SNovoCalcRent, int pEmpresa,
+                               int pRevenda, int PIndicadorPresenca, double ValIcmsST, double dVal_Frete,
+                               double dRentDesejada);
+  // The guard of both routines: a markup whose shares reach 100 % or more cannot be computed. The
+  // routines then leave the markup result 0 and keep the reason here (empty after a good call).
+  const QString& MensagemRentabilidade() const { return FMensagemRentabilidade; }
+
+  // ---- Parameter lookups and promotion copy ----
+  bool UtilizaPoliticaAbc(int pEmpresa, int pRevenda);
+  bool UtilizaPoliticaOrigem(int pEmpresa, int pRevenda);
+  bool UtilizaPoliticaOrigemPercentual(int pEmpresa, int pRevenda, const QString& pOrigemPeca, double& pPercent);
+  // ISS rate, ICMS base, operation kind and exempt/other mark of a tax code (session's company).
+  void BuscaAliquotaISS(int PCodTributacao, double& PAliquota_iss, double& PBase_ICMS, int& POperacao_fiscal,
+                        QString& PIsento_Outro);
+  // Copies a promotion to the dealerships of sPfSelecionados (numbers separated by ";"), in one
+  // transaction of its own; False, with every copy rolled back, on any failure (also when the
+  // connection is already inside a transaction).
+  bool DuplicaPromocao(int iPfEmpresa, int iPfRevenda, int iPfPromocao, const QString& sPfSelecionados);
+
+  // ---- Stock library and stock services ----
+  void AcertaEstoque(int pEmpresa, int pRevenda, int pItemEstoque, const QString& pDataReferecia,
+                     bool AProcessaEstoqueTerceiros);
+  bool AcertaEstoqueCompleto(int pEmpresa, int pRevenda, const QString& pDataInicial, const QString& pDataFinal,
+                             bool pMostraNegativo, bool pComprometido, bool pAtualizaSaldos, bool pAtualizaDemandas,
+                             const QString& pTransacoesDesconsiderar, bool pCombinadoComPisCofins, bool pVendaFutura,
+                             bool pEntregaFutura, bool pArmazem, int pItemEstoque, bool pTodoEstoque, QVariant& plog,
+                             int pSessao, bool pAtualizaEstPertenceTerceiros);
+  bool AcertaEstoqueCompletoC(TSQLConnection* pConexao, int pEmpresa, int pRevenda, const QString& pDataInicial,
+                              const QString& pDataFinal, bool pMostraNegativo, bool pComprometido, bool pAtualizaSaldos,
+                              bool pAtualizaDemandas, const QString& pTransacoesDesconsiderar,
+                              bool pCombinadoComPisCofins, bool pVendaFutura, bool pEntregaFutura, bool pArmazem,
+                              int pItemEstoque, bool pTodoEstoque, QVariant& plog, int pSessao,
+                              bool pAtualizaEstPertenceTerceiros);
+  bool ExisteQuantidadeNegativa(int Empresa, int Revenda, int Item);
+  bool ExisteQuantidadeNegativa(TComandosNota& c, int Empresa, int Revenda, int Item);
+  // FCI lots of a note line. Lots are keyed by the line's entry time and the code, so each code
+  // of a line keeps a lot of its own; a lot created by a posting also records the note line it came
+  // from (OrigemNota: EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO,
+  // CONTADOR, ORDEM), and cancelling or excluding that entry takes back only the lots of that line
+  // (the other entries' lots of the same code stay). Without an origin, the lot of DataEntrada.
+  void AtualizaFCIItem(TSQLConnection* conexao, const QString& Operacao, int Empresa, int Revenda, const QString& Tipo,
+                       const QString& Subtipo, int Item, const QString& CodigosFCI, const QString& PrecosImportacao,
+                       const QString& QtdesFCI, const QDateTime& DataEntrada, double Quantidade,
+                       const QVariantList& OrigemNota = {});
+  // The same on the statements of a posting (prepared once for all its lines).
+  void AtualizaFCIItem(TComandosNota& c, const QString& Operacao, int Empresa, int Revenda, const QString& Tipo,
+                       const QString& Subtipo, int Item, const QString& CodigosFCI, const QString& PrecosImportacao,
+                       const QString& QtdesFCI, const QDateTime& DataEntrada, const QVariantList& OrigemNota);
+  // Simple-billing invoice: raises or lowers the future-delivery or future-sale quantities.
+  bool TransacionaNotaSimplesFatura(TSQLConnection* conexao, int Empresa, int Revenda, const QString& NotaFiscal,
+                                    const QString& SerieNotaFiscal, const QString& Transacao, const QString& Contador,
+                                    const QString& BancoDados, const QString& Dta_Processamento,
+                                    const QString& EntradaSaida, const QString& PSinal);
+  // Whether the note (by its whole key) belongs to the Cummins CUMPAS process.
+  bool VerificaSeNotaCumpas(TSQLConnection* conexao, int PEmpresa, int PRevenda, double NroNota, const QString& PSerie,
+                            const QString& PTransacao, int PContador);
+  // Dump of the failed posting's statements, "integrapecas.txt" in the log folder (written whole).
+  // Never raises: a failure to write is logged and the posting's own error stays the one reported.
+  void GravaArquivoIntegraPecas(const QString& Texto);
+  QString ArquivoIntegraPecas() const;
+  void AtualizaDataErpCumpas(TSQLConnection* conexao, int Empresa, int Revenda, const QString& Pedido);
+  void GuardaBalcaoNFEmitida(TSQLConnection* conexao, int Empresa, int Revenda, int Contato, int Item);
+
+  // ---- Posting of a parts invoice ----
+  // Operacao "N" post, "C" cancel, "E" exclude. 0 success; 1 a line takes more than the item
+  // has; 2 an item has a negative quantity; 3 an error (message in sPbMensagemTran). Runs on the
+  // caller's transaction; never commits or rolls back.
+  int Transaciona_Nota_Fiscal(TSQLConnection* conexao, int Empresa, int Revenda, double NotaFiscal,
+                              const QString& SerieNotaFiscal, const QString& Transacao, int Contador,
+                              const QString& BancoDados, const QString& Operacao, const QString& Dta_Processamento,
+                              const QString& TipoPeca, bool AProcessaEstoqueTerceiros);
+  // How many statements the last posting sent (the benchmark reports it).
+  int ComandosUltimaPostagem() const { return FComandosUltimaPostagem; }
+
+  TSQLDataSet* Sds(const QString& Nome) const;
+
+ private:
+  void CriaComponentes();
+  void MarcaChaves(TDataSet& DataSet, const QStringList& chaves, const QStringList& semPapel);
+  void PreencheAplicacao(TSQLConnection* con);
+  QString BancoDados() const;
+  double PercentualDefaultPis(int empresa, int revenda);
+  int PostaNota(TComandosNota& c, TNotaPostagem& n);
+  int PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l);
+  void LeConfiguracoes(TComandosNota& c, TNotaPostagem& n);
+  void LeCabecalho(TComandosNota& c, TNotaPostagem& n);
+  void ContatoVeiculo(TComandosNota& c, TNotaPostagem& n);
+  void PendentesExclusao(TComandosNota& c, TNotaPostagem& n);
+  void StatusNota(TComandosNota& c, TNotaPostagem& n);
+  void FechaBalcao(TComandosNota& c, TNotaPostagem& n);
+  void Recalcula(TComandosNota& c, TNotaPostagem& n);
+  void ChegadaPendentes(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l);
+  void AvisoDivergencia(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l);
+
+  std::unique_ptr<TRegraAberturaPadrao> FRegra;
+  std::unique_ptr<TBibliotecaDinamica> FPecas02;
+  std::unique_ptr<ZbAplicacao> FAplicacaoLib;
+  QString FBancoDadosLib;
+  bool FBibliotecaIniciada = false;
+  bool FRespostaInicializacao = false;
+  QString FsPbMensagemTran;
+  QString FMensagemRentabilidade;
+  int FComandosUltimaPostagem = 0;
+  // Per dataset: the text the caller gave and the text the inlining made of it, so a reopening
+  // always inlines again from the caller's text.
+  QHash<QString, QPair<QString, QString>> FInlinados;
+
+ public:
+  // Profitability caches (reset by LimpaVarRentabilidade or a change of company or dealership).
+  double PPct_ImpostosG = -1, PPct_DespesasG = -1, PPct_MargemG = -1, Pct_PISG = -1, Pct_COFINSG = -1;
+  QString PGrDescG, sPvTipoTransAnt, sPvCalculaPisCofins, sLcBcReduzida;
+  int EmpresaA = -1, RevendaA = -1, iPvEmpresaRent = -1, iPvRevendaRent = -1, iPvEmpresaAntPreMin = -1,
+      iPvRenvedaAntPreMin = -1, iLcCodClienteAnt = -1, iPvCodTbcRed = 0;
+  bool bPvRelePrecoMinimo = true, bPvRelePrecoMinimoUF = true, bPvEhZonaFrancaManaus = false;
+  double dPvPctPIS = 0, dPvPctCOFINS = 0, dPvPPct_Impostos = 0, dPvPPct_Despesas = 0, dPvPPct_Margem = 0;
+  TClientDataSet* cdsPvItemEstoqueG = nullptr;
+  TClientDataSet* cdsPvItemRevendaG = nullptr;
+  TClientDataSet* cdsPvPreMin = nullptr;
+  TClientDataSet* cdsPvPreMinUF = nullptr;
+  TClientDataSet* cdsTrNF02 = nullptr;
+  TClientDataSet* cdsTrNF03 = nullptr;
+};
+
+// The one parts server module (set by its constructor when none is set).
+extern TdmPecaServer* dmPecaServer;

@@ -1,0 +1,298 @@
+// Stock library calls, the negative-quantity test, FCI lots, the simple-billing posting and the
+// posting helpers (failure dump, Cummins stamp, counter copy).
+#include <QDir>
+#include <QLoggingCategory>
+#include <QSaveFile>
+
+#include "core/Aplicacao.h"
+#include "core/dmConexao.h"
+#include "general/BibliotecaDinamica.h"
+#include "parts/ComandosNota.h"
+#include "parts/dmPecaServer.h"
+#include "platform/data/SQLConnection.h"
+#include "platform/libs/ZbGeral01/ZbTipos.h"
+#include "platform/rtl/SysUtils.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcPecaServer)
+
+namespace {
+const char16_t* U16(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
+QString DeU16(const char16_t* t) { return t ? QString::fromUtf16(t) : QString(); }
+
+// A field of a list text (1-based); empty when missing.
+QString Campo(const QString& texto, QChar separador, int i) {
+  const QStringList partes = texto.split(separador);
+  return i >= 1 && i <= partes.size() ? partes.at(i - 1) : QString();
+}
+
+double LeQuantidade(QString t) {
+  t.remove(u'.');
+  t.replace(u',', u'.');
+  return t.trimmed().toDouble();
+}
+}  // namespace
+
+void TdmPecaServer::AcertaEstoque(int pEmpresa, int pRevenda, int pItemEstoque, const QString& pDataReferecia,
+                                  bool AProcessaEstoqueTerceiros) {
+  TDateTime data = 0;
+  if (!TryStrToDateTime(pDataReferecia, data))
+    throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(pDataReferecia));
+  TSQLConnection* con = dmConexao ? dmConexao->SQLConnection : nullptr;
+  auto atualiza =
+      FPecas02->Funcao<void (*)(const ZbAplicacao*, const char16_t*, int32_t)>("DLL_AtualizaTAplicacaoPecas02");
+  auto acerta = FPecas02->Funcao<bool (*)(int32_t, int32_t, int32_t, ZbDateTime, bool, int32_t)>("DLL_AcertaEstoque");
+  PreencheAplicacao(con);
+  const QString nome = con ? con->QtConnectionName() : QString();
+  atualiza(FAplicacaoLib.get(), U16(nome), iPvIDSessao);
+  if (!acerta(pEmpresa, pRevenda, pItemEstoque, data, AProcessaEstoqueTerceiros, 0))
+    throw Exception(DeU16(FPecas02->Funcao<const char16_t* (*)()>("DLL_UltimoErroPecas02")()));
+}
+
+bool TdmPecaServer::AcertaEstoqueCompleto(int pEmpresa, int pRevenda, const QString& pDataInicial,
+                                          const QString& pDataFinal, bool pMostraNegativo, bool pComprometido,
+                                          bool pAtualizaSaldos, bool pAtualizaDemandas,
+                                          const QString& pTransacoesDesconsiderar, bool pCombinadoComPisCofins,
+                                          bool pVendaFutura, bool pEntregaFutura, bool pArmazem, int pItemEstoque,
+                                          bool pTodoEstoque, QVariant& plog, int pSessao,
+                                          bool pAtualizaEstPertenceTerceiros) {
+  return AcertaEstoqueCompletoC(dmConexao ? dmConexao->SQLConnection : nullptr, pEmpresa, pRevenda, pDataInicial,
+                                pDataFinal, pMostraNegativo, pComprometido, pAtualizaSaldos, pAtualizaDemandas,
+                                pTransacoesDesconsiderar, pCombinadoComPisCofins, pVendaFutura, pEntregaFutura,
+                                pArmazem, pItemEstoque, pTodoEstoque, plog, pSessao, pAtualizaEstPertenceTerceiros);
+}
+
+bool TdmPecaServer::AcertaEstoqueCompletoC(TSQLConnection* pConexao, int pEmpresa, int pRevenda,
+                                           const QString& pDataInicial, const QString& pDataFinal, bool pMostraNegativo,
+                                           bool pComprometido, bool pAtualizaSaldos, bool pAtualizaDemandas,
+                                           const QString& pTransacoesDesconsiderar, bool pCombinadoComPisCofins,
+                                           bool pVendaFutura, bool pEntregaFutura, bool pArmazem, int pItemEstoque,
+                                           bool pTodoEstoque, QVariant& plog, int pSessao,
+                                           bool pAtualizaEstPertenceTerceiros) {
+  auto atualiza =
+      FPecas02->Funcao<void (*)(const ZbAplicacao*, const char16_t*, int32_t)>("DLL_AtualizaTAplicacaoPecas02");
+  auto completo =
+      FPecas02->Funcao<bool (*)(int32_t, int32_t, ZbDateTime, ZbDateTime, bool, bool, bool, bool, const char16_t*, bool,
+                                bool, bool, bool, const ZbCallback*, int32_t, bool, const char16_t**, int32_t, bool)>(
+          "DLL_AcertaEstoqueCompleto");
+  PreencheAplicacao(pConexao);
+  atualiza(FAplicacaoLib.get(), U16(pConexao ? pConexao->QtConnectionName() : QString()), iPvIDSessao);
+  const TDateTime ini = StrToDateTime(pDataInicial), fim = StrToDateTime(pDataFinal);
+  const char16_t* log = nullptr;
+  const bool r =
+      completo(pEmpresa, pRevenda, ini, fim, pMostraNegativo, pComprometido, pAtualizaSaldos, pAtualizaDemandas,
+               U16(pTransacoesDesconsiderar), pCombinadoComPisCofins, pVendaFutura, pEntregaFutura, pArmazem, nullptr,
+               pItemEstoque, pTodoEstoque, &log, pSessao, pAtualizaEstPertenceTerceiros);
+  plog = DeU16(log);
+  return r;
+}
+
+bool TdmPecaServer::ExisteQuantidadeNegativa(int Empresa, int Revenda, int Item) {
+  TComandosNota c(dmConexao ? dmConexao->SQLConnection : nullptr);
+  return ExisteQuantidadeNegativa(c, Empresa, Revenda, Item);
+}
+
+bool TdmPecaServer::ExisteQuantidadeNegativa(TComandosNota& c, int Empresa, int Revenda, int Item) {
+  QSqlQuery& q = c.Consulta(
+      QStringLiteral("select QTD_NEGOCIACAO, QTD_ALOCADA, QTD_ORCADA, QTD_LITIGIO, QTD_TRANSITO, QTD_TERCEIROS, "
+                     "QTD_PERTENCE_TERCEIROS, QTD_ENTREGA_FUTURA, QTD_VENDA_FUTURA, QTD_ORDEM, QTD_BOUTIQUE, "
+                     "QTD_NEGOCIACAO_BOUTIQUE, QTD_CONFERENCIA, QTD_COMPROMETIDA from PEC_ITEM_REVENDA where EMPRESA "
+                     "= ? and REVENDA = ? and ITEM_ESTOQUE = ?"),
+      {Empresa, Revenda, Item});
+  bool negativo = false;
+  if (q.next())
+    for (int i = 0; i < 14; ++i)
+      if (Num(q.value(i)) < 0) negativo = true;
+  q.finish();
+  return negativo;
+}
+
+void TdmPecaServer::AtualizaFCIItem(TSQLConnection* conexao, const QString& Operacao, int Empresa, int Revenda,
+                                    const QString& Tipo, const QString& Subtipo, int Item, const QString& CodigosFCI,
+                                    const QString& PrecosImportacao, const QString& QtdesFCI,
+                                    const QDateTime& DataEntrada, double /*Quantidade*/,
+                                    const QVariantList& OrigemNota) {
+  TComandosNota c(conexao);
+  AtualizaFCIItem(c, Operacao, Empresa, Revenda, Tipo, Subtipo, Item, CodigosFCI, PrecosImportacao, QtdesFCI,
+                  DataEntrada, OrigemNota);
+}
+
+void TdmPecaServer::AtualizaFCIItem(TComandosNota& c, const QString& Operacao, int Empresa, int Revenda,
+                                    const QString& Tipo, const QString& Subtipo, int Item, const QString& CodigosFCI,
+                                    const QString& PrecosImportacao, const QString& QtdesFCI,
+                                    const QDateTime& DataEntrada, const QVariantList& OrigemNota) {
+  const int codigos = static_cast<int>(CodigosFCI.count(u',')) + 1;
+  const int precos = static_cast<int>(PrecosImportacao.count(u';')) + 1;
+  const bool lancamento = Operacao != QLatin1String("C") && Operacao != QLatin1String("E");
+  const bool devolucao = Subtipo == QLatin1String("D");
+  const QString onde = QStringLiteral(" where EMPRESA = ? and REVENDA = ? and ITEM_ESTOQUE = ? and CODIGO_FCI = ?");
+  auto origem = [&OrigemNota](int i) { return OrigemNota.size() == 7 ? OrigemNota.at(i) : QVariant(); };
+  for (int i = 1; i <= codigos; ++i) {
+    const QString codigo = codigos == 1 ? CodigosFCI : Campo(CodigosFCI, u',', i);
+    const QString precoTxt = codigos == 1
+                                 ? PrecosImportacao
+                                 : (codigos < precos ? QStringLiteral("0,00") : Campo(PrecosImportacao, u';', i));
+    const QString qtdTxt = codigos == 1 ? QtdesFCI : Campo(QtdesFCI, u';', i);
+    const double qtd = LeQuantidade(qtdTxt);
+    QString p = precoTxt;
+    p.replace(u',', u'.');
+    const double preco = p.trimmed().toDouble();
+    const QVariantList chave{Empresa, Revenda, Item, codigo};
+    // The lot an entry created: its entry time and its code.
+    const QString lote = onde + QStringLiteral(" and DTA_ENTRADA = ?");
+    const QVariantList chaveLote = chave + QVariantList{DataEntrada};
+    auto soma = [&](const char* coluna, double v, const QString& w, const QVariantList& k) {
+      c.Executa(
+          QStringLiteral("update PEC_ITEM_REVENDA_FCI set %1 = coalesce(%1, 0) + ?").arg(QLatin1String(coluna)) + w,
+          QVariantList{v} + k);
+    };
+    if (lancamento) {
+      if (Tipo == QLatin1String("E") && !devolucao) {
+        if (c.Existe(QStringLiteral("select 1 from PEC_ITEM_REVENDA_FCI") + lote, chaveLote))
+          soma("QTD_ENTRADA", qtd, lote, chaveLote);
+        else
+          c.Executa(QStringLiteral(
+                        "insert into PEC_ITEM_REVENDA_FCI (EMPRESA, REVENDA, ITEM_ESTOQUE, DTA_ENTRADA, "
+                        "QTD_ENTRADA, QTD_SAIDA, CODIGO_FCI, PRC_IMPORTACAO_CI, NUMERO_NOTA_FISCAL, "
+                        "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, ORDEM) values (?, ?, ?, ?, ?, 0, ?, ?, ?, ?, "
+                        "?, ?, ?)"),
+                    {Empresa, Revenda, Item, DataEntrada, qtd, codigo, preco, origem(2), origem(3), origem(4),
+                     origem(5), origem(6)});
+      } else if (Tipo == QLatin1String("E")) {
+        soma("QTD_ENTRADA", qtd, onde, chave);
+      } else if (Tipo == QLatin1String("S") && devolucao) {
+        soma("QTD_ENTRADA", -qtd, onde, chave);
+      } else if (Tipo == QLatin1String("S")) {
+        soma("QTD_SAIDA", qtd, onde, chave);
+      }
+    } else if (Tipo == QLatin1String("E") && !devolucao) {
+      if (OrigemNota.size() == 7)
+        c.Executa(QStringLiteral("delete from PEC_ITEM_REVENDA_FCI") + onde +
+                      QStringLiteral(" and NUMERO_NOTA_FISCAL = ? and SERIE_NOTA_FISCAL = ? and TIPO_TRANSACAO = ? "
+                                     "and CONTADOR = ? and ORDEM = ?"),
+                  chave + OrigemNota.mid(2));
+      else
+        c.Executa(QStringLiteral("delete from PEC_ITEM_REVENDA_FCI") + lote, chaveLote);
+    } else if (Tipo != QLatin1String("E") && !devolucao) {
+      soma("QTD_SAIDA", -qtd, onde, chave);
+    } else if (Tipo != QLatin1String("E")) {
+      soma("QTD_ENTRADA", qtd, onde, chave);
+      soma("QTD_SAIDA", -qtd, onde, chave);
+    } else {
+      soma("QTD_SAIDA", qtd, onde, chave);
+      soma("QTD_ENTRADA", -qtd, onde, chave);
+    }
+    // Neither quantity below zero (one statement; rows already at or above zero are left alone).
+    c.Executa(
+        QStringLiteral("update PEC_ITEM_REVENDA_FCI set QTD_SAIDA = case when QTD_SAIDA < 0 then 0 else QTD_SAIDA "
+                       "end, QTD_ENTRADA = case when QTD_ENTRADA < 0 then 0 else QTD_ENTRADA end") +
+            onde + QStringLiteral(" and (QTD_SAIDA < 0 or QTD_ENTRADA < 0)"),
+        chave);
+  }
+}
+
+bool TdmPecaServer::TransacionaNotaSimplesFatura(TSQLConnection* conexao, int Empresa, int Revenda,
+                                                 const QString& NotaFiscal, const QString& SerieNotaFiscal,
+                                                 const QString& Transacao, const QString& Contador,
+                                                 const QString& /*BancoDados*/, const QString& /*Dta_Processamento*/,
+                                                 const QString& /*EntradaSaida*/, const QString& PSinal) {
+  FsPbMensagemTran.clear();
+  const double sinal = PSinal.trimmed() == QLatin1String("-") ? -1.0 : 1.0;
+  std::unique_ptr<TComandosNota> c;
+  try {
+    c = std::make_unique<TComandosNota>(conexao);
+    c->UltimoCapa = QStringLiteral(
+        "select T.TIPO, T.SUBTIPO_TRANSACAO, sum(D.QUANTIDADE), IE.ITEM_ESTOQUE, C.NF_SIMPLES_FATURA, "
+        "C.NF_SIMPLES_FAT_SAI from FAT_MOVIMENTO_CAPA C join FAT_MOVIMENTO_DESC_LIVRE D on D.EMPRESA = C.EMPRESA and "
+        "D.REVENDA = C.REVENDA and D.NUMERO_NOTA_FISCAL = C.NUMERO_NOTA_FISCAL and D.SERIE_NOTA_FISCAL = "
+        "C.SERIE_NOTA_FISCAL and D.TIPO_TRANSACAO = C.TIPO_TRANSACAO and D.CONTADOR = C.CONTADOR join "
+        "FAT_TIPO_TRANSACAO T on T.TIPO_TRANSACAO = C.TIPO_TRANSACAO join PEC_ITEM_ESTOQUE IE on IE.EMPRESA = "
+        "D.EMPRESA and IE.ITEM_ESTOQUE_PUB = D.CODIGO_ITEM where C.EMPRESA = ? and C.REVENDA = ? and "
+        "C.NUMERO_NOTA_FISCAL = ? and C.SERIE_NOTA_FISCAL = ? and C.TIPO_TRANSACAO = ? and C.CONTADOR = ? group by "
+        "T.TIPO, T.SUBTIPO_TRANSACAO, IE.ITEM_ESTOQUE, C.NF_SIMPLES_FATURA, C.NF_SIMPLES_FAT_SAI");
+    struct TLinha {
+      int Item;
+      double Qtd;
+      bool Entrega, Venda;
+    };
+    QList<TLinha> linhas;
+    QSqlQuery& q = c->Consulta(c->UltimoCapa,
+                               {Empresa, Revenda, NotaFiscal.toDouble(), SerieNotaFiscal, Transacao, Contador.toInt()});
+    while (q.next())
+      linhas.append({q.value(3).toInt(), Num(q.value(2)), Txt(q.value(4)) == QLatin1String("S"),
+                     Txt(q.value(5)) == QLatin1String("S")});
+    q.finish();
+    for (const TLinha& l : linhas) {
+      const char* coluna = l.Entrega ? "QTD_ENTREGA_FUTURA" : (l.Venda ? "QTD_VENDA_FUTURA" : nullptr);
+      if (!coluna) continue;
+      const QString col = QLatin1String(coluna);
+      const QString onde = QStringLiteral(" where EMPRESA = ? and REVENDA = ? and ITEM_ESTOQUE = ?");
+      c->UltimoItens = QStringLiteral("update PEC_ITEM_REVENDA set %1 = coalesce(%1, 0) + ?").arg(col) + onde;
+      c->Executa(c->UltimoItens, {sinal * l.Qtd, Empresa, Revenda, l.Item});
+      c->Executa(QStringLiteral("update PEC_ITEM_REVENDA set %1 = 0").arg(col) + onde +
+                     QStringLiteral(" and coalesce(%1, 0) < 0.01").arg(col),
+                 {Empresa, Revenda, l.Item});
+    }
+    return true;
+  } catch (const std::exception& e) {
+    FsPbMensagemTran = QString::fromUtf8(e.what());
+    GravaArquivoIntegraPecas(QStringLiteral("cdsTrNF01: ") + (c ? c->UltimoCapa : QString()) +
+                             QStringLiteral("\r\nsdsTrNF02: ") + (c ? c->UltimoItens : QString()));
+    return false;
+  }
+}
+
+bool TdmPecaServer::VerificaSeNotaCumpas(TSQLConnection* conexao, int PEmpresa, int PRevenda, double NroNota,
+                                         const QString& PSerie, const QString& PTransacao, int PContador) {
+  TComandosNota c(conexao);
+  return Txt(c.Escalar(QStringLiteral("select PROCESSO_CUMMINS from FAT_MOVIMENTO_CAPA where EMPRESA = ? and REVENDA = "
+                                      "? and NUMERO_NOTA_FISCAL = ? and SERIE_NOTA_FISCAL = ? and TIPO_TRANSACAO = ? "
+                                      "and CONTADOR = ?"),
+                       {PEmpresa, PRevenda, NroNota, PSerie, PTransacao, PContador})) == QLatin1String("C");
+}
+
+QString TdmPecaServer::ArquivoIntegraPecas() const {
+  const QString pasta =
+      Aplicacao && !Aplicacao->PastaTrabalho().isEmpty() ? Aplicacao->PastaTrabalho() : QDir::currentPath();
+  return QDir(pasta).filePath(QStringLiteral("integrapecas.txt"));
+}
+
+void TdmPecaServer::GravaArquivoIntegraPecas(const QString& Texto) {
+  QSaveFile f(ArquivoIntegraPecas());
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write((Texto + QStringLiteral("\r\n")).toUtf8()) < 0 ||
+      !f.commit())
+    qCWarning(lcPecaServer) << "could not write" << f.fileName() << f.errorString();
+}
+
+void TdmPecaServer::AtualizaDataErpCumpas(TSQLConnection* conexao, int Empresa, int Revenda, const QString& Pedido) {
+  TComandosNota c(conexao);
+  const TDateTime agora = Aplicacao ? Aplicacao->DataHora(false, true) : 0;
+  c.Executa(QStringLiteral("update CUM_CUMPAS_ORDER set DTA_ATUALIZACAO_ERP = ? where EMPRESA = ? and REVENDA = ? and "
+                           "ID = ?"),
+            {DateTimeToQDateTime(agora), Empresa, Revenda, Pedido});
+}
+
+void TdmPecaServer::GuardaBalcaoNFEmitida(TSQLConnection* conexao, int Empresa, int Revenda, int Contato, int Item) {
+  TComandosNota c(conexao);
+  if (Txt(c.Escalar(QStringLiteral("select CANCEL_NF_RET_PECAS_E_CONTATO from PEC_PARAMETRO where EMPRESA = ? and "
+                                   "REVENDA = ?"),
+                    {Empresa, Revenda})) != QLatin1String("S"))
+    return;
+  if (!c.Existe(QStringLiteral("select 1 from PEC_PECA_BALCAO where EMPRESA = ? and REVENDA = ? and ATENDE_BALCAO = ?"),
+                {Empresa, Revenda, Contato}))
+    return;
+  QString sql = QStringLiteral(
+      "insert into PEC_PECA_BALCAO_NFEMITIDA (EMPRESA, REVENDA, ATENDE_BALCAO, ORDEM, "
+      "ITEM_ESTOQUE, QUANTIDADE) select EMPRESA, REVENDA, ATENDE_BALCAO, ORDEM, ITEM_ESTOQUE, "
+      "QUANTIDADE from PEC_PECA_BALCAO where EMPRESA = ? and REVENDA = ? and ATENDE_BALCAO = ?");
+  QVariantList v{Empresa, Revenda, Contato};
+  if (Item != -1) {
+    sql += QStringLiteral(" and ITEM_ESTOQUE = ?");
+    v << Item;
+  }
+  c.Executa(sql, v);
+  const TDateTime limite = (Aplicacao ? Aplicacao->DataProcessamento() : 0) - 1440;
+  c.Executa(QStringLiteral("delete from PEC_PECA_BALCAO_NFEMITIDA where EMPRESA = ? and REVENDA = ? and ATENDE_BALCAO "
+                           "in (select CONTATO from FAT_MOVIMENTO_CAPA where EMPRESA = ? and REVENDA = ? and STATUS <> "
+                           "'C' and DTA_DOCUMENTO < ?)"),
+            {Empresa, Revenda, Empresa, Revenda, DateTimeToQDate(limite)});
+}
