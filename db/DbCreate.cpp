@@ -121,6 +121,23 @@ bool TDbCreate::DropDatabase(const QString& target, const QString& user, const Q
   return true;
 }
 
+bool TDbCreate::SetForcedWrites(const QString& target, const QString& user, const QString& password, bool on,
+                                QString* error) {
+  QByteArray dpb = BuildDpb(user, password);
+  dpb.append(char(isc_dpb_force_write));
+  dpb.append(char(1));
+  dpb.append(char(on ? 1 : 0));
+  const QByteArray name = target.toUtf8();
+  ISC_STATUS_ARRAY status{};
+  isc_db_handle db = 0;
+  if (isc_attach_database(status, 0, name.constData(), &db, short(dpb.size()), dpb.constData())) {
+    SetError(error, QStringLiteral("Não foi possível abrir o banco [%1]: %2").arg(target, StatusText(status)));
+    return false;
+  }
+  isc_detach_database(status, &db);
+  return true;
+}
+
 QStringList TDbCreate::SplitStatements(const QString& script) {
   QStringList out;
   QString term = ";";
@@ -280,6 +297,12 @@ bool TDbCreate::Create(const TDbCreateOptions& options, QString* error) {
     }
   }
   if (!CreateEmptyDatabase(options.Target, options.User, password, options.PageSize, error)) return false;
+  if (!options.ForcedWrites && !SetForcedWrites(options.Target, options.User, password, false, error)) {
+    QString ignored;
+    if (!DropDatabase(options.Target, options.User, password, &ignored) && !IsServerTarget(options.Target))
+      QFile::remove(options.Target);
+    return false;
+  }
 
   bool ok = true;
   const QString connName = "dbcreate-" + QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -18,6 +18,9 @@ struct TDbCreateOptions {
   QString SchemaDir;      // empty: the schema folder of the source tree
   QStringList ExtraDirs;  // further script folders run after the schema (the demo data)
   int PageSize = 8192;
+  // Off only for throw-away databases (the tests' template): every commit then skips the wait for
+  // the disk. Databases that hold a dealership's data keep the engine's default (on).
+  bool ForcedWrites = true;
 };
 
 class TDbCreate {
@@ -35,6 +38,9 @@ class TDbCreate {
   // Creates the empty database. Refuses a local file that already exists.
   static bool CreateEmptyDatabase(const QString& target, const QString& user, const QString& password, int pageSize,
                                   QString* error);
+  // Turns the database's forced writes on or off (a flag of the database file, kept by copies).
+  static bool SetForcedWrites(const QString& target, const QString& user, const QString& password, bool on,
+                              QString* error);
   // Runs every *.sql file of dir (name order) on an open connection; stops at the first failure,
   // naming the file, the statement's first line and the driver's text.
   static bool RunScriptDir(QSqlDatabase& db, const QString& dir, QString* error);

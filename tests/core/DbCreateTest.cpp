@@ -83,6 +83,33 @@ TEST(DbCreate, BuildsTheSchemaAndRefusesAnExistingFile) {
   QFile::remove(path);
 }
 
+// A dealership's database keeps forced writes (a commit waits for the disk); only the tests'
+// throw-away template turns them off, and every copy of it inherits the flag.
+TEST(DbCreate, ForcedWritesStayOnUnlessAskedOff) {
+  auto forcedWrites = [](const QString& path) {
+    QString error;
+    int value = -1;
+    {
+      QSqlDatabase c = TDbCreate::OpenConnection("dbcreate-fw", path, "SYSDBA", "x", &error);
+      EXPECT_TRUE(c.isOpen()) << error.toStdString();
+      QSqlQuery q(c);
+      if (q.exec("select MON$FORCED_WRITES from MON$DATABASE") && q.next()) value = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase("dbcreate-fw");
+    return value;
+  };
+  const QString path = TestDatabase::NewFilePath();
+  TDbCreateOptions o;
+  o.Target = path;
+  QString error;
+  ASSERT_TRUE(TDbCreate::Create(o, &error)) << error.toStdString();
+  EXPECT_EQ(forcedWrites(path), 1);
+  QFile::remove(path);
+
+  auto db = TestDatabase::Create();
+  EXPECT_EQ(db->Scalar("select MON$FORCED_WRITES from MON$DATABASE").toInt(), 0);
+}
+
 TEST(DbCreate, AFailingScriptLeavesNoFileBehind) {
   const QString dir = TestDatabase::NewFilePath("-scripts");
   QDir().mkpath(dir);

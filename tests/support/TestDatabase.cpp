@@ -79,6 +79,7 @@ QString BuildTemplate() {
   options.Target = tmpPath;
   options.SchemaDir = schemaDir;
   options.Password = TDbCreate::DefaultPassword();
+  options.ForcedWrites = false;  // copies thrown away after each test: no wait for the disk
   QString error;
   if (!TDbCreate::Create(options, &error)) {
     QFile::remove(tmpPath);
