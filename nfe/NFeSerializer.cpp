@@ -11,11 +11,6 @@
 
 namespace {
 
-TNFeSerializer::TLeitorXml& LeitorXml() {
-  static TNFeSerializer::TLeitorXml leitor;
-  return leitor;
-}
-
 TNFeSerializer::TEscritorXml& EscritorV400() {
   static TNFeSerializer::TEscritorXml escritor;
   return escritor;
@@ -49,7 +44,6 @@ QString Texto(xmlNodePtr No) {
 
 }  // namespace
 
-void TNFeSerializer::DefineLeitorXml(TLeitorXml Leitor) { LeitorXml() = std::move(Leitor); }
 void TNFeSerializer::DefineEscritorV400(TEscritorXml Escritor) { EscritorV400() = std::move(Escritor); }
 
 TNFeSerializer::TNFeSerializer() { CarregaNT2016001(); }
@@ -79,20 +73,6 @@ bool TNFeSerializer::NotaToXML(TNotaFiscalEletronica* Nota, QString& Xml, QStrin
   Erro = FErroXML;
   Xml = FXML;
   return Resultado;
-}
-
-bool TNFeSerializer::XMLToNota(const QString& Xml, TNotaFiscalEletronica*& Nota, QString& Erro) {
-  FNota = Nota;
-  FErroXML.clear();
-  if (!Nota) {
-    FErroXML = QStringLiteral("Nenhuma nota informada para a leitura do XML.");
-  } else if (!LeitorXml()) {
-    FErroXML = QStringLiteral("O leitor de XML de NF-e não está disponível.");
-  } else {
-    LeitorXml()(*this, Xml, *Nota, FErroXML);
-  }
-  Erro = FErroXML;
-  return !Erro.isEmpty();
 }
 
 void TNFeSerializer::CarregaNT2016001() {

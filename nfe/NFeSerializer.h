@@ -17,12 +17,6 @@ struct _xmlDoc;
 
 class TNFeSerializer {
  public:
-  // The XML reader's entry, connected by the reader module: fills Nota from Xml and returns
-  // the error text (empty on success) through Erro.
-  using TLeitorXml =
-      std::function<void(TNFeSerializer& Serializador, const QString& Xml, TNotaFiscalEletronica& Nota, QString& Erro)>;
-  static void DefineLeitorXml(TLeitorXml Leitor);
-
   // The layout 4.00 writer, connected by the module that builds it over the 4.00 binding:
   // writes Serializador.Nota() into Xml (the NFe element) and appends its errors to Erro.
   using TEscritorXml = std::function<void(TNFeSerializer& Serializador, QString& Xml, QString& Erro)>;
@@ -36,7 +30,10 @@ class TNFeSerializer {
   // Writes Nota in the layout of its Versao (tv400 here; 2.00 and 3.10 by their writers when
   // present). True exactly when the writer ended without error text.
   bool NotaToXML(TNotaFiscalEletronica* Nota, QString& Xml, QString& Erro);
-  // The reading entry (the reader module's): true when Erro is not empty.
+  // The reading entry (NFeSerializerLeitura.cpp): fills the caller's Nota from NF-e XML of the
+  // layout of its NFe element and returns true when the reading failed (Erro then says why).
+  // Nothing is thrown out of it; the key is the Id's 44 digits, or made from the note's data
+  // only after a successful reading of a document without one.
   bool XMLToNota(const QString& Xml, TNotaFiscalEletronica*& Nota, QString& Erro);
 
   // Loads "NT2016-001.csv" from the program's folder into the unit table.
@@ -70,6 +67,11 @@ class TNFeSerializer {
   QString& ErroXML() { return FErroXML; }
 
  private:
+  // The layout readers: each fills FNota and sets FErroXML when the reading fails.
+  void LeXmlV400(const QString& Xml);
+  void LeXmlV310(const QString& Xml);
+  void LeXmlV200(const QString& Xml);
+
   TNotaFiscalEletronica* FNota = nullptr;
   QString FXML;
   QString FErroXML;
