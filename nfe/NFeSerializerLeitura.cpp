@@ -1123,7 +1123,11 @@ void TNFeSerializer::LeXmlV310(const QString&) {
   FErroXML = QStringLiteral("O leiaute 3.10 da NF-e ainda não é lido por este programa.");
 }
 
-void TNFeSerializer::LeXmlV200(const QString&) {
+void TNFeSerializer::LeXmlV200(const QString& Xml) {
   FNota->Versao = tv200;
-  FErroXML = QStringLiteral("O leiaute 2.00 da NF-e ainda não é lido por este programa.");
+  // A text without a whole NFe element is no document of any layout.
+  if (ExtraiTagXML(Xml, QStringLiteral("NFe"), true).isEmpty())
+    FErroXML = ErroMontarNota;
+  else
+    FErroXML = QStringLiteral("O leiaute 2.00 da NF-e ainda não é lido por este programa.");
 }
