@@ -166,6 +166,20 @@ struct TLeitura {
   IXMLInfNFe Inf;
 };
 
+// The child group of that tag when the document has it; null otherwise (looked up without
+// creating anything, so an absent group costs nothing).
+template <class T, class P>
+std::shared_ptr<T> Grupo(const std::shared_ptr<P>& Pai, const char* Tag) {
+  IXMLNode n = Pai->GetChildNodes()->FindNode(QLatin1String(Tag));
+  return n ? XMLCast<T>(n) : nullptr;
+}
+
+// The text of a group's element, the empty text when the group is absent.
+template <class G>
+QString Tx(const std::shared_ptr<G>& g, QString (G::*Leitura)()) {
+  return g ? ((*g).*Leitura)() : QString();
+}
+
 // ---- Protocol ------------------------------------------------------------------------------
 
 void LeProtNFe(TLeitura& L) {
@@ -408,6 +422,7 @@ void LeProprio(const G& g, TIcms* icms) {
 
 template <class G>
 bool Cabecalho(const G& g, TIcms* icms) {
+  if (!g) return false;
   const QString cst = g->Get_CST();
   if (!Presente(cst)) return false;
   icms->orig = g->Get_orig();
@@ -417,6 +432,7 @@ bool Cabecalho(const G& g, TIcms* icms) {
 
 template <class G>
 bool CabecalhoSN(const G& g, TIcms* icms) {
+  if (!g) return false;
   const QString csosn = g->Get_CSOSN();
   if (!Presente(csosn)) return false;
   icms->SetCST(csosn);
@@ -436,44 +452,44 @@ void LeSTSimples(const G& g, TIcms* icms) {
 }
 
 void LeICMS(const IXMLICMS& x, TIcms* icms) {
-  if (auto g = x->Get_ICMS00(); Cabecalho(g, icms)) {
+  if (auto g = Grupo<TXMLICMS00>(x, "ICMS00"); Cabecalho(g, icms)) {
     LeProprio(g, icms);
     icms->pFCP = Numero(g->Get_pFCP());
     icms->vFCP = Numero(g->Get_vFCP());
   }
-  if (auto g = x->Get_ICMS10(); Cabecalho(g, icms)) {
+  if (auto g = Grupo<TXMLICMS10>(x, "ICMS10"); Cabecalho(g, icms)) {
     LeProprio(g, icms);
     icms->vBCFCP = Numero(g->Get_vBCFCP());
     icms->pFCP = Numero(g->Get_pFCP());
     icms->vFCP = Numero(g->Get_vFCP());
     LeST(g, icms, msValorOperacao);
   }
-  if (auto g = x->Get_ICMSPart(); Cabecalho(g, icms)) {
+  if (auto g = Grupo<TXMLICMSPart>(x, "ICMSPart"); Cabecalho(g, icms)) {
     LeProprio(g, icms);
     icms->pRedBC = Numero(g->Get_pRedBC());
     LeST(g, icms, msValorOperacao);
     icms->pBCOp = Numero(g->Get_pBCOp());
     icms->UFST = g->Get_UFST();
   }
-  if (auto g = x->Get_ICMS20(); Cabecalho(g, icms)) {
+  if (auto g = Grupo<TXMLICMS20>(x, "ICMS20"); Cabecalho(g, icms)) {
     LeProprio(g, icms);
     icms->pRedBC = Numero(g->Get_pRedBC());
     icms->pFCP = Numero(g->Get_pFCP());
     icms->vFCP = Numero(g->Get_vFCP());
     Desoneracao(g, icms, false);
   }
-  if (auto g = x->Get_ICMS30(); Cabecalho(g, icms)) {
+  if (auto g = Grupo<TXMLICMS30>(x, "ICMS30"); Cabecalho(g, icms)) {
     LeST(g, icms, msValorOperacao);
     Desoneracao(g, icms, false);
   }
-  if (auto g = x->Get_ICMS40(); Cabecalho(g, icms)) Desoneracao(g, icms, true);
-  if (auto g = x->Get_ICMS51(); Cabecalho(g, icms)) {
+  if (auto g = Grupo<TXMLICMS40>(x, "ICMS40"); Cabecalho(g, icms)) Desoneracao(g, icms, true);
+  if (auto g = Grupo<TXMLICMS51>(x, "ICMS51"); Cabecalho(g, icms)) {
     LeProprio(g, icms);
     icms->pRedBC = Numero(g->Get_pRedBC());
     icms->pDif = Numero(g->Get_pDif());
     icms->vICMSDif = Numero(g->Get_vICMSDif());
   }
-  if (auto g = x->Get_ICMS60(); Cabecalho(g, icms)) {
+  if (auto g = Grupo<TXMLICMS60>(x, "ICMS60"); Cabecalho(g, icms)) {
     icms->vBCSTRet = Numero(g->Get_vBCSTRet());
     icms->pST = Numero(g->Get_pST());
     icms->vICMSSubstituto = Numero(g->Get_vICMSSubstituto());
@@ -483,34 +499,34 @@ void LeICMS(const IXMLICMS& x, TIcms* icms) {
     icms->pICMSEfet = Numero(g->Get_pICMSEfet());
     icms->vICMSEfet = Numero(g->Get_vICMSEfet());
   }
-  if (auto g = x->Get_ICMS70(); Cabecalho(g, icms)) {
+  if (auto g = Grupo<TXMLICMS70>(x, "ICMS70"); Cabecalho(g, icms)) {
     LeProprio(g, icms);
     icms->pRedBC = Numero(g->Get_pRedBC());
     LeST(g, icms, msPauta);
     Desoneracao(g, icms, false);
   }
-  if (auto g = x->Get_ICMS90(); Cabecalho(g, icms)) {
+  if (auto g = Grupo<TXMLICMS90>(x, "ICMS90"); Cabecalho(g, icms)) {
     LeProprio(g, icms);
     icms->pRedBC = Numero(g->Get_pRedBC());
     LeST(g, icms, msPauta);
   }
-  if (auto g = x->Get_ICMSSN101(); CabecalhoSN(g, icms)) {
+  if (auto g = Grupo<TXMLICMSSN101>(x, "ICMSSN101"); CabecalhoSN(g, icms)) {
     icms->pCredSN = Numero(g->Get_pCredSN());
     icms->vCredICMSSN = Numero(g->Get_vCredICMSSN());
   }
-  if (auto g = x->Get_ICMSSN102(); CabecalhoSN(g, icms)) {
+  if (auto g = Grupo<TXMLICMSSN102>(x, "ICMSSN102"); CabecalhoSN(g, icms)) {
   }
-  if (auto g = x->Get_ICMSSN201(); CabecalhoSN(g, icms)) {
+  if (auto g = Grupo<TXMLICMSSN201>(x, "ICMSSN201"); CabecalhoSN(g, icms)) {
     LeSTSimples(g, icms);
     icms->pCredSN = Numero(g->Get_pCredSN());
     icms->vCredICMSSN = Numero(g->Get_vCredICMSSN());
   }
-  if (auto g = x->Get_ICMSSN202(); CabecalhoSN(g, icms)) LeSTSimples(g, icms);
-  if (auto g = x->Get_ICMSSN500(); CabecalhoSN(g, icms)) {
+  if (auto g = Grupo<TXMLICMSSN202>(x, "ICMSSN202"); CabecalhoSN(g, icms)) LeSTSimples(g, icms);
+  if (auto g = Grupo<TXMLICMSSN500>(x, "ICMSSN500"); CabecalhoSN(g, icms)) {
     icms->vBCSTRet = Numero(g->Get_vBCSTRet());
     icms->vICMSSTRet = Numero(g->Get_vICMSSTRet());
   }
-  if (auto g = x->Get_ICMSSN900(); CabecalhoSN(g, icms)) {
+  if (auto g = Grupo<TXMLICMSSN900>(x, "ICMSSN900"); CabecalhoSN(g, icms)) {
     icms->vBC = Numero(g->Get_vBC());
     icms->pICMS = Numero(g->Get_pICMS());
     icms->vICMS = Numero(g->Get_vICMS());
@@ -518,7 +534,7 @@ void LeICMS(const IXMLICMS& x, TIcms* icms) {
     icms->pCredSN = Numero(g->Get_pCredSN());
     icms->vCredICMSSN = Numero(g->Get_vCredICMSSN());
   }
-  if (auto g = x->Get_ICMSST(); Cabecalho(g, icms)) {
+  if (auto g = Grupo<TXMLICMSST>(x, "ICMSST"); Cabecalho(g, icms)) {
     icms->vBCSTRet = Numero(g->Get_vBCSTRet());
     icms->pST = Numero(g->Get_pST());
     icms->vICMSSTRet = Numero(g->Get_vICMSSTRet());
@@ -530,80 +546,81 @@ void LeICMS(const IXMLICMS& x, TIcms* icms) {
 void LeOutrosImpostos(const IXMLDet& det, TProduto* p) {
   auto imp = det->Get_imposto();
   TImposto* t = p->Imposto();
-  auto ii = imp->Get_II();
-  t->II()->vII = Numero(ii->Get_vII());
-  t->II()->vDespAdu = Numero(ii->Get_vDespAdu());
-  auto ipi = imp->Get_IPI();
-  if (auto g = ipi->Get_IPITrib(); Presente(g->Get_CST())) {
+  auto ii = Grupo<TXMLII>(imp, "II");
+  t->II()->vII = Numero(Tx(ii, &TXMLII::Get_vII));
+  t->II()->vDespAdu = Numero(Tx(ii, &TXMLII::Get_vDespAdu));
+  auto ipi = imp->Get_IPI();  // the groups below are looked up without creating them
+  if (auto g = Grupo<TXMLIPITrib>(ipi, "IPITrib"); g && Presente(g->Get_CST())) {
     t->IPI()->SetCST(g->Get_CST());
     t->IPI()->vBC = Numero(g->Get_vBC());
     t->IPI()->pIPI = Numero(g->Get_pIPI());
     t->IPI()->vIPI = Numero(g->Get_vIPI());
   }
-  if (auto g = ipi->Get_IPINT(); Presente(g->Get_CST())) t->IPI()->SetCST(g->Get_CST());
+  if (auto g = Grupo<TXMLIPINT>(ipi, "IPINT"); g && Presente(g->Get_CST())) t->IPI()->SetCST(g->Get_CST());
   auto pis = imp->Get_PIS();
-  if (auto g = pis->Get_PISAliq(); Presente(g->Get_CST())) {
+  if (auto g = Grupo<TXMLPISAliq>(pis, "PISAliq"); g && Presente(g->Get_CST())) {
     t->Pis()->CST = g->Get_CST();
     t->Pis()->vBC = Numero(g->Get_vBC());
     t->Pis()->pPIS = Numero(g->Get_pPIS());
     t->Pis()->vPIS = Numero(g->Get_vPIS());
   }
-  if (auto g = pis->Get_PISNT(); Presente(g->Get_CST())) t->Pis()->CST = g->Get_CST();
-  if (auto g = pis->Get_PISOutr(); Presente(g->Get_CST())) {
+  if (auto g = Grupo<TXMLPISNT>(pis, "PISNT"); g && Presente(g->Get_CST())) t->Pis()->CST = g->Get_CST();
+  if (auto g = Grupo<TXMLPISOutr>(pis, "PISOutr"); g && Presente(g->Get_CST())) {
     t->Pis()->CST = g->Get_CST();
     t->Pis()->vBC = Numero(g->Get_vBC());
     t->Pis()->pPIS = Numero(g->Get_pPIS());
     t->Pis()->vPIS = Numero(g->Get_vPIS());
   }
-  auto pisst = imp->Get_PISST();
-  t->PisST()->vBC = Numero(pisst->Get_vBC());
-  t->PisST()->pPIS = Numero(pisst->Get_pPIS());
-  t->PisST()->vPIS = Numero(pisst->Get_vPIS());
+  auto pisst = Grupo<TXMLPISST>(imp, "PISST");
+  t->PisST()->vBC = Numero(Tx(pisst, &TXMLPISST::Get_vBC));
+  t->PisST()->pPIS = Numero(Tx(pisst, &TXMLPISST::Get_pPIS));
+  t->PisST()->vPIS = Numero(Tx(pisst, &TXMLPISST::Get_vPIS));
   auto cofins = imp->Get_COFINS();
-  if (auto g = cofins->Get_COFINSAliq(); Presente(g->Get_CST())) {
+  if (auto g = Grupo<TXMLCOFINSAliq>(cofins, "COFINSAliq"); g && Presente(g->Get_CST())) {
     t->Cofins()->CST = g->Get_CST();
     t->Cofins()->vBC = Numero(g->Get_vBC());
     t->Cofins()->pCOFINS = Numero(g->Get_pCOFINS());
     t->Cofins()->vCOFINS = Numero(g->Get_vCOFINS());
   }
-  if (auto g = cofins->Get_COFINSNT(); Presente(g->Get_CST())) t->Cofins()->CST = g->Get_CST();
-  if (auto g = cofins->Get_COFINSOutr(); Presente(g->Get_CST())) {
+  if (auto g = Grupo<TXMLCOFINSNT>(cofins, "COFINSNT"); g && Presente(g->Get_CST())) t->Cofins()->CST = g->Get_CST();
+  if (auto g = Grupo<TXMLCOFINSOutr>(cofins, "COFINSOutr"); g && Presente(g->Get_CST())) {
     t->Cofins()->CST = g->Get_CST();
     t->Cofins()->vBC = Numero(g->Get_vBC());
     t->Cofins()->pCOFINS = Numero(g->Get_pCOFINS());
     t->Cofins()->vCOFINS = Numero(g->Get_vCOFINS());
   }
-  auto cofinsst = imp->Get_COFINSST();
-  t->CofinsST()->vBC = Numero(cofinsst->Get_vBC());
-  t->CofinsST()->pCOFINS = Numero(cofinsst->Get_pCOFINS());
-  t->CofinsST()->vCOFINS = Numero(cofinsst->Get_vCOFINS());
-  auto iss = imp->Get_ISSQN();
-  t->ISSQN()->vBC = Numero(iss->Get_vBC());
-  t->ISSQN()->vAliq = Numero(iss->Get_vAliq());
-  t->ISSQN()->vISSQN = Numero(iss->Get_vISSQN());
-  t->ISSQN()->cMunFG = Inteiro(iss->Get_cMunFG());
-  t->ISSQN()->cListServ = iss->Get_cListServ();
-  t->ISSQN()->vISSRet = Numero(iss->Get_vISSRet());
-  auto devol = det->Get_impostoDevol();
-  p->ImpostoDevolvido()->pDevol = Numero(devol->Get_pDevol());
-  p->ImpostoDevolvido()->vIPIDevol = Numero(devol->Get_IPI()->Get_vIPIDevol());
+  auto cofinsst = Grupo<TXMLCOFINSST>(imp, "COFINSST");
+  t->CofinsST()->vBC = Numero(Tx(cofinsst, &TXMLCOFINSST::Get_vBC));
+  t->CofinsST()->pCOFINS = Numero(Tx(cofinsst, &TXMLCOFINSST::Get_pCOFINS));
+  t->CofinsST()->vCOFINS = Numero(Tx(cofinsst, &TXMLCOFINSST::Get_vCOFINS));
+  auto iss = Grupo<TXMLISSQN>(imp, "ISSQN");
+  t->ISSQN()->vBC = Numero(Tx(iss, &TXMLISSQN::Get_vBC));
+  t->ISSQN()->vAliq = Numero(Tx(iss, &TXMLISSQN::Get_vAliq));
+  t->ISSQN()->vISSQN = Numero(Tx(iss, &TXMLISSQN::Get_vISSQN));
+  t->ISSQN()->cMunFG = Inteiro(Tx(iss, &TXMLISSQN::Get_cMunFG));
+  t->ISSQN()->cListServ = Tx(iss, &TXMLISSQN::Get_cListServ);
+  t->ISSQN()->vISSRet = Numero(Tx(iss, &TXMLISSQN::Get_vISSRet));
+  auto devol = Grupo<TXMLImpostoDevol>(det, "impostoDevol");
+  p->ImpostoDevolvido()->pDevol = Numero(Tx(devol, &TXMLImpostoDevol::Get_pDevol));
+  p->ImpostoDevolvido()->vIPIDevol = devol ? Numero(devol->Get_IPI()->Get_vIPIDevol()) : 0;
 }
 
 // The selective tax and the IBS/CBS groups of the consumption-tax reform.
 void LeReforma(const IXMLDet& det, TProduto* p) {
   auto imp = det->Get_imposto();
   TImposto* t = p->Imposto();
-  auto is = imp->Get_IS();
-  if (!is->Get_cClassTribIS().isEmpty()) {
-    t->ISel()->CSTIS = is->Get_CSTIS();
-    t->ISel()->CClassTribIS = is->Get_cClassTribIS();
-    t->ISel()->vBCIS = Numero(is->Get_vBCIS());
-    t->ISel()->pIS = Numero(is->Get_pIS());
-    t->ISel()->uTrib = is->Get_uTrib();
-    t->ISel()->qTrib = Numero(is->Get_qTrib());
-    t->ISel()->vIS = Numero(is->Get_vIS());
+  auto is = Grupo<TXMLTIS>(imp, "IS");
+  if (!Tx(is, &TXMLTIS::Get_cClassTribIS).isEmpty()) {
+    t->ISel()->CSTIS = Tx(is, &TXMLTIS::Get_CSTIS);
+    t->ISel()->CClassTribIS = Tx(is, &TXMLTIS::Get_cClassTribIS);
+    t->ISel()->vBCIS = Numero(Tx(is, &TXMLTIS::Get_vBCIS));
+    t->ISel()->pIS = Numero(Tx(is, &TXMLTIS::Get_pIS));
+    t->ISel()->uTrib = Tx(is, &TXMLTIS::Get_uTrib);
+    t->ISel()->qTrib = Numero(Tx(is, &TXMLTIS::Get_qTrib));
+    t->ISel()->vIS = Numero(Tx(is, &TXMLTIS::Get_vIS));
   }
-  auto ibscbs = imp->Get_IBSCBS();
+  auto ibscbs = Grupo<TXMLTTribNFe>(imp, "IBSCBS");
+  if (!ibscbs) return;
   const QString cst = ibscbs->Get_CST();
   if (!Presente(cst)) return;
   auto g = ibscbs->Get_gIBSCBS();
@@ -637,11 +654,11 @@ void LeReforma(const IXMLDet& det, TProduto* p) {
   gi->IBSMun()->Red()->pAliqEfetMun = Numero(mun->Get_gRed()->Get_pAliqEfet());
   gi->IBSMun()->Dif()->pDifIBSMun = Numero(mun->Get_gDif()->Get_pDif());
   gi->IBSMun()->Dif()->vDifIBSMun = Numero(mun->Get_gDif()->Get_vDif());
-  t->ISel()->CSTIS = is->Get_CSTIS();
-  t->ISel()->CClassTribIS = is->Get_cClassTribIS();
-  t->ISel()->vBCIS = Numero(is->Get_vBCIS());
-  t->ISel()->pIS = Numero(is->Get_pIS());
-  t->ISel()->vIS = Numero(is->Get_vIS());
+  t->ISel()->CSTIS = Tx(is, &TXMLTIS::Get_CSTIS);
+  t->ISel()->CClassTribIS = Tx(is, &TXMLTIS::Get_cClassTribIS);
+  t->ISel()->vBCIS = Numero(Tx(is, &TXMLTIS::Get_vBCIS));
+  t->ISel()->pIS = Numero(Tx(is, &TXMLTIS::Get_pIS));
+  t->ISel()->vIS = Numero(Tx(is, &TXMLTIS::Get_vIS));
   auto reg = g->Get_gTribRegular();
   TTribRegular* r = t->TribRegular();
   r->CSTReg = reg->Get_CSTReg();
@@ -713,9 +730,9 @@ void LeProd(const IXMLProd& x, TProduto* p) {
     p->VCredPresumido = Numero(c->Get_vCredPresumido());
   }
   p->nFCI = x->Get_nFCI();
-  auto v = x->Get_veicProd();
+  auto v = Grupo<TXMLVeicProd>(x, "veicProd");
   TVeiculos* ve = p->veicProd();
-  switch (Inteiro(v->Get_tpOp())) {
+  switch (Inteiro(Tx(v, &TXMLVeicProd::Get_tpOp))) {
     case 0:
       ve->tpOp = toOutros;
       break;
@@ -731,30 +748,30 @@ void LeProd(const IXMLProd& x, TProduto* p) {
     default:
       break;
   }
-  ve->chassi = v->Get_chassi();
-  ve->cCor = v->Get_cCor();
-  ve->SetxCor(v->Get_xCor());
-  ve->pot = v->Get_pot();
-  ve->CM3 = v->Get_cilin();
-  ve->pesoL = v->Get_pesoL();
-  ve->pesoB = v->Get_pesoB();
-  ve->nSerie = v->Get_nSerie();
-  ve->tpComb = v->Get_tpComb();
-  ve->nMotor = v->Get_nMotor();
-  ve->CMKG = v->Get_CMT();
-  ve->dist = v->Get_dist();
-  ve->anoMod = Inteiro(v->Get_anoMod());
-  ve->anoFab = Inteiro(v->Get_anoFab());
-  ve->tpPint = v->Get_tpPint();
-  ve->tpVeic = Inteiro(v->Get_tpVeic());
-  ve->espVeic = Inteiro(v->Get_espVeic());
-  ve->VIN = v->Get_VIN();
-  ve->condVeic = Inteiro(v->Get_condVeic());
-  ve->cMod = v->Get_cMod();
-  ve->cCorDENATRAN = v->Get_cCorDENATRAN();
-  ve->lota = Inteiro(v->Get_lota());
-  ve->tpRest = Inteiro(v->Get_tpRest());
-  const QString anp = x->Get_comb()->Get_cProdANP();
+  ve->chassi = Tx(v, &TXMLVeicProd::Get_chassi);
+  ve->cCor = Tx(v, &TXMLVeicProd::Get_cCor);
+  ve->SetxCor(Tx(v, &TXMLVeicProd::Get_xCor));
+  ve->pot = Tx(v, &TXMLVeicProd::Get_pot);
+  ve->CM3 = Tx(v, &TXMLVeicProd::Get_cilin);
+  ve->pesoL = Tx(v, &TXMLVeicProd::Get_pesoL);
+  ve->pesoB = Tx(v, &TXMLVeicProd::Get_pesoB);
+  ve->nSerie = Tx(v, &TXMLVeicProd::Get_nSerie);
+  ve->tpComb = Tx(v, &TXMLVeicProd::Get_tpComb);
+  ve->nMotor = Tx(v, &TXMLVeicProd::Get_nMotor);
+  ve->CMKG = Tx(v, &TXMLVeicProd::Get_CMT);
+  ve->dist = Tx(v, &TXMLVeicProd::Get_dist);
+  ve->anoMod = Inteiro(Tx(v, &TXMLVeicProd::Get_anoMod));
+  ve->anoFab = Inteiro(Tx(v, &TXMLVeicProd::Get_anoFab));
+  ve->tpPint = Tx(v, &TXMLVeicProd::Get_tpPint);
+  ve->tpVeic = Inteiro(Tx(v, &TXMLVeicProd::Get_tpVeic));
+  ve->espVeic = Inteiro(Tx(v, &TXMLVeicProd::Get_espVeic));
+  ve->VIN = Tx(v, &TXMLVeicProd::Get_VIN);
+  ve->condVeic = Inteiro(Tx(v, &TXMLVeicProd::Get_condVeic));
+  ve->cMod = Tx(v, &TXMLVeicProd::Get_cMod);
+  ve->cCorDENATRAN = Tx(v, &TXMLVeicProd::Get_cCorDENATRAN);
+  ve->lota = Inteiro(Tx(v, &TXMLVeicProd::Get_lota));
+  ve->tpRest = Inteiro(Tx(v, &TXMLVeicProd::Get_tpRest));
+  const QString anp = Tx(Grupo<TXMLComb>(x, "comb"), &TXMLComb::Get_cProdANP);
   if (!anp.isEmpty()) p->cProdANP = anp;
 }
 
