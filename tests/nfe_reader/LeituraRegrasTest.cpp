@@ -357,3 +357,82 @@ TEST(LeituraGrupos, ObservacoesDePagamentoEOpcoesDeImpressao) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LeituraGrupos, IdentificacaoCodigosEReferencias) {
+  const QString ide = QStringLiteral(
+      "<ide><cUF>35</cUF><cNF>00012345</cNF><natOp>Venda &amp; Remessa</natOp><mod>65</mod><serie>1</serie>"
+      "<nNF>123456789</nNF><dhEmi>2024-05-10T08:30:00-03:00</dhEmi><dPrevEntrega>2024-05-12</dPrevEntrega>"
+      "<tpNF>1</tpNF><tpImp>2</tpImp><tpEmis>5</tpEmis><tpAmb>2</tpAmb><finNFe>5</finNFe><procEmi>3</procEmi>"
+      "<indPres>9</indPres><indIntermed>1</indIntermed>"
+      "<gCompraGov><tpEnteGov></tpEnteGov><pRedutor>10.00</pRedutor></gCompraGov>"
+      "<NFref><refNFe>35240512345678000190550010000012341000123457</refNFe></NFref>"
+      "<NFref><refNFP><cUF>35</cUF><CNPJ>12345678000190</CNPJ><CPF>12345678901</CPF><serie>2</serie></refNFP></NFref>"
+      "</ide><dest><xNome>Consumidor &amp; Cia</xNome></dest>");
+  for (const bool reforma : {false, true}) {
+    TNotaFiscalEletronica nota;
+    nota.GeraTagsReforma = reforma;
+    nota.Identificacao()->tpEmis = feSVCAN;
+    nota.Destinatario()->enderDest()->SetxLgr(QStringLiteral("RUA ANTIGA"));
+    QString erro;
+    ASSERT_FALSE(CarregaNotaDeXML(Proc(ide), nota, erro)) << erro.toStdString();
+    const TIde* d = nota.Identificacao();
+    EXPECT_EQ(d->cNF, 12345);
+    EXPECT_EQ(d->nNF, 123456789);
+    EXPECT_EQ(d->natOp(), u"Venda e Remessa");
+    EXPECT_EQ(DateTimeToQDateTime(d->dtPrevEntrega), QDateTime(QDate(2024, 5, 12), QTime(0, 0)));
+    EXPECT_EQ(d->dhSaiEnt, 0);
+    EXPECT_EQ(d->tpNF, tnSaida);
+    EXPECT_EQ(d->tpImp, tiPaisagem);
+    EXPECT_EQ(d->tpEmis, feSVCAN);  // code 5 is none of the table: the value stays
+    EXPECT_EQ(d->tpAmb, taHomologacao);
+    EXPECT_EQ(d->finNFe, reforma ? fnCredito : fnAjuste);
+    EXPECT_EQ(d->procEmi, peAvulsaAplicativoFisco);
+    EXPECT_EQ(d->indIntermed, 1);
+    EXPECT_EQ(d->gCompraGov()->pRedutor, 0);  // ignored whole without tpEnteGov
+    ASSERT_EQ(d->NFref().Count(), 2);
+    EXPECT_EQ(d->NFref()[0]->refNFe, kChave);
+    EXPECT_EQ(d->NFref()[1]->RefNFP()->CNPJCPF, u"12345678000190");
+    EXPECT_EQ(d->NFref()[1]->RefNFP()->serie, 2);
+    // An NFC-e recipient without an address keeps the address the note had.
+    const TDestinatario* dest = nota.Destinatario();
+    EXPECT_EQ(dest->TipoPessoa, tpPessoaFisica);
+    EXPECT_EQ(dest->CNPJCPF(), u"00000000000");
+    EXPECT_EQ(dest->xNome(), u"Consumidor & Cia");
+    EXPECT_EQ(dest->enderDest()->xLgr(), u"RUA ANTIGA");
+  }
+}
+
+TEST(LeituraGrupos, EntradasDeObservacao) {
+  struct Caso {
+    const char* nome;
+    QString obs;
+    bool totDesc;
+    QString regDpec;
+    int entradas;
+  } casos[] = {
+      {"de outro emitente", QStringLiteral("<obsCont xCampo=\"Pedido\"><xTexto>livre</xTexto></obsCont>"), true, {}, 0},
+      {"própria seguida de registro",
+       QStringLiteral("<obsCont xCampo=\"OBSQEL\"><xTexto>TDESC=S</xTexto></obsCont>"
+                      "<obsCont xCampo=\"DPEC\"><xTexto>351240000001</xTexto></obsCont>"),
+       false, QStringLiteral("351240000001"), 0},
+      {"chaves em minúsculas e valor minúsculo",
+       QStringLiteral("<obsCont xCampo=\"OBSQEL\"><xTexto>pdesc=S; TDESC=S;PDESC=s=S</xTexto></obsCont>"),
+       false,
+       {},
+       1},
+      {"sem entradas", QString(), false, {}, 0},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Leitura l(Proc(QStringLiteral("<infAdic>") + c.obs + QStringLiteral("</infAdic>")));
+    ASSERT_FALSE(l.falhou) << l.erro.toStdString();
+    EXPECT_EQ(l.nota.ImpTotDesc, c.totDesc);
+    EXPECT_EQ(l.nota.RegDpec, c.regDpec);
+    EXPECT_EQ(l.nota.ObsCont().Count(), c.entradas);
+    EXPECT_FALSE(l.nota.ImpPerDesc);
+  }
+}
+
+}  // namespace
