@@ -2,15 +2,14 @@
 // stops on the first input that throws out of it, crashes (run it under AddressSanitizer for
 // memory faults and leaks) or takes longer than the limit.
 //
-//   fuzz_leitor_nfe [--iteracoes N] [--semente S] [--amostras DIR] [--limite-ms MS] [--falha ARQ]
+//   fuzz_leitor_nfe [--iteracoes N] [--segundos T] [--semente S] [--amostras DIR] [--limite-ms MS]
+//                   [--falha ARQ]
 //
 // The seeds are the published NF-e samples of the folder (nfe*.xml); each round takes one, or
 // splices two, and applies one to eight mutations (mostly one or two): byte changes, cuts, repeated or removed
 // slices, and tokens that matter to the reader (tags of its groups, entities, a DOCTYPE, the
 // line breaks it cleans, the layout versions it routes by). The run is deterministic for a seed.
 // An input that fails is written to the --falha file (default "falha-leitor-nfe.xml").
-//
-// Built with clang and -DQUARN_FUZZ_LIBFUZZER, the same file is a libFuzzer target instead.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,15 +33,6 @@ bool LeUma(const QByteArray& Entrada) {
 }
 
 }  // namespace
-
-#ifdef QUARN_FUZZ_LIBFUZZER
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Dados, size_t Tamanho) {
-  LeUma(QByteArray(reinterpret_cast<const char*>(Dados), static_cast<qsizetype>(Tamanho)));
-  return 0;
-}
-
-#else
 
 namespace {
 
@@ -197,7 +187,8 @@ struct TMutador {
 
 int Uso() {
   std::fprintf(stderr,
-               "uso: fuzz_leitor_nfe [--iteracoes N] [--semente S] [--amostras DIR] [--limite-ms MS] [--falha ARQ]\n");
+               "uso: fuzz_leitor_nfe [--iteracoes N] [--segundos T] [--semente S] [--amostras DIR] [--limite-ms MS] "
+               "[--falha ARQ]\n");
   return 2;
 }
 
@@ -207,7 +198,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   // Each refused input is expected here: the reader's account of why would drown the report.
   QLoggingCategory::setFilterRules(QStringLiteral("quarn.nfe.leitura.info=false"));
-  long long iteracoes = 10000, limiteMs = 2000;
+  long long iteracoes = 10000, limiteMs = 2000, segundos = 0;
   unsigned long long semente = 1;
   QString pasta = QStringLiteral(QUARN_REFDATA_DIR "/samples");
   QString arquivoFalha = QStringLiteral("falha-leitor-nfe.xml");
@@ -218,6 +209,8 @@ int main(int argc, char** argv) {
     const QString v = args.at(++i);
     if (a == u"--iteracoes")
       iteracoes = v.toLongLong();
+    else if (a == u"--segundos")
+      segundos = v.toLongLong();  // stops earlier when the time is up
     else if (a == u"--semente")
       semente = v.toULongLong();
     else if (a == u"--amostras")
@@ -257,7 +250,9 @@ int main(int argc, char** argv) {
   qint64 maiorMs = 0;
   QElapsedTimer total;
   total.start();
-  for (long long i = 0; i < iteracoes; ++i) {
+  long long feitas = 0;
+  for (long long i = 0; i < iteracoes; ++i, ++feitas) {
+    if (segundos > 0 && total.elapsed() > segundos * 1000) break;
     entrada = sementes[m.Ate(sementes.size())];
     if (m.Ate(10) == 0) {  // spliced with another sample
       const QByteArray& outra = sementes[m.Ate(sementes.size())];
@@ -287,10 +282,7 @@ int main(int argc, char** argv) {
     (falhou ? falhas : lidas)++;
   }
   const double s = static_cast<double>(total.elapsed()) / 1000.0;
-  std::printf("%lld entradas em %.1f s (%.0f por segundo): %lld lidas, %lld recusadas; a mais lenta %lld ms\n",
-              iteracoes, s, s > 0 ? static_cast<double>(iteracoes) / s : 0.0, lidas, falhas,
-              static_cast<long long>(maiorMs));
+  std::printf("%lld entradas em %.1f s (%.0f por segundo): %lld lidas, %lld recusadas; a mais lenta %lld ms\n", feitas,
+              s, s > 0 ? static_cast<double>(feitas) / s : 0.0, lidas, falhas, static_cast<long long>(maiorMs));
   return 0;
 }
-
-#endif
