@@ -8,6 +8,7 @@
 // reading never touches the process-wide format settings.
 
 #include <QLoggingCategory>
+#include <cmath>
 
 #include "nfe/NFeSerializer.h"
 #include "nfe/bindings/procNFe_v400/procNFe_v400.h"
