@@ -227,6 +227,16 @@ TEST(LeituraMalformada, OQueFoiLidoAntesDaFalhaFicaEAChaveNaoEInventada) {
   EXPECT_EQ(l.nota.Produtos()[1]->cProd(), u"B");
   EXPECT_EQ(l.nota.ChaveDeAcessoAtual(), kChave);  // read from the Id before the failure
 
+  // A document without Id whose reading fails after its identification: no key is made up from
+  // the data read so far, although they would make one.
+  Leitura semId(QStringLiteral("<NFe><infNFe versao=\"4.00\"><ide><cUF>35</cUF><cNF>00012345</cNF><mod>55</mod>"
+                               "<serie>1</serie><nNF>1234</nNF><dhEmi>2024-05-10T08:30:00-03:00</dhEmi>"
+                               "<tpEmis>1</tpEmis></ide><emit><CNPJ>12345678000190</CNPJ></emit>") +
+                Det(QStringLiteral("C"), QStringLiteral("<DI><nDI>1</nDI></DI>")) + QStringLiteral("</infNFe></NFe>"));
+  EXPECT_TRUE(semId.falhou);
+  EXPECT_EQ(semId.nota.Identificacao()->nNF, 1234);
+  EXPECT_TRUE(semId.nota.ChaveDeAcessoAtual().isEmpty());
+
   // Not well-formed: nothing read and no key made up from the empty note.
   Leitura t(QStringLiteral("<NFe><infNFe versao=\"4.00\" Id=\"NFe") + kChave + QStringLiteral("\"><ide></NFe>"));
   EXPECT_TRUE(t.falhou);
