@@ -6,6 +6,7 @@
 #include "app/frmMntSenha.h"
 #include "core/Aplicacao.h"
 #include "general/AzureFederatedAuth.h"
+#include "general/dmGeral.h"
 #include "platform/data/Field.h"
 #include "platform/data/SQLQuery.h"
 #include "util/QelHTTP.h"
@@ -64,6 +65,23 @@ TServicosLogin TServicosLogin::Padrao() {
     } catch (const std::exception&) {
       return false;
     }
+  };
+  s.GravaSenhaErrada = [](int Usuario, int Empresa, int Revenda, QString& Mensagem) {
+    if (!dmGeral) {
+      Mensagem = QStringLiteral("Usuário ou senha inválida.");
+      return true;
+    }
+    QString usaControle;
+    int limite = 0;
+    auto q = TConsultaShell::Abre(QStringLiteral("select USA_CONTROLE_SENHAS, LIMITE_SENHAS_DIGITADAS from GER_REVENDA "
+                                                 "where EMPRESA = :P0 and REVENDA = :P1"),
+                                  {Empresa, Revenda});
+    if (!q->IsEmpty()) {
+      usaControle = q->FieldByName(QStringLiteral("USA_CONTROLE_SENHAS"))->AsString().trimmed();
+      limite = q->FieldByName(QStringLiteral("LIMITE_SENHAS_DIGITADAS"))->AsInteger();
+    }
+    q->Close();
+    return dmGeral->GravaSenhaErrada(Usuario, limite, usaControle, &Mensagem);
   };
   s.VerificaVersao = [](const QString&) {};
   s.AposLogin = [] {};

@@ -37,6 +37,13 @@ struct TServicosLogin {
   // takes that user without a password check). Default: the identity provider's sign-in in the
   // browser (TAzureFederatedAuth).
   std::function<bool(QString& Login, QString& Senha)> AutenticacaoFederada;
+  // A refused password of the user, counted against the wrong-password policy of the dealership
+  // (company, dealership) and blocking the user at its daily limit. False when the user has
+  // just been blocked; Mensagem receives the warning for the user. Raises on a database error.
+  // (An accepted login clears the count when it records the session: AtualizaVarLogin.)
+  // Default: the general client module's count, with the dealership's USA_CONTROLE_SENHAS and
+  // LIMITE_SENHAS_DIGITADAS ("Usuário ou senha inválida." alone without that module).
+  std::function<bool(int Usuario, int Empresa, int Revenda, QString& Mensagem)> GravaSenhaErrada;
   // Version check of the general-functions library (raises on refusal). Default: nothing.
   std::function<void(const QString& Versao)> VerificaVersao;
   // Runs after the session is set (decimal places of parts, closing of the menu dataset).

@@ -397,10 +397,20 @@ void TfrmLogin::btnOkClick() {
   if (!assinadoFederado && Criptografa(edtSenha->text()) != sPvSenhaDoBanco) {
     // 9. A wrong password: only a token of this very user may stand in for it.
     if (!ValidaTokenLogin()) {
-      if (AvisaOuRegistra(MensagemSemUsuario(Texto("Token inválido, verifique se login QuarnKovo(web) está ativo!")),
-                          mtWarning))
-        bPbEncerra = true;
+      QString mensagem = MensagemSemUsuario(Texto("Token inválido, verifique se login QuarnKovo(web) está ativo!"));
+      // A refused password counts towards the dealership's daily limit, which blocks the user:
+      // the login is not open to unlimited guessing.
+      bool bloqueado = false;
+      if ((sPvToken.isEmpty() || bPbTokenValido) && FServicos.GravaSenhaErrada) {
+        try {
+          bloqueado = !FServicos.GravaSenhaErrada(codUsuario, empGuarda, revGuarda, mensagem);
+        } catch (const std::exception& e) {
+          qCWarning(lcLogin) << "contagem de senhas erradas não gravada:" << e.what();
+        }
+      }
+      if (AvisaOuRegistra(mensagem, mtWarning)) bPbEncerra = true;
       usu->Close();
+      if (bloqueado) Fecha(mrNone);
       etapaWeb();
       return;
     }

@@ -1,5 +1,6 @@
 #include "app/frmMenu.h"
 
+#include <cmath>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -39,6 +40,8 @@
 #include "forms/DefaultTela.h"
 #include "general/dmGeral.h"
 #include "general/dmGeralBD.h"
+#include "general/functions/dmFuncoesGerais.h"
+#include "app/DialogosAgendados.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SQLConnection.h"
@@ -180,10 +183,11 @@ bool TfrmMenu::FormCreate() {
   // 3. Configuration (the reads show their own messages).
   if (!FAplicacao->AbriArqIni() || !FAplicacao->AbriArqDat() || !FAplicacao->VersaoOk()) return Encerra(csConfiguracao);
 
-  // 4. Connection.
+  // 4. Connection: configured and opened by the connection check's own driver choice (embedded
+  // engine first, then the server), since the service libraries of step 5 are started with the
+  // database's version; the check of step 8 goes on on this connection.
   try {
-    FConexao->AtribuiConexao();
-    if (!FConexao->SQLConnection->Connected()) FConexao->SQLConnection->Open();
+    TdmGeral::AbreConexaoBanco();
     // The database version the service libraries are started with (step 5).
     if (FAplicacao->VersaoBD().isEmpty())
       FAplicacao->SetVersaoBD(TConsultaShell::Valor(QStringLiteral("select max(VERSAO) from GER_DBVERSAO")).toString());
@@ -231,8 +235,17 @@ void TfrmMenu::CriaModulos() {
   FfrmLogin->SetParametros(FParametros);
   FModulosCriados << QStringLiteral("TfrmLogin");
 
-  // ---- NOT IN THIS BUILD (their place in the order): TdmFuncoesGerais, TdmVeiculoCompartilhado,
-  // TdmVeiculo, TdmPeca, TdmIntegracaoContabil, TdmNotaFiscalEletronica ----
+  auto* funcoes = new TdmFuncoesGerais();
+  FLiberaModulos.push_back([funcoes] { delete funcoes; });
+  FModulosCriados << QStringLiteral("TdmFuncoesGerais");
+  // The change audit of the numbering register.
+  geral->GravaLogNumerador = [](TDataSet& ds, const QString& tabela, const QString& chave, const QString& tipo,
+                                int empresa, int revenda) {
+    dmFuncoesGerais->GravaLogAlteracao(ds, tabela, chave, tipo, empresa, revenda);
+  };
+
+  // ---- NOT IN THIS BUILD (their place in the order): TdmVeiculoCompartilhado, TdmVeiculo, TdmPeca,
+  // TdmIntegracaoContabil, TdmNotaFiscalEletronica ----
 
   auto* faturamento = new TdmFaturamento();
   FLiberaModulos.push_back([faturamento] { delete faturamento; });
@@ -246,6 +259,10 @@ void TfrmMenu::CriaDMGeral() {
   auto* bd = new TdmGeralBD();
   FLiberaModulos.push_back([bd] { delete bd; });
   FdmGeralBD = bd;
+  bd->GravaLogAlteracao = [](TDataSet& ds, const QString& tabela, const QString& chave, const QString& tipo,
+                             int empresa, int revenda) {
+    dmFuncoesGerais->GravaLogAlteracao(ds, tabela, chave, tipo, empresa, revenda);
+  };
   FModulosCriados << QStringLiteral("TdmGeralBD");
 }
 
@@ -261,9 +278,10 @@ void TfrmMenu::LigaServicos() {
     return v;
   };
   FServicos.EhBaseDeProducao = [] { return dmGeral->EhBaseDeProducao(); };
+  FServicos.VerificaVersao = [](const QString& Versao) { dmFuncoesGerais->VerificaVersao(Versao, QString()); };
   FServicos.AposLogin = [] {
     if (dmGeral->cdsMntMenu) dmGeral->cdsMntMenu->Close();
-    // ---- TdmFuncoesGerais.PovoaUsa4CasasDecimais: not in this build ----
+    dmFuncoesGerais->PovoaUsa4CasasDecimais();
   };
   // The web API calls of the login (the token check) and the web front end's takeover of the
   // session go through the general client module; the federated sign-in keeps its default.
@@ -562,13 +580,16 @@ void TfrmMenu::ExecutaAgenda(const QString& Menu) {
   QAction item;
   int menu = 0;
   int contador = 0;
-  QString formulario, panel, botao, diretorio, email;
+  QString formulario, panel, botao, diretorio, email, periodo;
+  TDateTime ultimaGeracao = 0;
   bool achou = false;
+  // Nobody answers the boxes of a scheduled run: they go to the unattended log.
+  TDialogosAgendadosScope dialogos(TfrmLogin::ArquivoLog());
   const int menuPedido = StrToIntDef(Menu.trimmed(), -1);
   const int contadorPedido = StrToIntDef(ProcessoLoginAutomatico.trimmed(), -1);
   try {
     auto q = TConsultaShell::Abre(QStringLiteral("select MENU, CONTADOR, FORMULARIO, PANEL, BOTAO, DIRETORIO, "
-                                                 "EMAIL_DESTINO from GER_AGENDAMENTO where MENU = :P0 and CONTADOR = "
+                                                 "EMAIL_DESTINO, PERIODO, ULTIMA_GERACAO from GER_AGENDAMENTO where MENU = :P0 and CONTADOR = "
                                                  ":P1 order by FREQUENCIA"),
                                   {menuPedido, contadorPedido});
     if (!q->IsEmpty()) {
@@ -580,6 +601,8 @@ void TfrmMenu::ExecutaAgenda(const QString& Menu) {
       botao = q->FieldByName(QStringLiteral("BOTAO"))->AsString();
       diretorio = q->FieldByName(QStringLiteral("DIRETORIO"))->AsString();
       email = q->FieldByName(QStringLiteral("EMAIL_DESTINO"))->AsString();
+      periodo = q->FieldByName(QStringLiteral("PERIODO"))->AsString();
+      ultimaGeracao = q->FieldByName(QStringLiteral("ULTIMA_GERACAO"))->AsDateTime();
     }
   } catch (const std::exception& e) {
     qCWarning(lcMenu) << "leitura do agendamento falhou:" << e.what();
@@ -599,13 +622,21 @@ void TfrmMenu::ExecutaAgenda(const QString& Menu) {
     Aplicacao->SetAgendCamin(diretorio);
     Aplicacao->SetAgendDest(email);
     QWidget* container = panel.isEmpty() ? form : form->findChild<QWidget*>(panel);
-    Q_UNUSED(container);
-    // ---- TdmFuncoesGerais.RestauraAgenda / AtualizaDatas / GravaAgenda: the general-functions
-    // module is not part of this build; the run uses the values the form holds. ----
-    TConsultaShell::Executa(QStringLiteral("update GER_AGENDAMENTO set ULTIMA_GERACAO = :P0 where MENU = :P1 and "
-                                           "CONTADOR = :P2"),
-                            {QDateTime::currentDateTime(), menu, contador});
-    if (auto* b = form->findChild<QAbstractButton*>(botao)) b->click();
+    if (!container) container = form;
+    bool pronto = false;
+    try {
+      dmFuncoesGerais->RestauraAgenda(form, container, contador, menu);
+      dmFuncoesGerais->AtualizaDatas(form, container, periodo, std::floor(ultimaGeracao));
+      dmFuncoesGerais->GravaAgenda(form, container, true, contador, menu, botao);
+      TConsultaShell::Executa(QStringLiteral("update GER_AGENDAMENTO set ULTIMA_GERACAO = :P0 where MENU = :P1 and "
+                                             "CONTADOR = :P2"),
+                              {QDateTime::currentDateTime(), menu, contador});
+      pronto = true;
+    } catch (const std::exception& e) {
+      dialogos.Dialogos().Registra(QStringLiteral("Agendamento não executado: ") + QString::fromUtf8(e.what()));
+    }
+    if (pronto)
+      if (auto* b = form->findChild<QAbstractButton*>(botao)) b->click();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget()))
       sub->close();
     else

@@ -2,16 +2,18 @@
 // program. Every way start-up ends the program returns its exit code here, without a window left
 // open.
 
-#include <QApplication>
 #include <QFile>
 #include <QIcon>
 
+#include "app/AplicacaoPrograma.h"
 #include "app/frmMenu.h"
 #include "controls/TextosComponentes.h"
 #include "core/Aplicacao.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  // Exceptions that leave an event handler stop at the event loop (error form and log).
+  TAplicacaoPrograma app(argc, argv);
+  TAplicacaoPrograma::CarregaTraducoes();
   if (QFile::exists(QStringLiteral(":/Icon_1"))) QApplication::setWindowIcon(QIcon(QStringLiteral(":/Icon_1")));
   QApplication::setApplicationName(QString::fromUtf8("Quarn Kovo Savrel (Troca Tipo de Tributação)"));
   QApplication::setApplicationDisplayName(QApplication::applicationName());

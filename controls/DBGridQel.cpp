@@ -467,16 +467,15 @@ bool TDBGridQel::CaminhoRemoto() const { return Tecnologia == QLatin1String("DAT
 
 QString TDBGridQel::NomeDono() const {
   if (!NomeFormPai.isEmpty()) return NomeFormPai;
-  const QWidget* janela = window();
-  return janela == this ? QString() : janela->objectName();
+  return NomeFormDono(this);
 }
 
-void TDBGridQel::PreparaEstado(TSQLDataSet& sds, const QString& sql) const {
+void TDBGridQel::PreparaEstado(TSQLDataSet& sds, const QString& sql, const QString& Unit) const {
   sds.SetSQLConnection(SQLConnection);
   sds.SetNoMetadata(true);
   sds.SetCommandText(sql);
   sds.ParamByName("USUARIO").SetAsInteger(Usuario);
-  sds.ParamByName("NOMEUNIT").SetAsString(ChaveUnit());
+  sds.ParamByName("NOMEUNIT").SetAsString(Unit.isNull() ? ChaveUnit() : Unit);
   sds.ParamByName("NOMEGRID").SetAsString(ChaveGrid());
 }
 
@@ -526,11 +525,18 @@ bool TDBGridQel::GravaEstado() {
 void TDBGridQel::LeEstado() {
   if (!GravarEstado || CaminhoRemoto() || !SQLConnection) return;
   TSQLDataSet sds;
-  PreparaEstado(
-      sds, QStringLiteral("select NOME_GRID, NOME_CAMPO, POSICAO, LARGURA, FIXO, TITULO_CAMPO from GER_USUARIO_GRID "
-                          "where USUARIO = :USUARIO and NOME_UNIT = :NOMEUNIT and NOME_GRID = :NOMEGRID order by "
-                          "POSICAO"));
+  const QString sql = QStringLiteral(
+      "select NOME_GRID, NOME_CAMPO, POSICAO, LARGURA, FIXO, TITULO_CAMPO from GER_USUARIO_GRID where USUARIO = "
+      ":USUARIO and NOME_UNIT = :NOMEUNIT and NOME_GRID = :NOMEGRID order by POSICAO");
+  PreparaEstado(sds, sql);
   sds.Open();
+  // A state saved before grids were kept per form is under the name of the top-level window.
+  const QString antiga = NomeFormPai.isEmpty() ? NomeJanelaDono(this).toUpper() : QString();
+  if (sds.IsEmpty() && !antiga.trimmed().isEmpty() && antiga != ChaveUnit()) {
+    sds.Close();
+    PreparaEstado(sds, sql, antiga);
+    sds.Open();
+  }
   int fixas = 0;
   while (!sds.Eof()) {
     const QString campo = sds.FieldByName("NOME_CAMPO")->AsString();

@@ -93,7 +93,8 @@ class TDBGridQel : public QTableView {
   // Shift+R: deletes the user's saved state of this grid (the grid itself is not changed).
   void EsqueceEstado();
   bool EstadoGravado() const { return estado_gravado; }
-  // The owner name: NomeFormPai, else the name of the window that holds the grid.
+  // The owner name: NomeFormPai, else the name of the form that holds the grid (the MDI form,
+  // not the main window around it).
   QString NomeDono() const;
 
   TGridCoord MouseCoord(int X, int Y) const;
@@ -125,7 +126,8 @@ class TDBGridQel : public QTableView {
   QString ChaveGrid() const { return objectName().toUpper(); }
   // Points sds at the connection with sql and the keys of this grid's saved state
   // (:USUARIO, :NOMEUNIT, :NOMEGRID) filled in.
-  void PreparaEstado(TSQLDataSet& sds, const QString& sql) const;
+  // Unit: the NOME_UNIT to bind (null: ChaveUnit()).
+  void PreparaEstado(TSQLDataSet& sds, const QString& sql, const QString& Unit = QString()) const;
   // Deletes this grid's saved column state.
   void ApagaEstado();
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "controls/ExecutaEvento.h"
+#include "controls/TextosComponentes.h"
 #include "platform/data/DataSet.h"
 
 Q_LOGGING_CATEGORY(lcDataSetModel, "quarn.controls.grade")
@@ -130,6 +131,17 @@ void TDataSetModel::Evento(int e, TField* /*f*/) {
   }
 }
 
+namespace {
+
+// The text a grid shows for a field: a boolean reads as the grids' yes/no words.
+QString TextoCampo(const TField& f) {
+  if (f.DataType() == ftBoolean && !f.IsNull())
+    return TextosComponentes::Texto(f.AsBoolean() ? TextosComponentes::GridTrue : TextosComponentes::GridFalse);
+  return f.DisplayText();
+}
+
+}  // namespace
+
 void TDataSetModel::Le() {
   m_linhas.clear();
   m_nomes.clear();
@@ -150,7 +162,7 @@ void TDataSetModel::Le() {
       l.RecNo = ds.RecNo();
       for (TField* f : ds.Fields()) {
         l.Valores << f->Value();
-        l.Textos << f->DisplayText();
+        l.Textos << TextoCampo(*f);
       }
       m_linhas.push_back(std::move(l));
       ds.Next();
@@ -175,7 +187,7 @@ void TDataSetModel::LeLinhaAtual() {
     l.Textos.clear();
     for (TField* f : m_dataSet->Fields()) {
       l.Valores << f->Value();
-      l.Textos << f->DisplayText();
+      l.Textos << TextoCampo(*f);
     }
     const int linha = LinhaDoRecNo(recNo);
     if (linha >= 0) emit dataChanged(index(linha, 0), index(linha, std::max(0, columnCount() - 1)));

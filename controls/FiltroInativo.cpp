@@ -34,21 +34,96 @@ QString RemovePrimeira(const QString& s, const QString& parte) {
   return s.left(i) + s.mid(i + parte.size());
 }
 
+bool EhLetraDeNome(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$' || c == '.'; }
+
+// A keyword of the statement itself: outside quotes and parentheses, a whole word.
+struct TPalavraTopo {
+  QString Palavra;  // FROM, WHERE, GROUP, ORDER or UNION
+  int Posicao;
+};
+
+std::vector<TPalavraTopo> PalavrasDoTopo(const QString& U) {
+  static const char* const kPalavras[] = {"FROM", "WHERE", "GROUP", "ORDER", "UNION"};
+  std::vector<TPalavraTopo> r;
+  int nivel = 0;
+  const int n = U.size();
+  for (int i = 0; i < n; ++i) {
+    const QChar c = U.at(i);
+    if (c == '\'' || c == '"') {
+      // A quoted text or name: a doubled quote stays inside it.
+      for (++i; i < n; ++i) {
+        if (U.at(i) != c) continue;
+        if (i + 1 < n && U.at(i + 1) == c) {
+          ++i;
+          continue;
+        }
+        break;
+      }
+      continue;
+    }
+    if (c == '-' && i + 1 < n && U.at(i + 1) == '-') {
+      while (i < n && U.at(i) != '\n') ++i;
+      continue;
+    }
+    if (c == '/' && i + 1 < n && U.at(i + 1) == '*') {
+      const int fim = U.indexOf(QLatin1String("*/"), i + 2);
+      i = fim < 0 ? n : fim + 1;
+      continue;
+    }
+    if (c == '(') {
+      ++nivel;
+      continue;
+    }
+    if (c == ')') {
+      if (nivel > 0) --nivel;
+      continue;
+    }
+    if (nivel > 0 || !c.isLetter() || (i > 0 && EhLetraDeNome(U.at(i - 1)))) continue;
+    for (const char* p : kPalavras) {
+      const QLatin1String palavra(p);
+      if (!QStringView(U).mid(i).startsWith(palavra)) continue;
+      const int depois = i + palavra.size();
+      if (depois < n && EhLetraDeNome(U.at(depois))) continue;
+      if (palavra == QLatin1String("GROUP") || palavra == QLatin1String("ORDER")) {
+        // GROUP and ORDER count only as GROUP BY and ORDER BY.
+        int j = depois;
+        while (j < n && EhBranco(U.at(j))) ++j;
+        if (!QStringView(U).mid(j).startsWith(QLatin1String("BY")) || (j + 2 < n && EhLetraDeNome(U.at(j + 2))))
+          continue;
+      }
+      r.push_back({palavra, i});
+      break;
+    }
+  }
+  return r;
+}
+
 }  // namespace
 
 std::vector<TTabelaFrom> LeTabelasFrom(const QString& S, const TOpcoesFiltroInativo& Opcoes) {
   const QString U = Maiusculas(S);
+  // The statement's own FROM list: a sub-select in the column list has a FROM and a WHERE of
+  // its own.
+  int from = -1;
   int fimFrom = U.size();
-  const int onde = U.indexOf(QLatin1String("WHERE"));
-  if (onde >= 0) {
-    fimFrom = onde;
-  } else {
-    const int grupo = U.indexOf(QLatin1String("GROUP"));
-    const int ordem = U.indexOf(QLatin1String("ORDER"));
-    fimFrom = grupo >= 0 ? grupo : (ordem >= 0 ? ordem : U.size());
+  int onde = -1, corte = -1;
+  for (const TPalavraTopo& p : PalavrasDoTopo(U)) {
+    if (p.Palavra == QLatin1String("FROM")) {
+      if (from < 0) from = p.Posicao;
+      continue;
+    }
+    if (from < 0 || p.Palavra == QLatin1String("UNION")) continue;
+    if (p.Palavra == QLatin1String("WHERE")) {
+      if (onde < 0) onde = p.Posicao;
+    } else if (corte < 0) {
+      corte = p.Posicao;
+    }
   }
+  if (onde >= 0)
+    fimFrom = onde;
+  else if (corte >= 0)
+    fimFrom = corte;
   std::vector<TTabelaFrom> tabelas;
-  const int from = U.indexOf(QLatin1String("FROM"));
   if (from < 0) return tabelas;
   QString F = TrimLeft(Copia(U, from + 4, fimFrom - (from + 4)));
   while (!Trim(F).isEmpty() || F.contains(',')) {
@@ -86,13 +161,21 @@ std::vector<TTabelaFrom> LeTabelasFrom(const QString& S, const TOpcoesFiltroInat
 QString InsereFiltroInativo(const QString& S, const std::function<bool(const QString& Tabela)>& TemColuna,
                             const TOpcoesFiltroInativo& Opcoes) {
   const QString U = Maiusculas(S);
-  QString C = U.contains(QLatin1String("WHERE")) ? QStringLiteral(" AND ( ") : QStringLiteral("WHERE (");
+  // Only the statement's own clauses count (not those of a sub-select or a quoted text); after
+  // a UNION, those of its last SELECT.
+  const std::vector<TPalavraTopo> palavras = PalavrasDoTopo(U);
+  int inicioParte = 0;
+  for (const TPalavraTopo& p : palavras)
+    if (p.Palavra == QLatin1String("UNION")) inicioParte = p.Posicao + 5;
+  int onde = -1;
+  int corte = -1;
+  for (const TPalavraTopo& p : palavras) {
+    if (p.Posicao < inicioParte) continue;
+    if (p.Palavra == QLatin1String("WHERE") && onde < 0 && corte < 0) onde = p.Posicao;
+    if ((p.Palavra == QLatin1String("GROUP") || p.Palavra == QLatin1String("ORDER")) && corte < 0) corte = p.Posicao;
+  }
+  QString C = onde >= 0 ? QStringLiteral(" AND ( ") : QStringLiteral("WHERE (");
   const int inicial = C.size();
-  const int grupo = U.indexOf(QLatin1String("GROUP"));
-  const int ordem = U.indexOf(QLatin1String("ORDER"));
-  const int corte = grupo >= 0 ? grupo : ordem;
-  const QString cabeca = corte >= 0 ? S.left(corte) : S;
-  const QString cauda = corte >= 0 ? S.mid(corte) : QString();
 
   int achadas = 0;
   for (const TTabelaFrom& t : LeTabelasFrom(S, Opcoes)) {
@@ -103,6 +186,15 @@ QString InsereFiltroInativo(const QString& S, const std::function<bool(const QSt
     ++achadas;
   }
   if (C.size() <= inicial) return S;
+
+  QString cabeca = corte >= 0 ? S.left(corte) : S;
+  const QString cauda = corte >= 0 ? S.mid(corte) : QString();
+  if (onde >= 0) {
+    // The caller's condition in brackets, so that an OR in it cannot get round the filter.
+    const QString condicao = Trim(cabeca.mid(onde + 5));
+    cabeca = S.left(onde + 5) + QStringLiteral(" (") + condicao + QStringLiteral(")");
+    return cabeca + C + cauda;
+  }
   const bool separado = !cabeca.isEmpty() && (cabeca.endsWith(' ') || cabeca.endsWith('\n') || cabeca.endsWith('\r'));
   return cabeca + (separado || cabeca.isEmpty() ? QString() : QStringLiteral(" ")) + C + cauda;
 }

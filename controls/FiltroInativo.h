@@ -1,8 +1,10 @@
 #pragma once
 // The inactive-rows filter of the pick-lists: a SELECT gets, for every table of its FROM list
 // that carries the column INATIVO_CONSULTAS, the condition coalesce(alias.INATIVO_CONSULTAS,'N')
-// <> 'S'. The conditions go before GROUP BY / ORDER BY (after WHERE with AND, or as a new WHERE);
-// the rest of the statement stays as written.
+// <> 'S'. The conditions go before the statement's own GROUP BY / ORDER BY: after its WHERE, whose
+// condition is put in brackets, with AND, or as a new WHERE. Clauses inside parentheses (a
+// sub-select) or quotes are not the statement's; after a UNION the last SELECT's clauses count.
+// The rest of the statement stays as written.
 //
 // The FROM list is read as comma-separated entries of a table name, a blank and an alias, from
 // the first FROM up to WHERE (else GROUP, else ORDER, else the end).

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -16,7 +17,9 @@
 #include "controls/DataSetModel.h"
 #include "controls/DataSource.h"
 #include "controls/ExecutaEvento.h"
+#include "controls/TextosComponentes.h"
 #include "controls/TransacaoConexao.h"
+#include "controls/uUtilComponentes.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
 #include "platform/ui/Dialogs.h"
@@ -80,6 +83,17 @@ TcxDBGridQel::TcxDBGridQel(QWidget* parent) : QWidget(parent) {
   m_modelo->AoMarcar = [this](int l, int c, bool m) { Marca(l, c, m); };
   m_tabela->setModel(m_modelo);
   m_tabela->viewport()->installEventFilter(this);
+
+  // The grid's empty view says so in the grids' own words.
+  m_semDados = new QLabel(m_tabela->viewport());
+  m_semDados->setObjectName("lblSemDados");
+  m_semDados->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  m_semDados->setAttribute(Qt::WA_TransparentForMouseEvents);
+  connect(m_modelo, &QAbstractItemModel::modelReset, this, [this] { AtualizaSemDados(); });
+  connect(m_modelo, &QAbstractItemModel::layoutChanged, this, [this] { AtualizaSemDados(); });
+  connect(m_modelo, &QAbstractItemModel::rowsInserted, this, [this] { AtualizaSemDados(); });
+  connect(m_modelo, &QAbstractItemModel::rowsRemoved, this, [this] { AtualizaSemDados(); });
+  AtualizaSemDados();
 
   connect(m_modelo, &TDataSetModel::LinhaAtualMudou, this, [this](int linha) {
     if (m_sincronizando) return;
@@ -335,10 +349,7 @@ void TcxDBGridQel::AtualizaTecnologia() {
   if (NomeFormPai.isEmpty()) NomeFormPai = BuscaNomeFormPai();
 }
 
-QString TcxDBGridQel::BuscaNomeFormPai() const {
-  const QWidget* janela = window();
-  return janela == this ? QString() : janela->objectName();
-}
+QString TcxDBGridQel::BuscaNomeFormPai() const { return NomeFormDono(this); }
 
 bool TcxDBGridQel::GravaPadraoGrid(bool bLcSomenteUpdate) {
   AtualizaTecnologia();
@@ -397,6 +408,14 @@ bool TcxDBGridQel::RestauraPadraoGrid() {
     sds.SetCommandText(QStringLiteral("select CONFIGURACAO from GER_GRID_USUARIO") + QLatin1String(kCondicaoChave));
     ParametrosChave(sds, fUsuario, NomeFormPai.toUpper(), m_ativa->Name().toUpper(), fContador);
     sds.Open();
+    // A layout saved before layouts were kept per form is under the name of the top-level window.
+    const QString antiga = NomeJanelaDono(this).toUpper();
+    if (sds.IsEmpty() && !antiga.trimmed().isEmpty() && antiga != NomeFormPai.toUpper() &&
+        NomeFormPai == BuscaNomeFormPai()) {
+      sds.Close();
+      ParametrosChave(sds, fUsuario, antiga, m_ativa->Name().toUpper(), fContador);
+      sds.Open();
+    }
     if (!sds.IsEmpty()) {
       const QByteArray conteudo = sds.FieldByName("CONFIGURACAO")->AsBytes();
       sds.Close();
@@ -495,7 +514,14 @@ void TcxDBGridQel::AfterRestoreConf(QObject* /*Sender*/) {
   if (AfterRestore) AfterRestore(this);
 }
 
+void TcxDBGridQel::AtualizaSemDados() {
+  m_semDados->setText(TextosComponentes::Texto(TextosComponentes::GridNoDataInfo));
+  m_semDados->setGeometry(0, 8, m_tabela->viewport()->width(), m_semDados->sizeHint().height());
+  m_semDados->setVisible(m_modelo->rowCount() == 0);
+}
+
 bool TcxDBGridQel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_tabela->viewport() && event->type() == QEvent::Resize) AtualizaSemDados();
   if (watched == m_busca && event->type() == QEvent::KeyPress) {
     const int tecla = static_cast<QKeyEvent*>(event)->key();
     if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {

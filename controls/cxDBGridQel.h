@@ -18,6 +18,7 @@
 #include "controls/cxStyle.h"
 
 class QLineEdit;
+class QLabel;
 class QTableView;
 class QTimer;
 class TComponent;
@@ -94,7 +95,8 @@ class TcxDBGridQel : public QWidget {
   // Puts the active view back to its layout kept in memory (nothing for a view never set up).
   void LimpaConfiguracao();
   void AfterRestoreConf(QObject* Sender);
-  // The owner name: objectName of the window that holds the grid.
+  // The owner name: objectName of the form that holds the grid (the MDI form, not the main
+  // window around it).
   QString BuscaNomeFormPai() const;
 
   // ---- Parts ----
@@ -141,6 +143,8 @@ class TcxDBGridQel : public QWidget {
   QLineEdit* m_busca;
   QTableView* m_tabela;
   TDataSetModel* m_modelo;
+  QLabel* m_semDados;  // shown over the empty view
+  void AtualizaSemDados();
   QTimer* m_atrasoBusca;
   std::vector<TcxGridDBColumn*> m_mostradas;  // the columns of the model, in order
   bool m_sincronizando = false;

@@ -1,6 +1,8 @@
 #include "controls/uUtilComponentes.h"
 
+#include <QMdiSubWindow>
 #include <QPainter>
+#include <QWidget>
 #include <cmath>
 
 #include "platform/data/DataSet.h"
@@ -96,4 +98,24 @@ QString AdaptaSQLBancoComponentes(const QString& SQL, const QString& BancoDados,
   // The rest of the steps are the general adapter's: its price rewrite leaves a rewritten text
   // alone and its own aggregate spacing finds nothing left to do.
   return AdaptaSQLBanco(sql, BancoDados, Revenda, ForcaAjuste);
+}
+
+QWidget* FormDono(const QWidget* Controle) {
+  if (!Controle) return nullptr;
+  for (QWidget* w = Controle->parentWidget(); w; w = w->parentWidget()) {
+    if (qobject_cast<QMdiSubWindow*>(w)) return w;  // a control placed straight in the sub-window
+    if (w->isWindow() || qobject_cast<QMdiSubWindow*>(w->parentWidget())) return w;
+  }
+  return nullptr;
+}
+
+QString NomeFormDono(const QWidget* Controle) {
+  const QWidget* form = FormDono(Controle);
+  return form ? form->objectName() : QString();
+}
+
+QString NomeJanelaDono(const QWidget* Controle) {
+  if (!Controle) return QString();
+  const QWidget* janela = Controle->window();
+  return janela == Controle ? QString() : janela->objectName();
 }

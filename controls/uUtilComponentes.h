@@ -12,6 +12,7 @@
 #include "platform/rtl/SysUtils.h"
 
 class QPainter;
+class QWidget;
 class TDataSet;
 
 // Gregorian leap year: divisible by 4, and not by 100 unless by 400.
@@ -48,3 +49,12 @@ QString MontaSubSelectPrecoComponentes(const QString& Coluna, const QString& Ali
 // Folds the accents of Portuguese letters; any other character outside letters, digits and
 // ".:;-\/[]()*,@_" becomes a blank ("Descrição" -> "Descricao", "Cód." -> "Cod.").
 QString RemoveAcentosComponentes(const QString& Texto);
+
+// The form that holds a control: the nearest widget above it that is a window of its own or the
+// form inside an MDI sub-window (never the main window around the MDI forms). Null for none.
+QWidget* FormDono(const QWidget* Controle);
+// objectName of that form; empty when the control is not inside one.
+QString NomeFormDono(const QWidget* Controle);
+// objectName of the top-level window that holds a control (the key grid layouts were once
+// stored under); empty when the control is the window itself.
+QString NomeJanelaDono(const QWidget* Controle);

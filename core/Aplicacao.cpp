@@ -748,9 +748,18 @@ bool TAplicacao::BuscaUsuarioAutenticacaoFederada(const QString& email) {
   FUsuarioAutenticacaoFederada = TUsuarioAutenticacaoFederada{};
   // The identity comes from the checked sign-in: the stored password is neither read nor
   // deciphered, so Passwd stays empty.
+  const QString procurado = email.trimmed().toUpper();
+  if (procurado.isEmpty()) return false;
   TConsulta q(Aux(), QStringLiteral("select USUARIO, LOGIN from GER_USUARIO where upper(EMAIL) = :EMAIL"),
-              [&email](TParams& p) { p.CreateParam(ftString, QStringLiteral("EMAIL")).SetAsString(email.toUpper()); });
+              [&procurado](TParams& p) { p.CreateParam(ftString, QStringLiteral("EMAIL")).SetAsString(procurado); });
   if (q.Vazia()) return false;
+  // An e-mail shared by several users names none of them: the sign-in is refused rather than
+  // given to whichever row comes first.
+  if (q->RecordCount() > 1) {
+    qCWarning(lcAplicacao).noquote() << "federated sign-in refused:" << q->RecordCount()
+                                     << "users share the signed-in e-mail";
+    return false;
+  }
   FUsuarioAutenticacaoFederada.Usuario = q.Campo("USUARIO").AsInteger();
   FUsuarioAutenticacaoFederada.Login = q.Texto("LOGIN");
   return true;

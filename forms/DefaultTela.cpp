@@ -160,8 +160,16 @@ TSQLConnection* TDefaultTela::Conexao() const {
   return dmConexao ? dmConexao->SQLConnection : nullptr;
 }
 
+QList<QWidget*> TDefaultTela::Controles(QWidget* PForm, QWidget* PPai) { return Filhos(PForm, PPai); }
+
+bool TDefaultTela::EhConteiner(QWidget* Controle, QWidget* PPai) { return ::EhConteiner(Controle, PPai); }
+
 QString TDefaultTela::ValorEntrada(const QString& Texto, const QString& Nome, bool& Achou) {
-  const int pos = Texto.indexOf(Nome + kSeparadorValor);
+  // An entry starts the text or follows the end of another: "Data||" inside "edtData||" is
+  // not the entry of Data.
+  const QString procura = Nome + kSeparadorValor;
+  int pos = Texto.indexOf(procura);
+  while (pos > 0 && !QStringView(Texto).left(pos).endsWith(kFimEntrada)) pos = Texto.indexOf(procura, pos + 1);
   Achou = pos >= 0;
   if (!Achou) return QString();
   const int inicio = pos + Nome.size() + kSeparadorValor.size();

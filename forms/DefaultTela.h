@@ -21,11 +21,12 @@
 // QWidget or QFrame (panel), QTabWidget and its pages. Only named widgets that are direct
 // children of the container take part; other classes are skipped.
 //
-// Reading a value: the first occurrence of "name||" anywhere in the text (plain, case-sensitive
-// search), the value running to the first ";;" after it; without one the control keeps its value
+// Reading a value: the first entry "name||" of the text (at its start or right after a ";;";
+// case-sensitive), the value running to the first ";;" after it; without one the control keeps its value
 // (a list box is still emptied). A radio group, combo box or spin edit whose value is not an
 // integer raises EConvertError and ends the restore there; a date that does not convert is
 // ignored.
+#include <QList>
 #include <QString>
 
 class QWidget;
@@ -48,6 +49,9 @@ class TDefaultTela {
 
   // The value of the entry named Nome in Texto; Achou false when there is none.
   static QString ValorEntrada(const QString& Texto, const QString& Nome, bool& Achou);
+  // The controls of the walk directly under PPai, in order, and whether one is walked into.
+  static QList<QWidget*> Controles(QWidget* PForm, QWidget* PPai);
+  static bool EhConteiner(QWidget* Controle, QWidget* PPai);
 
   QString Config;
 

@@ -220,13 +220,20 @@ QString TAzureFederatedAuth::GetAccessToken(const QString& AuthCode) {
 QString TAzureFederatedAuth::decodeJWTpart(const QString& /*base64*/) {
   FUsuario = TUsuarioAutenticado();
   if (FClaimsIdentidade.isEmpty()) return QString();
-  const QJsonValue login = FClaimsIdentidade.value(QLatin1String("unique_name"));
-  const QJsonValue ip = FClaimsIdentidade.value(QLatin1String("ipaddr"));
-  const QJsonValue nome = FClaimsIdentidade.value(QLatin1String("name"));
-  if (login.isString() && ip.isString() && nome.isString()) {
-    FUsuario.Login = login.toString();
-    FUsuario.IP = ip.toString();
-    FUsuario.Nome = nome.toString();
+  // The login: the first of the claims that name the account. The v1.0 tokens carry
+  // "unique_name"; the v2.0 ID tokens carry "preferred_username" and, with the matching scopes,
+  // "upn" and "email". "name" and "ipaddr" are kept when present: the v2.0 tokens need not carry
+  // them, so they are not required.
+  for (const char* claim : {"unique_name", "upn", "preferred_username", "email"}) {
+    const QJsonValue v = FClaimsIdentidade.value(QLatin1String(claim));
+    if (v.isString() && !v.toString().trimmed().isEmpty()) {
+      FUsuario.Login = v.toString().trimmed();
+      break;
+    }
+  }
+  if (!FUsuario.Login.isEmpty()) {
+    FUsuario.IP = FClaimsIdentidade.value(QLatin1String("ipaddr")).toString();
+    FUsuario.Nome = FClaimsIdentidade.value(QLatin1String("name")).toString();
   }
   return QString::fromUtf8(QJsonDocument(FClaimsIdentidade).toJson(QJsonDocument::Compact));
 }

@@ -16,9 +16,9 @@
 #include "platform/ui/ProgramaExterno.h"
 
 struct TUsuarioAutenticado {
-  QString Nome;   // claim "name"
-  QString Login;  // claim "unique_name"
-  QString IP;     // claim "ipaddr"
+  QString Nome;   // claim "name" (empty when the token has none)
+  QString Login;  // claim "unique_name", else "upn", "preferred_username" or "email"
+  QString IP;     // claim "ipaddr" (empty when the token has none)
 };
 
 class TEscutaRedirecionamento;

@@ -88,6 +88,11 @@ class TdmGeral : public TComponent {
   // settings. False after "[Erro 2004] Não consegui conectar com o banco de dados." (no box when
   // bPbNaoMostraTela).
   bool ConexaoOK();
+  // The driver choice of the connection check: opens the shared connection with the first
+  // attempt's driver (for Firebird the embedded engine on the database file), else with the
+  // second's (the Firebird server), and logs which engine and host the session opened on.
+  // Raises the second attempt's error. Nothing to do when the connection is open.
+  static void AbreConexaoBanco();
   bool bPbNaoMostraTela = false;
 
   // ---- Error report ----
@@ -318,7 +323,10 @@ class TdmGeral : public TComponent {
 
   // ---- Password rules (passwords in their stored, enciphered form) ----
   // Counts a wrong password of the processing day; false when the user has just been blocked.
-  bool GravaSenhaErrada(int pfUsuario, int pfLimiteSenhas, const QString& pfUsaControleSenhas);
+  // With Mensagem the warning is handed back there instead of being shown (the unattended login
+  // writes it to its log).
+  bool GravaSenhaErrada(int pfUsuario, int pfLimiteSenhas, const QString& pfUsaControleSenhas,
+                        QString* Mensagem = nullptr);
   void InicializaContagemSenha(int pfUsuario);
   bool VerificaUltimasSenhas(int pfUsuario, int pfNroSenhas, const QString& pfNovaSenha);
   // Records the password in the user's history; false (the reason in dmConexao's

@@ -1,6 +1,7 @@
 // The connection check of the general client module: driver choice by database kind, the two
 // attempts, the message callbacks and the process settings.
 #include <QLoggingCategory>
+#include <QSqlDatabase>
 
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
@@ -46,7 +47,45 @@ void AjustaAcessoFirebird(TSQLConnection& con, const QString& driver) {
   }
 }
 
+// Which engine the session opened on, for the log.
+void RegistraMotor(const TAplicacao& apl, TSQLConnection& con) {
+  if (apl.BancoDados().trimmed() != QLatin1String("INTERBASE")) {
+    qCInfo(lcGeralConexao).noquote() << "connection opened:" << apl.BancoDados() << "with" << apl.DriverBanco();
+    return;
+  }
+  const QSqlDatabase db = con.Database();
+  if (db.hostName().isEmpty())
+    qCInfo(lcGeralConexao).noquote() << "connection opened on the embedded Firebird engine, file" << db.databaseName();
+  else
+    qCInfo(lcGeralConexao).noquote() << "connection opened on the Firebird server" << db.hostName()
+                                     << (db.port() > 0 ? QStringLiteral("port %1").arg(db.port()) : QString())
+                                     << "database" << db.databaseName();
+}
+
+// One attempt's driver, settings and opening of the shared connection.
+void AbreTentativa(TAplicacao& apl, TSQLConnection& con, int tentativa) {
+  apl.SetDriverBanco(DriverDaTentativa(apl.BancoDados().trimmed(), tentativa, apl.DriverBanco()));
+  dmConexao->AtribuiConexao();
+  if (apl.BancoDados().trimmed() == QLatin1String("INTERBASE")) AjustaAcessoFirebird(con, apl.DriverBanco());
+  con.Open();
+  RegistraMotor(apl, con);
+}
+
 }  // namespace
+
+void TdmGeral::AbreConexaoBanco() {
+  if (!Aplicacao || !dmConexao) throw EDatabaseError(QStringLiteral("A conexão não foi criada."));
+  TSQLConnection& con = *dmConexao->SQLConnection;
+  if (con.Connected()) return;
+  try {
+    AbreTentativa(*Aplicacao, con, 1);
+    return;
+  } catch (const std::exception& e) {
+    qCWarning(lcGeralConexao).noquote() << "first connection attempt failed:" << QString::fromUtf8(e.what());
+  }
+  if (con.Connected()) con.Close();
+  AbreTentativa(*Aplicacao, con, 2);
+}
 
 bool TdmGeral::ConexaoOK() {
   if (!Aplicacao || !dmConexao) {
@@ -59,12 +98,8 @@ bool TdmGeral::ConexaoOK() {
 
   // One attempt: driver, connection settings, open, version rows, callbacks.
   auto conecta = [&](int tentativa) {
-    apl.SetDriverBanco(DriverDaTentativa(apl.BancoDados().trimmed(), tentativa, apl.DriverBanco()));
-    const bool jaConectado = con.Connected();
-    dmConexao->AtribuiConexao();
-    if (!jaConectado && apl.BancoDados().trimmed() == QLatin1String("INTERBASE"))
-      AjustaAcessoFirebird(con, apl.DriverBanco());
-    con.Open();
+    // A connection already open (the start-up opens it by this same choice) keeps its driver.
+    if (!con.Connected()) AbreTentativa(apl, con, tentativa);
     cdsDBVersao->Close();
     cdsDBVersao->Open();
     TMessageCallback::CreateCallback();

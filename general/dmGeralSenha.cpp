@@ -53,14 +53,21 @@ void GravaUsuario(TClientDataSet& cdsAux) {
 
 }  // namespace
 
-bool TdmGeral::GravaSenhaErrada(int pfUsuario, int pfLimiteSenhas, const QString& pfUsaControleSenhas) {
+bool TdmGeral::GravaSenhaErrada(int pfUsuario, int pfLimiteSenhas, const QString& pfUsaControleSenhas,
+                                QString* Mensagem) {
+  auto avisa = [Mensagem](const QString& texto) {
+    if (Mensagem)
+      *Mensagem = texto;
+    else
+      ExibeMensagemDlg(texto, mtWarning, mbOKOnly);
+  };
   if (pfUsaControleSenhas != QLatin1String("S") || pfLimiteSenhas < 1) {
-    ExibeMensagemDlg(kSenhaInvalida, mtWarning, mbOKOnly);
+    avisa(kSenhaInvalida);
     return true;
   }
   auto cdsAux = AbreUsuario(pfUsuario);
   if (cdsAux->IsEmpty()) {  // nobody to count against
-    ExibeMensagemDlg(kSenhaInvalida, mtWarning, mbOKOnly);
+    avisa(kSenhaInvalida);
     return true;
   }
   const TDateTime hoje = Int(Aplicacao->DataProcessamento());
@@ -83,17 +90,13 @@ bool TdmGeral::GravaSenhaErrada(int pfUsuario, int pfLimiteSenhas, const QString
   GravaUsuario(*cdsAux);
   cdsAux->Close();
   if (resultado)
-    ExibeMensagemDlg(kSenhaInvalida + QStringLiteral("\r\nUsuário ainda possui [%1] tentativas antes do bloqueio do "
-                                                     "sistema.")
-                                          .arg(pfLimiteSenhas - contagem),
-                     mtWarning, mbOKOnly);
+    avisa(kSenhaInvalida + QStringLiteral("\r\nUsuário ainda possui [%1] tentativas antes do bloqueio do sistema.")
+                               .arg(pfLimiteSenhas - contagem));
   else
-    ExibeMensagemDlg(
-        kSenhaInvalida + QStringLiteral("\r\nUsuário ultrapassou o limite diário de [%1] senhas erradas e será "
-                                        "bloqueado. \r\nFavor entrar em contato com o Administrador do Sistema para "
-                                        "desbloqueio.")
-                             .arg(pfLimiteSenhas),
-        mtWarning, mbOKOnly);
+    avisa(kSenhaInvalida + QStringLiteral("\r\nUsuário ultrapassou o limite diário de [%1] senhas erradas e será "
+                                          "bloqueado. \r\nFavor entrar em contato com o Administrador do Sistema "
+                                          "para desbloqueio.")
+                               .arg(pfLimiteSenhas));
   return resultado;
 }
 

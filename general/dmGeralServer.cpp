@@ -1984,16 +1984,27 @@ double TdmGeralServer::CalculaCustoFidelidade(int PEmpresa, int PRevenda, int Co
       ":Empresa and REVENDA = :Revenda");
   const QString sqlGrupos = QStringLiteral(
       "select GRUPO_DESCONTO, PCT_DESCONTO, PCT_DESC_MONOFASICAS from PEC_GRUPO_DESCONTO where EMPRESA = :Empresa");
-  if (pGeral && (PEmpresa != EmpresaA || PRevenda != RevendaA)) {
+  if (pGeral && (PEmpresa != EmpresaA || PRevenda != RevendaA || !cdsPvItemEstoque || !cdsPvForParametro ||
+                 !cdsPvGrupoDesconto)) {
+    // The cache belongs to a dealership only once all three tables are read: a failed read
+    // leaves it empty, so the next call reads them again.
+    EmpresaA = -1;
+    RevendaA = -1;
+    cdsPvItemEstoque.reset();
+    cdsPvForParametro.reset();
+    cdsPvGrupoDesconto.reset();
+    auto itensCache = CarregaCds(sqlItens, {PEmpresa});
+    itensCache->AddIndex(QStringLiteral("IDX_ITEM"), QStringLiteral("ITEM_ESTOQUE"));
+    itensCache->SetIndexName(QStringLiteral("IDX_ITEM"));
+    auto parametrosCache = CarregaCds(sqlFor, {PEmpresa, PRevenda});
+    auto gruposCache = CarregaCds(sqlGrupos, {PEmpresa});
+    gruposCache->AddIndex(QStringLiteral("IDX_GRUPO"), QStringLiteral("GRUPO_DESCONTO"));
+    gruposCache->SetIndexName(QStringLiteral("IDX_GRUPO"));
+    cdsPvItemEstoque = std::move(itensCache);
+    cdsPvForParametro = std::move(parametrosCache);
+    cdsPvGrupoDesconto = std::move(gruposCache);
     EmpresaA = PEmpresa;
     RevendaA = PRevenda;
-    cdsPvItemEstoque = CarregaCds(sqlItens, {PEmpresa});
-    cdsPvItemEstoque->AddIndex(QStringLiteral("IDX_ITEM"), QStringLiteral("ITEM_ESTOQUE"));
-    cdsPvItemEstoque->SetIndexName(QStringLiteral("IDX_ITEM"));
-    cdsPvForParametro = CarregaCds(sqlFor, {PEmpresa, PRevenda});
-    cdsPvGrupoDesconto = CarregaCds(sqlGrupos, {PEmpresa});
-    cdsPvGrupoDesconto->AddIndex(QStringLiteral("IDX_GRUPO"), QStringLiteral("GRUPO_DESCONTO"));
-    cdsPvGrupoDesconto->SetIndexName(QStringLiteral("IDX_GRUPO"));
   }
   std::unique_ptr<TClientDataSet> itens, parametros, grupos;
   TClientDataSet* item = nullptr;
@@ -2267,23 +2278,36 @@ int TdmGeralServer::ItemEmPromocao(int PEmpresa, int PRevenda, int CodigoInterno
   TSQLDataSet& q = *sdsConsultaLoc;
   if (PEmpresa != iPvEmpresaPromocaoAnt || PRevenda != iPvRevendaPromocaoAnt || data != tLcDataPromocaoAnt ||
       sPbDepartamentoPromocao != sPvDepartamentoPromocaoAnt) {
+    // The list answers for its key only once it was read whole: a failed read raises and leaves
+    // no key, so the next call reads it again instead of answering "no promotion".
+    iPvEmpresaPromocaoAnt = -1;
+    iPvRevendaPromocaoAnt = -1;
+    tLcDataPromocaoAnt = 0;
+    sPvDepartamentoPromocaoAnt.clear();
+    sPvPromocoes->Clear();
+    const QDate dia = DateTimeToQDate(data);
+    TStringLista lidas;
+    try {
+      Abre(q,
+           QStringLiteral("select PROMOCAO, DEPARTAMENTOS_VALIDADE from PEC_PROMOCAO where EMPRESA = :E and "
+                          "REVENDA = :R and DTA_INICIO <= :D1 and DTA_FIM >= :D2 order by PROMOCAO"),
+           {PEmpresa, PRevenda, dia, dia});
+      for (q.First(); !q.Eof(); q.Next()) {
+        if (!sPbDepartamentoPromocao.isEmpty() &&
+            !EncontrouCampo(Trim(q.Fields()[1]->AsString()), sPbDepartamentoPromocao))
+          continue;
+        lidas.Add(q.Fields()[0]->AsString());
+      }
+      q.Close();
+    } catch (...) {
+      q.Close();
+      throw;
+    }
+    for (int i = 0; i < lidas.Count(); ++i) sPvPromocoes->Add(lidas[i]);
     iPvEmpresaPromocaoAnt = PEmpresa;
     iPvRevendaPromocaoAnt = PRevenda;
     tLcDataPromocaoAnt = data;
     sPvDepartamentoPromocaoAnt = sPbDepartamentoPromocao;
-    sPvPromocoes->Clear();
-    const QDate dia = DateTimeToQDate(data);
-    Abre(q,
-         QStringLiteral("select PROMOCAO, DEPARTAMENTOS_VALIDADE from PEC_PROMOCAO where EMPRESA = :E and "
-                        "REVENDA = :R and DTA_INICIO <= :D1 and DTA_FIM >= :D2 order by PROMOCAO"),
-         {PEmpresa, PRevenda, dia, dia});
-    for (q.First(); !q.Eof(); q.Next()) {
-      if (!sPbDepartamentoPromocao.isEmpty() &&
-          !EncontrouCampo(Trim(q.Fields()[1]->AsString()), sPbDepartamentoPromocao))
-        continue;
-      sPvPromocoes->Add(q.Fields()[0]->AsString());
-    }
-    q.Close();
   }
   for (int i = 0; i < sPvPromocoes->Count(); ++i) {
     Abre(q,

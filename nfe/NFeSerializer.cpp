@@ -11,11 +11,6 @@
 
 namespace {
 
-TNFeSerializer::TEscritorXml& EscritorV400() {
-  static TNFeSerializer::TEscritorXml escritor;
-  return escritor;
-}
-
 const QStringList& CfopsExportacao() {
   static const QStringList lista = {QStringLiteral("1501"), QStringLiteral("2501"), QStringLiteral("5501"),
                                     QStringLiteral("5502"), QStringLiteral("5504"), QStringLiteral("5505"),
@@ -44,8 +39,6 @@ QString Texto(xmlNodePtr No) {
 
 }  // namespace
 
-void TNFeSerializer::DefineEscritorV400(TEscritorXml Escritor) { EscritorV400() = std::move(Escritor); }
-
 TNFeSerializer::TNFeSerializer() { CarregaNT2016001(); }
 
 TNFeSerializer::~TNFeSerializer() = default;
@@ -54,22 +47,7 @@ bool TNFeSerializer::NotaToXML(TNotaFiscalEletronica* Nota, QString& Xml, QStrin
   FNota = Nota;
   FErroXML.clear();
   bool Resultado = false;
-  if (Nota && Nota->Versao == tv400) {
-    FXML.clear();
-    QString Texto;
-    if (EscritorV400()) {
-      try {
-        EscritorV400()(*this, Texto, FErroXML);
-      } catch (const std::exception& e) {
-        FErroXML += QStringLiteral("\n\r") + QString::fromUtf8(e.what());
-      }
-    } else {
-      FErroXML += QStringLiteral("\n\rO gerador do leiaute 4.00 da NF-e não está disponível.");
-    }
-    FDocEscrita = nullptr;
-    if (FErroXML.isEmpty()) FXML = Texto;
-    Resultado = FErroXML.isEmpty();
-  }
+  if (Nota && Nota->Versao == tv400) Resultado = GeraXmlV400();
   Erro = FErroXML;
   Xml = FXML;
   return Resultado;

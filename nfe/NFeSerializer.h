@@ -9,26 +9,25 @@
 
 #include <QHash>
 #include <QString>
-#include <functional>
 
 #include "nfe/NotaFiscalEletronica.h"
 
 struct _xmlDoc;
+namespace procNFe_v400 {
+class TXMLIde;
+class TXMLDet;
+}  // namespace procNFe_v400
 
 class TNFeSerializer {
  public:
-  // The layout 4.00 writer, connected by the module that builds it over the 4.00 binding:
-  // writes Serializador.Nota() into Xml (the NFe element) and appends its errors to Erro.
-  using TEscritorXml = std::function<void(TNFeSerializer& Serializador, QString& Xml, QString& Erro)>;
-  static void DefineEscritorV400(TEscritorXml Escritor);
-
   TNFeSerializer();
   ~TNFeSerializer();
   TNFeSerializer(const TNFeSerializer&) = delete;
   TNFeSerializer& operator=(const TNFeSerializer&) = delete;
 
   // Writes Nota in the layout of its Versao (tv400 here; 2.00 and 3.10 by their writers when
-  // present). True exactly when the writer ended without error text.
+  // present). True exactly when the writer ended without error text. The text is the NFe
+  // element alone, declaring the NF-e namespace itself.
   bool NotaToXML(TNotaFiscalEletronica* Nota, QString& Xml, QString& Erro);
   // The reading entry (NFeSerializerLeitura.cpp): fills the caller's Nota from NF-e XML of the
   // layout of its NFe element and returns true when the reading failed (Erro then says why).
@@ -60,6 +59,9 @@ class TNFeSerializer {
   static QString FormataData(TDateTime Data);      // "YYYY-MM-DD"
   static QString FormataDataHora(TDateTime Data);  // "YYYY-MM-DDTHH:NN:SS"
 
+  // The layout 4.00 writer: the note into FXML, errors appended to FErroXML.
+  bool GeraXmlV400();
+
   // For the layout writers.
   TNotaFiscalEletronica* Nota() const { return FNota; }
   void SetDocumentoEscrita(_xmlDoc* Documento) { FDocEscrita = Documento; }
@@ -71,6 +73,9 @@ class TNFeSerializer {
   void LeXmlV400(const QString& Xml);
   void LeXmlV310(const QString& Xml);
   void LeXmlV200(const QString& Xml);
+  // Parts of the layout 4.00 writer.
+  void GeraNFrefV400(procNFe_v400::TXMLIde* Ide);
+  void GeraItemV400(procNFe_v400::TXMLDet* Det, TProduto& Produto, int Item);
 
   TNotaFiscalEletronica* FNota = nullptr;
   QString FXML;

@@ -1137,12 +1137,13 @@ void TForm1::btnGerarClick() {
   Erro = r.Erro;
   VerificaArquivosRelatorio();
   // A run without failure opens the parts inventory on its file before the closing note on the
-  // run files.
+  // run files; a scheduled run (/PRO=) has nobody to look at it and leaves it to the files.
+  const bool abreRelatorio = r.AbrirRelatorio && !(Aplicacao && !Aplicacao->ProcessoLoginAutomatico().isEmpty());
   for (size_t i = 0; i < r.Mensagens.size(); ++i) {
-    if (r.AbrirRelatorio && i + 1 == r.Mensagens.size()) AbreRelInventario(QStringLiteral("P"));
+    if (abreRelatorio && i + 1 == r.Mensagens.size()) AbreRelInventario(QStringLiteral("P"));
     MessageDlg(r.Mensagens[i].Texto, r.Mensagens[i].Tipo, mbOKOnly);
   }
-  if (r.AbrirRelatorio && r.Mensagens.empty()) AbreRelInventario(QStringLiteral("P"));
+  if (abreRelatorio && r.Mensagens.empty()) AbreRelInventario(QStringLiteral("P"));
   pnlProgressao->setVisible(false);
 }
 

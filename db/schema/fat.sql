@@ -97,6 +97,7 @@ CREATE TABLE FAT_MOVIMENTO_CAPA (
   DTA_ENTRADA_SAIDA            DATE,
   DTA_PROCESSAMENTO            TIMESTAMP,
   OPERACAO                     INTEGER,
+  OPERACAO_ORIGINAL            INTEGER,         -- a re-issued invoice: the operation it stands for
   NFE_CHAVE_ACESSO             VARCHAR(44),     -- the NF-e access key (44 digits)
   EMPRESA_ORIGINAL_TRANS       INTEGER,         -- transfer: company of the sending invoice
   REVENDA_ORIGINAL_TRANS       INTEGER,         -- transfer: dealership of the sending invoice
@@ -344,6 +345,7 @@ CREATE TABLE FAT_MOVIMENTO_VEICULO (
   VAL_ISENTO               NUMERIC(15,2),
   VAL_OUTROS_ICMS          NUMERIC(15,2),
   VAL_CUSTO                NUMERIC(15,2),
+  BC_OPER_PROPRIA          NUMERIC(15,2),       -- ICMS base of the own operation
   CONSTRAINT PK_FAT_MOVIMENTO_VEICULO PRIMARY KEY (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO,
     CONTADOR, ORDEM)
 );

@@ -44,6 +44,8 @@ CREATE TABLE GER_REVENDA (
   CLIENTE                    INTEGER,         -- customer code of the dealership itself
   REVENDA_MONTADORA          CHAR(1) DEFAULT 'N',
   QDT_HORAS_DIF_SERVIDOR     INTEGER DEFAULT 0,  -- hours added to the server's clock; whole hours inferred
+  FUSO_HORARIO               INTEGER,         -- time-zone difference in minutes for NF-e events; 0/null: the system's
+  USAR_4DECIMAIS_PECAS       CHAR(1),         -- 'S': part prices carry four decimals
   MARCA                      VARCHAR(10),     -- brand code ("VW", "FORD", "LX", ...); length inferred
   TIPO_MARCA                 VARCHAR(10),     -- brand kind ("A", "C", "M", ...); length inferred
   DIR_ARQUIVOS               VARCHAR(255),
@@ -195,6 +197,40 @@ CREATE TABLE GER_SESSAO_USUARIO (
 CREATE INDEX IDX_GER_SESSAO_USUARIO_USU ON GER_SESSAO_USUARIO (USUARIO);
 CREATE INDEX IDX_GER_SESSAO_USUARIO_VAL ON GER_SESSAO_USUARIO (DTA_VALIDADE);
 
+-- Change audit: one header per audited change (LOG_CADASTROS from the numbering register,
+-- GER_LOG_CADASTROS/LOG_CADASTROS of company 1, dealership 1) and one item per changed field.
+CREATE TABLE GER_LOG_CADASTROS (
+  LOG_CADASTROS   INTEGER NOT NULL,
+  EMPRESA         INTEGER,
+  REVENDA         INTEGER,
+  USUARIO         INTEGER,
+  DTA_ALTERACAO   TIMESTAMP,
+  TIPO_ALTERACAO  VARCHAR(10),          -- "A" edit, "I" insert, "E" delete; stored as given
+  TABELA          VARCHAR(31),
+  CONSTRAINT PK_GER_LOG_CADASTROS PRIMARY KEY (LOG_CADASTROS)
+);
+
+CREATE INDEX IDX_GER_LOG_CADASTROS_TAB ON GER_LOG_CADASTROS (TABELA, DTA_ALTERACAO);
+
+CREATE TABLE GER_LOG_CADASTROS_ITENS (
+  LOG_CADASTROS   INTEGER NOT NULL,
+  CAMPO           VARCHAR(60) NOT NULL,
+  VALOR_ANTERIOR  VARCHAR(400),         -- longer values are not logged
+  VALOR_ATUAL     VARCHAR(400),
+  CONTEUDO_CHAVE  VARCHAR(400),         -- key text built by the caller; length inferred
+  CONSTRAINT PK_GER_LOG_CADASTROS_ITENS PRIMARY KEY (LOG_CADASTROS, CAMPO),
+  CONSTRAINT FK_GER_LOG_CADASTROS_ITENS FOREIGN KEY (LOG_CADASTROS) REFERENCES GER_LOG_CADASTROS (LOG_CADASTROS)
+);
+
+-- Program versions reported by the general-functions library at login, per program and user.
+CREATE TABLE GER_VERSAO_PROGRAMA (
+  PROGRAMA         VARCHAR(60) NOT NULL,
+  USUARIO          INTEGER NOT NULL,
+  VERSAO           VARCHAR(40),
+  DTA_VERIFICACAO  TIMESTAMP,
+  CONSTRAINT PK_GER_VERSAO_PROGRAMA PRIMARY KEY (PROGRAMA, USUARIO)
+);
+
 -- Scheduled forms, keyed by menu and counter.
 CREATE TABLE GER_AGENDAMENTO (
   MENU           INTEGER NOT NULL,
@@ -253,6 +289,7 @@ CREATE TABLE GER_CODIGO_TRIBUTACAO (
   CODIGO_TRIBUTACAO      INTEGER NOT NULL,
   DES_CODIGO_TRIBUTACAO  VARCHAR(60),
   CODIGO_CST             VARCHAR(3),
+  ORIGEM                 CHAR(1),           -- origin digit of the CST
   SUBSTITUICAO           CHAR(1),
   OPERACAO_FISCAL        CHAR(1),           -- '1' taxed, '3' other, else exempt
   BASE_ICM               DOUBLE PRECISION,  -- percentage of the value taxed

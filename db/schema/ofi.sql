@@ -64,6 +64,8 @@ CREATE TABLE OFI_FICHA_SEGUIMENTO (
   COD_FROTA           VARCHAR(20),          -- fleet code; length inferred
   ANO_FABRICACAO      INTEGER,
   LISTA_NEGRA         CHAR(1),
+  IDENTIFICACAO       VARCHAR(30),          -- vehicle identification shown in the inventory; length inferred
+  COMBUSTIVEL         VARCHAR(3),           -- fuel code; length inferred
   CONSTRAINT PK_OFI_FICHA_SEGUIMENTO PRIMARY KEY (EMPRESA, CHASSI)
 );
 CREATE INDEX IDX_OFI_FICHA_SEGUIMENTO_CHASSI ON OFI_FICHA_SEGUIMENTO (CHASSI);

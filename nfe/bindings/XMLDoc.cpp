@@ -138,6 +138,7 @@ IXMLDocument LoadXMLData(const QByteArray& xml) {
   }
   IXMLDocument d(new TXMLDocument(doc));
   d->m_options = XMLBindingOptions;
+  d->m_loadedXml = xml;
   return d;
 }
 
@@ -672,4 +673,13 @@ IXMLNode TXMLNodeCollection::AddTextItem(int index, const QString& value) {
   TXMLNode* item = AddItem(index);
   item->SetText(value);
   return Handle(item);
+}
+
+IXMLNode XMLFindPath(const IXMLNode& from, std::initializer_list<const char*> path) {
+  IXMLNode node = from;
+  for (const char* name : path) {
+    if (!node) break;
+    node = node->GetChildNodes()->FindNode(QString::fromUtf8(name));
+  }
+  return node;
 }

@@ -29,6 +29,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,6 +114,10 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
 
   // The whole document as text (UTF-8, with the XML declaration).
   QByteArray SaveToXML() const;
+  // The text that LoadXMLData parsed, byte for byte as received (empty for a document made by
+  // NewXMLDocument). Whatever is read or written afterwards, this text stays as it came: a caller
+  // that stores a received signed document stores this, never a serialisation of the tree.
+  const QByteArray& GetLoadedXML() const { return m_loadedXml; }
   // The same, written whole or not at all.
   void SaveToFile(const QString& fileName) const;
 
@@ -140,6 +145,7 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
     TXMLNodeFactory factory;
   };
   _xmlDoc* m_doc = nullptr;
+  QByteArray m_loadedXml;
   TXMLDocOptions m_options = XMLBindingOptions;
   std::vector<TRootBinding> m_rootBindings;
   std::vector<std::unique_ptr<TXMLNode>> m_objects;
@@ -326,6 +332,11 @@ bool XMLItemIs(const TXMLNode* node) {
   return dynamic_cast<const T*>(node) != nullptr;
 }
 inline bool XMLItemIsNode(const TXMLNode*) { return true; }
+
+// The element that the path of child names reaches from the element, each step in its parent's
+// namespace, or null when a step is absent. Never creates anything, whatever the document's
+// options: the probe of a received document before it is stored.
+IXMLNode XMLFindPath(const IXMLNode& from, std::initializer_list<const char*> path);
 
 // The typed cast of a handle; fails with "Interface not supported".
 template <class T>

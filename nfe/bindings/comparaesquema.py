@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Compares a binding table with official schema packages.
 
-    comparaesquema.py <table> <differences file> <root element> <root schema> [<root schema> ...]
+    comparaesquema.py <table> <differences file> <root element> <schemas> [<schemas> ...]
+
+<schemas> is a package folder (every schema file in it) or one root schema file, which brings
+the files that it includes and imports, and no other: a package whose folder also holds the
+layouts of other messages (a type of the same name in another file) is named by its root file.
 
 Every element and attribute that the schemas allow below the root, as a path from the root
 ("nfeProc/NFe/infNFe/ide/cUF", "nfeProc/@versao"), is compared with the paths that the table's
@@ -29,9 +33,9 @@ def local(name):
 
 
 class Schema:
-    def __init__(self, folder):
+    def __init__(self, where):
         self.types, self.elements, self.groups = {}, {}, {}
-        for path in glob.glob(os.path.join(folder, '*.xsd')):
+        for path in self.files(where):
             root = ET.parse(path).getroot()
             for child in root:
                 name = child.get('name')
@@ -41,6 +45,21 @@ class Schema:
                     self.elements[name] = child
                 elif child.tag == XS + 'group':
                     self.groups[name] = child
+
+    @staticmethod
+    def files(where):
+        if os.path.isdir(where):
+            return glob.glob(os.path.join(where, '*.xsd'))
+        out, todo = [], [os.path.abspath(where)]
+        while todo:
+            path = todo.pop(0)
+            if path in out:
+                continue
+            out.append(path)
+            for child in ET.parse(path).getroot():
+                if child.tag in (XS + 'include', XS + 'import') and child.get('schemaLocation'):
+                    todo.append(os.path.abspath(os.path.join(os.path.dirname(path), child.get('schemaLocation'))))
+        return out
 
     def paths(self, root):
         out = set()

@@ -12,7 +12,8 @@ classes. Its lines:
     xmlns <prefix> <uri>              a further namespace that properties may name (ns=<prefix>)
     accessors tag | capitalised       Get_<tag> as the tag is spelled, or with its first letter upper
     writes always | skip-blank        default of the text and attribute writes
-    root <Get> <New> <tag> <Class>    a document function pair binding the root <tag>
+    root <Get> <New> <tag> <Class>    a document function pair binding the root <tag>; <New> "-" for a
+                                      unit that only binds received documents (no function makes one)
 
     class <Class> node|collection <tag> [<tag> ...]
       <tag>                           text element
@@ -245,7 +246,8 @@ def header(unit, table_name):
         i = 'I' + cls[1:]
         L.append(f'// The root "{tag}" of a document, in the target namespace.')
         L.append(f'{i} {get}(const IXMLDocument& Doc);')
-        L.append(f'{i} {new}();')
+        if new != '-':
+            L.append(f'{i} {new}();')
         L.append(f'// Parses outside text (LoadXMLData) and binds its root with {get}.')
         L.append(f'{i} {get}Data(const QByteArray& Xml, TXMLDocOptions Options = XMLBindingOptions);')
     L.append('')
@@ -339,8 +341,9 @@ def source(unit, table_name):
         L.append(f'  return XMLCast<{cls}>(Doc->GetDocBinding({cstr(tag)}, &{cls}::Create, TargetNamespace));')
         L.append('}')
         L.append('')
-        L.append(f'{i} {new}() {{ return {get}(NewXMLDocument(QStringLiteral("1.0"))); }}')
-        L.append('')
+        if new != '-':
+            L.append(f'{i} {new}() {{ return {get}(NewXMLDocument(QStringLiteral("1.0"))); }}')
+            L.append('')
         L.append(f'{i} {get}Data(const QByteArray& Xml, TXMLDocOptions Options) {{')
         L.append('  IXMLDocument doc = LoadXMLData(Xml);')
         L.append('  doc->SetOptions(Options);')

@@ -58,7 +58,7 @@ TEST_F(LoginShell, DemoUserLogsInAndFindsTheMainWindowReady) {
   EXPECT_EQ(db->Count("GER_DEFAULT", QString("FORMULARIO = '%1'").arg(menu->Form1()->objectName())), 1);
   EXPECT_EQ(Aplicacao->Usuario(), 1);
   EXPECT_EQ(Aplicacao->sPbSenhaUsuario(), "DEMO");
-  EXPECT_EQ(menu->ModulosCriados(), (QStringList{"TdmGeral", "TfrmLogin", "TdmFaturamento", "TdmGeralBD"}));
+  EXPECT_EQ(menu->ModulosCriados(), (QStringList{"TdmGeral", "TfrmLogin", "TdmFuncoesGerais", "TdmFaturamento", "TdmGeralBD"}));
   EXPECT_EQ(db->Count("GER_SESSAO_USUARIO", "USUARIO = 1"), 1);
   EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
   EXPECT_TRUE(LogLogin().isEmpty());
@@ -145,6 +145,54 @@ TEST_F(LoginShell, InteractiveLoginKeepsTheDialogOpenAfterAWrongPassword) {
   EXPECT_EQ(tentativas, 2);
   EXPECT_EQ(dialogos->Texts(), QStringList{QString::fromUtf8("Usuário ou senha inválida.")});
   EXPECT_EQ(Aplicacao->LoginUsuario(), "ADMIN");
+}
+
+TEST_F(LoginShell, WrongPasswordsAreCountedAndBlockTheUserAtTheDailyLimit) {
+  db->Exec("update GER_REVENDA set USA_CONTROLE_SENHAS = 'S', LIMITE_SENHAS_DIGITADAS = 3");
+  int tentativas = 0;
+  TRespondeDialogoScope responde([&](QDialog& d) {
+    auto* usu = d.findChild<QLineEdit*>("edtUsuario");
+    auto* sen = d.findChild<QLineEdit*>("edtSenha");
+    auto* ok = d.findChild<QPushButton*>("btnOk");
+    usu->setText("admin");
+    for (int i = 0; i < 3; ++i) {
+      sen->setText("errada");
+      ok->click();
+      ++tentativas;
+    }
+    return int(QDialog::Rejected);
+  });
+  EXPECT_FALSE(Inicia({}));
+  EXPECT_EQ(menu->CodigoSaida(), csLogin);
+  EXPECT_EQ(tentativas, 3);
+  const QString invalida = QString::fromUtf8("Usuário ou senha inválida.\r\n");
+  EXPECT_EQ(
+      dialogos->Texts(),
+      (QStringList{invalida + QString::fromUtf8("Usuário ainda possui [2] tentativas antes do bloqueio do sistema."),
+                   invalida + QString::fromUtf8("Usuário ainda possui [1] tentativas antes do bloqueio do sistema."),
+                   invalida + QString::fromUtf8("Usuário ultrapassou o limite diário de [3] senhas erradas e será "
+                                                "bloqueado. \r\nFavor entrar em contato com o Administrador do "
+                                                "Sistema para desbloqueio.")}));
+  EXPECT_EQ(db->Scalar("select BLOQUEADO from GER_USUARIO where USUARIO = 1").toString().trimmed(), "S");
+  EXPECT_EQ(db->Scalar("select IP_BLOQUEIO from GER_USUARIO where USUARIO = 1").toString(), Aplicacao->IP());
+  menu.reset();
+
+  // The right password no longer opens the session; unattended refusals are counted as well.
+  EXPECT_FALSE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  EXPECT_TRUE(LogLogin().contains(QString::fromUtf8("Usuário bloqueado não permite Login.")))
+      << LogLogin().toStdString();
+  menu.reset();
+  dialogos->Clear();
+  db->Exec("update GER_USUARIO set BLOQUEADO = 'N', NRO_DIGITACAO_SENHA_ERRADA = null where USUARIO = 1");
+  EXPECT_FALSE(Inicia({"/USU=ADMIN", "/SEN=errada"}));
+  EXPECT_EQ(dialogos->CallCount(), 0);
+  EXPECT_TRUE(LogLogin().contains(QString::fromUtf8("Usuário ainda possui [2] tentativas")));
+  EXPECT_EQ(db->Scalar("select NRO_DIGITACAO_SENHA_ERRADA from GER_USUARIO where USUARIO = 1").toInt(), 1);
+  menu.reset();
+
+  // An accepted login clears the count.
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"})) << LogLogin().toStdString();
+  EXPECT_EQ(db->Scalar("select coalesce(NRO_DIGITACAO_SENHA_ERRADA, 0) from GER_USUARIO where USUARIO = 1").toInt(), 0);
 }
 
 TEST_F(LoginShell, DatabaseAwaitingTheMonthlyConverterEndsTheProgram) {

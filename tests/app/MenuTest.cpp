@@ -11,13 +11,16 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QTableWidget>
 #include <QTimer>
 
 #include "app/FrmSobre.h"
 #include "app/frmMntAmbiente.h"
+#include "core/dmConexao.h"
 #include "general/dmGeral.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/SQLConnection.h"
 #include "tests/app/ShellTeste.h"
 
 namespace {
@@ -45,6 +48,47 @@ TEST_F(MenuShell, StartUpFailuresShowTheirMessageAndEndCleanly) {
   EXPECT_EQ(dialogos->LastCall().Text, QString::fromUtf8("[Erro 2004] Não consegui conectar com o banco de dados."));
   EXPECT_EQ(dialogos->LastCall().Type, mtError);
   EXPECT_FALSE(menu->isVisible());
+}
+
+// Records the messages of one logging category while it lives.
+class TGravaLog {
+ public:
+  explicit TGravaLog(const char* categoria) {
+    Categoria() = categoria;
+    Linhas().clear();
+    FAnterior = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& ctx, const QString& msg) {
+      if (ctx.category && Categoria() == ctx.category) Linhas() << msg;
+    });
+  }
+  ~TGravaLog() { qInstallMessageHandler(FAnterior); }
+  static QStringList& Linhas() {
+    static QStringList l;
+    return l;
+  }
+
+ private:
+  static QByteArray& Categoria() {
+    static QByteArray c;
+    return c;
+  }
+  QtMessageHandler FAnterior;
+};
+
+TEST_F(MenuShell, StartUpOpensByTheConnectionChecksDriverChoiceAndLogsTheEngine) {
+  if (db->OnServer()) GTEST_SKIP() << "needs a local database file";
+  // The configuration names a server; the check's first choice is the embedded engine on the
+  // file, which needs no server.
+  EscreveConfiguracao("127.0.0.1:" + db->Path());
+  TGravaLog log("quarn.general.connection");
+  NovaJanela();
+  ASSERT_TRUE(criado) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(Aplicacao->DriverBanco(), "dbexpida40.dll");
+  ASSERT_NE(dmConexao, nullptr);
+  EXPECT_TRUE(dmConexao->SQLConnection->Database().hostName().isEmpty());
+  EXPECT_EQ(dmConexao->SQLConnection->Database().databaseName(), db->Path());
+  const QString linhas = TGravaLog::Linhas().join("\n");
+  EXPECT_TRUE(linhas.contains("embedded Firebird engine") && linhas.contains(db->Path())) << linhas.toStdString();
+  EXPECT_EQ(TGravaLog::Linhas().filter("connection opened").size(), 1) << linhas.toStdString();
 }
 
 TEST_F(MenuShell, MissingUpdateFolderIsReportedAndTheLoginGoesOn) {
@@ -172,7 +216,9 @@ TEST_F(MenuShell, ScheduledRunClicksTheFormsButtonAndCloses) {
 TEST_F(MenuShell, ScheduledRunWithoutItsRowReportsTagZeroAndCloses) {
   ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo", "/PRO=9", "/MEN=982000"}));
   EXPECT_TRUE(menu->Encerrado());
-  EXPECT_EQ(dialogos->LastCall().Text, QString::fromUtf8("Função Inválida. Opção: 0"));
+  // Nobody answers a scheduled run's boxes: the message goes to the unattended log.
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+  EXPECT_TRUE(LogLogin().contains(QString::fromUtf8("Função Inválida. Opção: 0"))) << LogLogin().toStdString();
 }
 
 // Answers the environment dialog: picks the item of the company and dealership and presses OK.

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -144,6 +147,63 @@ TEST_F(DBGridQelBanco, TheColumnStateIsSavedAtEveryClickAndLoadedAtTheFirstPaint
   outro->grade->viewport()->repaint();
   EXPECT_EQ(Titulos(*outro->grade), (QStringList{"Sel", QString::fromUtf8("Código"), "Nome;Completo", "Valor [*]"}));
   EXPECT_EQ(outro->grade->FixedCols(), 1);
+}
+
+TEST_F(DBGridQelBanco, GridsInDifferentMdiFormsKeepTheirOwnStateAndReadTheOldWindowKey) {
+  QMainWindow principal;
+  principal.setObjectName("frmMenu");
+  auto* area = new QMdiArea(&principal);
+  principal.setCentralWidget(area);
+  principal.resize(900, 600);
+  auto grade = [&](const char* form) {
+    auto* f = new QWidget;
+    f->setObjectName(form);
+    auto* g = new TDBGridQel(f);
+    g->setObjectName("gridContatos");
+    g->resize(500, 200);
+    g->SQLConnection = Conexao();
+    g->Usuario = 1;
+    g->AddColumn("CODIGO", QString::fromUtf8("Código"), 50);
+    g->AddColumn("NOME", "Nome", 120);
+    g->AddColumn("VALOR", "Valor", 80);
+    g->SetDataSource(&ds);
+    area->addSubWindow(f)->resize(520, 240);
+    return g;
+  };
+  TDBGridQel* crm = grade("frmCRM");
+  TDBGridQel* pedidos = grade("frmPedidos");
+  EXPECT_EQ(crm->NomeDono(), "frmCRM");
+  EXPECT_EQ(pedidos->NomeDono(), "frmPedidos");
+
+  crm->MoveColumn(2, 0);
+  ASSERT_TRUE(crm->GravaEstado());
+  pedidos->Columns(0)->Width = 77;
+  ASSERT_TRUE(pedidos->GravaEstado());
+  EXPECT_EQ(db->Count("GER_USUARIO_GRID", "NOME_UNIT = 'FRMCRM'"), 3);
+  EXPECT_EQ(db->Count("GER_USUARIO_GRID", "NOME_UNIT = 'FRMPEDIDOS'"), 3);
+  EXPECT_EQ(db->Count("GER_USUARIO_GRID", "NOME_UNIT = 'FRMMENU'"), 0);
+
+  // Each form's grid reads its own state back.
+  TDBGridQel* crm2 = grade("frmCRM");
+  crm2->LeEstado();
+  EXPECT_EQ(crm2->Columns(0)->FieldName, "VALOR");
+  TDBGridQel* pedidos2 = grade("frmPedidos");
+  pedidos2->LeEstado();
+  EXPECT_EQ(pedidos2->Columns(0)->FieldName, "CODIGO");
+  EXPECT_EQ(pedidos2->Columns(0)->Width, 77);
+
+  // A state stored under the main window's name (before states were kept per form) is still
+  // read by a form that has none of its own.
+  db->Exec(
+      "insert into GER_USUARIO_GRID (USUARIO, NOME_UNIT, NOME_GRID, NOME_CAMPO, POSICAO, LARGURA, FIXO, "
+      "TITULO_CAMPO) values (1, 'FRMMENU', 'GRIDCONTATOS', 'NOME', 0, 140, 'N', 'Nome antigo')");
+  TDBGridQel* outro = grade("frmOutro");
+  outro->LeEstado();
+  EXPECT_EQ(outro->Columns(0)->FieldName, "NOME");
+  EXPECT_EQ(outro->Columns(0)->Width, 140);
+  TDBGridQel* crm3 = grade("frmCRM");
+  crm3->LeEstado();
+  EXPECT_EQ(crm3->Columns(0)->FieldName, "VALOR") << "its own state wins over the old one";
 }
 
 TEST_F(DBGridQelBanco, AFailedSaveKeepsTheSavedStateWhole) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 
+#include "BancoControlesTeste.h"
 #include "ControlesTeste.h"
 #include "controls/FiltroInativo.h"
 
@@ -40,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "select A.CODIGO from CLI_A A, CLI_B B where A.X = B.X order by 1",
                     {"CLI_A"},
                     true,
-                    "select A.CODIGO from CLI_A A, CLI_B B where A.X = B.X  AND ( "
+                    "select A.CODIGO from CLI_A A, CLI_B B where (A.X = B.X) AND ( "
                     "coalesce(A.INATIVO_CONSULTAS,'N') <> 'S') order by 1"},
         TCasoFiltro{"GroupSemWhere",
                     "select a.grupo, count(*) from CLI_A a group by a.grupo",
@@ -52,13 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "select a.g from CLI_A a where a.x > 1 group by a.g order by a.g",
                     {"CLI_A"},
                     true,
-                    "select a.g from CLI_A a where a.x > 1  AND ( coalesce(A.INATIVO_CONSULTAS,'N') <> 'S') "
+                    "select a.g from CLI_A a where (a.x > 1) AND ( coalesce(A.INATIVO_CONSULTAS,'N') <> 'S') "
                     "group by a.g order by a.g"},
         TCasoFiltro{"DuasTabelas",
                     "select 1 from CLI_A A, CLI_B B where A.X = B.X",
                     {"CLI_A", "CLI_B"},
                     true,
-                    "select 1 from CLI_A A, CLI_B B where A.X = B.X  AND ( coalesce(A.INATIVO_CONSULTAS,'N') <> 'S') "
+                    "select 1 from CLI_A A, CLI_B B where (A.X = B.X) AND ( coalesce(A.INATIVO_CONSULTAS,'N') <> 'S') "
                     " AND (coalesce(B.INATIVO_CONSULTAS,'N') <> 'S') "},
         TCasoFiltro{"NenhumaTabelaComColuna",
                     "select nome from cli_a a where a.nome = 'João' order by 1",
@@ -69,7 +72,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "select nome from cli_a a where a.nome = 'abc'",
                     {"CLI_A"},
                     true,
-                    "select nome from cli_a a where a.nome = 'abc'  AND ( coalesce(A.INATIVO_CONSULTAS,'N') <> 'S') "},
+                    "select nome from cli_a a where (a.nome = 'abc') AND ( coalesce(A.INATIVO_CONSULTAS,'N') <> 'S') "},
+        TCasoFiltro{"OrDoChamadorEntreParenteses",
+                    "select nome from cli_a a where a.x = 1 or a.y = 2 order by 1",
+                    {"CLI_A"},
+                    true,
+                    "select nome from cli_a a where (a.x = 1 or a.y = 2) AND ( "
+                    "coalesce(A.INATIVO_CONSULTAS,'N') <> 'S') order by 1"},
+        TCasoFiltro{"GroupDeSubSelectNaoECorte",
+                    "select a.nome from cli_a a where a.g in (select g from cli_b group by g) order by 1",
+                    {"CLI_A"},
+                    true,
+                    "select a.nome from cli_a a where (a.g in (select g from cli_b group by g)) AND ( "
+                    "coalesce(A.INATIVO_CONSULTAS,'N') <> 'S') order by 1"},
+        TCasoFiltro{"WhereEOrderEmTextoNaoContam",
+                    "select a.nome from cli_a a, cli_b b where a.nome <> 'order by where' group by a.nome",
+                    {"CLI_A"},
+                    true,
+                    "select a.nome from cli_a a, cli_b b where (a.nome <> 'order by where') AND ( "
+                    "coalesce(A.INATIVO_CONSULTAS,'N') <> 'S') group by a.nome"},
         TCasoFiltro{"UnionSegueParaOProximoFrom",
                     "select x from CLI_A union select y from CLI_B B, CLI_C C",
                     {"CLI_B"},
@@ -96,6 +117,18 @@ TEST(FiltroInativo, ReadsTheFromListAsTablesAndAliases) {
   EXPECT_EQ(c[0].Tabela, "CLI_A,");
 }
 
+TEST(FiltroInativo, TheFromListIsTheStatementsOwnNotASubSelects) {
+  const auto t = LeTabelasFrom(
+      "select c.CODIGO, (select max(g.DESCRICAO) from CLI_GRUPO g where g.GRUPO = c.GRUPO) from CLI_TESTE c, "
+      "CLI_B b where c.X = b.X",
+      kDialogo);
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0].Tabela, "CLI_TESTE");
+  EXPECT_EQ(t[0].Alias, "C");
+  EXPECT_EQ(t[1].Tabela, "CLI_B");
+  EXPECT_EQ(t[1].Alias, "B");
+}
+
 TEST(FiltroInativo, TheDialogReadsAtMostTwentyTablesTheLookupEditAll) {
   QStringList tabelas;
   for (int i = 0; i < 25; ++i) tabelas << QStringLiteral("T%1 A%1").arg(i);
@@ -114,6 +147,44 @@ TEST(FiltroInativo, CatalogQueryByDatabaseKind) {
   EXPECT_TRUE(SQLColunaInativo("SQLSERVER", false).isEmpty());
   EXPECT_TRUE(SQLColunaInativo("SQLSERVER", true).contains("INFORMATION_SCHEMA.COLUMNS"));
   EXPECT_TRUE(SQLColunaInativo("DB2", true).isEmpty());
+}
+
+// The filtered statements run on Firebird: valid SQL, and no inactive row offered.
+class FiltroInativoBanco : public BancoControles {
+ protected:
+  QList<int> Codigos(const QString& sql) {
+    const QString filtrado = InsereFiltroInativo(
+        sql, [](const QString& t) { return t == QLatin1String("CLI_TESTE"); }, kDialogo);
+    QSqlDatabase c = db->OpenConnection();
+    QSqlQuery q(c);
+    QList<int> r;
+    if (!q.exec(filtrado)) {
+      ADD_FAILURE() << filtrado.toStdString() << ": " << q.lastError().text().toStdString();
+      return r;
+    }
+    while (q.next()) r << q.value(0).toInt();
+    return r;
+  }
+};
+
+TEST_F(FiltroInativoBanco, OrGroupByESubSelectRodamSemOferecerInativos) {
+  InsereClientes();  // 2 (Beta) is inactive
+  EXPECT_EQ(Codigos("select c.CODIGO from CLI_TESTE c where c.GRUPO = 1 or c.GRUPO = 2 order by 1"),
+            (QList<int>{1, 3, 4}));
+  EXPECT_EQ(Codigos("select c.CODIGO from CLI_TESTE c where c.GRUPO in (select g.GRUPO from CLI_GRUPO g "
+                    "group by g.GRUPO) order by 1"),
+            (QList<int>{1, 3, 4}));
+  EXPECT_EQ(Codigos("select c.GRUPO from CLI_TESTE c where c.NOME <> 'x' or c.GRUPO = 2 group by c.GRUPO "
+                    "order by 1"),
+            (QList<int>{1}));
+  EXPECT_EQ(Codigos("select c.CODIGO from CLI_TESTE c where c.NOME like 'order by%' or c.CODIGO = 2"), QList<int>{});
+  // A sub-select in the column list has a FROM and a WHERE of its own.
+  EXPECT_EQ(Codigos("select c.CODIGO, (select max(g.DESCRICAO) from CLI_GRUPO g where g.GRUPO = c.GRUPO) from "
+                    "CLI_TESTE c order by 1"),
+            (QList<int>{1, 3, 4}));
+  EXPECT_EQ(Codigos("select c.CODIGO, (select max(g.DESCRICAO) from CLI_GRUPO g where g.GRUPO = c.GRUPO) from "
+                    "CLI_TESTE c where c.GRUPO = 2 or c.GRUPO = 1 order by 1"),
+            (QList<int>{1, 3, 4}));
 }
 
 }  // namespace

@@ -283,7 +283,7 @@ TEST_F(SelRegistroBanco, OnAMaintenanceScreenInactiveRowsAreLeftOutAndTheStateme
   ASSERT_TRUE(s.Execute(true));
   EXPECT_EQ(s.Selecionados(), "1,3,4");
   EXPECT_EQ(s.CommandText(),
-            "select C.CODIGO, C.NOME from CLI_TESTE C where C.NOME <> 'zzz'  AND ( "
+            "select C.CODIGO, C.NOME from CLI_TESTE C where (C.NOME <> 'zzz') AND ( "
             "coalesce(C.INATIVO_CONSULTAS,'N') <> 'S') order by C.CODIGO");
 }
 
@@ -297,7 +297,9 @@ TEST_F(SelRegistroBanco, TheInactiveRowsFilterLooksAtTheMenuEntryAndTheCatalog) 
   EXPECT_EQ(d.VerificaColunaInativo(sql), sql);  // not a maintenance screen
 
   TelaManutencao(9, "M");
-  EXPECT_EQ(d.VerificaColunaInativo(sql), sql + "  AND ( coalesce(T.INATIVO_CONSULTAS,'N') <> 'S') ");
+  EXPECT_EQ(d.VerificaColunaInativo(sql),
+            "select T.NOME, G.DESCRICAO from CLI_TESTE T, CLI_GRUPO G where (T.GRUPO = G.GRUPO) AND ( "
+            "coalesce(T.INATIVO_CONSULTAS,'N') <> 'S') ");
   EXPECT_EQ(d.BancoDados, "Firebird");  // taken from the connection's driver
 
   d.Tecnologia = "MOBILE";

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTableView>
 
 #include "BancoControlesTeste.h"
 #include "controls/DataSetModel.h"
 #include "controls/DataSource.h"
+#include "controls/TextosComponentes.h"
 #include "controls/cxDBGridQel.h"
 #include "platform/data/ClientDataSet.h"
 
@@ -37,6 +42,44 @@ TEST(cxDBGridQel, StylesAndTheConfigurationBlock) {
   EXPECT_EQ(g.cxEstiloGraficoLegenda.Tag, 0);
   EXPECT_EQ(StringToColor("$00F2E4D7"), 15918295);
   EXPECT_THROW(StringToColor("azul"), EConvertError);
+}
+
+TEST(cxDBGridQel, EmptyViewAndYesNoValuesSpeakPortuguese) {
+  TextosComponentes::RegistraTextosPortugues();
+  TClientDataSet cds;
+  cds.FieldDefs().Add("NOME", ftString, 20);
+  cds.FieldDefs().Add("ATIVO", ftBoolean);
+  cds.CreateDataSet();
+  TDataSource ds;
+  ds.SetDataSet(&cds);
+  TcxDBGridQel g;
+  g.resize(400, 200);
+  TcxGridDBTableView* v = g.CreateView("tvConsulta");
+  v->SetDataSource(&ds);
+  for (const char* campo : {"NOME", "ATIVO"}) {
+    TcxGridDBColumn* c = v->CreateColumn();
+    c->Name = QStringLiteral("col") + campo;
+    c->FieldName = campo;
+    c->Caption = campo;
+  }
+  g.show();
+  Processa();
+  auto* vazio = g.findChild<QLabel*>("lblSemDados");
+  ASSERT_NE(vazio, nullptr);
+  EXPECT_TRUE(vazio->isVisible());
+  EXPECT_EQ(vazio->text(), QString::fromUtf8("<Não existem dados para visualizar>"));
+
+  for (bool ativo : {true, false}) {
+    cds.Append();
+    cds.FieldByName("NOME")->SetAsString(ativo ? "Ana" : "Rui");
+    cds.FieldByName("ATIVO")->SetAsBoolean(ativo);
+    cds.Post();
+  }
+  Processa();
+  EXPECT_FALSE(vazio->isVisible());
+  EXPECT_EQ(g.Model()->Texto(0, "ATIVO"), "Sim");
+  EXPECT_EQ(g.Model()->Texto(1, "ATIVO"), QString::fromUtf8("Não"));
+  TextosComponentes::RemoveSubstitutos();
 }
 
 TEST(cxDBGridQel, ZebraPaintsTheOddRows) {
@@ -175,6 +218,51 @@ TEST_F(cxDBGridQelBanco, ALayoutSavedForOneUserIsRestoredForThatUserOnly) {
   EXPECT_EQ(Mostradas(mesmo->view), (QStringList{"CODIGO", "NOME", "GRUPO"}));
   EXPECT_EQ(mesmo->view->GetColumnByFieldName("NOME")->Width, 150);
   EXPECT_EQ(ComandosCom("GER_GRID_USUARIO"), antes);
+}
+
+TEST_F(cxDBGridQelBanco, LayoutsAreKeyedByTheMdiFormNotTheMainWindow) {
+  QMainWindow principal;
+  principal.setObjectName("frmMenu");
+  auto* area = new QMdiArea(&principal);
+  principal.setCentralWidget(area);
+  auto grade = [&](const char* form, int largura) {
+    auto* f = new QWidget;
+    f->setObjectName(form);
+    auto* g = new TcxDBGridQel(f);
+    auto* v = g->CreateView("tvConsulta");
+    v->SetDataSource(&ds);
+    TcxGridDBColumn* c = v->CreateColumn();
+    c->Name = "colNome";
+    c->FieldName = "NOME";
+    c->Caption = "NOME";
+    c->Width = largura;
+    g->SetSQLConnection(Conexao());
+    g->SetUsuario(1);
+    area->addSubWindow(f);
+    return g;
+  };
+  TcxDBGridQel* a = grade("frmPedidos", 111);
+  TcxDBGridQel* b = grade("frmClientes", 222);
+  ASSERT_TRUE(a->GravaPadraoGrid(false));
+  ASSERT_TRUE(b->GravaPadraoGrid(false));
+  EXPECT_EQ(a->NomeFormPai, "frmPedidos");
+  EXPECT_EQ(b->NomeFormPai, "frmClientes");
+  EXPECT_EQ(db->Count("GER_GRID_USUARIO", "NOME_UNIT = 'FRMPEDIDOS'"), 1);
+  EXPECT_EQ(db->Count("GER_GRID_USUARIO", "NOME_UNIT = 'FRMCLIENTES'"), 1);
+  EXPECT_EQ(db->Count("GER_GRID_USUARIO", "NOME_UNIT = 'FRMMENU'"), 0);
+
+  TcxDBGridQel* a2 = grade("frmPedidos", 50);
+  ASSERT_TRUE(a2->RestauraPadraoGrid());
+  EXPECT_EQ(a2->ActiveView()->GetColumnByFieldName("NOME")->Width, 111);
+  TcxDBGridQel* b2 = grade("frmClientes", 50);
+  ASSERT_TRUE(b2->RestauraPadraoGrid());
+  EXPECT_EQ(b2->ActiveView()->GetColumnByFieldName("NOME")->Width, 222);
+
+  // A layout stored under the main window's name is read by a form without one of its own.
+  db->Exec("update GER_GRID_USUARIO set NOME_UNIT = 'FRMMENU' where NOME_UNIT = 'FRMCLIENTES'");
+  TcxDBGridQel* c2 = grade("frmOutro", 50);
+  ASSERT_TRUE(c2->RestauraPadraoGrid());
+  EXPECT_EQ(c2->ActiveView()->GetColumnByFieldName("NOME")->Width, 222);
 }
 
 TEST_F(cxDBGridQelBanco, AFailedSaveKeepsTheOldLayoutWhole) {

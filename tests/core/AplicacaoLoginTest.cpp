@@ -444,6 +444,18 @@ TEST_F(AplicacaoLogin, FederatedUserByEmail) {
   EXPECT_TRUE(apl->UsuarioAutenticacaoFederada().Passwd.isEmpty());
 }
 
+TEST_F(AplicacaoLogin, FederatedEmailSharedBySeveralUsersSignsNobodyIn) {
+  db->Exec("insert into GER_USUARIO (USUARIO, LOGIN, SENHA, EMAIL) values (12, 'ana', 'x', 'loja@exemplo.com')");
+  db->Exec("insert into GER_USUARIO (USUARIO, LOGIN, SENHA, EMAIL) values (13, 'bia', 'x', 'LOJA@exemplo.com')");
+  EXPECT_FALSE(apl->BuscaUsuarioAutenticacaoFederada("loja@exemplo.com"));
+  EXPECT_EQ(apl->UsuarioAutenticacaoFederada().Usuario, -1);
+  EXPECT_TRUE(apl->UsuarioAutenticacaoFederada().Login.isEmpty());
+  EXPECT_FALSE(apl->BuscaUsuarioAutenticacaoFederada("  ")) << "no e-mail, no user";
+  db->Exec("update GER_USUARIO set EMAIL = 'bia@exemplo.com' where USUARIO = 13");
+  ASSERT_TRUE(apl->BuscaUsuarioAutenticacaoFederada("loja@exemplo.com"));
+  EXPECT_EQ(apl->UsuarioAutenticacaoFederada().Login, "ana");
+}
+
 TEST_F(AplicacaoLogin, FederatedSignInSettingsOfCompanyOne) {
   EXPECT_TRUE(apl->VersaoBDValida());
   EXPECT_FALSE(apl->UtilizaAutenticacaoFederada());

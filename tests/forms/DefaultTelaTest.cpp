@@ -166,7 +166,9 @@ TEST(DefaultTela, ReadingFindsTheFirstNameFollowedBySeparator) {
       {"a||1;;b||2;;", "b", true, "2"},
       {"a||x;;y;;", "a", true, "x"},                                            // a value holding ";;" is cut at it
       {"a||x||y;;", "a", true, "x||y"},                                         // only the first "||" counts
-      {"edtData||01/01/2020;;Data||02/02/2020;;", "Data", true, "01/01/2020"},  // ending of another name
+      {"edtData||01/01/2020;;Data||02/02/2020;;", "Data", true, "02/02/2020"},  // not the ending of another name
+      {"edtData||01/01/2020;;", "Data", false, ""},                             // only inside another name
+      {"x||aData||1;;Data||2;;", "Data", true, "2"},                            // nor inside a value
       {"a||1;;", "A", false, ""},                                               // case-sensitive
       {"a||sem fim", "a", true, "sem fim"},
       {"", "a", false, ""},

@@ -143,3 +143,16 @@ TEST_F(DescontoPromocaoTest, PromocaoPorDataEDepartamentoComCache) {
   EXPECT_EQ(dm->ItemEmPromocao(1, 2, 500, preco, "21/12/2026"), 2);
   EXPECT_DOUBLE_EQ(preco, 60);
 }
+
+TEST_F(DescontoPromocaoTest, ListaDePromocoesQueFalhaNaoViraSemPromocao) {
+  Promocao(3, QDate(2026, 12, 1), QDate(2026, 12, 31), nullptr, 500, 80);
+  double preco = 0;
+  // The promotions cannot be read: an error, not "no promotion", and the list is read again
+  // once the table is right.
+  db->Exec("alter table PEC_PROMOCAO alter column DEPARTAMENTOS_VALIDADE to DEPTOS_FORA");
+  EXPECT_ANY_THROW(dm->ItemEmPromocao(1, 2, 500, preco, "20/12/2026"));
+  EXPECT_ANY_THROW(dm->ItemEmPromocao(1, 2, 500, preco, "20/12/2026"));
+  db->Exec("alter table PEC_PROMOCAO alter column DEPTOS_FORA to DEPARTAMENTOS_VALIDADE");
+  EXPECT_EQ(dm->ItemEmPromocao(1, 2, 500, preco, "20/12/2026"), 3);
+  EXPECT_DOUBLE_EQ(preco, 80);
+}

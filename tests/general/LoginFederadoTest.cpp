@@ -279,24 +279,41 @@ TEST_F(LoginFederadoTest, TokenReplyFailuresRaise) {
   EXPECT_FALSE(auth->Autenticado());
 }
 
-TEST_F(LoginFederadoTest, ClaimsNeedAllThreeAndKeepAccents) {
+TEST_F(LoginFederadoTest, TheLoginComesFromTheClaimsTheTokensCarryAndKeepsAccents) {
   struct Caso {
     const char* nome;
-    const char* remove;
-    bool usuario;
+    QStringList remove;
+    QJsonObject acrescenta;
+    const char* login;  // nullptr: no user
   };
-  const Caso casos[] = {{"all claims", nullptr, true}, {"no ipaddr", "ipaddr", false}, {"no name", "name", false}};
+  const Caso casos[] = {
+      {"all claims", {}, {}, "joao@revenda.com.br"},
+      {"no ipaddr (v2.0 token)", {"ipaddr"}, {}, "joao@revenda.com.br"},
+      {"no name", {"name"}, {}, "joao@revenda.com.br"},
+      {"preferred_username only",
+       {"unique_name", "ipaddr"},
+       {{"preferred_username", "ana@revenda.com.br"}},
+       "ana@revenda.com.br"},
+      {"email only", {"unique_name", "ipaddr"}, {{"email", "rui@revenda.com.br"}}, "rui@revenda.com.br"},
+      {"upn before email",
+       {"unique_name"},
+       {{"email", "x@outro.com"}, {"upn", "bia@revenda.com.br"}},
+       "bia@revenda.com.br"},
+      {"no account claim", {"unique_name"}, {}, nullptr},
+      {"blank account claim", {"unique_name"}, {{"email", "  "}}, nullptr},
+  };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
     QJsonObject c = ClaimsValidos();
-    if (caso.remove) c.remove(caso.remove);
+    for (const QString& r : caso.remove) c.remove(r);
+    for (auto it = caso.acrescenta.begin(); it != caso.acrescenta.end(); ++it) c.insert(it.key(), it.value());
     ProvedorDevolve(Token(c));
     auto auth = NovaTentativa();
     auth->GetAccessToken(QStringLiteral("C"));
     EXPECT_TRUE(auth->Autenticado());
     auth->decodeJWTpart(QString());
-    EXPECT_EQ(!auth->Usuario().Login.isEmpty(), caso.usuario);
-    if (caso.usuario) {
+    EXPECT_EQ(auth->Usuario().Login, caso.login ? QString::fromUtf8(caso.login) : QString());
+    if (caso.login && !caso.remove.contains("name")) {
       EXPECT_EQ(auth->Usuario().Nome, QStringLiteral("João Ação"));
     }
   }

@@ -128,6 +128,17 @@ TEST_F(CustoFidelidadeTest, CachesValemAteATrocaDeRevenda) {
   EXPECT_NEAR(dm->CalculaCustoFidelidade(1, 2, 500, 0, true), 1710.0, 1e-9);
 }
 
+TEST_F(CustoFidelidadeTest, LeituraQueFalhaNaoMarcaOCacheComoCarregado) {
+  // The discount groups cannot be read (a column the query names is missing): the first call
+  // fails and the cache stays unloaded, so the call after the table is right reads it again.
+  db->Exec("alter table PEC_GRUPO_DESCONTO alter column PCT_DESC_MONOFASICAS to PCT_DESC_MONO_FORA");
+  EXPECT_ANY_THROW(dm->CalculaCustoFidelidade(1, 2, 500, 0, true));
+  EXPECT_ANY_THROW(dm->CalculaCustoFidelidade(1, 2, 500, 0, true)) << "still failing, never a stale answer";
+  db->Exec("alter table PEC_GRUPO_DESCONTO alter column PCT_DESC_MONO_FORA to PCT_DESC_MONOFASICAS");
+  EXPECT_NEAR(dm->CalculaCustoFidelidade(1, 2, 500, 0, true), 855.0, 1e-9);
+  EXPECT_NEAR(dm->CalculaCustoFidelidade(1, 2, 501, 0, true), 760.0, 1e-9);
+}
+
 TEST_F(CustoFidelidadeTest, PacoteDePecasRecebeOsCustosPorColuna) {
   auto pacote = [this] {
     TSQLDataSet q;

@@ -1,13 +1,16 @@
 #pragma once
 // A local HTTP server for the web tests (127.0.0.1, any free port, on the test's thread: the HTTP
 // client runs the event loop while it waits): each request is recorded and answered with what
-// the test's handler gives.
+// the test's handler gives. Given a TLS configuration (tests/support/CertificadoTeste.h) it
+// speaks HTTPS.
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <functional>
@@ -37,10 +40,26 @@ class TServidorWebTeste {
  public:
   using TTratador = std::function<TRespostaWeb(const TRequisicaoWeb&)>;
 
-  TServidorWebTeste() {
-    if (!m_servidor.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("listen failed");
-    QObject::connect(&m_servidor, &QTcpServer::pendingConnectionAvailable, &m_servidor, [this] {
-      while (QTcpSocket* s = m_servidor.nextPendingConnection()) {
+  TServidorWebTeste() : m_servidor(std::make_unique<QTcpServer>()) { Inicia(); }
+  explicit TServidorWebTeste(const QSslConfiguration& tls) {
+    auto s = std::make_unique<QSslServer>();
+    s->setSslConfiguration(tls);
+    m_servidor = std::move(s);
+    m_tls = true;
+    Inicia();
+  }
+
+  QString Base() const {
+    return QStringLiteral("%1://127.0.0.1:%2").arg(m_tls ? "https" : "http").arg(m_servidor->serverPort());
+  }
+  TTratador Responde = [](const TRequisicaoWeb&) { return TRespostaWeb{}; };
+  QList<TRequisicaoWeb> Recebidas;
+
+ private:
+  void Inicia() {
+    if (!m_servidor->listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("listen failed");
+    QObject::connect(m_servidor.get(), &QTcpServer::pendingConnectionAvailable, m_servidor.get(), [this] {
+      while (QTcpSocket* s = m_servidor->nextPendingConnection()) {
         QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { Le(s); });
         QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
         if (s->bytesAvailable() > 0) Le(s);
@@ -48,11 +67,6 @@ class TServidorWebTeste {
     });
   }
 
-  QString Base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_servidor.serverPort()); }
-  TTratador Responde = [](const TRequisicaoWeb&) { return TRespostaWeb{}; };
-  QList<TRequisicaoWeb> Recebidas;
-
- private:
   void Le(QTcpSocket* s) {
     QByteArray& b = m_buffers[s];
     b += s->readAll();
@@ -84,6 +98,7 @@ class TServidorWebTeste {
     s->disconnectFromHost();
   }
 
-  QTcpServer m_servidor;
+  std::unique_ptr<QTcpServer> m_servidor;
+  bool m_tls = false;
   std::map<QTcpSocket*, QByteArray> m_buffers;
 };

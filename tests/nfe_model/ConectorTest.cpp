@@ -11,6 +11,7 @@
 
 #include "SefazLocalTeste.h"
 #include "nfe/NfeKovoServer.h"
+#include "nfe/bindings/retDistDFeInt_v100/retDistDFeInt_v100.h"
 #include "util/QelUtils.h"
 
 namespace {
@@ -479,8 +480,12 @@ TEST_F(ConectorTest, DistributionBatchByNsu) {
   QString saida;
   EXPECT_TRUE(ValidaXsd(d.XmlRetorno(), QStringLiteral("nfe-distdfe/retDistDFeInt_v1.01.xsd"), &saida))
       << saida.toStdString();
-  const QString doc = ExtraiTagXML(d.XmlRetorno(), QStringLiteral("docZip"), false);
-  EXPECT_TRUE(DescompactaXmlBase64(doc).contains(QStringLiteral("<nfeProc")));
+  auto ret = retDistDFeInt_v100::GetretDistDFeIntData(d.XmlRetorno().toUtf8(), XMLBindingOptions | doReadOnly);
+  ASSERT_GT(ret->Get_loteDistDFeInt()->GetCount(), 10);
+  auto doc = ret->Get_loteDistDFeInt()->Items(0);
+  EXPECT_EQ(doc->Get_NSU(), QStringLiteral("000000000000001"));
+  EXPECT_EQ(doc->Get_schema(), QStringLiteral("procNFe_v4.00.xsd"));
+  EXPECT_TRUE(DescompactaXmlBase64(doc->GetText()).contains(QStringLiteral("<nfeProc")));
   const QString maxNSU = ExtraiTagXML(d.XmlRetorno(), QStringLiteral("maxNSU"), false);
   d.ultNSU = maxNSU.toInt();
   ASSERT_TRUE(d.Executa());

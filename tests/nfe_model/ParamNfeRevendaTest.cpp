@@ -121,6 +121,8 @@ TEST_F(ParamNfeRevendaTest, SyntheticProbeKey) {
 
 TEST_F(ParamNfeRevendaTest, ProbeAndKeyQueryAgainstTheLocalAuthority) {
   TSefazLocalTeste sefaz;
+  QStringList monitor;
+  con->SQLConnection->OnTrace = [&monitor](const QString& sql) { monitor << sql; };
   db->Exec("UPDATE GER_REVENDA SET NFE_AMBIENTE = 2, PATH_CERTIFICADO = ?, PASSWORD_CERTIFICADO = ?",
            {sefaz.Certificado(), Criptografa(sefaz.Senha())});
   db->Exec("UPDATE GER_NFE_WEBSERVICE SET HOM_NFESTATUSSERVICO = ?, HOM_NFECONSULTAPROTOCOLO = ? WHERE WS_UF = 'SC'",
@@ -143,6 +145,10 @@ TEST_F(ParamNfeRevendaTest, ProbeAndKeyQueryAgainstTheLocalAuthority) {
   sefaz.Controle(QStringLiteral("modo=fora"));
   EXPECT_TRUE(VerificaServidoNFeQel(*apl, con->SQLConnection, 1, 1, descr, status, true, QStringLiteral("NFe")));
   EXPECT_EQ(status, QStringLiteral("108")) << "the caller judges the status";
+
+  SCOPED_TRACE("the SQL monitor never sees the certificate password");
+  ASSERT_FALSE(monitor.isEmpty());
+  for (const QString& linha : monitor) EXPECT_FALSE(linha.contains(sefaz.Senha())) << linha.toStdString();
 }
 
 TEST_F(ParamNfeRevendaTest, DanfePrintContext) {

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -80,10 +81,12 @@ QString BuildTemplate() {
     Fail(QStringLiteral("cannot build the template database: %1").arg(error));
   }
   if (!QFile::rename(tmpPath, finalPath)) QFile::remove(tmpPath);  // another process won the race
-  // Templates of older schemas are of no further use.
-  const QStringList old = QDir(cacheDir).entryList({"schema-*.fdb"}, QDir::Files);
-  for (const QString& f : old)
-    if (QDir(cacheDir).filePath(f) != finalPath) QFile::remove(QDir(cacheDir).filePath(f));
+  // Templates of other schemas may belong to another checkout whose tests run right now: only
+  // those unused for a week go.
+  const QDateTime semanaPassada = QDateTime::currentDateTime().addDays(-7);
+  const QFileInfoList old = QDir(cacheDir).entryInfoList({"schema-*.fdb"}, QDir::Files);
+  for (const QFileInfo& f : old)
+    if (f.absoluteFilePath() != finalPath && f.lastRead() < semanaPassada) QFile::remove(f.absoluteFilePath());
   return finalPath;
 }
 

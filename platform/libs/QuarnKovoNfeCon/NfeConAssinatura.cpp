@@ -12,6 +12,7 @@
 #include <xmlsec/xmltree.h>
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -20,7 +21,18 @@ namespace nfecon {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcNfeAssinatura, "quarn.nfe.assinatura")
+
 std::once_flag gInicio;
+
+// libxmlsec1's own error lines go to the log category, not to the standard error stream.
+void ErroXmlSec(const char* arquivo, int linha, const char* funcao, const char* objeto, const char* assunto,
+                int razao, const char* mensagem) {
+  Q_UNUSED(arquivo);
+  Q_UNUSED(linha);
+  Q_UNUSED(objeto);
+  qCDebug(lcNfeAssinatura) << funcao << assunto << razao << mensagem;
+}
 bool gIniciado = false;
 
 const xmlChar kNsDsig[] = "http://www.w3.org/2000/09/xmldsig#";
@@ -76,6 +88,7 @@ void IniciaXmlSec() {
     if (xmlSecInit() < 0) return;
     if (xmlSecCryptoAppInit(nullptr) < 0) return;
     if (xmlSecCryptoInit() < 0) return;
+    xmlSecErrorsSetCallback(ErroXmlSec);
     // Base64 values on one line and no line feeds around them.
     xmlSecBase64SetDefaultLineSize(1 << 24);
     xmlSecSetDefaultLineFeed(BAD_CAST "");

@@ -1,0 +1,26 @@
+#pragma once
+// The program's Qt application object. An exception that leaves an event handler (a timer slot,
+// a click, a dialog's own event loop) stops at the event loop: it is written to the log and shown
+// to the user through the error form (which also records it in GER_LOG_ERRO), or through a plain
+// error box when the form cannot record it, and the program goes on running. The silent abort
+// (EAbort) ends only the handler that raised it.
+
+#include <QApplication>
+#include <QString>
+
+class TAplicacaoPrograma : public QApplication {
+ public:
+  TAplicacaoPrograma(int& argc, char** argv);
+
+  bool notify(QObject* Receptor, QEvent* Evento) override;
+
+  // Reports an exception that reached the event loop (its text, and the receiver it was sent
+  // to). Never raises.
+  static void TrataExcecao(const QString& Texto, const QObject* Receptor);
+
+  // Brazilian Portuguese for Qt's own texts (dialog buttons, context menus, calendars, file and
+  // print dialogs): installs Qt's translations of pt_BR from its translations folder and makes
+  // pt-BR the default locale. False (and a log line) when the translations are not installed;
+  // the locale is set all the same.
+  static bool CarregaTraducoes();
+};

@@ -1,0 +1,234 @@
+#pragma once
+// The client half of the general functions. One instance per process (dmFuncoesGerais), created
+// by the main window after the general client module: it creates its server half
+// TdmFuncoesGeraisServer (the shared dmFuncoesGeraisServer), binds its client datasets to the
+// server's providers by name ("cds"/"sds" -> "dsp", first occurrence, case-sensitive) and checks
+// that the general-functions library accepts the database version.
+//
+// The sources are split by family: dmFuncoesGerais.cpp (frame, handlers, date literals, time
+// zone), dmFuncoesGeraisEncaminha.cpp (forwards to the server), dmFuncoesGeraisAuditoria.cpp
+// (change audit, error log), dmFuncoesGeraisSQL.cpp (SQL text and key-list routines),
+// dmFuncoesGeraisAgenda.cpp (report agenda and period presets).
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "platform/data/FieldTypes.h"
+#include "platform/data/ReconcileError.h"
+#include "platform/rtl/Component.h"
+#include "platform/rtl/SysUtils.h"
+
+class QWidget;
+class TClientDataSet;
+class TDataSet;
+class TSQLDataSetQuarn;
+class TdmFuncoesGeraisServer;
+class TStringList;
+
+// Raised by the creation of dmFuncoesGerais when the general-functions library refuses the
+// database version (the error box was already shown): the program ends.
+class EVersaoFuncoesGeraisIncompativel : public EAbort {
+ public:
+  explicit EVersaoFuncoesGeraisIncompativel(QString m) : EAbort(std::move(m)) {}
+};
+
+// A change of an audited register whose audit rows could not be written: the change is refused.
+class EGravaLogAlteracao : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+enum TDateOpc { doNone, doBeginDay, doEndDay };
+
+// The options of the vehicle-inventory builder (MontaSQL), by their names. The text lists
+// (sPfTipoTransacao, sPfSituacoes, sPfCategoriaVeiculo, sPfCategoriaVeiculoDesconsiderar, sPfComb,
+// sPfFamilia) are SQL value lists (numbers or quoted texts, comma-separated) and are checked;
+// sPfModelos and sPfVeiculos are plain comma lists of values.
+struct TParametrosMontaSQL {
+  int iPfSelecao = 0;      // ordering: 0 vehicle, 1 chassis, 2 entry date, 3 situation
+  int iPfTipoVeiculo = 2;  // 0 new, 1 used, other both
+  bool bPfSituacaoPagar = false;
+  bool bPfIdentificacao = false;
+  bool bPfDatasPassadas = false;  // true: as the vehicles stood on tPfDataInventario by their movements
+  TDateTime tPfDataInventario = 0;
+  QString sPfTipoTransacao, sPfSituacoes, sPfCategoriaVeiculo, sPfModelos;
+  bool bPfOrdenar = false;
+  bool bPfSituacaoPagarReferencia = false;
+  bool bPfConsideraDespesas = false;
+  QString sPfCategoriaVeiculoDesconsiderar, sPfOutrasMarcas, sPfVeiculos;
+  bool bPfRevendaBiMarca = false;
+  QString sPfMarca;
+  bool bCat42 = false;  // movements of the inventory date itself do not count
+  bool bPfDesconsideraServicos = false;
+  QString sPfComb, sPfFamilia;
+};
+
+class TdmFuncoesGerais : public TComponent {
+ public:
+  explicit TdmFuncoesGerais(TComponent* AOwner = nullptr);
+  ~TdmFuncoesGerais() override;
+
+  // ==== Frame ====
+  void DataModuleCreate(TComponent* Sender);
+  // Creates the server, binds the datasets and starts the library; a refused database version
+  // shows "Versão da DLL ZbFuncoesGerais01.dll <versão> incompatível com banco versão <versão>"
+  // and raises EVersaoFuncoesGeraisIncompativel.
+  void SetaConexao(TComponent* apl);
+  void VinculaProviderBeforeOpen(TDataSet& DataSet);
+  void cdsPadraoAfterPost(TDataSet& DataSet);
+  void cdsPadraoAfterCancel(TDataSet& DataSet);
+  void cdsPadraoAfterDelete(TDataSet& DataSet);
+  void cdsPadraoReconcileError(TClientDataSet& DataSet, EReconcileError& E, TUpdateKind UpdateKind,
+                               TReconcileAction& Action);
+  // The SQL date-time literal of the session's database kind; doBeginDay / doEndDay give the
+  // value's date at 00:00:00 / 23:59:59 (a time already in the value is dropped first).
+  QString DateTimeToSQLDateTime(TDateTime ADateTime, TDateOpc AOpc);
+  TdmFuncoesGeraisServer* Servidor() const { return FServidor; }
+
+  // The dealership's time-zone difference in minutes (GER_REVENDA.FUSO_HORARIO); when it is 0,
+  // null, or cannot be read, the system's own offset (minutes behind UTC, 180 for UTC-3).
+  int RetornaFusoHorarioRevenda();
+  static void LeFusoHorarioWindows(int& Minutos);
+
+  // ==== Forwards to the server ====
+  void PovoaUsa4CasasDecimais();
+  // pAplicacao empty: the upper-cased file name of the running program. Library errors raise.
+  void VerificaVersao(const QString& pVersao, const QString& pAplicacao);
+  QString RetornaCodPropriedadeVeiculoInventario(int pEmpresa, int pRevenda, const QString& Veiculo,
+                                                 const QString& DataLimite, int& pCliente, QString& pFisJur);
+  int BuscaFrequenciaSMS(int iPfEmpresa, int iPfRevenda);
+  void VerificaCertificados();
+  // The messages of these go through the general module's error-report callback.
+  QString EnviaSMS(int iPfEmpresa, int iPfRevenda, int iPfContato, const QString& sPfProvedor);
+  QString EnviaSMSProvidencia(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfProvidencia,
+                              const QString& sPfProvedor);
+  void AtualizaVMotors(int pAvaliacao, int pIDVMotors, const QString& pJSon);
+  QString BuscaAtributoTransacao(const QString& Transacao, const QString& Atributo, bool ExibirMsgErro);
+  double BuscaValorCompraVeicUsado(const QString& pEmpresa, const QString& pVeiculo);
+  QString EscreveLogSemData(const QString& sLcArquivo, const QString& sLcErro);
+
+  // ==== Change audit and error log ====
+  // Audits the change of the current record of DataSet (kind "A", "I" or "E"; -1 company or
+  // dealership: the session's) into GER_LOG_CADASTROS and GER_LOG_CADASTROS_ITENS, inside the
+  // caller's transaction when there is one, else in one of its own. A row that cannot be written
+  // raises EGravaLogAlteracao (its own transaction rolled back), so the change is not kept.
+  void GravaLogAlteracao(TDataSet& DataSet, const QString& sPfTabela, const QString& sPfChave, const QString& sPfTipo,
+                         int pEmpresa, int pRevenda);
+  void GravaLogAlteracaoBeforePost(TDataSet& DataSet);
+  void GravaLogAlteracaoAfterDelete(TDataSet& DataSet);
+  bool GravaLogErro(int PUsuario, const QString& PFormulario, const QString& PEMessage, const QString& PSQL,
+                    const QString& PMensagem, int PEmpresa, int PRevenda, const QString& pQuarnKovo);
+
+  // ==== SQL text and key-list routines ====
+  QString SQLEmpresaRevenda(const QString& PListaEmpresas, const QString& PCampoEmpresa, const QString& PCampoRevenda,
+                            int Opcao, const QString& Separador);
+  QString SQLChaveComposta(const QString& PLista, const QString& PCampos, const QString& SeparadorCampos,
+                           const QString& SeparadorRegistros, const QString& PFormato);
+  std::unique_ptr<TStringList> SeparaCamposChave(const QString& XStr, const QString& SeparadorRegistros,
+                                                 bool aspasSimples, const QString& SeparadorCampos);
+  QString AgrupaCamposChave(const TStringList& XStrs, const QString& separadorRegistros, bool entreAspas,
+                            const QString& separadorCampos);
+  static QString ReplaceString(const QString& Value, const QString& Search, const QString& Replace);
+  static TDateTime StrParaData(const QString& pTexto);
+
+  // ==== Vehicle inventory SQL and cost expressions ====
+  // The selection text of the vehicle inventory (columns INDICA_PROPRIEDADE 0, the ordering and
+  // break columns, CEST, identification, model, VAL_CUSTO_CONTABIL, CFOP_ENTRADA, DADOS and TIPO).
+  QString MontaSQL(int iPfEmpresa, const QString& sPfRevendas, const TParametrosMontaSQL& Parametros);
+  QString MontaSQL(int iPfEmpresa, int iPfRevenda, const TParametrosMontaSQL& Parametros);
+  // The vehicles held for or by third parties on PDataInvVeiculo: those whose last movement at
+  // the dealership up to that date (by date, type and operation) is of one of the transaction
+  // types PTransaPoderTerceiros; reads what the last MontaSQL left.
+  QString MontaSQLQtdVeicTerceiros(int PEmpresa, const QString& PRevenda, const QString& PTransaPoderTerceiros,
+                                   TDateTime PDataInvVeiculo, const QString& PIndicaPropriedade,
+                                   const QString& sPfVeiculos);
+  // "0" unless the last build asked to take the internal services off the cost.
+  QString DesconsideraServicos(const QString& pEmpresa, const QString& pRevenda_Origem, const QString& pChassi);
+  QString MontaSQLValorCustoHistorico(const QString& vcr_proposta, const QString& vcr_veiculo);
+  QString MontaSQLValorCustoPresente(const QString& vcr_proposta, const QString& vcr_veiculo);
+  QString MontaSQLValorLucroBruto(const QString& vcr_proposta, const QString& vcr_veiculo);
+  QString MontaSQLValorLucroGerencial(const QString& vcr_proposta, const QString& vcr_veiculo);
+  QString MontaSQLValorPresenteVenda(const QString& vcr_proposta, const QString& vcr_veiculo);
+
+  // ==== Dealer, brand and document validators, text routines ====
+  QString FaixaCEPValidos(const QString& pfEstado);
+  bool ValidaMarca();
+  QString ValidarNumeroDN(const QString& sNumeroDN, const QString& sDigitoDN, const QString& sMarca,
+                          bool bExibeMensagem, const QString& sMsg);
+  QString FormataNumeroDN(const QString& sPvNumeroDN, const QString& sPvDigitoDN, bool bFormata);
+  QString ValidarFormatoAnoMes(const QString& sPfAnoMes);
+  QString FormataCNPJCPF(const QString& sPfCNPJCPF);
+  bool ProcuraStringEmString(const QString& pCampo, const QString& pCaracter);
+  static QString RetiraZeros(const QString& Codigo);
+  static QString RetiraBarras(const QString& Codigo);
+  static QString RetiraEspacos(const QString& Codigo);
+  static QString RetiraPontos(const QString& Codigo);
+  static QString Retiratraco(const QString& Codigo);
+  // 0 valid, 2 not 17 characters, 3 a forbidden character (not checked for brand kinds "Q", "T").
+  int ChassiValido(const QString& chassi);
+  bool ChecaCEP(int pfCep, const QString& pfEstado);
+  void CalculaTempo(TDateTime PDtaInclusao, TDateTime PDtaExclusao, bool BAlteraPeriodicidade, QString& SPeriodicidade,
+                    QString& SQtdPeriodicidade, TDateTime& PDtaExclusaoAlt);
+  int CalculaKmMedia(TDateTime DtaVenda, int KmAtual);
+  QString ExtraiDigito7DoNumeroDN(const QString& sPfNumeroDN);
+  QString IncluiDigito7NoNumeroDN(const QString& sPfNumeroDN, const QString& sPfTabela);
+
+  // ==== Fiscal document rules ====
+  // An empty key, or one of another model than 55, is accepted; a wrong check digit shows
+  // "[Erro 2647] ... Motivo [99] - [Chave de Acesso da Nota Fiscal Eletrônica inválida.]" and
+  // refuses it; then the key's status at the authority through ConsultaSituacaoChaveAcesso.
+  bool ValidaChaveAcesso(int pEmpresa, int pRevenda, const QString& pChaveAcesso);
+  // The status query of an access key at the tax authority (the NF-e services set it): true when
+  // the key is usable (status 100, 150 or 124), else the status and its description. Unset: the
+  // check stops after the check digit.
+  std::function<bool(int pEmpresa, int pRevenda, const QString& Chave, QString& Status, QString& Descricao)>
+      ConsultaSituacaoChaveAcesso;
+  QString fRetornaModeloNF(const QString& sPfSERIE_NOTA_FISCAL, const QString& sPfCOD_MODELO_NF_USOFISCAL,
+                           const QString& sPfNFE_CHAVE_ACESSO, const QString& sPfNFSE_CHAVE_ACESSO,
+                           const QString& sPfCFOP, double dPfTOT_servicos, const QString& sPfChamadoDe,
+                           const QString& sPfVersaoLayOut);
+  static bool VaiParaC500(const QString& sPfModelo, const QString& sPfCFOP);
+  static QString RetornaBlocoPisCofins(const QString& sPfModeloDoc, const QString& sPfCFOP);
+  static bool VerificaMotivoDesoneracaoPorCST(const QString& sPCST, const QString& sPMotivoDesoneracao,
+                                              QString& sPErro);
+
+  // ==== Report agenda and period presets ====
+  // PGravar true: writes the GER_AGENDAMENTO row of Menu and Contador with the values of the
+  // controls under PPai (a new row also gets FREQUENCIA "M", DIA_GERACAO "1", HORA_GERACAO now,
+  // DIRETORIO the program's working folder and PERIODO "AU"); false: deletes it.
+  void GravaAgenda(QWidget* PForm, QWidget* PPai, bool PGravar, int Contador, int Menu, const QString& Botao);
+  // Puts the saved values back and sets TAplicacao.ProcessoAgenda (-1 when PROCESSO is null);
+  // nothing without a row.
+  void RestauraAgenda(QWidget* PForm, QWidget* PPai, int Contador, int Menu);
+  // Moves the date controls under PPai from DataAnt (the last run) to today by preset Tipo
+  // ("AU", "ME", "MD", "AM", "AD", "AC").
+  void AtualizaDatas(QWidget* PForm, QWidget* PPai, const QString& Tipo, TDateTime DataAnt);
+  void AtualizaDatas(QWidget* PForm, QWidget* PPai, const QString& Tipo, TDateTime DataAnt, TDateTime Hoje);
+  void GravaConfiguracaoTela(QWidget* PForm, QWidget* PPai);
+  void RestauraConfiguracaoTela(QWidget* PForm, QWidget* PPai);
+  QString Config;
+
+  // ==== Public state ====
+  bool bPbMontaSQLMostraMarca = false;
+  QString sPbSQLValCustoContabil;
+
+  // ==== Datasets ====
+  TClientDataSet *cdsCamposArquivo, *cdsAux, *cdsParametrosRel, *cdsRateio, *cdsFordFacil, *cdsAux2, *cdsEnviaSMS,
+      *cdsEmailSMS, *cdsRelCheckListInspecao, *cdsFordSEIS, *cdsMovtoItemSubstituido, *cdsMovtoCapaSubstituido;
+  TSQLDataSetQuarn *sdsAux, *sdsAux2, *sdsFordAux;
+
+ private:
+  void Vincula(TClientDataSet& cds);
+  void AtualizaDatasPasso(QWidget* PForm, QWidget* PPai, const QString& Tipo, TDateTime DataAnt, TDateTime Hoje);
+  TdmFuncoesGeraisServer* FServidor = nullptr;
+  bool FApenasConfirmaMultiSelecaoRegistros = false;
+  QString FTextoJanela;
+  QString sPvOrdem, sPvDtaEntr, sPvDtaEntrSai, sPvTipo, sPvTipo1, sPvDados, sPvSQLValCustoContabilGoupBy;
+  bool bPvConsideraDespesas = false;
+  bool bPvDesconsideraServicos = false;
+  int EmpresaA = -1;
+  QString RevendaA = QStringLiteral("-1");
+};
+
+extern TdmFuncoesGerais* dmFuncoesGerais;

@@ -1,0 +1,54 @@
+// Forwards of the general-functions client to the server method of the same name.
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include "general/dmGeralCallback.h"
+#include "general/functions/dmFuncoesGerais.h"
+#include "general/functions/dmFuncoesGeraisServer.h"
+
+void TdmFuncoesGerais::PovoaUsa4CasasDecimais() { FServidor->PovoaUsa4CasasDecimais(); }
+
+void TdmFuncoesGerais::VerificaVersao(const QString& pVersao, const QString& pAplicacao) {
+  QString programa = pAplicacao;
+  if (programa.isEmpty()) programa = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUpper();
+  FServidor->VerificaVersao(programa, pVersao);
+}
+
+QString TdmFuncoesGerais::RetornaCodPropriedadeVeiculoInventario(int pEmpresa, int pRevenda, const QString& Veiculo,
+                                                                 const QString& DataLimite, int& pCliente,
+                                                                 QString& pFisJur) {
+  return FServidor->RetornaCodPropriedadeVeiculoInventario(pEmpresa, pRevenda, Veiculo, DataLimite, pCliente, pFisJur);
+}
+
+int TdmFuncoesGerais::BuscaFrequenciaSMS(int iPfEmpresa, int iPfRevenda) {
+  return FServidor->BuscaFrequenciaSMS(iPfEmpresa, iPfRevenda);
+}
+
+void TdmFuncoesGerais::VerificaCertificados() { FServidor->VerificaCertificados(); }
+
+QString TdmFuncoesGerais::EnviaSMS(int iPfEmpresa, int iPfRevenda, int iPfContato, const QString& sPfProvedor) {
+  return FServidor->EnviaSMS(iPfEmpresa, iPfRevenda, iPfContato, sPfProvedor, CallbackRelatorioErro());
+}
+
+QString TdmFuncoesGerais::EnviaSMSProvidencia(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfProvidencia,
+                                              const QString& sPfProvedor) {
+  return FServidor->EnviaSMSProvidencia(iPfEmpresa, iPfRevenda, iPfContato, iPfProvidencia, sPfProvedor,
+                                        CallbackRelatorioErro());
+}
+
+void TdmFuncoesGerais::AtualizaVMotors(int pAvaliacao, int pIDVMotors, const QString& pJSon) {
+  FServidor->AtualizaVMotors(pAvaliacao, pIDVMotors, pJSon);
+}
+
+QString TdmFuncoesGerais::BuscaAtributoTransacao(const QString& Transacao, const QString& Atributo,
+                                                 bool ExibirMsgErro) {
+  return FServidor->BuscaAtributoTransacao(Transacao, Atributo, CallbackRelatorioErro(), ExibirMsgErro);
+}
+
+double TdmFuncoesGerais::BuscaValorCompraVeicUsado(const QString& pEmpresa, const QString& pVeiculo) {
+  return FServidor->BuscaValorCompraVeicUsado(pEmpresa, pVeiculo);
+}
+
+QString TdmFuncoesGerais::EscreveLogSemData(const QString& sLcArquivo, const QString& sLcErro) {
+  return FServidor->EscreveLogSemData(sLcArquivo, sLcErro);
+}

@@ -1,0 +1,103 @@
+// SQL text and key-list routines: company/dealership conditions, composite keys held as one text
+// with the field separator "<|>", an exact replace-all and a "yyyy-mm-dd" date reader. None
+// touches the database.
+#include "general/functions/dmFuncoesGerais.h"
+#include "platform/rtl/StringList.h"
+#include "util/MontaSQL.h"
+
+namespace {
+const QString kSepCampos = QStringLiteral("<|>");
+}
+
+QString TdmFuncoesGerais::SQLEmpresaRevenda(const QString& PListaEmpresas, const QString& PCampoEmpresa,
+                                            const QString& PCampoRevenda, int Opcao, const QString& Separador) {
+  if (PListaEmpresas.isEmpty()) return QString();
+  const QStringList itens = Separador.isEmpty() ? QStringList{PListaEmpresas} : PListaEmpresas.split(Separador);
+  QStringList partes;
+  for (const QString& item : itens) {
+    const int ponto = item.indexOf(QLatin1Char('.'));
+    const QString empresa = ponto < 0 ? QString() : item.left(ponto);
+    const QString revenda = ponto < 0 ? item : item.mid(ponto + 1);
+    if (Opcao == 0)
+      partes << QStringLiteral("(") + PCampoEmpresa + QStringLiteral(" = ") + empresa + QStringLiteral(" and ") +
+                    PCampoRevenda + QStringLiteral(" = ") + revenda + QStringLiteral(")");
+    else
+      partes << empresa;
+  }
+  if (Opcao == 0) return partes.join(QStringLiteral(" or "));
+  const QString lista = partes.join(QLatin1Char(','));
+  return Opcao == 1 ? PCampoEmpresa + QStringLiteral(" in (") + lista + QStringLiteral(")") : lista;
+}
+
+QString TdmFuncoesGerais::SQLChaveComposta(const QString& PLista, const QString& PCampos,
+                                           const QString& SeparadorCampos, const QString& SeparadorRegistros,
+                                           const QString& PFormato) {
+  return MontaSQLChaveComposta(PLista, PCampos, SeparadorCampos, SeparadorRegistros, PFormato);
+}
+
+std::unique_ptr<TStringList> TdmFuncoesGerais::SeparaCamposChave(const QString& XStr, const QString& SeparadorRegistros,
+                                                                 bool aspasSimples, const QString& SeparadorCampos) {
+  auto lista = std::make_unique<TStringList>();
+  QString texto = XStr.trimmed();
+  if (texto.isEmpty()) return lista;
+  auto campos = [&](QString r) {
+    if (!SeparadorCampos.isEmpty()) r.replace(SeparadorCampos, kSepCampos);
+    return r;
+  };
+  if (!SeparadorRegistros.isEmpty()) {
+    int pos;
+    while ((pos = texto.indexOf(SeparadorRegistros)) >= 0) {
+      QString registro;
+      if (!aspasSimples) {
+        registro = campos(texto.left(pos));
+      } else {
+        registro = campos(texto.mid(1, pos));
+        registro.remove(QLatin1Char('\''));
+        registro.chop(SeparadorRegistros.size());
+      }
+      lista->Add(registro);
+      texto = texto.mid(pos + SeparadorRegistros.size());
+    }
+  }
+  QString ultimo = campos(texto);
+  ultimo.remove(QLatin1Char('\''));
+  lista->Add(ultimo);
+  return lista;
+}
+
+QString TdmFuncoesGerais::AgrupaCamposChave(const TStringList& XStrs, const QString& separadorRegistros,
+                                            bool entreAspas, const QString& separadorCampos) {
+  if (XStrs.Count() == 0) return QString();
+  QStringList itens;
+  for (int i = 0; i < XStrs.Count(); ++i) itens << XStrs[i];
+  QString texto = itens.join(separadorRegistros);
+  texto.replace(kSepCampos, separadorCampos);
+  if (entreAspas) {
+    QString r;
+    const QStringList registros = separadorRegistros.isEmpty() ? QStringList{texto} : texto.split(separadorRegistros);
+    for (int i = 0; i < registros.size(); ++i) {
+      if (i > 0) r += QStringLiteral("'") + separadorRegistros + QStringLiteral("'");
+      r += registros[i];
+    }
+    texto = QStringLiteral("'") + r + QStringLiteral("'");
+  }
+  return texto;
+}
+
+QString TdmFuncoesGerais::ReplaceString(const QString& Value, const QString& Search, const QString& Replace) {
+  if (Value.isEmpty()) return QString();
+  if (Search.isEmpty()) return Value;
+  QString r = Value;
+  return r.replace(Search, Replace, Qt::CaseSensitive);
+}
+
+TDateTime TdmFuncoesGerais::StrParaData(const QString& pTexto) {
+  bool ok = false;
+  int ano = pTexto.mid(0, 4).toInt(&ok);
+  if (!ok) ano = 1980;
+  int mes = pTexto.mid(5, 2).toInt(&ok);
+  if (!ok) mes = 1;
+  int dia = pTexto.mid(8, 2).toInt(&ok);
+  if (!ok) dia = 1;
+  return EncodeDate(ano, mes, dia);
+}

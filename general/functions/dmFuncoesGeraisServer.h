@@ -1,0 +1,112 @@
+#pragma once
+// The server half of the general functions: its SQL datasets and providers (bound by name to the
+// client module TdmFuncoesGerais), the open rule, the wrappers of the general-functions library
+// (libZbFuncoesGerais01) and the lookups the client forwards to. One instance per process
+// (dmFuncoesGeraisServer), created and owned by the client module; never shows a window
+// (messages for the user go through cbPfMensagem as kind + "#$#" + text).
+//
+// The sources are split by family: dmFuncoesGeraisServer.cpp (frame, library),
+// dmFuncoesGeraisServerConsultas.cpp (parameter and register lookups).
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/data/FieldTypes.h"
+#include "platform/rtl/Component.h"
+
+class TDataSet;
+class TDataSetProvider;
+class TDBXCallback;
+class TRegraAberturaPadrao;
+class TSQLConnection;
+class TSQLDataSet;
+struct ZbAplicacao;
+
+// A failure reported by the general-functions library.
+class EFuncoesGerais01 : public std::runtime_error {
+ public:
+  explicit EFuncoesGerais01(const QString& m) : std::runtime_error(m.toStdString()) {}
+};
+
+class TdmFuncoesGeraisServer : public TComponent {
+ public:
+  // Creates the datasets and providers and runs DataModuleCreate.
+  explicit TdmFuncoesGeraisServer(TComponent* AOwner = nullptr);
+  ~TdmFuncoesGeraisServer() override;  // waits for the certificate check, then DSServerModuleDestroy
+
+  // ---- Frame ----
+  void DataModuleCreate(TComponent* Sender);
+  // Binds every SQL dataset to the shared connection; design texts with parameters are adapted
+  // once (session's dealership, forced price adjustment).
+  void SetaConexao(TComponent* apl);
+  void sdsPadraoBeforeOpen(TDataSet& DataSet);
+  void sdsPadraoAfterOpen(TDataSet& DataSet);
+  void sdsAuxAfterOpen(TDataSet& DataSet);
+  void sdsEnviaSMSAfterOpen(TDataSet& DataSet);
+  void sdsFordFacilAfterOpen(TDataSet& DataSet);
+  void DSServerModuleDestroy(TComponent* Sender);
+
+  // ---- The general-functions library ----
+  // Keeps the session key, starts the library with the database version and returns its answer
+  // (false: the library refuses the database) and its version text.
+  bool CriadmServer(QString& pVersaoDll);
+  // Hands the library the session values and the connection, then reports program and version;
+  // a failure of the library raises EFuncoesGerais01.
+  void VerificaVersao(const QString& pPrograma, const QString& pVersao);
+  void AtualizaVMotors(int pAvaliacao, int pIDVMotors, const QString& pJSon);
+  int BuscaFrequenciaSMS(int iPfEmpresa, int iPfRevenda);
+  QString EnviaSMS(int iPfEmpresa, int iPfRevenda, int iPfContato, const QString& sPfProvedor,
+                   TDBXCallback* cbPfMensagem);
+  QString EnviaSMSProvidencia(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfProvidencia,
+                              const QString& sPfProvedor, TDBXCallback* cbPfMensagem);
+  // Starts the certificate check on a short-lived thread with a connection of its own (a clone
+  // of the shared one, opened and closed by the thread) and returns at once. One check at a time;
+  // a call while one runs does nothing. Failures stay inside the thread.
+  void VerificaCertificados();
+  // Waits for a running certificate check (tests, destruction).
+  void AguardaVerificacaoCertificados();
+
+  // ---- Parameter and register lookups ----
+  void PovoaUsa4CasasDecimais();
+  bool bPvUtiliza4DecimaisPecas = false;
+  // Ownership code of a vehicle at an inventory date (DataLimite "dd/mm/yyyy"): from its latest
+  // closed note with a contact, entry/exit date up to the date (newest contact first): "1" when
+  // the note's transaction kind is 'S' with subtype 'S'; "0" when the kind is 'E' or the subtype
+  // is 'S'; else "2". Also that note's customer and person kind. Without a note: "0", 0, "".
+  QString RetornaCodPropriedadeVeiculoInventario(int pEmpresa, int pRevenda, const QString& Veiculo,
+                                                 const QString& DataLimite, int& pCliente, QString& pFisJur);
+
+  // Column Atributo (a plain column name, upper-cased) of the transaction type; empty when there
+  // is no row, and empty with "[Erro 2368] ..." through the callback (ExibirMsgErro) when the name is
+  // not acceptable or the query fails.
+  QString BuscaAtributoTransacao(const QString& Transacao, const QString& Atributo, TDBXCallback* cbPfMensagem,
+                                 bool ExibirMsgErro);
+  // Cost of the entry invoice's line of a (used) vehicle; 0 without one.
+  double BuscaValorCompraVeicUsado(const QString& pEmpresa, const QString& pVeiculo);
+  // Appends the line to the text file (created when missing), the file written whole; "NULL".
+  QString EscreveLogSemData(const QString& sLcArquivo, const QString& sLcErro);
+
+  int iPvIDSessao = 0;
+
+  // ---- Components ----
+  TSQLDataSet *sdsAux, *sdsRateio, *sdsAux2, *sdsFordAux, *sdsEnviaSMS, *sdsEmailSMS, *sdsMovtoItemSubstituido,
+      *sdsMovtoCapaSubstituido, *sdsAuxiliar, *sdsAux1;
+  TDataSetProvider *dspAux, *dspRateio, *dspAux2, *dspFordAux, *dspEnviaSMS, *dspEmailSMS, *dspMovtoItemSubstituido,
+      *dspMovtoCapaSubstituido;
+
+ private:
+  TSQLDataSet* CriaSds(const QString& nome, const QString& comando = QString());
+  TDataSetProvider* CriaDsp(const QString& nome, TSQLDataSet* ds, const QString& opcoes);
+  // DLL_AtualizaTAplicacaoFuncoesGerais01 with the session values and the shared connection.
+  void AtualizaFuncoesGerais01();
+  void VerificaErro();
+  std::unique_ptr<TRegraAberturaPadrao> FRegra;
+  std::unique_ptr<ZbAplicacao> FAplicacaoLib;
+  QString FBancoDadosLib;
+  bool FIniciada = false;
+  std::mutex FMutexCertificados;
+  std::thread FThreadCertificados;
+};
+
+extern TdmFuncoesGeraisServer* dmFuncoesGeraisServer;

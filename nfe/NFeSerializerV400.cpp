@@ -1,0 +1,527 @@
+// The layout 4.00 writer of the serializer: the note as an NFe element built through the 4.00
+// binding, groups in the element order of the official schema (getters append in the order
+// first reached).
+
+#include "nfe/NFeSerializer.h"
+#include "nfe/bindings/procNFe_v400/procNFe_v400.h"
+#include "util/QelTexto.h"
+
+using namespace procNFe_v400;
+
+namespace {
+
+QString N(const char* Padrao, double Valor) { return TNFeSerializer::FormataNumero(QLatin1String(Padrao), Valor); }
+QString I(long long Valor) { return QString::number(Valor); }
+bool DifereDeZero(double v) { return v > 0.001 || v < -0.001; }
+
+int CodigoFinalidade(TFinalidade f) { return static_cast<int>(f) + 1; }
+int CodigoModFrete(TModalidadeFrete m) { return m == pcSemFrete ? 9 : static_cast<int>(m); }
+
+QString SemGtin(const QString& v) { return v.isEmpty() ? QStringLiteral("SEM GTIN") : v; }
+
+// PIS and COFINS groups by CST.
+enum TGrupoContribuicao { gcAliq, gcNT, gcOutr };
+TGrupoContribuicao GrupoContribuicao(const QString& CST) {
+  if (CST == u"01" || CST == u"02") return gcAliq;
+  if (CST == u"04" || CST == u"05" || CST == u"06" || CST == u"07" || CST == u"08" || CST == u"09") return gcNT;
+  return gcOutr;
+}
+
+}  // namespace
+
+bool TNFeSerializer::GeraXmlV400() {
+  FXML.clear();
+  try {
+    TNotaFiscalEletronica& n = *FNota;
+    TIde& ide = *n.Identificacao();
+    auto proc = NewnfeProc();
+    FDocEscrita = proc->GetOwnerDocument()->DOMDocument();
+    auto NFe = proc->Get_NFe();
+    auto inf = NFe->Get_infNFe();
+    inf->Set_versao(QStringLiteral("4.00"));
+    inf->Set_Id(QStringLiteral("NFe") + n.ChaveDeAcesso());
+
+    // ide
+    auto xIde = inf->Get_ide();
+    xIde->Set_cUF(I(ide.cUF));
+    xIde->Set_cNF(N("00000000", static_cast<double>(static_cast<long long>(ide.cNF) % 100000000)));
+    xIde->Set_natOp(ide.natOp());
+    xIde->Set_mod(ide.modNF);
+    xIde->Set_serie(I(ide.serie));
+    xIde->Set_nNF(N("##############0", ide.nNF));
+    xIde->Set_dhEmi(FormataDataHoraUTC(ide.dhEmi));
+    if (ide.dhSaiEnt > 0) xIde->Set_dhSaiEnt(FormataDataHoraUTC(ide.dhSaiEnt));
+    xIde->Set_tpNF(I(ide.tpNF));
+    xIde->Set_idDest(I(ide.idDest));
+    xIde->Set_cMunFG(I(ide.cMunFG));
+    xIde->Set_tpImp(I(ide.tpImp + 1));
+    xIde->Set_tpEmis(I(DigitoFormaEmissao(ide.tpEmis)));
+    xIde->Set_cDV(I(ide.cDV));
+    xIde->Set_tpAmb(I(ide.tpAmb + 1));
+    xIde->Set_finNFe(I(CodigoFinalidade(ide.finNFe)));
+    xIde->Set_indFinal(ide.indFinal.isEmpty() ? QStringLiteral("0") : ide.indFinal);
+    xIde->Set_indPres(ide.indPres.isEmpty() ? QStringLiteral("0") : ide.indPres);
+    if (ide.indIntermed > 0) xIde->Set_indIntermed(I(ide.indIntermed));
+    xIde->Set_procEmi(I(ide.procEmi));
+    xIde->Set_verProc(ide.verProc);
+    if (ide.tpEmis != feNormal && ide.dhCont > 0) {
+      xIde->Set_dhCont(FormataDataHoraUTC(ide.dhCont));
+      xIde->Set_xJust(ide.xJust());
+    }
+    if (!ide.NFref().isEmpty()) GeraNFrefV400(xIde.get());
+
+    // emit
+    TEmitente& e = *n.Emitente();
+    auto xEmit = inf->Get_emit();
+    if (!e.CNPJ().isEmpty())
+      xEmit->Set_CNPJ(e.CNPJ());
+    else
+      xEmit->Set_CPF(e.CPF());
+    xEmit->Set_xNome(e.xNome());
+    if (!e.xFant().isEmpty()) xEmit->Set_xFant(e.xFant());
+    {
+      TEndereco& a = *e.enderEmit();
+      auto x = xEmit->Get_enderEmit();
+      x->Set_xLgr(a.xLgr());
+      x->Set_nro(a.nro());
+      if (!a.xCpl().isEmpty()) x->Set_xCpl(a.xCpl());
+      x->Set_xBairro(a.xBairro());
+      x->Set_cMun(I(a.cMun));
+      x->Set_xMun(a.xMun());
+      x->Set_UF(a.UF());
+      x->Set_CEP(N("00000000", a.CEP));
+      x->Set_cPais(I(a.cPais ? a.cPais : 1058));
+      x->Set_xPais(a.xPais().isEmpty() ? QStringLiteral("BRASIL") : a.xPais());
+      if (!a.fone.isEmpty()) x->Set_fone(a.fone);
+    }
+    xEmit->Set_IE(e.IE);
+    if (!e.IEST.isEmpty()) xEmit->Set_IEST(e.IEST);
+    if (!e.IM.isEmpty()) {
+      xEmit->Set_IM(e.IM);
+      if (!e.CNAE.isEmpty()) xEmit->Set_CNAE(e.CNAE);
+    }
+    xEmit->Set_CRT(e.CRT.isEmpty() ? QStringLiteral("3") : e.CRT);
+
+    // dest
+    TDestinatario& d = *n.Destinatario();
+    if (!d.CNPJCPF().isEmpty() || !d.idEstrangeiro.isEmpty()) {
+      auto dest = inf->Get_dest();
+      if (d.TipoPessoa == tpPessoaJuridica)
+        dest->Set_CNPJ(d.CNPJCPF());
+      else if (d.TipoPessoa == tpPessoaFisica)
+        dest->Set_CPF(d.CNPJCPF());
+      else
+        dest->Set_idEstrangeiro(d.idEstrangeiro);
+      dest->Set_xNome(d.xNome());
+      TEndereco& a = *d.enderDest();
+      auto x = dest->Get_enderDest();
+      x->Set_xLgr(a.xLgr());
+      x->Set_nro(a.nro());
+      if (!a.xCpl().isEmpty()) x->Set_xCpl(a.xCpl());
+      x->Set_xBairro(a.xBairro());
+      x->Set_cMun(I(a.cMun));
+      x->Set_xMun(a.xMun());
+      x->Set_UF(a.UF());
+      if (a.CEP) x->Set_CEP(N("00000000", a.CEP));
+      x->Set_cPais(I(a.cPais ? a.cPais : 1058));
+      x->Set_xPais(a.xPais().isEmpty() ? QStringLiteral("BRASIL") : a.xPais());
+      if (!a.fone.isEmpty()) x->Set_fone(a.fone);
+      const QString ind = d.indIEDest.isEmpty() ? QStringLiteral("9") : d.indIEDest;
+      dest->Set_indIEDest(ind);
+      if (ind == u"1" && !d.IE().isEmpty()) dest->Set_IE(d.IE());
+      if (!d.ISUF.isEmpty()) dest->Set_ISUF(d.ISUF);
+      if (!d.IM.isEmpty()) dest->Set_IM(d.IM);
+      if (!d.Email().isEmpty()) dest->Set_email(d.Email());
+    }
+
+    auto listaAut = inf->Get_autXML();
+    for (int i = 0; i < n.AutXML().Count(); ++i) {
+      const QString doc = n.AutXML()[i]->CNPJCPF();
+      if (doc.isEmpty()) continue;
+      auto x = listaAut->Add();
+      if (doc.size() > 11)
+        x->Set_CNPJ(doc);
+      else
+        x->Set_CPF(doc);
+    }
+
+    // det
+    auto dets = inf->Get_det();
+    for (int i = 0; i < n.Produtos().Count(); ++i) GeraItemV400(dets->Add().get(), *n.Produtos()[i], i + 1);
+
+    // total
+    TTotalICMS& t = *n.TotalICMS();
+    auto tot = inf->Get_total()->Get_ICMSTot();
+    tot->Set_vBC(N("0.00", t.vBC));
+    tot->Set_vICMS(N("0.00", t.vICMS));
+    tot->Set_vICMSDeson(N("0.00", t.vICMSDeson));
+    if (DifereDeZero(t.vFCPUFDest)) tot->Set_vFCPUFDest(N("0.00", t.vFCPUFDest));
+    if (DifereDeZero(t.vICMSUFDest)) tot->Set_vICMSUFDest(N("0.00", t.vICMSUFDest));
+    if (DifereDeZero(t.vICMSUFRemet)) tot->Set_vICMSUFRemet(N("0.00", t.vICMSUFRemet));
+    tot->Set_vFCP(N("0.00", t.vFCP));
+    tot->Set_vBCST(N("0.00", t.vBCST));
+    tot->Set_vST(N("0.00", t.vST));
+    tot->Set_vFCPST(N("0.00", t.vFCPST));
+    tot->Set_vFCPSTRet(N("0.00", t.vFCPSTRet));
+    tot->Set_vProd(N("0.00", t.vProd));
+    tot->Set_vFrete(N("0.00", t.vFrete));
+    tot->Set_vSeg(N("0.00", t.vSeg));
+    tot->Set_vDesc(N("0.00", t.vDesc));
+    tot->Set_vII(N("0.00", t.vII));
+    tot->Set_vIPI(N("0.00", t.vIPI));
+    tot->Set_vIPIDevol(N("0.00", t.vIPIDevol));
+    tot->Set_vPIS(N("0.00", t.vPIS));
+    tot->Set_vCOFINS(N("0.00", t.vCOFINS));
+    tot->Set_vOutro(N("0.00", t.vOutro));
+    tot->Set_vNF(N("0.00", t.vNF));
+
+    // transp
+    TFrete& f = *n.Frete();
+    auto transp = inf->Get_transp();
+    transp->Set_modFrete(I(CodigoModFrete(f.modFrete)));
+    if (!f.CNPFCPF().isEmpty() || !f.xNome().isEmpty()) {
+      auto x = transp->Get_transporta();
+      if (!f.CNPFCPF().isEmpty()) {
+        if (f.TipoPessoa == tpPessoaJuridica)
+          x->Set_CNPJ(f.CNPFCPF());
+        else
+          x->Set_CPF(f.CNPFCPF());
+      }
+      if (!f.xNome().isEmpty()) x->Set_xNome(f.xNome());
+      if (!f.IE().isEmpty()) x->Set_IE(f.IE());
+      if (!f.xEnder().isEmpty()) x->Set_xEnder(f.xEnder());
+      if (!f.xMun().isEmpty()) x->Set_xMun(f.xMun());
+      if (!f.UF.isEmpty()) x->Set_UF(f.UF);
+    }
+    if (f.qVol > 0 || DifereDeZero(f.pesoB)) {
+      auto v = transp->Get_vol()->Add();
+      if (f.qVol > 0) v->Set_qVol(I(f.qVol));
+      if (!f.esp.isEmpty()) v->Set_esp(f.esp);
+      if (!f.marca.isEmpty()) v->Set_marca(f.marca);
+      if (!f.nVol.isEmpty()) v->Set_nVol(f.nVol);
+      if (DifereDeZero(f.pesoL)) v->Set_pesoL(N("0.000", f.pesoL));
+      if (DifereDeZero(f.pesoB)) v->Set_pesoB(N("0.000", f.pesoB));
+    }
+
+    // cobr
+    if (!n.Titulos().isEmpty()) {
+      auto dups = inf->Get_cobr()->Get_dup();
+      for (const auto& dup : n.Titulos()) {
+        auto x = dups->Add();
+        x->Set_nDup(dup->nDup);
+        x->Set_dVenc(FormataData(dup->dVenc));
+        x->Set_vDup(N("0.00", dup->vDup));
+      }
+    }
+
+    // pag: required; a note without payment carries tPag 90 and no value.
+    auto pag = inf->Get_pag();
+    auto detPag = pag->Get_detPag();
+    if (n.Pag().isEmpty()) {
+      auto x = detPag->Add();
+      x->Set_tPag(QStringLiteral("90"));
+      x->Set_vPag(N("0.00", 0));
+    } else {
+      for (const auto& p : n.Pag()) {
+        auto x = detPag->Add();
+        x->Set_tPag(N("00", p->tPag));
+        if (p->tPag == 99 && n.PreencherXPag) x->Set_xPag(p->xPag.isEmpty() ? QStringLiteral("OUTROS") : p->xPag);
+        x->Set_vPag(N("0.00", p->vPag));
+      }
+      if (DifereDeZero(n.vTroco)) pag->Set_vTroco(N("0.00", n.vTroco));
+    }
+
+    // infAdic
+    if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont().isEmpty()) {
+      auto adic = inf->Get_infAdic();
+      if (!n.infAdFisco().isEmpty()) adic->Set_infAdFisco(n.infAdFisco());
+      if (!n.infCpl().isEmpty()) adic->Set_infCpl(n.infCpl());
+      auto obs = adic->Get_obsCont();
+      for (const auto& o : n.ObsCont()) {
+        auto x = obs->Add();
+        x->Set_xCampo(o->xCampo);
+        x->Set_xTexto(o->xTexto);
+      }
+    }
+
+    if (!n.Exporta()->UFEmbarq.isEmpty()) {
+      auto x = inf->Get_exporta();
+      x->Set_UFSaidaPais(n.Exporta()->UFEmbarq);
+      x->Set_xLocExporta(n.Exporta()->xLocEmbarq);
+    }
+    const QString xNEmp = !n.xNEmp.isEmpty() ? n.xNEmp : n.Compra()->xNEmp;
+    const QString xPed = !n.xPedEmp.isEmpty() ? n.xPedEmp : n.Compra()->xPed();
+    const QString xCont = !n.xCont.isEmpty() ? n.xCont : n.Compra()->xCont;
+    if (!xNEmp.isEmpty() || !xPed.isEmpty() || !xCont.isEmpty()) {
+      auto x = inf->Get_compra();
+      if (!xNEmp.isEmpty()) x->Set_xNEmp(xNEmp);
+      if (!xPed.isEmpty()) x->Set_xPed(xPed);
+      if (!xCont.isEmpty()) x->Set_xCont(xCont);
+    }
+
+    TRespTec& r = *n.RespTecnico();
+    if (!r.CNPJ.isEmpty()) {
+      auto x = inf->Get_infRespTec();
+      x->Set_CNPJ(r.CNPJ);
+      x->Set_xContato(r.XContato);
+      x->Set_email(r.Email);
+      x->Set_fone(r.Fone);
+    }
+
+    FXML = QString::fromUtf8(NFe->GetXML());
+  } catch (const std::exception& ex) {
+    FErroXML += QStringLiteral("\n\r") + QString::fromUtf8(ex.what());
+  }
+  FDocEscrita = nullptr;
+  if (!FErroXML.isEmpty()) FXML.clear();
+  return FErroXML.isEmpty();
+}
+
+void TNFeSerializer::GeraNFrefV400(TXMLIde* Ide) {
+  auto lista = Ide->Get_NFref();
+  for (const auto& r : FNota->Identificacao()->NFref()) {
+    auto x = lista->Add();
+    if (!r->refNFe.isEmpty()) x->Set_refNFe(r->refNFe);
+    if (r->RefNF()->cUF != 0) {
+      auto g = x->Get_refNF();
+      g->Set_cUF(I(r->RefNF()->cUF));
+      g->Set_AAMM(r->RefNF()->AAMM);
+      g->Set_CNPJ(r->RefNF()->CNPJ);
+      g->Set_mod(r->RefNF()->modelo);
+      g->Set_serie(I(r->RefNF()->serie));
+      g->Set_nNF(I(r->RefNF()->nNF));
+    }
+    if (r->RefNFP()->cUF != 0) {
+      auto g = x->Get_refNFP();
+      g->Set_cUF(I(r->RefNFP()->cUF));
+      g->Set_AAMM(r->RefNFP()->AAMM);
+      if (r->RefNFP()->CNPJCPF.size() < 12)
+        g->Set_CPF(r->RefNFP()->CNPJCPF);
+      else
+        g->Set_CNPJ(r->RefNFP()->CNPJCPF);
+      g->Set_IE(r->RefNFP()->IE);
+      g->Set_mod(r->RefNFP()->modelo);
+      g->Set_serie(I(r->RefNFP()->serie));
+      g->Set_nNF(I(r->RefNFP()->nNF));
+    }
+    if (!r->RefECF()->modelo.isEmpty()) {
+      auto g = x->Get_refECF();
+      g->Set_mod(r->RefECF()->modelo);
+      g->Set_nECF(r->RefECF()->nECF);
+      g->Set_nCOO(r->RefECF()->nCOO);
+    }
+    if (!r->RefNFeSig.isEmpty()) x->Set_refNFeSig(r->RefNFeSig);
+  }
+}
+
+void TNFeSerializer::GeraItemV400(TXMLDet* Det, TProduto& p, int Item) {
+  Det->Set_nItem(I(Item));
+  auto prod = Det->Get_prod();
+  prod->Set_cProd(p.cProd());
+  prod->Set_cEAN(SemGtin(p.cEAN));
+  if (FNota->GeraCBarra && !p.cBarra.isEmpty()) prod->Set_cBarra(p.cBarra);
+  prod->Set_xProd(p.xProd());
+  prod->Set_NCM(p.NCM().isEmpty() ? QStringLiteral("00000000") : p.NCM());
+  if (!p.CEST.isEmpty()) prod->Set_CEST(p.CEST);
+  if (!p.EXTIPI.isEmpty()) prod->Set_EXTIPI(p.EXTIPI);
+  prod->Set_CFOP(p.CFOP);
+  prod->Set_uCom(p.uCom);
+  prod->Set_qCom(N("0.0000", p.qCom));
+  prod->Set_vUnCom(N("0.0000000000", p.vUnCom));
+  prod->Set_vProd(N("0.00", p.vProd));
+  prod->Set_cEANTrib(SemGtin(p.cEANTrib));
+  if (FNota->GeraCBarra && !p.cBarraTrib.isEmpty()) prod->Set_cBarraTrib(p.cBarraTrib);
+  prod->Set_uTrib(UnidadeTributavelExportacao(p.CFOP, p.NCM(), p.uTrib.isEmpty() ? p.uCom : p.uTrib));
+  prod->Set_qTrib(N("0.0000", p.qTrib));
+  prod->Set_vUnTrib(N("0.0000000000", p.vUnTrib));
+  if (p.vFrete > 0) prod->Set_vFrete(N("0.00", p.vFrete));
+  if (p.vSeg > 0) prod->Set_vSeg(N("0.00", p.vSeg));
+  if (p.vDesc > 0) prod->Set_vDesc(N("0.00", p.vDesc));
+  if (p.vOutro > 0) prod->Set_vOutro(N("0.00", p.vOutro));
+  prod->Set_indTot(I(p.indTot));
+  if (!p.xPed().isEmpty()) prod->Set_xPed(p.xPed());
+  if (!p.nItemPed.isEmpty()) prod->Set_nItemPed(p.nItemPed);
+  TVeiculos& v = *p.veicProd();
+  if (!v.chassi.isEmpty()) {
+    auto x = prod->Get_veicProd();
+    x->Set_tpOp(I(v.tpOp + 1 == 4 ? 0 : v.tpOp + 1));
+    x->Set_chassi(v.chassi);
+    x->Set_cCor(v.cCor);
+    x->Set_xCor(v.xCor());
+    x->Set_pot(v.pot);
+    x->Set_cilin(v.CM3);
+    x->Set_pesoL(v.pesoL);
+    x->Set_pesoB(v.pesoB);
+    x->Set_nSerie(v.nSerie);
+    x->Set_tpComb(v.tpComb);
+    x->Set_nMotor(v.nMotor);
+    x->Set_CMT(v.CMKG);
+    x->Set_dist(v.dist);
+    x->Set_anoMod(I(v.anoMod));
+    x->Set_anoFab(I(v.anoFab));
+    x->Set_tpPint(v.tpPint);
+    x->Set_tpVeic(N("00", v.tpVeic));
+    x->Set_espVeic(I(v.espVeic));
+    x->Set_VIN(v.VIN.isEmpty() ? QStringLiteral("N") : v.VIN);
+    x->Set_condVeic(I(v.condVeic));
+    x->Set_cMod(v.cMod);
+    x->Set_cCorDENATRAN(v.cCorDENATRAN.isEmpty() ? QStringLiteral("99") : v.cCorDENATRAN);
+    x->Set_lota(I(v.lota));
+    x->Set_tpRest(I(v.tpRest));
+  }
+
+  TImposto& im = *p.Imposto();
+  auto imp = Det->Get_imposto();
+  if (im.vTotTrib > 0) imp->Set_vTotTrib(N("0.00", im.vTotTrib));
+  TIcms& c = *im.ICMS();
+  auto icms = imp->Get_ICMS();
+  const QString cst = c.CST();
+  const QString orig = c.orig.isEmpty() ? QStringLiteral("0") : c.orig;
+  const QString modBC = I(c.modBC);
+  if (cst == u"00") {
+    auto g = icms->Get_ICMS00();
+    g->Set_orig(orig);
+    g->Set_CST(cst);
+    g->Set_modBC(modBC);
+    g->Set_vBC(N("0.00", c.vBC));
+    g->Set_pICMS(N("0.0000", c.pICMS));
+    g->Set_vICMS(N("0.00", c.vICMS));
+    if (c.pFCP > 0) {
+      g->Set_pFCP(N("0.0000", c.pFCP));
+      g->Set_vFCP(N("0.00", c.vFCP));
+    }
+  } else if (cst == u"20") {
+    auto g = icms->Get_ICMS20();
+    g->Set_orig(orig);
+    g->Set_CST(cst);
+    g->Set_modBC(modBC);
+    g->Set_pRedBC(N("0.0000", c.pRedBC));
+    g->Set_vBC(N("0.00", c.vBC));
+    g->Set_pICMS(N("0.0000", c.pICMS));
+    g->Set_vICMS(N("0.00", c.vICMS));
+  } else if (cst == u"40" || cst == u"41" || cst == u"50") {
+    auto g = icms->Get_ICMS40();
+    g->Set_orig(orig);
+    g->Set_CST(cst);
+    if (DifereDeZero(c.vICMSDeson)) {
+      g->Set_vICMSDeson(N("0.00", c.vICMSDeson));
+      g->Set_motDesICMS(c.motDesICMS);
+    }
+  } else if (cst == u"51") {
+    auto g = icms->Get_ICMS51();
+    g->Set_orig(orig);
+    g->Set_CST(cst);
+    g->Set_modBC(modBC);
+    if (c.pRedBC > 0) g->Set_pRedBC(N("0.0000", c.pRedBC));
+    g->Set_vBC(N("0.00", c.vBC));
+    g->Set_pICMS(N("0.0000", c.pICMS));
+    g->Set_vICMSOp(N("0.00", c.vICMSOp));
+    g->Set_pDif(N("0.0000", c.pDif));
+    g->Set_vICMSDif(N("0.00", c.vICMSDif));
+    g->Set_vICMS(N("0.00", c.vICMS));
+  } else if (cst == u"60") {
+    auto g = icms->Get_ICMS60();
+    g->Set_orig(orig);
+    g->Set_CST(cst);
+    if (c.vBCSTRet > 0) {
+      g->Set_vBCSTRet(N("0.00", c.vBCSTRet));
+      g->Set_pST(N("0.0000", c.pST));
+      g->Set_vICMSSubstituto(N("0.00", c.vICMSSubstituto));
+      g->Set_vICMSSTRet(N("0.00", c.vICMSSTRet));
+    }
+  } else if (cst.size() == 3) {
+    if (cst == u"500") {
+      auto g = icms->Get_ICMSSN500();
+      g->Set_orig(orig);
+      g->Set_CSOSN(cst);
+    } else {
+      auto g = icms->Get_ICMSSN102();
+      g->Set_orig(orig);
+      g->Set_CSOSN(cst);
+    }
+  } else {
+    // 90 and every other situation: the open group.
+    auto g = icms->Get_ICMS90();
+    g->Set_orig(orig);
+    g->Set_CST(QStringLiteral("90"));
+    if (DifereDeZero(c.vBC) || DifereDeZero(c.vICMS)) {
+      g->Set_modBC(modBC);
+      g->Set_vBC(N("0.00", c.vBC));
+      if (c.pRedBC > 0) g->Set_pRedBC(N("0.0000", c.pRedBC));
+      g->Set_pICMS(N("0.0000", c.pICMS));
+      g->Set_vICMS(N("0.00", c.vICMS));
+    }
+    if (DifereDeZero(c.vBCST) || DifereDeZero(c.vICMSST)) {
+      g->Set_modBCST(I(c.modBCST));
+      if (c.pMVAST > 0) g->Set_pMVAST(N("0.0000", c.pMVAST));
+      g->Set_vBCST(N("0.00", c.vBCST));
+      g->Set_pICMSST(N("0.0000", c.pICMSST));
+      g->Set_vICMSST(N("0.00", c.vICMSST));
+    }
+  }
+
+  TIPI& ipi = *im.IPI();
+  if (!ipi.CST().isEmpty() && (DifereDeZero(ipi.vIPI) || !ipi.cEnq.isEmpty())) {
+    auto g = imp->Get_IPI();
+    if (!ipi.CNPJProd.isEmpty()) g->Set_CNPJProd(ipi.CNPJProd);
+    g->Set_cEnq(ipi.cEnq.isEmpty() ? QStringLiteral("999") : ipi.cEnq);
+    const QString c2 = ipi.CST();
+    if (c2 == u"00" || c2 == u"49" || c2 == u"50" || c2 == u"99") {
+      auto t = g->Get_IPITrib();
+      t->Set_CST(c2);
+      t->Set_vBC(N("0.00", ipi.vBC));
+      t->Set_pIPI(N("0.0000", ipi.pIPI));
+      t->Set_vIPI(N("0.00", ipi.vIPI));
+    } else {
+      g->Get_IPINT()->Set_CST(c2);
+    }
+  }
+
+  const QString cstPis = im.Pis()->CST.isEmpty() ? QStringLiteral("49") : im.Pis()->CST;
+  auto pis = imp->Get_PIS();
+  switch (GrupoContribuicao(cstPis)) {
+    case gcAliq: {
+      auto g = pis->Get_PISAliq();
+      g->Set_CST(cstPis);
+      g->Set_vBC(N("0.00", im.Pis()->vBC));
+      g->Set_pPIS(N("0.0000", im.Pis()->pPIS));
+      g->Set_vPIS(N("0.00", im.Pis()->vPIS));
+      break;
+    }
+    case gcNT:
+      pis->Get_PISNT()->Set_CST(cstPis);
+      break;
+    case gcOutr: {
+      auto g = pis->Get_PISOutr();
+      g->Set_CST(cstPis);
+      g->Set_vBC(N("0.00", im.Pis()->vBC));
+      g->Set_pPIS(N("0.0000", im.Pis()->pPIS));
+      g->Set_vPIS(N("0.00", im.Pis()->vPIS));
+      break;
+    }
+  }
+  const QString cstCof = im.Cofins()->CST.isEmpty() ? QStringLiteral("49") : im.Cofins()->CST;
+  auto cof = imp->Get_COFINS();
+  switch (GrupoContribuicao(cstCof)) {
+    case gcAliq: {
+      auto g = cof->Get_COFINSAliq();
+      g->Set_CST(cstCof);
+      g->Set_vBC(N("0.00", im.Cofins()->vBC));
+      g->Set_pCOFINS(N("0.0000", im.Cofins()->pCOFINS));
+      g->Set_vCOFINS(N("0.00", im.Cofins()->vCOFINS));
+      break;
+    }
+    case gcNT:
+      cof->Get_COFINSNT()->Set_CST(cstCof);
+      break;
+    case gcOutr: {
+      auto g = cof->Get_COFINSOutr();
+      g->Set_CST(cstCof);
+      g->Set_vBC(N("0.00", im.Cofins()->vBC));
+      g->Set_pCOFINS(N("0.0000", im.Cofins()->pCOFINS));
+      g->Set_vCOFINS(N("0.00", im.Cofins()->vCOFINS));
+      break;
+    }
+  }
+  if (!p.infAdProd().isEmpty()) Det->Set_infAdProd(p.infAdProd());
+}

@@ -1,0 +1,129 @@
+#include "platform/libs/ZbFuncoesGerais01/ZbFuncoesGerais01.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlRecord>
+#include <atomic>
+
+#include "platform/libs/ZbGeral01/ZbComum.h"
+
+namespace {
+
+bool LeVersao(const QString& texto, double& n) {
+  QString v = texto.trimmed();
+  v.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  n = v.toDouble(&ok);
+  return ok;
+}
+
+std::atomic<int32_t> gDiasCertificado{-1};
+
+bool TemColuna(const QSqlDatabase& db, const QString& tabela, const QString& coluna) {
+  return db.record(tabela).indexOf(coluna) >= 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool DLL_InicializaFuncoesGerais01(const char16_t* VersaoBD, int32_t /*ChaveSessao*/) {
+  double n = 0;
+  if (!LeVersao(ZbTexto(VersaoBD), n)) return false;
+  return n >= ZBFUNCOESGERAIS01_VERSAO_BD_MINIMA - 1e-9 && n <= ZBFUNCOESGERAIS01_VERSAO_BD_MAXIMA + 1e-9;
+}
+
+void DLL_VersaoFuncoesGerais01(const char16_t** Versao) {
+  if (Versao) *Versao = ZbDevolveTexto(QStringLiteral(ZBFUNCOESGERAIS01_VERSAO));
+}
+
+void DLL_FinalizaFuncoesGerais01(int32_t /*ChaveSessao*/) { ZbSessao() = ZbContexto(); }
+
+void DLL_AtualizaTAplicacaoFuncoesGerais01(const ZbAplicacao* Aplicacao, const char16_t* Conexao, int32_t ChaveSessao) {
+  ZbAtualizaContexto(Aplicacao, Conexao, ChaveSessao);
+}
+
+const char16_t* DLL_UltimoErroFuncoesGerais01(void) { return ZbDevolveTexto(ZbErro()); }
+
+void DLL_VerificaVersao(const char16_t* Programa, const char16_t* Versao, int32_t /*ChaveSessao*/) {
+  ZbChamada<int>(0, [&] {
+    const QString programa = ZbTexto(Programa).trimmed();
+    if (programa.isEmpty()) throw ZbFalha(QStringLiteral("Programa não informado na verificação de versão."));
+    const QSqlDatabase db = ZbConexaoSessao();
+    const int usuario = ZbSessao().Usuario;
+    const QString versao = ZbTexto(Versao).trimmed().left(40);
+    const QDateTime agora = QDateTime::currentDateTime();
+    QSqlQuery q = ZbExecuta(db,
+                            QStringLiteral("update GER_VERSAO_PROGRAMA set VERSAO = ?, DTA_VERIFICACAO = ? "
+                                           "where PROGRAMA = ? and USUARIO = ?"),
+                            {versao, agora, programa.left(60), usuario});
+    if (q.numRowsAffected() <= 0)
+      ZbExecuta(db,
+                QStringLiteral("insert into GER_VERSAO_PROGRAMA (PROGRAMA, USUARIO, VERSAO, DTA_VERIFICACAO) "
+                               "values (?, ?, ?, ?)"),
+                {programa.left(60), usuario, versao, agora});
+    return 0;
+  });
+}
+
+void DLL_AtualizaVMotors(int32_t Avaliacao, int32_t IDVMotors, const char16_t* JSon, int32_t /*ChaveSessao*/) {
+  ZbChamada<int>(0, [&] {
+    const QSqlDatabase db = ZbConexaoSessao();
+    ZbExecuta(db, QStringLiteral("delete from VEI_AVALIACAO_VMOTORS where AVALIACAO = ?"), {Avaliacao});
+    ZbExecuta(db,
+              QStringLiteral("insert into VEI_AVALIACAO_VMOTORS (AVALIACAO, ID_VMOTORS, JSON, DTA_ATUALIZACAO) "
+                             "values (?, ?, ?, ?)"),
+              {Avaliacao, IDVMotors, ZbTexto(JSon), QDateTime::currentDateTime()});
+    return 0;
+  });
+}
+
+int32_t DLL_BuscaFrequenciaSMS(int32_t iPfEmpresa, int32_t iPfRevenda, int32_t /*ChaveSessao*/) {
+  return ZbChamada<int32_t>(0, [&] {
+    const QSqlDatabase db = ZbConexaoSessao();
+    if (!TemColuna(db, QStringLiteral("CAC_PARAMETRO"), QStringLiteral("FREQUENCIA_SMS"))) return 0;
+    const QVariant v =
+        ZbEscalar(db, QStringLiteral("select FREQUENCIA_SMS from CAC_PARAMETRO where EMPRESA = ? and REVENDA = ?"),
+                  {iPfEmpresa, iPfRevenda});
+    return v.isNull() ? 0 : v.toInt();
+  });
+}
+
+namespace {
+const char16_t* SemProvedorSMS(const ZbCallback* cb) {
+  ZbErro().clear();
+  if (cb && cb->Execute) {
+    const QString aviso = QStringLiteral("mtWarning#$#Nenhum provedor de SMS configurado.");
+    cb->Execute(cb->Contexto, reinterpret_cast<const char16_t*>(aviso.utf16()));
+  }
+  return ZbDevolveTexto(QString());
+}
+}  // namespace
+
+const char16_t* DLL_EnviaSMS(int32_t, int32_t, int32_t, const char16_t*, const ZbCallback* cbPfMensagem, int32_t) {
+  return SemProvedorSMS(cbPfMensagem);
+}
+
+const char16_t* DLL_EnviaSMSProvidencia(int32_t, int32_t, int32_t, int32_t, const char16_t*,
+                                        const ZbCallback* cbPfMensagem, int32_t) {
+  return SemProvedorSMS(cbPfMensagem);
+}
+
+void DLL_VerificaCertificados(int32_t /*ChaveSessao*/) {
+  ZbChamada<int>(0, [&] {
+    const QSqlDatabase db = ZbConexaoSessao();
+    if (!TemColuna(db, QStringLiteral("GER_REVENDA"), QStringLiteral("NFE_CERTIFICADO_VALIDADE"))) {
+      gDiasCertificado = -1;
+      return 0;
+    }
+    const QVariant v = ZbEscalar(
+        db, QStringLiteral("select NFE_CERTIFICADO_VALIDADE from GER_REVENDA where EMPRESA = ? and REVENDA = ?"),
+        {ZbSessao().Empresa, ZbSessao().Revenda});
+    gDiasCertificado = v.isNull() ? -1 : static_cast<int32_t>(QDate::currentDate().daysTo(v.toDate()));
+    return 0;
+  });
+}
+
+int32_t DLL_DiasValidadeCertificado(void) { return gDiasCertificado; }
+
+}  // extern "C"

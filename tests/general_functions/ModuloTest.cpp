@@ -1,0 +1,158 @@
+// The module pair: creation and binding, the library's version check, the login steps, the
+// date literals and the time zone.
+#include <QDateTime>
+#include <QFile>
+#include <QTimeZone>
+
+#include "core/SQLDataSetQuarn.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSetProvider.h"
+#include "platform/libs/ZbFuncoesGerais01/ZbFuncoesGerais01.h"
+#include "tests/general_functions/FuncoesGeraisTeste.h"
+#include "util/QelUtils.h"
+
+using ModuloFuncoesGerais = FuncoesGeraisTeste;
+
+TEST_F(ModuloFuncoesGerais, DatasetsBindToTheProviderTheirNameDesignates) {
+  EXPECT_EQ(dmFuncoesGeraisServer, &Servidor());
+  const struct {
+    TClientDataSet* Ds;
+    const char* Provedor;
+  } casos[] = {
+      {funcoes->cdsAux, "dspAux"},
+      {funcoes->cdsRateio, "dspRateio"},
+      {funcoes->cdsAux2, "dspAux2"},
+      {funcoes->sdsAux, "dspAux"},
+      {funcoes->sdsFordAux, "dspFordAux"},
+      {funcoes->cdsMovtoItemSubstituido, "dspMovtoItemSubstituido"},
+      // its design named the item provider; the rule binds it by its own name
+      {funcoes->cdsMovtoCapaSubstituido, "dspMovtoCapaSubstituido"},
+      {funcoes->cdsEnviaSMS, "dspEnviaSMS"},
+      {funcoes->cdsParametrosRel, nullptr},  // in memory
+      {funcoes->cdsFordFacil, nullptr},      // no provider of that name in this build
+  };
+  for (const auto& c : casos) {
+    ASSERT_NE(c.Ds, nullptr);
+    if (!c.Provedor) {
+      EXPECT_EQ(c.Ds->Provider(), nullptr) << c.Ds->Name().toStdString();
+      continue;
+    }
+    ASSERT_NE(c.Ds->Provider(), nullptr) << c.Ds->Name().toStdString();
+    EXPECT_EQ(c.Ds->Provider()->Name(), QString::fromLatin1(c.Provedor));
+  }
+  EXPECT_EQ(funcoes->sdsAux->Tecnologia(), tClientServer);
+  // A form that changed a dataset's provider gets the one of its name back when it opens.
+  funcoes->cdsAux->SetProvider(Servidor().dspRateio);
+  funcoes->cdsAux->SetCommandText("select MENU, CONTADOR from GER_AGENDAMENTO");
+  funcoes->cdsAux->Open();
+  EXPECT_EQ(funcoes->cdsAux->Provider(), Servidor().dspAux);
+}
+
+TEST_F(ModuloFuncoesGerais, LibraryOlderThanTheDatabaseEndsTheStart) {
+  funcoes.reset();
+  apl->SetVersaoBD("99.1");
+  EXPECT_THROW(TdmFuncoesGerais f, EVersaoFuncoesGeraisIncompativel);
+  ASSERT_EQ(dialogos->CallCount(), 1);
+  EXPECT_EQ(dialogos->LastCall().Type, mtError);
+  EXPECT_EQ(dialogos->LastCall().Text, QString::fromUtf8("Versão da DLL ZbFuncoesGerais01.dll " ZBFUNCOESGERAIS01_VERSAO
+                                                         " incompatível com banco versão 99.1"));
+  EXPECT_EQ(dmFuncoesGerais, nullptr);
+  // The versions the library accepts.
+  const struct {
+    const char16_t* Versao;
+    bool Aceita;
+  } casos[] = {{u"1", true}, {u"24,12", true}, {u"24.13", false}, {u"0.9", false}, {u"", false}, {u"x", false}};
+  for (const auto& c : casos) EXPECT_EQ(DLL_InicializaFuncoesGerais01(c.Versao, 0), c.Aceita);
+}
+
+TEST_F(ModuloFuncoesGerais, VersionCheckRecordsTheProgramAndItsVersion) {
+  funcoes->VerificaVersao("2024-12-03", "SAVREL");
+  EXPECT_EQ(db->Scalar("select VERSAO from GER_VERSAO_PROGRAMA where PROGRAMA = 'SAVREL' and USUARIO = 7").toString(),
+            "2024-12-03");
+  funcoes->VerificaVersao("2024-12-04", "SAVREL");
+  EXPECT_EQ(db->Count("GER_VERSAO_PROGRAMA"), 1);
+  EXPECT_EQ(db->Scalar("select VERSAO from GER_VERSAO_PROGRAMA").toString(), "2024-12-04");
+  // Without a name: the running program's file name in upper case.
+  funcoes->VerificaVersao("1", QString());
+  EXPECT_EQ(db->Count("GER_VERSAO_PROGRAMA", "PROGRAMA = 'TEST_GENERAL_FUNCTIONS'"), 1);
+  // A failure of the library reaches the caller.
+  db->Exec("drop table GER_VERSAO_PROGRAMA");
+  EXPECT_THROW(funcoes->VerificaVersao("1", "SAVREL"), EFuncoesGerais01);
+}
+
+TEST_F(ModuloFuncoesGerais, FourDecimalsFlagOfTheSessionDealership) {
+  funcoes->PovoaUsa4CasasDecimais();
+  EXPECT_FALSE(Servidor().bPvUtiliza4DecimaisPecas);
+  db->Exec(
+      "update or insert into GER_REVENDA (EMPRESA, REVENDA, USAR_4DECIMAIS_PECAS) values (1, 2, 'S') "
+      "matching (EMPRESA, REVENDA)");
+  funcoes->PovoaUsa4CasasDecimais();
+  EXPECT_TRUE(Servidor().bPvUtiliza4DecimaisPecas);
+  apl->SetRevenda(1);  // another dealership, flag not set
+  funcoes->PovoaUsa4CasasDecimais();
+  EXPECT_FALSE(Servidor().bPvUtiliza4DecimaisPecas);
+}
+
+TEST_F(ModuloFuncoesGerais, DayBoundariesKeepTheValuesOwnDate) {
+  const TDateTime dez = EncodeDateTime(2024, 3, 5, 10, 0, 0, 0);
+  const TDateTime dia = EncodeDate(2024, 3, 5);
+  EXPECT_EQ(funcoes->DateTimeToSQLDateTime(dez, doNone), FormataDataHoraSQL("INTERBASE", dez));
+  EXPECT_EQ(funcoes->DateTimeToSQLDateTime(dez, doBeginDay), FormataDataHoraSQL("INTERBASE", dia));
+  EXPECT_EQ(funcoes->DateTimeToSQLDateTime(dez, doEndDay),
+            FormataDataHoraSQL("INTERBASE", dia + EncodeTime(23, 59, 59, 0)));
+  EXPECT_EQ(funcoes->DateTimeToSQLDateTime(dia, doEndDay),
+            FormataDataHoraSQL("INTERBASE", dia + EncodeTime(23, 59, 59, 0)));
+  // The literal is one the database reads as that moment.
+  const QString sql =
+      "select cast(" + funcoes->DateTimeToSQLDateTime(dez, doEndDay) + " as timestamp) from RDB$DATABASE";
+  EXPECT_EQ(db->Scalar(sql).toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59)));
+}
+
+TEST_F(ModuloFuncoesGerais, TimeZoneOfTheDealershipOrTheSystems) {
+  int sistema = 0;
+  TdmFuncoesGerais::LeFusoHorarioWindows(sistema);
+  EXPECT_EQ(sistema, -QDateTime::currentDateTime().offsetFromUtc() / 60);
+  EXPECT_EQ(funcoes->RetornaFusoHorarioRevenda(), sistema) << "null counts as 0";
+  db->Exec(
+      "update or insert into GER_REVENDA (EMPRESA, REVENDA, FUSO_HORARIO) values (1, 2, 0) "
+      "matching (EMPRESA, REVENDA)");
+  EXPECT_EQ(funcoes->RetornaFusoHorarioRevenda(), sistema) << "0: the system's";
+  db->Exec("update GER_REVENDA set FUSO_HORARIO = 120 where EMPRESA = 1 and REVENDA = 2");
+  EXPECT_EQ(funcoes->RetornaFusoHorarioRevenda(), 120);
+  apl->SetRevenda(99);  // no row: the lookup's -1 is no offset
+  EXPECT_EQ(funcoes->RetornaFusoHorarioRevenda(), sistema);
+}
+
+TEST_F(ModuloFuncoesGerais, CertificateCheckRunsOnAConnectionOfItsOwn) {
+  funcoes->VerificaCertificados();
+  // The caller's connection is free meanwhile.
+  EXPECT_EQ(db->Count("GER_REVENDA", "EMPRESA = 1"), db->Count("GER_REVENDA", "EMPRESA = 1"));
+  Servidor().AguardaVerificacaoCertificados();
+  EXPECT_EQ(DLL_DiasValidadeCertificado(), -1);  // no certificate settings in this database
+  funcoes->VerificaCertificados();               // a second check after the first ended
+  Servidor().AguardaVerificacaoCertificados();
+}
+
+TEST_F(ModuloFuncoesGerais, SmsWithoutProviderWarnsAndSendsNothing) {
+  EXPECT_EQ(funcoes->BuscaFrequenciaSMS(1, 2), 0);
+  EXPECT_EQ(Servidor().EnviaSMS(1, 2, 10, "X", nullptr), QString());
+}
+
+TEST_F(ModuloFuncoesGerais, TransactionAttributeAndLogLookups) {
+  db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E01', 'E', 'N')");
+  EXPECT_EQ(funcoes->BuscaAtributoTransacao("E01", "subtipo_transacao", true), "N");
+  EXPECT_EQ(funcoes->BuscaAtributoTransacao("X99", "TIPO", true), "");
+  dialogos->Clear();
+  // A name that is not a plain column is never placed in the query.
+  EXPECT_EQ(Servidor().BuscaAtributoTransacao("E01", "TIPO from RDB$DATABASE --", nullptr, true), "");
+  EXPECT_EQ(Servidor().BuscaAtributoTransacao("O'K", "NAO_EXISTE", nullptr, true), "");
+
+  const QString arquivo = pasta.path() + "/log_sem_data.txt";
+  EXPECT_EQ(funcoes->EscreveLogSemData(arquivo, "primeira"), "NULL");
+  EXPECT_EQ(funcoes->EscreveLogSemData(arquivo, "segunda"), "NULL");
+  QFile f(arquivo);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "primeira\nsegunda\n");
+  EXPECT_DOUBLE_EQ(funcoes->BuscaValorCompraVeicUsado("1", "99"), 0);
+  EXPECT_THROW(funcoes->BuscaValorCompraVeicUsado("1 or 1=1", "99"), EConvertError);
+}

@@ -1,0 +1,53 @@
+// The SQL text and key-list routines, and the conditions they build read back on Firebird.
+#include "platform/rtl/StringList.h"
+#include "tests/general_functions/FuncoesGeraisTeste.h"
+
+using TextosSQL = FuncoesGeraisTeste;
+
+TEST_F(TextosSQL, CompanyDealershipConditions) {
+  EXPECT_EQ(funcoes->SQLEmpresaRevenda("1.1,1.2", "A.EMPRESA", "A.REVENDA", 0, ","),
+            "(A.EMPRESA = 1 and A.REVENDA = 1) or (A.EMPRESA = 1 and A.REVENDA = 2)");
+  EXPECT_EQ(funcoes->SQLEmpresaRevenda("1.1,1.2", "A.EMPRESA", "A.REVENDA", 1, ","), "A.EMPRESA in (1,1)");
+  EXPECT_EQ(funcoes->SQLEmpresaRevenda("1.1;2.3", "E", "R", 2, ";"), "1,2");
+  EXPECT_EQ(funcoes->SQLEmpresaRevenda("", "E", "R", 0, ","), "");
+  // The condition selects the rows it names.
+  db->Exec("update or insert into GER_REVENDA (EMPRESA, REVENDA) values (1, 1) matching (EMPRESA, REVENDA)");
+  db->Exec("update or insert into GER_REVENDA (EMPRESA, REVENDA) values (1, 2) matching (EMPRESA, REVENDA)");
+  db->Exec("update or insert into GER_REVENDA (EMPRESA, REVENDA) values (2, 1) matching (EMPRESA, REVENDA)");
+  const QString cond = funcoes->SQLEmpresaRevenda("1.2,2.1", "A.EMPRESA", "A.REVENDA", 0, ",");
+  EXPECT_EQ(db->Scalar("select list(A.EMPRESA || '.' || A.REVENDA, ',') from (select EMPRESA, REVENDA from "
+                       "GER_REVENDA order by EMPRESA, REVENDA) A where " +
+                       cond)
+                .toString(),
+            "1.2,2.1");
+}
+
+TEST_F(TextosSQL, KeyListsSplitAndJoin) {
+  auto l = funcoes->SeparaCamposChave("10;20,30;40", ",", false, ";");
+  ASSERT_EQ(l->Count(), 2);
+  EXPECT_EQ((*l)[0], "10<|>20");
+  EXPECT_EQ((*l)[1], "30<|>40");
+  EXPECT_EQ(funcoes->AgrupaCamposChave(*l, ",", true, ";"), "'10;20','30;40'");
+  EXPECT_EQ(funcoes->AgrupaCamposChave(*l, ",", false, ";"), "10;20,30;40");
+  auto q = funcoes->SeparaCamposChave("'1;2','3;4'", ",", true, ";");
+  ASSERT_EQ(q->Count(), 2);
+  EXPECT_EQ((*q)[0], "1<|>2");
+  EXPECT_EQ((*q)[1], "3<|>4");
+  // Without quoting, a quote inside a record other than the last stays.
+  auto r = funcoes->SeparaCamposChave("a'b,c'd", ",", false, ";");
+  EXPECT_EQ((*r)[0], "a'b");
+  EXPECT_EQ((*r)[1], "cd");
+  EXPECT_EQ(funcoes->SeparaCamposChave("  ", ",", false, ";")->Count(), 0);
+  TStringList vazia;
+  EXPECT_EQ(funcoes->AgrupaCamposChave(vazia, ",", true, ";"), "");
+}
+
+TEST_F(TextosSQL, ReplaceAndDateText) {
+  EXPECT_EQ(TdmFuncoesGerais::ReplaceString("aaa", "aa", "a"), "aa");
+  EXPECT_EQ(TdmFuncoesGerais::ReplaceString("xAx", "a", "b"), "xAx");
+  EXPECT_EQ(TdmFuncoesGerais::ReplaceString("abc", "", "z"), "abc");
+  EXPECT_EQ(TdmFuncoesGerais::ReplaceString("", "a", "z"), "");
+  EXPECT_EQ(TdmFuncoesGerais::StrParaData("2024-03-05"), EncodeDate(2024, 3, 5));
+  EXPECT_EQ(TdmFuncoesGerais::StrParaData("abcd-xx-yy"), EncodeDate(1980, 1, 1));
+  EXPECT_THROW(TdmFuncoesGerais::StrParaData("2024-13-01"), EConvertError);
+}

@@ -1,0 +1,245 @@
+// The vehicle inventory SQL on Firebird, over a small table of vehicle cases: run the texts the
+// builders give and compare the rows (vehicle, type, cost), not the texts.
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <map>
+
+#include "core/dmConexao.h"
+#include "platform/data/SQLConnection.h"
+#include "tests/general_functions/FuncoesGeraisTeste.h"
+
+namespace {
+
+struct TLinha {
+  QString Tipo;
+  double Custo = 0;
+  bool operator==(const TLinha&) const = default;
+};
+
+void PrintTo(const TLinha& l, std::ostream* os) { *os << l.Tipo.toStdString() << "/" << l.Custo; }
+
+}  // namespace
+
+class VeiculosInventario : public FuncoesGeraisTeste {
+ protected:
+  void SetUp() override {
+    FuncoesGeraisTeste::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    for (const char* s : {
+             "update or insert into GER_REVENDA (EMPRESA, REVENDA, MARCA) values (1, 2, 'VW') matching (EMPRESA, "
+             "REVENDA)",
+             "insert into VEI_FAMILIA (EMPRESA, FAMILIA, MARCA) values (1, 'F1', 'VW')",
+             "insert into VEI_FAMILIA (EMPRESA, FAMILIA, MARCA) values (1, 'F2', 'FORD')",
+             "insert into VEI_MODELO (EMPRESA, MODELO, DES_MODELO, FAMILIA) values (1, 'GOL', 'Gol', 'F1')",
+             "insert into VEI_MODELO (EMPRESA, MODELO, DES_MODELO, FAMILIA) values (1, 'KA', 'Ka', 'F2')",
+             "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E01', 'E', 'N')",
+             "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S01', 'S', 'V')",
+             "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('A01', 'S', 'A')",
+             "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('A02', 'E', 'A')",
+             "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('R09', 'S', 'R')",
+             "insert into GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO, CODIGO_CST, ORIGEM, OPERACAO_FISCAL) "
+             "values (1, 10, '10', '0', '1')",
+         })
+      db->Exec(s);
+    // 1: bought, in stock.
+    Veiculo(1, 50000, "GOL");
+    Nota(1, 1, "E01", "2024-05-10", 50000, 50000, true);
+    // 2: bought, sold on the inventory date.
+    Veiculo(2, 45000, "GOL");
+    Nota(2, 2, "E01", "2024-05-11", 45000, 45000, true);
+    Nota(3, 2, "S01", "2024-06-30", 45000, 52000);  // a sale carries the cost of the vehicle sold
+    // 3: its purchase was re-issued (operation 90 standing for 5), sold later as operation 20.
+    Veiculo(3, 20000, "GOL");
+    Nota(90, 3, "E01", "2024-05-01", 20000, 20000, true, 5);
+    Nota(20, 3, "S01", "2024-05-25", 20000, 25000);
+    // 4: bought, then adjusted up by 1,500 and down by 500.
+    Veiculo(4, 40000, "GOL");
+    Nota(30, 4, "E01", "2024-05-02", 40000, 40000, true);
+    Nota(31, 4, "A01", "2024-06-01", 0, 1500);
+    Nota(32, 4, "A02", "2024-06-02", 0, 500);
+    // 5: a consigned vehicle (modality 'C' invoice) with freight before and after the date.
+    Veiculo(5, 30000, "KA");
+    Nota(40, 5, "E01", "2024-05-03", 29000, 29000, true);
+    Nota(41, 5, "E01", "2024-05-04", 29000, 29000, false, 0, "C");
+    db->Exec(
+        "insert into VEI_NOTA_FRETE (EMPRESA, REVENDA, VEICULO, NOTA_FRETE, DTA_ENTRADA_SAIDA, VAL_FRETE) values "
+        "(1, 2, 5, 1, '2024-05-15', 700)");
+    db->Exec(
+        "insert into VEI_NOTA_FRETE (EMPRESA, REVENDA, VEICULO, NOTA_FRETE, DTA_ENTRADA_SAIDA, VAL_FRETE) values "
+        "(1, 2, 5, 2, '2024-07-10', 300)");
+    // 6 and 7: two exits on one date, operations 9 and 100.
+    Veiculo(6, 60000, "GOL");
+    Nota(50, 6, "E01", "2024-05-05", 60000, 60000, true);
+    Nota(9, 6, "S01", "2024-06-20", 0, 61000);
+    Nota(100, 6, "R09", "2024-06-20", 0, 60000);
+    Veiculo(7, 61000, "GOL");
+    Nota(51, 7, "E01", "2024-05-05", 61000, 61000, true);
+    Nota(109, 7, "R09", "2024-06-20", 0, 61000);
+    Nota(110, 7, "S01", "2024-06-20", 61000, 61000);
+    db->Exec("update FAT_MOVIMENTO_CAPA set OPERACAO = 9 where NUMERO_NOTA_FISCAL = 109");
+    db->Exec("update FAT_MOVIMENTO_CAPA set OPERACAO = 100 where NUMERO_NOTA_FISCAL = 110");
+  }
+
+  void Veiculo(int v, double custo, const char* modelo) {
+    const QString chassi = QStringLiteral("CHASSI%1").arg(v);
+    db->Exec(
+        "insert into VEI_VEICULO (EMPRESA, VEICULO, REVENDA_ORIGEM, CHASSI, MODELO, NOVO_USADO, SITUACAO, "
+        "CATEGORIA_VEICULO, FORMULA, POSICAO_FISCAL, COD_SEGMENTO_NCM, DTA_ENTRADA, VAL_CUSTO_CONTABIL) values "
+        "(1, ?, 2, ?, ?, 'N', 'EST', 1, 1, '87032100', 1, '2024-05-01', ?)",
+        {v, chassi, QString::fromLatin1(modelo), custo});
+    db->Exec("insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, IDENTIFICACAO, COMBUSTIVEL) values (1, ?, ?, 'G')",
+             {chassi, QStringLiteral("ID%1").arg(v)});
+  }
+  // An invoice with the vehicle's line; operation = number unless the test changes it.
+  void Nota(int numero, int veiculo, const char* tipo, const char* data, double custo, double total,
+            bool entrada = false, int original = 0, const char* modalidade = "V") {
+    db->Exec(
+        "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+        "CONTADOR, CLIENTE, CONTATO, STATUS, DTA_ENTRADA_SAIDA, OPERACAO, OPERACAO_ORIGINAL, MODALIDADE) values "
+        "(1, 2, ?, '1', ?, 0, 77, ?, 'F', ?, ?, ?, ?)",
+        {numero, QString::fromLatin1(tipo), numero, QString::fromLatin1(data), numero,
+         original ? QVariant(original) : QVariant(QMetaType(QMetaType::Int)), QString::fromLatin1(modalidade)});
+    db->Exec(
+        "insert into FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+        "TIPO_TRANSACAO, CONTADOR, ORDEM, VEICULO, VAL_CUSTO, VAL_TOTAL, CODFISCAL_OPERACAO, "
+        "CODTRIBUTACAO_VEICULO, VAL_BASE_ICMS_RETIDO, VAL_ICMS_RETIDO, BC_OPER_PROPRIA) values (1, 2, ?, '1', ?, "
+        "0, 1, ?, ?, ?, ?, 10, 0, 0, 0)",
+        {numero, QString::fromLatin1(tipo), veiculo, custo, total, entrada ? 1102 : 5102});
+    if (entrada)
+      db->Exec(
+          "update VEI_VEICULO set EMPRESA_NFENTRADA = 1, REVENDA_NFENTRADA = 2, NUMERO_NOTA_NFENTRADA = ?, "
+          "SERIE_NOTA_NFENTRADA = '1', TIPO_TRANSACAO_NFENTRADA = ?, CONTADOR_NFENTRADA = 0 where VEICULO = ? "
+          "and NUMERO_NOTA_NFENTRADA is null",
+          {numero, QString::fromLatin1(tipo), veiculo});
+  }
+  // The rows of a text: vehicle -> (TIPO, VAL_CUSTO_CONTABIL); run on the session's connection.
+  std::map<int, TLinha> Executa(const QString& sql) {
+    std::map<int, TLinha> r;
+    QSqlQuery q(dmConexao->SQLConnection->Database());
+    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << "\n" << sql.toStdString();
+    while (q.next()) {
+      const QSqlRecord rec = q.record();
+      r[q.value(rec.indexOf("VEICULO")).toInt()] = {q.value(rec.indexOf("TIPO")).toString().trimmed(),
+                                                    q.value(rec.indexOf("VAL_CUSTO_CONTABIL")).toDouble()};
+    }
+    return r;
+  }
+  TParametrosMontaSQL Movimentos(bool cat42) {
+    TParametrosMontaSQL p;
+    p.bPfDatasPassadas = true;
+    p.tPfDataInventario = EncodeDate(2024, 6, 30);
+    p.bCat42 = cat42;
+    p.bPfOrdenar = true;
+    return p;
+  }
+};
+
+TEST_F(VeiculosInventario, MovementFormDecidesEachVehicleByItsLastMovement) {
+  const std::map<int, TLinha> esperado{{1, {"E", 50000}}, {2, {"S", 45000}},
+                                       {3, {"S", 20000}},  // the re-issued purchase counts as operation 5
+                                       {4, {"E", 41000}},  // 40,000 + 1,500 - 500
+                                       {5, {"E", 30700}},  // consigned: register cost + freight up to the date
+                                       {6, {"S", 60000}}, {7, {"S", 61000}}};
+  EXPECT_EQ(Executa(funcoes->MontaSQL(1, "2", Movimentos(false))), esperado);
+  // With the category flag the movements of the date itself do not count.
+  std::map<int, TLinha> cat42 = esperado;
+  cat42[2] = {"E", 45000};
+  EXPECT_EQ(Executa(funcoes->MontaSQL(1, "2", Movimentos(true))), cat42);
+}
+
+TEST_F(VeiculosInventario, FiltersOfTheMovementForm) {
+  TParametrosMontaSQL p = Movimentos(false);
+  p.sPfOutrasMarcas = "S";  // only the other brands
+  EXPECT_EQ(Executa(funcoes->MontaSQL(1, "2", p)), (std::map<int, TLinha>{{5, {"E", 30700}}}));
+  p.sPfOutrasMarcas = "N";
+  EXPECT_EQ(Executa(funcoes->MontaSQL(1, "2", p)).count(5), 0u);
+  p = Movimentos(false);
+  p.sPfVeiculos = "1,4";
+  EXPECT_EQ(Executa(funcoes->MontaSQL(1, "2", p)).size(), 2u);
+  p.sPfTipoTransacao = "'E01'";
+  EXPECT_EQ(Executa(funcoes->MontaSQL(1, "2", p)), (std::map<int, TLinha>{{1, {"E", 50000}}, {4, {"E", 41000}}}));
+  // A list that is not a list of values is refused, not pasted into the text.
+  p.sPfTipoTransacao = "'E01') or (1=1";
+  EXPECT_THROW(funcoes->MontaSQL(1, "2", p), EConvertError);
+  EXPECT_THROW(funcoes->MontaSQL(1, "2 or 1=1", Movimentos(false)), EConvertError);
+}
+
+TEST_F(VeiculosInventario, ThirdPartyVehiclesByTheirLastMovementWithOperationsInNumberOrder) {
+  funcoes->MontaSQL(1, "2", Movimentos(false));
+  const QString sql = funcoes->MontaSQLQtdVeicTerceiros(1, "2", "'R09'", EncodeDate(2024, 6, 30), "2", "");
+  // 6: remittance 100 after sale 9 on the same date; 7: sale 100 after remittance 9.
+  EXPECT_EQ(Executa(sql), (std::map<int, TLinha>{{6, {"S", 60000}}}));
+  QSqlQuery q(dmConexao->SQLConnection->Database());
+  ASSERT_TRUE(q.exec(sql));
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value("INDICA_PROPRIEDADE").toInt(), 2);
+  EXPECT_EQ(q.value("OPERACAO").toInt(), 100);
+  EXPECT_EQ(q.value("CODIGO_CST").toString().trimmed(), "10");
+}
+
+TEST_F(VeiculosInventario, RegisterFormListsTheVehiclesAsRegistered) {
+  TParametrosMontaSQL p;
+  p.bPfOrdenar = true;
+  p.iPfTipoVeiculo = 0;
+  const std::map<int, TLinha> r = Executa(funcoes->MontaSQL(1, 2, p));
+  ASSERT_EQ(r.size(), 7u);
+  EXPECT_EQ(r.at(1), (TLinha{"E", 50000}));
+  EXPECT_EQ(r.at(5), (TLinha{"E", 30000}));
+  // Two DADOS columns: the entry invoice's text, then the registered entry date's; numbers padded.
+  QSqlQuery q(dmConexao->SQLConnection->Database());
+  ASSERT_TRUE(q.exec(funcoes->MontaSQL(1, 2, p)));
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value("CFOP_ENTRADA").toInt(), 1102);
+  EXPECT_EQ(q.value("IDENTIFICACAO").toString(), "");
+  const QSqlRecord rec = q.record();
+  int dados = 0;
+  for (int i = 0; i < rec.count(); ++i)
+    if (rec.fieldName(i) == "DADOS") ++dados;
+  EXPECT_GE(dados, 1);
+}
+
+TEST_F(VeiculosInventario, CostAndProfitExpressions) {
+  db->Exec(
+      "insert into VEI_FORMULA_LINHA (EMPRESA, FORMULA, LINHA_FORMULA, CUSTO_TOTAL, LUCRO_BRUTO, "
+      "MARGEM_CONTRIBUICAO, TIPO, INCIDENCIA, STATUS) values (1, 1, 1, '+', '-', '-', 'X', 'O', 'A')");
+  db->Exec(
+      "insert into VEI_FORMULA_LINHA (EMPRESA, FORMULA, LINHA_FORMULA, CUSTO_TOTAL, LUCRO_BRUTO, "
+      "MARGEM_CONTRIBUICAO, TIPO, INCIDENCIA, STATUS) values (1, 1, 2, '-', '+', '+', 'X', 'O', 'I')");
+  db->Exec("insert into VEI_VEICULO_CUSTEIO values (1, 1, 1, 1, 100, 110)");
+  db->Exec("insert into VEI_VEICULO_CUSTEIO values (1, 1, 1, 2, 30, 40)");
+  const QString sql =
+      QStringLiteral(
+          "select %1, %2, %3, %4, %5 from VEI_VEICULO VV left join (select cast(null as date) "
+          "DTA_CALCULO_CUSTEIO, 1 EMPRESA_VEICULO, 1 VEICULO, 2 REVENDA, 1 PROPOSTA, cast(null as "
+          "numeric(15,2)) VAL_PRESENTE_VENDA from RDB$DATABASE) P on P.VEICULO = VV.VEICULO where "
+          "VV.VEICULO in (1, 2) order by VV.VEICULO")
+          .arg(funcoes->MontaSQLValorCustoHistorico("P", "VV"), funcoes->MontaSQLValorCustoPresente("P", "VV"),
+               funcoes->MontaSQLValorLucroBruto("P", "VV"), funcoes->MontaSQLValorLucroGerencial("P", "VV"),
+               funcoes->MontaSQLValorPresenteVenda("P", "VV"));
+  QSqlQuery q(dmConexao->SQLConnection->Database());
+  ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+  ASSERT_TRUE(q.next());
+  // The inactive line counts only in the managerial profit.
+  EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 100);
+  EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 110);
+  EXPECT_DOUBLE_EQ(q.value(2).toDouble(), -110);
+  EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 40 - 110);
+  EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 0);
+  ASSERT_TRUE(q.next());
+  EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 0) << "no costing rows: 0, not null";
+  EXPECT_THROW(funcoes->MontaSQLValorCustoHistorico("P; drop", "VV"), EConvertError);
+}
+
+TEST_F(VeiculosInventario, OwnershipCodeAtTheInventoryDate) {
+  int cliente = 0;
+  QString fisjur;
+  EXPECT_EQ(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "1", "30/06/2024", cliente, fisjur), "0");
+  EXPECT_EQ(cliente, 77);
+  EXPECT_EQ(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "2", "30/06/2024", cliente, fisjur), "2");
+  EXPECT_EQ(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "2", "15/05/2024", cliente, fisjur), "0");
+  EXPECT_EQ(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "99", "30/06/2024", cliente, fisjur), "0");
+  EXPECT_EQ(cliente, 0);
+  EXPECT_THROW(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "1 or 1=1", "30/06/2024", cliente, fisjur),
+               EConvertError);
+}

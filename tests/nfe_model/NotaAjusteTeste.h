@@ -1,0 +1,11 @@
+#pragma once
+// An inventory-adjustment NF-e (layout 4.00) of the tax-regime switch, built through the object
+// model: ICMS credit of parts, or of vehicles, brought from ICMS-ST to normal ICMS.
+
+#include <memory>
+
+#include "nfe/NotaFiscalEletronica.h"
+
+enum class TTipoAjuste { taPecas, taVeiculos };
+
+std::unique_ptr<TNotaFiscalEletronica> NotaAjuste(int Itens, int Numero, TTipoAjuste Tipo = TTipoAjuste::taPecas);
