@@ -11,11 +11,6 @@
 
 namespace {
 
-TNFeSerializer::TLeitorXml& LeitorXml() {
-  static TNFeSerializer::TLeitorXml leitor;
-  return leitor;
-}
-
 const QStringList& CfopsExportacao() {
   static const QStringList lista = {QStringLiteral("1501"), QStringLiteral("2501"), QStringLiteral("5501"),
                                     QStringLiteral("5502"), QStringLiteral("5504"), QStringLiteral("5505"),
@@ -44,8 +39,6 @@ QString Texto(xmlNodePtr No) {
 
 }  // namespace
 
-void TNFeSerializer::DefineLeitorXml(TLeitorXml Leitor) { LeitorXml() = std::move(Leitor); }
-
 TNFeSerializer::TNFeSerializer() { CarregaNT2016001(); }
 
 TNFeSerializer::~TNFeSerializer() = default;
@@ -58,20 +51,6 @@ bool TNFeSerializer::NotaToXML(TNotaFiscalEletronica* Nota, QString& Xml, QStrin
   Erro = FErroXML;
   Xml = FXML;
   return Resultado;
-}
-
-bool TNFeSerializer::XMLToNota(const QString& Xml, TNotaFiscalEletronica*& Nota, QString& Erro) {
-  FNota = Nota;
-  FErroXML.clear();
-  if (!Nota) {
-    FErroXML = QStringLiteral("Nenhuma nota informada para a leitura do XML.");
-  } else if (!LeitorXml()) {
-    FErroXML = QStringLiteral("O leitor de XML de NF-e não está disponível.");
-  } else {
-    LeitorXml()(*this, Xml, *Nota, FErroXML);
-  }
-  Erro = FErroXML;
-  return !Erro.isEmpty();
 }
 
 void TNFeSerializer::CarregaNT2016001() {

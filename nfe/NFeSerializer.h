@@ -9,7 +9,6 @@
 
 #include <QHash>
 #include <QString>
-#include <functional>
 
 #include "nfe/NotaFiscalEletronica.h"
 
@@ -21,12 +20,6 @@ class TXMLDet;
 
 class TNFeSerializer {
  public:
-  // The XML reader's entry, connected by the reader module: fills Nota from Xml and returns
-  // the error text (empty on success) through Erro.
-  using TLeitorXml =
-      std::function<void(TNFeSerializer& Serializador, const QString& Xml, TNotaFiscalEletronica& Nota, QString& Erro)>;
-  static void DefineLeitorXml(TLeitorXml Leitor);
-
   TNFeSerializer();
   ~TNFeSerializer();
   TNFeSerializer(const TNFeSerializer&) = delete;
@@ -36,7 +29,10 @@ class TNFeSerializer {
   // present). True exactly when the writer ended without error text. The text is the NFe
   // element alone, declaring the NF-e namespace itself.
   bool NotaToXML(TNotaFiscalEletronica* Nota, QString& Xml, QString& Erro);
-  // The reading entry (the reader module's): true when Erro is not empty.
+  // The reading entry (NFeSerializerLeitura.cpp): fills the caller's Nota from NF-e XML of the
+  // layout of its NFe element and returns true when the reading failed (Erro then says why).
+  // Nothing is thrown out of it; the key is the Id's 44 digits, or made from the note's data
+  // only after a successful reading of a document without one.
   bool XMLToNota(const QString& Xml, TNotaFiscalEletronica*& Nota, QString& Erro);
 
   // Loads "NT2016-001.csv" from the program's folder into the unit table.
@@ -73,6 +69,11 @@ class TNFeSerializer {
   QString& ErroXML() { return FErroXML; }
 
  private:
+  // The layout readers: each fills FNota and sets FErroXML when the reading fails.
+  void LeXmlV400(const QString& Xml);
+  void LeXmlV310(const QString& Xml);
+  void LeXmlV200(const QString& Xml);
+  // Parts of the layout 4.00 writer.
   void GeraNFrefV400(procNFe_v400::TXMLIde* Ide);
   void GeraItemV400(procNFe_v400::TXMLDet* Det, TProduto& Produto, int Item);
 

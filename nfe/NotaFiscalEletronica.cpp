@@ -200,7 +200,13 @@ QString TNotaFiscalEletronica::DadosAdicionais() {
 }
 
 bool CarregaNotaDeXML(const QString& Xml, TNotaFiscalEletronica& Nota, QString& Erro) {
-  TNFeSerializer Serializador;
-  TNotaFiscalEletronica* p = &Nota;
-  return Serializador.XMLToNota(Xml, p, Erro);
+  try {
+    TNFeSerializer Serializador;
+    TNotaFiscalEletronica* p = &Nota;
+    return Serializador.XMLToNota(Xml, p, Erro);
+  } catch (const std::exception& e) {
+    // The serializer itself could not be made (its unit table unreadable).
+    Erro = QString::fromUtf8(e.what());
+    return true;
+  }
 }

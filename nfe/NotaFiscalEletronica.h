@@ -369,6 +369,8 @@ class TNotaFiscalEletronica {
   // The access key; reading it while empty runs GeraChave first.
   QString ChaveDeAcesso();
   void SetChaveDeAcesso(const QString& Valor) { FChaveDeAcesso = Valor; }
+  // The key as held, never computed (empty when none was read or made).
+  const QString& ChaveDeAcessoAtual() const { return FChaveDeAcesso; }
   // Computes the key when none is set: 43 digits of the document data and the mod-11 digit
   // (also stored in cDV). Raises EConvertError with a clear text when the emitter CNPJ, or
   // another part of the key, holds something else than digits; the key then stays empty.
@@ -437,7 +439,7 @@ class TNotaFiscalEletronica {
   TListaObjetos<TObsFisco> FObsFisco;
 };
 
-// Fills the caller's note from NF-e XML through the serializer's reading entry; the reading
-// itself belongs to the XML reader, which connects it (SetLeitorXml). Returns true when Erro
-// is not empty, as the reading does.
+// Fills the caller's note from NF-e XML through the serializer's reading entry
+// (TNFeSerializer::XMLToNota). Returns true when the reading failed, with the reason in Erro;
+// never throws.
 bool CarregaNotaDeXML(const QString& Xml, TNotaFiscalEletronica& Nota, QString& Erro);
