@@ -41,6 +41,7 @@
 #include "general/dmGeral.h"
 #include "general/dmGeralBD.h"
 #include "general/functions/dmFuncoesGerais.h"
+#include "nfe/LigacaoFuncoesGerais.h"
 #include "app/DialogosAgendados.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -238,6 +239,8 @@ void TfrmMenu::CriaModulos() {
   auto* funcoes = new TdmFuncoesGerais();
   FLiberaModulos.push_back([funcoes] { delete funcoes; });
   FModulosCriados << QStringLiteral("TdmFuncoesGerais");
+  // Its NF-e methods and the access-key status check go to the NF-e services.
+  LigaNFeAsFuncoesGerais(*funcoes);
   // The change audit of the numbering register.
   geral->GravaLogNumerador = [](TDataSet& ds, const QString& tabela, const QString& chave, const QString& tipo,
                                 int empresa, int revenda) {
