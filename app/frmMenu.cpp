@@ -40,6 +40,7 @@
 #include "forms/DefaultTela.h"
 #include "general/dmGeral.h"
 #include "general/dmGeralBD.h"
+#include "finance/dmIntegracaoContabil.h"
 #include "general/functions/dmFuncoesGerais.h"
 #include "nfe/LigacaoFuncoesGerais.h"
 #include "app/DialogosAgendados.h"
@@ -247,8 +248,14 @@ void TfrmMenu::CriaModulos() {
     dmFuncoesGerais->GravaLogAlteracao(ds, tabela, chave, tipo, empresa, revenda);
   };
 
-  // ---- NOT IN THIS BUILD (their place in the order): TdmVeiculoCompartilhado, TdmVeiculo, TdmPeca,
-  // TdmIntegracaoContabil, TdmNotaFiscalEletronica ----
+  // ---- NOT IN THIS BUILD (their place in the order): TdmVeiculoCompartilhado, TdmVeiculo, TdmPeca ----
+
+  // The accounting library's version check ends the start on a refusal (its dialog shown).
+  auto* contabil = new TdmIntegracaoContabil();
+  FLiberaModulos.push_back([contabil] { delete contabil; });
+  FModulosCriados << QStringLiteral("TdmIntegracaoContabil");
+
+  // ---- NOT IN THIS BUILD (its place in the order): TdmNotaFiscalEletronica ----
 
   auto* faturamento = new TdmFaturamento();
   FLiberaModulos.push_back([faturamento] { delete faturamento; });
