@@ -41,7 +41,9 @@
 #include "forms/DefaultTela.h"
 #include "general/dmGeral.h"
 #include "general/dmGeralBD.h"
+#include "finance/dmIntegracaoContabil.h"
 #include "general/functions/dmFuncoesGerais.h"
+#include "nfe/LigacaoFuncoesGerais.h"
 #include "app/DialogosAgendados.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -239,6 +241,8 @@ void TfrmMenu::CriaModulos() {
   auto* funcoes = new TdmFuncoesGerais();
   FLiberaModulos.push_back([funcoes] { delete funcoes; });
   FModulosCriados << QStringLiteral("TdmFuncoesGerais");
+  // Its NF-e methods and the access-key status check go to the NF-e services.
+  LigaNFeAsFuncoesGerais(*funcoes);
   // The change audit of the numbering register.
   geral->GravaLogNumerador = [](TDataSet& ds, const QString& tabela, const QString& chave, const QString& tipo,
                                 int empresa, int revenda) {
@@ -252,8 +256,12 @@ void TfrmMenu::CriaModulos() {
   FLiberaModulos.push_back([peca] { delete peca; });
   FModulosCriados << QStringLiteral("TdmPeca");
 
-  // ---- NOT IN THIS BUILD (their place in the order): TdmIntegracaoContabil,
-  // TdmNotaFiscalEletronica ----
+  // The accounting library's version check ends the start on a refusal (its dialog shown).
+  auto* contabil = new TdmIntegracaoContabil();
+  FLiberaModulos.push_back([contabil] { delete contabil; });
+  FModulosCriados << QStringLiteral("TdmIntegracaoContabil");
+
+  // ---- NOT IN THIS BUILD (its place in the order): TdmNotaFiscalEletronica ----
 
   auto* faturamento = new TdmFaturamento();
   FLiberaModulos.push_back([faturamento] { delete faturamento; });

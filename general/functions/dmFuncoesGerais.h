@@ -24,6 +24,7 @@ class TClientDataSet;
 class TDataSet;
 class TSQLDataSetQuarn;
 class TdmFuncoesGeraisServer;
+struct TServicosNFeFuncoesGerais;
 class TStringList;
 
 // Raised by the creation of dmFuncoesGerais when the general-functions library refuses the
@@ -93,6 +94,16 @@ class TdmFuncoesGerais : public TComponent {
 
   // ==== Forwards to the server ====
   void PovoaUsa4CasasDecimais();
+  // NF-e forwards (the server raises EServicosNFeIndisponiveis while they are not connected).
+  void CarregaParamNfeRevenda(int pEmpresa, int pRevenda, const QString& pTipoNota);
+  bool VerificaServidoNFeQel(int pEmpresa, int pRevenda, QString& PDescrStatusNFE, QString& PStatusNFE,
+                             bool pEmissaoNfe, const QString& pTipoNota);
+  void CriaImprimeDanfe(int pEmpresa, int pRevenda, const QString& pChaveNFe, int& pTipoIntegracaoNFe,
+                        QString& pLogotipo, QString& pMarcaDagua, bool PUtiliza4DecimaisPecas);
+  // The processing date-time comes back as text and is read with the program's formats (0 when
+  // the authority gave none).
+  void ConsultaNfe(const QString& pChaveNFe, QString& pStatus, QString& pMotivo, QString& pProtoco,
+                   TDateTime& pDtHrProcessamento, int pRequisicao);
   // pAplicacao empty: the upper-cased file name of the running program. Library errors raise.
   void VerificaVersao(const QString& pVersao, const QString& pAplicacao);
   QString RetornaCodPropriedadeVeiculoInventario(int pEmpresa, int pRevenda, const QString& Veiculo,
@@ -179,11 +190,21 @@ class TdmFuncoesGerais : public TComponent {
   // "[Erro 2647] ... Motivo [99] - [Chave de Acesso da Nota Fiscal Eletrônica inválida.]" and
   // refuses it; then the key's status at the authority through ConsultaSituacaoChaveAcesso.
   bool ValidaChaveAcesso(int pEmpresa, int pRevenda, const QString& pChaveAcesso);
-  // The status query of an access key at the tax authority (the NF-e services set it): true when
-  // the key is usable (status 100, 150 or 124), else the status and its description. Unset: the
-  // check stops after the check digit.
+  // The status query of an access key at the tax authority: true when the key is usable (status
+  // 100, 150 or 124), else the status and its description. LigaServicosNFe sets it to
+  // SituacaoChaveAcessoSefaz. Unset (a program without the NF-e services): the check stops after
+  // the check digit.
   std::function<bool(int pEmpresa, int pRevenda, const QString& Chave, QString& Status, QString& Descricao)>
       ConsultaSituacaoChaveAcesso;
+  // The key at the authority: the dealership's NF-e service must answer (VerificaServidoNFeQel,
+  // "NFe", issuing); the protocol query of the key's own state (GER_NFE_WEBSERVICE of the state
+  // coded in the key's first two digits, production or homologation by the environment) stands
+  // in for the application's address and state code during the query (ConsultaNfe), and they
+  // are put back afterwards, also after a failure. A state without a protocol-query address
+  // gives status "99" and a message naming the state code.
+  bool SituacaoChaveAcessoSefaz(int pEmpresa, int pRevenda, const QString& Chave, QString& Status, QString& Descricao);
+  // Connects the NF-e services to the server and sets ConsultaSituacaoChaveAcesso.
+  void LigaServicosNFe(const TServicosNFeFuncoesGerais& Servicos);
   QString fRetornaModeloNF(const QString& sPfSERIE_NOTA_FISCAL, const QString& sPfCOD_MODELO_NF_USOFISCAL,
                            const QString& sPfNFE_CHAVE_ACESSO, const QString& sPfNFSE_CHAVE_ACESSO,
                            const QString& sPfCFOP, double dPfTOT_servicos, const QString& sPfChamadoDe,

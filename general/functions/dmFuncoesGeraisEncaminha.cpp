@@ -52,3 +52,33 @@ double TdmFuncoesGerais::BuscaValorCompraVeicUsado(const QString& pEmpresa, cons
 QString TdmFuncoesGerais::EscreveLogSemData(const QString& sLcArquivo, const QString& sLcErro) {
   return FServidor->EscreveLogSemData(sLcArquivo, sLcErro);
 }
+
+void TdmFuncoesGerais::CarregaParamNfeRevenda(int pEmpresa, int pRevenda, const QString& pTipoNota) {
+  FServidor->CarregaParamNfeRevenda(pEmpresa, pRevenda, pTipoNota);
+}
+
+bool TdmFuncoesGerais::VerificaServidoNFeQel(int pEmpresa, int pRevenda, QString& PDescrStatusNFE, QString& PStatusNFE,
+                                             bool pEmissaoNfe, const QString& pTipoNota) {
+  return FServidor->VerificaServidoNFeQel(pEmpresa, pRevenda, PDescrStatusNFE, PStatusNFE, pEmissaoNfe, pTipoNota);
+}
+
+void TdmFuncoesGerais::CriaImprimeDanfe(int pEmpresa, int pRevenda, const QString& pChaveNFe, int& pTipoIntegracaoNFe,
+                                        QString& pLogotipo, QString& pMarcaDagua, bool PUtiliza4DecimaisPecas) {
+  FServidor->CriaImprimeDanfe(pEmpresa, pRevenda, pChaveNFe, pTipoIntegracaoNFe, pLogotipo, pMarcaDagua,
+                              PUtiliza4DecimaisPecas);
+}
+
+void TdmFuncoesGerais::ConsultaNfe(const QString& pChaveNFe, QString& pStatus, QString& pMotivo, QString& pProtoco,
+                                   TDateTime& pDtHrProcessamento, int pRequisicao) {
+  QString dataHora;
+  FServidor->ConsultaNfe(pChaveNFe, pStatus, pMotivo, pProtoco, dataHora, CallbackRelatorioErro(), pRequisicao);
+  pDtHrProcessamento = StrToDateTimeDef(dataHora.trimmed(), 0);
+}
+
+void TdmFuncoesGerais::LigaServicosNFe(const TServicosNFeFuncoesGerais& Servicos) {
+  FServidor->LigaServicosNFe(Servicos);
+  ConsultaSituacaoChaveAcesso = [this](int pEmpresa, int pRevenda, const QString& Chave, QString& Status,
+                                       QString& Descricao) {
+    return SituacaoChaveAcessoSefaz(pEmpresa, pRevenda, Chave, Status, Descricao);
+  };
+}

@@ -2,9 +2,13 @@
 // register of a document, and the ICMS exemption reason against the tax situation.
 #include <QSet>
 
+#include "core/Aplicacao.h"
+#include "core/dmConexao.h"
 #include "general/functions/dmFuncoesGerais.h"
+#include "platform/data/SQLConnection.h"
+#include "platform/data/SQLDataSet.h"
+#include "util/DigitoModulo11.h"
 #include "util/MensagemDlg.h"
-#include "util/Modulo11.h"
 
 namespace {
 
@@ -43,6 +47,61 @@ bool TdmFuncoesGerais::ValidaChaveAcesso(int pEmpresa, int pRevenda, const QStri
   QString status, descricao;
   if (ConsultaSituacaoChaveAcesso(pEmpresa, pRevenda, chave, status, descricao)) return true;
   ExibeMensagemDlg(kMsgChave.arg(status, descricao), mtWarning, mbOKOnly);
+  return false;
+}
+
+bool TdmFuncoesGerais::SituacaoChaveAcessoSefaz(int pEmpresa, int pRevenda, const QString& Chave, QString& Status,
+                                                QString& Descricao) {
+  // The dealership's NF-e service must answer.
+  QString descrServico, statusServico;
+  if (!VerificaServidoNFeQel(pEmpresa, pRevenda, descrServico, statusServico, true, QStringLiteral("NFe"))) {
+    Status = statusServico;
+    Descricao = descrServico;
+    return false;
+  }
+  // The protocol query of the key's own state.
+  TAplicacao& apl = *Aplicacao;
+  const int codigoUf = Chave.left(2).toInt();
+  TSQLDataSet ds;
+  ds.SetSQLConnection(dmConexao ? dmConexao->SQLConnection : nullptr);
+  ds.SetNoMetadata(true);
+  ds.SetCommandText(
+      QStringLiteral("SELECT W.PRO_NFECONSULTAPROTOCOLO, W.HOM_NFECONSULTAPROTOCOLO FROM GER_NFE_WEBSERVICE W "
+                     "JOIN GER_ESTADO E ON E.UF = W.WS_UF WHERE E.COD_UF = :COD_UF"));
+  ds.ParamByName(QStringLiteral("COD_UF")).SetAsInteger(codigoUf);
+  ds.Open();
+  const QString endereco = ds.Eof()
+                               ? QString()
+                               : ds.FieldByName(apl.NfeAmbiente() == 1 ? QStringLiteral("PRO_NFECONSULTAPROTOCOLO")
+                                                                       : QStringLiteral("HOM_NFECONSULTAPROTOCOLO"))
+                                     ->AsString()
+                                     .trimmed();
+  ds.Close();
+  if (endereco.isEmpty()) {
+    Status = QStringLiteral("99");
+    Descricao = QString::fromUtf8("Endereço de consulta de protocolo da NF-e não cadastrado para a UF de código %1.")
+                    .arg(Chave.left(2));
+    return false;
+  }
+  const QString enderecoAnterior = apl.WsNfeConsultaProtocolo();
+  const int ufAnterior = apl.NfeCodigoUf();
+  struct Restaura {
+    TAplicacao& A;
+    QString Endereco;
+    int Uf;
+    ~Restaura() {
+      A.SetWsNfeConsultaProtocolo(Endereco);
+      A.SetNfeCodigoUf(Uf);
+    }
+  } restaura{apl, enderecoAnterior, ufAnterior};
+  apl.SetWsNfeConsultaProtocolo(endereco);
+  apl.SetNfeCodigoUf(codigoUf);
+  QString status, motivo, protocolo;
+  TDateTime processamento = 0;
+  ConsultaNfe(Chave, status, motivo, protocolo, processamento, 0);
+  if (status == u"100" || status == u"150" || status == u"124") return true;
+  Status = status;
+  Descricao = motivo;
   return false;
 }
 

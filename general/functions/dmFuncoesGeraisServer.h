@@ -8,6 +8,7 @@
 // The sources are split by family: dmFuncoesGeraisServer.cpp (frame, library),
 // dmFuncoesGeraisServerConsultas.cpp (parameter and register lookups).
 #include <QString>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -27,6 +28,28 @@ struct ZbAplicacao;
 class EFuncoesGerais01 : public std::runtime_error {
  public:
   explicit EFuncoesGerais01(const QString& m) : std::runtime_error(m.toStdString()) {}
+};
+
+// The NF-e services the server publishes under their own names. They live in the NF-e library,
+// a layer above this one, which fills them in when the program connects it
+// (LigaNFeAsFuncoesGerais); the server reaches them through these calls only.
+struct TServicosNFeFuncoesGerais {
+  std::function<void(int pEmpresa, int pRevenda, const QString& pTipoNota)> CarregaParamNfeRevenda;
+  std::function<bool(int pEmpresa, int pRevenda, QString& PDescrStatusNFE, QString& PStatusNFE, bool pEmissaoNfe,
+                     const QString& pTipoNota)>
+      VerificaServidoNFeQel;
+  std::function<void(int pEmpresa, int pRevenda, const QString& pChaveNFe, int& pTipoIntegracaoNFe, QString& pLogotipo,
+                     QString& pMarcaDagua)>
+      CriaImprimeDanfe;
+  std::function<void(const QString& pChaveNFe, QString& pStatus, QString& pMotivo, QString& pProtoco,
+                     QString& pDtHrProcessamento)>
+      ConsultaNfe;
+};
+
+// Raised by an NF-e method of the server when the NF-e services are not connected.
+class EServicosNFeIndisponiveis : public std::runtime_error {
+ public:
+  explicit EServicosNFeIndisponiveis(const QString& m) : std::runtime_error(m.toStdString()) {}
 };
 
 class TdmFuncoesGeraisServer : public TComponent {
@@ -87,6 +110,23 @@ class TdmFuncoesGeraisServer : public TComponent {
   // Appends the line to the text file (created when missing), the file written whole; "NULL".
   QString EscreveLogSemData(const QString& sLcArquivo, const QString& sLcErro);
 
+  // ---- NF-e services (see TServicosNFeFuncoesGerais) ----
+  // Each raises EServicosNFeIndisponiveis while the services are not connected.
+  void LigaServicosNFe(TServicosNFeFuncoesGerais Servicos);
+  bool ServicosNFeLigados() const;
+  // Loads the NF-e settings of the company and dealership into the application object.
+  void CarregaParamNfeRevenda(int pEmpresa, int pRevenda, const QString& pTipoNota);
+  // Loads the settings and probes the service; true when it can be used.
+  bool VerificaServidoNFeQel(int pEmpresa, int pRevenda, QString& PDescrStatusNFE, QString& PStatusNFE,
+                             bool pEmissaoNfe, const QString& pTipoNota);
+  // The DANFE print context of the key: integration kind 0, logo and watermark file names.
+  void CriaImprimeDanfe(int pEmpresa, int pRevenda, const QString& pChaveNFe, int& pTipoIntegracaoNFe,
+                        QString& pLogotipo, QString& pMarcaDagua, bool PUtiliza4DecimaisPecas);
+  // The protocol of an access key at the authority; the processing date-time as text. The query
+  // reports its own failures in the status and reason (nothing goes through cbPfMensagem).
+  void ConsultaNfe(const QString& pChaveNFe, QString& pStatus, QString& pMotivo, QString& pProtoco,
+                   QString& pDtHrProcessamento, TDBXCallback* cbPfMensagem, int pRequisicao);
+
   int iPvIDSessao = 0;
 
   // ---- Components ----
@@ -105,6 +145,8 @@ class TdmFuncoesGeraisServer : public TComponent {
   std::unique_ptr<ZbAplicacao> FAplicacaoLib;
   QString FBancoDadosLib;
   bool FIniciada = false;
+  TServicosNFeFuncoesGerais FServicosNFe;
+  const TServicosNFeFuncoesGerais& ServicosNFe() const;
   std::mutex FMutexCertificados;
   std::thread FThreadCertificados;
 };

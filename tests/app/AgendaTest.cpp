@@ -7,6 +7,8 @@
 
 #include "controls/DatePicker.h"
 #include "controls/EditNumero.h"
+#include "finance/dmIntegracaoContabil.h"
+#include "finance/dmIntegracaoContabilServer.h"
 #include "general/dmGeral.h"
 #include "general/dmGeralBD.h"
 #include "general/functions/dmFuncoesGerais.h"
@@ -82,6 +84,11 @@ TEST_F(FuncoesGeraisShell, LoginRunsTheFourDecimalsAndVersionSteps) {
   ASSERT_NE(dmGeralBD, nullptr);
   EXPECT_TRUE(static_cast<bool>(dmGeralBD->GravaLogAlteracao));
   EXPECT_TRUE(static_cast<bool>(dmGeral->GravaLogNumerador));
+  // The NF-e services are connected to the general functions, and the accounting module is up.
+  EXPECT_TRUE(dmFuncoesGerais->Servidor()->ServicosNFeLigados());
+  EXPECT_TRUE(static_cast<bool>(dmFuncoesGerais->ConsultaSituacaoChaveAcesso));
+  ASSERT_NE(dmIntegracaoContabil, nullptr);
+  EXPECT_EQ(dmIntegracaoContabilServer, dmIntegracaoContabil->Servidor());
 }
 
 TEST_F(FuncoesGeraisShell, DatabaseNewerThanTheLibraryEndsTheStart) {

@@ -1,6 +1,6 @@
 // Validators, text routines and fiscal document rules.
 #include "tests/general_functions/FuncoesGeraisTeste.h"
-#include "util/Modulo11.h"
+#include "util/DigitoModulo11.h"
 
 using Regras = FuncoesGeraisTeste;
 

@@ -1,0 +1,69 @@
+#include "finance/dmIntegracaoContabil.h"
+
+#include "core/Aplicacao.h"
+#include "core/ClientBinding.h"
+#include "finance/dmIntegracaoContabilServer.h"
+#include "general/dmGeralCallback.h"
+#include "platform/data/ClientDataSet.h"
+#include "util/MensagemDlg.h"
+
+TdmIntegracaoContabil* dmIntegracaoContabil = nullptr;
+
+TdmIntegracaoContabil::TdmIntegracaoContabil(TComponent* AOwner) : TComponent(AOwner) {
+  SetName(QStringLiteral("dmIntegracaoContabil"));
+  if (!dmIntegracaoContabil) dmIntegracaoContabil = this;
+  auto cds = [this](const char* nome) {
+    auto* c = new TClientDataSet(this);
+    c->SetName(QLatin1String(nome));
+    return c;
+  };
+  cdsAuxiliar = cds("cdsAuxiliar");
+  cdsAtualizaSum = cds("cdsAtualizaSum");
+  cdsAuxiliar2 = cds("cdsAuxiliar2");
+  try {
+    DataModuleCreate(this);
+  } catch (...) {
+    if (dmIntegracaoContabil == this) dmIntegracaoContabil = nullptr;
+    throw;
+  }
+}
+
+TdmIntegracaoContabil::~TdmIntegracaoContabil() {
+  if (dmIntegracaoContabil == this) dmIntegracaoContabil = nullptr;
+}
+
+void TdmIntegracaoContabil::DataModuleCreate(TComponent* /*Sender*/) {
+  FServidor = new TdmIntegracaoContabilServer(this);
+  dmIntegracaoContabilServer = FServidor;
+  for (TClientDataSet* c : {cdsAuxiliar, cdsAtualizaSum, cdsAuxiliar2}) {
+    c->SetRemoteServer(nullptr);
+    BindClientDataSet(*c, *FServidor, false);
+    if (!c->BeforeOpen) c->BeforeOpen = [this](TDataSet& ds) { VinculaProviderBeforeOpen(ds); };
+  }
+  QString versao;
+  if (!FServidor->CriadmServer(versao)) {
+    const QString msg = QStringLiteral("Versão da DLL ZbIntegracaoContabil01.dll ") + versao +
+                        QStringLiteral(" incompatível com banco versão ") +
+                        (Aplicacao ? Aplicacao->VersaoBD() : QString());
+    ExibeMensagemDlg(msg, mtError, mbOKOnly);
+    throw EVersaoIntegracaoContabilIncompativel(msg);
+  }
+}
+
+void TdmIntegracaoContabil::VinculaProviderBeforeOpen(TDataSet& DataSet) {
+  if (auto* c = dynamic_cast<TClientDataSet*>(&DataSet)) {
+    c->SetProvider(nullptr);
+    BindClientDataSet(*c, *FServidor, false);
+  }
+}
+
+bool TdmIntegracaoContabil::IntegraContabilidade(const QString& Tipo, TSQLConnection* Conexao, int Usuario, int Empresa,
+                                                 int Revenda, int Operacao, int LctoInicial, double Documento,
+                                                 bool VlrLiquido, bool AbaterIss, bool AbaterPCC) {
+  return FServidor->IntegraContabilidade(Tipo, Conexao, Usuario, Empresa, Revenda, Operacao, CallbackRelatorioErro(),
+                                         LctoInicial, Documento, VlrLiquido, AbaterIss, AbaterPCC);
+}
+
+void TdmIntegracaoContabil::SetbPbContaCliente(bool pContaCliente) { FServidor->SetbPbContaCliente(pContaCliente); }
+
+void TdmIntegracaoContabil::SetiPbLctoOrigem(int pLctoOrigem) { FServidor->SetiPbLctoOrigem(pLctoOrigem); }

@@ -1,0 +1,46 @@
+#pragma once
+// The client half of the accounting integration. One instance per process
+// (dmIntegracaoContabil), created by the main window after the general functions: it creates
+// its server half TdmIntegracaoContabilServer (the shared dmIntegracaoContabilServer), binds its
+// client datasets to the server's providers by name and checks that the accounting library
+// accepts the database version (a refusal shows "Versão da DLL ZbIntegracaoContabil01.dll <v>
+// incompatível com banco versão <VersaoBD>" and raises EVersaoIntegracaoContabilIncompativel,
+// which ends the program's start).
+#include <QString>
+
+#include "platform/rtl/Component.h"
+#include "platform/rtl/SysUtils.h"
+
+class TClientDataSet;
+class TDataSet;
+class TSQLConnection;
+class TdmIntegracaoContabilServer;
+
+class EVersaoIntegracaoContabilIncompativel : public EAbort {
+ public:
+  explicit EVersaoIntegracaoContabilIncompativel(QString m) : EAbort(std::move(m)) {}
+};
+
+class TdmIntegracaoContabil : public TComponent {
+ public:
+  explicit TdmIntegracaoContabil(TComponent* AOwner = nullptr);
+  ~TdmIntegracaoContabil() override;
+
+  void DataModuleCreate(TComponent* Sender);
+  TdmIntegracaoContabilServer* Servidor() const { return FServidor; }
+
+  // Forwards with the general client module's message callback.
+  bool IntegraContabilidade(const QString& Tipo, TSQLConnection* Conexao, int Usuario, int Empresa, int Revenda,
+                            int Operacao, int LctoInicial, double Documento, bool VlrLiquido, bool AbaterIss,
+                            bool AbaterPCC);
+  void SetbPbContaCliente(bool pContaCliente);
+  void SetiPbLctoOrigem(int pLctoOrigem);
+
+  TClientDataSet *cdsAuxiliar, *cdsAtualizaSum, *cdsAuxiliar2;
+
+ private:
+  void VinculaProviderBeforeOpen(TDataSet& DataSet);
+  TdmIntegracaoContabilServer* FServidor = nullptr;
+};
+
+extern TdmIntegracaoContabil* dmIntegracaoContabil;

@@ -1,0 +1,176 @@
+#include "finance/dmIntegracaoContabilServer.h"
+
+#include <QLoggingCategory>
+
+#include "core/Aplicacao.h"
+#include "core/RegraAberturaPadrao.h"
+#include "core/dmConexao.h"
+#include "platform/data/DataSetProvider.h"
+#include "platform/data/SQLConnection.h"
+#include "platform/data/SQLDataSet.h"
+#include "platform/libs/ZbIntegracaoContabil01/ZbIntegracaoContabil01.h"
+#include "platform/rtl/DBXCallback.h"
+#include "util/AdaptaSQLBanco.h"
+#include "util/MessageCallback.h"
+
+Q_LOGGING_CATEGORY(lcIntegracaoContabil, "quarn.finance.contabil")
+
+TdmIntegracaoContabilServer* dmIntegracaoContabilServer = nullptr;
+
+namespace {
+
+// Session key of the server session: 0 while the modules run in the program's own process.
+int ChaveSessao() { return 0; }
+
+const char16_t* U16(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
+
+QString DeU16(const char16_t* t) { return t ? QString::fromUtf16(t) : QString(); }
+
+bool ExecutaCallback(void* contexto, const char16_t* mensagem) {
+  auto* cb = static_cast<TDBXCallback*>(contexto);
+  if (!cb) return false;
+  return RespostaPermiteContinuar(cb->Execute(TJSONValue(DeU16(mensagem))));
+}
+
+TSQLConnection* ConexaoPrincipal() { return dmConexao ? dmConexao->SQLConnection : nullptr; }
+
+QString NomeConexao(TSQLConnection* c) { return c ? c->QtConnectionName() : QString(); }
+
+}  // namespace
+
+TdmIntegracaoContabilServer::TdmIntegracaoContabilServer(TComponent* AOwner) : TComponent(AOwner) {
+  SetName(QStringLiteral("dmIntegracaoContabilServer"));
+  if (!dmIntegracaoContabilServer) dmIntegracaoContabilServer = this;
+  FAplicacaoLib = std::make_unique<ZbAplicacao>();
+  auto sds = [this](const char* nome) {
+    auto* ds = new TSQLDataSet(this);
+    ds->SetName(QLatin1String(nome));
+    return ds;
+  };
+  auto dsp = [this](const char* nome, TSQLDataSet* ds) {
+    auto* p = new TDataSetProvider(this);
+    p->SetName(QLatin1String(nome));
+    p->SetDataSet(ds);
+    p->SetOptions(poAllowCommandText);
+    return p;
+  };
+  sdsAuxiliar = sds("sdsAuxiliar");
+  dspAuxiliar = dsp("dspAuxiliar", sdsAuxiliar);
+  sdsAtualizaSum = sds("sdsAtualizaSum");
+  dspAtualizaSum = dsp("dspAtualizaSum", sdsAtualizaSum);
+  sdsAuxiliar2 = sds("sdsAuxiliar2");
+  dspAuxiliar2 = dsp("dspAuxiliar2", sdsAuxiliar2);
+  DataModuleCreate(this);
+}
+
+TdmIntegracaoContabilServer::~TdmIntegracaoContabilServer() {
+  DSServerModuleDestroy(this);
+  if (dmIntegracaoContabilServer == this) dmIntegracaoContabilServer = nullptr;
+}
+
+void TdmIntegracaoContabilServer::DataModuleCreate(TComponent* /*Sender*/) {
+  FRegra =
+      std::make_unique<TRegraAberturaPadrao>(ConfiguracaoRegraAbertura(QStringLiteral("TdmIntegracaoContabilServer")));
+  TSQLConnection* con = ConexaoPrincipal();
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* ds = dynamic_cast<TSQLDataSet*>(Components(i));
+    if (!ds) continue;
+    FRegra->VinculaDataSet(*ds);
+    ds->SetNoMetadata(true);
+    ds->SetSQLConnection(con);
+    const QString cmd = ds->CommandText();
+    if (!cmd.isEmpty() && cmd.contains(QLatin1Char(':')))
+      ds->SetCommandText(AdaptaSQLBanco(cmd, Aplicacao ? Aplicacao->BancoDados() : QString(),
+                                        Aplicacao ? Aplicacao->Revenda() : 1, true));
+  }
+}
+
+void TdmIntegracaoContabilServer::sdsPadraoBeforeOpen(TDataSet& DataSet) {
+  if (FRegra) FRegra->sdsPadraoBeforeOpen(DataSet);
+}
+
+void TdmIntegracaoContabilServer::DSServerModuleDestroy(TComponent* /*Sender*/) {
+  if (FIniciada) DLL_FinalizaIntegracaoContabil01(iPvIDSessao);
+  FIniciada = false;
+}
+
+void TdmIntegracaoContabilServer::Atualiza(TSQLConnection* Conexao) {
+  FBancoDadosLib = Aplicacao ? Aplicacao->BancoDados() : QString();
+  ZbAplicacao& a = *FAplicacaoLib;
+  a.Empresa = Aplicacao ? Aplicacao->Empresa() : 0;
+  a.Revenda = Aplicacao ? Aplicacao->Revenda() : 0;
+  a.Usuario = Aplicacao ? Aplicacao->Usuario() : 0;
+  a.BancoDados = U16(FBancoDadosLib);
+  a.QtdHorasDifServidor = Aplicacao ? Aplicacao->QtdHorasDifServidor() : 0;
+  a.DataProcessamento = Aplicacao ? Aplicacao->DataProcessamento() : 0;
+  a.NfeAmbiente = Aplicacao ? Aplicacao->NfeAmbiente() : 0;
+  const QString nome = NomeConexao(Conexao);
+  DLL_AtualizaTAplicacaoIntegracaoContabil01(FAplicacaoLib.get(), U16(nome), ChaveSessao());
+}
+
+bool TdmIntegracaoContabilServer::CriadmServer(QString& pVersaoDll) {
+  iPvIDSessao = ChaveSessao();
+  const QString versaoBD = Aplicacao ? Aplicacao->VersaoBD() : QString();
+  const QString nome = NomeConexao(ConexaoPrincipal());
+  const bool ok = DLL_InicializaIntegracaoContabil01(U16(nome), U16(versaoBD), iPvIDSessao);
+  const char16_t* v = nullptr;
+  DLL_VersaoIntegracaoContabil01(&v);
+  pVersaoDll = DeU16(v);
+  FIniciada = true;
+  if (!ok) qCWarning(lcIntegracaoContabil) << "accounting library refused database version" << versaoBD;
+  return ok;
+}
+
+void TdmIntegracaoContabilServer::FinalizaIntegracaoContabil01() {}
+
+void TdmIntegracaoContabilServer::FechaSds(const QString& pNomeSds) {
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (auto* ds = dynamic_cast<TSQLDataSet*>(Components(i)); ds && ds->Name() == pNomeSds) ds->Close();
+}
+
+bool TdmIntegracaoContabilServer::IntegraContabilidade(const QString& Tipo, TSQLConnection* Conexao, int Usuario,
+                                                       int Empresa, int Revenda, int Operacao,
+                                                       TDBXCallback* cbPfMensagem, int LctoInicial, double Documento,
+                                                       bool VlrLiquido, bool AbaterIss, bool AbaterPCC) {
+  Atualiza(Conexao);
+  // The posting's rows go in together: on the caller's transaction when it holds one, else in
+  // one of their own.
+  const bool propria = Conexao && Conexao->Connected() && !Conexao->InTransaction();
+  if (propria) Conexao->StartTransaction();
+  ZbCallback cb{cbPfMensagem, &ExecutaCallback};
+  bool ok = false;
+  try {
+    ok = DLL_IntegraContabilidade(U16(Tipo), U16(NomeConexao(Conexao)), Usuario, Empresa, Revenda, Operacao,
+                                  cbPfMensagem ? &cb : nullptr, LctoInicial, Documento, VlrLiquido, AbaterIss,
+                                  AbaterPCC, ChaveSessao());
+  } catch (...) {
+    if (propria && Conexao->InTransaction()) Conexao->Rollback();
+    throw;
+  }
+  if (propria) {
+    if (ok)
+      Conexao->Commit();
+    else
+      Conexao->Rollback();
+  }
+  if (!ok)
+    qCWarning(lcIntegracaoContabil) << "accounting" << Tipo << "of operation" << Operacao << "refused:" << UltimoErro();
+  return ok;
+}
+
+void TdmIntegracaoContabilServer::SetbPbContaCliente(bool pContaCliente) {
+  Atualiza(ConexaoPrincipal());
+  DLL_SetbPbContaCliente(pContaCliente, ChaveSessao());
+}
+
+void TdmIntegracaoContabilServer::SetiPbLctoOrigem(int pLctoOrigem) {
+  Atualiza(ConexaoPrincipal());
+  DLL_SetiPbLctoOrigem(pLctoOrigem, ChaveSessao());
+}
+
+int TdmIntegracaoContabilServer::GetiPbLctoOrigem() {
+  Atualiza(ConexaoPrincipal());
+  return DLL_GetiPbLctoOrigem(ChaveSessao());
+}
+
+QString TdmIntegracaoContabilServer::UltimoErro() const { return DeU16(DLL_UltimoErroIntegracaoContabil01()); }

@@ -1,0 +1,201 @@
+#include "platform/libs/ZbIntegracaoContabil01/ZbIntegracaoContabil01.h"
+
+#include <QDate>
+#include <atomic>
+
+#include "platform/libs/ZbGeral01/ZbComum.h"
+
+namespace {
+
+bool LeVersao(const QString& texto, double& n) {
+  QString v = texto.trimmed();
+  v.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  n = v.toDouble(&ok);
+  return ok;
+}
+
+std::atomic<bool> gContaCliente{false};
+std::atomic<int32_t> gLctoOrigem{0};
+
+// The events a note is posted by and the header column that carries each one's value. The
+// column names are this table's own, never a caller's.
+struct Evento {
+  const char* Nome;
+  const char* Coluna;
+};
+constexpr Evento kEventos[] = {{"NOTA", "TOT_NOTA_FISCAL"}, {"MERCADORIA", "TOT_MERCADORIA"},
+                               {"ICMS", "VAL_ICMS"},        {"ICMS_RETIDO", "VAL_ICMS_RETIDO"},
+                               {"PIS", "VAL_PIS"},          {"COFINS", "VAL_COFINS"}};
+
+QString ColunaDoEvento(const QString& evento) {
+  for (const Evento& e : kEventos)
+    if (evento == QLatin1String(e.Nome)) return QLatin1String(e.Coluna);
+  return {};
+}
+
+void Avisa(const ZbCallback* cb, const QString& texto) {
+  if (cb && cb->Execute) {
+    const QString m = QStringLiteral("mtError#$#") + texto;
+    cb->Execute(cb->Contexto, reinterpret_cast<const char16_t*>(m.utf16()));
+  }
+}
+
+void Contabiliza(const QSqlDatabase& db, int usuario, int empresa, int revenda, int operacao) {
+  QSqlQuery capa = ZbExecuta(
+      db,
+      QStringLiteral("select NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, DTA_ENTRADA_SAIDA from FAT_MOVIMENTO_CAPA "
+                     "where EMPRESA = ? and REVENDA = ? and OPERACAO = ?"),
+      {empresa, revenda, operacao});
+  if (!capa.next())
+    throw ZbFalha(QStringLiteral("Nota fiscal da operação %1 não encontrada na revenda %2/%3 para contabilizar.")
+                      .arg(operacao)
+                      .arg(empresa)
+                      .arg(revenda));
+  const QVariant numero = capa.value(0);
+  const QString serie = capa.value(1).toString().trimmed();
+  QDate data = capa.value(2).toDate();
+  if (capa.next())
+    throw ZbFalha(QStringLiteral("A operação %1 tem mais de uma nota fiscal na revenda %2/%3.")
+                      .arg(operacao)
+                      .arg(empresa)
+                      .arg(revenda));
+  if (!data.isValid() && ZbSessao().DataProcessamento > 0)
+    data = QDate(1899, 12, 30).addDays(static_cast<qint64>(ZbSessao().DataProcessamento));
+  if (!data.isValid()) data = QDate::currentDate();
+
+  const QVariant ativos =
+      ZbEscalar(db,
+                QStringLiteral("select count(*) from CTB_LANCAMENTO_INTEGRACAO where EMPRESA = ? "
+                               "and REVENDA = ? and OPERACAO = ? and TIPO = 'A' and ESTORNADO = 'N'"),
+                {empresa, revenda, operacao});
+  if (ativos.toInt() > 0) throw ZbFalha(QStringLiteral("A operação %1 já está contabilizada.").arg(operacao));
+
+  // The dealership's accounts, else the company's defaults (dealership 0).
+  int revendaContas = revenda;
+  if (ZbEscalar(db, QStringLiteral("select count(*) from CTB_CONTA_INTEGRACAO where EMPRESA = ? and REVENDA = ?"),
+                {empresa, revenda})
+          .toInt() == 0)
+    revendaContas = 0;
+  QSqlQuery contas = ZbExecuta(db,
+                               QStringLiteral("select EVENTO, CONTA_DEBITO, CONTA_CREDITO from CTB_CONTA_INTEGRACAO "
+                                              "where EMPRESA = ? and REVENDA = ? order by EVENTO"),
+                               {empresa, revendaContas});
+  struct Conta {
+    QString Evento, Coluna, Debito, Credito;
+  };
+  QList<Conta> lista;
+  while (contas.next()) {
+    const QString evento = contas.value(0).toString().trimmed().toUpper();
+    const QString coluna = ColunaDoEvento(evento);
+    if (coluna.isEmpty())
+      throw ZbFalha(QStringLiteral("Evento contábil [%1] desconhecido nas contas de integração da revenda %2/%3.")
+                        .arg(evento)
+                        .arg(empresa)
+                        .arg(revendaContas));
+    lista.append({evento, coluna, contas.value(1).toString().trimmed(), contas.value(2).toString().trimmed()});
+  }
+  if (lista.isEmpty())
+    throw ZbFalha(QStringLiteral("Contas contábeis de integração não cadastradas para a revenda %1/%2.")
+                      .arg(empresa)
+                      .arg(revenda));
+
+  const QString historico = QStringLiteral("NF %1/%2 operação %3").arg(numero.toString(), serie).arg(operacao);
+  const QVariant origem = gLctoOrigem > 0 ? QVariant(gLctoOrigem.load()) : QVariant(QMetaType::fromType<int>());
+  int linhas = 0;
+  for (const Conta& c : lista) {
+    for (const auto& [natureza, conta] : {std::pair{QStringLiteral("D"), c.Debito}, {QStringLiteral("C"), c.Credito}}) {
+      // The value is copied inside the database, exact to the cent.
+      QSqlQuery ins = ZbExecuta(
+          db,
+          QStringLiteral("insert into CTB_LANCAMENTO_INTEGRACAO (LANCAMENTO, EMPRESA, REVENDA, OPERACAO, TIPO, EVENTO, "
+                         "CONTA, NATUREZA, VALOR, DTA_LANCAMENTO, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, HISTORICO, "
+                         "USUARIO, LCTO_ORIGEM) select next value for GEN_CTB_LANCAMENTO, EMPRESA, REVENDA, OPERACAO, "
+                         "'A', ?, ?, ?, %1, ?, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, ?, ?, ? from FAT_MOVIMENTO_CAPA "
+                         "where EMPRESA = ? and REVENDA = ? and OPERACAO = ? and %1 > 0")
+              .arg(c.Coluna),
+          {c.Evento, conta, natureza, data, historico, usuario, origem, empresa, revenda, operacao});
+      linhas += ins.numRowsAffected() > 0 ? ins.numRowsAffected() : 0;
+    }
+  }
+  if (linhas == 0)
+    throw ZbFalha(QStringLiteral("A nota fiscal da operação %1 não tem valor a contabilizar.").arg(operacao));
+}
+
+void Estorna(const QSqlDatabase& db, int usuario, int empresa, int revenda, int operacao, int nota) {
+  QString filtro = QStringLiteral("EMPRESA = ? and REVENDA = ? and OPERACAO = ? and TIPO = 'A' and ESTORNADO = 'N'");
+  QVariantList valores{empresa, revenda, operacao};
+  if (nota > 0) {
+    filtro += QStringLiteral(" and NUMERO_NOTA_FISCAL = ?");
+    valores << nota;
+  }
+  QVariantList insercao{usuario};
+  insercao += valores;
+  QSqlQuery ins = ZbExecuta(
+      db,
+      QStringLiteral(
+          "insert into CTB_LANCAMENTO_INTEGRACAO (LANCAMENTO, EMPRESA, REVENDA, OPERACAO, TIPO, EVENTO, CONTA, "
+          "NATUREZA, VALOR, DTA_LANCAMENTO, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, HISTORICO, USUARIO, "
+          "LCTO_ORIGEM, LANCAMENTO_ESTORNADO) select next value for GEN_CTB_LANCAMENTO, EMPRESA, REVENDA, "
+          "OPERACAO, 'C', EVENTO, CONTA, case NATUREZA when 'D' then 'C' else 'D' end, VALOR, CURRENT_DATE, "
+          "NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, 'Estorno ' || coalesce(HISTORICO, ''), ?, LCTO_ORIGEM, "
+          "LANCAMENTO from CTB_LANCAMENTO_INTEGRACAO where ") +
+          filtro,
+      insercao);
+  if (ins.numRowsAffected() <= 0)
+    throw ZbFalha(QStringLiteral("A operação %1 não tem lançamentos contábeis a estornar.").arg(operacao));
+  ZbExecuta(db, QStringLiteral("update CTB_LANCAMENTO_INTEGRACAO set ESTORNADO = 'S' where ") + filtro, valores);
+}
+
+}  // namespace
+
+extern "C" {
+
+bool DLL_InicializaIntegracaoContabil01(const char16_t* /*Conexao*/, const char16_t* VersaoBD,
+                                        int32_t /*ChaveSessao*/) {
+  double n = 0;
+  if (!LeVersao(ZbTexto(VersaoBD), n)) return false;
+  return n >= ZBINTEGRACAOCONTABIL01_VERSAO_BD_MINIMA - 1e-9 && n <= ZBINTEGRACAOCONTABIL01_VERSAO_BD_MAXIMA + 1e-9;
+}
+
+void DLL_VersaoIntegracaoContabil01(const char16_t** Versao) {
+  if (Versao) *Versao = ZbDevolveTexto(QStringLiteral(ZBINTEGRACAOCONTABIL01_VERSAO));
+}
+
+void DLL_AtualizaTAplicacaoIntegracaoContabil01(const ZbAplicacao* Aplicacao, const char16_t* Conexao,
+                                                int32_t ChaveSessao) {
+  ZbAtualizaContexto(Aplicacao, Conexao, ChaveSessao);
+}
+
+void DLL_FinalizaIntegracaoContabil01(int32_t /*ChaveSessao*/) { ZbSessao() = ZbContexto(); }
+
+const char16_t* DLL_UltimoErroIntegracaoContabil01(void) { return ZbDevolveTexto(ZbErro()); }
+
+bool DLL_IntegraContabilidade(const char16_t* Tipo, const char16_t* Conexao, int32_t Usuario, int32_t Empresa,
+                              int32_t Revenda, int32_t Operacao, const ZbCallback* cbPfMensagem, int32_t LctoInicial,
+                              double /*Documento*/, bool /*VlrLiquido*/, bool /*AbaterIss*/, bool /*AbaterPCC*/,
+                              int32_t /*ChaveSessao*/) {
+  const bool ok = ZbChamada<bool>(false, [&] {
+    // The connection of the call, else the one of the last refresh.
+    const QString nome = ZbTexto(Conexao);
+    const QSqlDatabase db = nome.isEmpty() ? ZbConexaoSessao() : ZbConexao(nome);
+    const QString tipo = ZbTexto(Tipo).trimmed().toUpper();
+    if (tipo == u"A")
+      Contabiliza(db, Usuario, Empresa, Revenda, Operacao);
+    else if (tipo == u"C")
+      Estorna(db, Usuario, Empresa, Revenda, Operacao, LctoInicial);
+    else
+      throw ZbFalha(QStringLiteral("Tipo de integração contábil [%1] não disponível.").arg(ZbTexto(Tipo)));
+    return true;
+  });
+  if (!ok) Avisa(cbPfMensagem, ZbErro());
+  return ok;
+}
+
+void DLL_SetbPbContaCliente(bool pContaCliente, int32_t /*ChaveSessao*/) { gContaCliente = pContaCliente; }
+
+void DLL_SetiPbLctoOrigem(int32_t pLctoOrigem, int32_t /*ChaveSessao*/) { gLctoOrigem = pLctoOrigem; }
+
+int32_t DLL_GetiPbLctoOrigem(int32_t /*ChaveSessao*/) { return gLctoOrigem; }
+
+}  // extern "C"

@@ -1,0 +1,67 @@
+#pragma once
+/*
+ * libZbIntegracaoContabil01.so: the accounting postings of notes behind the fixed DLL_ call
+ * interface (C types of platform/libs/ZbGeral01/ZbTipos.h: texts UTF-16, the connection as the
+ * name of the program's open Qt connection, the message callback as ZbCallback). Every call
+ * takes the session key last (0 in this program).
+ *
+ * Versions: the library is built for database versions ZBINTEGRACAOCONTABIL01_VERSAO_BD_MINIMA
+ * up to ZBINTEGRACAOCONTABIL01_VERSAO_BD_MAXIMA (GER_DBVERSAO.VERSAO read as a number, "." or ","
+ * as decimal mark). DLL_InicializaIntegracaoContabil01 refuses (false) an empty or non-numeric
+ * version, an older one, and a database newer than the library.
+ *
+ * DLL_IntegraContabilidade works on the connection it is given, inside the transaction the caller
+ * holds there: it writes nothing of its own outside it, so the caller's rollback takes the
+ * posting with it.
+ *  - Tipo "A" posts the note of the operation (FAT_MOVIMENTO_CAPA of Empresa, Revenda, Operacao):
+ *    for each event of CTB_CONTA_INTEGRACAO of the dealership (or, without rows of its own, of
+ *    dealership 0 of the company) whose value on the note is above zero, one debit and one credit
+ *    row in CTB_LANCAMENTO_INTEGRACAO (events: NOTA = TOT_NOTA_FISCAL, MERCADORIA =
+ *    TOT_MERCADORIA, ICMS = VAL_ICMS, ICMS_RETIDO = VAL_ICMS_RETIDO, PIS = VAL_PIS, COFINS =
+ *    VAL_COFINS). Dated with the note's DTA_ENTRADA_SAIDA (else the session's processing date),
+ *    history "NF <number>/<series> operação <operation>". An operation with postings not yet
+ *    reversed is refused (no double posting); so is a note without a value to post.
+ *  - Tipo "C" reverses the postings of the operation not yet reversed (only those of note number
+ *    LctoInicial when it is above zero): one row of the opposite nature per posting row, that
+ *    row marked ESTORNADO "S". Nothing to reverse is refused.
+ *  - Any other Tipo is refused.
+ * A refusal returns false, sends "mtError#$#<text>" through the callback and keeps the text for
+ * DLL_UltimoErroIntegracaoContabil01.
+ *
+ * DLL_SetbPbContaCliente / DLL_SetiPbLctoOrigem / DLL_GetiPbLctoOrigem keep two settings between
+ * calls (the customer-account switch and the origin entry number); postings carry the origin
+ * entry number in LCTO_ORIGEM when it is above zero.
+ */
+#include "platform/libs/ZbGeral01/ZbTipos.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ZBINTEGRACAOCONTABIL01_API __attribute__((visibility("default")))
+#define ZBINTEGRACAOCONTABIL01_VERSAO "24.12.0"
+#define ZBINTEGRACAOCONTABIL01_VERSAO_BD_MINIMA 1.0
+#define ZBINTEGRACAOCONTABIL01_VERSAO_BD_MAXIMA 24.12
+
+ZBINTEGRACAOCONTABIL01_API bool DLL_InicializaIntegracaoContabil01(const char16_t* Conexao, const char16_t* VersaoBD,
+                                                                   int32_t ChaveSessao);
+ZBINTEGRACAOCONTABIL01_API void DLL_VersaoIntegracaoContabil01(const char16_t** Versao);
+ZBINTEGRACAOCONTABIL01_API void DLL_AtualizaTAplicacaoIntegracaoContabil01(const ZbAplicacao* Aplicacao,
+                                                                           const char16_t* Conexao,
+                                                                           int32_t ChaveSessao);
+ZBINTEGRACAOCONTABIL01_API void DLL_FinalizaIntegracaoContabil01(int32_t ChaveSessao);
+ZBINTEGRACAOCONTABIL01_API const char16_t* DLL_UltimoErroIntegracaoContabil01(void);
+
+ZBINTEGRACAOCONTABIL01_API bool DLL_IntegraContabilidade(const char16_t* Tipo, const char16_t* Conexao, int32_t Usuario,
+                                                         int32_t Empresa, int32_t Revenda, int32_t Operacao,
+                                                         const ZbCallback* cbPfMensagem, int32_t LctoInicial,
+                                                         double Documento, bool VlrLiquido, bool AbaterIss,
+                                                         bool AbaterPCC, int32_t ChaveSessao);
+
+ZBINTEGRACAOCONTABIL01_API void DLL_SetbPbContaCliente(bool pContaCliente, int32_t ChaveSessao);
+ZBINTEGRACAOCONTABIL01_API void DLL_SetiPbLctoOrigem(int32_t pLctoOrigem, int32_t ChaveSessao);
+ZBINTEGRACAOCONTABIL01_API int32_t DLL_GetiPbLctoOrigem(int32_t ChaveSessao);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,164 @@
+// The accounting integration on embedded Firebird: the posting of a note on the caller's
+// transaction, its reversal, and the library's version check.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "finance/dmIntegracaoContabil.h"
+#include "finance/dmIntegracaoContabilServer.h"
+#include "tests/general/GeralClienteTeste.h"
+
+namespace {
+
+constexpr int kOperacao = 555;
+
+class IntegracaoContabilTest : public GeralClienteTeste {
+ protected:
+  void SetUp() override {
+    GeralClienteTeste::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    db->Exec(
+        "INSERT INTO FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+        "CONTADOR, OPERACAO, DTA_ENTRADA_SAIDA, TOT_NOTA_FISCAL, TOT_MERCADORIA, VAL_ICMS, VAL_PIS) VALUES "
+        "(1, 2, 123, '1', 'S', 1, ?, '2026-12-01', 1000.00, 1000.00, 82.31, 0)",
+        {kOperacao});
+    // The company's default accounts; PIS has no value on the note and is not posted.
+    db->Exec("INSERT INTO CTB_CONTA_INTEGRACAO VALUES (1, 0, 'ICMS', '1.1.05.001', '1.1.04.001')");
+    db->Exec("INSERT INTO CTB_CONTA_INTEGRACAO VALUES (1, 0, 'NOTA', '1.1.04.001', '3.1.01.001')");
+    db->Exec("INSERT INTO CTB_CONTA_INTEGRACAO VALUES (1, 0, 'PIS', '1.1.05.002', '2.1.03.001')");
+    contabil = std::make_unique<TdmIntegracaoContabil>();
+    ASSERT_EQ(dmIntegracaoContabil, contabil.get());
+    dialogos->Clear();
+  }
+  void TearDown() override {
+    contabil.reset();
+    GeralClienteTeste::TearDown();
+  }
+
+  bool Integra(const QString& Tipo, int LctoInicial = 0) {
+    return contabil->IntegraContabilidade(Tipo, con->SQLConnection, 7, 1, 2, kOperacao, LctoInicial, 0, false, false,
+                                          false);
+  }
+  // Rows seen by another connection (committed ones only).
+  int Linhas(const QString& Filtro = "1 = 1") { return db->Count("CTB_LANCAMENTO_INTEGRACAO", Filtro); }
+
+  std::unique_ptr<TdmIntegracaoContabil> contabil;
+};
+
+TEST_F(IntegracaoContabilTest, PostingIsWrittenOnTheCallersTransactionAndRolledBackWithIt) {
+  con->SQLConnection->StartTransaction();
+  ASSERT_TRUE(Integra("A")) << contabil->Servidor()->UltimoErro().toStdString();
+  EXPECT_TRUE(con->SQLConnection->InTransaction()) << "the caller's transaction stays the caller's";
+  EXPECT_EQ(con->ExecutaSQLInteger("select count(*) from CTB_LANCAMENTO_INTEGRACAO"), 4) << "seen inside it";
+  EXPECT_EQ(Linhas(), 0) << "nothing committed yet";
+  con->SQLConnection->Rollback();
+  EXPECT_EQ(Linhas(), 0);
+
+  con->SQLConnection->StartTransaction();
+  ASSERT_TRUE(Integra("A"));
+  con->SQLConnection->Commit();
+  EXPECT_EQ(Linhas(), 4);
+  EXPECT_EQ(Linhas("EVENTO = 'ICMS' and VALOR = 82.31 and NATUREZA = 'D' and CONTA = '1.1.05.001'"), 1);
+  EXPECT_EQ(Linhas("EVENTO = 'ICMS' and VALOR = 82.31 and NATUREZA = 'C' and CONTA = '1.1.04.001'"), 1);
+  EXPECT_EQ(Linhas("EVENTO = 'NOTA' and VALOR = 1000.00"), 2);
+  EXPECT_EQ(Linhas("EVENTO = 'PIS'"), 0);
+  EXPECT_EQ(Linhas("TIPO = 'A' and USUARIO = 7 and NUMERO_NOTA_FISCAL = 123 and DTA_LANCAMENTO = '2026-12-01' and "
+                   "HISTORICO = 'NF 123/1 operação 555'"),
+            4);
+  EXPECT_EQ(db->Scalar("select sum(case NATUREZA when 'D' then VALOR else -VALOR end) from CTB_LANCAMENTO_INTEGRACAO")
+                .toDouble(),
+            0.0);
+
+  // A second posting of the same operation is refused, through the message callback.
+  EXPECT_FALSE(Integra("A"));
+  EXPECT_TRUE(dialogos->Texts().join("|").contains(QString::fromUtf8("já está contabilizada")))
+      << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(Linhas(), 4);
+  EXPECT_FALSE(con->SQLConnection->InTransaction()) << "its own transaction was rolled back";
+}
+
+TEST_F(IntegracaoContabilTest, ReversalAddsTheOppositeRowsOnce) {
+  ASSERT_TRUE(Integra("A"));
+  EXPECT_EQ(Linhas(), 4) << "without a transaction of the caller's the posting commits as one";
+  ASSERT_TRUE(Integra("C", 123)) << contabil->Servidor()->UltimoErro().toStdString();
+  EXPECT_EQ(Linhas("TIPO = 'C'"), 4);
+  EXPECT_EQ(Linhas("TIPO = 'A' and ESTORNADO = 'S'"), 4);
+  EXPECT_EQ(db->Count("CTB_LANCAMENTO_INTEGRACAO C join CTB_LANCAMENTO_INTEGRACAO A on A.LANCAMENTO = "
+                      "C.LANCAMENTO_ESTORNADO",
+                      "C.TIPO = 'C' and A.VALOR = C.VALOR and A.CONTA = C.CONTA and A.NATUREZA <> C.NATUREZA"),
+            4);
+  EXPECT_EQ(db->Scalar("select count(*) from (select CONTA, sum(case NATUREZA when 'D' then VALOR else -VALOR end) S "
+                       "from CTB_LANCAMENTO_INTEGRACAO group by CONTA) where S <> 0")
+                .toInt(),
+            0)
+      << "every account back to zero";
+  EXPECT_FALSE(Integra("C"));
+  EXPECT_EQ(Linhas(), 8);
+  // Reversed, the note can be posted again; another note number reverses nothing.
+  ASSERT_TRUE(Integra("A"));
+  EXPECT_FALSE(Integra("C", 999));
+  EXPECT_EQ(Linhas("TIPO = 'A' and ESTORNADO = 'N'"), 4);
+}
+
+TEST_F(IntegracaoContabilTest, RefusalsWriteNothing) {
+  const struct {
+    const char* Preparo;
+    const char* Tipo;
+    const char* Texto;
+  } casos[] = {
+      {"DELETE FROM CTB_CONTA_INTEGRACAO", "A", "Contas contábeis de integração não cadastradas"},
+      {"UPDATE FAT_MOVIMENTO_CAPA SET TOT_NOTA_FISCAL = 0, VAL_ICMS = 0", "A", "não tem valor a contabilizar"},
+      {"UPDATE FAT_MOVIMENTO_CAPA SET OPERACAO = 1", "A", "não encontrada"},
+      {"UPDATE CTB_CONTA_INTEGRACAO SET EVENTO = 'FRETE' WHERE EVENTO = 'PIS'", "A", "Evento contábil [FRETE]"},
+      {nullptr, "X", "Tipo de integração contábil [X] não disponível."},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Texto);
+    db->Exec("DELETE FROM CTB_LANCAMENTO_INTEGRACAO");
+    if (c.Preparo) db->Exec(QString::fromUtf8(c.Preparo));
+    dialogos->Clear();
+    con->SQLConnection->StartTransaction();
+    EXPECT_FALSE(Integra(c.Tipo));
+    EXPECT_TRUE(contabil->Servidor()->UltimoErro().contains(QString::fromUtf8(c.Texto)))
+        << contabil->Servidor()->UltimoErro().toStdString();
+    EXPECT_EQ(con->ExecutaSQLInteger("select count(*) from CTB_LANCAMENTO_INTEGRACAO"), 0);
+    con->SQLConnection->Rollback();
+    EXPECT_GE(dialogos->CallCount(), 1) << "the refusal reaches the user";
+    // Back to the seeded state.
+    db->Exec("DELETE FROM CTB_CONTA_INTEGRACAO");
+    db->Exec("INSERT INTO CTB_CONTA_INTEGRACAO VALUES (1, 0, 'ICMS', '1.1.05.001', '1.1.04.001')");
+    db->Exec("INSERT INTO CTB_CONTA_INTEGRACAO VALUES (1, 0, 'NOTA', '1.1.04.001', '3.1.01.001')");
+    db->Exec("INSERT INTO CTB_CONTA_INTEGRACAO VALUES (1, 0, 'PIS', '1.1.05.002', '2.1.03.001')");
+    db->Exec("UPDATE FAT_MOVIMENTO_CAPA SET OPERACAO = ?, TOT_NOTA_FISCAL = 1000, VAL_ICMS = 82.31", {kOperacao});
+  }
+}
+
+TEST_F(IntegracaoContabilTest, DealershipAccountsTakePrecedenceAndSettingsAreKept) {
+  db->Exec("INSERT INTO CTB_CONTA_INTEGRACAO VALUES (1, 2, 'ICMS', '9.9.99.001', '9.9.99.002')");
+  contabil->SetiPbLctoOrigem(4321);
+  EXPECT_EQ(contabil->Servidor()->GetiPbLctoOrigem(), 4321);
+  ASSERT_TRUE(Integra("A"));
+  EXPECT_EQ(Linhas(), 2) << "only the dealership's own events";
+  EXPECT_EQ(Linhas("CONTA LIKE '9.9.99.%' and LCTO_ORIGEM = 4321"), 2);
+  contabil->SetiPbLctoOrigem(0);
+}
+
+TEST_F(IntegracaoContabilTest, LibraryRefusesADatabaseOutsideItsVersions) {
+  contabil.reset();
+  for (const char* versao : {"0.9", "25.1", "", "abc"}) {
+    SCOPED_TRACE(versao);
+    apl->SetVersaoBD(QString::fromLatin1(versao));
+    dialogos->Clear();
+    EXPECT_THROW(TdmIntegracaoContabil m, EVersaoIntegracaoContabilIncompativel);
+    EXPECT_EQ(dmIntegracaoContabil, nullptr);
+    ASSERT_EQ(dialogos->CallCount(), 1);
+    EXPECT_EQ(dialogos->LastCall().Text,
+              QStringLiteral("Versão da DLL ZbIntegracaoContabil01.dll 24.12.0 incompatível com banco versão ") +
+                  QString::fromLatin1(versao));
+    EXPECT_EQ(dialogos->LastCall().Type, mtError);
+  }
+  apl->SetVersaoBD(QStringLiteral("24.12"));
+  EXPECT_NO_THROW(TdmIntegracaoContabil m);
+}
+
+}  // namespace
