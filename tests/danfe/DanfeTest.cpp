@@ -30,9 +30,12 @@ QString NotaXml(int n) {
                "<vProd>21.00</vProd><cEANTrib>SEM GTIN</cEANTrib><uTrib>UN</uTrib><qTrib>2.0000</qTrib>"
                "<vUnTrib>10.5000000000</vUnTrib><indTot>1</indTot></prod><imposto><ICMS><ICMS00><orig>0</orig>"
                "<CST>00</CST><modBC>3</modBC><vBC>21.00</vBC><pICMS>18.00</pICMS><vICMS>3.78</vICMS></ICMS00>"
-               "</ICMS></imposto></det>")
+               "</ICMS></imposto>%3</det>")
                .arg(i)
-               .arg(i, 4, 10, QChar('0'));
+               .arg(i, 4, 10, QChar('0'))
+               .arg(i == 1 ? QStringLiteral("<infAdProd>APLICACAO NO MOTOR DIANTEIRO DOS MODELOS DA LINHA PESADA, "
+                                            "TORQUE DE APERTO CONFORME O MANUAL DE SERVICO FIM-DESCRICAO</infAdProd>")
+                           : QString());
   }
   const QString total = QString::number(21.0 * n, 'f', 2);
   const QString icms = QString::number(3.78 * n, 'f', 2);
@@ -135,6 +138,7 @@ TEST_F(DanfeTest, NotasDeUmE990ItensViramPdfLegivel) {
     EXPECT_TRUE(texto.contains("135260000012345"));
     EXPECT_EQ(texto.count(QRegularExpression("PECA-\\d{4}")), c.itens);
     EXPECT_TRUE(texto.contains(QString("PECA-%1").arg(c.itens, 4, 10, QChar('0'))));
+    EXPECT_TRUE(texto.contains("FIM-DESCRICAO"));  // a long description wraps, never cut
     const int n = static_cast<int>(paginas.size());
     if (c.itens == 1) {
       EXPECT_EQ(n, 1);

@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr double kLargura = 200;  // A4 less 5 mm each side
+constexpr double kLargura = 200;    // A4 less 5 mm each side
+constexpr double kFonteItem = 5.5;  // points
+constexpr double kLinhaItem = 2.6;  // mm per line of an item
 
 // An element that draws what its function appends.
 class TDanfeDesenho : public TRLElement {
@@ -188,13 +190,13 @@ struct TColuna {
 };
 
 const TColuna kColunas[] = {
-    {"CÓDIGO PRODUTO", 16, Qt::AlignLeft}, {"DESCRIÇÃO DO PRODUTO / SERVIÇO", 54, Qt::AlignLeft},
+    {"CÓDIGO PRODUTO", 16, Qt::AlignLeft}, {"DESCRIÇÃO DO PRODUTO / SERVIÇO", 52, Qt::AlignLeft},
     {"NCM/SH", 13, Qt::AlignHCenter},      {"O/CST", 9, Qt::AlignHCenter},
     {"CFOP", 8, Qt::AlignHCenter},         {"UN", 7, Qt::AlignHCenter},
     {"QUANT.", 14, Qt::AlignRight},        {"VALOR UNIT.", 15, Qt::AlignRight},
     {"VALOR TOTAL", 15, Qt::AlignRight},   {"B.CÁLC ICMS", 14, Qt::AlignRight},
     {"VALOR ICMS", 12, Qt::AlignRight},    {"VALOR IPI", 11, Qt::AlignRight},
-    {"ALÍQ. ICMS", 6, Qt::AlignRight},     {"ALÍQ. IPI", 6, Qt::AlignRight},
+    {"% ICMS", 7, Qt::AlignRight},         {"% IPI", 7, Qt::AlignRight},
 };
 
 }  // namespace
@@ -215,6 +217,7 @@ QString FormataNumeroDanfe(const QString& valorXml, int casas, bool separadorMil
 struct TDanfeRelatorio::TDados {
   TDanfeNota Nota;
   TDanfeOpcoes Op;
+  std::vector<QStringList> Descricoes;  // the wrapped description of each item
   TClientDataSet Itens;
   TRLReport Rel;
   QString N(const QString& v) const { return FormataNumeroDanfe(v, 2, Op.SeparadorMilhar); }
@@ -227,6 +230,12 @@ TDanfeRelatorio::TDanfeRelatorio(TDanfeNota nota, TDanfeOpcoes opcoes) : d(std::
   const TDanfeNota& n = d->Nota;
   TDados* D = d.get();
 
+  const double largDescr = kColunas[1].Largura - 0.8;
+  for (const TDanfeItem& it : n.Itens) {
+    QString descr = it.xProd;
+    if (!it.infAdProd.isEmpty()) descr += QStringLiteral(" - ") + it.infAdProd;
+    d->Descricoes.push_back(Quebra(descr, Fonte(kFonteItem), largDescr));
+  }
   d->Itens.FieldDefs().Add("IDX", ftInteger);
   d->Itens.CreateDataSet();
   for (int i = 0; i < static_cast<int>(n.Itens.size()); ++i) {
@@ -307,7 +316,7 @@ TDanfeRelatorio::TDanfeRelatorio(TDanfeNota nota, TDanfeOpcoes opcoes) : d(std::
     // Barcode, key and the consultation note.
     Quadro(v, x + 115, y, 85, 13);
     CodigoBarras(v, n.Chave, x + 119, y + 1.2, 77, 10.6);
-    Campo(v, x + 115, y + 13, 85, 7, QStringLiteral("CHAVE DE ACESSO"), FormataChave(n.Chave), Qt::AlignHCenter, 7.5,
+    Campo(v, x + 115, y + 13, 85, 7, QStringLiteral("CHAVE DE ACESSO"), FormataChave(n.Chave), Qt::AlignHCenter, 6.5,
           true);
     Quadro(v, x + 115, y + 20, 85, 11);
     Texto(v, x + 116, y + 21, 83, 3, QStringLiteral("Consulta de autenticidade no portal nacional da NF-e"), Fonte(6.5),
@@ -428,24 +437,36 @@ TDanfeRelatorio::TDanfeRelatorio(TDanfeNota nota, TDanfeOpcoes opcoes) : d(std::
       cx += c.Largura;
     }
   });
-  TRLBand* detalhe = r.AddBand(btDetail, QStringLiteral("rlbItem"), 3.6);
+  TRLBand* detalhe = r.AddBand(btDetail, QStringLiteral("rlbItem"), kLinhaItem + 1);
+  // One line per line of the description: a long description grows its item's row.
+  detalhe->BeforePrint = [D](TRLBand& b, bool&) {
+    const auto idx = static_cast<size_t>(D->Itens.FieldByName("IDX")->AsInteger());
+    b.SetHeight(static_cast<double>(std::max<qsizetype>(1, D->Descricoes.at(idx).size())) * kLinhaItem + 1);
+  };
   new TDanfeDesenho(detalhe, QStringLiteral("rldItem"), [D](std::vector<TRLDrawItem>& v, double x, double y) {
-    const int idx = D->Itens.FieldByName("IDX")->AsInteger();
-    const TDanfeItem& it = D->Nota.Itens.at(static_cast<size_t>(idx));
-    QString descr = it.xProd;
-    if (!it.infAdProd.isEmpty()) descr += QStringLiteral(" - ") + it.infAdProd;
-    const QString valores[] = {it.cProd,       descr,         Digitos(it.NCM), it.CST,         it.CFOP,
+    const auto idx = static_cast<size_t>(D->Itens.FieldByName("IDX")->AsInteger());
+    const TDanfeItem& it = D->Nota.Itens.at(idx);
+    const QStringList& descr = D->Descricoes.at(idx);
+    const double h = static_cast<double>(std::max<qsizetype>(1, descr.size())) * kLinhaItem + 1;
+    const QString valores[] = {it.cProd,       QString(),     Digitos(it.NCM), it.CST,         it.CFOP,
                                it.uCom,        D->Q(it.qCom), D->Q(it.vUnCom), D->N(it.vProd), D->N(it.vBC),
                                D->N(it.vICMS), D->N(it.vIPI), D->N(it.pICMS),  D->N(it.pIPI)};
     double cx = x;
     int i = 0;
     for (const TColuna& c : kColunas) {
-      Linha(v, cx, y, cx, y + 3.6, 0.15);
-      Texto(v, cx + 0.4, y, c.Largura - 0.8, 3.6, valores[i++], Fonte(5.5), c.Alinha | Qt::AlignVCenter);
+      Linha(v, cx, y, cx, y + h, 0.15);
+      if (i == 1) {
+        for (qsizetype l = 0; l < descr.size(); ++l)
+          Texto(v, cx + 0.4, y + 0.5 + l * kLinhaItem, c.Largura - 0.8, kLinhaItem, descr[l], Fonte(kFonteItem));
+      } else {
+        Texto(v, cx + 0.4, y + 0.5, c.Largura - 0.8, kLinhaItem, valores[i], Fonte(kFonteItem),
+              c.Alinha | Qt::AlignVCenter);
+      }
+      ++i;
       cx += c.Largura;
     }
-    Linha(v, cx, y, cx, y + 3.6, 0.15);
-    Linha(v, x, y + 3.6, cx, y + 3.6, 0.15);
+    Linha(v, cx, y, cx, y + h, 0.15);
+    Linha(v, x, y + h, cx, y + h, 0.15);
   });
 
   // Additional information at the foot of the first page.
