@@ -5,6 +5,7 @@
 #include <QLibrary>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -189,4 +190,36 @@ QString CodificaBase64Mime(const QByteArray& Dados) {
     r += QString::fromLatin1(b.mid(i, 76));
   }
   return r;
+}
+
+bool GeraDanfeBase64Pdf(const QString& Xml, const QString& Chave, const QString& Logotipo, const QString& NomeModulo,
+                        QString& Danfe, QString& Erro) {
+  Danfe.clear();
+  Erro.clear();
+  QString base = qEnvironmentVariable("TEMP");
+  if (base.isEmpty()) base = QCoreApplication::applicationDirPath();
+  QTemporaryDir pasta(QDir(base).filePath(QStringLiteral("danfe-XXXXXX")));
+  if (!pasta.isValid()) {
+    Erro = QStringLiteral("Não foi possível criar uma pasta de trabalho em \"%1\".").arg(base);
+    return false;
+  }
+  TDanfe d;
+  d.NFe = Xml;
+  d.ChaveNfe = Chave;
+  d.CasasDecimais = 2;
+  d.ImprimeSeparadorMilhar = true;
+  if (!Logotipo.isEmpty()) d.Logotipo = Logotipo;
+  if (!NomeModulo.isEmpty()) d.NomeModulo = NomeModulo;
+  QString arquivo;
+  if (!d.SalvaPDF(pasta.path(), arquivo) || arquivo.isEmpty()) {
+    Erro = d.Erro();
+    return false;
+  }
+  QFile f(arquivo);
+  if (!f.open(QIODevice::ReadOnly)) {
+    Erro = QStringLiteral("Não foi possível ler o DANFE \"%1\". %2").arg(arquivo, f.errorString());
+    return false;
+  }
+  Danfe = CodificaBase64Mime(f.readAll());
+  return true;
 }

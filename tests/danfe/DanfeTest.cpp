@@ -170,14 +170,20 @@ TEST_F(DanfeTest, CodigoDeBarrasDaChaveLidoDaPagina) {
 TEST_F(DanfeTest, SemImpressoraImprimeEmArquivoPdf) {
   qputenv("QUARN_DANFE_IMPRESSAO", pasta.filePath("impressao").toLocal8Bit());
   TDanfe d = Danfe(2);
-  d.sPbUsuario = QString(300, 'U');
+  d.sPbUsuario = QString("USR9 ").repeated(60);  // 300 characters, cut to 255 in the block
+  d.tPbDataHora = EncodeDateTime(2026, 12, 17, 9, 30, 0, 0);
+  d.ImpMarcaAguaReimpNF = true;
   d.RegimeEspecialST = "REGIME ESPECIAL ST 123";
   EXPECT_TRUE(d.Imprime()) << d.Erro().toStdString();
   qunsetenv("QUARN_DANFE_IMPRESSAO");
   const QString arquivo = pasta.filePath("impressao/" + kChave + "-nfe.pdf");
   ASSERT_TRUE(QFile::exists(arquivo));
   if (PdfToTextDisponivel()) {
-    EXPECT_TRUE(PaginasDoPdf(arquivo).join('\n').contains("REGIME ESPECIAL ST 123"));
+    const QString texto = PaginasDoPdf(arquivo).join('\n');
+    EXPECT_TRUE(texto.contains("REGIME ESPECIAL ST 123"));
+    EXPECT_TRUE(texto.contains("REIMPRESSÃO"));
+    EXPECT_TRUE(texto.contains("17/12/2026 09:30"));
+    EXPECT_EQ(texto.count("USR9"), 51);
   }
 }
 
@@ -224,4 +230,24 @@ TEST_F(DanfeTest, PdfProntoEmBase64DeLinhasDe76Colunas) {
 
   d.PdfDanfe = "@@não é base64@@";
   EXPECT_ANY_THROW(d.SalvaPDF(pasta.path(), arquivo));
+}
+
+TEST_F(DanfeTest, DanfeEmBase64ParaGuardarNaoDeixaArquivo) {
+  const QString temp = pasta.filePath("temp");
+  ASSERT_TRUE(QDir().mkpath(temp));
+  const QByteArray antes = qgetenv("TEMP");
+  qputenv("TEMP", temp.toLocal8Bit());
+  QString danfe, erro;
+  const bool ok = GeraDanfeBase64Pdf(NotaXml(5), kChave, QString(), QString(), danfe, erro);
+  QString danfeFalha, erroFalha;
+  const bool okFalha = GeraDanfeBase64Pdf("<nada/>", kChave, QString(), QString(), danfeFalha, erroFalha);
+  qputenv("TEMP", antes);
+  ASSERT_TRUE(ok) << erro.toStdString();
+  const QStringList linhas = danfe.split("\r\n");
+  for (int i = 0; i + 1 < linhas.size(); ++i) ASSERT_EQ(linhas[i].size(), 76);
+  EXPECT_TRUE(QByteArray::fromBase64(danfe.toLatin1().replace("\r\n", "")).startsWith("%PDF"));
+  EXPECT_FALSE(okFalha);
+  EXPECT_TRUE(danfeFalha.isEmpty());
+  EXPECT_FALSE(erroFalha.isEmpty());
+  EXPECT_TRUE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }

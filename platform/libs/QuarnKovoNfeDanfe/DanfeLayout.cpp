@@ -480,6 +480,7 @@ TDanfeRelatorio::TDanfeRelatorio(TDanfeNota nota, TDanfeOpcoes opcoes) : d(std::
     QString info = n.infCpl;
     if (!n.infAdFisco.isEmpty()) info = n.infAdFisco + (info.isEmpty() ? QString() : QStringLiteral(" ") + info);
     if (!D->Op.RegimeEspecialST.isEmpty()) info += QStringLiteral("\n") + D->Op.RegimeEspecialST;
+    if (!D->Op.Reimpressao.isEmpty()) info += QStringLiteral("\n") + D->Op.Reimpressao;
     if (!n.vTotTrib.isEmpty()) info += QStringLiteral("\nValor aproximado dos tributos: R$ ") + D->N(n.vTotTrib);
     const QStringList linhas = Quebra(info.trimmed(), Fonte(5.5), 127);
     double ly = y + 6.8;

@@ -16,6 +16,7 @@ struct TDanfeOpcoes {
   bool ValorLiquido = false;
   QString MarcaDagua;  // watermark lines (reprint, cancelled, the caller's text)
   QString RegimeEspecialST;
+  QString Reimpressao;  // "Reimpresso por <user> em <date>", in the additional information
 };
 
 class TDanfeRelatorio {

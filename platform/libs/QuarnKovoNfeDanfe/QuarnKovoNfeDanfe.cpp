@@ -79,14 +79,15 @@ TDocumento Monta(const TDanfeParam* p, bool impressao) {
   QStringList marcas;
   if (p->ImpMarcaAguaCancelada) marcas << QStringLiteral("CANCELADA");
   if (p->ImpMarcaAguaReimpNF) {
-    QString m = QStringLiteral("REIMPRESSÃO");
+    marcas << QStringLiteral("REIMPRESSÃO");
+    QString linha = QStringLiteral("Reimpresso");
     const QString usuario = Curto(p->Usuario);
-    if (!usuario.isEmpty()) m += QStringLiteral(" - ") + usuario;
+    if (!usuario.isEmpty()) linha += QStringLiteral(" por ") + usuario;
     if (p->DataHora != 0)
-      m += QStringLiteral(" - ") + QDateTime(QDate(1899, 12, 30), QTime(0, 0))
-                                       .addMSecs(static_cast<qint64>(p->DataHora * 86400000.0 + 0.5))
-                                       .toString(QStringLiteral("dd/MM/yyyy HH:mm"));
-    marcas << m;
+      linha += QStringLiteral(" em ") + QDateTime(QDate(1899, 12, 30), QTime(0, 0))
+                                            .addMSecs(static_cast<qint64>(p->DataHora * 86400000.0 + 0.5))
+                                            .toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    op.Reimpressao = linha + QLatin1Char('.');
   }
   const QString texto = Contado(p->TextoEmMarcaDagua);
   if (impressao && !texto.isEmpty()) marcas << texto;
