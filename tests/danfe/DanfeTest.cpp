@@ -3,9 +3,11 @@
 // printing without a printer, a missing module reported, Base64 in 76-column lines.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -250,4 +252,56 @@ TEST_F(DanfeTest, DanfeEmBase64ParaGuardarNaoDeixaArquivo) {
   EXPECT_TRUE(danfeFalha.isEmpty());
   EXPECT_FALSE(erroFalha.isEmpty());
   EXPECT_TRUE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+namespace {
+
+// The colour at a point (mm) of the first page, rendered at 100 dpi.
+QColor CorNaPagina(const QString& pdf, double xMm, double yMm, const QString& base) {
+  Executa("pdftoppm", {"-r", "100", "-f", "1", "-l", "1", "-png", "-singlefile", pdf, base});
+  const QImage img(base + ".png");
+  if (img.isNull()) return {};
+  return img.pixelColor(static_cast<int>(xMm / 25.4 * 100), static_cast<int>(yMm / 25.4 * 100));
+}
+
+}  // namespace
+
+TEST_F(DanfeTest, LogotipoDoRegistroOuDoArquivoAoLadoDoEmitente) {
+  if (!Ferramenta("pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
+  QImage quadrado(40, 40, QImage::Format_RGB32);
+  quadrado.fill(QColor(200, 0, 0));
+  QByteArray png;
+  {
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(quadrado.save(&buf, "PNG"));
+  }
+  const QString arquivoLogo = pasta.filePath("logo.png");
+  ASSERT_TRUE(quadrado.save(arquivoLogo));
+
+  // Saved: the logo text of the register (Base64).
+  TDanfe salvo = Danfe(1);
+  salvo.Logotipo = QString::fromLatin1(png.toBase64());
+  QString pdf;
+  ASSERT_TRUE(salvo.SalvaPDF(pasta.path(), pdf)) << salvo.Erro().toStdString();
+  const QColor c1 = CorNaPagina(pdf, 9, 48, pasta.filePath("salvo"));
+  EXPECT_GT(c1.red(), 150);
+  EXPECT_LT(c1.green(), 60);
+
+  // Printed: the logo image file.
+  qputenv("QUARN_DANFE_IMPRESSAO", pasta.filePath("impressao").toLocal8Bit());
+  TDanfe impresso = Danfe(1);
+  impresso.LocalArquivoLogo = arquivoLogo;
+  EXPECT_TRUE(impresso.Imprime()) << impresso.Erro().toStdString();
+  qunsetenv("QUARN_DANFE_IMPRESSAO");
+  const QColor c2 = CorNaPagina(pasta.filePath("impressao/" + kChave + "-nfe.pdf"), 9, 48, pasta.filePath("impr"));
+  EXPECT_GT(c2.red(), 150);
+  EXPECT_LT(c2.green(), 60);
+
+  // Without a logo the spot is blank paper.
+  TDanfe sem = Danfe(1);
+  const QString sub = pasta.filePath("sem");
+  ASSERT_TRUE(QDir().mkpath(sub));
+  ASSERT_TRUE(sem.SalvaPDF(sub, pdf));
+  EXPECT_GT(CorNaPagina(pdf, 9, 48, pasta.filePath("sem")).green(), 200);
 }

@@ -282,10 +282,21 @@ TDanfeRelatorio::TDanfeRelatorio(TDanfeNota nota, TDanfeOpcoes opcoes) : d(std::
     const TDanfeEndereco& e = n.emitEnder;
     Quadro(v, x, y, 80, 31);
     Texto(v, x + 1, y + 1, 78, 5, QStringLiteral("IDENTIFICAÇÃO DO EMITENTE"), Fonte(4.5), Qt::AlignHCenter);
-    const QStringList nome = Quebra(n.emitNome, Fonte(9, true), 76);
+    // With a logo, the logo on the left and the texts beside it.
+    double tx = x + 2, tw = 76;
+    if (!D->Op.Logo.isNull()) {
+      TRLDrawItem logo;
+      logo.Kind = TRLDrawItem::dkImage;
+      logo.Rect = QRectF(x + 1.5, y + 5, 23, 23);
+      logo.Image = D->Op.Logo;
+      v.push_back(std::move(logo));
+      tx = x + 26;
+      tw = 53;
+    }
+    const QStringList nome = Quebra(n.emitNome, Fonte(9, true), tw);
     double ly = y + 5;
     for (const QString& l : nome.mid(0, 2)) {
-      Texto(v, x + 2, ly, 76, 4.5, l, Fonte(9, true), Qt::AlignHCenter | Qt::AlignVCenter);
+      Texto(v, tx, ly, tw, 4.5, l, Fonte(9, true), Qt::AlignHCenter | Qt::AlignVCenter);
       ly += 4.5;
     }
     const QString linhas[] = {
@@ -294,7 +305,7 @@ TDanfeRelatorio::TDanfeRelatorio(TDanfeNota nota, TDanfeOpcoes opcoes) : d(std::
         e.xBairro + QStringLiteral(" - CEP ") + FormataCep(e.CEP),
         e.xMun + QStringLiteral(" - ") + e.UF + (e.fone.isEmpty() ? QString() : QStringLiteral(" - Fone: ") + e.fone)};
     for (const QString& l : linhas) {
-      Texto(v, x + 2, ly + 1, 76, 3.5, l, Fonte(6.5), Qt::AlignHCenter | Qt::AlignVCenter);
+      Texto(v, tx, ly + 1, tw, 3.5, l, Fonte(6.5), Qt::AlignHCenter | Qt::AlignVCenter);
       ly += 3.5;
     }
     // The DANFE box.

@@ -4,6 +4,7 @@
 // tax totals and carrier on the first page; the items over as many pages as they need, under the
 // header repeated on every page; the additional information at the foot of the first page.
 
+#include <QImage>
 #include <QString>
 #include <memory>
 
@@ -16,7 +17,9 @@ struct TDanfeOpcoes {
   bool ValorLiquido = false;
   QString MarcaDagua;  // watermark lines (reprint, cancelled, the caller's text)
   QString RegimeEspecialST;
-  QString Reimpressao;  // "Reimpresso por <user> em <date>", in the additional information
+  QString Reimpressao;
+  QImage Logo;  // the issuer's logo, beside its name (none: the name takes the whole box)  // "Reimpresso por <user> em
+                // <date>", in the additional information
 };
 
 class TDanfeRelatorio {

@@ -92,6 +92,17 @@ TDocumento Monta(const TDanfeParam* p, bool impressao) {
   const QString texto = Contado(p->TextoEmMarcaDagua);
   if (impressao && !texto.isEmpty()) marcas << texto;
   op.MarcaDagua = marcas.join(QLatin1Char('\n'));
+  // The logo: the image file given for a print, else the logo text of the dealership register
+  // (the image's bytes, in Base64 or as they are).
+  const QString arquivoLogo = Contado(p->LocalLogoImage);
+  if (!arquivoLogo.isEmpty() && !op.Logo.load(arquivoLogo)) qCWarning(lcDanfe) << "logo image not read:" << arquivoLogo;
+  if (op.Logo.isNull()) {
+    QByteArray logo;
+    if (Le(p->Logotipo, dttFluxo, logo) && !logo.isEmpty()) {
+      const auto b64 = QByteArray::fromBase64Encoding(logo.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+      if (!(b64 && op.Logo.loadFromData(b64.decoded))) op.Logo.loadFromData(logo);
+    }
+  }
   d.Relatorio = std::make_unique<TDanfeRelatorio>(d.Nota, op);
   return d;
 }
