@@ -305,3 +305,42 @@ TEST_F(DanfeTest, LogotipoDoRegistroOuDoArquivoAoLadoDoEmitente) {
   ASSERT_TRUE(sem.SalvaPDF(sub, pdf));
   EXPECT_GT(CorNaPagina(pdf, 9, 48, pasta.filePath("sem")).green(), 200);
 }
+
+TEST_F(DanfeTest, OpcoesDeValoresDoItem) {
+  if (!PdfToTextDisponivel()) GTEST_SKIP() << "pdftotext missing";
+  // One item with a discount of 1.00 and ICMS-ST of 4.20 on a base of 30.00.
+  QString xml = NotaXml(1);
+  xml.replace("<vProd>21.00</vProd>", "<vProd>21.00</vProd><vDesc>1.00</vDesc>");
+  xml.replace(
+      "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>21.00</vBC><pICMS>18.00</pICMS>"
+      "<vICMS>3.78</vICMS></ICMS00>",
+      "<ICMS10><orig>0</orig><CST>10</CST><modBC>3</modBC><vBC>21.00</vBC><pICMS>18.00</pICMS>"
+      "<vICMS>3.78</vICMS><modBCST>4</modBCST><vBCST>30.00</vBCST><pICMSST>14.00</pICMSST>"
+      "<vICMSST>4.20</vICMSST></ICMS10>");
+  ASSERT_TRUE(xml.contains("ICMS10"));
+  const struct {
+    bool liquido, st, quatro;
+    QStringList presentes, ausentes;
+  } casos[] = {
+      {false, false, false, {"10,50 21,00", "2,00"}, {"ICMS-ST R$", "10,5000"}},
+      {true, false, false, {"10,00 20,00"}, {"10,50 21,00"}},
+      {false, true, false, {"BC ICMS-ST", "30,00", "4,20"}, {}},
+      {false, false, true, {"2,0000", "10,5000"}, {}},
+  };
+  int n = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(n);
+    const QString sub = pasta.filePath(QString("caso%1").arg(++n));
+    qputenv("QUARN_DANFE_IMPRESSAO", sub.toLocal8Bit());
+    TDanfe d = Danfe(1);
+    d.NFe = xml;
+    d.ValorLiquido = c.liquido;
+    d.IncluiICMSSTDestacNaDescrProd = c.st;
+    d.Utiliza4DecimaisPecas = c.quatro;
+    EXPECT_TRUE(d.Imprime()) << d.Erro().toStdString();
+    qunsetenv("QUARN_DANFE_IMPRESSAO");
+    const QString texto = LinhasSimples(PaginasDoPdf(sub + "/" + kChave + "-nfe.pdf").join('\n')).join('\n');
+    for (const QString& p : c.presentes) EXPECT_TRUE(texto.contains(p)) << p.toStdString();
+    for (const QString& a : c.ausentes) EXPECT_FALSE(texto.contains(a)) << a.toStdString();
+  }
+}

@@ -234,6 +234,8 @@ TDanfeRelatorio::TDanfeRelatorio(TDanfeNota nota, TDanfeOpcoes opcoes) : d(std::
   for (const TDanfeItem& it : n.Itens) {
     QString descr = it.xProd;
     if (!it.infAdProd.isEmpty()) descr += QStringLiteral(" - ") + it.infAdProd;
+    if (d->Op.ICMSSTNaDescricao && !it.vICMSST.isEmpty())
+      descr += QStringLiteral(" - BC ICMS-ST R$ %1 - ICMS-ST R$ %2").arg(d->N(it.vBCST), d->N(it.vICMSST));
     d->Descricoes.push_back(Quebra(descr, Fonte(kFonteItem), largDescr));
   }
   d->Itens.FieldDefs().Add("IDX", ftInteger);
@@ -459,8 +461,16 @@ TDanfeRelatorio::TDanfeRelatorio(TDanfeNota nota, TDanfeOpcoes opcoes) : d(std::
     const TDanfeItem& it = D->Nota.Itens.at(idx);
     const QStringList& descr = D->Descricoes.at(idx);
     const double h = static_cast<double>(std::max<qsizetype>(1, descr.size())) * kLinhaItem + 1;
-    const QString valores[] = {it.cProd,       QString(),     Digitos(it.NCM), it.CST,         it.CFOP,
-                               it.uCom,        D->Q(it.qCom), D->Q(it.vUnCom), D->N(it.vProd), D->N(it.vBC),
+    QString vUnCom = it.vUnCom, vProd = it.vProd;
+    if (D->Op.ValorLiquido && !it.vDesc.isEmpty()) {
+      // Net of the item's discount: the total less the discount, the unit value from it.
+      const double liquido = it.vProd.toDouble() - it.vDesc.toDouble();
+      const double q = it.qCom.toDouble();
+      vProd = QString::number(liquido, 'f', 2);
+      if (q > 0) vUnCom = QString::number(liquido / q, 'f', 10);
+    }
+    const QString valores[] = {it.cProd,       QString(),     Digitos(it.NCM), it.CST,       it.CFOP,
+                               it.uCom,        D->Q(it.qCom), D->Q(vUnCom),    D->N(vProd),  D->N(it.vBC),
                                D->N(it.vICMS), D->N(it.vIPI), D->N(it.pICMS),  D->N(it.pIPI)};
     double cx = x;
     int i = 0;

@@ -14,8 +14,9 @@
 struct TDanfeOpcoes {
   int CasasDecimais = 2;
   bool SeparadorMilhar = true;
-  bool ValorLiquido = false;
-  QString MarcaDagua;  // watermark lines (reprint, cancelled, the caller's text)
+  bool ValorLiquido = false;       // item values net of the item's discount
+  bool ICMSSTNaDescricao = false;  // the item's ICMS-ST printed after its description
+  QString MarcaDagua;              // watermark lines (reprint, cancelled, the caller's text)
   QString RegimeEspecialST;
   QString Reimpressao;
   QImage Logo;  // the issuer's logo, beside its name (none: the name takes the whole box)  // "Reimpresso por <user> em

@@ -107,6 +107,7 @@ TDanfeNota LeNotaDanfe(const QByteArray& Xml) {
     it.qCom = Valor(prod, {"qCom"});
     it.vUnCom = Valor(prod, {"vUnCom"});
     it.vProd = Valor(prod, {"vProd"});
+    it.vDesc = Valor(prod, {"vDesc"});
     it.infAdProd = Valor(det, {"infAdProd"});
     if (const IXMLNode icms = PrimeiroFilho(XMLFindPath(det, {"imposto", "ICMS"}))) {
       QString cst = Valor(icms, {"CST"});
@@ -115,6 +116,8 @@ TDanfeNota LeNotaDanfe(const QByteArray& Xml) {
       it.vBC = Valor(icms, {"vBC"});
       it.vICMS = Valor(icms, {"vICMS"});
       it.pICMS = Valor(icms, {"pICMS"});
+      it.vBCST = Valor(icms, {"vBCST"});
+      it.vICMSST = Valor(icms, {"vICMSST"});
     }
     if (const IXMLNode ipi = XMLFindPath(det, {"imposto", "IPI", "IPITrib"})) {
       it.vIPI = Valor(ipi, {"vIPI"});

@@ -11,7 +11,8 @@ struct TDanfeEndereco {
 };
 
 struct TDanfeItem {
-  QString cProd, xProd, NCM, CST, CFOP, uCom, qCom, vUnCom, vProd, vBC, vICMS, pICMS, vIPI, pIPI, infAdProd;
+  QString cProd, xProd, NCM, CST, CFOP, uCom, qCom, vUnCom, vProd, vDesc, vBC, vICMS, pICMS, vIPI, pIPI, infAdProd;
+  QString vBCST, vICMSST;  // the item's ICMS-ST, when it has one
 };
 
 struct TDanfeDuplicata {

@@ -75,6 +75,7 @@ TDocumento Monta(const TDanfeParam* p, bool impressao) {
   op.CasasDecimais = p->Utiliza4DecimaisPecas ? 4 : std::clamp<int32_t>(p->CasasDecimais, 0, 10);
   op.SeparadorMilhar = p->ImprimeSeparadorMilhar != 0;
   op.ValorLiquido = p->ValorLiquido != 0;
+  op.ICMSSTNaDescricao = p->IncluiICMSSTDestacNaDescrProd != 0;
   op.RegimeEspecialST = Curto(p->RegimeEspecialST);
   QStringList marcas;
   if (p->ImpMarcaAguaCancelada) marcas << QStringLiteral("CANCELADA");
