@@ -15,7 +15,9 @@
 #include <cstddef>
 
 #include "nfe/ImprimeDanfe.h"
+#include "nfe/NFeSerializer.h"
 #include "platform/libs/QuarnKovoNfeDanfe/DanfeParam.h"
+#include "tests/nfe_model/NotaAjusteTeste.h"
 #include "tests/platform/report/PdfTexto.h"
 
 namespace {
@@ -343,4 +345,28 @@ TEST_F(DanfeTest, OpcoesDeValoresDoItem) {
     for (const QString& p : c.presentes) EXPECT_TRUE(texto.contains(p)) << p.toStdString();
     for (const QString& a : c.ausentes) EXPECT_FALSE(texto.contains(a)) << a.toStdString();
   }
+}
+
+TEST_F(DanfeTest, NotaDoModeloPeloGeradorDe400) {
+  if (!PdfToTextDisponivel()) GTEST_SKIP() << "pdftotext missing";
+  // The unsigned NFe as the writer makes it from the object model, 990 parts.
+  auto nota = NotaAjuste(990, 4321);
+  TNFeSerializer s;
+  QString xml, erro;
+  ASSERT_TRUE(s.NotaToXML(nota.get(), xml, erro)) << erro.toStdString();
+  TDanfe d;
+  d.NFe = xml;
+  d.ChaveNfe = nota->ChaveDeAcesso();
+  d.CasasDecimais = 2;
+  d.ImprimeSeparadorMilhar = true;
+  QString arquivo;
+  ASSERT_TRUE(d.SalvaPDF(pasta.path(), arquivo)) << d.Erro().toStdString();
+  const QStringList paginas = PaginasDoPdf(arquivo);
+  const QString texto = paginas.join('\n');
+  QString chave;
+  for (int i = 0; i < 44; i += 4) chave += (i ? " " : "") + d.ChaveNfe.mid(i, 4);
+  EXPECT_TRUE(texto.contains(chave));
+  EXPECT_EQ(texto.count(QRegularExpression("\\bP\\d{6}\\b")), 990);
+  EXPECT_TRUE(texto.contains("Nº 000.004.321"));
+  EXPECT_TRUE(paginas.last().contains(QString("Folha %1/%1").arg(paginas.size())));
 }

@@ -56,7 +56,12 @@ TDanfeNota LeNotaDanfe(const QByteArray& Xml) {
       nfe = XMLFindPath(proc, {"NFe"});
       prot = XMLFindPath(proc, {"protNFe", "infProt"});
     } else {
-      nfe = procNFe_v400::GetnfeData(Xml, XMLBindingOptions | doReadOnly);
+      // A bare NFe: the binding's own root function binds "nfe", so the root is taken through
+      // the document layer, read-only as well.
+      IXMLDocument doc = LoadXMLData(Xml);
+      doc->SetOptions(XMLBindingOptions | doReadOnly);
+      nfe = doc->GetDocumentElement();
+      if (nfe && nfe->GetLocalName() != QLatin1String("NFe")) nfe = nullptr;
     }
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("O XML não é uma NF-e 4.00: ") + e.what());
