@@ -370,3 +370,20 @@ TEST_F(DanfeTest, NotaDoModeloPeloGeradorDe400) {
   EXPECT_TRUE(texto.contains("Nº 000.004.321"));
   EXPECT_TRUE(paginas.last().contains(QString("Folha %1/%1").arg(paginas.size())));
 }
+
+TEST_F(DanfeTest, InformacaoComplementarLongaContinuaAposOsProdutos) {
+  if (!PdfToTextDisponivel()) GTEST_SKIP() << "pdftotext missing";
+  QStringList partes;
+  for (int i = 1; i <= 150; ++i)
+    partes << QString("OBS%1 referente ao ajuste do regime de ICMS.").arg(i, 3, 10, QChar('0'));
+  TDanfe d = Danfe(40);
+  d.NFe.replace("AJUSTE DO REGIME DE ICMS DAS PEÇAS EM ESTOQUE", partes.join(' '));
+  QString arquivo;
+  ASSERT_TRUE(d.SalvaPDF(pasta.path(), arquivo)) << d.Erro().toStdString();
+  const QStringList paginas = PaginasDoPdf(arquivo);
+  const QString texto = paginas.join('\n');
+  // Nothing is lost: every part of the text is there once.
+  for (int i = 1; i <= 150; ++i) EXPECT_EQ(texto.count(QString("OBS%1 ").arg(i, 3, 10, QChar('0'))), 1) << i;
+  EXPECT_TRUE(paginas[0].contains("continua após os produtos"));
+  EXPECT_TRUE(paginas.last().contains("DADOS ADICIONAIS (CONTINUAÇÃO)"));
+}

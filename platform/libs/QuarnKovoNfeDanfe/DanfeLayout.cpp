@@ -218,6 +218,7 @@ struct TDanfeRelatorio::TDados {
   TDanfeNota Nota;
   TDanfeOpcoes Op;
   std::vector<QStringList> Descricoes;  // the wrapped description of each item
+  QStringList Adicionais;               // the wrapped additional information
   TClientDataSet Itens;
   TRLReport Rel;
   QString N(const QString& v) const { return FormataNumeroDanfe(v, 2, Op.SeparadorMilhar); }
@@ -490,29 +491,50 @@ TDanfeRelatorio::TDanfeRelatorio(TDanfeNota nota, TDanfeOpcoes opcoes) : d(std::
     Linha(v, x, y + h, cx, y + h, 0.15);
   });
 
-  // Additional information at the foot of the first page.
+  // Additional information at the foot of the first page; what does not fit there follows the
+  // items, under "DADOS ADICIONAIS (CONTINUAÇÃO)", in blocks that each fit a page.
+  {
+    QString info = n.infCpl;
+    if (!n.infAdFisco.isEmpty()) info = n.infAdFisco + (info.isEmpty() ? QString() : QStringLiteral(" ") + info);
+    if (!d->Op.RegimeEspecialST.isEmpty()) info += QStringLiteral("\n") + d->Op.RegimeEspecialST;
+    if (!d->Op.Reimpressao.isEmpty()) info += QStringLiteral("\n") + d->Op.Reimpressao;
+    if (!n.vTotTrib.isEmpty()) info += QStringLiteral("\nValor aproximado dos tributos: R$ ") + d->N(n.vTotTrib);
+    d->Adicionais = Quebra(info.trimmed(), Fonte(5.5), 127);
+  }
+  constexpr int kLinhasRodape = 11, kLinhasBloco = 60;
   TRLBand* rodape = r.AddBand(btFooter, QStringLiteral("rlbDadosAdicionais"), 36);
   r.OnPageStarting = [rodape](TRLReport& rel) { rodape->SetVisible(rel.PageNumber() == 1); };
   new TDanfeDesenho(rodape, QStringLiteral("rldDadosAdicionais"), [D](std::vector<TRLDrawItem>& v, double x, double y) {
-    const TDanfeNota& n = D->Nota;
     Secao(v, x, y + 1, QStringLiteral("DADOS ADICIONAIS"));
     Quadro(v, x, y + 4, 130, 31);
     Texto(v, x + 0.6, y + 4.2, 128, 2.4, QStringLiteral("INFORMAÇÕES COMPLEMENTARES"), Fonte(4.5));
-    QString info = n.infCpl;
-    if (!n.infAdFisco.isEmpty()) info = n.infAdFisco + (info.isEmpty() ? QString() : QStringLiteral(" ") + info);
-    if (!D->Op.RegimeEspecialST.isEmpty()) info += QStringLiteral("\n") + D->Op.RegimeEspecialST;
-    if (!D->Op.Reimpressao.isEmpty()) info += QStringLiteral("\n") + D->Op.Reimpressao;
-    if (!n.vTotTrib.isEmpty()) info += QStringLiteral("\nValor aproximado dos tributos: R$ ") + D->N(n.vTotTrib);
-    const QStringList linhas = Quebra(info.trimmed(), Fonte(5.5), 127);
     double ly = y + 6.8;
-    for (const QString& l : linhas) {
-      if (ly > y + 34) break;
+    const bool continua = D->Adicionais.size() > kLinhasRodape;
+    for (const QString& l : D->Adicionais.mid(0, continua ? kLinhasRodape - 1 : kLinhasRodape)) {
       Texto(v, x + 1, ly, 128, 2.4, l, Fonte(5.5));
       ly += 2.4;
     }
+    if (continua)
+      Texto(v, x + 1, ly, 128, 2.4, QStringLiteral("(continua após os produtos)"), Fonte(5.5, true));
     Quadro(v, x + 130, y + 4, 70, 31);
     Texto(v, x + 130.6, y + 4.2, 68, 2.4, QStringLiteral("RESERVADO AO FISCO"), Fonte(4.5));
   });
+  for (qsizetype ini = kLinhasRodape - 1, bloco = 0; ini + 1 < d->Adicionais.size(); ini += kLinhasBloco, ++bloco) {
+    // The footer's last line is given to the "continues" note, so its line starts here.
+    const QStringList linhas = d->Adicionais.mid(ini, kLinhasBloco);
+    TRLBand* cont = r.AddBand(btSummary, QStringLiteral("rlbAdicionais%1").arg(bloco),
+                              4 + static_cast<double>(linhas.size()) * 2.4 + 1.5);
+    new TDanfeDesenho(cont, QStringLiteral("rldAdicionais%1").arg(bloco),
+                      [linhas](std::vector<TRLDrawItem>& v, double x, double y) {
+                        Secao(v, x, y + 1, QStringLiteral("DADOS ADICIONAIS (CONTINUAÇÃO)"));
+                        Quadro(v, x, y + 4, kLargura, static_cast<double>(linhas.size()) * 2.4 + 1);
+                        double ly = y + 4.5;
+                        for (const QString& l : linhas) {
+                          Texto(v, x + 1, ly, kLargura - 2, 2.4, l, Fonte(5.5));
+                          ly += 2.4;
+                        }
+                      });
+  }
 
   // Watermarks: homologation, cancelled, reprint, the caller's text.
   QStringList marcas;
