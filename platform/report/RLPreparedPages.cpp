@@ -60,6 +60,14 @@ void TRLPreparedPages::PaintPage(QPainter& painter, int index, double dotsPerMm)
       case TRLDrawItem::dkFill:
         painter.fillRect(r, item.Color);
         break;
+      case TRLDrawItem::dkImage:
+        if (!item.Image.isNull()) {
+          const QSizeF tamanho = QSizeF(item.Image.size()).scaled(r.size(), Qt::KeepAspectRatio);
+          const QRectF alvo(r.x() + (r.width() - tamanho.width()) / 2, r.y() + (r.height() - tamanho.height()) / 2,
+                            tamanho.width(), tamanho.height());
+          painter.drawImage(alvo, item.Image);
+        }
+        break;
     }
   }
 }

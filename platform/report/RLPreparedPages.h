@@ -5,13 +5,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <vector>
 
 struct TRLDrawItem {
-  enum TKind { dkText, dkLine, dkFrame, dkFill };
+  enum TKind { dkText, dkLine, dkFrame, dkFill, dkImage };
   TKind Kind = dkText;
   QRectF Rect;  // mm; for a line, from the top-left to the bottom-right corner
   QString Text;
@@ -19,6 +20,7 @@ struct TRLDrawItem {
   int Flags = 0;  // Qt alignment flags of a text
   double PenWidth = 0.2;
   QColor Color = Qt::black;
+  QImage Image;  // dkImage: scaled into Rect keeping its proportions, centred
 };
 
 struct TRLPage {
