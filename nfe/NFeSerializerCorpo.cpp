@@ -1,0 +1,206 @@
+// The groups after the parties, shared by the writers of layouts 3.10 and 2.00: the items with
+// their product data and taxes, totals, transport, billing and payment, additional
+// information, export and purchase. Where the two layouts differ the step says so.
+
+#include "nfe/NFeSerializer.h"
+#include "nfe/NFeSerializerGrupos.h"
+#include "util/QelTexto.h"
+
+using namespace NFeGrupos;
+
+namespace {
+
+QString Txt(long long v) { return QString::number(v); }
+QString Gtin(const QString& v) { return v.trimmed().isEmpty() ? QStringLiteral("-") : v; }
+
+QString DigitoModFrete(TModalidadeFrete m) {
+  switch (m) {
+    case pcEmitente:
+      return QStringLiteral("0");
+    case pcDestinatario:
+      return QStringLiteral("1");
+    case pcTerceito:
+      return QStringLiteral("2");
+    case pcSemFrete:
+      return QStringLiteral("9");
+    default:
+      break;
+  }
+  throw ENFeEscrita(QStringLiteral("A modalidade do frete não existe neste leiaute."));
+}
+
+}  // namespace
+
+void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Leiaute) {
+  const TLeiaute lt = static_cast<TLeiaute>(Leiaute);
+  auto prod = Filho(Det, "prod");
+  Escreve(prod, "cProd", p.cProd());
+  Escreve(prod, "cEAN", Gtin(p.cEAN));
+  Escreve(prod, "xProd", p.xProd());
+  Escreve(prod, "NCM", p.NCM().isEmpty() ? QStringLiteral("00000000") : p.NCM());
+  if (lt == lt310) {
+    for (const QString& nve : p.NVE)
+      if (!nve.trimmed().isEmpty()) Novo(prod, "NVE")->SetText(nve);
+    EscreveOpcional(prod, "CEST", p.CEST);
+  }
+  EscreveOpcional(prod, "EXTIPI", p.EXTIPI);
+  if (lt == lt200) EscreveOpcional(prod, "genero", p.genero);
+  Escreve(prod, "CFOP", p.CFOP);
+  Escreve(prod, "uCom", p.uCom);
+  Escreve(prod, "qCom", Numero("0.0000", p.qCom));
+  Escreve(prod, "vUnCom", Numero("0.0000000000", p.vUnCom));
+  Escreve(prod, "vProd", Numero("0.00", p.vProd));
+  Escreve(prod, "cEANTrib", Gtin(p.cEANTrib));
+  const QString uTrib = p.uTrib.isEmpty() ? p.uCom : p.uTrib;
+  Escreve(prod, "uTrib", lt == lt310 ? UnidadeTributavelExportacao(p.CFOP, p.NCM(), uTrib) : uTrib);
+  Escreve(prod, "qTrib", Numero("0.0000", p.qTrib));
+  Escreve(prod, "vUnTrib", Numero("0.0000000000", p.vUnTrib));
+  if (p.vFrete > 0) Escreve(prod, "vFrete", Numero("0.00", p.vFrete));
+  if (p.vSeg > 0) Escreve(prod, "vSeg", Numero("0.00", p.vSeg));
+  if (p.vDesc > 0) Escreve(prod, "vDesc", Numero("0.00", p.vDesc));
+  if (p.vOutro > 0) Escreve(prod, "vOutro", Numero("0.00", p.vOutro));
+  Escreve(prod, "indTot", Txt(p.indTot));
+  if (!p.DI()->nDI.isEmpty()) GeraDI(prod, *p.DI(), lt);
+  EscreveOpcional(prod, "xPed", p.xPed());
+  EscreveOpcional(prod, "nItemPed", p.nItemPed);
+  if (lt == lt310) EscreveOpcional(prod, "nFCI", p.nFCI);
+  if (!p.veicProd()->chassi.isEmpty()) GeraVeiculo(prod, *p.veicProd());
+
+  TImposto& im = *p.Imposto();
+  auto imp = Filho(Det, "imposto");
+  if (im.vTotTrib > 0) Escreve(imp, "vTotTrib", Numero("0.00", im.vTotTrib));
+  const TISSQN& iss = *im.ISSQN();
+  const bool servico =
+      DifereDeZero(iss.vBC) || DifereDeZero(iss.vISSQN) || !iss.cListServ.isEmpty() || !iss.cSitTrib.isEmpty();
+  if (!servico) GeraICMS(imp, *im.ICMS(), FNota->Emitente()->CRT == u"3" || FNota->Emitente()->CRT.isEmpty(), lt);
+  GeraIPI(imp, *im.IPI(), lt);
+  GeraII(imp, *im.II());
+  if (servico) {
+    auto g = Filho(imp, "ISSQN");
+    Escreve(g, "vBC", Numero("0.00", iss.vBC));
+    Escreve(g, "vAliq", Numero("0.00", iss.vAliq));
+    Escreve(g, "vISSQN", Numero("0.00", iss.vISSQN));
+    Escreve(g, "cMunFG", Numero("0000000", iss.cMunFG));
+    Escreve(g, "cListServ", iss.cListServ);
+    if (lt == lt200)
+      Escreve(g, "cSitTrib", iss.cSitTrib);
+    else
+      Escreve(g, "indISS", Txt(iss.indISS ? iss.indISS : 1));
+  }
+  GeraPIS(imp, *im.Pis(), lt);
+  GeraCOFINS(imp, *im.Cofins(), lt);
+  if (!p.infAdProd().isEmpty()) Escreve(Det, "infAdProd", p.infAdProd());
+}
+
+void TNFeSerializer::GeraCorpo(const IXMLNode& Inf, int Leiaute) {
+  const TLeiaute lt = static_cast<TLeiaute>(Leiaute);
+  TNotaFiscalEletronica& n = *FNota;
+  if (n.Produtos().isEmpty()) throw ENFeEscrita(QStringLiteral("A nota não tem itens."));
+  for (int i = 0; i < n.Produtos().Count(); ++i) {
+    auto det = Novo(Inf, "det");
+    det->SetAttribute(QStringLiteral("nItem"), Txt(i + 1));
+    GeraItem(det, *n.Produtos()[i], Leiaute);
+  }
+
+  // total
+  TTotalICMS& t = *n.TotalICMS();
+  auto tot = Filho(Filho(Inf, "total"), "ICMSTot");
+  Escreve(tot, "vBC", Numero("0.00", t.vBC));
+  Escreve(tot, "vICMS", Numero("0.00", t.vICMS));
+  if (lt == lt310) {
+    Escreve(tot, "vICMSDeson", Numero("0.00", t.vICMSDeson));
+    if (DifereDeZero(t.vFCPUFDest) || DifereDeZero(t.vICMSUFDest) || DifereDeZero(t.vICMSUFRemet)) {
+      Escreve(tot, "vFCPUFDest", Numero("0.00", t.vFCPUFDest));
+      Escreve(tot, "vICMSUFDest", Numero("0.00", t.vICMSUFDest));
+      Escreve(tot, "vICMSUFRemet", Numero("0.00", t.vICMSUFRemet));
+    }
+  }
+  Escreve(tot, "vBCST", Numero("0.00", t.vBCST));
+  Escreve(tot, "vST", Numero("0.00", t.vST));
+  Escreve(tot, "vProd", Numero("0.00", t.vProd));
+  Escreve(tot, "vFrete", Numero("0.00", t.vFrete));
+  Escreve(tot, "vSeg", Numero("0.00", t.vSeg));
+  Escreve(tot, "vDesc", Numero("0.00", t.vDesc));
+  Escreve(tot, "vII", Numero("0.00", t.vII));
+  Escreve(tot, "vIPI", Numero("0.00", t.vIPI));
+  Escreve(tot, "vPIS", Numero("0.00", t.vPIS));
+  Escreve(tot, "vCOFINS", Numero("0.00", t.vCOFINS));
+  Escreve(tot, "vOutro", Numero("0.00", t.vOutro));
+  Escreve(tot, "vNF", Numero("0.00", t.vNF));
+
+  // transp
+  TFrete& f = *n.Frete();
+  auto transp = Filho(Inf, "transp");
+  Escreve(transp, "modFrete", DigitoModFrete(f.modFrete));
+  if (!f.CNPFCPF().isEmpty() || !f.xNome().isEmpty()) {
+    auto x = Filho(transp, "transporta");
+    if (!f.CNPFCPF().isEmpty()) Escreve(x, f.TipoPessoa == tpPessoaFisica ? "CPF" : "CNPJ", f.CNPFCPF());
+    EscreveOpcional(x, "xNome", f.xNome());
+    EscreveOpcional(x, "IE", f.IE());
+    EscreveOpcional(x, "xEnder", f.xEnder());
+    EscreveOpcional(x, "xMun", f.xMun());
+    EscreveOpcional(x, "UF", f.UF);
+  }
+  if (f.qVol > 0 || DifereDeZero(f.pesoB) || DifereDeZero(f.pesoL)) {
+    auto v = Novo(transp, "vol");
+    if (f.qVol > 0) Escreve(v, "qVol", Txt(f.qVol));
+    EscreveOpcional(v, "esp", f.esp);
+    EscreveOpcional(v, "marca", f.marca);
+    EscreveOpcional(v, "nVol", f.nVol);
+    if (DifereDeZero(f.pesoL)) Escreve(v, "pesoL", Numero("0.000", f.pesoL));
+    if (DifereDeZero(f.pesoB)) Escreve(v, "pesoB", Numero("0.000", f.pesoB));
+  }
+
+  // cobr, and the payments of layout 3.10 (required for a consumer invoice)
+  if (!n.Titulos().isEmpty()) {
+    auto cobr = Filho(Inf, "cobr");
+    for (const auto& dup : n.Titulos()) {
+      auto x = Novo(cobr, "dup");
+      EscreveOpcional(x, "nDup", dup->nDup);
+      if (dup->dVenc > 0) Escreve(x, "dVenc", FormataData(dup->dVenc));
+      Escreve(x, "vDup", Numero("0.00", dup->vDup));
+    }
+  }
+  if (lt == lt310) {
+    const bool consumidor = n.Identificacao()->modNF == u"65" || n.Identificacao()->modNF == u"59";
+    if (consumidor && n.Pag().isEmpty()) throw ENFeEscrita(QStringLiteral("A NFC-e não tem formas de pagamento."));
+    for (const auto& p : n.Pag()) {
+      auto x = Novo(Inf, "pag");
+      if (p->tPag < 1 ||
+          (p->tPag > 5 && p->tPag != 10 && p->tPag != 11 && p->tPag != 12 && p->tPag != 13 && p->tPag != 99))
+        throw ENFeEscrita(QStringLiteral("A forma de pagamento %1 não existe no leiaute 3.10.").arg(p->tPag));
+      Escreve(x, "tPag", Numero("00", p->tPag));
+      Escreve(x, "vPag", Numero("0.00", p->vPag));
+    }
+  }
+
+  // infAdic
+  if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont().isEmpty()) {
+    auto adic = Filho(Inf, "infAdic");
+    EscreveOpcional(adic, "infAdFisco", n.infAdFisco());
+    EscreveOpcional(adic, "infCpl", n.infCpl());
+    for (const auto& o : n.ObsCont()) {
+      auto x = Novo(adic, "obsCont");
+      if (o->xCampo.trimmed().isEmpty()) throw ENFeEscrita(QStringLiteral("Observação do contribuinte sem campo."));
+      x->SetAttribute(QStringLiteral("xCampo"), o->xCampo);
+      Escreve(x, "xTexto", o->xTexto);
+    }
+  }
+
+  if (!n.Exporta()->UFEmbarq.isEmpty()) {
+    auto x = Filho(Inf, "exporta");
+    Escreve(x, lt == lt200 ? "UFEmbarq" : "UFSaidaPais", n.Exporta()->UFEmbarq);
+    Escreve(x, lt == lt200 ? "xLocEmbarq" : "xLocExporta", n.Exporta()->xLocEmbarq);
+  }
+  if (lt == lt310) {
+    const QString xNEmp = !n.xNEmp.isEmpty() ? n.xNEmp : n.Compra()->xNEmp;
+    const QString xPed = !n.xPedEmp.isEmpty() ? n.xPedEmp : n.Compra()->xPed();
+    const QString xCont = !n.xCont.isEmpty() ? n.xCont : n.Compra()->xCont;
+    if (!xNEmp.isEmpty() || !xPed.isEmpty() || !xCont.isEmpty()) {
+      auto x = Filho(Inf, "compra");
+      EscreveOpcional(x, "xNEmp", xNEmp);
+      EscreveOpcional(x, "xPed", xPed);
+      EscreveOpcional(x, "xCont", xCont);
+    }
+  }
+}

@@ -1,0 +1,331 @@
+// The writers of layouts 3.10 and 2.00: notes built in the object model, written, given a
+// placeholder XML-DSig signature and validated against the official schema packages; the
+// failure cases end in the error text; no element the layout requires filled is written empty.
+//
+// Reading the written text back into the object model needs the 3.10 and 2.00 readers, which
+// are not part of the program yet: these tests check the text itself.
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "NotaAjusteTeste.h"
+#include "nfe/NFeSerializer.h"
+#include "tests/nfe/ApoioXml.h"
+#include "util/QelUtils.h"
+
+namespace {
+
+const char* const Assinatura =
+    "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+    "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+    "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
+    "<Reference URI=\"#NFe%1\"><Transforms>"
+    "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
+    "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
+    "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>"
+    "<DigestValue>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</DigestValue></Reference></SignedInfo>"
+    "<SignatureValue>AAAA</SignatureValue><KeyInfo><X509Data><X509Certificate>AAAA</X509Certificate>"
+    "</X509Data></KeyInfo></Signature>";
+
+QString Esquema(TVersao v) {
+  return v == tv310 ? QStringLiteral(QUARN_REFDATA "/xsd/nfe-3.10/nfe_v3.10.xsd")
+                    : QStringLiteral(QUARN_REFDATA "/xsd/nfe-2.00/nfe_v2.00.xsd");
+}
+
+QString Assinado(const QString& Xml, const QString& Chave) {
+  QString r = Xml;
+  const qsizetype fim = r.lastIndexOf(QStringLiteral("</NFe>"));
+  r.insert(fim, QString::fromLatin1(Assinatura).arg(Chave));
+  return r;
+}
+
+// Elements written with no text; the layouts define an empty cEAN/cEANTrib (no GTIN) and, in
+// 2.00, an empty recipient CNPJ/IE (abroad, homologation).
+QStringList Vazios(const QString& Xml) {
+  static const QRegularExpression re(QStringLiteral("<([A-Za-z0-9]+)(?: [^>]*)?(?:/>|></\\1>)"));
+  QStringList r;
+  for (auto it = re.globalMatch(Xml); it.hasNext();) {
+    const QString nome = it.next().captured(1);
+    if (nome == u"cEAN" || nome == u"cEANTrib" || nome == u"CNPJ" || nome == u"IE") continue;
+    r << nome;
+  }
+  return r;
+}
+
+enum class TCaso { Venda, ST, Simples, Importacao, Veiculo, NFCe };
+
+std::unique_ptr<TNotaFiscalEletronica> Nota(TVersao Versao, TCaso Caso) {
+  auto n = NotaAjuste(Caso == TCaso::Veiculo ? 1 : 2, 700 + static_cast<int>(Caso),
+                      Caso == TCaso::Veiculo ? TTipoAjuste::taVeiculos : TTipoAjuste::taPecas);
+  n->Versao = Versao;
+  TIde& ide = *n->Identificacao();
+  ide.tpNF = tnSaida;
+  ide.finNFe = fnNormal;
+  ide.tpAmb = taProducao;
+  ide.idDest = 0;
+  ide.indFinal = QStringLiteral("0");
+  ide.indPres = QStringLiteral("1");
+  TDestinatario& d = *n->Destinatario();
+  d.SetCNPJCPF(QStringLiteral("07504505000132"));
+  d.SetxNome(QStringLiteral("Oficina Mecânica Cliente Ltda"));
+  d.enderDest()->SetUF(QStringLiteral("PR"));
+  d.enderDest()->cMun = 4106902;
+  d.enderDest()->SetxMun(QStringLiteral("Curitiba"));
+  d.enderDest()->SetxCpl(QString());
+  d.indIEDest = QStringLiteral("1");
+  d.SetIE(QStringLiteral("9044016688"));
+  for (int i = 0; i < n->Produtos().Count(); ++i) {
+    TProduto& p = *n->Produtos()[i];
+    p.CFOP = QStringLiteral("6102");
+    TIcms& c = *p.Imposto()->ICMS();
+    p.Imposto()->Pis()->CST = QStringLiteral("01");
+    p.Imposto()->Pis()->vBC = p.vProd;
+    p.Imposto()->Pis()->pPIS = 1.65;
+    p.Imposto()->Pis()->vPIS = ArredondaValor(-2, p.vProd * 0.0165);
+    p.Imposto()->Cofins()->CST = QStringLiteral("07");
+    switch (Caso) {
+      case TCaso::Venda:
+        c.SetCST(QStringLiteral("00"));
+        c.pICMS = 12;
+        break;
+      case TCaso::ST:
+        c.SetCST(i == 0 ? QStringLiteral("10") : QStringLiteral("60"));
+        c.modBCST = msMargemValorAgregado;
+        c.pMVAST = 71.78;
+        c.vBCST = p.vProd * 1.7178;
+        c.pICMSST = 18;
+        c.vICMSST = c.vBCST * 0.18 - c.vICMS;
+        c.vBCSTRet = 10;
+        c.vICMSSTRet = 1.8;
+        break;
+      case TCaso::Simples:
+        n->Emitente()->CRT = QStringLiteral("1");
+        c.SetCST(i == 0 ? QStringLiteral("101") : QStringLiteral("900"));
+        c.pICMS = 2.56;
+        c.vICMS = p.vProd * 0.0256;
+        break;
+      case TCaso::Importacao: {
+        ide.tpNF = tnEntrada;
+        d.SetCNPJCPF(QString());
+        d.idEstrangeiro = QStringLiteral("DE123");
+        d.SetxNome(QStringLiteral("Fornecedor Alemão GmbH"));
+        d.enderDest()->SetUF(QStringLiteral("EX"));
+        d.enderDest()->cMun = 9999999;
+        d.enderDest()->SetxMun(QStringLiteral("EXTERIOR"));
+        d.enderDest()->cPais = 230;
+        d.enderDest()->SetxPais(QStringLiteral("ALEMANHA"));
+        d.SetIE(QString());
+        p.CFOP = QStringLiteral("3102");
+        TDI& di = *p.DI();
+        di.nDI = QStringLiteral("2612345678");
+        di.dDI = EncodeDate(2026, 12, 1);
+        di.xLocDesemb = QStringLiteral("Itajaí");
+        di.UFDesemb = QStringLiteral("SC");
+        di.dDesemb = EncodeDate(2026, 12, 3);
+        di.tpViaTransp = QStringLiteral("1");
+        di.vAFRMM = 25;
+        di.tpIntermedio = QStringLiteral("1");
+        di.cExportador = QStringLiteral("EXP01");
+        di.nAdicao = 1;
+        di.nSeqAdic = i + 1;
+        di.cFabricante = QStringLiteral("FAB01");
+        p.Imposto()->II()->vBC = p.vProd;
+        p.Imposto()->II()->vII = p.vProd * 0.16;
+        c.SetCST(QStringLiteral("00"));
+        break;
+      }
+      case TCaso::Veiculo: {
+        c.SetCST(QStringLiteral("00"));
+        TIPI& ipi = *p.Imposto()->IPI();
+        ipi.SetCST(QStringLiteral("50"));
+        ipi.cEnq = QStringLiteral("999");
+        ipi.vBC = p.vProd;
+        ipi.pIPI = 7;
+        ipi.vIPI = p.vProd * 0.07;
+        break;
+      }
+      case TCaso::NFCe:
+        c.SetCST(QStringLiteral("00"));
+        c.pICMS = 17;
+        p.CFOP = QStringLiteral("5102");
+        break;
+    }
+    if (Caso != TCaso::Venda && Caso != TCaso::NFCe && c.CST() != u"00") continue;
+    c.modBC = miValorOperacao;
+    c.vBC = p.vProd;
+    c.vICMS = ArredondaValor(-2, p.vProd * c.pICMS / 100);
+  }
+  if (Caso == TCaso::NFCe) {
+    ide.modNF = QStringLiteral("65");
+    ide.indFinal = QStringLiteral("1");
+    ide.dhSaiEnt = 0;
+    d.TipoPessoa = tpPessoaFisica;
+    d.SetCNPJCPF(QStringLiteral("12345678909"));
+    d.SetxNome(QStringLiteral("Consumidor Final"));
+    d.enderDest()->SetxLgr(QString());
+    d.indIEDest = QString();
+    auto* pag = n->Pag().Add();
+    pag->tPag = 1;
+    pag->vPag = n->TotalICMS()->vNF;
+  }
+  n->Emitente()->SetxFant(QString());
+  return n;
+}
+
+struct TEscrita {
+  bool Ok = false;
+  QString Xml, Erro;
+};
+
+TEscrita Escreve(TNotaFiscalEletronica& n) {
+  TNFeSerializer s;
+  TEscrita r;
+  r.Ok = s.NotaToXML(&n, r.Xml, r.Erro);
+  return r;
+}
+
+TEST(EscritorV310V200, NotesOfEachKindValidateAgainstTheSchema) {
+  struct {
+    TVersao Versao;
+    TCaso Caso;
+    QStringList Contem;
+    QStringList NaoContem;
+  } casos[] = {
+      {tv310,
+       TCaso::Venda,
+       {"<idDest>2</idDest>", "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC>", "<PISAliq><CST>01</CST>",
+        "<COFINSNT><CST>07</CST></COFINSNT>", "<entrega><CNPJ>"},
+       {"<xFant>", "<xCpl>"}},
+      {tv310, TCaso::ST, {"<ICMS10>", "<modBCST>4</modBCST><pMVAST>71.78</pMVAST>", "<ICMS60>"}, {}},
+      {tv310,
+       TCaso::Simples,
+       {"<ICMSSN101><orig>0</orig><CSOSN>101</CSOSN><pCredSN>2.56</pCredSN>",
+        "<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><modBC>3</modBC>", "<CRT>1</CRT>"},
+       {}},
+      {tv310,
+       TCaso::Importacao,
+       {"<idDest>3</idDest>", "<idEstrangeiro>000000000000000DE123</idEstrangeiro>", "<dDI>2026-12-01</dDI>",
+        "<tpViaTransp>1</tpViaTransp><vAFRMM>25.00</vAFRMM>", "<II><vBC>", "<indIEDest>9</indIEDest>"},
+       {"<IE>9044016688"}},
+      {tv310, TCaso::Veiculo, {"<veicProd><tpOp>0</tpOp>", "<IPITrib><CST>50</CST>"}, {}},
+      {tv310,
+       TCaso::NFCe,
+       {"<mod>65</mod>", "<tpImp>4</tpImp>", "<CPF>12345678909</CPF>", "<indIEDest>9</indIEDest>",
+        "<pag><tPag>01</tPag>"},
+       {"<enderDest>", "<dhSaiEnt>", "<entrega>"}},
+      {tv200, TCaso::Venda, {"<dEmi>2026-12-17</dEmi>", "<ICMS00>", "<IE>9044016688</IE>"}, {"<idDest>", "<pag>"}},
+      {tv200, TCaso::ST, {"<ICMS10>", "<ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>10.00</vBCSTRet>"}, {}},
+      {tv200, TCaso::Simples, {"<ICMSSN101>", "<ICMSSN900>"}, {}},
+      {tv200,
+       TCaso::Importacao,
+       {"<CNPJ></CNPJ>", "<IE></IE>", "<DI><nDI>2612345678</nDI>"},
+       {"<tpViaTransp>", "<idEstrangeiro>"}},
+      {tv200, TCaso::Veiculo, {"<veicProd>", "<IPITrib>"}, {}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(QStringLiteral("layout %1, case %2")
+                     .arg(c.Versao == tv310 ? u"3.10" : u"2.00")
+                     .arg(static_cast<int>(c.Caso))
+                     .toStdString());
+    auto n = Nota(c.Versao, c.Caso);
+    const TEscrita w = Escreve(*n);
+    ASSERT_TRUE(w.Ok) << w.Erro.toStdString();
+    EXPECT_TRUE(w.Erro.isEmpty());
+    EXPECT_TRUE(w.Xml.startsWith(QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">")))
+        << w.Xml.left(80).toStdString();
+    const QStringList erros = SchemaErrors(Assinado(w.Xml, n->ChaveDeAcesso()).toUtf8(), Esquema(c.Versao));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString() << "\n" << w.Xml.toStdString();
+    EXPECT_EQ(Vazios(w.Xml), QStringList()) << w.Xml.toStdString();
+    for (const QString& t : c.Contem) EXPECT_TRUE(w.Xml.contains(t)) << t.toStdString();
+    for (const QString& t : c.NaoContem) EXPECT_FALSE(w.Xml.contains(t)) << t.toStdString();
+  }
+}
+
+TEST(EscritorV310V200, Layout200WritesModel55AndItsContingency) {
+  auto n = Nota(tv200, TCaso::Venda);
+  n->Identificacao()->modNF = QStringLiteral("65");
+  n->Identificacao()->tpEmis = feDPEC;
+  const TEscrita w = Escreve(*n);
+  ASSERT_TRUE(w.Ok) << w.Erro.toStdString();
+  EXPECT_EQ(n->Identificacao()->modNF, QStringLiteral("55"));
+  EXPECT_TRUE(w.Xml.contains(QStringLiteral("<tpEmis>4</tpEmis>")));
+  EXPECT_TRUE(w.Xml.contains(
+      QStringLiteral("</dhCont><xJust>Contingencia em funcao de problemas tecnico de internet</xJust>")));
+}
+
+TEST(EscritorV310V200, HomologationRecipient) {
+  for (TVersao v : {tv310, tv200}) {
+    auto n = Nota(v, TCaso::Venda);
+    n->Identificacao()->tpAmb = taHomologacao;
+    n->Destinatario()->TipoPessoa = tpPessoaFisica;
+    n->Destinatario()->SetCNPJCPF(QStringLiteral("12345678909"));
+    const TEscrita w = Escreve(*n);
+    ASSERT_TRUE(w.Ok) << w.Erro.toStdString();
+    EXPECT_TRUE(w.Xml.contains(QStringLiteral("<xNome>NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")));
+    EXPECT_TRUE(
+        w.Xml.contains(v == tv310 ? QStringLiteral("<CNPJ>99999999000191</CNPJ>") : QStringLiteral("<CNPJ></CNPJ>")));
+    EXPECT_TRUE(SchemaErrors(Assinado(w.Xml, n->ChaveDeAcesso()).toUtf8(), Esquema(v)).isEmpty())
+        << w.Xml.toStdString();
+    if (v == tv310) {
+      EXPECT_TRUE(n->Destinatario()->IE().isEmpty());
+    }
+  }
+}
+
+TEST(EscritorV310V200, MissingRequiredPartsAreErrors) {
+  struct {
+    const char* Nome;
+    TVersao Versao;
+    std::function<void(TNotaFiscalEletronica&)> Altera;
+    const char* Erro;
+  } casos[] = {
+      {"finNFe credit", tv310, [](TNotaFiscalEletronica& n) { n.Identificacao()->finNFe = fnCredito; }, "finalidade"},
+      {"finNFe return in 2.00", tv200, [](TNotaFiscalEletronica& n) { n.Identificacao()->finNFe = fnDevolucaoRetorno; },
+       "finalidade"},
+      {"tpEmis NFC-e in 2.00", tv200, [](TNotaFiscalEletronica& n) { n.Identificacao()->tpEmis = feContingenciaNFCE; },
+       "forma de emissão"},
+      {"empty NFref", tv310,
+       [](TNotaFiscalEletronica& n) { n.Identificacao()->NFref().Add()->refCTe = QStringLiteral("4221"); },
+       "documento referenciado"},
+      {"unknown CST", tv310, [](TNotaFiscalEletronica& n) { n.Produtos()[0]->Imposto()->ICMS()->SetCST("11"); },
+       "CST de ICMS \"11\""},
+      {"CSOSN under CRT 3", tv200, [](TNotaFiscalEletronica& n) { n.Produtos()[0]->Imposto()->ICMS()->SetCST("101"); },
+       "CST de ICMS \"101\""},
+      {"unknown IPI CST", tv310,
+       [](TNotaFiscalEletronica& n) {
+         n.Produtos()[0]->Imposto()->IPI()->SetCST("07");
+         n.Produtos()[0]->Imposto()->IPI()->vIPI = 1;
+       },
+       "CST de IPI \"07\""},
+      {"unknown PIS CST", tv200, [](TNotaFiscalEletronica& n) { n.Produtos()[0]->Imposto()->Pis()->CST = "48"; },
+       "CST de PIS \"48\""},
+      {"ST base mode without digit", tv310,
+       [](TNotaFiscalEletronica& n) {
+         TIcms& c = *n.Produtos()[0]->Imposto()->ICMS();
+         c.SetCST("10");
+         c.modBCST = msValorOperacao;
+       },
+       "modalidade da base de cálculo do ICMS-ST"},
+      {"unset dDesemb", tv310,
+       [](TNotaFiscalEletronica& n) {
+         n.Produtos()[0]->DI()->nDI = "123";
+         n.Produtos()[0]->DI()->dDI = EncodeDate(2026, 1, 1);
+       },
+       "desembaraço"},
+      {"required text empty", tv200, [](TNotaFiscalEletronica& n) { n.Emitente()->enderEmit()->Setnro(QString()); },
+       "\"nro\""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    auto n = Nota(c.Versao, TCaso::Venda);
+    c.Altera(*n);
+    const TEscrita w = Escreve(*n);
+    EXPECT_FALSE(w.Ok);
+    EXPECT_TRUE(w.Erro.startsWith(QStringLiteral("\n\r"))) << w.Erro.toStdString();
+    EXPECT_TRUE(w.Erro.contains(QString::fromUtf8(c.Erro))) << w.Erro.toStdString();
+    EXPECT_TRUE(w.Xml.isEmpty());
+  }
+}
+
+}  // namespace
