@@ -42,10 +42,13 @@ void GeraProprio(const IXMLNode& g, const TIcms& c, bool ComReducao) {
   Escreve(g, "vICMS", Numero("0.00", c.vICMS));
 }
 
-void GeraDesoneracao(const IXMLNode& g, const TIcms& c, TLeiaute Leiaute) {
-  if (!DifereDeZero(c.vICMSDeson)) return;
+// The desonerated amount and its reason, when both are set: in layout 3.10 as vICMSDeson; in
+// layout 2.00 only ICMS40 carries it, as vICMS (Grupo tells whether this group has them).
+void GeraDesoneracao(const IXMLNode& g, const TIcms& c, TLeiaute Leiaute, bool Grupo40) {
+  if (c.motDesICMS.trimmed().isEmpty() || !(c.vICMSDeson > 0)) return;
+  if (Leiaute == lt200 && !Grupo40) return;
   Escreve(g, Leiaute == lt200 ? "vICMS" : "vICMSDeson", Numero("0.00", c.vICMSDeson));
-  Escreve(g, "motDesICMS", c.motDesICMS.isEmpty() ? QStringLiteral("9") : c.motDesICMS);
+  Escreve(g, "motDesICMS", c.motDesICMS);
 }
 
 void Cabecalho(const IXMLNode& g, const TIcms& c, const char* Campo, const QString& Codigo) {
@@ -68,104 +71,98 @@ void GeraNormal(const IXMLNode& icms, const TIcms& c, TLeiaute Leiaute) {
     auto g = Filho(icms, "ICMS20");
     Cabecalho(g, c, "CST", cst);
     GeraProprio(g, c, true);
-    GeraDesoneracao(g, c, Leiaute);
+    GeraDesoneracao(g, c, Leiaute, false);
   } else if (cst == u"30") {
     auto g = Filho(icms, "ICMS30");
     Cabecalho(g, c, "CST", cst);
     GeraST(g, c, cst);
-    GeraDesoneracao(g, c, Leiaute);
+    GeraDesoneracao(g, c, Leiaute, false);
   } else if (cst == u"40" || cst == u"41" || cst == u"50") {
     auto g = Filho(icms, "ICMS40");
     Cabecalho(g, c, "CST", cst);
-    GeraDesoneracao(g, c, Leiaute);
+    GeraDesoneracao(g, c, Leiaute, true);
   } else if (cst == u"51") {
     auto g = Filho(icms, "ICMS51");
     Cabecalho(g, c, "CST", cst);
-    if (DifereDeZero(c.vBC) || DifereDeZero(c.vICMS)) {
-      Escreve(g, "modBC", Txt(static_cast<int>(c.modBC)));
-      if (c.pRedBC > 0) Escreve(g, "pRedBC", Numero("0.00", c.pRedBC));
-      Escreve(g, "vBC", Numero("0.00", c.vBC));
-      Escreve(g, "pICMS", Numero("0.00", c.pICMS));
-      if (Leiaute != lt200) {
-        Escreve(g, "vICMSOp", Numero("0.00", c.vICMSOp));
-        Escreve(g, "pDif", Numero("0.00", c.pDif));
-        Escreve(g, "vICMSDif", Numero("0.00", c.vICMSDif));
-      }
-      Escreve(g, "vICMS", Numero("0.00", c.vICMS));
-    }
+    Escreve(g, "modBC", Txt(static_cast<int>(c.modBC)));
+    if (c.pRedBC > 0) Escreve(g, "pRedBC", Numero("0.00", c.pRedBC));
+    if (c.vBC > 0) Escreve(g, "vBC", Numero("0.00", c.vBC));
+    if (c.pICMS > 0) Escreve(g, "pICMS", Numero("0.00", c.pICMS));
+    if (c.vICMS > 0) Escreve(g, "vICMS", Numero("0.00", c.vICMS));
   } else if (cst == u"60") {
     auto g = Filho(icms, "ICMS60");
     Cabecalho(g, c, "CST", cst);
-    // Required pair in layout 2.00, optional in 3.10.
-    if (Leiaute == lt200 || DifereDeZero(c.vBCSTRet) || DifereDeZero(c.vICMSSTRet)) {
-      Escreve(g, "vBCSTRet", Numero("0.00", c.vBCSTRet));
-      Escreve(g, "vICMSSTRet", Numero("0.00", c.vICMSSTRet));
-    }
+    Escreve(g, "vBCSTRet", Numero("0.00", c.vBCSTRet));
+    Escreve(g, "vICMSSTRet", Numero("0.00", c.vICMSSTRet));
   } else if (cst == u"70") {
     auto g = Filho(icms, "ICMS70");
     Cabecalho(g, c, "CST", cst);
     GeraProprio(g, c, true);
     GeraST(g, c, cst);
-    GeraDesoneracao(g, c, Leiaute);
+    GeraDesoneracao(g, c, Leiaute, false);
   } else if (cst == u"90") {
     auto g = Filho(icms, "ICMS90");
     Cabecalho(g, c, "CST", cst);
-    if (DifereDeZero(c.vBC) || DifereDeZero(c.vICMS)) {
-      Escreve(g, "modBC", Txt(static_cast<int>(c.modBC)));
-      Escreve(g, "vBC", Numero("0.00", c.vBC));
-      if (c.pRedBC > 0) Escreve(g, "pRedBC", Numero("0.00", c.pRedBC));
-      Escreve(g, "pICMS", Numero("0.00", c.pICMS));
-      Escreve(g, "vICMS", Numero("0.00", c.vICMS));
-    }
-    if (DifereDeZero(c.vBCST) || DifereDeZero(c.vICMSST)) GeraST(g, c, cst);
-    if (Leiaute != lt200) GeraDesoneracao(g, c, Leiaute);
+    Escreve(g, "modBC", Txt(static_cast<int>(c.modBC)));
+    Escreve(g, "vBC", Numero("0.00", c.vBC));
+    if (c.pRedBC > 0) Escreve(g, "pRedBC", Numero("0.00", c.pRedBC));
+    Escreve(g, "pICMS", Numero("0.00", c.pICMS));
+    Escreve(g, "vICMS", Numero("0.00", c.vICMS));
+    // The ST block is optional here; its mode is required once it is written.
+    if (c.modBCST != msValorOperacao || DifereDeZero(c.vBCST) || DifereDeZero(c.vICMSST)) GeraST(g, c, cst);
   } else {
     throw ENFeEscrita(QStringLiteral("CST de ICMS \"%1\" desconhecido para o regime normal.").arg(cst));
   }
 }
 
-void GeraSimples(const IXMLNode& icms, const TIcms& c, TLeiaute Leiaute) {
+// The ST part of the Simples Nacional groups: no pMVAST and no pRedBCST.
+void GeraSTSimples(const IXMLNode& g, const TIcms& c, const QString& Modo, const QString& CSOSN) {
+  if (Modo.isEmpty())
+    throw ENFeEscrita(
+        QStringLiteral("A modalidade da base de cálculo do ICMS-ST do CSOSN %1 não existe neste leiaute.").arg(CSOSN));
+  Escreve(g, "modBCST", Modo);
+  Escreve(g, "vBCST", Numero("0.00", c.vBCST));
+  Escreve(g, "pICMSST", Numero("0.00", c.pICMSST));
+  Escreve(g, "vICMSST", Numero("0.00", c.vICMSST));
+}
+
+void CreditoZero(const IXMLNode& g) {
+  Escreve(g, "pCredSN", QStringLiteral("0.00"));
+  Escreve(g, "vCredICMSSN", QStringLiteral("0.00"));
+}
+
+void GeraSimples(const IXMLNode& icms, const TIcms& c) {
   const QString& cso = c.CST();
-  auto credito = [&](const IXMLNode& g) {
-    Escreve(g, "pCredSN", Numero("0.00", c.pICMS));
-    Escreve(g, "vCredICMSSN", Numero("0.00", c.vICMS));
-  };
   if (cso == u"101") {
     auto g = Filho(icms, "ICMSSN101");
     Cabecalho(g, c, "CSOSN", cso);
-    credito(g);
+    Escreve(g, "pCredSN", Numero("0.00", c.pICMS));
+    Escreve(g, "vCredICMSSN", Numero("0.00", c.vICMS));
   } else if (cso == u"102" || cso == u"103" || cso == u"300" || cso == u"400") {
     Cabecalho(Filho(icms, "ICMSSN102"), c, "CSOSN", cso);
-  } else if (cso == u"201") {
-    auto g = Filho(icms, "ICMSSN201");
+  } else if (cso == u"201" || cso == u"202") {
+    auto g = Filho(icms, cso == u"201" ? "ICMSSN201" : "ICMSSN202");
     Cabecalho(g, c, "CSOSN", cso);
-    GeraST(g, c, cso);
-    credito(g);
-  } else if (cso == u"202" || cso == u"203") {
-    auto g = Filho(icms, "ICMSSN202");
-    Cabecalho(g, c, "CSOSN", cso);
-    GeraST(g, c, cso);
+    GeraSTSimples(g, c, DigitoModBCST(c.modBCST), cso);
+    if (cso == u"201") CreditoZero(g);
   } else if (cso == u"500") {
     auto g = Filho(icms, "ICMSSN500");
     Cabecalho(g, c, "CSOSN", cso);
-    if (Leiaute == lt200 || DifereDeZero(c.vBCSTRet) || DifereDeZero(c.vICMSSTRet)) {
-      Escreve(g, "vBCSTRet", Numero("0.00", c.vBCSTRet));
-      Escreve(g, "vICMSSTRet", Numero("0.00", c.vICMSSTRet));
-    }
+    Escreve(g, "vBCSTRet", Numero("0.00", c.vBCSTRet));
+    Escreve(g, "vICMSSTRet", Numero("0.00", c.vICMSSTRet));
   } else if (cso == u"900") {
     auto g = Filho(icms, "ICMSSN900");
     Cabecalho(g, c, "CSOSN", cso);
-    if (DifereDeZero(c.vBC) || DifereDeZero(c.vICMS)) {
+    // The own block travels whole (modBC, vBC, pICMS, vICMS), as the layout requires.
+    if (c.vBC > 0) {
       Escreve(g, "modBC", Txt(static_cast<int>(c.modBC)));
       Escreve(g, "vBC", Numero("0.00", c.vBC));
-      if (c.pRedBC > 0) Escreve(g, "pRedBC", Numero("0.00", c.pRedBC));
       Escreve(g, "pICMS", Numero("0.00", c.pICMS));
       Escreve(g, "vICMS", Numero("0.00", c.vICMS));
     }
-    if (DifereDeZero(c.vBCST) || DifereDeZero(c.vICMSST)) GeraST(g, c, cso);
-    if (DifereDeZero(c.pCredSN) || DifereDeZero(c.vCredICMSSN)) {
-      Escreve(g, "pCredSN", Numero("0.00", c.pCredSN));
-      Escreve(g, "vCredICMSSN", Numero("0.00", c.vCredICMSSN));
+    if (!(c.vBC > 0) || c.vBCST > 0) {
+      GeraSTSimples(g, c, DigitoModBCST(c.modBCST), cso);
+      CreditoZero(g);
     }
   } else {
     throw ENFeEscrita(QStringLiteral("CSOSN \"%1\" desconhecido para o Simples Nacional.").arg(cso));
@@ -372,7 +369,7 @@ void GeraICMS(const IXMLNode& Imposto, const TIcms& Icms, bool Normal, TLeiaute 
   if (Normal)
     GeraNormal(icms, Icms, Leiaute);
   else
-    GeraSimples(icms, Icms, Leiaute);
+    GeraSimples(icms, Icms);
 }
 
 void GeraIPI(const IXMLNode& Imposto, const TIPI& ipi, TLeiaute Leiaute) {

@@ -273,6 +273,99 @@ TEST(EscritorV310V200, HomologationRecipient) {
   }
 }
 
+TEST(EscritorV310V200, IcmsGroupsByCodeValidateInBothLayouts) {
+  struct {
+    const char* Codigo;
+    std::function<void(TIcms&)> Valores;
+    const char* Esperado310;
+    const char* Esperado200;
+  } casos[] = {
+      {"20",
+       [](TIcms& c) {
+         c.pRedBC = 33.33;
+         c.vICMSDeson = 5;
+         c.motDesICMS = "9";
+       },
+       "<pRedBC>33.33</pRedBC><vBC>", "<pRedBC>33.33</pRedBC><vBC>"},
+      {"30",
+       [](TIcms& c) {
+         c.modBCST = msPauta;
+         c.vBCST = 10;
+         c.pICMSST = 18;
+         c.vICMSST = 1.8;
+       },
+       "<ICMS30><orig>0</orig><CST>30</CST><modBCST>5</modBCST><vBCST>10.00</vBCST>", "<modBCST>5</modBCST>"},
+      {"40",
+       [](TIcms& c) {
+         c.vICMSDeson = 100;
+         c.motDesICMS = "9";
+       },
+       "<vICMSDeson>100.00</vICMSDeson><motDesICMS>9</motDesICMS>", "<vICMS>100.00</vICMS><motDesICMS>9</motDesICMS>"},
+      {"41", [](TIcms&) {}, "<ICMS40><orig>0</orig><CST>41</CST></ICMS40>",
+       "<ICMS40><orig>0</orig><CST>41</CST></ICMS40>"},
+      {"51",
+       [](TIcms& c) {
+         c.vBC = 0;
+         c.pICMS = 0;
+         c.vICMS = 0;
+       },
+       "<ICMS51><orig>0</orig><CST>51</CST><modBC>3</modBC></ICMS51>", "<CST>51</CST><modBC>3</modBC></ICMS51>"},
+      {"70",
+       [](TIcms& c) {
+         c.pRedBC = 10;
+         c.modBCST = msListaNeutra;
+         c.vBCST = 5;
+       },
+       "<modBCST>3</modBCST><vBCST>5.00</vBCST>", "<modBCST>3</modBCST>"},
+      {"90", [](TIcms& c) { c.modBCST = msValorOperacao; }, "<ICMS90><orig>0</orig><CST>90</CST><modBC>3</modBC>",
+       "<CST>90</CST><modBC>3</modBC>"},
+      {"102", [](TIcms&) {}, "<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>",
+       "<CSOSN>102</CSOSN></ICMSSN102>"},
+      {"201",
+       [](TIcms& c) {
+         c.modBC = miValorOperacao;
+         c.modBCST = msPauta;
+         c.vBCST = 10;
+       },
+       "<CSOSN>201</CSOSN><modBCST>5</modBCST><vBCST>10.00</vBCST>", "<CSOSN>201</CSOSN><modBCST>5</modBCST>"},
+      {"202", [](TIcms& c) { c.modBCST = msListaPositiva; }, "<CSOSN>202</CSOSN><modBCST>2</modBCST>",
+       "<CSOSN>202</CSOSN><modBCST>2</modBCST>"},
+      {"500",
+       [](TIcms& c) {
+         c.vBCSTRet = 7;
+         c.vICMSSTRet = 1.26;
+       },
+       "<vBCSTRet>7.00</vBCSTRet>", "<vICMSSTRet>1.26</vICMSSTRet>"},
+      {"900",
+       [](TIcms& c) {
+         c.vBC = 100;
+         c.pICMS = 0;
+         c.vICMS = 18;
+       },
+       "<CSOSN>900</CSOSN><modBC>3</modBC><vBC>100.00</vBC><pICMS>0.00</pICMS><vICMS>18.00</vICMS></ICMSSN900>",
+       "<pICMS>0.00</pICMS><vICMS>18.00</vICMS></ICMSSN900>"},
+  };
+  for (TVersao v : {tv310, tv200}) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(QStringLiteral("%1 %2").arg(v == tv310 ? u"3.10" : u"2.00", QLatin1String(c.Codigo)).toStdString());
+      auto n = Nota(v, TCaso::Venda);
+      if (QByteArray(c.Codigo).size() == 3) n->Emitente()->CRT = QStringLiteral("1");
+      for (int i = 0; i < n->Produtos().Count(); ++i) {
+        TIcms& icms = *n->Produtos()[i]->Imposto()->ICMS();
+        icms.SetCST(QLatin1String(c.Codigo));
+        c.Valores(icms);
+      }
+      const TEscrita w = Escreve(*n);
+      ASSERT_TRUE(w.Ok) << w.Erro.toStdString();
+      const QStringList erros = SchemaErrors(Assinado(w.Xml, n->ChaveDeAcesso()).toUtf8(), Esquema(v));
+      EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString();
+      const char* esperado = v == tv310 ? c.Esperado310 : c.Esperado200;
+      EXPECT_TRUE(w.Xml.contains(QLatin1String(esperado))) << esperado << "\n" << w.Xml.toStdString();
+      EXPECT_EQ(Vazios(w.Xml), QStringList());
+    }
+  }
+}
+
 TEST(EscritorV310V200, MissingRequiredPartsAreErrors) {
   struct {
     const char* Nome;
