@@ -74,7 +74,8 @@ void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Leiaute) {
       DifereDeZero(iss.vBC) || DifereDeZero(iss.vISSQN) || !iss.cListServ.isEmpty() || !iss.cSitTrib.isEmpty();
   if (!servico) GeraICMS(imp, *im.ICMS(), FNota->Emitente()->CRT == u"3" || FNota->Emitente()->CRT.isEmpty(), lt);
   GeraIPI(imp, *im.IPI(), lt);
-  GeraII(imp, *im.II());
+  // A service item carries no import tax: the layouts pair II with ICMS only.
+  if (!servico) GeraII(imp, *im.II());
   if (servico) {
     auto g = Filho(imp, "ISSQN");
     Escreve(g, "vBC", Numero("0.00", iss.vBC));
@@ -84,8 +85,12 @@ void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Leiaute) {
     Escreve(g, "cListServ", iss.cListServ);
     if (lt == lt200)
       Escreve(g, "cSitTrib", iss.cSitTrib);
-    else
-      Escreve(g, "indISS", Txt(iss.indISS ? iss.indISS : 1));
+    else {
+      // Unset, the due status follows the regime: "3" (not due) under the Simples Nacional,
+      // "1" (due) otherwise. The incentive indicator is required by the layout.
+      Escreve(g, "indISS", Txt(iss.indISS ? iss.indISS : (FNota->Emitente()->CRT == u"1" ? 3 : 1)));
+      Escreve(g, "indIncentivo", iss.indIncentivo == 1 ? QStringLiteral("1") : QStringLiteral("2"));
+    }
   }
   GeraPIS(imp, *im.Pis(), lt);
   GeraCOFINS(imp, *im.Cofins(), lt);

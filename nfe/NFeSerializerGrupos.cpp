@@ -241,6 +241,12 @@ QString Lido(const IXMLNode& No, std::initializer_list<const char*> Caminho) {
   return n ? n->GetText() : QString();
 }
 
+QString Identificador(const QString& CNPJCPF) {
+  for (QChar c : CNPJCPF)
+    if (c != u'0' && !c.isSpace()) return CNPJCPF;
+  return QString();
+}
+
 QString Numero(const char* Padrao, double Valor) { return TNFeSerializer::FormataNumero(QLatin1String(Padrao), Valor); }
 
 bool DifereDeZero(double Valor) { return Valor > 0.001 || Valor < -0.001; }

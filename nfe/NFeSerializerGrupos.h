@@ -33,6 +33,10 @@ void EscreveOpcional(const IXMLNode& No, const char* Tag, const QString& Valor);
 // The text of a child already written; empty when absent (the document stays as written).
 QString Lido(const IXMLNode& No, std::initializer_list<const char*> Caminho);
 
+// The recipient's identifier, empty when the model holds none (the model pads an empty value with
+// zeros to the size of the person type).
+QString Identificador(const QString& CNPJCPF);
+
 QString Numero(const char* Padrao, double Valor);
 bool DifereDeZero(double Valor);
 

@@ -91,16 +91,17 @@ bool TNFeSerializer::GeraXmlV200() {
     // dest: required in this layout. A recipient abroad and the homologation stand-in for a
     // short identifier keep the empty CNPJ the layout defines for them ("-" marker).
     TDestinatario& d = *n.Destinatario();
+    const QString docDest = Identificador(d.CNPJCPF());
     const bool exterior = d.enderDest()->UF() == u"EX";
-    const bool curto = d.CNPJCPF().size() < 12;
-    if (d.CNPJCPF().isEmpty() && !exterior) throw ENFeEscrita(QStringLiteral("A nota não tem destinatário."));
+    const bool curto = docDest.size() < 12;
+    if (docDest.isEmpty() && !exterior) throw ENFeEscrita(QStringLiteral("A nota não tem destinatário."));
     auto xDest = Filho(inf, "dest");
     if (homologacao)
       Escreve(xDest, "CNPJ", !exterior && !curto ? QStringLiteral("99999999000191") : QStringLiteral("-"));
     else if (exterior)
       Escreve(xDest, "CNPJ", QStringLiteral("-"));
     else
-      Escreve(xDest, curto ? "CPF" : "CNPJ", d.CNPJCPF());
+      Escreve(xDest, curto ? "CPF" : "CNPJ", docDest);
     Escreve(xDest, "xNome", homologacao ? QString::fromLatin1(HomologacaoNome) : d.xNome());
     GeraEndereco(Filho(xDest, "enderDest"), *d.enderDest(), false);
     const QString ie = RetiraSeparadores(d.IE());

@@ -88,9 +88,10 @@ bool TNFeSerializer::GeraXmlV310() {
 
     TEmitente& e = *n.Emitente();
     TDestinatario& d = *n.Destinatario();
+    const QString docDest = Identificador(d.CNPJCPF());
     const bool exterior = d.enderDest()->UF() == u"EX";
-    const bool curto = d.CNPJCPF().size() < 12;
-    const bool temDestinatario = !d.CNPJCPF().isEmpty() || !d.idEstrangeiro.isEmpty() || exterior;
+    const bool curto = docDest.size() < 12;
+    const bool temDestinatario = !docDest.isEmpty() || !d.idEstrangeiro.isEmpty() || exterior;
 
     // ide
     auto xIde = Filho(inf, "ide");
@@ -156,7 +157,7 @@ bool TNFeSerializer::GeraXmlV310() {
       else if (substituiCNPJ)
         Escreve(xDest, "CNPJ", QStringLiteral("99999999000191"));
       else
-        Escreve(xDest, curto ? "CPF" : "CNPJ", d.CNPJCPF());
+        Escreve(xDest, curto ? "CPF" : "CNPJ", docDest);
       Escreve(xDest, "xNome", homologacao ? QString::fromLatin1(HomologacaoNome) : d.xNome());
       const bool comEndereco = ide.modNF == u"55" || (consumidor && !d.enderDest()->xLgr().isEmpty());
       if (comEndereco) GeraEndereco(Filho(xDest, "enderDest"), *d.enderDest(), false);
@@ -190,9 +191,9 @@ bool TNFeSerializer::GeraXmlV310() {
       else if (!consumidor && indPres == u"1" &&
                (idDest == u"2" || (idDest == u"1" && ufEmit != ufDest && ufDest != u"EX")))
         local = "entrega";
-      if (local && !d.CNPJCPF().isEmpty()) {
+      if (local && !docDest.isEmpty()) {
         auto x = Filho(inf, local);
-        Escreve(x, d.CNPJCPF().size() <= 11 ? "CPF" : "CNPJ", d.CNPJCPF());
+        Escreve(x, docDest.size() <= 11 ? "CPF" : "CNPJ", docDest);
         const IXMLNode ender = XMLFindPath(xEmit, {"enderEmit"});
         for (const char* campo : {"xLgr", "nro", "xCpl", "xBairro", "cMun", "xMun", "UF"}) {
           const QString v = Lido(ender, {campo});

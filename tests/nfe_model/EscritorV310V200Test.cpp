@@ -366,6 +366,40 @@ TEST(EscritorV310V200, IcmsGroupsByCodeValidateInBothLayouts) {
   }
 }
 
+TEST(EscritorV310V200, ServiceItemAndNoteWithoutRecipient) {
+  for (TVersao v : {tv310, tv200}) {
+    SCOPED_TRACE(v == tv310 ? "3.10" : "2.00");
+    auto n = Nota(v, TCaso::Venda);
+    TISSQN& iss = *n->Produtos()[1]->Imposto()->ISSQN();
+    iss.vBC = 100;
+    iss.vAliq = 5;
+    iss.vISSQN = 5;
+    iss.cMunFG = 4205407;
+    iss.cListServ = v == tv310 ? QStringLiteral("14.01") : QStringLiteral("1401");
+    iss.cSitTrib = QStringLiteral("N");
+    n->Produtos()[1]->Imposto()->II()->vII = 3;
+    const TEscrita w = Escreve(*n);
+    ASSERT_TRUE(w.Ok) << w.Erro.toStdString();
+    EXPECT_EQ(w.Xml.count(QStringLiteral("<ICMS>")), 1);
+    EXPECT_FALSE(w.Xml.contains(QStringLiteral("<II>")));
+    EXPECT_TRUE(w.Xml.contains(v == tv310 ? QStringLiteral("<indISS>1</indISS><indIncentivo>2</indIncentivo>")
+                                          : QStringLiteral("<cSitTrib>N</cSitTrib>")));
+    const QStringList erros = SchemaErrors(Assinado(w.Xml, n->ChaveDeAcesso()).toUtf8(), Esquema(v));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString();
+  }
+  // An NFC-e may have no recipient: no dest at all, and the document validates.
+  auto n = Nota(tv310, TCaso::NFCe);
+  n->Destinatario()->SetCNPJCPF(QString());
+  const TEscrita w = Escreve(*n);
+  ASSERT_TRUE(w.Ok) << w.Erro.toStdString();
+  EXPECT_FALSE(w.Xml.contains(QStringLiteral("<dest>")));
+  EXPECT_TRUE(SchemaErrors(Assinado(w.Xml, n->ChaveDeAcesso()).toUtf8(), Esquema(tv310)).isEmpty());
+  // Layout 2.00 requires the recipient.
+  auto m = Nota(tv200, TCaso::Venda);
+  m->Destinatario()->SetCNPJCPF(QString());
+  EXPECT_TRUE(Escreve(*m).Erro.contains(QStringLiteral("destinatário")));
+}
+
 TEST(EscritorV310V200, MissingRequiredPartsAreErrors) {
   struct {
     const char* Nome;
