@@ -48,13 +48,14 @@ void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Leiaute) {
   Escreve(prod, "CFOP", p.CFOP);
   Escreve(prod, "uCom", p.uCom);
   Escreve(prod, "qCom", Numero("0.0000", p.qCom));
-  Escreve(prod, "vUnCom", Numero("0.0000000000", p.vUnCom));
+  const char* const PadraoUnitario = lt == lt200 ? "0.00000" : "0.0000000000";
+  Escreve(prod, "vUnCom", Numero(PadraoUnitario, p.vUnCom));
   Escreve(prod, "vProd", Numero("0.00", p.vProd));
   Escreve(prod, "cEANTrib", Gtin(p.cEANTrib));
   const QString uTrib = p.uTrib.isEmpty() ? p.uCom : p.uTrib;
   Escreve(prod, "uTrib", lt == lt310 ? UnidadeTributavelExportacao(p.CFOP, p.NCM(), uTrib) : uTrib);
   Escreve(prod, "qTrib", Numero("0.0000", p.qTrib));
-  Escreve(prod, "vUnTrib", Numero("0.0000000000", p.vUnTrib));
+  Escreve(prod, "vUnTrib", Numero(PadraoUnitario, p.vUnTrib));
   if (p.vFrete > 0) Escreve(prod, "vFrete", Numero("0.00", p.vFrete));
   if (p.vSeg > 0) Escreve(prod, "vSeg", Numero("0.00", p.vSeg));
   if (p.vDesc > 0) Escreve(prod, "vDesc", Numero("0.00", p.vDesc));
@@ -63,7 +64,7 @@ void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Leiaute) {
   if (!p.DI()->nDI.isEmpty()) GeraDI(prod, *p.DI(), lt);
   EscreveOpcional(prod, "xPed", p.xPed());
   EscreveOpcional(prod, "nItemPed", p.nItemPed);
-  if (lt == lt310) EscreveOpcional(prod, "nFCI", p.nFCI);
+  EscreveOpcional(prod, "nFCI", p.nFCI);
   if (!p.veicProd()->chassi.isEmpty()) GeraVeiculo(prod, *p.veicProd());
 
   TImposto& im = *p.Imposto();

@@ -356,10 +356,16 @@ void GeraDI(const IXMLNode& Prod, const TDI& d, TLeiaute Leiaute) {
   if (Leiaute != lt200) {
     Escreve(x, "tpViaTransp", d.tpViaTransp);
     if (d.tpViaTransp == u"1") Escreve(x, "vAFRMM", Numero("0.00", d.vAFRMM));
-    Escreve(x, "tpIntermedio", d.tpIntermedio);
-    if (d.tpIntermedio == u"2" || d.tpIntermedio == u"3") {
-      EscreveOpcional(x, "CNPJ", d.CNPJ);
-      EscreveOpcional(x, "UFTerceiro", d.UFTerceiro);
+    // Unset, the intermediation is an order on the issuer's own account: the issuer's CNPJ
+    // and state as written in emit.
+    const QString tpIntermedio = d.tpIntermedio.isEmpty() ? QStringLiteral("3") : d.tpIntermedio;
+    Escreve(x, "tpIntermedio", tpIntermedio);
+    if (tpIntermedio == u"2" || tpIntermedio == u"3") {
+      const IXMLNode inf = Prod->GetParentNode() ? Prod->GetParentNode()->GetParentNode() : IXMLNode();
+      const QString cnpj = !d.CNPJ.isEmpty() || !inf ? d.CNPJ : Lido(inf, {"emit", "CNPJ"});
+      const QString uf = !d.UFTerceiro.isEmpty() || !inf ? d.UFTerceiro : Lido(inf, {"emit", "enderEmit", "UF"});
+      EscreveOpcional(x, "CNPJ", cnpj);
+      EscreveOpcional(x, "UFTerceiro", uf);
     }
   }
   Escreve(x, "cExportador", d.cExportador);

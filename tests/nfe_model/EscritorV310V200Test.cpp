@@ -125,7 +125,6 @@ std::unique_ptr<TNotaFiscalEletronica> Nota(TVersao Versao, TCaso Caso) {
         di.dDesemb = EncodeDate(2026, 12, 3);
         di.tpViaTransp = QStringLiteral("1");
         di.vAFRMM = 25;
-        di.tpIntermedio = QStringLiteral("1");
         di.cExportador = QStringLiteral("EXP01");
         di.nAdicao = 1;
         di.nSeqAdic = i + 1;
@@ -206,7 +205,8 @@ TEST(EscritorV310V200, NotesOfEachKindValidateAgainstTheSchema) {
       {tv310,
        TCaso::Importacao,
        {"<idDest>3</idDest>", "<idEstrangeiro>000000000000000DE123</idEstrangeiro>", "<dDI>2026-12-01</dDI>",
-        "<tpViaTransp>1</tpViaTransp><vAFRMM>25.00</vAFRMM>", "<II><vBC>", "<indIEDest>9</indIEDest>"},
+        "<tpViaTransp>1</tpViaTransp><vAFRMM>25.00</vAFRMM>", "<II><vBC>", "<indIEDest>9</indIEDest>",
+        "<tpIntermedio>3</tpIntermedio><CNPJ>11222333000181</CNPJ><UFTerceiro>SC</UFTerceiro>"},
        {"<IE>9044016688"}},
       {tv310, TCaso::Veiculo, {"<veicProd><tpOp>0</tpOp>", "<IPITrib><CST>50</CST>"}, {}},
       {tv310,
