@@ -5,6 +5,7 @@
 #include "nfe/NFeSerializer.h"
 #include "nfe/NFeSerializerGrupos.h"
 #include "util/QelTexto.h"
+#include "util/QelUtils.h"
 
 using namespace NFeGrupos;
 
@@ -134,33 +135,56 @@ void TNFeSerializer::GeraCorpo(const IXMLNode& Inf, int Leiaute) {
   Escreve(tot, "vOutro", Numero("0.00", t.vOutro));
   Escreve(tot, "vNF", Numero("0.00", t.vNF));
 
-  // transp
+  // transp: a consumer invoice carries no transport; in layout 2.00 a note without freight
+  // carries no carrier, vehicle or volumes.
   TFrete& f = *n.Frete();
   auto transp = Filho(Inf, "transp");
-  Escreve(transp, "modFrete", DigitoModFrete(f.modFrete));
-  if (!f.CNPFCPF().isEmpty() || !f.xNome().isEmpty()) {
-    auto x = Filho(transp, "transporta");
-    if (!f.CNPFCPF().isEmpty()) Escreve(x, f.TipoPessoa == tpPessoaFisica ? "CPF" : "CNPJ", f.CNPFCPF());
-    EscreveOpcional(x, "xNome", f.xNome());
-    EscreveOpcional(x, "IE", f.IE());
-    EscreveOpcional(x, "xEnder", f.xEnder());
-    EscreveOpcional(x, "xMun", f.xMun());
-    EscreveOpcional(x, "UF", f.UF);
-  }
-  if (f.qVol > 0 || DifereDeZero(f.pesoB) || DifereDeZero(f.pesoL)) {
-    auto v = Novo(transp, "vol");
-    if (f.qVol > 0) Escreve(v, "qVol", Txt(f.qVol));
-    EscreveOpcional(v, "esp", f.esp);
-    EscreveOpcional(v, "marca", f.marca);
-    EscreveOpcional(v, "nVol", f.nVol);
-    if (DifereDeZero(f.pesoL)) Escreve(v, "pesoL", Numero("0.000", f.pesoL));
-    if (DifereDeZero(f.pesoB)) Escreve(v, "pesoB", Numero("0.000", f.pesoB));
+  const bool consumidorFrete = n.Identificacao()->modNF == u"65" || n.Identificacao()->modNF == u"59";
+  const QString modFrete = consumidorFrete ? QStringLiteral("9") : DigitoModFrete(f.modFrete);
+  Escreve(transp, "modFrete", modFrete);
+  if (!consumidorFrete && !(lt == lt200 && modFrete == u"9")) {
+    if (!f.CNPFCPF().isEmpty() || !f.xNome().isEmpty() || !f.xEnder().isEmpty() || !f.xMun().isEmpty() ||
+        !f.UF.isEmpty() || !f.IE().isEmpty()) {
+      auto x = Filho(transp, "transporta");
+      if (!f.CNPFCPF().isEmpty() && f.TipoPessoa != tpOutros)
+        Escreve(x, f.TipoPessoa == tpPessoaFisica ? "CPF" : "CNPJ", f.CNPFCPF());
+      EscreveOpcional(x, "xNome", f.xNome());
+      EscreveOpcional(x, "IE", f.IE());
+      EscreveOpcional(x, "xEnder", f.xEnder());
+      EscreveOpcional(x, "xMun", f.xMun());
+      EscreveOpcional(x, "UF", f.UF);
+    }
+    if (lt == lt310 && DifereDeZero(f.vServ)) {
+      auto x = Filho(transp, "retTransp");
+      Escreve(x, "vServ", Numero("0.00", f.vServ));
+      Escreve(x, "vBCRet", Numero("0.00", f.vBCRet));
+      Escreve(x, "pICMSRet", Numero("0.00", f.pICMSRet));
+      Escreve(x, "vICMSRet", Numero("0.00", f.vICMSRet));
+      Escreve(x, "CFOP", f.CFOP);
+      Escreve(x, "cMunFG", Numero("0000000", f.cMunFG));
+    }
+    if (!f.placa.trimmed().isEmpty()) {
+      auto x = Filho(transp, "veicTransp");
+      Escreve(x, "placa", f.placa);
+      Escreve(x, "UF", f.UFPlaca);
+      EscreveOpcional(x, "RNTC", f.RNTC);
+    }
+    if (f.qVol > 0 || !f.esp.isEmpty() || !f.marca.isEmpty() || !f.nVol.isEmpty() || f.pesoL > 0 || f.pesoB > 0) {
+      auto v = Novo(transp, "vol");
+      if (f.qVol > 0) Escreve(v, "qVol", Txt(f.qVol));
+      EscreveOpcional(v, "esp", f.esp);
+      EscreveOpcional(v, "marca", f.marca);
+      EscreveOpcional(v, "nVol", f.nVol);
+      if (f.pesoL > 0) Escreve(v, "pesoL", Numero("0.000", f.pesoL));
+      if (f.pesoB > 0) Escreve(v, "pesoB", Numero("0.000", f.pesoB));
+    }
   }
 
   // cobr, and the payments of layout 3.10 (required for a consumer invoice)
   if (!n.Titulos().isEmpty()) {
     auto cobr = Filho(Inf, "cobr");
     for (const auto& dup : n.Titulos()) {
+      if (dup->vDup == 0) continue;
       auto x = Novo(cobr, "dup");
       EscreveOpcional(x, "nDup", dup->nDup);
       if (dup->dVenc > 0) Escreve(x, "dVenc", FormataData(dup->dVenc));
@@ -177,6 +201,12 @@ void TNFeSerializer::GeraCorpo(const IXMLNode& Inf, int Leiaute) {
         throw ENFeEscrita(QStringLiteral("A forma de pagamento %1 não existe no leiaute 3.10.").arg(p->tPag));
       Escreve(x, "tPag", Numero("00", p->tPag));
       Escreve(x, "vPag", Numero("0.00", p->vPag));
+      if (!p->card()->CNPJ.isEmpty()) {
+        auto c = Filho(x, "card");
+        Escreve(c, "CNPJ", CompletaTexto(p->card()->CNPJ, 14, true, u'0'));
+        Escreve(c, "tBand", Numero("00", p->card()->tBand));
+        EscreveOpcional(c, "cAut", p->card()->cAut);
+      }
     }
   }
 

@@ -155,6 +155,30 @@ std::unique_ptr<TNotaFiscalEletronica> Nota(TVersao Versao, TCaso Caso) {
     c.vBC = p.vProd;
     c.vICMS = ArredondaValor(-2, p.vProd * c.pICMS / 100);
   }
+  if (Caso == TCaso::Venda) {
+    TFrete& f = *n->Frete();
+    f.modFrete = pcEmitente;
+    f.SetCNPFCPF(QStringLiteral("07504505000132"));
+    f.SetxNome(QStringLiteral("Transportes Rápidos Ltda"));
+    f.UF = QStringLiteral("SC");
+    f.placa = QStringLiteral("ABC1234");
+    f.UFPlaca = QStringLiteral("SC");
+    f.qVol = 3;
+    f.esp = QStringLiteral("CAIXA");
+    f.pesoB = 12.5;
+    f.vServ = 150;
+    f.vBCRet = 150;
+    f.pICMSRet = 12;
+    f.vICMSRet = 18;
+    f.CFOP = QStringLiteral("5352");
+    f.cMunFG = 4205407;
+    for (double v : {0.0, 100.0}) {
+      TTitulo* t = n->Titulos().Add();
+      t->nDup = QStringLiteral("001");
+      t->dVenc = EncodeDate(2027, 1, 17);
+      t->vDup = v;
+    }
+  }
   if (Caso == TCaso::NFCe) {
     ide.modNF = QStringLiteral("65");
     ide.indFinal = QStringLiteral("1");
@@ -167,6 +191,9 @@ std::unique_ptr<TNotaFiscalEletronica> Nota(TVersao Versao, TCaso Caso) {
     auto* pag = n->Pag().Add();
     pag->tPag = 1;
     pag->vPag = n->TotalICMS()->vNF;
+    pag->card()->CNPJ = QStringLiteral("1027058000191");
+    pag->card()->tBand = 1;
+    pag->card()->cAut = QStringLiteral("A1B2C3");
   }
   n->Emitente()->SetxFant(QString());
   return n;
@@ -194,7 +221,9 @@ TEST(EscritorV310V200, NotesOfEachKindValidateAgainstTheSchema) {
       {tv310,
        TCaso::Venda,
        {"<idDest>2</idDest>", "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC>", "<PISAliq><CST>01</CST>",
-        "<COFINSNT><CST>07</CST></COFINSNT>", "<entrega><CNPJ>"},
+        "<COFINSNT><CST>07</CST></COFINSNT>", "<entrega><CNPJ>", "<retTransp><vServ>150.00</vServ>",
+        "<veicTransp><placa>ABC1234</placa>",
+        "<cobr><dup><nDup>001</nDup><dVenc>2027-01-17</dVenc><vDup>100.00</vDup></dup></cobr>"},
        {"<xFant>", "<xCpl>"}},
       {tv310, TCaso::ST, {"<ICMS10>", "<modBCST>4</modBCST><pMVAST>71.78</pMVAST>", "<ICMS60>"}, {}},
       {tv310,
@@ -212,9 +241,13 @@ TEST(EscritorV310V200, NotesOfEachKindValidateAgainstTheSchema) {
       {tv310,
        TCaso::NFCe,
        {"<mod>65</mod>", "<tpImp>4</tpImp>", "<CPF>12345678909</CPF>", "<indIEDest>9</indIEDest>",
-        "<pag><tPag>01</tPag>"},
+        "<pag><tPag>01</tPag>", "<card><CNPJ>01027058000191</CNPJ><tBand>01</tBand>",
+        "<transp><modFrete>9</modFrete></transp>"},
        {"<enderDest>", "<dhSaiEnt>", "<entrega>"}},
-      {tv200, TCaso::Venda, {"<dEmi>2026-12-17</dEmi>", "<ICMS00>", "<IE>9044016688</IE>"}, {"<idDest>", "<pag>"}},
+      {tv200,
+       TCaso::Venda,
+       {"<dEmi>2026-12-17</dEmi>", "<ICMS00>", "<IE>9044016688</IE>", "<veicTransp>"},
+       {"<idDest>", "<pag>", "<retTransp>"}},
       {tv200, TCaso::ST, {"<ICMS10>", "<ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>10.00</vBCSTRet>"}, {}},
       {tv200, TCaso::Simples, {"<ICMSSN101>", "<ICMSSN900>"}, {}},
       {tv200,
