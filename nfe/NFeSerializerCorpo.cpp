@@ -134,6 +134,30 @@ void TNFeSerializer::GeraCorpo(const IXMLNode& Inf, int Leiaute) {
   Escreve(tot, "vCOFINS", Numero("0.00", t.vCOFINS));
   Escreve(tot, "vOutro", Numero("0.00", t.vOutro));
   Escreve(tot, "vNF", Numero("0.00", t.vNF));
+  if (n.TotalISSQN() && DifereDeZero(n.TotalISSQN()->vServ)) {
+    const TTotalISSQN& s = *n.TotalISSQN();
+    auto x = Filho(Filho(Inf, "total"), "ISSQNtot");
+    Escreve(x, "vServ", Numero("0.00", s.vServ));
+    if (DifereDeZero(s.vBC)) Escreve(x, "vBC", Numero("0.00", s.vBC));
+    if (DifereDeZero(s.vISS)) Escreve(x, "vISS", Numero("0.00", s.vISS));
+    if (DifereDeZero(s.vPIS)) Escreve(x, "vPIS", Numero("0.00", s.vPIS));
+    if (DifereDeZero(s.vCOFINS)) Escreve(x, "vCOFINS", Numero("0.00", s.vCOFINS));
+    if (lt == lt310) {
+      Escreve(x, "dCompet", FormataData(n.Identificacao()->dhEmi));
+      if (s.vDeducao > 0.001) Escreve(x, "vDeducao", Numero("0.00", s.vDeducao));
+    }
+  }
+  if (const TTotalRetencaoTributos* r = n.TotalRetencaoTributos()) {
+    const double v[] = {r->vRetPIS, r->vRetCOFINS, r->vRetCSLL, r->vBCIRRF, r->vIRRF, r->vBCRetPrev, r->vRetPrev};
+    const char* const nomes[] = {"vRetPIS", "vRetCOFINS", "vRetCSLL", "vBCIRRF", "vIRRF", "vBCRetPrev", "vRetPrev"};
+    bool algum = false;
+    for (double x : v) algum = algum || DifereDeZero(x);
+    if (algum) {
+      auto x = Filho(Filho(Inf, "total"), "retTrib");
+      for (int i = 0; i < 7; ++i)
+        if (DifereDeZero(v[i])) Escreve(x, nomes[i], Numero("0.00", v[i]));
+    }
+  }
 
   // transp: a consumer invoice carries no transport; in layout 2.00 a note without freight
   // carries no carrier, vehicle or volumes.

@@ -411,10 +411,19 @@ TEST(EscritorV310V200, ServiceItemAndNoteWithoutRecipient) {
     iss.cListServ = v == tv310 ? QStringLiteral("14.01") : QStringLiteral("1401");
     iss.cSitTrib = QStringLiteral("N");
     n->Produtos()[1]->Imposto()->II()->vII = 3;
+    if (n->TotalISSQN()) {
+      n->TotalISSQN()->vServ = 100;
+      n->TotalISSQN()->vBC = 100;
+      n->TotalISSQN()->vISS = 5;
+    }
+    if (n->TotalRetencaoTributos()) n->TotalRetencaoTributos()->vRetCSLL = 1;
     const TEscrita w = Escreve(*n);
     ASSERT_TRUE(w.Ok) << w.Erro.toStdString();
     EXPECT_EQ(w.Xml.count(QStringLiteral("<ICMS>")), 1);
     EXPECT_FALSE(w.Xml.contains(QStringLiteral("<II>")));
+    if (n->TotalISSQN()) {
+      EXPECT_TRUE(w.Xml.contains(QStringLiteral("<ISSQNtot><vServ>100.00</vServ><vBC>100.00</vBC><vISS>5.00</vISS>")));
+    }
     EXPECT_TRUE(w.Xml.contains(v == tv310 ? QStringLiteral("<indISS>1</indISS><indIncentivo>2</indIncentivo>")
                                           : QStringLiteral("<cSitTrib>N</cSitTrib>")));
     const QStringList erros = SchemaErrors(Assinado(w.Xml, n->ChaveDeAcesso()).toUtf8(), Esquema(v));
