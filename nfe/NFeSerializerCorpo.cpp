@@ -234,17 +234,33 @@ void TNFeSerializer::GeraCorpo(const IXMLNode& Inf, int Leiaute) {
     }
   }
 
-  // infAdic
-  if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont().isEmpty()) {
+  // infAdic: the observations travel as one "OBSQEL" entry of "field=text" pairs; in layout
+  // 3.10 the "PAG" entries go apart, numbered by their position. The DPEC registration goes
+  // into obsCont (3.10) or obsFisco (2.00).
+  if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont().isEmpty() || !n.RegDpec.isEmpty()) {
     auto adic = Filho(Inf, "infAdic");
     EscreveOpcional(adic, "infAdFisco", n.infAdFisco());
     EscreveOpcional(adic, "infCpl", n.infCpl());
-    for (const auto& o : n.ObsCont()) {
-      auto x = Novo(adic, "obsCont");
-      if (o->xCampo.trimmed().isEmpty()) throw ENFeEscrita(QStringLiteral("Observação do contribuinte sem campo."));
-      x->SetAttribute(QStringLiteral("xCampo"), o->xCampo);
-      Escreve(x, "xTexto", o->xTexto);
+    auto observacao = [&](const char* Grupo, const QString& Campo, const QString& Texto) {
+      // xTexto cannot be empty: an observation without text is not written.
+      if (Texto.trimmed().isEmpty()) return;
+      auto x = Novo(adic, Grupo);
+      x->SetAttribute(QStringLiteral("xCampo"), Campo);
+      Escreve(x, "xTexto", Texto);
+    };
+    if (!n.ObsCont().isEmpty()) {
+      QStringList opcoes;
+      for (const auto& o : n.ObsCont())
+        if (lt == lt200 || o->xCampo != u"PAG")
+          opcoes << o->xCampo + u'=' + NormalizaTextoUnicode(o->xTexto, QString(), false);
+      observacao("obsCont", QStringLiteral("OBSQEL"), opcoes.join(u';'));
+      if (lt == lt310)
+        for (int i = 0; i < n.ObsCont().Count(); ++i)
+          if (n.ObsCont()[i]->xCampo == u"PAG")
+            observacao("obsCont", QStringLiteral("PAG%1").arg(i),
+                       NormalizaTextoUnicode(n.ObsCont()[i]->xTexto, QString(), false));
     }
+    if (!n.RegDpec.isEmpty()) observacao(lt == lt200 ? "obsFisco" : "obsCont", QStringLiteral("REGDPEC"), n.RegDpec);
   }
 
   if (!n.Exporta()->UFEmbarq.isEmpty()) {

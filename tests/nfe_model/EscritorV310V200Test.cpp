@@ -442,6 +442,37 @@ TEST(EscritorV310V200, ServiceItemAndNoteWithoutRecipient) {
   EXPECT_TRUE(Escreve(*m).Erro.contains(QStringLiteral("destinatário")));
 }
 
+TEST(EscritorV310V200, ObservationsAndExport) {
+  for (TVersao v : {tv310, tv200}) {
+    SCOPED_TRACE(v == tv310 ? "3.10" : "2.00");
+    auto n = Nota(v, TCaso::Venda);
+    for (auto [campo, texto] : {std::pair{"A", "1"}, std::pair{"PAG", "x"}}) {
+      TObsCont* o = n->ObsCont().Add();
+      o->xCampo = QLatin1String(campo);
+      o->xTexto = QLatin1String(texto);
+    }
+    n->RegDpec = QStringLiteral("123456789012345");
+    n->Exporta()->UFEmbarq = QStringLiteral("SC");
+    n->Exporta()->xLocEmbarq = QStringLiteral("Porto de Itajai");
+    const TEscrita w = Escreve(*n);
+    ASSERT_TRUE(w.Ok) << w.Erro.toStdString();
+    if (v == tv310) {
+      EXPECT_TRUE(
+          w.Xml.contains(QStringLiteral("<obsCont xCampo=\"OBSQEL\"><xTexto>A=1</xTexto></obsCont>"
+                                        "<obsCont xCampo=\"PAG1\"><xTexto>x</xTexto></obsCont>"
+                                        "<obsCont xCampo=\"REGDPEC\">")));
+      EXPECT_TRUE(w.Xml.contains(QStringLiteral("<exporta><UFSaidaPais>SC</UFSaidaPais>")));
+    } else {
+      EXPECT_TRUE(
+          w.Xml.contains(QStringLiteral("<obsCont xCampo=\"OBSQEL\"><xTexto>A=1;PAG=x</xTexto></obsCont>"
+                                        "<obsFisco xCampo=\"REGDPEC\">")));
+      EXPECT_TRUE(w.Xml.contains(QStringLiteral("<exporta><UFEmbarq>SC</UFEmbarq>")));
+    }
+    const QStringList erros = SchemaErrors(Assinado(w.Xml, n->ChaveDeAcesso()).toUtf8(), Esquema(v));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString();
+  }
+}
+
 TEST(EscritorV310V200, MissingRequiredPartsAreErrors) {
   struct {
     const char* Nome;
