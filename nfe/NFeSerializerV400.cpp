@@ -97,7 +97,7 @@ bool TNFeSerializer::GeraXmlV400() {
 
     // dest
     TDestinatario& d = *n.Destinatario();
-    if (!d.CNPJCPF().isEmpty() || !d.idEstrangeiro.isEmpty()) {
+    if (!NFeGrupos::Identificador(d.CNPJCPF()).isEmpty() || !d.idEstrangeiro.isEmpty()) {
       auto dest = inf->Get_dest();
       if (d.TipoPessoa == tpPessoaJuridica)
         dest->Set_CNPJ(d.CNPJCPF());

@@ -436,6 +436,12 @@ TEST(EscritorV310V200, ServiceItemAndNoteWithoutRecipient) {
   ASSERT_TRUE(w.Ok) << w.Erro.toStdString();
   EXPECT_FALSE(w.Xml.contains(QStringLiteral("<dest>")));
   EXPECT_TRUE(SchemaErrors(Assinado(w.Xml, n->ChaveDeAcesso()).toUtf8(), Esquema(tv310)).isEmpty());
+  // The same in layout 4.00: a recipient of zeros writes no dest.
+  auto q = NotaAjuste(1, 990);
+  q->Identificacao()->modNF = QStringLiteral("65");
+  q->Destinatario()->TipoPessoa = tpPessoaFisica;
+  q->Destinatario()->SetCNPJCPF(QString());
+  EXPECT_FALSE(Escreve(*q).Xml.contains(QStringLiteral("<dest>")));
   // Layout 2.00 requires the recipient.
   auto m = Nota(tv200, TCaso::Venda);
   m->Destinatario()->SetCNPJCPF(QString());
