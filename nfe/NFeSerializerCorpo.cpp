@@ -85,9 +85,14 @@ void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Leiaute) {
     Escreve(g, "vISSQN", Numero("0.00", iss.vISSQN));
     Escreve(g, "cMunFG", Numero("0000000", iss.cMunFG));
     Escreve(g, "cListServ", iss.cListServ);
-    if (lt == lt200)
-      Escreve(g, "cSitTrib", iss.cSitTrib);
-    else {
+    // An item taxed by value: layout 2.00 marks it "N" (normal) or "I" (exempt) by its tax
+    // value; layout 3.10 takes its deduction (ahead of indISS, where the layout places it).
+    const bool porValor = DifereDeZero(iss.vBC) || DifereDeZero(iss.vISSQN);
+    if (lt == lt200) {
+      Escreve(g, "cSitTrib",
+              porValor ? (DifereDeZero(iss.vISSQN) ? QStringLiteral("N") : QStringLiteral("I")) : iss.cSitTrib);
+    } else {
+      if (porValor && iss.vDeducao > 0) Escreve(g, "vDeducao", Numero("0.00", iss.vDeducao));
       // Unset, the due status follows the regime: "3" (not due) under the Simples Nacional,
       // "1" (due) otherwise. The incentive indicator is required by the layout.
       Escreve(g, "indISS", Txt(iss.indISS ? iss.indISS : (FNota->Emitente()->CRT == u"1" ? 3 : 1)));
@@ -96,6 +101,18 @@ void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Leiaute) {
   }
   GeraPIS(imp, *im.Pis(), lt);
   GeraCOFINS(imp, *im.Cofins(), lt);
+  const TICMSUFDest& uf = *im.ICMSUFDest();
+  if (lt == lt310 && (DifereDeZero(uf.pICMSUFDest) || DifereDeZero(uf.vFCPUFDest))) {
+    auto g = Filho(imp, "ICMSUFDest");
+    Escreve(g, "vBCUFDest", Numero("0.00", uf.vBCUFDest));
+    Escreve(g, "pFCPUFDest", Numero("0.00", uf.pFCPUFDest));
+    Escreve(g, "pICMSUFDest", Numero("0.00", uf.pICMSUFDest));
+    Escreve(g, "pICMSInter", Numero("0.00", uf.pICMSInter));
+    Escreve(g, "pICMSInterPart", Numero("0.00", uf.pICMSInterPart));
+    Escreve(g, "vFCPUFDest", Numero("0.00", uf.vFCPUFDest));
+    Escreve(g, "vICMSUFDest", Numero("0.00", uf.vICMSUFDest));
+    Escreve(g, "vICMSUFRemet", Numero("0.00", uf.vICMSUFRemet));
+  }
   if (!p.infAdProd().isEmpty()) Escreve(Det, "infAdProd", p.infAdProd());
 }
 

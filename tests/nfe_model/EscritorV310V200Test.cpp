@@ -409,7 +409,14 @@ TEST(EscritorV310V200, ServiceItemAndNoteWithoutRecipient) {
     iss.vISSQN = 5;
     iss.cMunFG = 4205407;
     iss.cListServ = v == tv310 ? QStringLiteral("14.01") : QStringLiteral("1401");
-    iss.cSitTrib = QStringLiteral("N");
+    iss.cSitTrib = QStringLiteral("R");
+    iss.vDeducao = 10;
+    TICMSUFDest& uf = *n->Produtos()[0]->Imposto()->ICMSUFDest();
+    uf.vBCUFDest = 100;
+    uf.pICMSUFDest = 17;
+    uf.pICMSInter = 12;
+    uf.pICMSInterPart = 100;
+    uf.vICMSUFDest = 5;
     n->Produtos()[1]->Imposto()->II()->vII = 3;
     if (n->TotalISSQN()) {
       n->TotalISSQN()->vServ = 100;
@@ -424,8 +431,10 @@ TEST(EscritorV310V200, ServiceItemAndNoteWithoutRecipient) {
     if (n->TotalISSQN()) {
       EXPECT_TRUE(w.Xml.contains(QStringLiteral("<ISSQNtot><vServ>100.00</vServ><vBC>100.00</vBC><vISS>5.00</vISS>")));
     }
-    EXPECT_TRUE(w.Xml.contains(v == tv310 ? QStringLiteral("<indISS>1</indISS><indIncentivo>2</indIncentivo>")
-                                          : QStringLiteral("<cSitTrib>N</cSitTrib>")));
+    EXPECT_TRUE(w.Xml.contains(
+        v == tv310 ? QStringLiteral("<vDeducao>10.00</vDeducao><indISS>1</indISS><indIncentivo>2</indIncentivo>")
+                   : QStringLiteral("<cSitTrib>N</cSitTrib>")));
+    EXPECT_EQ(w.Xml.contains(QStringLiteral("<ICMSUFDest><vBCUFDest>100.00</vBCUFDest>")), v == tv310);
     const QStringList erros = SchemaErrors(Assinado(w.Xml, n->ChaveDeAcesso()).toUtf8(), Esquema(v));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString();
   }
