@@ -47,7 +47,21 @@ bool TNFeSerializer::NotaToXML(TNotaFiscalEletronica* Nota, QString& Xml, QStrin
   FNota = Nota;
   FErroXML.clear();
   bool Resultado = false;
-  if (Nota && Nota->Versao == tv400) Resultado = GeraXmlV400();
+  if (Nota) {
+    switch (Nota->Versao) {
+      case tv400:
+        Resultado = GeraXmlV400();
+        break;
+      case tv310:
+        Resultado = GeraXmlV310();
+        break;
+      case tv200:
+        Resultado = GeraXmlV200();
+        break;
+      default:
+        break;
+    }
+  }
   Erro = FErroXML;
   Xml = FXML;
   return Resultado;

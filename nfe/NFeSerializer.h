@@ -9,10 +9,13 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
+#include <memory>
 
 #include "nfe/NotaFiscalEletronica.h"
 
 struct _xmlDoc;
+class TXMLNode;
 namespace procNFe_v400 {
 class TXMLIde;
 class TXMLDet;
@@ -59,8 +62,11 @@ class TNFeSerializer {
   static QString FormataData(TDateTime Data);      // "YYYY-MM-DD"
   static QString FormataDataHora(TDateTime Data);  // "YYYY-MM-DDTHH:NN:SS"
 
-  // The layout 4.00 writer: the note into FXML, errors appended to FErroXML.
+  // The layout writers: the note into FXML, errors appended to FErroXML. Layout 3.10 serves
+  // models 55 and 65; layout 2.00 writes model 55 only (and sets the note's modNF to "55").
   bool GeraXmlV400();
+  bool GeraXmlV310();
+  bool GeraXmlV200();
 
   // For the layout writers.
   TNotaFiscalEletronica* Nota() const { return FNota; }
@@ -73,9 +79,14 @@ class TNFeSerializer {
   void LeXmlV400(const QString& Xml);
   void LeXmlV310(const QString& Xml);
   void LeXmlV200(const QString& Xml);
-  // Parts of the layout 4.00 writer.
-  void GeraNFrefV400(procNFe_v400::TXMLIde* Ide);
   void GeraItemV400(procNFe_v400::TXMLDet* Det, TProduto& Produto, int Item);
+  // Steps shared by the 3.10 and 2.00 writers (Leiaute: NFeGrupos::TLeiaute).
+  void GeraCorpo(const std::shared_ptr<TXMLNode>& Inf, int Leiaute);
+  void GeraItem(const std::shared_ptr<TXMLNode>& Det, TProduto& Produto, int Leiaute);
+  QString DigitoFormaEmissaoLeiaute(int Leiaute) const;
+  QString DigitoFinalidadeLeiaute(int Leiaute) const;
+  // The empty-element markers and the removal of a zero pMVAST in the finished text.
+  static QString AplicaMarcadores(QString Xml);
 
   TNotaFiscalEletronica* FNota = nullptr;
   QString FXML;

@@ -3,6 +3,7 @@
 // first reached).
 
 #include "nfe/NFeSerializer.h"
+#include "nfe/NFeSerializerGrupos.h"
 #include "nfe/bindings/procNFe_v400/procNFe_v400.h"
 #include "util/QelTexto.h"
 
@@ -18,14 +19,6 @@ int CodigoFinalidade(TFinalidade f) { return static_cast<int>(f) + 1; }
 int CodigoModFrete(TModalidadeFrete m) { return m == pcSemFrete ? 9 : static_cast<int>(m); }
 
 QString SemGtin(const QString& v) { return v.isEmpty() ? QStringLiteral("SEM GTIN") : v; }
-
-// PIS and COFINS groups by CST.
-enum TGrupoContribuicao { gcAliq, gcNT, gcOutr };
-TGrupoContribuicao GrupoContribuicao(const QString& CST) {
-  if (CST == u"01" || CST == u"02") return gcAliq;
-  if (CST == u"04" || CST == u"05" || CST == u"06" || CST == u"07" || CST == u"08" || CST == u"09") return gcNT;
-  return gcOutr;
-}
 
 }  // namespace
 
@@ -68,7 +61,7 @@ bool TNFeSerializer::GeraXmlV400() {
       xIde->Set_dhCont(FormataDataHoraUTC(ide.dhCont));
       xIde->Set_xJust(ide.xJust());
     }
-    if (!ide.NFref().isEmpty()) GeraNFrefV400(xIde.get());
+    if (!ide.NFref().isEmpty()) NFeGrupos::GeraNFref(xIde, ide.NFref(), NFeGrupos::lt400);
 
     // emit
     TEmitente& e = *n.Emitente();
@@ -104,7 +97,7 @@ bool TNFeSerializer::GeraXmlV400() {
 
     // dest
     TDestinatario& d = *n.Destinatario();
-    if (!d.CNPJCPF().isEmpty() || !d.idEstrangeiro.isEmpty()) {
+    if (!NFeGrupos::Identificador(d.CNPJCPF()).isEmpty() || !d.idEstrangeiro.isEmpty()) {
       auto dest = inf->Get_dest();
       if (d.TipoPessoa == tpPessoaJuridica)
         dest->Set_CNPJ(d.CNPJCPF());
@@ -277,43 +270,6 @@ bool TNFeSerializer::GeraXmlV400() {
   return FErroXML.isEmpty();
 }
 
-void TNFeSerializer::GeraNFrefV400(TXMLIde* Ide) {
-  auto lista = Ide->Get_NFref();
-  for (const auto& r : FNota->Identificacao()->NFref()) {
-    auto x = lista->Add();
-    if (!r->refNFe.isEmpty()) x->Set_refNFe(r->refNFe);
-    if (r->RefNF()->cUF != 0) {
-      auto g = x->Get_refNF();
-      g->Set_cUF(I(r->RefNF()->cUF));
-      g->Set_AAMM(r->RefNF()->AAMM);
-      g->Set_CNPJ(r->RefNF()->CNPJ);
-      g->Set_mod(r->RefNF()->modelo);
-      g->Set_serie(I(r->RefNF()->serie));
-      g->Set_nNF(I(r->RefNF()->nNF));
-    }
-    if (r->RefNFP()->cUF != 0) {
-      auto g = x->Get_refNFP();
-      g->Set_cUF(I(r->RefNFP()->cUF));
-      g->Set_AAMM(r->RefNFP()->AAMM);
-      if (r->RefNFP()->CNPJCPF.size() < 12)
-        g->Set_CPF(r->RefNFP()->CNPJCPF);
-      else
-        g->Set_CNPJ(r->RefNFP()->CNPJCPF);
-      g->Set_IE(r->RefNFP()->IE);
-      g->Set_mod(r->RefNFP()->modelo);
-      g->Set_serie(I(r->RefNFP()->serie));
-      g->Set_nNF(I(r->RefNFP()->nNF));
-    }
-    if (!r->RefECF()->modelo.isEmpty()) {
-      auto g = x->Get_refECF();
-      g->Set_mod(r->RefECF()->modelo);
-      g->Set_nECF(r->RefECF()->nECF);
-      g->Set_nCOO(r->RefECF()->nCOO);
-    }
-    if (!r->RefNFeSig.isEmpty()) x->Set_refNFeSig(r->RefNFeSig);
-  }
-}
-
 void TNFeSerializer::GeraItemV400(TXMLDet* Det, TProduto& p, int Item) {
   Det->Set_nItem(I(Item));
   auto prod = Det->Get_prod();
@@ -341,34 +297,7 @@ void TNFeSerializer::GeraItemV400(TXMLDet* Det, TProduto& p, int Item) {
   prod->Set_indTot(I(p.indTot));
   if (!p.xPed().isEmpty()) prod->Set_xPed(p.xPed());
   if (!p.nItemPed.isEmpty()) prod->Set_nItemPed(p.nItemPed);
-  TVeiculos& v = *p.veicProd();
-  if (!v.chassi.isEmpty()) {
-    auto x = prod->Get_veicProd();
-    x->Set_tpOp(I(v.tpOp + 1 == 4 ? 0 : v.tpOp + 1));
-    x->Set_chassi(v.chassi);
-    x->Set_cCor(v.cCor);
-    x->Set_xCor(v.xCor());
-    x->Set_pot(v.pot);
-    x->Set_cilin(v.CM3);
-    x->Set_pesoL(v.pesoL);
-    x->Set_pesoB(v.pesoB);
-    x->Set_nSerie(v.nSerie);
-    x->Set_tpComb(v.tpComb);
-    x->Set_nMotor(v.nMotor);
-    x->Set_CMT(v.CMKG);
-    x->Set_dist(v.dist);
-    x->Set_anoMod(I(v.anoMod));
-    x->Set_anoFab(I(v.anoFab));
-    x->Set_tpPint(v.tpPint);
-    x->Set_tpVeic(N("00", v.tpVeic));
-    x->Set_espVeic(I(v.espVeic));
-    x->Set_VIN(v.VIN.isEmpty() ? QStringLiteral("N") : v.VIN);
-    x->Set_condVeic(I(v.condVeic));
-    x->Set_cMod(v.cMod);
-    x->Set_cCorDENATRAN(v.cCorDENATRAN.isEmpty() ? QStringLiteral("99") : v.cCorDENATRAN);
-    x->Set_lota(I(v.lota));
-    x->Set_tpRest(I(v.tpRest));
-  }
+  if (!p.veicProd()->chassi.isEmpty()) NFeGrupos::GeraVeiculo(prod, *p.veicProd());
 
   TImposto& im = *p.Imposto();
   auto imp = Det->Get_imposto();
@@ -460,68 +389,8 @@ void TNFeSerializer::GeraItemV400(TXMLDet* Det, TProduto& p, int Item) {
     }
   }
 
-  TIPI& ipi = *im.IPI();
-  if (!ipi.CST().isEmpty() && (DifereDeZero(ipi.vIPI) || !ipi.cEnq.isEmpty())) {
-    auto g = imp->Get_IPI();
-    if (!ipi.CNPJProd.isEmpty()) g->Set_CNPJProd(ipi.CNPJProd);
-    g->Set_cEnq(ipi.cEnq.isEmpty() ? QStringLiteral("999") : ipi.cEnq);
-    const QString c2 = ipi.CST();
-    if (c2 == u"00" || c2 == u"49" || c2 == u"50" || c2 == u"99") {
-      auto t = g->Get_IPITrib();
-      t->Set_CST(c2);
-      t->Set_vBC(N("0.00", ipi.vBC));
-      t->Set_pIPI(N("0.0000", ipi.pIPI));
-      t->Set_vIPI(N("0.00", ipi.vIPI));
-    } else {
-      g->Get_IPINT()->Set_CST(c2);
-    }
-  }
-
-  const QString cstPis = im.Pis()->CST.isEmpty() ? QStringLiteral("49") : im.Pis()->CST;
-  auto pis = imp->Get_PIS();
-  switch (GrupoContribuicao(cstPis)) {
-    case gcAliq: {
-      auto g = pis->Get_PISAliq();
-      g->Set_CST(cstPis);
-      g->Set_vBC(N("0.00", im.Pis()->vBC));
-      g->Set_pPIS(N("0.0000", im.Pis()->pPIS));
-      g->Set_vPIS(N("0.00", im.Pis()->vPIS));
-      break;
-    }
-    case gcNT:
-      pis->Get_PISNT()->Set_CST(cstPis);
-      break;
-    case gcOutr: {
-      auto g = pis->Get_PISOutr();
-      g->Set_CST(cstPis);
-      g->Set_vBC(N("0.00", im.Pis()->vBC));
-      g->Set_pPIS(N("0.0000", im.Pis()->pPIS));
-      g->Set_vPIS(N("0.00", im.Pis()->vPIS));
-      break;
-    }
-  }
-  const QString cstCof = im.Cofins()->CST.isEmpty() ? QStringLiteral("49") : im.Cofins()->CST;
-  auto cof = imp->Get_COFINS();
-  switch (GrupoContribuicao(cstCof)) {
-    case gcAliq: {
-      auto g = cof->Get_COFINSAliq();
-      g->Set_CST(cstCof);
-      g->Set_vBC(N("0.00", im.Cofins()->vBC));
-      g->Set_pCOFINS(N("0.0000", im.Cofins()->pCOFINS));
-      g->Set_vCOFINS(N("0.00", im.Cofins()->vCOFINS));
-      break;
-    }
-    case gcNT:
-      cof->Get_COFINSNT()->Set_CST(cstCof);
-      break;
-    case gcOutr: {
-      auto g = cof->Get_COFINSOutr();
-      g->Set_CST(cstCof);
-      g->Set_vBC(N("0.00", im.Cofins()->vBC));
-      g->Set_pCOFINS(N("0.0000", im.Cofins()->pCOFINS));
-      g->Set_vCOFINS(N("0.00", im.Cofins()->vCOFINS));
-      break;
-    }
-  }
+  NFeGrupos::GeraIPI(imp, *im.IPI(), NFeGrupos::lt400);
+  NFeGrupos::GeraPIS(imp, *im.Pis(), NFeGrupos::lt400);
+  NFeGrupos::GeraCOFINS(imp, *im.Cofins(), NFeGrupos::lt400);
   if (!p.infAdProd().isEmpty()) Det->Set_infAdProd(p.infAdProd());
 }

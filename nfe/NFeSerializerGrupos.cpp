@@ -1,0 +1,431 @@
+#include "nfe/NFeSerializerGrupos.h"
+
+#include "nfe/NFeSerializer.h"
+#include "util/QelTexto.h"
+
+namespace NFeGrupos {
+
+namespace {
+
+QString Txt(long long v) { return QString::number(v); }
+
+bool EmBranco(const QString& v) { return v.trimmed().isEmpty(); }
+
+// The digit of the ST base mode; msValorOperacao has none in these layouts.
+QString DigitoModBCST(TModDetBaseCalculoICMSST Modo) {
+  return Modo == msValorOperacao ? QString() : Txt(static_cast<int>(Modo));
+}
+
+QString ModBCSTObrigatorio(TModDetBaseCalculoICMSST Modo, const QString& CST) {
+  const QString d = DigitoModBCST(Modo);
+  if (d.isEmpty())
+    throw ENFeEscrita(
+        QStringLiteral("A modalidade da base de cálculo do ICMS-ST do CST %1 não existe neste leiaute.").arg(CST));
+  return d;
+}
+
+// ST part shared by ICMS10, 30, 70, 90 and the Simples Nacional groups 201, 202, 900.
+void GeraST(const IXMLNode& g, const TIcms& c, const QString& CST) {
+  Escreve(g, "modBCST", ModBCSTObrigatorio(c.modBCST, CST));
+  if (c.pMVAST > 0) Escreve(g, "pMVAST", Numero("0.00", c.pMVAST));
+  if (c.pRedBCST > 0) Escreve(g, "pRedBCST", Numero("0.00", c.pRedBCST));
+  Escreve(g, "vBCST", Numero("0.00", c.vBCST));
+  Escreve(g, "pICMSST", Numero("0.00", c.pICMSST));
+  Escreve(g, "vICMSST", Numero("0.00", c.vICMSST));
+}
+
+void GeraProprio(const IXMLNode& g, const TIcms& c, bool ComReducao) {
+  Escreve(g, "modBC", Txt(static_cast<int>(c.modBC)));
+  if (ComReducao) Escreve(g, "pRedBC", Numero("0.00", c.pRedBC));
+  Escreve(g, "vBC", Numero("0.00", c.vBC));
+  Escreve(g, "pICMS", Numero("0.00", c.pICMS));
+  Escreve(g, "vICMS", Numero("0.00", c.vICMS));
+}
+
+// The desonerated amount and its reason, when both are set: in layout 3.10 as vICMSDeson; in
+// layout 2.00 only ICMS40 carries it, as vICMS (Grupo tells whether this group has them).
+void GeraDesoneracao(const IXMLNode& g, const TIcms& c, TLeiaute Leiaute, bool Grupo40) {
+  if (c.motDesICMS.trimmed().isEmpty() || !(c.vICMSDeson > 0)) return;
+  if (Leiaute == lt200 && !Grupo40) return;
+  Escreve(g, Leiaute == lt200 ? "vICMS" : "vICMSDeson", Numero("0.00", c.vICMSDeson));
+  Escreve(g, "motDesICMS", c.motDesICMS);
+}
+
+void Cabecalho(const IXMLNode& g, const TIcms& c, const char* Campo, const QString& Codigo) {
+  Escreve(g, "orig", c.orig.isEmpty() ? QStringLiteral("0") : c.orig);
+  Escreve(g, Campo, Codigo);
+}
+
+void GeraNormal(const IXMLNode& icms, const TIcms& c, TLeiaute Leiaute) {
+  const QString& cst = c.CST();
+  if (cst == u"00") {
+    auto g = Filho(icms, "ICMS00");
+    Cabecalho(g, c, "CST", cst);
+    GeraProprio(g, c, false);
+  } else if (cst == u"10") {
+    auto g = Filho(icms, "ICMS10");
+    Cabecalho(g, c, "CST", cst);
+    GeraProprio(g, c, false);
+    GeraST(g, c, cst);
+  } else if (cst == u"20") {
+    auto g = Filho(icms, "ICMS20");
+    Cabecalho(g, c, "CST", cst);
+    GeraProprio(g, c, true);
+    GeraDesoneracao(g, c, Leiaute, false);
+  } else if (cst == u"30") {
+    auto g = Filho(icms, "ICMS30");
+    Cabecalho(g, c, "CST", cst);
+    GeraST(g, c, cst);
+    GeraDesoneracao(g, c, Leiaute, false);
+  } else if (cst == u"40" || cst == u"41" || cst == u"50") {
+    auto g = Filho(icms, "ICMS40");
+    Cabecalho(g, c, "CST", cst);
+    GeraDesoneracao(g, c, Leiaute, true);
+  } else if (cst == u"51") {
+    auto g = Filho(icms, "ICMS51");
+    Cabecalho(g, c, "CST", cst);
+    Escreve(g, "modBC", Txt(static_cast<int>(c.modBC)));
+    if (c.pRedBC > 0) Escreve(g, "pRedBC", Numero("0.00", c.pRedBC));
+    if (c.vBC > 0) Escreve(g, "vBC", Numero("0.00", c.vBC));
+    if (c.pICMS > 0) Escreve(g, "pICMS", Numero("0.00", c.pICMS));
+    if (c.vICMS > 0) Escreve(g, "vICMS", Numero("0.00", c.vICMS));
+  } else if (cst == u"60") {
+    auto g = Filho(icms, "ICMS60");
+    Cabecalho(g, c, "CST", cst);
+    Escreve(g, "vBCSTRet", Numero("0.00", c.vBCSTRet));
+    Escreve(g, "vICMSSTRet", Numero("0.00", c.vICMSSTRet));
+  } else if (cst == u"70") {
+    auto g = Filho(icms, "ICMS70");
+    Cabecalho(g, c, "CST", cst);
+    GeraProprio(g, c, true);
+    GeraST(g, c, cst);
+    GeraDesoneracao(g, c, Leiaute, false);
+  } else if (cst == u"90") {
+    auto g = Filho(icms, "ICMS90");
+    Cabecalho(g, c, "CST", cst);
+    Escreve(g, "modBC", Txt(static_cast<int>(c.modBC)));
+    Escreve(g, "vBC", Numero("0.00", c.vBC));
+    if (c.pRedBC > 0) Escreve(g, "pRedBC", Numero("0.00", c.pRedBC));
+    Escreve(g, "pICMS", Numero("0.00", c.pICMS));
+    Escreve(g, "vICMS", Numero("0.00", c.vICMS));
+    // The ST block is optional here; its mode is required once it is written.
+    if (c.modBCST != msValorOperacao || DifereDeZero(c.vBCST) || DifereDeZero(c.vICMSST)) GeraST(g, c, cst);
+  } else {
+    throw ENFeEscrita(QStringLiteral("CST de ICMS \"%1\" desconhecido para o regime normal.").arg(cst));
+  }
+}
+
+// The ST part of the Simples Nacional groups: no pMVAST and no pRedBCST.
+void GeraSTSimples(const IXMLNode& g, const TIcms& c, const QString& Modo, const QString& CSOSN) {
+  if (Modo.isEmpty())
+    throw ENFeEscrita(
+        QStringLiteral("A modalidade da base de cálculo do ICMS-ST do CSOSN %1 não existe neste leiaute.").arg(CSOSN));
+  Escreve(g, "modBCST", Modo);
+  Escreve(g, "vBCST", Numero("0.00", c.vBCST));
+  Escreve(g, "pICMSST", Numero("0.00", c.pICMSST));
+  Escreve(g, "vICMSST", Numero("0.00", c.vICMSST));
+}
+
+void CreditoZero(const IXMLNode& g) {
+  Escreve(g, "pCredSN", QStringLiteral("0.00"));
+  Escreve(g, "vCredICMSSN", QStringLiteral("0.00"));
+}
+
+void GeraSimples(const IXMLNode& icms, const TIcms& c) {
+  const QString& cso = c.CST();
+  if (cso == u"101") {
+    auto g = Filho(icms, "ICMSSN101");
+    Cabecalho(g, c, "CSOSN", cso);
+    Escreve(g, "pCredSN", Numero("0.00", c.pICMS));
+    Escreve(g, "vCredICMSSN", Numero("0.00", c.vICMS));
+  } else if (cso == u"102" || cso == u"103" || cso == u"300" || cso == u"400") {
+    Cabecalho(Filho(icms, "ICMSSN102"), c, "CSOSN", cso);
+  } else if (cso == u"201" || cso == u"202") {
+    auto g = Filho(icms, cso == u"201" ? "ICMSSN201" : "ICMSSN202");
+    Cabecalho(g, c, "CSOSN", cso);
+    GeraSTSimples(g, c, DigitoModBCST(c.modBCST), cso);
+    if (cso == u"201") CreditoZero(g);
+  } else if (cso == u"500") {
+    auto g = Filho(icms, "ICMSSN500");
+    Cabecalho(g, c, "CSOSN", cso);
+    Escreve(g, "vBCSTRet", Numero("0.00", c.vBCSTRet));
+    Escreve(g, "vICMSSTRet", Numero("0.00", c.vICMSSTRet));
+  } else if (cso == u"900") {
+    auto g = Filho(icms, "ICMSSN900");
+    Cabecalho(g, c, "CSOSN", cso);
+    // The own block travels whole (modBC, vBC, pICMS, vICMS), as the layout requires.
+    if (c.vBC > 0) {
+      Escreve(g, "modBC", Txt(static_cast<int>(c.modBC)));
+      Escreve(g, "vBC", Numero("0.00", c.vBC));
+      Escreve(g, "pICMS", Numero("0.00", c.pICMS));
+      Escreve(g, "vICMS", Numero("0.00", c.vICMS));
+    }
+    if (!(c.vBC > 0) || c.vBCST > 0) {
+      GeraSTSimples(g, c, DigitoModBCST(c.modBCST), cso);
+      CreditoZero(g);
+    }
+  } else {
+    throw ENFeEscrita(QStringLiteral("CSOSN \"%1\" desconhecido para o Simples Nacional.").arg(cso));
+  }
+}
+
+enum TGrupoContribuicao { gcAliq, gcQtde, gcNT, gcOutr };
+
+TGrupoContribuicao GrupoContribuicao(const QString& CST, const char* Tributo) {
+  static const QStringList Aliq = {QStringLiteral("01"), QStringLiteral("02")};
+  static const QStringList NT = {QStringLiteral("04"), QStringLiteral("05"), QStringLiteral("06"),
+                                 QStringLiteral("07"), QStringLiteral("08"), QStringLiteral("09")};
+  if (Aliq.contains(CST)) return gcAliq;
+  if (CST == u"03") return gcQtde;
+  if (NT.contains(CST)) return gcNT;
+  bool ok = false;
+  const int n = CST.toInt(&ok);
+  if (ok && CST.size() == 2 &&
+      (n == 49 || (n >= 50 && n <= 56) || (n >= 60 && n <= 67) || (n >= 70 && n <= 75) || n == 98 || n == 99))
+    return gcOutr;
+  throw ENFeEscrita(QStringLiteral("CST de %1 \"%2\" desconhecido.").arg(QLatin1String(Tributo), CST));
+}
+
+const char* PadraoAliquota(TLeiaute Leiaute) { return Leiaute == lt200 ? "0.00" : "0.0000"; }
+
+void GeraContribuicao(const IXMLNode& Imposto, const char* Tributo, const QString& CSTInformado, double vBC,
+                      double Aliquota, double Valor, TLeiaute Leiaute) {
+  const QString cst = CSTInformado.isEmpty() ? QStringLiteral("49") : CSTInformado;
+  const QByteArray t(Tributo);
+  const QByteArray pAliq = "p" + t, vTrib = "v" + t;
+  const TGrupoContribuicao grupo = GrupoContribuicao(cst, Tributo);
+  auto raiz = Filho(Imposto, Tributo);
+  switch (grupo) {
+    case gcAliq:
+    case gcOutr: {
+      auto g = Filho(raiz, (t + (grupo == gcAliq ? "Aliq" : "Outr")).constData());
+      Escreve(g, "CST", cst);
+      Escreve(g, "vBC", Numero("0.00", vBC));
+      Escreve(g, pAliq.constData(), Numero(PadraoAliquota(Leiaute), Aliquota));
+      Escreve(g, vTrib.constData(), Numero("0.00", Valor));
+      break;
+    }
+    case gcQtde: {
+      // The object model carries no quantity base: a quantity CST has no group to fill.
+      throw ENFeEscrita(
+          QStringLiteral("CST de %1 \"03\" (por quantidade) sem base em quantidade.").arg(QLatin1String(Tributo)));
+    }
+    case gcNT:
+      Escreve(Filho(raiz, (t + "NT").constData()), "CST", cst);
+      break;
+  }
+}
+
+}  // namespace
+
+IXMLNode Filho(const IXMLNode& Pai, const char* Tag) {
+  IXMLNode n = Pai->GetChildNodes()->FindNode(QString::fromLatin1(Tag));
+  return n ? n : Pai->AddChild(QString::fromLatin1(Tag));
+}
+
+IXMLNode Novo(const IXMLNode& Pai, const char* Tag) { return Pai->AddChild(QString::fromLatin1(Tag)); }
+
+void Escreve(const IXMLNode& No, const char* Tag, const QString& Valor) {
+  if (EmBranco(Valor))
+    throw ENFeEscrita(QStringLiteral("O elemento obrigatório \"%1\" de \"%2\" está vazio.")
+                          .arg(QLatin1String(Tag), No->GetLocalName()));
+  No->SetChildValue(QString::fromLatin1(Tag), Valor);
+}
+
+void EscreveOpcional(const IXMLNode& No, const char* Tag, const QString& Valor) {
+  if (!EmBranco(Valor)) No->SetChildValue(QString::fromLatin1(Tag), Valor);
+}
+
+QString Lido(const IXMLNode& No, std::initializer_list<const char*> Caminho) {
+  IXMLNode n = XMLFindPath(No, Caminho);
+  return n ? n->GetText() : QString();
+}
+
+QString Identificador(const QString& CNPJCPF) {
+  for (QChar c : CNPJCPF)
+    if (c != u'0' && !c.isSpace()) return CNPJCPF;
+  return QString();
+}
+
+QString Numero(const char* Padrao, double Valor) { return TNFeSerializer::FormataNumero(QLatin1String(Padrao), Valor); }
+
+bool DifereDeZero(double Valor) { return Valor > 0.001 || Valor < -0.001; }
+
+void GeraNFref(const IXMLNode& Ide, const TListaObjetos<TNFref>& Referencias, TLeiaute Leiaute) {
+  int i = 0;
+  for (const auto& r : Referencias) {
+    ++i;
+    auto x = Novo(Ide, "NFref");
+    bool algum = false;
+    if (!EmBranco(r->refNFe)) {
+      Escreve(x, "refNFe", r->refNFe);
+      algum = true;
+    }
+    if (r->RefNF()->cUF != 0) {
+      const TRefNF& f = *r->RefNF();
+      auto g = Filho(x, "refNF");
+      Escreve(g, "cUF", Txt(f.cUF));
+      Escreve(g, "AAMM", f.AAMM);
+      Escreve(g, "CNPJ", f.CNPJ);
+      Escreve(g, "mod", f.modelo);
+      Escreve(g, "serie", Txt(f.serie));
+      Escreve(g, "nNF", Txt(f.nNF));
+      algum = true;
+    }
+    if (r->RefNFP()->cUF != 0) {
+      const TRefNFP& f = *r->RefNFP();
+      auto g = Filho(x, "refNFP");
+      Escreve(g, "cUF", Txt(f.cUF));
+      Escreve(g, "AAMM", f.AAMM);
+      Escreve(g, f.CNPJCPF.size() < 12 ? "CPF" : "CNPJ", f.CNPJCPF);
+      Escreve(g, "IE", f.IE);
+      Escreve(g, "mod", f.modelo);
+      Escreve(g, "serie", Txt(f.serie));
+      Escreve(g, "nNF", Txt(f.nNF));
+      algum = true;
+    }
+    if (!r->RefECF()->modelo.isEmpty()) {
+      auto g = Filho(x, "refECF");
+      Escreve(g, "mod", r->RefECF()->modelo);
+      Escreve(g, "nECF", r->RefECF()->nECF);
+      Escreve(g, "nCOO", r->RefECF()->nCOO);
+      algum = true;
+    }
+    if (Leiaute == lt400 && !r->RefNFeSig.isEmpty()) {
+      Escreve(x, "refNFeSig", r->RefNFeSig);
+      algum = true;
+    }
+    if (!algum)
+      throw ENFeEscrita(
+          QStringLiteral("O documento referenciado %1 não tem nenhum grupo que este leiaute escreva.").arg(i));
+  }
+}
+
+void GeraEndereco(const IXMLNode& x, const TEndereco& a, bool CepObrigatorio) {
+  Escreve(x, "xLgr", a.xLgr());
+  Escreve(x, "nro", a.nro());
+  EscreveOpcional(x, "xCpl", a.xCpl());
+  Escreve(x, "xBairro", a.xBairro());
+  Escreve(x, "cMun", Txt(a.cMun));
+  Escreve(x, "xMun", a.xMun());
+  Escreve(x, "UF", a.UF());
+  if (CepObrigatorio || a.CEP) Escreve(x, "CEP", Numero("00000000", a.CEP));
+  Escreve(x, "cPais", Txt(a.cPais ? a.cPais : 1058));
+  Escreve(x, "xPais", a.xPais().isEmpty() ? QStringLiteral("BRASIL") : a.xPais());
+  EscreveOpcional(x, "fone", a.fone);
+}
+
+void GeraVeiculo(const IXMLNode& Prod, const TVeiculos& v) {
+  auto x = Filho(Prod, "veicProd");
+  Escreve(x, "tpOp", Txt(v.tpOp + 1 == 4 ? 0 : v.tpOp + 1));
+  Escreve(x, "chassi", v.chassi);
+  Escreve(x, "cCor", v.cCor);
+  Escreve(x, "xCor", v.xCor());
+  Escreve(x, "pot", v.pot);
+  Escreve(x, "cilin", v.CM3);
+  Escreve(x, "pesoL", v.pesoL);
+  Escreve(x, "pesoB", v.pesoB);
+  Escreve(x, "nSerie", v.nSerie);
+  Escreve(x, "tpComb", v.tpComb);
+  Escreve(x, "nMotor", v.nMotor);
+  Escreve(x, "CMT", v.CMKG);
+  Escreve(x, "dist", v.dist);
+  Escreve(x, "anoMod", Txt(v.anoMod));
+  Escreve(x, "anoFab", Txt(v.anoFab));
+  Escreve(x, "tpPint", v.tpPint);
+  Escreve(x, "tpVeic", Numero("00", v.tpVeic));
+  Escreve(x, "espVeic", Txt(v.espVeic));
+  Escreve(x, "VIN", v.VIN.isEmpty() ? QStringLiteral("N") : v.VIN);
+  Escreve(x, "condVeic", Txt(v.condVeic));
+  Escreve(x, "cMod", v.cMod);
+  Escreve(x, "cCorDENATRAN", v.cCorDENATRAN.isEmpty() ? QStringLiteral("99") : v.cCorDENATRAN);
+  Escreve(x, "lota", Txt(v.lota));
+  Escreve(x, "tpRest", Txt(v.tpRest));
+}
+
+void GeraDI(const IXMLNode& Prod, const TDI& d, TLeiaute Leiaute) {
+  if (d.dDI <= 0 || d.dDesemb <= 0)
+    throw ENFeEscrita(
+        QStringLiteral("A declaração de importação %1 não tem a data de registro ou a de desembaraço.").arg(d.nDI));
+  auto x = Novo(Prod, "DI");
+  Escreve(x, "nDI", d.nDI);
+  Escreve(x, "dDI", TNFeSerializer::FormataData(d.dDI));
+  Escreve(x, "xLocDesemb", NormalizaTextoUnicode(d.xLocDesemb, QString(), false));
+  Escreve(x, "UFDesemb", d.UFDesemb);
+  Escreve(x, "dDesemb", TNFeSerializer::FormataData(d.dDesemb));
+  if (Leiaute != lt200) {
+    Escreve(x, "tpViaTransp", d.tpViaTransp);
+    if (d.tpViaTransp == u"1") Escreve(x, "vAFRMM", Numero("0.00", d.vAFRMM));
+    // Unset, the intermediation is an order on the issuer's own account: the issuer's CNPJ
+    // and state as written in emit.
+    const QString tpIntermedio = d.tpIntermedio.isEmpty() ? QStringLiteral("3") : d.tpIntermedio;
+    Escreve(x, "tpIntermedio", tpIntermedio);
+    if (tpIntermedio == u"2" || tpIntermedio == u"3") {
+      const IXMLNode inf = Prod->GetParentNode() ? Prod->GetParentNode()->GetParentNode() : IXMLNode();
+      const QString cnpj = !d.CNPJ.isEmpty() || !inf ? d.CNPJ : Lido(inf, {"emit", "CNPJ"});
+      const QString uf = !d.UFTerceiro.isEmpty() || !inf ? d.UFTerceiro : Lido(inf, {"emit", "enderEmit", "UF"});
+      EscreveOpcional(x, "CNPJ", cnpj);
+      EscreveOpcional(x, "UFTerceiro", uf);
+    }
+  }
+  Escreve(x, "cExportador", d.cExportador);
+  auto adi = Novo(x, "adi");
+  Escreve(adi, "nAdicao", Txt(d.nAdicao));
+  Escreve(adi, "nSeqAdic", Txt(d.nSeqAdic));
+  Escreve(adi, "cFabricante", d.cFabricante);
+  if (d.vDescDI > 0) Escreve(adi, "vDescDI", Numero("0.00", d.vDescDI));
+}
+
+void GeraICMS(const IXMLNode& Imposto, const TIcms& Icms, bool Normal, TLeiaute Leiaute) {
+  auto icms = Filho(Imposto, "ICMS");
+  if (Normal)
+    GeraNormal(icms, Icms, Leiaute);
+  else
+    GeraSimples(icms, Icms);
+}
+
+void GeraIPI(const IXMLNode& Imposto, const TIPI& ipi, TLeiaute Leiaute) {
+  if (ipi.CST().isEmpty() || (!DifereDeZero(ipi.vIPI) && ipi.cEnq.isEmpty())) return;
+  static const QStringList Trib = {QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("50"),
+                                   QStringLiteral("99")};
+  static const QStringList NT = {QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"), QStringLiteral("04"),
+                                 QStringLiteral("05"), QStringLiteral("51"), QStringLiteral("52"), QStringLiteral("53"),
+                                 QStringLiteral("54"), QStringLiteral("55")};
+  const QString& cst = ipi.CST();
+  if (!Trib.contains(cst) && !NT.contains(cst))
+    throw ENFeEscrita(QStringLiteral("CST de IPI \"%1\" desconhecido.").arg(cst));
+  auto g = Filho(Imposto, "IPI");
+  EscreveOpcional(g, "clEnq", ipi.clEnq);
+  EscreveOpcional(g, "CNPJProd", ipi.CNPJProd);
+  EscreveOpcional(g, "cSelo", ipi.cSelo);
+  if (!ipi.cSelo.isEmpty()) Escreve(g, "qSelo", Txt(static_cast<long long>(ipi.qSelo)));
+  Escreve(g, "cEnq", ipi.cEnq.isEmpty() ? QStringLiteral("999") : ipi.cEnq);
+  if (Trib.contains(cst)) {
+    auto t = Filho(g, "IPITrib");
+    Escreve(t, "CST", cst);
+    Escreve(t, "vBC", Numero("0.00", ipi.vBC));
+    Escreve(t, "pIPI", Numero(PadraoAliquota(Leiaute), ipi.pIPI));
+    Escreve(t, "vIPI", Numero("0.00", ipi.vIPI));
+  } else {
+    Escreve(Filho(g, "IPINT"), "CST", cst);
+  }
+}
+
+void GeraII(const IXMLNode& Imposto, const TII& ii) {
+  if (!DifereDeZero(ii.vBC) && !DifereDeZero(ii.vII) && !DifereDeZero(ii.vDespAdu) && !DifereDeZero(ii.vIOF)) return;
+  auto g = Filho(Imposto, "II");
+  Escreve(g, "vBC", Numero("0.00", ii.vBC));
+  Escreve(g, "vDespAdu", Numero("0.00", ii.vDespAdu));
+  Escreve(g, "vII", Numero("0.00", ii.vII));
+  Escreve(g, "vIOF", Numero("0.00", ii.vIOF));
+}
+
+void GeraPIS(const IXMLNode& Imposto, const TPIS& p, TLeiaute Leiaute) {
+  GeraContribuicao(Imposto, "PIS", p.CST, p.vBC, p.pPIS, p.vPIS, Leiaute);
+}
+
+void GeraCOFINS(const IXMLNode& Imposto, const TCOFINS& c, TLeiaute Leiaute) {
+  GeraContribuicao(Imposto, "COFINS", c.CST, c.vBC, c.pCOFINS, c.vCOFINS, Leiaute);
+}
+
+}  // namespace NFeGrupos

@@ -1,0 +1,66 @@
+#pragma once
+// The group steps that the NF-e layout writers share: each rule written once over the generic
+// node of the bindings (children reached by element name, in the order first set), so that the
+// writers of layouts 2.00, 3.10 and 4.00 run the same code wherever their layouts agree.
+//
+// A required part that cannot be written (a code outside its group's list, an unset required
+// date, a mode the layout has no digit for) raises ENFeEscrita; the writer catches it and puts
+// its message into the error text of the write.
+
+#include <stdexcept>
+
+#include "nfe/NotaFiscalEletronica.h"
+#include "nfe/bindings/XMLDoc.h"
+
+class ENFeEscrita : public std::runtime_error {
+ public:
+  explicit ENFeEscrita(const QString& Mensagem) : std::runtime_error(Mensagem.toStdString()) {}
+};
+
+namespace NFeGrupos {
+
+enum TLeiaute { lt200, lt310, lt400 };
+
+// The child element Tag of Pai: the existing one, else a new one appended. Never reads through
+// a creating getter.
+IXMLNode Filho(const IXMLNode& Pai, const char* Tag);
+// A new child element Tag appended to Pai (repeating groups).
+IXMLNode Novo(const IXMLNode& Pai, const char* Tag);
+// Writes the element Tag with Valor.
+void Escreve(const IXMLNode& No, const char* Tag, const QString& Valor);
+// Writes the element Tag only when Valor is not blank (optional elements).
+void EscreveOpcional(const IXMLNode& No, const char* Tag, const QString& Valor);
+// The text of a child already written; empty when absent (the document stays as written).
+QString Lido(const IXMLNode& No, std::initializer_list<const char*> Caminho);
+
+// The recipient's identifier, empty when the model holds none (the model pads an empty value with
+// zeros to the size of the person type).
+QString Identificador(const QString& CNPJCPF);
+
+QString Numero(const char* Padrao, double Valor);
+bool DifereDeZero(double Valor);
+
+// The referenced documents of ide, one NFref per reference in list order. A reference that
+// yields no group raises (NFref cannot be empty).
+void GeraNFref(const IXMLNode& Ide, const TListaObjetos<TNFref>& Referencias, TLeiaute Leiaute);
+// An address group (enderEmit, enderDest): required elements always, optional ones when set.
+void GeraEndereco(const IXMLNode& Grupo, const TEndereco& Endereco, bool CepObrigatorio);
+// The vehicle group of an item.
+void GeraVeiculo(const IXMLNode& Prod, const TVeiculos& Veiculo);
+// The import declaration of an item (layouts 2.00 and 3.10); an unset dDI or dDesemb raises.
+void GeraDI(const IXMLNode& Prod, const TDI& DI, TLeiaute Leiaute);
+// The ICMS of an item (layouts 2.00 and 3.10): the normal-regime group by CST when Normal,
+// else the Simples Nacional group by CSOSN; an unknown code raises.
+void GeraICMS(const IXMLNode& Imposto, const TIcms& Icms, bool Normal, TLeiaute Leiaute);
+// The IPI of an item when it has one: the taxed or the untaxed group by CST; an unknown CST
+// raises.
+void GeraIPI(const IXMLNode& Imposto, const TIPI& Ipi, TLeiaute Leiaute);
+// The import tax of an item when it has a value.
+void GeraII(const IXMLNode& Imposto, const TII& II);
+// PIS and COFINS of an item, group by whole CST (an empty CST is written "49"); an unknown CST
+// raises.
+// Rates carry two decimals in layout 2.00 and four in the later layouts.
+void GeraPIS(const IXMLNode& Imposto, const TPIS& Pis, TLeiaute Leiaute);
+void GeraCOFINS(const IXMLNode& Imposto, const TCOFINS& Cofins, TLeiaute Leiaute);
+
+}  // namespace NFeGrupos
