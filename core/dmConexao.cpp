@@ -130,6 +130,10 @@ void TdmConexao::AtribuiConexao() {
     p.Add("RoleName=RoleName");
     p.Add("IsolationLevel=ReadCommited");
     p.Add("WaitOnLocks=True");
+    // How long a statement waits for a row another transaction holds: "[TEMPO_LOCK]" of
+    // conexao.dat in seconds (0: no wait), the connection's default when absent or invalid.
+    p.Add("LockTimeout=" +
+          QString::number(apl.TempoLock() >= 0 ? apl.TempoLock() : TSQLConnection::kDefaultLockTimeout));
     p.Add("SQLDialect=3");
     p.Add("VendorLib=fbclient.dll");
     p.Add("DataBase=" + apl.DataBase());

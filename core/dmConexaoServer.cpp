@@ -239,8 +239,13 @@ int TdmConexaoServer::ExecutaSQLInteger(const QString& sPfComando) {
 }
 
 double TdmConexaoServer::ExecutaSQLFloat(const QString& sPfComando) {
-  return ExecutaEscalar<double>(sPfComando, "ExecutaSQLFloat", -1.0,
-                                [](TField& f) { return f.IsNull() ? 0.0 : f.AsFloat(); });
+  // A text column holds the number as the database writes it ("12.35"), not in the session's format.
+  return ExecutaEscalar<double>(sPfComando, "ExecutaSQLFloat", -1.0, [](TField& f) {
+    if (f.IsNull()) return 0.0;
+    if (IsStringFieldType(f.DataType()) || f.DataType() == ftMemo || f.DataType() == ftWideMemo)
+      return StrToFloat(f.AsString(), DotFormatSettings());
+    return f.AsFloat();
+  });
 }
 
 bool TdmConexaoServer::ExecutaDML(const QString& sPfComando, bool pClonaConexao) {

@@ -9,7 +9,7 @@ BUILD="${QUARN_BUILD_DIR:-$ROOT/build}"
 JOBS="${QUARN_JOBS:-$(nproc)}"
 
 PACKAGES=(build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev libqt6sql6-ibase libgl-dev qt6-translations-l10n
+  qt6-base-dev libgl-dev qt6-translations-l10n
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
   libxml2-dev libxmlsec1-dev libjpeg-dev zlib1g-dev libssl-dev
   libzint-dev zbar-tools libgtest-dev libgmock-dev poppler-utils python3 xmlsec1 libcurl4-openssl-dev openssl curl libxml2-utils

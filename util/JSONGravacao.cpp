@@ -41,6 +41,20 @@ void AtribuiParametroChave(TParam& p, const TField& f) {
     p.SetValue(f.Value());
 }
 
+// A row's value for a column of the table: a number the JSON brought as text is in the "." form
+// ("12.35"), whatever the session's format.
+void CopiaValor(TField& Destino, const TField& Origem) {
+  if (!Origem.IsNull() && IsStringFieldType(Origem.DataType()) && IsFloatFieldType(Destino.DataType())) {
+    double v = 0;
+    if (!TryStrToFloat(Origem.AsString(), v, DotFormatSettings()))
+      throw EConvertError(
+          QStringLiteral("Valor '%1' inválido para o campo numérico %2").arg(Origem.AsString(), Destino.FieldName()));
+    Destino.SetAsFloat(v);
+    return;
+  }
+  Destino.SetValue(Origem.Value());
+}
+
 }  // namespace
 
 void LeJSONGravacao(const QString& JSON, TClientDataSet*& DataSet, QString& Tabela, QString& Acao, QString& Where) {
@@ -126,7 +140,7 @@ void GravaLinhasJSON(const TGravacaoJSON& Gravacao, TClientDataSet& Destino,
       else
         Destino.Edit();
       // Copied by name: the destination need not list the columns in the JSON's order.
-      for (const TField* f : linhas.Fields()) Destino.FieldByName(f->FieldName())->SetValue(f->Value());
+      for (const TField* f : linhas.Fields()) CopiaValor(*Destino.FieldByName(f->FieldName()), *f);
       Destino.Post();
     } else if (!Destino.IsEmpty()) {
       Destino.Delete();

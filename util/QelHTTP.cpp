@@ -230,6 +230,16 @@ QVariant ValorParaCampo(const QJsonValue& v, TFieldType tipo, const QString& cam
       valor = s;
   } else if (v.isArray() || v.isObject()) {
     valor = TextoDoValor(v);
+  } else if (v.isString() && IsFloatFieldType(tipo)) {
+    // JSON writes numbers in the "." form, also when a peer sends one as text ("12.35").
+    const QString s = v.toString();
+    double d = 0;
+    if (!TryStrToFloat(s, d, DotFormatSettings()))
+      throw EConvertError(QStringLiteral("Dados JSON inválidos: valor do campo %1 na linha %2: '%3' não é um número")
+                              .arg(campo)
+                              .arg(linha)
+                              .arg(s));
+    valor = d;
   } else {
     valor = v.toVariant();
   }

@@ -278,7 +278,14 @@ void TDataSet::Delete() {
     rec->Status = usDeleted;
   }
   RecordDeleted(id);
-  BuildView(m_view);
+  // The view loses the one record; the others keep their order (index and filter alike), so
+  // nothing is sorted or filtered again. A record no longer stored left the view with it.
+  if (FindRecord(id)) {
+    if (pos >= 0 && pos < static_cast<int>(m_view.size()) && m_view[static_cast<size_t>(pos)]->Id == id)
+      m_view.erase(m_view.begin() + pos);
+    else if (const int at = ViewIndexOf(id); at >= 0)
+      m_view.erase(m_view.begin() + at);
+  }
   m_cur = m_view.empty() ? -1 : std::min(pos, static_cast<int>(m_view.size()) - 1);
   m_bof = m_view.empty();
   m_eof = m_view.empty();
@@ -669,14 +676,19 @@ TDataSet::TRecordData* TDataSet::CurrentRecord() const {
 TDataSet::TRecordData* TDataSet::FindRecord(qint64 id) const { return m_byId.value(id, nullptr); }
 
 void TDataSet::RemoveRecord(qint64 id) {
+  TRecordData* rec = FindRecord(id);
+  if (!rec) return;
   TRecordData* cur = CurrentRecord();
-  m_view.erase(std::remove_if(m_view.begin(), m_view.end(), [id](TRecordData* r) { return r->Id == id; }),
-               m_view.end());
+  // Ids are unique: the first match is the one (the current position is the usual place).
+  if (cur == rec)
+    m_view.erase(m_view.begin() + m_cur);
+  else if (auto v = std::find(m_view.begin(), m_view.end(), rec); v != m_view.end())
+    m_view.erase(v);
   m_byId.remove(id);
-  m_records.erase(std::remove_if(m_records.begin(), m_records.end(),
-                                 [id](const std::unique_ptr<TRecordData>& r) { return r->Id == id; }),
-                  m_records.end());
-  if (cur && cur->Id == id) m_cur = std::min(m_cur, static_cast<int>(m_view.size()) - 1);
+  auto r = std::find_if(m_records.begin(), m_records.end(),
+                        [rec](const std::unique_ptr<TRecordData>& x) { return x.get() == rec; });
+  if (r != m_records.end()) m_records.erase(r);
+  if (cur == rec) m_cur = std::min(m_cur, static_cast<int>(m_view.size()) - 1);
 }
 
 int TDataSet::ViewIndexOf(qint64 id) const {

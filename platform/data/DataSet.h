@@ -133,7 +133,8 @@ class TDataSet : public TComponent {
   // Fill FieldDefs and the records (AddRecord); raise EDatabaseError on failure.
   virtual void InternalOpen() = 0;
   virtual void InternalClose() {}
-  // Called after a record was posted (insert or edit) or deleted, before the view is rebuilt.
+  // Called after a record was posted (insert or edit) or deleted, before the view takes the
+  // change (a deleted record leaves the view where it stood; the others keep their order).
   virtual void RecordPosted(TRecordData& /*rec*/, bool /*inserted*/) {}
   virtual void RecordDeleted(qint64 /*id*/) {}
   // Order and selection of the visible records; the base shows every record not deleted,

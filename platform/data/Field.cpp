@@ -1,6 +1,5 @@
 #include "platform/data/Field.h"
 
-#include <QLocale>
 #include <cmath>
 
 #include "platform/data/DataSet.h"
@@ -9,14 +8,12 @@ namespace {
 
 bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
-// Numbers in text: the process format first, then the "." form the database and files use.
+// Numbers in text are read in the session's format only ("1234,5" in pt-BR; "1.234" is refused,
+// thousands separators are not accepted). Text in the "." form the database and files use is
+// converted by its reader with DotFormatSettings().
 double TextToFloat(const QString& s) {
-  const QString t = s.trimmed();
   double d = 0;
-  if (TryStrToFloat(t, d)) return d;
-  bool ok = false;
-  d = QLocale::c().toDouble(t, &ok);
-  if (ok) return d;
+  if (TryStrToFloat(s.trimmed(), d)) return d;
   throw EConvertError(QString("'%1' is not a valid floating point value").arg(s));
 }
 

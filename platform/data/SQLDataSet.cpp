@@ -159,6 +159,11 @@ QVariant ReadValue(const QVariant& raw, const TFieldDef& d) {
       if (!std::isfinite(v)) return QVariant(v);
       return QVariant(QString::number(v, 'f', d.Size).toDouble());
     }
+    case ftFloat:
+    case ftCurrency:
+      // A driver that hands a number over as text writes it in the "." form.
+      if (raw.typeId() == QMetaType::QString) return QVariant(StrToFloat(raw.toString(), DotFormatSettings()));
+      return TField::ConvertToType(raw, d.DataType);
     case ftMemo:
     case ftWideMemo:
       if (raw.typeId() == QMetaType::QByteArray) return QVariant(QString::fromUtf8(raw.toByteArray()));

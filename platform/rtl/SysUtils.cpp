@@ -131,6 +131,16 @@ TFormatSettings& FormatSettings() {
   return fs;
 }
 
+const TFormatSettings& DotFormatSettings() {
+  static const TFormatSettings fs = [] {
+    TFormatSettings f;
+    f.DecimalSeparator = '.';
+    f.ThousandSeparator = ',';
+    return f;
+  }();
+  return fs;
+}
+
 // ---- Numbers to text ----
 
 namespace {

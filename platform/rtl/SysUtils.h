@@ -61,6 +61,9 @@ struct TFormatSettings {
   static TFormatSettings PtBr();
 };
 TFormatSettings& FormatSettings();  // the process-wide set
+// The "." form the database, files and exchanged data (JSON, XML, settings) write numbers in
+// ("1234.5"), whatever the session's format: StrToFloat(text, DotFormatSettings()).
+const TFormatSettings& DotFormatSettings();
 
 // Masks of the form "#,##0.00", "##0.00", "0.00", "0", with optional ";negative;zero" sections.
 QString FormatFloat(const QString& mask, double value);

@@ -66,10 +66,18 @@ TEST_P(AtribuiConexao, SetsDriverLibrariesAndParametersInOrder) {
   EXPECT_EQ(dmConexaoServer, con->Servidor());
 }
 
-const QStringList kFirebird = {"EnableBCD=False",          "BlobSize=-1",       "CommitRetain=False",
-                               "LocaleCode=0000",          "RoleName=RoleName", "IsolationLevel=ReadCommited",
-                               "WaitOnLocks=True",         "SQLDialect=3",      "VendorLib=fbclient.dll",
-                               "DataBase=/dados/kovo.fdb", "User_Name=sysdba"};
+const QStringList kFirebird = {"EnableBCD=False",
+                               "BlobSize=-1",
+                               "CommitRetain=False",
+                               "LocaleCode=0000",
+                               "RoleName=RoleName",
+                               "IsolationLevel=ReadCommited",
+                               "WaitOnLocks=True",
+                               "LockTimeout=30",
+                               "SQLDialect=3",
+                               "VendorLib=fbclient.dll",
+                               "DataBase=/dados/kovo.fdb",
+                               "User_Name=sysdba"};
 
 INSTANTIATE_TEST_SUITE_P(
     Bancos, AtribuiConexao,
@@ -149,6 +157,30 @@ INSTANTIATE_TEST_SUITE_P(
              "ErrorResourceFile=", "LocaleCode=0000", "MSSQL TransIsolation=ReadCommited", "OS Authentication=False"}},
         TCasoBanco{"unknown_kind", "MYSQL", "", false, "x", "", "", "", "", {}}),
     [](const auto& info) { return std::string(info.param.nome); });
+
+// "[TEMPO_LOCK]" of conexao.dat is the Firebird connection's lock time-out; absent or invalid
+// (-1) it is the connection's 30 seconds, 0 means a held row is refused at once.
+TEST(AtribuiConexaoTempoLock, TheLockTimeOutOfTheFirebirdConnectionComesFromTheSetting) {
+  struct TCaso {
+    int tempoLock;
+    int esperado;
+  };
+  for (const TCaso& c : {TCaso{-1, 30}, TCaso{0, 0}, TCaso{15, 15}, TCaso{600, 600}}) {
+    auto apl = std::make_unique<TAplicacao>();
+    Aplicacao = apl.get();
+    apl->Segredos() = TSegredosConexao();
+    apl->SetBancoDados("INTERBASE");
+    apl->SetDataBase("/dados/kovo.fdb");
+    apl->SetTempoLock(c.tempoLock);
+    auto con = std::make_unique<TdmConexao>();
+    con->AtribuiConexao();
+    EXPECT_EQ(con->SQLConnection->Params().Values("LockTimeout"), QString::number(c.esperado)) << c.tempoLock;
+    EXPECT_EQ(con->SQLConnection->LockTimeout(), c.esperado) << c.tempoLock;
+    con.reset();
+    apl.reset();
+    Aplicacao = nullptr;
+  }
+}
 
 TEST(Segredos, SettingsTakeTheEnvironmentsOverrides) {
   qputenv("QUARN_FB_SENHA", "outra-senha");

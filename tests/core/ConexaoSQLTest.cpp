@@ -7,6 +7,7 @@
 
 #include "db/DbCreate.h"
 #include "platform/data/SQLDataSet.h"
+#include "platform/rtl/SysUtils.h"
 #include "tests/core/ConexaoTeste.h"
 #include "util/QelUtils.h"
 
@@ -26,6 +27,27 @@ TEST_F(ConexaoSQL, ScalarQueriesReadTheFirstColumnOfTheFirstRow) {
   EXPECT_EQ(con->ExecutaSQLInteger("select count(*) from GER_EMPRESA"), 2);
   EXPECT_EQ(con->ExecutaSQLString("select NOME from GER_EMPRESA where EMPRESA = 1"), QString("Ação Veículos"));
   EXPECT_DOUBLE_EQ(con->ExecutaSQLFloat("select cast(12.35 as numeric(15,2)) from RDB$DATABASE"), 12.35);
+}
+
+// A text column holds the number as the database writes it: read in the "." form whatever the
+// session's format (pt-BR here, where "1.234" would be no number at all); text that is no number
+// is a failure (-1, logged) and not a wrong value.
+TEST_F(ConexaoSQL, FloatOfATextColumnReadsTheDatabasesDotForm) {
+  ASSERT_EQ(FormatSettings().DecimalSeparator, QChar(','));
+  struct TCaso {
+    const char* sql;
+    double esperado;
+  } casos[] = {
+      {"select cast('12.35' as varchar(20)) from RDB$DATABASE", 12.35},
+      {"select cast('1.234' as varchar(20)) from RDB$DATABASE", 1.234},
+      {"select cast(-0.5 as varchar(20)) from RDB$DATABASE", -0.5},
+      {"select cast(' 7 ' as char(5)) from RDB$DATABASE", 7},
+      {"select cast(1234.5678 as numeric(15,4)) || '' from RDB$DATABASE", 1234.5678},
+  };
+  for (const TCaso& c : casos) EXPECT_DOUBLE_EQ(con->ExecutaSQLFloat(c.sql), c.esperado) << c.sql;
+  EXPECT_EQ(db->Count("GER_LOG_ERRO"), 0);
+  EXPECT_DOUBLE_EQ(con->ExecutaSQLFloat("select cast('12,35' as varchar(20)) from RDB$DATABASE"), -1);
+  EXPECT_EQ(db->Count("GER_LOG_ERRO"), 1) << "text that is no '.'-form number is logged as a failure";
 }
 
 struct TCasoEscalar {

@@ -137,6 +137,31 @@ TEST_F(GravaBanco, ADatabaseKindWithoutCatalogueQueryRaises) {
   EXPECT_THROW(Servidor().RetornaChavePrimaria("GER_REVENDA"), EDatabaseError);
 }
 
+// A number the JSON brings as text is in the "." form, whatever the session's format (pt-BR):
+// "1.234" is one point two three four, and text in another form is refused with nothing written.
+TEST_F(GravaBanco, ANumberSentAsTextIsReadInTheDotForm) {
+  con->GravaBanco(R"({"tabela": "PEC_PARAMETRO", "dataset": [
+      {"EMPRESA": 1, "REVENDA": 1, "VALOR_MEIO_TURNO": "12.35"},
+      {"EMPRESA": 1, "REVENDA": 2, "VALOR_MEIO_TURNO": "1.234"}]})");
+  auto valor = [this](int revenda) {
+    return db->Scalar("select VALOR_MEIO_TURNO from PEC_PARAMETRO where EMPRESA = 1 and REVENDA = ?", {revenda})
+        .toDouble();
+  };
+  EXPECT_DOUBLE_EQ(valor(1), 12.35);
+  EXPECT_DOUBLE_EQ(valor(2), 1.234);
+  try {
+    con->GravaBanco(R"({"tabela": "PEC_PARAMETRO", "dataset": [
+        {"EMPRESA": 1, "REVENDA": 1, "VALOR_MEIO_TURNO": "99.5"},
+        {"EMPRESA": 1, "REVENDA": 2, "VALOR_MEIO_TURNO": "12,35"}]})");
+    ADD_FAILURE() << "\"12,35\" accepted";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().contains("VALOR_MEIO_TURNO")) << e.Message().toStdString();
+  }
+  EXPECT_DOUBLE_EQ(valor(1), 12.35) << "the failed write rolled back";
+  EXPECT_DOUBLE_EQ(valor(2), 1.234);
+  EXPECT_FALSE(con->EmTransacao());
+}
+
 // ---- Through the caller's dataset ----
 
 TEST_F(GravaBanco, ThroughTheCallersDatasetFieldsAreCopiedByName) {

@@ -849,6 +849,30 @@ TEST(CarregaDataSetJSON, DefinicoesDadasENomesSemCaixa) {
   EXPECT_TRUE(ds.FieldByName("NOME")->IsNull());
 }
 
+// A number a peer sends as text is in JSON's "." form, whatever the session's format (pt-BR).
+TEST(CarregaDataSetJSON, NumeroEmTextoNaFormaComPonto) {
+  TFieldDefs defs;
+  defs.Add("VALOR", ftFloat);
+  defs.Add("PRECO", ftFMTBcd, 4).Precision = 15;
+  TClientDataSet ds;
+  CarregaDataSetJSON(&ds, R"([{"VALOR":"12.35","PRECO":"1.234"},{"VALOR":" -0.5 ","PRECO":1234.5678}])", &defs);
+  EXPECT_DOUBLE_EQ(ds.FieldByName("VALOR")->AsFloat(), 12.35);
+  EXPECT_DOUBLE_EQ(ds.FieldByName("PRECO")->AsFloat(), 1.234);
+  ds.Next();
+  EXPECT_DOUBLE_EQ(ds.FieldByName("VALOR")->AsFloat(), -0.5);
+  EXPECT_DOUBLE_EQ(ds.FieldByName("PRECO")->AsFloat(), 1234.5678);
+  for (const char* t : {R"([{"VALOR":"12,35"}])", R"([{"VALOR":"1,234.5"}])", R"([{"VALOR":"doze"}])"}) {
+    TClientDataSet falha;
+    try {
+      CarregaDataSetJSON(&falha, t, &defs);
+      ADD_FAILURE() << t;
+    } catch (const EConvertError& e) {
+      EXPECT_TRUE(e.Message().contains("VALOR")) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(falha.Active()) << t;
+  }
+}
+
 TEST(CarregaDataSetJSON, DataSetAbertoRecebeLinhasNoFim) {
   auto ds = DataSetCom({{"CODIGO", ftInteger}, {"NOME", ftString, 10}});
   ds->CreateDataSet();

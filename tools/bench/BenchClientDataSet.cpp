@@ -1,6 +1,7 @@
 // Benchmark of the in-memory dataset: appends N rows (default 100000) to a client dataset with an
 // active index and a unique index, as the run's inventory file is written, and prints the time
-// of every block of 10000 rows, so that a cost per row that grows with the size shows.
+// of every block of 10000 rows, so that a cost per row that grows with the size shows; then
+// deletes every tenth row under the same index and times the deletes the same way.
 //
 //   bench_clientdataset [N] [--aleatorio]     (--aleatorio: keys in random order)
 
@@ -66,5 +67,34 @@ int main(int argc, char** argv) {
   const bool ordenado = cds.FieldByName("ITEM_ESTOQUE")->AsInteger() == 1;
   cds.Last();
   std::printf("order checked: %s\n", ordenado && cds.FieldByName("ITEM_ESTOQUE")->AsInteger() == n ? "yes" : "NO");
+
+  // Deletes of every tenth row under the same index, the cursor walking forward as a screen's
+  // "delete and go on" does; each block of deletes timed like the appends.
+  const int apagar = n / 10;
+  const int porBloco = std::max(1, apagar / 10);
+  std::printf("%d deletes from the indexed dataset (every tenth row)\n", apagar);
+  cds.First();
+  total.restart();
+  bloco.restart();
+  for (int i = 0; i < apagar; ++i) {
+    cds.SetRecNo(std::min(cds.RecNo() + 9, cds.RecordCount()));
+    cds.Delete();
+    if ((i + 1) % porBloco == 0) {
+      const double ms = static_cast<double>(bloco.nsecsElapsed()) / 1e6;
+      std::printf("  deletes %6d..%6d: %8.1f ms, %6.2f us per delete\n", i + 2 - porBloco, i + 1, ms,
+                  ms * 1000.0 / porBloco);
+      bloco.restart();
+    }
+  }
+  const double sd = static_cast<double>(total.nsecsElapsed()) / 1e9;
+  std::printf("total: %.2f s, %.2f us per delete\n", sd, apagar > 0 ? sd * 1e6 / apagar : 0.0);
+  bool emOrdem = cds.RecordCount() == n - apagar;
+  int anterior = 0;
+  for (cds.First(); !cds.Eof() && emOrdem; cds.Next()) {
+    const int k = cds.FieldByName("ITEM_ESTOQUE")->AsInteger();
+    emOrdem = k > anterior;
+    anterior = k;
+  }
+  std::printf("order after deletes checked: %s\n", emOrdem ? "yes" : "NO");
   return 0;
 }

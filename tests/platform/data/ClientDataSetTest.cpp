@@ -470,6 +470,56 @@ TEST(ClientDataSet, FieldTextAndConversions) {
   EXPECT_EQ(id->DataSet(), &cds);
 }
 
+// Text read as a number takes the session's format only, as StrToFloat does: with pt-BR "1.234"
+// is no number ("." is the thousands separator, which is not accepted), "1234,5" is 1234.5. Both
+// ways in: a text field read with AsFloat, and text written into a numeric field.
+TEST(ClientDataSet, TextToNumberTakesTheSessionsFormatOnly) {
+  struct TCaso {
+    const char* texto;
+    bool valido;
+    double valor;
+  };
+  const TCaso ptBr[] = {
+      {"1234,5", true, 1234.5}, {" -0,25 ", true, -0.25}, {"+7", true, 7},     {"1,5e3", true, 1500},
+      {",5", true, 0.5},        {"12,", true, 12},        {"1.234", false, 0}, {"1.234,56", false, 0},
+      {"12.35", false, 0},      {"1,2,3", false, 0},      {"-", false, 0},     {"abc", false, 0},
+      {"1e", false, 0},         {"12 5", false, 0},       {"١٢", false, 0},    {"inf", false, 0},
+  };
+  const TCaso ponto[] = {{"12.35", true, 12.35}, {"1234.5", true, 1234.5}, {"12,35", false, 0}, {"1,234.5", false, 0}};
+  auto confere = [](const TCaso* casos, size_t n, const char* formato) {
+    TClientDataSet cds;
+    cds.FieldDefs().Add("TEXTO", ftString, 20);
+    cds.FieldDefs().Add("VALOR", ftFloat);
+    cds.CreateDataSet();
+    cds.Append();
+    TField* texto = cds.FieldByName("TEXTO");
+    TField* valor = cds.FieldByName("VALOR");
+    for (size_t i = 0; i < n; ++i) {
+      const TCaso& c = casos[i];
+      texto->SetAsString(QString::fromUtf8(c.texto));
+      if (c.valido) {
+        EXPECT_DOUBLE_EQ(texto->AsFloat(), c.valor) << formato << " '" << c.texto << "'";
+        valor->SetAsString(QString::fromUtf8(c.texto));
+        EXPECT_DOUBLE_EQ(valor->AsFloat(), c.valor) << formato << " '" << c.texto << "'";
+      } else {
+        EXPECT_THROW(texto->AsFloat(), EConvertError) << formato << " '" << c.texto << "'";
+        valor->SetAsFloat(3);
+        EXPECT_THROW(valor->SetAsString(QString::fromUtf8(c.texto)), EConvertError)
+            << formato << " '" << c.texto << "'";
+        EXPECT_DOUBLE_EQ(valor->AsFloat(), 3) << "a refused text leaves the value as it was";
+      }
+    }
+    cds.Cancel();
+  };
+  ASSERT_EQ(FormatSettings().DecimalSeparator, QChar(','));
+  confere(ptBr, std::size(ptBr), "pt-BR");
+  const TFormatSettings antes = FormatSettings();
+  FormatSettings().DecimalSeparator = '.';
+  FormatSettings().ThousandSeparator = ',';
+  confere(ponto, std::size(ponto), "'.' session");
+  FormatSettings() = antes;
+}
+
 TEST(ClientDataSetFiles, SaveAndLoadKeepTypesWidthsNullsAndText) {
   QTemporaryDir dir;
   const QString file = dir.filePath("pacote.xml");
@@ -624,6 +674,80 @@ TEST(ClientDataSet, PostsKeepTheActiveOrderAsAFullSortWould) {
   cds.SetIndexName("idxValorDesc");  // a full sort
   EXPECT_EQ(placed, Ids(cds));
   EXPECT_EQ(placed, QList<int>({8, 6, 10, 1, 4, 11, 5, 9, 2, 7, 3}));
+}
+
+// Deletes taken out of the view one at a time must leave the order a rebuild gives and the cursor
+// on the record after the deleted one (the last when it was the last): in storage order, under
+// an index, under a filter, for merged, inserted and edited records, with and without the log.
+TEST(ClientDataSet, DeletesKeepTheOrderAndTheRecNoAFullRebuildGives) {
+  struct TCaso {
+    const char* nome;
+    const char* indice;
+    const char* filtro;
+    bool log;
+  } casos[] = {{"storage", "", "", true},
+               {"index", "VALOR;ID", "", true},
+               {"index_no_log", "VALOR;ID", "", false},
+               {"filter", "", "VALOR >= 3", true},
+               {"index_and_filter", "VALOR;ID", "VALOR >= 3", true}};
+  const double valores[] = {5, 1, 9, 5, 3, 7, 1, 8, 2, 6, 4, 9};
+  for (const TCaso& c : casos) {
+    TClientDataSet cds;
+    MakeRegister(cds);
+    for (int i = 0; i < 6; ++i) AddRow(cds, i + 1, QString("N%1").arg(i), valores[i]);
+    cds.MergeChangeLog();  // rows 1-6 merged, 7-12 inserted
+    for (int i = 6; i < 12; ++i) AddRow(cds, i + 1, QString("N%1").arg(i), valores[i]);
+    cds.SetLogChanges(c.log);
+    cds.SetIndexFieldNames(c.indice);
+    if (*c.filtro) {
+      cds.SetFilter(c.filtro);
+      cds.SetFiltered(true);
+    }
+    cds.Locate("ID", 2);
+    if (cds.FieldByName("ID")->AsInteger() == 2) {  // an edited record (filtered out or not)
+      cds.Edit();
+      cds.FieldByName("VALOR")->SetAsFloat(6.5);
+      cds.Post();
+    }
+    // First, one in the middle, the last, an inserted one, then the rest from the middle.
+    QList<int> alvos;
+    const QList<int> antes = Ids(cds);
+    alvos << antes.first() << antes[antes.size() / 2] << antes.last();
+    for (int id : {9, 11, 12})
+      if (!alvos.contains(id) && antes.contains(id)) alvos << id;
+    for (int id : alvos) {
+      ASSERT_TRUE(cds.Locate("ID", id)) << c.nome << " " << id;
+      const int recNo = cds.RecNo();
+      QList<int> esperado = Ids(cds);
+      const int at = esperado.indexOf(id);
+      esperado.removeAt(at);
+      cds.Delete();
+      EXPECT_EQ(cds.RecordCount(), esperado.size()) << c.nome << " " << id;
+      EXPECT_EQ(Ids(cds), esperado) << c.nome << " " << id;
+      const int esperadoRecNo = std::min(recNo, static_cast<int>(esperado.size()));
+      EXPECT_EQ(cds.RecNo(), esperadoRecNo) << c.nome << " " << id;
+      if (!esperado.isEmpty()) {
+        EXPECT_EQ(cds.FieldByName("ID")->AsInteger(), esperado[esperadoRecNo - 1]) << c.nome << " " << id;
+      }
+    }
+    const QList<int> placed = Ids(cds);
+    cds.SetIndexFieldNames("");
+    cds.SetFiltered(false);
+    cds.SetIndexFieldNames(c.indice);
+    cds.SetFiltered(*c.filtro != 0);  // a full rebuild
+    EXPECT_EQ(placed, Ids(cds)) << c.nome;
+    while (!cds.IsEmpty()) {
+      const int n = cds.RecordCount();
+      cds.SetRecNo((n + 1) / 2);
+      cds.Delete();
+      EXPECT_EQ(cds.RecordCount(), n - 1) << c.nome;
+      if (n > 1) {
+        EXPECT_EQ(cds.RecNo(), std::min((n + 1) / 2, n - 1)) << c.nome;
+      }
+    }
+    EXPECT_TRUE(cds.Eof() && cds.Bof()) << c.nome;
+    EXPECT_EQ(cds.ChangeCount() > 0, c.log) << c.nome;
+  }
 }
 
 TEST(ClientDataSet, UniqueIndexRefusesADuplicateKey) {
