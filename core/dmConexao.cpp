@@ -226,9 +226,9 @@ bool TdmConexao::ExecutaDireto(const QString& sPfComando) {
   return FServidor->ExecutaDireto(sPfComando);
 }
 
-bool TdmConexao::IniciaTransacao() {
+bool TdmConexao::IniciaTransacao(bool SoLeitura) {
   if (!ServidorPronto()) return (FMensagemSemServidor = kSemServidor), false;
-  return FServidor->IniciaTransacao();
+  return FServidor->IniciaTransacao(SoLeitura);
 }
 
 bool TdmConexao::ComitaTransacao() {

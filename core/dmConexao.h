@@ -54,7 +54,8 @@ class TdmConexao : public TComponent {
   bool ExecutaDML(const QString& sPfComando, bool pClonaConexao = false);
   bool ExecutaDMLParam(TSQLDataSet& sdsPfDataset);
   bool ExecutaDireto(const QString& sPfComando);
-  bool IniciaTransacao();
+  // SoLeitura: a transaction that only reads (a write in it fails).
+  bool IniciaTransacao(bool SoLeitura = false);
   bool ComitaTransacao();
   bool RollbackTransacao();
   bool EmTransacao() const;

@@ -311,10 +311,10 @@ bool TdmConexaoServer::ExecutaDireto(const QString& sPfComando) {
 // ---------------------------------------------------------------------------------------------
 // Transactions
 
-bool TdmConexaoServer::IniciaTransacao() {
+bool TdmConexaoServer::IniciaTransacao(bool SoLeitura) {
   try {
     if (!sqlCon) throw EDatabaseError(QStringLiteral("A conexão com o banco de dados não foi configurada."));
-    sqlCon->StartTransaction();
+    sqlCon->StartTransaction(SoLeitura);
     tPbTD = true;
     return true;
   } catch (const std::exception& e) {

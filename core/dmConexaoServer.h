@@ -92,8 +92,8 @@ class TdmConexaoServer : public TComponent {
   bool ExecutaDMLParam(TSQLDataSet& sdsPfDataset);
   // Runs the text unprepared on the shared connection; no log row.
   bool ExecutaDireto(const QString& sPfComando);
-  bool IniciaTransacao();
-  bool ComitaTransacao();  // a failed commit rolls back and keeps the commit's error
+  bool IniciaTransacao(bool SoLeitura = false);  // SoLeitura: a transaction that only reads
+  bool ComitaTransacao();                        // a failed commit rolls back and keeps the commit's error
   bool RollbackTransacao();
   bool EmTransacao() const;
   QString GetMensagemErro() const { return sPvMensagemErro; }

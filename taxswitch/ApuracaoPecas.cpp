@@ -250,10 +250,10 @@ TResultadoApuracao TApuracaoPecas::Executa() {
     return r;
   }
 
-  // A trial run reads in one read-only snapshot (rolled back at the end: it writes nothing), so
+  // A trial run reads in one read-only transaction (rolled back at the end: it writes nothing), so
   // that its statements are prepared once for all parts.
   std::unique_ptr<TGuardaTransacao> leitura;
-  if (!P.GeraDefinitiva && !FConexao.EmTransacao()) leitura = std::make_unique<TGuardaTransacao>(FConexao);
+  if (!P.GeraDefinitiva && !FConexao.EmTransacao()) leitura = std::make_unique<TGuardaTransacao>(FConexao, true);
   const auto fechaLeitura = [&] {
     FConsulta->Esquece();
     if (leitura) leitura->Desfaz();
@@ -302,7 +302,16 @@ TResultadoApuracao TApuracaoPecas::Executa() {
 
   if (P.GeraDefinitiva) {
     Erro = false;
-    if (!FEmissor->VerificaMapeamentoCFOP(pecas)) {
+    bool cfopOk = false;
+    {
+      // The check only reads: all its lookups in one read-only transaction, ended before the
+      // first invoice begins its own.
+      std::unique_ptr<TGuardaTransacao> leituraCFOP;
+      if (!FConexao.EmTransacao()) leituraCFOP = std::make_unique<TGuardaTransacao>(FConexao, true);
+      cfopOk = FEmissor->VerificaMapeamentoCFOP(pecas);
+      if (leituraCFOP) leituraCFOP->Desfaz();
+    }
+    if (!cfopOk) {
       FArquivos->FechaLogProcesso();
       r.Abandonada = true;
       r.Erro = true;

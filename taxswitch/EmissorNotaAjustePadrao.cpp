@@ -9,6 +9,7 @@ TEmissorNotaAjustePadrao::~TEmissorNotaAjustePadrao() = default;
 std::unique_ptr<TNotaAjuste> TEmissorNotaAjustePadrao::NovaNota() {
   auto n = std::make_unique<TNotaAjuste>(FConexao, FGeral, FDados);
   if (!FCodigosSaida.isEmpty()) n->CodigosSaida = &FCodigosSaida;
+  n->CacheCFOP = &FCacheCFOP;
   if (AoCriarNota) AoCriarNota(*n);
   return n;
 }
@@ -16,6 +17,7 @@ std::unique_ptr<TNotaAjuste> TEmissorNotaAjustePadrao::NovaNota() {
 bool TEmissorNotaAjustePadrao::VerificaMapeamentoCFOP(const std::vector<TPecaApuracao>& Pecas) {
   // The exit codes read with the selection serve the check and every invoice line after it.
   FCodigosSaida.clear();
+  FCacheCFOP = TCacheCFOP();  // a run starts from what the database holds now
   FCodigosSaida.reserve(static_cast<qsizetype>(Pecas.size()));
   for (const TPecaApuracao& p : Pecas) FCodigosSaida.insert(p.ItemEstoque, p.CodigoTributacaoS);
   auto n = NovaNota();

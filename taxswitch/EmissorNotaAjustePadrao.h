@@ -35,6 +35,7 @@ class TEmissorNotaAjustePadrao : public TEmissorNotaAjuste {
   TdmGeralServer& FGeral;
   TDadosNotaAjuste FDados;
   std::unique_ptr<TNotaAjuste> FNota;
+  TCacheCFOP FCacheCFOP;          // shared by the check and every invoice of the run
   QHash<int, int> FCodigosSaida;  // exit tax codes of the selected parts, by internal code
   QString FMensagem;
 };

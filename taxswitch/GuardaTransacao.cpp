@@ -6,13 +6,13 @@
 
 Q_LOGGING_CATEGORY(lcGuardaTransacao, "quarn.taxswitch.transacao")
 
-TGuardaTransacao::TGuardaTransacao(TdmConexao& Conexao) : FConexao(Conexao) {
+TGuardaTransacao::TGuardaTransacao(TdmConexao& Conexao, bool SoLeitura) : FConexao(Conexao) {
   if (FConexao.EmTransacao()) {
     // Never nest: a transaction left open by someone else is not ours to commit.
     FMensagemErro = QStringLiteral("Já existe uma transação aberta na conexão.");
     return;
   }
-  FAtiva = FConexao.IniciaTransacao();
+  FAtiva = FConexao.IniciaTransacao(SoLeitura);
   if (!FAtiva) FMensagemErro = FConexao.GetMensagemErro();
 }
 

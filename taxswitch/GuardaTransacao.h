@@ -11,7 +11,8 @@ class TdmConexao;
 class TGuardaTransacao {
  public:
   // Begins the transaction; Ativa() is false when it could not be begun (MensagemErro says why).
-  explicit TGuardaTransacao(TdmConexao& Conexao);
+  // SoLeitura: a transaction that only reads (a write in it fails).
+  explicit TGuardaTransacao(TdmConexao& Conexao, bool SoLeitura = false);
   ~TGuardaTransacao();
   TGuardaTransacao(const TGuardaTransacao&) = delete;
   TGuardaTransacao& operator=(const TGuardaTransacao&) = delete;

@@ -143,17 +143,19 @@ void TNotaAjuste::CodTributacaoECFOP(int ItemEstoque, int& CodTributacao, int& C
     double basePis = 0, baseCofins = 0;
     codSaida = FGeral.PegaCodTributacaoPeca(QString::number(ItemEstoque), QStringLiteral("S"), basePis, baseCofins);
   }
-  const auto ja = FCodigosPorSaida.constFind(codSaida);
-  if (ja != FCodigosPorSaida.constEnd()) {
+  TCacheCFOP& cache = CacheCFOP ? *CacheCFOP : FCacheProprio;
+  const TCacheCFOP::TChave chave{
+      codSaida, FDados.Empresa, FDados.Revenda, FDados.TipoTransacao, FDados.ClienteRevenda, FDados.UFRevenda};
+  if (const auto* ja = cache.Busca(chave)) {
     CodTributacao = ja->first;
     CFOP = ja->second;
     return;
   }
   CodTributacao = FGeral.RetornaCodTributacao(FDados.Empresa, FDados.Revenda, FDados.TipoTransacao, codSaida,
                                               FDados.ClienteRevenda, QString(), 0);
-  if (FNovaRefCTCFOP < 0) FNovaRefCTCFOP = FGeral.UtilizaNovaRefCTCFOP() ? 1 : 0;
-  CFOP = CFOPDoCodigo(FNovaRefCTCFOP == 1 ? codSaida : CodTributacao);
-  FCodigosPorSaida.insert(codSaida, {CodTributacao, CFOP});
+  if (cache.NovaRefCTCFOP < 0) cache.NovaRefCTCFOP = FGeral.UtilizaNovaRefCTCFOP() ? 1 : 0;
+  CFOP = CFOPDoCodigo(cache.NovaRefCTCFOP == 1 ? codSaida : CodTributacao);
+  cache.Guarda(chave, CodTributacao, CFOP);
 }
 
 bool TNotaAjuste::VerificaMapeamentoCFOP(const std::vector<TPecaApuracao>& Pecas) {
@@ -404,7 +406,17 @@ bool TNotaAjuste::CriaNotaAjuste() {
   }
   FLinhas = 0;
   FTotalICMS = 0;
+  FLinhaItem.reset();
+  FLinhaVeiculo.reset();
   return true;
+}
+
+TSQLDataSet& TNotaAjuste::Linha(std::unique_ptr<TSQLDataSet>& Linha, const QString& Comando) {
+  if (!Linha) {
+    Linha = std::make_unique<TSQLDataSet>();
+    Linha->SetCommandText(Comando);
+  }
+  return *Linha;
 }
 
 // The invoice's key and the line number of a part or vehicle line.
@@ -433,17 +445,19 @@ bool TNotaAjuste::IncluiItemNotaAjuste(int ItemEstoque, int Ordem, int OrdemTran
     return false;
   }
   const double icms = Dinheiro(ValorICMS);
-  TSQLDataSet sds;
-  sds.SetCommandText(QStringLiteral(
-      "insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, TIPO_TRANSACAO, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
-      "CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_TOTAL_REAL_ITEM, VAL_TOTAL_NOTA_ITEM, ATUALIZA_DEMANDA, "
-      "CALCULADO, CONFERENCIA, ORDEM_TRANSACAO, CODTRIBUTACAO_ITEM, CODFISCAL_OPERACAO, BASE_ICMS, ALIQUOTA_ICMS, "
-      "VAL_ICMS, VAL_ISENTO, VAL_OUTROS, VAL_BASE_ICM_RETIDO, BASE_ICMS_RETIDO_UNITARIO_AUX, VAL_ICMS_RETIDO, "
-      "VAL_ICMS_RETIDO_UNITARIO_AUX, BASE_ICMS_AUX_OUTROS, VALOR_ICMS_AUX_OUTROS, ALIQ_ICMS_AUX_OUTROS, BASE_PIS, "
-      "VAL_PIS, BASE_COFINS, VAL_COFINS, VAL_CUSTO_MEDIO, VAL_CUSTO_MEDIO_SEM_ICMSRET) values (:Empresa, :Revenda, "
-      ":TipoTransacao, :Numero, :Serie, :Contador, :Ordem, :ItemEstoque, 0, :ValTotalReal, :ValTotalNota, 'N', 'F', "
-      "'N', :OrdemTransacao, :CodTributacao, :CFOP, 0, 0, 0, 0, :ValOutros, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
-      ":ValCustoMedio, :ValCustoMedioSemRet)"));
+  TSQLDataSet& sds = Linha(
+      FLinhaItem,
+      QStringLiteral(
+          "insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, TIPO_TRANSACAO, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+          "CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_TOTAL_REAL_ITEM, VAL_TOTAL_NOTA_ITEM, ATUALIZA_DEMANDA, "
+          "CALCULADO, CONFERENCIA, ORDEM_TRANSACAO, CODTRIBUTACAO_ITEM, CODFISCAL_OPERACAO, BASE_ICMS, ALIQUOTA_ICMS, "
+          "VAL_ICMS, VAL_ISENTO, VAL_OUTROS, VAL_BASE_ICM_RETIDO, BASE_ICMS_RETIDO_UNITARIO_AUX, VAL_ICMS_RETIDO, "
+          "VAL_ICMS_RETIDO_UNITARIO_AUX, BASE_ICMS_AUX_OUTROS, VALOR_ICMS_AUX_OUTROS, ALIQ_ICMS_AUX_OUTROS, BASE_PIS, "
+          "VAL_PIS, BASE_COFINS, VAL_COFINS, VAL_CUSTO_MEDIO, VAL_CUSTO_MEDIO_SEM_ICMSRET) values (:Empresa, :Revenda, "
+          ":TipoTransacao, :Numero, :Serie, :Contador, :Ordem, :ItemEstoque, 0, :ValTotalReal, :ValTotalNota, 'N', "
+          "'F', "
+          "'N', :OrdemTransacao, :CodTributacao, :CFOP, 0, 0, 0, 0, :ValOutros, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+          ":ValCustoMedio, :ValCustoMedioSemRet)"));
   ChaveLinha(sds, Ordem);
   Inteiro(sds, QStringLiteral("ItemEstoque"), ItemEstoque);
   Valor(sds, QStringLiteral("ValTotalReal"), icms);
@@ -489,14 +503,15 @@ bool TNotaAjuste::IncluiVeiculoNotaAjuste(const QString& Veiculo, int Ordem, con
     return false;
   }
   const double icms = Dinheiro(ValorICMS);
-  TSQLDataSet sds;
-  sds.SetCommandText(QStringLiteral(
-      "insert into FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, TIPO_TRANSACAO, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
-      "CONTADOR, ORDEM, VEICULO, VAL_TOTAL, CODTRIBUTACAO_VEICULO, CODFISCAL_OPERACAO, VAL_BASE_ICMS, "
-      "ALIQUOTA_ICMS, VAL_ICMS, VAL_ISENTO, VAL_OUTROS_ICMS, VAL_BASE_ICMS_RETIDO, VAL_ICMS_RETIDO, "
-      "BASE_ICMS_AUX_OUTROS, VALOR_ICMS_AUX_OUTROS, ALIQ_ICMS_AUX_OUTROS, VAL_BASE_PIS, VAL_PIS, VAL_BASE_COFINS, "
-      "VAL_COFINS, VAL_CUSTO) values (:Empresa, :Revenda, :TipoTransacao, :Numero, :Serie, :Contador, :Ordem, "
-      ":Veiculo, :ValTotal, :CodTributacao, :CFOP, 0, 0, 0, 0, :ValOutros, 0, 0, 0, 0, 0, 0, 0, 0, 0, :ValCusto)"));
+  TSQLDataSet& sds = Linha(
+      FLinhaVeiculo,
+      QStringLiteral(
+          "insert into FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, TIPO_TRANSACAO, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+          "CONTADOR, ORDEM, VEICULO, VAL_TOTAL, CODTRIBUTACAO_VEICULO, CODFISCAL_OPERACAO, VAL_BASE_ICMS, "
+          "ALIQUOTA_ICMS, VAL_ICMS, VAL_ISENTO, VAL_OUTROS_ICMS, VAL_BASE_ICMS_RETIDO, VAL_ICMS_RETIDO, "
+          "BASE_ICMS_AUX_OUTROS, VALOR_ICMS_AUX_OUTROS, ALIQ_ICMS_AUX_OUTROS, VAL_BASE_PIS, VAL_PIS, VAL_BASE_COFINS, "
+          "VAL_COFINS, VAL_CUSTO) values (:Empresa, :Revenda, :TipoTransacao, :Numero, :Serie, :Contador, :Ordem, "
+          ":Veiculo, :ValTotal, :CodTributacao, :CFOP, 0, 0, 0, 0, :ValOutros, 0, 0, 0, 0, 0, 0, 0, 0, 0, :ValCusto)"));
   ChaveLinha(sds, Ordem);
   Inteiro(sds, QStringLiteral("Veiculo"), Veiculo.trimmed().toInt());
   Valor(sds, QStringLiteral("ValTotal"), icms);

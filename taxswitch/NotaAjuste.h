@@ -32,6 +32,35 @@ class TdmGeralServer;
 class TGuardaTransacao;
 class TSQLDataSet;
 
+// The line tax code and CFOP of a part, by everything their lookups depend on: the part's exit
+// tax code, the company and dealership, the transaction, the dealership's customer and its
+// state. A lookup that failed is not kept (it is asked again for the next part).
+class TCacheCFOP {
+ public:
+  struct TChave {
+    int CodSaida = 0;
+    int Empresa = 0;
+    int Revenda = 0;
+    QString TipoTransacao;
+    int Cliente = 0;
+    QString UF;
+    bool operator==(const TChave&) const = default;
+  };
+  const std::pair<int, int>* Busca(const TChave& Chave) const {
+    const auto i = FCodigos.constFind(Chave);
+    return i == FCodigos.constEnd() ? nullptr : &*i;
+  }
+  void Guarda(const TChave& Chave, int CodTributacao, int CFOP) { FCodigos.insert(Chave, {CodTributacao, CFOP}); }
+  int NovaRefCTCFOP = -1;  // UtilizaNovaRefCTCFOP of the session, read once (-1: not yet)
+
+ private:
+  QHash<TChave, std::pair<int, int>> FCodigos;
+};
+
+inline size_t qHash(const TCacheCFOP::TChave& c, size_t seed = 0) {
+  return qHashMulti(seed, c.CodSaida, c.Empresa, c.Revenda, c.TipoTransacao, c.Cliente, c.UF);
+}
+
 // What the invoice takes from the work form.
 struct TDadosNotaAjuste {
   int Empresa = 0;                // edtCodEmpresa
@@ -74,6 +103,9 @@ class TNotaAjuste {
   // (PEC_ITEM_ESTOQUE.CODIGO_TRIBUTACAO_S of the session company, what PegaCodTributacaoPeca
   // answers); a part not in it is asked of PegaCodTributacaoPeca. Not owned; may be null.
   const QHash<int, int>* CodigosSaida = nullptr;
+  // The tax codes and CFOPs already worked out, shared by the check and the invoices of a run
+  // (the emitter's); null: this invoice keeps its own. Not owned.
+  TCacheCFOP* CacheCFOP = nullptr;
   // Begins the transaction, draws the numbers, writes the contact, the operations and the
   // header. False when anything failed or the NF-e service refused (no header then): the
   // transaction is already rolled back, Erro is set and MensagemErro() says why.
@@ -133,6 +165,7 @@ class TNotaAjuste {
   void Falha(const QString& Texto);
   int CFOPDoCodigo(int CodParaCFOP);
   void ChaveLinha(TSQLDataSet& sds, int Ordem);
+  static TSQLDataSet& Linha(std::unique_ptr<TSQLDataSet>& Linha, const QString& Comando);
 
   TdmConexao& FConexao;
   TdmGeralServer& FGeral;
@@ -140,10 +173,10 @@ class TNotaAjuste {
   std::unique_ptr<TGuardaTransacao> FTransacao;
   bool FComitada = false;
   int FLinhas = 0;
-  // The line's tax code and CFOP by the part's exit code: they depend only on that code and on
-  // this invoice's company, dealership, state, transaction and customer, fixed for its life.
-  QHash<int, std::pair<int, int>> FCodigosPorSaida;
-  int FNovaRefCTCFOP = -1;  // UtilizaNovaRefCTCFOP, read once (-1: not yet)
+  TCacheCFOP FCacheProprio;  // CacheCFOP when none is given
+  // The line statements of the open invoice, prepared at its first line and run again for the
+  // others (CriaNotaAjuste starts them anew).
+  std::unique_ptr<TSQLDataSet> FLinhaItem, FLinhaVeiculo;
   double FTotalICMS = 0;
   QString FMensagemErro;
 };

@@ -232,6 +232,7 @@ constexpr unsigned kCharSetUtf8 = 4;
 
 QMutex g_registerLock;
 bool g_registered = false;
+TFirebirdRecorder* g_recorder = nullptr;
 
 }  // namespace
 
@@ -330,6 +331,7 @@ class TFirebirdResult : public QSqlResult {
       if (own) RollbackQuietly(own);
       return false;
     }
+    m_sql = query;
     m_forUpdate = query.contains(QLatin1String("WITH LOCK"), Qt::CaseInsensitive) ||
                   query.contains(QLatin1String("FOR UPDATE"), Qt::CaseInsensitive);
     return true;
@@ -443,6 +445,7 @@ class TFirebirdResult : public QSqlResult {
     setActive(false);
     setAt(QSql::BeforeFirstRow);
     m_affected = -1;
+    if (g_recorder) g_recorder->Statement(m_sql, withParams ? boundValues() : QVariantList());
     auto* d = Drv();
     if (!m_stmt || !d || !d->Attachment()) {
       setLastError(PlainError(QStringLiteral("The statement is not prepared"), QSqlError::StatementError));
@@ -878,6 +881,7 @@ class TFirebirdResult : public QSqlResult {
   ITransaction* m_ownTransaction = nullptr;
   unsigned m_type = 0;
   bool m_forUpdate = false;
+  QString m_sql;  // the text prepared, for the recorder
   int m_affected = -1;
   std::vector<TColumn> m_columns;
   std::vector<unsigned char> m_outBuf;
@@ -887,6 +891,8 @@ class TFirebirdResult : public QSqlResult {
 };
 
 // ---------------------------------------------------------------------------------------------
+
+void SetFirebirdRecorder(TFirebirdRecorder* recorder) { g_recorder = recorder; }
 
 void RegisterFirebirdDriver() {
   QMutexLocker lock(&g_registerLock);
@@ -1052,6 +1058,7 @@ bool TFirebirdDriver::BeginTransaction(bool readOnly) {
     setLastError(PlainError(QStringLiteral("A transaction is already active"), QSqlError::TransactionError));
     return false;
   }
+  if (g_recorder) g_recorder->Transaction("START", readOnly);
   QSqlError err;
   m_transaction = StartOwnTransaction(readOnly, &err);
   if (!m_transaction) {
@@ -1066,6 +1073,7 @@ bool TFirebirdDriver::EndTransaction(bool commit) {
     setLastError(PlainError(QStringLiteral("No transaction is active"), QSqlError::TransactionError));
     return false;
   }
+  if (g_recorder) g_recorder->Transaction(commit ? "COMMIT" : "ROLLBACK", false);
   const QList<TFirebirdResult*> results = m_results;
   for (TFirebirdResult* r : results) r->TransactionEnding(m_transaction);
   try {

@@ -28,6 +28,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QString>
+#include <QVariantList>
 
 namespace Firebird {
 class IAttachment;
@@ -41,6 +42,18 @@ inline constexpr const char* kFirebirdDriverName = "QFIREBIRD";
 
 // Registers the driver with Qt SQL (once per process; later calls do nothing).
 void RegisterFirebirdDriver();
+
+// Sees every statement the drivers of this process run and every explicit transaction they begin
+// and end, for the benchmarks that send the same statements again: Statement gets the text and the
+// bound values before each run, Transaction "START" (readOnly given), "COMMIT" or "ROLLBACK".
+// Installed and removed from the thread that uses the connections, while none runs a statement.
+struct TFirebirdRecorder {
+  virtual ~TFirebirdRecorder() = default;
+  virtual void Statement(const QString& sql, const QVariantList& values) = 0;
+  virtual void Transaction(const char* what, bool readOnly) = 0;
+};
+// null: nothing is recorded (the default).
+void SetFirebirdRecorder(TFirebirdRecorder* recorder);
 
 // The engine's status codes (GDS codes) carried by an error of this driver, in the engine's order.
 QList<long> FirebirdStatusCodes(const QSqlError& e);

@@ -1,7 +1,6 @@
 #include "platform/data/SQLConnection.h"
 
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
@@ -14,6 +13,7 @@ Q_LOGGING_CATEGORY(lcSqlConnection, "quarn.data.connection", QtWarningMsg)
 namespace {
 
 std::atomic<long long> g_connectionSerial{0};
+std::atomic<quint64> g_openSerial{0};
 
 }  // namespace
 
@@ -117,6 +117,7 @@ void TSQLConnection::Open() {
     throw EDatabaseError(text.isEmpty() ? QString("Unable to connect to the database") : text);
   }
   m_inTransaction = false;
+  m_openSerial = ++g_openSerial;
   if (AfterConnect) AfterConnect(*this);
 }
 
@@ -177,9 +178,19 @@ int TSQLConnection::ExecuteDirect(const QString& sql) {
     throw ESQLError::FromSqlError(e, sql);
   }
   // Only data statements have a count (the driver complains for the others).
-  static const QStringList dml{"INSERT", "UPDATE", "DELETE", "MERGE", "EXECUTE"};
-  const QString first = sql.trimmed().section(QRegularExpression("\\s+"), 0, 0).toUpper();
-  return dml.contains(first) ? q.numRowsAffected() : -1;
+  return IsDataStatement(sql) ? q.numRowsAffected() : -1;
+}
+
+bool TSQLConnection::IsDataStatement(const QString& sql) {
+  const qsizetype n = sql.size();
+  qsizetype b = 0;
+  while (b < n && sql.at(b).isSpace()) ++b;
+  qsizetype e = b;
+  while (e < n && !sql.at(e).isSpace()) ++e;
+  const QStringView first = QStringView(sql).mid(b, e - b);
+  for (const char* verb : {"INSERT", "UPDATE", "DELETE", "MERGE", "EXECUTE"})
+    if (first.compare(QLatin1String(verb), Qt::CaseInsensitive) == 0) return true;
+  return false;
 }
 
 TSQLConnection* TSQLConnection::CloneConnection(TComponent* owner) const {

@@ -78,6 +78,13 @@ class TSQLConnection : public TComponent {
 
   // Executes a statement unprepared; returns the rows affected (-1 when not known).
   int ExecuteDirect(const QString& sql);
+  // Whether sql is a data statement (INSERT, UPDATE, DELETE, MERGE, EXECUTE), the only kind
+  // whose count of rows the drivers give.
+  static bool IsDataStatement(const QString& sql);
+
+  // Changes at every Open: a statement prepared under another value belongs to a closed
+  // attachment and must be prepared again.
+  quint64 OpenSerial() const { return m_openSerial; }
 
   // A new, unconnected connection with the same settings (and trace hook).
   TSQLConnection* CloneConnection(TComponent* owner = nullptr) const;
@@ -105,4 +112,5 @@ class TSQLConnection : public TComponent {
   TSQLConnectionParams m_params;
   QString m_qtName;
   bool m_inTransaction = false;
+  quint64 m_openSerial = 0;
 };

@@ -1,14 +1,12 @@
 #include "platform/data/SQLDataSet.h"
 
-#include "platform/data/SQLBinding.h"
-
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <cmath>
 
+#include "platform/data/SQLBinding.h"
 #include "platform/data/SQLConnection.h"
 
 Q_LOGGING_CATEGORY(lcSqlDataSet, "quarn.data.sqldataset", QtWarningMsg)
@@ -177,13 +175,27 @@ QVariant ReadValue(const QVariant& raw, const TFieldDef& d) {
 
 }  // namespace
 
+// The statement ExecSQL prepared, with what it was prepared for.
+struct TSQLDataSet::TStatement {
+  QSqlQuery Query;
+  QString CommandText;
+  const TSQLConnection* Connection = nullptr;
+  quint64 OpenSerial = 0;
+  bool ParamCheck = true;
+  QStringList Names;  // parameter of each "?" marker, in order
+  bool DataStatement = false;
+};
+
 TSQLDataSet::TSQLDataSet(TComponent* owner) : TDataSet(owner) {}
 
 TSQLDataSet::~TSQLDataSet() = default;
 
+void TSQLDataSet::UnPrepare() { m_statement.reset(); }
+
 void TSQLDataSet::SetCommandText(const QString& text) {
   if (text == m_commandText) return;
   m_commandText = text;
+  m_statement.reset();
   if (!m_paramCheck) return;
   const TParams old = m_params;
   m_params.Clear();
@@ -192,6 +204,7 @@ void TSQLDataSet::SetCommandText(const QString& text) {
 }
 
 void TSQLDataSet::SetParamCheck(bool v) {
+  if (v != m_paramCheck) m_statement.reset();
   m_paramCheck = v;
   if (v) {
     const TParams old = m_params;
@@ -271,24 +284,53 @@ void TSQLDataSet::InternalClose() {}
 int TSQLDataSet::ExecSQL(bool execDirect) {
   if (m_commandText.trimmed().isEmpty()) throw EDatabaseError("No SQL statement available");
   if (!m_connection) throw EDatabaseError("No connection assigned to the dataset");
-  QStringList names;
-  if (m_paramCheck) {
-    TParams scratch;
-    scratch.ParseSQL(m_commandText, false, &names);
-  }
-  if (execDirect && names.isEmpty()) {
-    if (!m_connection->Connected()) m_connection->Open();
+  if (!m_connection->Connected()) m_connection->Open();
+  TStatement* st = m_statement.get();
+  if (!st || st->CommandText != m_commandText || st->Connection != m_connection ||
+      st->OpenSerial != m_connection->OpenSerial() || st->ParamCheck != m_paramCheck) {
+    m_statement.reset();
+    auto fresh = std::make_unique<TStatement>();
+    fresh->CommandText = m_commandText;
+    fresh->Connection = m_connection;
+    fresh->OpenSerial = m_connection->OpenSerial();
+    fresh->ParamCheck = m_paramCheck;
+    fresh->DataStatement = TSQLConnection::IsDataStatement(m_commandText);
+    QString sql = m_commandText;
+    if (m_paramCheck) {
+      TParams scratch;
+      sql = scratch.ParseSQL(m_commandText, false, &fresh->Names);
+    }
+    if (execDirect && fresh->Names.isEmpty()) {
+      m_rowsAffected = m_connection->ExecuteDirect(m_commandText);
+      return m_rowsAffected;
+    }
+    m_connection->Trace(m_commandText);
+    fresh->Query = QSqlQuery(m_connection->Database());
+    fresh->Query.setForwardOnly(true);
+    if (!fresh->Query.prepare(sql)) {
+      const QSqlError e = fresh->Query.lastError();
+      throw ESQLError::FromSqlError(e, m_commandText);
+    }
+    m_statement = std::move(fresh);
+    st = m_statement.get();
+  } else if (execDirect && st->Names.isEmpty()) {
     m_rowsAffected = m_connection->ExecuteDirect(m_commandText);
     return m_rowsAffected;
+  } else {
+    m_connection->Trace(m_commandText);
   }
-  QSqlQuery q = PrepareStatement(m_connection, m_commandText, m_params, m_paramCheck);
-  if (!q.exec()) {
-    const QSqlError e = q.lastError();
+  for (int i = 0; i < st->Names.size(); ++i) {
+    const TParam* p = m_params.FindParam(st->Names.at(i));
+    if (!p) throw EDatabaseError(QString("Parameter '%1' not found").arg(st->Names.at(i)));
+    st->Query.bindValue(i, p->BindValue());
+  }
+  if (!st->Query.exec()) {
+    const QSqlError e = st->Query.lastError();
+    m_statement.reset();  // prepared again on the next run
     throw ESQLError::FromSqlError(e, m_commandText);
   }
   // Only data statements have a count (the driver complains for the others).
-  static const QStringList dml{"INSERT", "UPDATE", "DELETE", "MERGE", "EXECUTE"};
-  const QString first = m_commandText.trimmed().section(QRegularExpression("\\s+"), 0, 0).toUpper();
-  m_rowsAffected = dml.contains(first) ? q.numRowsAffected() : -1;
+  m_rowsAffected = st->DataStatement ? st->Query.numRowsAffected() : -1;
+  st->Query.finish();  // a statement that returns rows keeps no cursor open
   return m_rowsAffected;
 }

@@ -5,6 +5,7 @@
 
 #include <QSqlRecord>
 #include <QStringList>
+#include <memory>
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Param.h"
@@ -37,8 +38,12 @@ class TSQLDataSet : public TDataSet {
   void SetNoMetadata(bool v) { m_noMetadata = v; }
 
   // Runs the command text; returns the rows affected. execDirect runs it unprepared (then it
-  // must carry no parameters). Failures raise ESQLError with the driver's text.
+  // must carry no parameters). Failures raise ESQLError with the driver's text. The statement
+  // stays prepared while the command text, the connection and its attachment are the same, so a
+  // dataset run again only binds its parameters anew.
   int ExecSQL(bool execDirect = false);
+  // Lets the statement ExecSQL holds go (the next ExecSQL prepares it again).
+  void UnPrepare();
   int RowsAffected() const { return m_rowsAffected; }
 
   bool CanModify() const override { return false; }
@@ -55,4 +60,6 @@ class TSQLDataSet : public TDataSet {
   bool m_prepared = false;
   bool m_noMetadata = false;
   int m_rowsAffected = -1;
+  struct TStatement;
+  std::unique_ptr<TStatement> m_statement;  // the statement ExecSQL holds prepared
 };

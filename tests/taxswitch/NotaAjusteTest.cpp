@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 
 #include "platform/ui/ScriptedDialogs.h"
+#include "taxswitch/EmissorNotaAjustePadrao.h"
 #include "taxswitch/NotaAjuste.h"
 #include "tests/general/GeralServerTeste.h"
 
@@ -206,6 +207,37 @@ TEST_F(NotaAjusteTest, VerificaMapeamentoCFOPGravaUmaLinhaPorPecaSemCFOP) {
   // The CFOP log only grows.
   nota.VerificaMapeamentoCFOP(QList<TItemVerificaCFOP>{{300, "P300"}});
   EXPECT_EQ(Arquivo("LogCFOP.txt").count("[Erro 2251]"), 3);
+}
+
+// The emitter works the tax code and CFOP out once per exit code for the check and all its
+// invoices, inside the transaction open on the connection, and a new run asks the database again.
+TEST_F(NotaAjusteTest, EmissorGuardaOCFOPPorCodigoDeSaidaEUmNovoProcessoLeDeNovo) {
+  Peca(300, 70);
+  std::vector<TPecaApuracao> pecas(3);
+  pecas[0].ItemEstoque = 300, pecas[0].ItemEstoquePub = "P300", pecas[0].CodigoTributacaoS = 70;
+  pecas[1].ItemEstoque = 100, pecas[1].ItemEstoquePub = "P100", pecas[1].CodigoTributacaoS = 60;
+  pecas[2].ItemEstoque = 200, pecas[2].ItemEstoquePub = "P200", pecas[2].CodigoTributacaoS = 60;
+  TEmissorNotaAjustePadrao emissor(*con, *dm, dados);
+  ASSERT_TRUE(con->IniciaTransacao(true));  // the check only reads
+  EXPECT_FALSE(emissor.VerificaMapeamentoCFOP(pecas));
+  ASSERT_TRUE(con->RollbackTransacao());
+  EXPECT_EQ(Arquivo("LogCFOP.txt").count("[Erro 2251]"), 1);
+  // The mapping the user adds is seen by the next run.
+  db->Exec("insert into FAT_TRANSACAO_CFOP values (2, 1, 2, 'AJI', 'D', 'P', 70, 5927)");
+  EXPECT_TRUE(emissor.VerificaMapeamentoCFOP(pecas));
+  // A mapping changed after the check does not change the run's lines: they take what it found.
+  db->Exec("update FAT_TRANSACAO_CFOP set CODFISCAL_OPERACAO = 5100 where CODIGO_TRIBUTACAO = 60");
+  ASSERT_TRUE(emissor.CriaNotaAjuste());
+  ASSERT_TRUE(emissor.IncluiItemNotaAjuste(100, 1, 1, 10));
+  ASSERT_TRUE(emissor.IncluiItemNotaAjuste(300, 2, 1, 5));
+  ASSERT_TRUE(emissor.IncluiItemNotaAjuste(200, 3, 1, 2.5));
+  ASSERT_TRUE(emissor.FechaNotaAjuste());
+  QSqlQuery q(db->OpenConnection());
+  ASSERT_TRUE(
+      q.exec("select list(ORDEM || ':' || CODFISCAL_OPERACAO, ',') from "
+             "(select ORDEM, CODFISCAL_OPERACAO from FAT_MOVIMENTO_ITEM order by ORDEM)"));
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).toString(), "1:5949,2:5927,3:5949");
 }
 
 // Each failing write of the invoice: Erro set, the error log names the table, nothing stays and

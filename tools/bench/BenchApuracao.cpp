@@ -4,20 +4,30 @@
 // (TNotaAjuste through TEmissorNotaAjustePadrao), each through TApuracaoPecas, with the parts per
 // second of each and the peak memory of the process.
 //
-//   bench_apuracao [N ...] [--notas K] [--pasta DIR]
+// Calibration: every statement a run sends goes through the Firebird driver, which shows each one
+// with its bound values (and every explicit transaction) to a recorder. After each run the same
+// statements are sent again in the same order, each text prepared once, with the same values and
+// the same transactions, every row of every result read, on the database as it was before the run
+// (a copy taken before a definitive run), and each figure is printed beside that raw time.
+//
+//   bench_apuracao [N ...] [--notas K] [--pasta DIR] [--sem-calibracao]
 
 #include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <vector>
 
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
 #include "db/DbCreate.h"
 #include "general/dmGeralServer.h"
+#include "platform/data/FirebirdDriver.h"
 #include "platform/data/SQLConnection.h"
 #include "taxswitch/ApuracaoPecas.h"
 #include "taxswitch/ArquivosApuracao.h"
@@ -27,6 +37,82 @@
 #include "tools/bench/GeradorRevendaSintetica.h"
 
 namespace {
+
+// The statements of one run, in order, each text kept once.
+class TGravador : public TFirebirdRecorder {
+ public:
+  struct TPasso {
+    int Comando = -1;  // index in Textos; -1: a transaction step
+    QVariantList Valores;
+    char Transacao = 0;  // 'S'tart, 'C'ommit, 'R'ollback
+    bool SoLeitura = false;
+  };
+  void Statement(const QString& sql, const QVariantList& values) override {
+    auto i = FIndice.constFind(sql);
+    if (i == FIndice.constEnd()) {
+      i = FIndice.insert(sql, static_cast<int>(Textos.size()));
+      Textos << sql;
+    }
+    Passos.push_back({*i, values, 0, false});
+  }
+  void Transaction(const char* what, bool readOnly) override { Passos.push_back({-1, {}, what[0], readOnly}); }
+  QStringList Textos;
+  std::vector<TPasso> Passos;
+
+ private:
+  QHash<QString, int> FIndice;
+};
+
+struct TBruto {
+  double Segundos = -1;
+  long long Comandos = 0;
+  int Falhas = 0;
+};
+
+// Sends the recorded statements again on db: each text prepared once (before the clock starts),
+// the values bound, every row read.
+TBruto EnviaBruto(QSqlDatabase db, const TGravador& g) {
+  TBruto r;
+  std::vector<QSqlQuery> consultas;
+  consultas.reserve(static_cast<size_t>(g.Textos.size()));
+  for (const QString& sql : g.Textos) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+      std::fprintf(stderr, "    bruto: %s [%s]\n", qPrintable(q.lastError().text()), qPrintable(sql.left(80)));
+      ++r.Falhas;
+    }
+    consultas.push_back(std::move(q));
+  }
+  auto* fb = dynamic_cast<TFirebirdDriver*>(db.driver());
+  QElapsedTimer t;
+  t.start();
+  for (const TGravador::TPasso& p : g.Passos) {
+    if (p.Comando < 0) {
+      const bool ok = p.Transacao == 'S'   ? (fb ? fb->BeginTransaction(p.SoLeitura) : db.transaction())
+                      : p.Transacao == 'C' ? db.commit()
+                                           : db.rollback();
+      if (!ok) ++r.Falhas;
+      continue;
+    }
+    QSqlQuery& q = consultas[static_cast<size_t>(p.Comando)];
+    for (int i = 0; i < p.Valores.size(); ++i) q.bindValue(i, p.Valores.at(i));
+    ++r.Comandos;
+    if (!q.exec()) {
+      if (r.Falhas++ < 3) std::fprintf(stderr, "    bruto: %s\n", qPrintable(q.lastError().text()));
+      continue;
+    }
+    if (q.isSelect()) {
+      const int n = q.record().count();
+      while (q.next())
+        for (int i = 0; i < n; ++i) (void)q.value(i);
+    }
+    q.finish();
+  }
+  r.Segundos = t.elapsed() / 1000.0;
+  if (db.driver()->hasFeature(QSqlDriver::Transactions) && fb && fb->InTransaction()) db.rollback();
+  return r;
+}
 
 long PicoMemoriaKB() {
   rusage u{};
@@ -55,7 +141,7 @@ TParametrosApuracao Parametros(const QString& pasta, bool definitiva) {
   return p;
 }
 
-bool Mede(int n, int k, const QString& raiz) {
+bool Mede(int n, int k, const QString& raiz, bool calibra) {
   const QString arquivo = QDir(raiz).filePath(QStringLiteral("bench_%1.fdb").arg(n));
   QFile::remove(arquivo);
   TDbCreateOptions o;
@@ -112,6 +198,19 @@ bool Mede(int n, int k, const QString& raiz) {
         std::fprintf(stderr, "nota da execução anterior não apagada\n");
         return false;
       }
+      // A definitive run changes the database: its raw statements go to a copy of it as it was.
+      const QString copia = QDir(raiz).filePath(QStringLiteral("bench_%1_bruto.fdb").arg(n));
+      if (calibra && definitiva) {
+        con.SQLConnection->Close();
+        QFile::remove(copia);
+        const bool copiou = QFile::copy(arquivo, copia);
+        con.SQLConnection->Open();
+        if (!copiou) {
+          std::fprintf(stderr, "cópia do banco não feita\n");
+          return false;
+        }
+      }
+      TGravador gravador;
       TParametrosApuracao p = Parametros(pasta, definitiva);
       p.InicioExecucao = Now() + static_cast<int>(modo) / 86400.0;  // files of their own
       TApuracaoPecas run(con, p);
@@ -120,12 +219,37 @@ bool Mede(int n, int k, const QString& raiz) {
                                     DadosNotaAjuste(p, run.Arquivos().Caminho(run.Arquivos().NomeLogErro())));
       if (modo == DefinitivaSimples) run.SetEmissor(&simples);
       if (modo == DefinitivaReal) run.SetEmissor(&real);
+      if (calibra) SetFirebirdRecorder(&gravador);
       t.restart();
       const TResultadoApuracao r = run.Executa();
       const double s = t.elapsed() / 1000.0;
+      SetFirebirdRecorder(nullptr);
       const char* nome = modo == Teste ? "teste" : modo == DefinitivaSimples ? "def.simples" : "def.real";
       std::printf("  %-11s %6d peças em %7.2f s: %8.0f peças/s, ICMS %.2f%s\n", nome, r.PecasSelecionadas, s,
                   s > 0 ? r.PecasSelecionadas / s : 0.0, r.TotalICMS, r.Erro ? " (ERRO)" : "");
+      if (calibra) {
+        TBruto b;
+        if (definitiva) {
+          const QString nomeBruto = QStringLiteral("bench_bruto");
+          {
+            QSqlDatabase db = TDbCreate::OpenConnection(nomeBruto, copia, o.User, TDbCreate::DefaultPassword(), &erro);
+            if (!db.isOpen()) {
+              std::fprintf(stderr, "cópia: %s\n", qPrintable(erro));
+              return false;
+            }
+            b = EnviaBruto(db, gravador);
+            db.close();
+          }
+          QSqlDatabase::removeDatabase(nomeBruto);
+          QFile::remove(copia);
+        } else {
+          b = EnviaBruto(con.SQLConnection->Database(), gravador);
+        }
+        std::printf(
+            "  %-11s %6lld comandos brutos em %7.2f s (%d falha(s)): execução/bruto = %.2f, %.1f comandos/peça\n", "",
+            b.Comandos, b.Segundos, b.Falhas, b.Segundos > 0 ? s / b.Segundos : 0.0,
+            r.PecasSelecionadas > 0 ? double(b.Comandos) / r.PecasSelecionadas : 0.0);
+      }
       if (r.Erro) {
         for (const auto& m : r.Mensagens) std::fprintf(stderr, "    %s\n", qPrintable(m.Texto));
         return false;
@@ -147,16 +271,19 @@ int main(int argc, char** argv) {
   QList<int> tamanhos;
   int notas = 3;
   QString pasta;
+  bool calibra = true;
   const QStringList args = app.arguments().mid(1);
   for (int i = 0; i < args.size(); ++i) {
     if (args[i] == "--notas" && i + 1 < args.size())
       notas = args[++i].toInt();
     else if (args[i] == "--pasta" && i + 1 < args.size())
       pasta = args[++i];
+    else if (args[i] == "--sem-calibracao")
+      calibra = false;
     else if (args[i].toInt() > 0)
       tamanhos << args[i].toInt();
     else {
-      std::fprintf(stderr, "uso: bench_apuracao [N ...] [--notas K] [--pasta DIR]\n");
+      std::fprintf(stderr, "uso: bench_apuracao [N ...] [--notas K] [--pasta DIR] [--sem-calibracao]\n");
       return 2;
     }
   }
@@ -165,6 +292,6 @@ int main(int argc, char** argv) {
   QTemporaryDir temp;
   if (pasta.isEmpty()) pasta = temp.path();
   for (int n : tamanhos)
-    if (!Mede(n, notas, pasta)) return 1;
+    if (!Mede(n, notas, pasta, calibra)) return 1;
   return 0;
 }

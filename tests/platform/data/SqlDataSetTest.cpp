@@ -383,3 +383,47 @@ TEST_F(SqlFixture, ANullParameterIsNullAndANotNullColumnRefusesIt) {
   EXPECT_THROW(ins->ExecSQL(), EDatabaseError);
   EXPECT_EQ(Scalar(con.get(), "select count(*) from N where ID = 2").toInt(), 0);
 }
+
+TEST_F(SqlFixture, ExecSQLKeepsItsStatementPreparedAndPreparesAgainWhenItMustGo) {
+  db->Exec("create table R (ID integer not null primary key, V varchar(10))");
+  int traces = 0;
+  con->OnTrace = [&](const QString&) { ++traces; };
+  auto ins = Query("insert into R values (:ID, :V)");
+  // One statement run again with new values: every row written, every run traced.
+  for (int i = 1; i <= 3; ++i) {
+    ins->ParamByName("ID").SetAsInteger(i);
+    ins->ParamByName("V").SetAsString(QString("v%1").arg(i));
+    EXPECT_EQ(ins->ExecSQL(), 1);
+  }
+  EXPECT_EQ(traces, 3);
+  EXPECT_EQ(Scalar(con.get(), "select count(*) from R").toInt(), 3);
+  // A run that fails (duplicate key) leaves the dataset usable.
+  ins->ParamByName("ID").SetAsInteger(1);
+  EXPECT_THROW(ins->ExecSQL(), ESQLError);
+  ins->ParamByName("ID").SetAsInteger(4);
+  EXPECT_EQ(ins->ExecSQL(), 1);
+  // Across transactions and across a closed and reopened connection.
+  con->StartTransaction();
+  ins->ParamByName("ID").SetAsInteger(5);
+  ins->ExecSQL();
+  con->Rollback();
+  con->Close();
+  con->Open();
+  ins->ParamByName("ID").SetAsInteger(6);
+  EXPECT_EQ(ins->ExecSQL(), 1);
+  // A new command text is the new statement; a statement that returns rows counts none.
+  ins->SetCommandText("update R set V = :V where ID > :ID");
+  ins->ParamByName("V").SetAsString("w");
+  ins->ParamByName("ID").SetAsInteger(3);
+  EXPECT_EQ(ins->ExecSQL(), 2);
+  ins->SetCommandText("select ID from R where ID = :ID");
+  EXPECT_EQ(ins->ExecSQL(), -1);
+  EXPECT_EQ(Scalar(con.get(), "select list(ID || V, ',') from R").toString(), "1v1,2v2,3v3,4w,6w");
+  // Verbs in any case and after blanks are data statements; others have no count.
+  EXPECT_TRUE(TSQLConnection::IsDataStatement("\n  Delete from R"));
+  EXPECT_TRUE(TSQLConnection::IsDataStatement("execute procedure P"));
+  EXPECT_FALSE(TSQLConnection::IsDataStatement("select 1 from RDB$DATABASE"));
+  EXPECT_FALSE(TSQLConnection::IsDataStatement("INSERTED"));
+  EXPECT_EQ(con->ExecuteDirect("  DELETE from R where ID = 6"), 1);
+  EXPECT_EQ(con->ExecuteDirect("create table R2 (ID integer)"), -1);
+}
