@@ -45,10 +45,11 @@ def ctest_results(path):
 
 
 def listed_tests(binary, shards, index):
-    """The tests the binary runs in that shard, as Suite.Name."""
+    """The tests the binary runs in that shard, as Suite.Name. The listing itself ignores sharding;
+    GoogleTest gives the n-th runnable test (disabled ones left out) to shard n % shards."""
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    if shards > 1:
-        env.update(GTEST_TOTAL_SHARDS=str(shards), GTEST_SHARD_INDEX=str(index))
+    env.pop("GTEST_TOTAL_SHARDS", None)
+    env.pop("GTEST_SHARD_INDEX", None)
     try:
         out = subprocess.run([binary, "--gtest_list_tests"], env=env, capture_output=True, text=True,
                              timeout=120).stdout
@@ -64,7 +65,7 @@ def listed_tests(binary, shards, index):
             name = line.split("#")[0].strip()
             if not suite.startswith("DISABLED_") and not name.startswith("DISABLED_"):
                 names.append(suite + name)
-    return names
+    return [n for i, n in enumerate(names) if i % shards == index]
 
 
 def shard_cases(path):
