@@ -150,7 +150,11 @@ RemoteServicePort = $port
 SecurityDatabase = $FB_DIR/security3.fdb
 UdfAccess = None
 CONF
-  cp /usr/lib/x86_64-linux-gnu/firebird/3.0/plugins.conf "$FB_DIR/"
+  # The server reads its configuration, messages and character sets from its own root folder.
+  local fb_lib=/usr/lib/x86_64-linux-gnu/firebird/3.0
+  cp "$fb_lib/plugins.conf" "$FB_DIR/"
+  ln -s "$fb_lib/intl" "$FB_DIR/intl"
+  ln -s "$fb_lib/firebird.msg" "$FB_DIR/firebird.msg"
   : >"$FB_DIR/databases.conf"
   # The security database, created through the embedded engine under the private configuration.
   if ! (
