@@ -1,3 +1,178 @@
+# Targets of the layout, and what keeps their build and test run short.
+#
+# Options (tools/dev.sh passes them through):
+#   QUARN_PCH          precompiled headers (Qt, GoogleTest, the platform layer) per target; switch
+#                      off to find a file that forgets an include
+#   QUARN_UNITY        unity builds of the test binaries (their sources compiled a few at a time
+#                      in one translation unit, in groups fixed by file name). Off by default: the
+#                      test files keep local helpers of the same names (TJanela, TCaso, Dia, ...),
+#                      which clash inside one translation unit; a binary whose files have unique
+#                      local names (or a named namespace each) can turn it on for itself with
+#                      set_target_properties(<binary> PROPERTIES UNITY_BUILD ON)
+#   QUARN_UNITY_GROUPS unity translation units per test binary
+#   QUARN_TEST_SHARDS  processes per test binary under CTest (0: one process per test, as found by
+#                      gtest_discover_tests); each shard writes GoogleTest XML that
+#                      tests/support/gtest_summary.py merges into the run's summary
+# A source that must stay out of the unity build sets SKIP_UNITY_BUILD_INCLUSION on itself in its
+# folder's CMakeLists.txt.
+option(QUARN_PCH "Precompiled headers for the libraries and test binaries" ON)
+option(QUARN_UNITY "Unity builds of the test binaries" OFF)
+set(QUARN_UNITY_GROUPS 3 CACHE STRING "Unity translation units per test binary")
+set(QUARN_TEST_SHARDS 4 CACHE STRING "Processes per test binary (0: one process per test)")
+
+set(QUARN_TEST_RESULTS_DIR ${CMAKE_BINARY_DIR}/test-results)
+
+# Every target a target links, directly or through others' usage requirements (targets only).
+function(_quarn_link_closure out)
+  set(_todo ${ARGN})
+  set(_seen)
+  while(_todo)
+    list(POP_FRONT _todo _t)
+    string(REGEX REPLACE "^\\$<TARGET_NAME:(.*)>$" "\\1" _t "${_t}")
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _t "${_t}")
+    if(NOT TARGET "${_t}")
+      continue()
+    endif()
+    get_target_property(_alias "${_t}" ALIASED_TARGET)
+    if(_alias)
+      set(_t "${_alias}")
+    endif()
+    if("${_t}" IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen "${_t}")
+    get_target_property(_links "${_t}" INTERFACE_LINK_LIBRARIES)
+    if(_links)
+      list(APPEND _todo ${_links})
+    endif()
+  endwhile()
+  set(${out} ${_seen} PARENT_SCOPE)
+endfunction()
+
+# Precompiled headers: the headers nearly every file includes (the standard library, Qt, GoogleTest
+# and the platform layer). They are compiled once for all libraries and once for all test binaries,
+# in two small targets of their own (quarn_pch_lib, quarn_pch_test) whose headers every target that
+# links at least what they link reuses. A target that does not (the platform layer itself, for one)
+# compiles its own from the headers its links allow, when it has enough sources to pay for it.
+# Headers go in by include path (<platform/...>), so the precompiled header is the same in every
+# clone and the compile cache serves it across clones.
+set(_QUARN_PCH_STD <memory> <functional> <vector> <map> <algorithm> <cmath> <stdexcept> <string>)
+set(_QUARN_PCH_CORE <QString> <QStringList> <QByteArray> <QVariant> <QList> <QHash> <QMap> <QDate>
+    <QDateTime> <QDir> <QFile> <QFileInfo> <QSaveFile> <QTemporaryDir> <QTimer> <QObject>
+    <QCoreApplication> <QLoggingCategory> <QRegularExpression> <QJsonObject> <QJsonArray>
+    <QJsonDocument> <QJsonValue> <QtCore/qmetatype.h>)
+set(_QUARN_PCH_WIDGETS <QApplication> <QWidget> <QDialog> <QLabel> <QLineEdit> <QPushButton> <QCheckBox>
+    <QComboBox> <QGroupBox> <QToolButton> <QTableView> <QHeaderView> <QVBoxLayout> <QHBoxLayout>
+    <QGridLayout> <QKeyEvent>)
+set(_QUARN_PCH_SQL <QSqlDatabase> <QSqlQuery> <QSqlError> <QSqlRecord>)
+set(_QUARN_PCH_PLATFORM <platform/rtl/SysUtils.h> <platform/rtl/Component.h> <platform/ui/Dialogs.h>
+    <platform/data/Field.h> <platform/data/ClientDataSet.h> <platform/data/SQLConnection.h>
+    <platform/data/SQLDataSet.h> <platform/data/DataSetProvider.h>)
+set(_QUARN_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
+set(_QUARN_PCH_LIB_LINKS platform_data platform_ui Qt6::Widgets Qt6::Sql)
+set(_QUARN_PCH_TEST_LINKS ${_QUARN_PCH_LIB_LINKS} GTest::gtest GTest::gmock)
+set(QUARN_PCH_MIN_SOURCES 6 CACHE STRING "Sources a target needs for a precompiled header of its own")
+
+# The target holding the shared precompiled header of a kind (lib: a static library, compiled
+# position-independent like the libraries; test: an executable, like the test binaries).
+function(_quarn_pch_carrier kind)
+  set(_name quarn_pch_${kind})
+  if(TARGET ${_name})
+    return()
+  endif()
+  set(_file ${CMAKE_BINARY_DIR}/quarn_pch/${kind}.cpp)
+  if(kind STREQUAL "test")
+    file(WRITE ${_file} "// The shared precompiled header of the test binaries is built with this target.\nint main() { return 0; }\n")
+    add_executable(${_name} EXCLUDE_FROM_ALL ${_file})
+    target_link_libraries(${_name} PRIVATE ${_QUARN_PCH_TEST_LINKS})
+    target_precompile_headers(${_name} PRIVATE ${_QUARN_PCH_STD} ${_QUARN_PCH_CORE} ${_QUARN_PCH_WIDGETS}
+                              ${_QUARN_PCH_SQL} ${_QUARN_PCH_GTEST} ${_QUARN_PCH_PLATFORM})
+  else()
+    file(WRITE ${_file} "// The shared precompiled header of the libraries is built with this target.\n")
+    add_library(${_name} STATIC EXCLUDE_FROM_ALL ${_file})
+    target_link_libraries(${_name} PRIVATE ${_QUARN_PCH_LIB_LINKS})
+    target_precompile_headers(${_name} PRIVATE ${_QUARN_PCH_STD} ${_QUARN_PCH_CORE} ${_QUARN_PCH_WIDGETS}
+                              ${_QUARN_PCH_SQL} ${_QUARN_PCH_PLATFORM})
+  endif()
+endfunction()
+
+function(quarn_precompile target)
+  if(NOT QUARN_PCH)
+    return()
+  endif()
+  get_target_property(_type ${target} TYPE)
+  if(NOT _type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
+    return()
+  endif()
+  get_target_property(_links ${target} LINK_LIBRARIES)
+  if(NOT _links)
+    set(_links)
+  endif()
+  _quarn_link_closure(_closure ${_links})
+  # Qt6::X and its real name (Qt6::X is an alias of the imported target in some Qt packages).
+  macro(_quarn_has out item)
+    set(${out} OFF)
+    if("${item}" IN_LIST _closure)
+      set(${out} ON)
+    elseif(TARGET "${item}")
+      get_target_property(_real "${item}" ALIASED_TARGET)
+      if(_real AND "${_real}" IN_LIST _closure)
+        set(${out} ON)
+      endif()
+    endif()
+  endmacro()
+
+  if(_type STREQUAL "EXECUTABLE")
+    set(_kind test)
+    set(_need ${_QUARN_PCH_TEST_LINKS})
+  else()
+    set(_kind lib)
+    set(_need ${_QUARN_PCH_LIB_LINKS})
+  endif()
+  set(_all ON)
+  foreach(_n IN LISTS _need)
+    _quarn_has(_h ${_n})
+    if(NOT _h)
+      set(_all OFF)
+    endif()
+  endforeach()
+  if(_all AND NOT target MATCHES "^quarn_pch_")
+    _quarn_pch_carrier(${_kind})
+    target_precompile_headers(${target} REUSE_FROM quarn_pch_${_kind})
+    return()
+  endif()
+
+  # A precompiled header of its own, from what its links allow (its own folder's headers left out).
+  get_target_property(_src ${target} SOURCES)
+  list(FILTER _src INCLUDE REGEX "\\.cpp$")
+  list(LENGTH _src _count)
+  if(_count LESS QUARN_PCH_MIN_SOURCES)
+    return()
+  endif()
+  set(_h ${_QUARN_PCH_STD})
+  _quarn_has(_core Qt6::Core)
+  _quarn_has(_widgets Qt6::Widgets)
+  _quarn_has(_sql Qt6::Sql)
+  if(_core)
+    list(APPEND _h ${_QUARN_PCH_CORE})
+  endif()
+  if(_widgets)
+    list(APPEND _h ${_QUARN_PCH_WIDGETS})
+  endif()
+  if(_sql)
+    list(APPEND _h ${_QUARN_PCH_SQL})
+  endif()
+  if(platform_rtl IN_LIST _closure)
+    list(APPEND _h <platform/rtl/SysUtils.h> <platform/rtl/Component.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${_h})
+endfunction()
+
+# Deferred to the end of the target's folder, so that links added there after its creation count.
+function(_quarn_defer_precompile target)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL quarn_precompile ${target})")
+endfunction()
+
 # quarn_library(<target> DIR <folder> [LINKS ...])
 # One static library per folder of the layout; sources are every .cpp of that folder.
 function(quarn_library target)
@@ -8,6 +183,7 @@ function(quarn_library target)
     add_library(${target} STATIC ${_src} ${_hdr})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${QL_LINKS})
+    _quarn_defer_precompile(${target})
   else()
     # Nothing built here yet: a header-only target keeps the dependants linking.
     add_library(${target} INTERFACE)
@@ -26,12 +202,57 @@ function(quarn_test target)
   endif()
   add_executable(${target} ${_src})
   target_link_libraries(${target} PRIVATE ${QT_LINKS} testsupport GTest::gtest GTest::gmock)
+  _quarn_defer_precompile(${target})
+  if(QUARN_UNITY)
+    # Each source goes to a group chosen from its file name alone, so adding a file never moves
+    # the others to other groups: two files clash only if they clash today, or the new one does.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    foreach(_f IN LISTS _src)
+      get_filename_component(_n ${_f} NAME)
+      string(MD5 _h "${_n}")
+      string(SUBSTRING "${_h}" 0 4 _h)
+      math(EXPR _g "0x${_h} % ${QUARN_UNITY_GROUPS}")
+      set_source_files_properties(${_f} PROPERTIES UNITY_GROUP ${target}_${_g})
+    endforeach()
+    # Inside a unity file every source but the first reads as an included file, for which GCC
+    # warns about test fixtures in anonymous namespaces: right for headers, wrong here.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   set(_labels ${QT_LABELS})
   if(NOT _labels)
     set(_labels unit)
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${_labels}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(QUARN_TEST_SHARDS LESS_EQUAL 0)
+    gtest_discover_tests(${target}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${_labels}"
+                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    return()
+  endif()
+  # A few processes per binary, each a slice of its tests (GoogleTest's own sharding); each writes
+  # its results as XML for the run's summary. The results of an earlier run go first.
+  set(_out ${QUARN_TEST_RESULTS_DIR}/${target})
+  add_test(NAME ${target}/clean COMMAND ${CMAKE_COMMAND} -E rm -rf ${_out})
+  set_tests_properties(${target}/clean PROPERTIES FIXTURES_SETUP ${target}_results LABELS "${_labels}")
+  math(EXPR _last "${QUARN_TEST_SHARDS} - 1")
+  foreach(_i RANGE ${_last})
+    set(_name ${target}/shard${_i})
+    add_test(NAME ${_name} COMMAND ${target} --gtest_output=xml:${_out}/shard-${_i}.xml)
+    set_tests_properties(${_name} PROPERTIES
+      LABELS "${_labels}"
+      FIXTURES_REQUIRED ${target}_results
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${QUARN_TEST_SHARDS};GTEST_SHARD_INDEX=${_i}")
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY QUARN_TEST_BINARIES
+               "${target}\t$<TARGET_FILE:${target}>\t${QUARN_TEST_SHARDS}")
+endfunction()
+
+# The list of sharded test binaries for tests/support/gtest_summary.py; call once, at the end.
+function(quarn_write_test_manifest)
+  get_property(_bins GLOBAL PROPERTY QUARN_TEST_BINARIES)
+  if(NOT _bins)
+    return()
+  endif()
+  list(JOIN _bins "\n" _content)
+  file(GENERATE OUTPUT ${QUARN_TEST_RESULTS_DIR}/manifest.txt CONTENT "${_content}\n")
 endfunction()

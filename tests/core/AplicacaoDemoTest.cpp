@@ -1,5 +1,5 @@
 // The demo run folder end to end: the sample configuration copied by tools/demo-config.sh, the
-// demo database built with the demo scripts, the start order of the main window and the
+// demo database built with the demo scripts (once for the binary, see TestDatabase::CopyOfDemo), the start order of the main window and the
 // login-time loading of the demo administrator.
 
 #include <gtest/gtest.h>
@@ -29,11 +29,8 @@ TEST(AplicacaoDemo, SampleConfigurationOpensTheDemoDatabaseAndLogsIn) {
   ASSERT_TRUE(script.waitForFinished(30000));
   ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
 
-  TDbCreateOptions opcoes;
-  opcoes.Target = execucao + "/demo.fdb";
-  opcoes.ExtraDirs << TDbCreate::DefaultDemoDir();
-  QString erro;
-  ASSERT_TRUE(TDbCreate::Create(opcoes, &erro)) << erro.toStdString();
+  // The demo database of the run folder: the demo scripts' load, made once for this binary.
+  TestDatabase::CopyOfDemo(execucao + "/demo.fdb");
 
   // The program runs inside the run folder, which is also its own folder here.
   const QString anterior = QDir::currentPath();

@@ -143,24 +143,19 @@ double Selectividade(const QString& target, const QString& indice) {
 }
 
 TEST(DbCreate, DemoLoadRecomputesTheIndexStatistics) {
-  // Schema only: the indexes keep the value of an empty table.
-  TDbCreateOptions vazio;
-  vazio.Target = TestDatabase::NewFilePath();
-  QString error;
-  ASSERT_TRUE(TDbCreate::Create(vazio, &error)) << error.toStdString();
-  const double semDados = Selectividade(vazio.Target, "PK_PEC_ITEM_ESTOQUE");
+  // Schema only (a copy of the test template, built from the schema by TDbCreate::Create): the
+  // indexes keep the value of an empty table.
+  auto vazio = TestDatabase::Create();
+  const double semDados = Selectividade(vazio->Path(), "PK_PEC_ITEM_ESTOQUE");
   EXPECT_DOUBLE_EQ(semDados, 0);
-  QFile::remove(vazio.Target);
 
-  // With the demo dealership (300 parts) the primary key is 1 / 300 selective.
-  TDbCreateOptions demo;
-  demo.Target = TestDatabase::NewFilePath();
-  demo.ExtraDirs << TDbCreate::DefaultDemoDir();
-  ASSERT_TRUE(TDbCreate::Create(demo, &error)) << error.toStdString();
-  const double comDados = Selectividade(demo.Target, "PK_PEC_ITEM_ESTOQUE");
+  // With the demo dealership (300 parts, loaded by TDbCreate::Create once for this binary) the
+  // primary key is 1 / 300 selective.
+  const QString demo = TestDatabase::CopyOfDemo();
+  const double comDados = Selectividade(demo, "PK_PEC_ITEM_ESTOQUE");
   EXPECT_GT(comDados, 0);
   EXPECT_LE(comDados, 1.0 / 300 + 1e-6);
-  QFile::remove(demo.Target);
+  QFile::remove(demo);
 }
 
 // ---- The criabanco tool (built beside the test binaries) ----

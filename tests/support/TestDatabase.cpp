@@ -12,12 +12,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
+
 
 #include "db/DbCreate.h"
 
@@ -50,9 +52,11 @@ TProcessFolder& ProcessFolder() {
   return folder;
 }
 
-// Hash of the schema scripts (names and contents), so that a changed schema builds a new template.
-QString SchemaHash(const QString& dir) {
-  QCryptographicHash h(QCryptographicHash::Sha1);
+// How the template is made; part of its name, so a template made another way is not reused.
+constexpr char kTemplateKind[] = "async-writes";
+
+// Hash of the scripts of the folders (names and contents), so that a changed script builds a new template.
+void HashScripts(QCryptographicHash& h, const QString& dir) {
   const QStringList files = QDir(dir).entryList({"*.sql"}, QDir::Files, QDir::Name);
   for (const QString& f : files) {
     QFile file(QDir(dir).filePath(f));
@@ -62,22 +66,47 @@ QString SchemaHash(const QString& dir) {
     h.addData(file.readAll());
     h.addData(QByteArray(1, '\0'));
   }
+}
+
+QString ScriptsHash(const QStringList& dirs, const QByteArray& extra = {}) {
+  QCryptographicHash h(QCryptographicHash::Sha1);
+  h.addData(QByteArray(kTemplateKind));
+  h.addData(QByteArray(1, '\0'));
+  h.addData(extra);
+  for (const QString& dir : dirs) {
+    HashScripts(h, dir);
+    h.addData(QByteArray(1, '\1'));
+  }
   return QString::fromLatin1(h.result().toHex().left(16));
 }
 
-QString BuildTemplate() {
+// A test database is thrown away after its test: the template (and so every copy) writes its pages
+// without waiting for the disk (forced writes off), which takes most of the time out of each commit.
+
+// A database built from the schema (and the extra script folders) once, kept in the temporary
+// folder as <prefix><hash>.fdb and reused by later processes. Parallel test processes wait for the
+// one building it (a lock file) and never see half a template (built under a name of its own, then
+// renamed). Templates of the same prefix unused for two days go (other clones on the machine may
+// still use theirs; a process holds its own link to the one it uses, see OnceTemplate).
+QString BuildTemplate(const QString& prefix, const QStringList& extraDirs, const QByteArray& extraKey = {}) {
   const QString schemaDir = TDbCreate::DefaultSchemaDir();
   const QString cacheDir = QDir(QDir::tempPath()).filePath(QStringLiteral("quarn-template-%1").arg(::getuid()));
   QDir().mkpath(cacheDir);
-  const QString finalPath = QDir(cacheDir).filePath("schema-" + SchemaHash(schemaDir) + ".fdb");
+  const QString finalPath =
+      QDir(cacheDir).filePath(prefix + ScriptsHash(QStringList{schemaDir} + extraDirs, extraKey) + ".fdb");
   if (QFileInfo::exists(finalPath)) return finalPath;
 
-  // Built under a name of its own, then renamed: parallel test processes never see half a template.
+  QLockFile lock(finalPath + ".lock");
+  lock.setStaleLockTime(0);  // a lock is stale only when its process is gone
+  if (!lock.lock()) Fail(QStringLiteral("cannot lock %1.lock").arg(finalPath));
+  if (QFileInfo::exists(finalPath)) return finalPath;  // built while this process waited
+
   const QString tmpPath =
       QDir(cacheDir).filePath("building-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".fdb");
   TDbCreateOptions options;
   options.Target = tmpPath;
   options.SchemaDir = schemaDir;
+  options.ExtraDirs = extraDirs;
   options.Password = TDbCreate::DefaultPassword();
   options.ForcedWrites = false;  // copies thrown away after each test: no wait for the disk
   QString error;
@@ -86,13 +115,42 @@ QString BuildTemplate() {
     Fail(QStringLiteral("cannot build the template database: %1").arg(error));
   }
   if (!QFile::rename(tmpPath, finalPath)) QFile::remove(tmpPath);  // another process won the race
-  // Templates of other schemas may belong to another checkout whose tests run right now: only
-  // those unused for a week go.
-  const QDateTime semanaPassada = QDateTime::currentDateTime().addDays(-7);
-  const QFileInfoList old = QDir(cacheDir).entryInfoList({"schema-*.fdb"}, QDir::Files);
+  const QDateTime limit = QDateTime::currentDateTime().addDays(-2);
+  const QFileInfoList old = QDir(cacheDir).entryInfoList({prefix + "*.fdb"}, QDir::Files);
   for (const QFileInfo& f : old)
-    if (f.absoluteFilePath() != finalPath && f.lastRead() < semanaPassada) QFile::remove(f.absoluteFilePath());
+    if (f.filePath() != finalPath && f.lastRead() < limit) QFile::remove(f.filePath());
   return finalPath;
+}
+
+// The template built once per process (call_once), as a link of this process's own in its
+// folder (a copy where links cannot be made), so that removing the shared one harms no running
+// process; or the reason it failed, raised.
+template <typename Build>
+QString OnceTemplate(std::once_flag& once, QString& path, QString& failure, Build build) {
+  std::call_once(once, [&] {
+    try {
+      const QString shared = build();
+      const QString own = QDir(ProcessFolder().Path()).filePath("template-" + QFileInfo(shared).fileName());
+      QFile::remove(own);
+      if (::link(QFile::encodeName(shared).constData(), QFile::encodeName(own).constData()) != 0 &&
+          !QFile::copy(shared, own))
+        Fail(QStringLiteral("cannot link or copy the template %1 to %2").arg(shared, own));
+      path = own;
+    } catch (const std::exception& e) {
+      failure = QString::fromUtf8(e.what());
+    }
+  });
+  if (path.isEmpty()) Fail(failure);
+  return path;
+}
+
+// This test binary, by name, size and time: a demo template serves one build of one binary (and
+// every process of it), so the demo load itself runs at least once per binary and build.
+QByteArray BinaryIdentity() {
+  const QFileInfo exe(QCoreApplication::applicationFilePath());
+  return (exe.fileName() + '|' + QString::number(exe.size()) + '|' +
+          QString::number(exe.lastModified().toMSecsSinceEpoch()))
+      .toUtf8();
 }
 
 std::atomic<int> g_counter{0};
@@ -105,17 +163,25 @@ QString TestDatabase::ServerNotConfigured() {
 
 QString TestDatabase::TemplatePath() {
   static std::once_flag once;
-  static QString path;
-  static QString failure;
-  std::call_once(once, [] {
-    try {
-      path = BuildTemplate();
-    } catch (const std::exception& e) {
-      failure = QString::fromUtf8(e.what());
-    }
+  static QString path, failure;
+  return OnceTemplate(once, path, failure, [] { return BuildTemplate("schema-", {}); });
+}
+
+QString TestDatabase::DemoTemplatePath() {
+  static std::once_flag once;
+  static QString path, failure;
+  return OnceTemplate(once, path, failure, [] {
+    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return BuildTemplate("demo-" + exe + "-", {TDbCreate::DefaultDemoDir()}, BinaryIdentity());
   });
-  if (path.isEmpty()) Fail(failure);
-  return path;
+}
+
+QString TestDatabase::CopyOfDemo(const QString& file) {
+  const QString tpl = DemoTemplatePath();
+  const QString target = file.isEmpty() ? NewFilePath() : file;
+  if (!QFile::copy(tpl, target)) Fail(QStringLiteral("cannot copy the demo database to %1").arg(target));
+  ::chmod(QFile::encodeName(target).constData(), 0666);
+  return target;
 }
 
 QString TestDatabase::NewFilePath(const QString& suffix) {

@@ -1,7 +1,8 @@
 #pragma once
 // A real Firebird database per test. The schema of db/schema is built once into a template
 // file (kept under the temporary folder, keyed by the scripts' contents, so later test runs
-// reuse it); each test gets its own copy, removed when the TestDatabase object goes away.
+// reuse it); each test gets its own copy, removed when the TestDatabase object goes away. The
+// template writes without forced writes (a test database is thrown away after its test).
 //
 //   auto db = TestDatabase::Create();          // embedded: a local .fdb opened without a server
 //   auto srv = TestDatabase::CreateOnServer(); // nullptr when QUARN_FB_SERVER is not set
@@ -26,6 +27,11 @@ class TestDatabase {
   static QString ServerNotConfigured();
   // The template file (built on first use).
   static QString TemplatePath();
+  // The demo dealership (the schema and db/demo), built once for this test binary and its
+  // processes; CopyOfDemo copies it to the file (default: a NewFilePath()) and returns the path.
+  // For tests that read the demo or write to their own copy; the copy is the caller's to remove.
+  static QString DemoTemplatePath();
+  static QString CopyOfDemo(const QString& file = {});
   // A fresh, not yet existing file path in this process's temporary test folder.
   static QString NewFilePath(const QString& suffix = ".fdb");
 
