@@ -559,37 +559,32 @@ void LeOutrosImpostos(const IXMLDet& det, TProduto* p) {
   }
   if (auto g = Grupo<TXMLIPINT>(ipi, "IPINT"); g && Presente(g->Get_CST())) t->IPI()->SetCST(g->Get_CST());
   auto pis = imp->Get_PIS();
-  if (auto g = Grupo<TXMLPISAliq>(pis, "PISAliq"); g && Presente(g->Get_CST())) {
+  // The rate group and the "other" group carry the same values.
+  auto lePis = [&](const auto& g) {
+    if (!g || !Presente(g->Get_CST())) return;
     t->Pis()->CST = g->Get_CST();
     t->Pis()->vBC = Numero(g->Get_vBC());
     t->Pis()->pPIS = Numero(g->Get_pPIS());
     t->Pis()->vPIS = Numero(g->Get_vPIS());
-  }
+  };
+  lePis(Grupo<TXMLPISAliq>(pis, "PISAliq"));
   if (auto g = Grupo<TXMLPISNT>(pis, "PISNT"); g && Presente(g->Get_CST())) t->Pis()->CST = g->Get_CST();
-  if (auto g = Grupo<TXMLPISOutr>(pis, "PISOutr"); g && Presente(g->Get_CST())) {
-    t->Pis()->CST = g->Get_CST();
-    t->Pis()->vBC = Numero(g->Get_vBC());
-    t->Pis()->pPIS = Numero(g->Get_pPIS());
-    t->Pis()->vPIS = Numero(g->Get_vPIS());
-  }
+  lePis(Grupo<TXMLPISOutr>(pis, "PISOutr"));
   auto pisst = Grupo<TXMLPISST>(imp, "PISST");
   t->PisST()->vBC = Numero(Tx(pisst, &TXMLPISST::Get_vBC));
   t->PisST()->pPIS = Numero(Tx(pisst, &TXMLPISST::Get_pPIS));
   t->PisST()->vPIS = Numero(Tx(pisst, &TXMLPISST::Get_vPIS));
   auto cofins = imp->Get_COFINS();
-  if (auto g = Grupo<TXMLCOFINSAliq>(cofins, "COFINSAliq"); g && Presente(g->Get_CST())) {
+  auto leCofins = [&](const auto& g) {
+    if (!g || !Presente(g->Get_CST())) return;
     t->Cofins()->CST = g->Get_CST();
     t->Cofins()->vBC = Numero(g->Get_vBC());
     t->Cofins()->pCOFINS = Numero(g->Get_pCOFINS());
     t->Cofins()->vCOFINS = Numero(g->Get_vCOFINS());
-  }
+  };
+  leCofins(Grupo<TXMLCOFINSAliq>(cofins, "COFINSAliq"));
   if (auto g = Grupo<TXMLCOFINSNT>(cofins, "COFINSNT"); g && Presente(g->Get_CST())) t->Cofins()->CST = g->Get_CST();
-  if (auto g = Grupo<TXMLCOFINSOutr>(cofins, "COFINSOutr"); g && Presente(g->Get_CST())) {
-    t->Cofins()->CST = g->Get_CST();
-    t->Cofins()->vBC = Numero(g->Get_vBC());
-    t->Cofins()->pCOFINS = Numero(g->Get_pCOFINS());
-    t->Cofins()->vCOFINS = Numero(g->Get_vCOFINS());
-  }
+  leCofins(Grupo<TXMLCOFINSOutr>(cofins, "COFINSOutr"));
   auto cofinsst = Grupo<TXMLCOFINSST>(imp, "COFINSST");
   t->CofinsST()->vBC = Numero(Tx(cofinsst, &TXMLCOFINSST::Get_vBC));
   t->CofinsST()->pCOFINS = Numero(Tx(cofinsst, &TXMLCOFINSST::Get_pCOFINS));
