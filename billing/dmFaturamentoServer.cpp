@@ -1,4 +1,5 @@
 #include "billing/dmFaturamentoServer.h"
+#include "util/MessageCallback.h"
 
 #include <QLoggingCategory>
 
@@ -21,11 +22,9 @@ TdmFaturamentoServer* dmFaturamentoServer = nullptr;
 
 namespace {
 
-// Session key of the server session: 0 while the modules run in the program's own process.
-int ChaveSessao() { return 0; }
-
-const char16_t* U16(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
-QString DeU16(const char16_t* t) { return t ? QString::fromUtf16(t) : QString(); }
+using BibliotecaC::ChaveSessao;
+using BibliotecaC::U16;
+using BibliotecaC::DeU16;
 
 const QString kSQLServer = QStringLiteral("SQLSERVER");
 

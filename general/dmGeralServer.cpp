@@ -34,19 +34,10 @@ TdmGeralServer* dmGeralServer = nullptr;
 
 namespace {
 
-// Session key of the server session: 0 while the modules run in the program's own process.
-int ChaveSessao() { return 0; }
-
-const char16_t* U16(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
-
-QString DeU16(const char16_t* t) { return t ? QString::fromUtf16(t) : QString(); }
-
-// The message callback of the program as the libraries' C callback.
-bool ExecutaCallback(void* contexto, const char16_t* mensagem) {
-  auto* cb = static_cast<TDBXCallback*>(contexto);
-  if (!cb) return false;
-  return RespostaPermiteContinuar(cb->Execute(TJSONValue(DeU16(mensagem))));
-}
+using BibliotecaC::ChaveSessao;
+using BibliotecaC::U16;
+using BibliotecaC::DeU16;
+using BibliotecaC::ExecutaCallback;
 
 // Halves to even at two decimals (the platform's banker's rounding of money).
 [[maybe_unused]] double ArredondaPar2(double v) {

@@ -1,4 +1,5 @@
 #include "parts/dmPecaServer.h"
+#include "util/MessageCallback.h"
 
 #include <QLoggingCategory>
 
@@ -22,7 +23,7 @@ TdmPecaServer* dmPecaServer = nullptr;
 
 namespace {
 
-const char16_t* U16(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
+using BibliotecaC::U16;
 
 const QString kSQLServer = QStringLiteral("SQLSERVER");
 

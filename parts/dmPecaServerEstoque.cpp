@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "core/Aplicacao.h"
+#include "util/MessageCallback.h"
 #include "core/dmConexao.h"
 #include "general/BibliotecaDinamica.h"
 #include "parts/ComandosNota.h"
@@ -16,9 +17,9 @@
 Q_DECLARE_LOGGING_CATEGORY(lcPecaServer)
 
 namespace {
-const char16_t* U16(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
-QString DeU16(const char16_t* t) { return t ? QString::fromUtf16(t) : QString(); }
 
+using BibliotecaC::U16;
+using BibliotecaC::DeU16;
 // A field of a list text (1-based); empty when missing.
 QString Campo(const QString& texto, QChar separador, int i) {
   const QStringList partes = texto.split(separador);

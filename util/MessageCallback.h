@@ -46,3 +46,17 @@ QString MontaMensagemInputBox(const QString& Titulo, const QString& Prompt, cons
 TJSONValue EnviaMensagemServidor(TDBXCallback* cbPfMensagem, const QString& Tipo, const QString& Mensagem);
 // How server code reads an answer: JSON false is the order to stop, anything else lets it go on.
 bool RespostaPermiteContinuar(const TJSONValue& Resposta);
+
+// What the server modules hand to the maker's libraries across their C interface: texts as
+// UTF-16, the program's message callback as the libraries' C callback, and the session key
+// (0 while the server modules run in the program's own process).
+namespace BibliotecaC {
+inline int ChaveSessao() { return 0; }
+inline const char16_t* U16(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
+inline QString DeU16(const char16_t* t) { return t ? QString::fromUtf16(t) : QString(); }
+inline bool ExecutaCallback(void* contexto, const char16_t* mensagem) {
+  auto* cb = static_cast<TDBXCallback*>(contexto);
+  if (!cb) return false;
+  return RespostaPermiteContinuar(cb->Execute(TJSONValue(DeU16(mensagem))));
+}
+}  // namespace BibliotecaC
