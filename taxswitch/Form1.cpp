@@ -46,6 +46,9 @@
 #include "taxswitch/EmissorNotaAjuste.h"
 #include "taxswitch/EmissorNotaAjustePadrao.h"
 #include "taxswitch/NotaAjuste.h"
+#include "taxswitch/ServicosNFeAjuste.h"
+#include "taxswitch/ServicosNFeAjusteQuarn.h"
+#include "general/functions/dmFuncoesGerais.h"
 #include "taxswitch/RelSInventarioItens.h"
 #include "util/QelUtils.h"
 
@@ -1100,6 +1103,7 @@ void TForm1::btnGerarClick() {
   LeDadosRevenda();
   TParametrosApuracao p = ParametrosApuracao();
   p.InicioExecucao = Now();
+  std::unique_ptr<TServicosNFeAjuste> servicosNFe;  // outlives the emitter and its invoices
   std::unique_ptr<TEmissorNotaAjuste> emissor;
   if (p.GeraDefinitiva && CriaEmissorNota) {
     emissor = CriaEmissorNota(p);
@@ -1108,7 +1112,30 @@ void TForm1::btnGerarClick() {
     const TArquivosApuracao nomes(p.PastaTrabalho, p.UFRevenda, p.InicioExecucao);
     auto padrao = std::make_unique<TEmissorNotaAjustePadrao>(*FConexao, *dmGeralServer,
                                                              DadosNotaAjuste(p, nomes.Caminho(nomes.NomeLogErro())));
-    padrao->AoCriarNota = [this](TNotaAjuste& nota) {
+    if (CriaServicosNFe) {
+      servicosNFe = CriaServicosNFe(p);
+    } else if (p.ImprimeNFAjusteInv) {
+      auto quarn = std::make_unique<TServicosNFeAjusteQuarn>(*FConexao, *dmGeralServer);
+      quarn->AoAguardar = [this](bool mostra, const QString& mensagem) {
+        if (!mostra) {
+          FechaAguarde();
+          return;
+        }
+        lblMensagem->setText(mensagem);
+        lblEmissao->setVisible(false);  // the contact line
+        MostraAguarde(QStringLiteral("Andamento de Processo"), pnlAndamento);
+        QApplication::processEvents();
+      };
+      servicosNFe = std::move(quarn);
+    }
+    padrao->AoCriarNota = [this, &servicosNFe, empresa = p.Empresa, revenda = p.Revenda](TNotaAjuste& nota) {
+      nota.ServicosNFe = servicosNFe.get();
+      if (dmFuncoesGerais) {
+        nota.VerificaServicoNFe = [empresa, revenda](QString& status, QString& descricao) {
+          return dmFuncoesGerais->VerificaServidoNFeQel(empresa, revenda, descricao, status, true,
+                                                        QStringLiteral("NFe"));
+        };
+      }
       // The part being checked is shown beside the label: the test-code field is a saved
       // screen value and keeps what the user typed.
       nota.AoMostrarItem = [this](const QString& pub) {

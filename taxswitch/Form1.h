@@ -22,6 +22,7 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 class TArquivosApuracao;
+class TServicosNFeAjuste;
 class TClientDataSet;
 class TDatePicker;
 class TDBLookupComboBox;
@@ -110,6 +111,10 @@ class TForm1 : public QWidget {
   std::function<int()> BuscaUmCliente;
   // The adjustment invoice of a definitive run (unset: the standard one on the general server).
   std::function<std::unique_ptr<TEmissorNotaAjuste>(const TParametrosApuracao&)> CriaEmissorNota;
+  // The modules a printable invoice is issued through (accounting, developer company, NF-e,
+  // DANFE, e-mail), made for each definitive run. Unset or null: a printable invoice is not
+  // issued and its run is rolled back with that reason.
+  std::function<std::unique_ptr<TServicosNFeAjuste>(const TParametrosApuracao&)> CriaServicosNFe;
   // Where a process log line goes while the pairs are checked (set during a run).
   std::function<void(const QString&)> GravaLinhaLog;
 

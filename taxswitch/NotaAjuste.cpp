@@ -13,6 +13,7 @@
 #include "platform/rtl/DBXCallback.h"
 #include "platform/ui/Dialogs.h"
 #include "taxswitch/GuardaTransacao.h"
+#include "taxswitch/ServicosNFeAjuste.h"
 #include "util/Log.h"
 #include "util/QelUtils.h"
 
@@ -86,6 +87,7 @@ TDadosNotaAjuste DadosNotaAjuste(const TParametrosApuracao& P, const QString& Ar
   d.IntegraPisCofins = P.IntegraPisCofins;
   d.Imprime = P.ImprimeNFAjusteInv;
   d.UsaNFe = P.UsaNFeletronica;
+  d.TipoIntegracao = P.TipoIntegracao;
   d.ClienteRevenda = P.ClienteRevenda;
   d.UFRevenda = P.UFRevenda;
   d.PastaTrabalho = P.PastaTrabalho;
@@ -590,13 +592,229 @@ bool TNotaAjuste::AtualizaTotaisNotaAjuste() {
 
 bool TNotaAjuste::EmiteNFeAjuste() {
   sPvEntradaSaida = QStringLiteral("S");
-  Falha(QStringLiteral(
-            "A emissão da N.F. de Ajuste de Inventário (NF-e nro. %1 Série: %2) não está disponível nesta versão: "
-            "a nota não foi gerada e o processo foi desfeito.")
-            .arg(iPvNrNotaAjuste)
-            .arg(sPvSerieNfAjuste));
-  DesfazNotaAjuste();
-  return false;
+  const QString nota = QStringLiteral("N.F. de Ajuste de Inventário nro. %1 Série: %2").arg(iPvNrNotaAjuste).arg(sPvSerieNfAjuste);
+  if (!ServicosNFe) {
+    Falha(QStringLiteral("A emissão da %1 não está disponível nesta versão: a nota não foi gerada e o processo foi "
+                         "desfeito.")
+              .arg(nota));
+    DesfazNotaAjuste();
+    return false;
+  }
+  TServicosNFeAjuste& s = *ServicosNFe;
+  bPvTransacionou = false;
+  bPvGerouNFAjusteInvent = false;
+  StatusNFe.clear();
+  SituacaoNFe.clear();
+  const bool ehNFe = FGeral.GetbPbFormularioEhNFe() && FDados.UsaNFe;
+  struct TFechaAguarde {
+    TServicosNFeAjuste& S;
+    bool Aberta = false;
+    void Mostra(const QString& m) {
+      S.Aguarde(true, m);
+      Aberta = true;
+    }
+    void Fecha() {
+      if (Aberta) S.Aguarde(false, QString());
+      Aberta = false;
+    }
+    ~TFechaAguarde() { Fecha(); }
+  } aguarde{s};
+  try {
+    // The request number: the contact with integration "M", else the counter kept under company
+    // 1, dealership 1 (drawn on its own, so a rollback of the invoice keeps it used).
+    if (ehNFe) iPvRequisicaoNfe = FDados.TipoIntegracao == QLatin1String("M") ? NrContato : s.ProximaRequisicaoNFe();
+    aguarde.Mostra(QStringLiteral("Gerando Nota Fiscal Eletronica."));
+
+    QString erroContabil;
+    bPvTransacionou = s.IntegraContabilidade(Operacao, erroContabil);
+    if (!FDados.Imprime || iPvCodFormulario <= -1 || !bPvTransacionou) {
+      QString motivo;
+      if (!bPvTransacionou)
+        motivo = QStringLiteral("a integração contábil falhou") +
+                 (erroContabil.isEmpty() ? QString() : QStringLiteral(" (") + erroContabil + QStringLiteral(")"));
+      else if (iPvCodFormulario <= -1)
+        motivo = QStringLiteral("a revenda não possui formulário de nota fiscal");
+      else
+        motivo = QStringLiteral("a nota não é imprimível");
+      Falha(QStringLiteral("A %1 não foi emitida: %2. O processo foi desfeito.").arg(nota, motivo));
+      DesfazNotaAjuste();
+      return false;
+    }
+
+    if (!ehNFe) {
+      // A printed invoice on a form that is not NF-e is complete once posted.
+      aguarde.Fecha();
+      if (!FTransacao->Comita()) {
+        Falha(QStringLiteral("Erro ao gravar a %1: %2").arg(nota, FTransacao->MensagemErro()));
+        return false;
+      }
+      FComitada = true;
+      return true;
+    }
+
+    aguarde.Mostra(QStringLiteral("Validando Nota Fiscal Eletronica."));
+    TGeracaoNFeAjuste pedido;
+    pedido.CodigoMD5 = s.CodigoMD5();
+    QString erroDesenv;
+    if (!s.BuscaEmpresaDesenvolvedora(pedido.Desenvolvedora, erroDesenv)) {
+      Falha(QStringLiteral("A %1 não foi gerada: os dados da empresa desenvolvedora não foram obtidos%2. O processo "
+                           "foi desfeito.")
+                .arg(nota, erroDesenv.isEmpty() ? QString() : QStringLiteral(" (") + erroDesenv + QStringLiteral(")")));
+      DesfazNotaAjuste();
+      return false;
+    }
+    pedido.Empresa = FDados.Empresa;
+    pedido.Revenda = FDados.Revenda;
+    pedido.Requisicao = iPvRequisicaoNfe;
+    pedido.NroNota = iPvNrNotaAjuste;
+    pedido.Contato = NrContato;
+    pedido.TipoTransacao = FDados.TipoTransacao;
+    pedido.Serie = sPvSerie;
+    pedido.Formulario = iPvCodFormulario;
+    QString status, descricao;
+    const bool gerou = s.GeraNFeletronica(pedido, status, descricao);
+    aguarde.Fecha();
+    if (!gerou) {
+      DesfazNotaAjuste();
+      const QString texto =
+          QStringLiteral("Nota Fiscal Eletrônica não pôde ser gerada!\r\nMotivo [%1] - [%2] ").arg(status, descricao);
+      Falha(texto);
+      MessageDlg(texto, mtWarning, mbOKOnly);
+      return false;
+    }
+    bPvGerouNFAjusteInvent = true;
+    Erro = false;
+    if (!FTransacao->Comita()) {
+      Falha(QStringLiteral("Erro ao gravar a %1: %2").arg(nota, FTransacao->MensagemErro()));
+      return false;
+    }
+    FComitada = true;
+  } catch (const std::exception& e) {
+    aguarde.Fecha();
+    if (!FComitada) {
+      Falha(QStringLiteral("Erro na emissão da %1: %2. O processo foi desfeito.").arg(nota, QString::fromUtf8(e.what())));
+      DesfazNotaAjuste();
+      return false;
+    }
+    throw;
+  }
+
+  // From here on the invoice is committed: nothing below may undo it, and its failures are shown
+  // and logged, not returned.
+  TRetornoEnvioNFe retorno;
+  TransmiteNFe(iPvRequisicaoNfe, retorno);
+  StatusNFe = retorno.Status;
+  SituacaoNFe = retorno.Situacao;
+  sLcMailCliente = retorno.EmailCliente;
+  sPvChaveNFe = retorno.Chave;
+  const QString& st = retorno.Status;
+  if (st == QLatin1String("100") || st == QLatin1String("150") || st == QLatin1String("124")) {
+    sPvXMLNFe = retorno.Xml;
+    ImprimeEnviaDanfe(st);
+    if (st == QLatin1String("124"))
+      MessageDlg(QStringLiteral("NF-e emitida em contingência DPEC e será transmitida posteriormente automaticamente."),
+                 mtInformation, mbOKOnly);
+  } else if (retorno.Situacao == QLatin1String("D")) {
+    MessageDlg(QStringLiteral("NF-e com problema de validação na SEFAZ: [%1]-[%2].\r\nSerá cancelada no sistema")
+                   .arg(st, retorno.Descricao),
+               mtWarning, mbOKOnly);
+  } else if (retorno.Situacao == QLatin1String("E")) {
+    MessageDlg(QStringLiteral("NF-e [%1]-[%2] não foi transmitida para a SEFAZ por problemas técnicos no envio.\r\nSerá "
+                              "transmitida automaticamente, caso o Gerenciador de NF-e estiver ativo.\r\nSomente poderá "
+                              "ser impresso o DANFE após o envio e autorização.")
+                   .arg(FormatFloat(QStringLiteral("0"), iPvNrNotaAjuste), sPvSerieNfAjuste),
+               mtInformation, mbOKOnly);
+  } else if (retorno.Situacao == QLatin1String("C")) {
+    MessageDlg(QStringLiteral("SEFAZ de origem continua com problema e a NF-e já foi enviada em DPEC anteriormente."),
+               mtWarning, mbOKOnly);
+  } else {
+    MessageDlg(QStringLiteral("NF-e com problema de validação nos dados: [%1]-[%2].\r\nDeve ser corrigida e reenviada "
+                              "para a SEFAZ para a impressão do DANFE.")
+                   .arg(st, retorno.Descricao),
+               mtWarning, mbOKOnly);
+  }
+  return true;
+}
+
+bool TNotaAjuste::TransmiteNFe(int PRequisicao, TRetornoEnvioNFe& Retorno) {
+  TGuardaTransacao transacao(FConexao);
+  if (!transacao.Ativa()) {
+    Retorno.Status = QStringLiteral("99");
+    Retorno.Descricao = QStringLiteral("Não foi possível iniciar a transação da transmissão: ") + transacao.MensagemErro();
+    Retorno.Situacao = QStringLiteral("E");
+    GravaErroPosEmissao(Retorno.Descricao);
+    return false;
+  }
+  bool ok = false;
+  try {
+    ok = ServicosNFe->EnviaNfe(PRequisicao, iPvNrNotaAjuste, FDados.TipoTransacao, sPvSerie, Retorno);
+  } catch (const std::exception& e) {
+    Retorno.Status = QStringLiteral("99");
+    Retorno.Descricao = QString::fromUtf8(e.what());
+    if (Retorno.Situacao.isEmpty()) Retorno.Situacao = QStringLiteral("E");
+    GravaErroPosEmissao(QStringLiteral("Erro na transmissão da NF-e nro. %1: %2").arg(iPvNrNotaAjuste).arg(Retorno.Descricao));
+    ok = false;
+  }
+  // What the transmission recorded (protocol, situation, XML, history) is kept whatever it answered.
+  if (!transacao.Comita())
+    GravaErroPosEmissao(QStringLiteral("Erro ao gravar o retorno da transmissão da NF-e nro. %1: %2")
+                            .arg(iPvNrNotaAjuste)
+                            .arg(transacao.MensagemErro()));
+  return ok;
+}
+
+void TNotaAjuste::ImprimeEnviaDanfe(const QString& Status) {
+  TServicosNFeAjuste& s = *ServicosNFe;
+  bPvUtiliza4DecimaisPecas = false;
+  try {
+    bPvUtiliza4DecimaisPecas = s.Utiliza4DecimaisPecas(FDados.Empresa, FDados.Revenda);
+    if (Status == QLatin1String("100")) {
+      QString nome, emails, primeiro;
+      if (!s.RetornaNomeEmailCliente(FDados.ClienteRevenda, nome, emails, primeiro)) {
+        MessageDlg(QStringLiteral("Cliente [%1] com problemas no E-mail.")
+                       .arg(QString::number(FDados.ClienteRevenda) + QStringLiteral(" - ") + nome),
+                   mtWarning, mbOKOnly);
+      } else {
+        TEmailNFeAjuste email;
+        email.Empresa = FDados.Empresa;
+        email.Revenda = FDados.Revenda;
+        email.NumeroNota = iPvNrNotaAjuste;
+        bool numerico = false;
+        email.Contador = sPvContador.toInt(&numerico);
+        if (!numerico) email.Contador = 0;
+        email.Serie = sPvSerieNfAjuste;
+        email.Transacao = FDados.TipoTransacao;
+        email.ChaveNFe = sPvChaveNFe;
+        email.Destinatario = emails;
+        QString erro;
+        if (!s.EnviaEmailNFe(email, erro))
+          GravaErroPosEmissao(QStringLiteral("O e-mail da NF-e nro. %1 não foi enviado: %2").arg(iPvNrNotaAjuste).arg(erro));
+      }
+    }
+  } catch (const std::exception& e) {
+    GravaErroPosEmissao(
+        QStringLiteral("O e-mail da NF-e nro. %1 não foi enviado: %2").arg(iPvNrNotaAjuste).arg(QString::fromUtf8(e.what())));
+  }
+  try {
+    QString erro;
+    if (!s.ImprimeDanfe(FDados.Empresa, FDados.Revenda, sPvChaveNFe, sPvXMLNFe, bPvUtiliza4DecimaisPecas, erro))
+      GravaErroPosEmissao(QStringLiteral("O DANFE da NF-e nro. %1 não foi impresso: %2").arg(iPvNrNotaAjuste).arg(erro));
+  } catch (const std::exception& e) {
+    GravaErroPosEmissao(
+        QStringLiteral("O DANFE da NF-e nro. %1 não foi impresso: %2").arg(iPvNrNotaAjuste).arg(QString::fromUtf8(e.what())));
+  }
+}
+
+void TNotaAjuste::GravaErroPosEmissao(const QString& Texto) {
+  // The invoice stays committed: the failure is reported, Erro is not set.
+  qCWarning(lcNotaAjuste).noquote() << Texto;
+  FAvisos << Texto;
+  if (FDados.ArquivoErros.isEmpty()) return;
+  try {
+    GravaLog(FDados.ArquivoErros, Texto);
+  } catch (const std::exception& e) {
+    qCWarning(lcNotaAjuste) << "error log not written:" << e.what();
+  }
 }
 
 bool TNotaAjuste::FechaNotaAjuste() {

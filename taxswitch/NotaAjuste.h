@@ -15,8 +15,10 @@
 //
 // Every failed write (operations, contact, header, lines, totals) sets Erro, goes to the run's
 // error log and makes its method return false; nothing is committed while Erro is set.
+#include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -31,6 +33,8 @@ class TdmConexao;
 class TdmGeralServer;
 class TGuardaTransacao;
 class TSQLDataSet;
+class TServicosNFeAjuste;
+struct TRetornoEnvioNFe;
 
 // The line tax code and CFOP of a part, by everything their lookups depend on: the part's exit
 // tax code, the company and dealership, the transaction, the dealership's customer and its
@@ -73,6 +77,7 @@ struct TDadosNotaAjuste {
   bool IntegraPisCofins = false;  // ckbIntegraPisCofins
   bool Imprime = false;           // bPVImprimeNFAjusteInv: printable invoice
   bool UsaNFe = false;            // bPvUsaNFeletronica
+  QString TipoIntegracao;         // sPvTipoIntegracao (GER_EMPRESA.TIPOINT_NFE)
   int ClienteRevenda = 0;         // iPvClienteRevenda
   QString UFRevenda;              // the session dealership's state (UF_CLIENTE)
   QString PastaTrabalho;          // folder of "LogCFOP.txt" (empty: the current folder)
@@ -118,9 +123,18 @@ class TNotaAjuste {
   bool IncluiVeiculoNotaAjuste(const QString& Veiculo, int Ordem, const QString& CodTributacao, double ValorICMS);
   // Sums the lines into the header. False: Erro set.
   bool AtualizaTotaisNotaAjuste();
-  // Issue of a printable invoice as NF-e. Not available in this build: sets Erro, rolls back
-  // and returns false with the reason; nothing is committed.
+  // Issue of a printable invoice: accounting posting, then (NF-e form of a dealership that
+  // issues NF-e) generation, commit, transmission, DANFE and e-mail. False: Erro set and the
+  // transaction rolled back (posting, form, developer company or generation failed). True: the
+  // invoice is committed, whatever the transmission answered (its outcome is shown and kept in
+  // StatusNFe/SituacaoNFe). Without ServicosNFe the issue is not available: rolled back, false.
   bool EmiteNFeAjuste();
+  // The transmission of the committed invoice, in a transaction of its own that is committed when
+  // the transmission returns (also after an exception), so its records never wait for the next
+  // invoice's transaction.
+  bool TransmiteNFe(int PRequisicao, TRetornoEnvioNFe& Retorno);
+  // Mail (status "100" only) and DANFE of an issued invoice.
+  void ImprimeEnviaDanfe(const QString& Status);
   // The end of the invoice: with Erro set, rolls back and returns false. Otherwise totals it;
   // a printable invoice with ICMS above 0 goes to EmiteNFeAjuste, a printable one with ICMS 0
   // is rolled back (there is nothing to issue) and false returned, a non-printable one is
@@ -142,10 +156,22 @@ class TNotaAjuste {
   int NrContato = 0;
   int iPvCodFormulario = -1;
   QString sPvEntradaSaida;
+  int iPvRequisicaoNfe = 0;
+  bool bPvTransacionou = false;         // the accounting posting succeeded
+  bool bPvGerouNFAjusteInvent = false;  // the NF-e was generated (and the invoice committed)
+  QString sPvChaveNFe;
+  QString sLcMailCliente;
+  QByteArray sPvXMLNFe;  // the authorised XML as stored
+  bool bPvUtiliza4DecimaisPecas = false;
+  QString StatusNFe;    // last transmission status
+  QString SituacaoNFe;  // and situation
   int Linhas() const { return FLinhas; }           // lines inserted
   double TotalICMS() const { return FTotalICMS; }  // sum of the ICMS of the lines inserted
   // Text of the last failure (also written to the error log), for the run's messages.
   QString MensagemErro() const { return FMensagemErro; }
+  // What failed after the invoice was committed (transmission records, e-mail, DANFE): shown in
+  // the error log, the invoice kept.
+  QStringList Avisos() const { return FAvisos; }
   const TDadosNotaAjuste& Dados() const { return FDados; }
 
   // ---- Hooks of the form ----
@@ -156,6 +182,8 @@ class TNotaAjuste {
   // The NF-e service check of a printable NF-e invoice: false refuses, with status and
   // description. Unset: the check is not made.
   std::function<bool(QString& Status, QString& Descricao)> VerificaServicoNFe;
+  // The modules the issue of a printable invoice goes through. Not owned; null: not available.
+  TServicosNFeAjuste* ServicosNFe = nullptr;
 
   // The tax code and the CFOP of a part line, as the check and the lines work them out.
   void CodTributacaoECFOP(int ItemEstoque, int& CodTributacao, int& CFOP);
@@ -163,6 +191,7 @@ class TNotaAjuste {
  private:
   bool Executa(TSQLDataSet& sds, const QString& TextoErro);
   void Falha(const QString& Texto);
+  void GravaErroPosEmissao(const QString& Texto);
   int CFOPDoCodigo(int CodParaCFOP);
   void ChaveLinha(TSQLDataSet& sds, int Ordem);
   static TSQLDataSet& Linha(std::unique_ptr<TSQLDataSet>& Linha, const QString& Comando);
@@ -172,6 +201,7 @@ class TNotaAjuste {
   TDadosNotaAjuste FDados;
   std::unique_ptr<TGuardaTransacao> FTransacao;
   bool FComitada = false;
+  QStringList FAvisos;
   int FLinhas = 0;
   TCacheCFOP FCacheProprio;  // CacheCFOP when none is given
   // The line statements of the open invoice, prepared at its first line and run again for the
