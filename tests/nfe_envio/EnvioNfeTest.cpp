@@ -416,7 +416,71 @@ TEST_F(EnvioNfeTest, ServiceDownSwitchesOnAutomaticDpecAndTellsTheUsers) {
   EXPECT_TRUE(texto.startsWith(QStringLiteral("O WebService: [SC] entrou em DPEC automatico às ["))) << texto.toStdString();
 }
 
+TEST_F(EnvioNfeTest, ServiceDownSendsThroughTheVirtualContingencyAuthority) {
+  apl->SetTipoContingenciaNFe(QStringLiteral("S"));
+  apl->SetVersaoNfeSVC(QStringLiteral("4.00"));
+  apl->SetSincroniaNfeSVC(QStringLiteral("1"));
+  apl->SetWsNfeStatusServicoSVC(Sefaz->Url(QStringLiteral("NFeStatusServico4"), true));
+  apl->SetWsNfeRecepcaoSVC(Sefaz->Url(QStringLiteral("NFeAutorizacao4"), true));
+  apl->SetWsNfeRetRecepcaoSVC(Sefaz->Url(QStringLiteral("NFeRetAutorizacao4"), true));
+  apl->SetWsNfeConsultaProtocoloSVC(Sefaz->Url(QStringLiteral("NFeConsultaProtocolo4"), true));
+  Sefaz->Controle(QStringLiteral("derruba=NFeStatusServico4"));
+  QString chaveDpec;
+  const int n = Nota(nullptr, &chaveDpec);
+  const TResultadoEnvio r = Envia(n);
+  EXPECT_TRUE(r.Ok) << r.Descricao.toStdString();
+  EXPECT_EQ(r.Situacao, QStringLiteral("A"));
+  EXPECT_EQ(r.Chave, chaveDpec);
+  EXPECT_EQ(Coluna(n, QStringLiteral("NFE_CHAVE_ACESSO")).toString(), chaveDpec);
+  QString saida;
+  EXPECT_TRUE(VerificaAssinatura(XmlGravado(n), &saida)) << saida.toStdString();
+
+  // Both authorities down: the note stays "E".
+  Sefaz->Normal();
+  Sefaz->Controle(QStringLiteral("modo=fora\nsvc=fora"));
+  const int outra = Nota();
+  const TResultadoEnvio e = Envia(outra);
+  EXPECT_FALSE(e.Ok);
+  EXPECT_EQ(e.Situacao, QStringLiteral("E"));
+  const QStringList h = Historico(outra);
+  EXPECT_TRUE(h.last().contains(QStringLiteral("Sefaz de Origem e Sefaz Virtual de Contingência"))) << h.last().toStdString();
+}
+
+TEST_F(EnvioNfeTest, MiddlewareNoteThatCannotBeSentIsRecordedE) {
+  apl->SetUsaNFCe(true);
+  const int n = Nota();
+  db->Exec(QStringLiteral("update FAT_MOVIMENTO_CAPA set COD_MODELO_NF_USOFISCAL = '65' where NUMERO_NOTA_FISCAL = ?"),
+           {n});
+  const TResultadoEnvio r = Envia(n);
+  EXPECT_FALSE(r.Ok);
+  EXPECT_EQ(r.Situacao, QStringLiteral("E"));
+  EXPECT_TRUE(r.Status.startsWith(u'9')) << r.Status.toStdString();
+  EXPECT_TRUE(Historico(n).last().contains(
+      QStringLiteral("NFC-e com retorno do Quarn NORVEL-e Client. Saída por Erro de envio!")));
+}
+
 // ---- After the record ----
+
+TEST_F(EnvioNfeTest, TheDanfeOfARentalNoteIsRenderedAfterTheRecordAndBestEffort) {
+  db->Exec(QStringLiteral("update GER_REVENDA set INTEGRACAO_MOVIDA = 'S'"));
+  db->Exec(QStringLiteral("insert into FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, MOVIDA_CONTRATO) values "
+                          "(1, 2, 5, 'CT-1')"));
+  const int n = Nota();
+  const TResultadoEnvio r = Envia(n);
+  ASSERT_TRUE(r.Ok);
+  EXPECT_FALSE(Coluna(n, QStringLiteral("NFCE_DANFE"), QStringLiteral("FAT_MOVIMENTO_NFE")).toString().isEmpty());
+
+  // Without a DANFE module the note is still recorded, and the failure reported.
+  apl->SetModuloDanfe(QStringLiteral("ModuloDanfeInexistente"));
+  Callback.Mensagens.clear();
+  const int outra = Nota();
+  const TResultadoEnvio s = Envia(outra);
+  EXPECT_TRUE(s.Ok);
+  EXPECT_EQ(Coluna(outra, QStringLiteral("NFE_SITUACAO")).toString(), QStringLiteral("A"));
+  EXPECT_TRUE(Coluna(outra, QStringLiteral("NFCE_DANFE"), QStringLiteral("FAT_MOVIMENTO_NFE")).isNull());
+  ASSERT_FALSE(Callback.Mensagens.isEmpty());
+  EXPECT_TRUE(Callback.Mensagens.first().contains(QStringLiteral("DANFE"))) << Callback.Mensagens.first().toStdString();
+}
 
 TEST_F(EnvioNfeTest, AFileThatCannotBeSavedIsReportedApartAndTheRecordStays) {
   // The folder of the issued notes is a file: nothing can be written there.
