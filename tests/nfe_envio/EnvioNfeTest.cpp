@@ -352,6 +352,20 @@ TEST_F(EnvioNfeTest, ResendInModeEOfANoteUnknownToTheAuthoritySendsIt) {
   VerificaAutorizada(n, r);
 }
 
+TEST_F(EnvioNfeTest, ResendInModeEOfADeniedNoteRecordsTheDenialAndReversesNothing) {
+  Sefaz->Controle(QStringLiteral("modo=denega"));
+  const int n = Nota();
+  ASSERT_EQ(Envia(n).Situacao, QStringLiteral("D"));
+  Sefaz->Normal();
+  const TResultadoEnvio r = Envia(n, QStringLiteral("E"));
+  EXPECT_FALSE(r.Ok);
+  EXPECT_EQ(r.Status, QStringLiteral("110"));
+  EXPECT_EQ(r.Situacao, QStringLiteral("D"));
+  EXPECT_EQ(Coluna(n, QStringLiteral("NFE_SITUACAO")).toString(), QStringLiteral("D"));
+  EXPECT_TRUE(XmlGravado(n).contains("</protNFe></nfeProc>"));
+  EXPECT_TRUE(Historico(n).last().contains(QStringLiteral("não disponível nesta versão")));
+}
+
 // ---- Contingency ----
 
 TEST_F(EnvioNfeTest, ContingencyRegistersInDpecOrEpec) {
