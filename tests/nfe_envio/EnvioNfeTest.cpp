@@ -227,17 +227,22 @@ TEST_F(EnvioNfeTest, SynchronousSendingIsAuthorisedRecordedAndCommitted) {
 
 TEST_F(EnvioNfeTest, AsynchronousSendingWaitsForTheReceiptWithoutSleeping) {
   apl->SetSincroniaNfeOrigem(QStringLiteral("0"));
-  const int n = Nota();
-  const TResultadoEnvio r = Envia(n);
-  EXPECT_TRUE(r.Ok) << r.Descricao.toStdString();
-  EXPECT_EQ(r.Status, QStringLiteral("100"));
-  EXPECT_EQ(r.Situacao, QStringLiteral("A"));
-  // TEMPO_MAX_RETORNO_SEFAZ 3: 7,000 ms before the receipt query; the batch answers 105 once,
-  // then the protocol after one poll of 5,000 ms.
-  EXPECT_EQ(Esperas, (QList<int>{7000, 5000}));
-  EXPECT_TRUE(Coluna(n, QStringLiteral("NFE_RECIBO_SEFAZ")).toString().startsWith(QStringLiteral("421")));
-  EXPECT_FALSE(Coluna(n, QStringLiteral("NFE_DATA_HORA_RECIBO")).isNull());
-  VerificaAutorizada(n, r);
+  // TEMPO_MAX_RETORNO_SEFAZ 3 waits 7,000 ms before the receipt query, 2 waits 2 ms; the batch
+  // answers 105 once, then the protocol after one poll of 5,000 ms.
+  for (const auto& [tempo, espera] : {std::pair{3, 7000}, std::pair{2, 2}, std::pair{6, 15000}}) {
+    SCOPED_TRACE(tempo);
+    db->Exec(QStringLiteral("update GER_NFE_WEBSERVICE set TEMPO_MAX_RETORNO_SEFAZ = ?"), {tempo});
+    Esperas.clear();
+    const int n = Nota();
+    const TResultadoEnvio r = Envia(n);
+    EXPECT_TRUE(r.Ok) << r.Descricao.toStdString();
+    EXPECT_EQ(r.Status, QStringLiteral("100"));
+    EXPECT_EQ(r.Situacao, QStringLiteral("A"));
+    EXPECT_EQ(Esperas, (QList<int>{espera, 5000}));
+    EXPECT_TRUE(Coluna(n, QStringLiteral("NFE_RECIBO_SEFAZ")).toString().startsWith(QStringLiteral("421")));
+    EXPECT_FALSE(Coluna(n, QStringLiteral("NFE_DATA_HORA_RECIBO")).isNull());
+    VerificaAutorizada(n, r);
+  }
 }
 
 TEST_F(EnvioNfeTest, AnAlreadyAuthorisedNoteReturnsAtOnce) {
@@ -567,6 +572,19 @@ TEST_F(EnvioNfeTest, RecordingRules) {
                               QStringLiteral("Inutilizado"), QStringLiteral("65"), QStringLiteral("142000000000001"));
   EXPECT_EQ(db->Count(QStringLiteral("FAT_INUTILIZA_NUMEROS_NFE"), QStringLiteral("NRO_INICIAL = ?"), {n}), 1);
   EXPECT_EQ(Coluna(n, QStringLiteral("NFE_PROTOCOLO_CANCEL")).toString(), QStringLiteral("142000000000001"));
+
+  // The SAT payment identifiers of the note's operation.
+  db->Exec(QStringLiteral("update FAT_MOVIMENTO_CAPA set FATOPERACAO = 77 where NUMERO_NOTA_FISCAL = ?"), {n});
+  db->Exec(QStringLiteral("insert into FAT_OPERACAO_CONDICAO (EMPRESA, REVENDA, OPERACAO, CONDICAO, CONTADOR, "
+                          "ID_PAGAMENTO_SEFAZ_SAT) values (1, 2, 77, 1, 1, 555)"));
+  db->Exec(QStringLiteral("insert into FAT_OPERACAO_CONDICAO (EMPRESA, REVENDA, OPERACAO, CONDICAO, CONTADOR, "
+                          "ID_PAGAMENTO_SEFAZ_SAT) values (1, 2, 77, 2, 1, 556)"));
+  srv->AtualizaPagamentosSat(QStringLiteral(
+      "{\"cStat\":\"06000\",\"RetornoIntegradorList\":[{\"IdPagamento\":555,\"IdFila\":12,\"Retorno\":\"34\"}]}"));
+  EXPECT_EQ(db->Scalar(QStringLiteral("select ID_FILA_SEFAZ_SAT from FAT_OPERACAO_CONDICAO where CONDICAO = 1")).toInt(), 12);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select ID_RETORNO_SEFAZ_SAT from FAT_OPERACAO_CONDICAO where CONDICAO = 1")).toInt(),
+            34);
+  EXPECT_TRUE(db->Scalar(QStringLiteral("select ID_FILA_SEFAZ_SAT from FAT_OPERACAO_CONDICAO where CONDICAO = 2")).isNull());
 
   // The DF-e log is moved aside once it passes 500,000 bytes.
   const QString log = ArquivoLogBrivoNfe();
