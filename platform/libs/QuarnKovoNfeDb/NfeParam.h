@@ -79,10 +79,6 @@ static_assert(offsetof(TNfeParam, DataHora) == 8 && offsetof(TNfeParam, NroNota)
 typedef uint8_t (*TGeraNFeletronica)(const char16_t* Conexao, const TNfeTextoCurto* Tecnologia, TNfeParam* Param,
                                      TNfeTextoCurto* Status, int32_t CapacidadeStatus, TNfeTextoCurto* Descricao,
                                      int32_t CapacidadeDescricao);
-
-uint8_t GeraNFeletronica(const char16_t* Conexao, const TNfeTextoCurto* Tecnologia, TNfeParam* Param,
-                         TNfeTextoCurto* Status, int32_t CapacidadeStatus, TNfeTextoCurto* Descricao,
-                         int32_t CapacidadeDescricao);
 }
 
 #ifdef __cplusplus
