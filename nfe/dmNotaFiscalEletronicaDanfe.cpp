@@ -18,8 +18,9 @@ Q_LOGGING_CATEGORY(lcNfeDanfe, "quarn.nfe.danfe")
 // LOCAL_IMG_LOGO_DANFE and TEXTO_MARCA_DAGUA of the session's dealership (empty when none).
 void LogoEMarcaDagua(TSQLDataSet& ds, QString& Logo, QString& Marca) {
   ds.Close();
-  ds.SetCommandText(QStringLiteral("select LOCAL_IMG_LOGO_DANFE, TEXTO_MARCA_DAGUA from GER_REVENDA where EMPRESA = "
-                                   ":EMPRESA and REVENDA = :REVENDA"));
+  ds.SetCommandText(
+      QStringLiteral("select LOCAL_IMG_LOGO_DANFE, TEXTO_MARCA_DAGUA from GER_REVENDA where EMPRESA = "
+                     ":EMPRESA and REVENDA = :REVENDA"));
   ds.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(Aplicacao ? Aplicacao->Empresa() : 0);
   ds.ParamByName(QStringLiteral("REVENDA")).SetAsInteger(Aplicacao ? Aplicacao->Revenda() : 0);
   ds.Open();

@@ -129,8 +129,7 @@ QString Substitui(QString texto, const QString& de, const QString& para) {
 }
 
 // The placeholders of the templates (the body also gets its line breaks).
-QString AplicaModelo(QString texto, bool corpo, int numero, TDateTime data, const QString& chave,
-                     const QString& nome) {
+QString AplicaModelo(QString texto, bool corpo, int numero, TDateTime data, const QString& chave, const QString& nome) {
   if (corpo) {
     texto = Substitui(texto, QStringLiteral("@NOME_CLIENTE@"), QStringLiteral("@NOME_CLIENTE@ / @NOME_TRANSPORTADOR@"));
     texto = Substitui(texto, QStringLiteral("<@#>"), QStringLiteral("\n"));
@@ -145,9 +144,7 @@ QString AplicaModelo(QString texto, bool corpo, int numero, TDateTime data, cons
 }
 
 // The body as the lines of the message (any of CR LF, LF or CR ends a line).
-QStringList LinhasCorpo(const QString& corpo) {
-  return corpo.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-}
+QStringList LinhasCorpo(const QString& corpo) { return corpo.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))); }
 
 QStringList ListaEnderecos(const QString& texto) {
   QStringList r;
@@ -163,8 +160,9 @@ QString TextoFalhaEnvio(const QString& erro, const QString& destinatarios, const
   const QRegularExpressionMatch m = codigo.match(erro);
   if (!m.hasMatch()) return erro;
   const QString c = m.captured(1);
-  QString t = QStringLiteral("Endereço de e-mail: ") + destinatarios + kCrLf + QStringLiteral("Resposta do Servidor: ") +
-              servidor + kCrLf + QStringLiteral("Código: ") + c + kCrLf + QStringLiteral("Descricao: ") + erro.trimmed();
+  QString t = QStringLiteral("Endereço de e-mail: ") + destinatarios + kCrLf +
+              QStringLiteral("Resposta do Servidor: ") + servidor + kCrLf + QStringLiteral("Código: ") + c + kCrLf +
+              QStringLiteral("Descricao: ") + erro.trimmed();
   if (c == u"250")
     t += kCrLf + QStringLiteral("Solução: Verifique o endereço do destinatário.");
   else if (c == u"530" || c == u"535")
@@ -185,9 +183,8 @@ QString LeTexto(const QString& arquivo) {
 }  // namespace
 
 bool TdmNotaFiscalEletronica::EnviaEmailNFe(int PEmpresa, int PRevenda, int PNumeroNota, int PContador,
-                                            const QString& PSerie, const QString& PTransacao,
-                                            const QString& PChaveNFe, const QString& PDestinatario,
-                                            bool PAlteraDestinatario, bool PEnviar,
+                                            const QString& PSerie, const QString& PTransacao, const QString& PChaveNFe,
+                                            const QString& PDestinatario, bool PAlteraDestinatario, bool PEnviar,
                                             const QByteArray& PXmlEnvioEventoCarta, const QString& PCartaPDF) {
   TCursorGuard cursor;
   TEmailQuarnObject email;
@@ -230,7 +227,8 @@ bool TdmNotaFiscalEletronica::EnviaEmailNFe(int PEmpresa, int PRevenda, int PNum
     if (ecf) {
       valores << qMakePair(QStringLiteral("NUMERO"), QVariant(PNumeroNota))
               << qMakePair(QStringLiteral("SERIE"), QVariant(PSerie));
-      nota = LeNota(ds, QStringLiteral(" and C.NUMERO_NOTA_FISCAL = :NUMERO and C.SERIE_NOTA_FISCAL = :SERIE"), valores);
+      nota =
+          LeNota(ds, QStringLiteral(" and C.NUMERO_NOTA_FISCAL = :NUMERO and C.SERIE_NOTA_FISCAL = :SERIE"), valores);
     } else {
       valores << qMakePair(QStringLiteral("CHAVE"), QVariant(PChaveNFe));
       nota = LeNota(ds, QStringLiteral(" and C.NFE_CHAVE_ACESSO = :CHAVE"), valores);
@@ -357,8 +355,11 @@ bool TdmNotaFiscalEletronica::EnviaEmailNFe(int PEmpresa, int PRevenda, int PNum
         const QString casa = ds.FieldByName(QStringLiteral("E_MAIL_CASA"))->AsString().trimmed();
         const QString endereco = !trabalho.isEmpty() ? trabalho : casa;
         if (!endereco.isEmpty()) IdMsg.Cc << endereco;
-        corpo = Substitui(corpo, QStringLiteral("/ @NOME_TRANSPORTADOR@"),
-                          kCrLf + QStringLiteral("Transportador: ") + ds.FieldByName(QStringLiteral("NOME"))->AsString());
+        // The blank before the placeholder goes with it, so the name line ends clean.
+        const QString transportador =
+            kCrLf + QStringLiteral("Transportador: ") + ds.FieldByName(QStringLiteral("NOME"))->AsString();
+        corpo = Substitui(corpo, QStringLiteral(" / @NOME_TRANSPORTADOR@"), transportador);
+        corpo = Substitui(corpo, QStringLiteral("/ @NOME_TRANSPORTADOR@"), transportador);
       }
       ds.Close();
     }
@@ -367,11 +368,11 @@ bool TdmNotaFiscalEletronica::EnviaEmailNFe(int PEmpresa, int PRevenda, int PNum
     IdMsg.Corpo = LinhasCorpo(corpo);
 
     // 11. Sending.
-    const bool enviado =
-        cfg.Office365 ? email.Enviar365(cfg.Servidor, cfg.Usuario, cfg.Senha, cfg.Porta, IdMsg, cfg.TimeOut, PEmpresa,
-                                        PRevenda, Aplicacao ? Aplicacao->APIQuarnKovo() : QString())
-                      : email.Enviar(cfg.Servidor, cfg.Usuario, cfg.Senha, cfg.Porta, cfg.UtilizaSSL, IdMsg,
-                                     cfg.TimeOut, cfg.RequerTLS);
+    const bool enviado = cfg.Office365
+                             ? email.Enviar365(cfg.Servidor, cfg.Usuario, cfg.Senha, cfg.Porta, IdMsg, cfg.TimeOut,
+                                               PEmpresa, PRevenda, Aplicacao ? Aplicacao->APIQuarnKovo() : QString())
+                             : email.Enviar(cfg.Servidor, cfg.Usuario, cfg.Senha, cfg.Porta, cfg.UtilizaSSL, IdMsg,
+                                            cfg.TimeOut, cfg.RequerTLS);
     if (!enviado) {
       ocorrencia = TextoFalhaEnvio(email.MensagemErro, destinatarios, cfg.Servidor);
       resultado = false;
@@ -386,7 +387,8 @@ bool TdmNotaFiscalEletronica::EnviaEmailNFe(int PEmpresa, int PRevenda, int PNum
       ds.ParamByName(QStringLiteral("CHAVE")).SetAsString(PChaveNFe);
       ds.ParamByName(QStringLiteral("DTA")).SetAsDateTime(DateTimeFromQDateTime(QDateTime::currentDateTime()));
       ds.ParamByName(QStringLiteral("DES")).SetAsString(QStringLiteral("Envio de email da NFe"));
-      ds.ParamByName(QStringLiteral("OBS")).SetAsString(QStringLiteral("Destinatário(s): ") + todos.join(QLatin1Char(',')));
+      ds.ParamByName(QStringLiteral("OBS"))
+          .SetAsString(QStringLiteral("Destinatário(s): ") + todos.join(QLatin1Char(',')));
       ds.ExecSQL();
       if (!avisoPdf.isEmpty()) ocorrencia = QStringLiteral("E-mail enviado sem o DANFE em PDF: ") + avisoPdf;
     }
@@ -502,11 +504,11 @@ void TdmNotaFiscalEletronica::GravaLogEnvioEmailXML(int pEmpresa, int pRevenda, 
                                                     const QString& pEmail, const QString& pOcorrencia) {
   TSQLConnection* con = FServidor->FSQLConnection;
   if (!dmGeral) throw Exception(QStringLiteral("Módulo geral não criado: numeração do log de e-mail indisponível."));
-  const int sequencia = con && con->InTransaction()
-                            ? dmGeral->BuscaProximoNumeroTran(con, 1, 1, QStringLiteral("GER_LOG_ENVIO_XML"),
-                                                              QStringLiteral("SEQUENCIA"), 1)
-                            : dmGeral->BuscaProximoNumero(1, 1, QStringLiteral("GER_LOG_ENVIO_XML"),
-                                                          QStringLiteral("SEQUENCIA"), 1);
+  const int sequencia =
+      con && con->InTransaction()
+          ? dmGeral->BuscaProximoNumeroTran(con, 1, 1, QStringLiteral("GER_LOG_ENVIO_XML"), QStringLiteral("SEQUENCIA"),
+                                            1)
+          : dmGeral->BuscaProximoNumero(1, 1, QStringLiteral("GER_LOG_ENVIO_XML"), QStringLiteral("SEQUENCIA"), 1);
   TSQLDataSet& ds = *FServidor->sdsAux1NFE;
   ds.Close();
   ds.SetCommandText(QStringLiteral(

@@ -60,6 +60,18 @@ class EmailDanfeNfeTest : public NfeModuloTeste {
         {QString::number(Porta), Criptografa("segredo")});
     return chave;
   }
+  // The plain body of a received message, lines joined by "|".
+  QString CorpoRecebido(const QString& Arquivo) {
+    QProcess p;
+    p.start(PythonServidorSMTP(),
+            {"-c",
+             "import sys, email, email.policy\n"
+             "m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)\n"
+             "print(m.get_body(('plain',)).get_content().strip().replace('\\r\\n', '|').replace('\\n', '|'))\n",
+             Arquivo});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  }
   QString UltimoLog() {
     return db->Scalar("select OCORRENCIA_ENVIO from GER_LOG_ENVIO_XML order by SEQUENCIA desc rows 1").toString();
   }
@@ -79,7 +91,8 @@ TEST_F(EmailDanfeNfeTest, MissingDanfeModuleIsReported) {
   EXPECT_FALSE(nfe->ImprimeDanfe("4226", TTipoIntegracaoNFe::tiSavrel, "<NFe/>", "", "", "", false, "", false));
   EXPECT_FALSE(nfe->UltimoErroDanfe().isEmpty());
   ASSERT_EQ(dialogos->Texts().size(), 1);
-  EXPECT_TRUE(dialogos->Texts().value(0).contains(QString::fromUtf8("não impresso"))) << dialogos->Texts().value(0).toStdString();
+  EXPECT_TRUE(dialogos->Texts().value(0).contains(QString::fromUtf8("não impresso")))
+      << dialogos->Texts().value(0).toStdString();
   QString pdf = "x";
   EXPECT_FALSE(nfe->SalvarDanfePDF("<NFe/>", "", "", "4226", pdf));
   EXPECT_TRUE(pdf.isEmpty());
@@ -113,8 +126,8 @@ TEST_F(EmailDanfeNfeTest, MailReachesTheServerWithXmlAndPdf) {
   TServidorSMTP srv("starttls", pastaNfe.path() + "/srv", s_cert.get());
   const QString chave = PreparaNotaEmitida(srv.Porta());
   ASSERT_FALSE(chave.isEmpty());
-  ASSERT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br;outro@exemplo.com.br",
-                                 false, false, QByteArray(), QString()))
+  ASSERT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br;outro@exemplo.com.br", false,
+                                 false, QByteArray(), QString()))
       << nfe->UltimaOcorrenciaEmail().toStdString() << dialogos->Texts().join("|").toStdString();
   EXPECT_EQ(UltimoLog(), "E-mail enviado.");
   EXPECT_EQ(db->Scalar("select E_MAIL from GER_LOG_ENVIO_XML").toString(),
@@ -138,7 +151,8 @@ TEST_F(EmailDanfeNfeTest, MailReachesTheServerWithXmlAndPdf) {
            "print(m.get_body(('plain',)).get_content().strip().replace('\\r\\n', '|').replace('\\n', '|'))\n"
            "for a in m.iter_attachments():\n"
            "  c = a.get_content()\n"
-           "  print(a.get_filename(), a.get_content_type(), (c[:5] if isinstance(c, bytes) else c[:5].encode()).decode())\n",
+           "  print(a.get_filename(), a.get_content_type(), (c[:5] if isinstance(c, bytes) else "
+           "c[:5].encode()).decode())\n",
            pastaNfe.path() + "/srv/1.eml"});
   ASSERT_TRUE(p.waitForFinished(20000));
   ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -176,6 +190,44 @@ TEST_F(EmailDanfeNfeTest, OutcomesThatSendNothingAreLoggedAsSuch) {
   EXPECT_EQ(srv.Mensagens(), 0);
   EXPECT_EQ(db->Count("GER_NFE_HISTORICO"), 0);
   EXPECT_EQ(db->Count("GER_LOG_ENVIO_XML"), 4);
+}
+
+TEST_F(EmailDanfeNfeTest, CarrierInCopyAndCancelledNoteGetsItsCancellationXml) {
+  TServidorSMTP srv("starttls", pastaNfe.path() + "/srv", s_cert.get());
+  const QString chave = PreparaNotaEmitida(srv.Porta());
+  db->Exec("INSERT INTO FAT_CLIENTE (CLIENTE, NOME, E_MAIL_TRABALHO) VALUES (901, 'Transportes Rápidos', "
+           "'frete@transportes.com.br')");
+  db->Exec("INSERT INTO FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, TRANSPORTADOR) VALUES (1, 2, 77, 901)");
+  db->Exec("UPDATE GER_REVENDA SET ENVIA_NFE_TRANSPORTADORA = 'S', NFE_ENVIA_PDF = 'N', NFE_PORTA_EMAIL = ?, "
+           "NFE_MENSAGEM_EMAIL = 'Cliente: @NOME_CLIENTE@'",
+           {QString::number(srv.Porta())});
+  ASSERT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br", false, false,
+                                 QByteArray(), QString()))
+      << nfe->UltimaOcorrenciaEmail().toStdString();
+  QStringList env = QString::fromUtf8(srv.Arquivo("1.env")).split('\n');
+  EXPECT_EQ(env.mid(1, 3),
+            (QStringList{"cliente@exemplo.com.br", "copia@revenda.com.br", "frete@transportes.com.br"}));
+  EXPECT_EQ(CorpoRecebido(pastaNfe.path() + "/srv/1.eml").toStdString(),
+            QString::fromUtf8("Cliente: Revenda de Veículos Teste Ltda|Transportador: Transportes Rápidos").toStdString());
+  QString eml = QString::fromUtf8(srv.Arquivo("1.eml"));
+  EXPECT_FALSE(eml.contains("-nfe.pdf")) << "no PDF when the dealership does not send it";
+
+  // A cancelled note: only its cancellation XML, which must exist.
+  db->Exec("UPDATE FAT_MOVIMENTO_CAPA SET STATUS = 'C'");
+  EXPECT_FALSE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br", false, false,
+                                  QByteArray(), QString()));
+  EXPECT_TRUE(nfe->UltimaOcorrenciaEmail().startsWith(
+      QString::fromUtf8("Arquivo XML de cancelamento da NF-e não encontrado no PATH: <")));
+  QFile can(pastaNfe.path() + "/" + chave + "-can.xml");
+  ASSERT_TRUE(can.open(QIODevice::WriteOnly));
+  can.write("<procEventoNFe/>");
+  can.close();
+  ASSERT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br", false, false,
+                                 QByteArray(), QString()));
+  ASSERT_EQ(srv.Mensagens(), 2);
+  eml = QString::fromUtf8(srv.Arquivo("2.eml"));
+  EXPECT_TRUE(eml.contains(chave + "-can.xml"));
+  EXPECT_FALSE(eml.contains(chave + "-nfe.xml"));
 }
 
 }  // namespace nfe_email_danfe_test

@@ -168,7 +168,8 @@ TEST_F(GeracaoNfeTest, MissingLibraryGivesStatus99) {
   QString status, descricao;
   EXPECT_FALSE(Gera(status, descricao));
   EXPECT_EQ(status, "99");
-  EXPECT_TRUE(descricao.startsWith(QString::fromUtf8("Não foi possível gerar o XML da NFe. Motivo: ["))) << descricao.toStdString();
+  EXPECT_TRUE(descricao.startsWith(QString::fromUtf8("Não foi possível gerar o XML da NFe. Motivo: [")))
+      << descricao.toStdString();
 }
 
 TEST_F(GeracaoNfeTest, GenerationWritesTheRowsOnTheCallersTransaction) {
@@ -220,14 +221,16 @@ TEST_F(GeracaoNfeTest, GenerationWritesTheRowsOnTheCallersTransaction) {
 TEST_F(GeracaoNfeTest, AuthorisedNoteKeepsItsXml) {
   InsereNota(1);
   nfe->AtribuiConexao(con->SQLConnection);
-  db->Exec("INSERT INTO FAT_MOVIMENTO_NFE (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
-           "CONTADOR, XML_NFE) VALUES (1, 2, 1234, '1', 'AJE', 1, ?)",
-           {QByteArray("<nfeProc>assinado</nfeProc>")});
+  db->Exec(
+      "INSERT INTO FAT_MOVIMENTO_NFE (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, XML_NFE) VALUES (1, 2, 1234, '1', 'AJE', 1, ?)",
+      {QByteArray("<nfeProc>assinado</nfeProc>")});
   db->Exec("UPDATE FAT_MOVIMENTO_CAPA SET CSTAT = 100, NFE_SITUACAO = 'A', NFE_CHAVE_ACESSO = '42261211222333000181'");
   QString status, descricao;
   ASSERT_TRUE(Gera(status, descricao));
   EXPECT_EQ(status, "100");
-  EXPECT_EQ(db->Scalar("select XML_NFE from FAT_MOVIMENTO_NFE").toByteArray(), QByteArray("<nfeProc>assinado</nfeProc>"));
+  EXPECT_EQ(db->Scalar("select XML_NFE from FAT_MOVIMENTO_NFE").toByteArray(),
+            QByteArray("<nfeProc>assinado</nfeProc>"));
 }
 
 TEST_F(GeracaoNfeTest, FailedGenerationLeavesTheTablesAsBefore) {
@@ -245,7 +248,8 @@ TEST_F(GeracaoNfeTest, FailedGenerationLeavesTheTablesAsBefore) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.Caso);
-    db->Exec("UPDATE GER_REVENDA SET COD_MUNICIPIO = 4205407, PATH_SCHEMA_NFE = ?", {QStringLiteral(QUARN_REFDATA_DIR "/xsd")});
+    db->Exec("UPDATE GER_REVENDA SET COD_MUNICIPIO = 4205407, PATH_SCHEMA_NFE = ?",
+             {QStringLiteral(QUARN_REFDATA_DIR "/xsd")});
     db->Exec("UPDATE FAT_MOVIMENTO_CAPA SET TIPO_TRANSACAO = 'AJE'");
     db->Exec(c.Ajuste);
     con->SQLConnection->StartTransaction();

@@ -51,8 +51,9 @@ TEST_F(ModuloNfeTest, FormLookupFollowsTheOriginAndTheDirection) {
   db->Exec(
       "INSERT INTO GER_REVENDA (EMPRESA, REVENDA, MODELO_NFVEICULOS, MODELO_NFPECAS, MODELO_NFOFICINA, "
       "MODELO_NFENTRADA, MODELO_NFENTRADA_VEICULO, MODELO_NFPRESTSERV) VALUES (1, 2, 10, 20, 30, 40, NULL, 60)");
-  db->Exec("INSERT INTO GER_FORMULARIO_CAPA (EMPRESA, FORMULARIO, NF_E, SERIE, SERIE_CONTINGENCIA) VALUES "
-           "(1, 20, 'S', '1', '900')");
+  db->Exec(
+      "INSERT INTO GER_FORMULARIO_CAPA (EMPRESA, FORMULARIO, NF_E, SERIE, SERIE_CONTINGENCIA) VALUES "
+      "(1, 20, 'S', '1', '900')");
   db->Exec("INSERT INTO GER_FORMULARIO_CAPA (EMPRESA, FORMULARIO, NF_E, SERIE) VALUES (1, 40, 'N', '2')");
   db->Exec("INSERT INTO GER_FORMULARIO_CAPA (EMPRESA, FORMULARIO, NF_E, SERIE) VALUES (1, 60, 'S', '3')");
   const struct {
@@ -63,9 +64,9 @@ TEST_F(ModuloNfeTest, FormLookupFollowsTheOriginAndTheDirection) {
     const char* Serie;
     const char* SerieContingencia;
   } casos[] = {
-      {"S", "P", 20, true, "1", "900"},  {"S", "A", 20, true, "1", "900"}, {"E", "T", 60, true, "3", ""},
-      {"S", "T", 60, true, "3", ""},     {"E", "V", 40, false, "2", ""},   {"E", "P", 40, false, "2", ""},
-      {"S", "O", 30, false, "", ""},     {"S", "X", -1, false, "", ""},    {"S", "V", 10, false, "", ""},
+      {"S", "P", 20, true, "1", "900"}, {"S", "A", 20, true, "1", "900"}, {"E", "T", 60, true, "3", ""},
+      {"S", "T", 60, true, "3", ""},    {"E", "V", 40, false, "2", ""},   {"E", "P", 40, false, "2", ""},
+      {"S", "O", 30, false, "", ""},    {"S", "X", -1, false, "", ""},    {"S", "V", 10, false, "", ""},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.SaidaEntrada) + c.Origem);
@@ -87,8 +88,8 @@ TEST_F(ModuloNfeTest, HistoryLinesAreNumberedFromOnePerNote) {
   nfe->GravaLogNfe(1, 2, 1234, 0, 7, "AJE", "1", "4226...", QByteArray("NF-e consultando situação."));
   nfe->GravaLogNfe(1, 2, 1234, 0, 7, "AJE", "1", "4226...", QByteArray("Segunda linha"));
   nfe->GravaLogNfe(1, 2, 1235, 0, 7, "AJE", "1", "", QByteArray("Outra nota"));
-  EXPECT_EQ(db->Scalar("select max(SEQUENCIA) from FAT_MOVIMENTO_NFE_HISTORICO where NUMERO_NOTA_FISCAL = 1234").toInt(),
-            2);
+  EXPECT_EQ(
+      db->Scalar("select max(SEQUENCIA) from FAT_MOVIMENTO_NFE_HISTORICO where NUMERO_NOTA_FISCAL = 1234").toInt(), 2);
   EXPECT_EQ(db->Scalar("select SEQUENCIA from FAT_MOVIMENTO_NFE_HISTORICO where NUMERO_NOTA_FISCAL = 1235").toInt(), 1);
   const QString obs =
       db->Scalar("select OBSERVACAO from FAT_MOVIMENTO_NFE_HISTORICO where NUMERO_NOTA_FISCAL = 1234 and SEQUENCIA = 1")
@@ -112,8 +113,9 @@ TEST_F(ModuloNfeTest, ServiceUserFallsBackToTheCnpjAndThePasswordIsDeciphered) {
 }
 
 TEST_F(ModuloNfeTest, CustomerAddressesForTheNfe) {
-  db->Exec("INSERT INTO FAT_CLIENTE (CLIENTE, NOME, E_MAIL_TRABALHO, E_MAIL_CASA) VALUES (1, 'Cliente Um', "
-           "' trabalho@um.com.br ', 'casa@um.com.br')");
+  db->Exec(
+      "INSERT INTO FAT_CLIENTE (CLIENTE, NOME, E_MAIL_TRABALHO, E_MAIL_CASA) VALUES (1, 'Cliente Um', "
+      "' trabalho@um.com.br ', 'casa@um.com.br')");
   db->Exec("INSERT INTO FAT_CLIENTE (CLIENTE, NOME, E_MAIL_CASA) VALUES (2, 'Cliente Dois', 'casa@dois.com.br')");
   db->Exec("INSERT INTO FAT_CLIENTE (CLIENTE, NOME) VALUES (3, 'Cliente Três')");
   db->Exec("INSERT INTO FAT_CLIENTE_EMAIL VALUES (1, 1, 'xml1@um.com.br', 'S')");

@@ -43,22 +43,27 @@ class NfeModuloTeste : public FuncoesGeraisTeste {
         "MUNICIPIO, CEP, E_MAIL_TRABALHO) VALUES (900, 'Revenda de Veículos Teste Ltda', 'J', 'SC', "
         "'Avenida das Concessionárias', '1500', 'Centro', 4205407, 'Florianópolis', '88010000', "
         "'fiscal@revenda.com.br')");
-    db->Exec("INSERT INTO FAT_PESSOA_JURIDICA (CLIENTE, CGC, INSCRICAO_ESTADUAL) VALUES (900, '11222333000181', "
-             "'253346251')");
-    db->Exec("INSERT INTO FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, DES_TIPO_TRANSACAO, TIPO, FINALIDADE_NFE) VALUES "
-             "('AJE', 'Ajuste de estoque - ICMS-ST para ICMS normal', 'E', '3')");
-    db->Exec("INSERT INTO GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO, DES_CODIGO_TRIBUTACAO, CODIGO_CST, "
-             "ORIGEM) VALUES (1, 90, 'Outras', '090', '0')");
-    db->Exec("INSERT INTO GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, DES_DEPARTAMENTO, NFE_ENVIA_PDF) VALUES "
-             "(1, 2, 5, 'Peças', 'S')");
+    db->Exec(
+        "INSERT INTO FAT_PESSOA_JURIDICA (CLIENTE, CGC, INSCRICAO_ESTADUAL) VALUES (900, '11222333000181', "
+        "'253346251')");
+    db->Exec(
+        "INSERT INTO FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, DES_TIPO_TRANSACAO, TIPO, FINALIDADE_NFE) VALUES "
+        "('AJE', 'Ajuste de estoque - ICMS-ST para ICMS normal', 'E', '3')");
+    db->Exec(
+        "INSERT INTO GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO, DES_CODIGO_TRIBUTACAO, CODIGO_CST, "
+        "ORIGEM) VALUES (1, 90, 'Outras', '090', '0')");
+    db->Exec(
+        "INSERT INTO GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, DES_DEPARTAMENTO, NFE_ENVIA_PDF) VALUES "
+        "(1, 2, 5, 'Peças', 'S')");
     db->Exec(
         "INSERT INTO FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
         "CONTADOR, CLIENTE, CONTATO, STATUS, DTA_DOCUMENTO, DEPARTAMENTO) VALUES (1, 2, 1234, '1', 'AJE', 1, 900, 77, "
         "'F', '2026-12-17', 5)");
     for (int i = 1; i <= Itens; ++i) {
-      db->Exec("INSERT INTO PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, DES_ITEM_ESTOQUE, "
-               "POSICAO_FISCAL, UNIDADE_MEDIDA) VALUES (1, ?, ?, ?, '8708.99.90', 'UN')",
-               {i, QStringLiteral("P%1").arg(i, 6, 10, QChar(u'0')), QStringLiteral("PEÇA DE REPOSIÇÃO %1").arg(i)});
+      db->Exec(
+          "INSERT INTO PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, DES_ITEM_ESTOQUE, "
+          "POSICAO_FISCAL, UNIDADE_MEDIDA) VALUES (1, ?, ?, ?, '8708.99.90', 'UN')",
+          {i, QStringLiteral("P%1").arg(i, 6, 10, QChar(u'0')), QStringLiteral("PEÇA DE REPOSIÇÃO %1").arg(i)});
       db->Exec(
           "INSERT INTO FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
           "CONTADOR, ORDEM_TRANSACAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, VAL_TOTAL_NOTA_ITEM, CODTRIBUTACAO_ITEM, "

@@ -11,7 +11,9 @@
 
 #include "tests/support/CertificadoTeste.h"
 
-inline QString PythonServidorSMTP() { return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : "python3"; }
+inline QString PythonServidorSMTP() {
+  return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : "python3";
+}
 
 class TServidorSMTP {
  public:
@@ -49,4 +51,3 @@ class TServidorSMTP {
   QProcess FProcesso;
   int FPorta = 0;
 };
-

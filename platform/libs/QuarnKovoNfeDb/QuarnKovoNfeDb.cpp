@@ -100,7 +100,8 @@ QString Digitos(const QString& s) {
 QString PastaSchemas(const QVariantMap& revenda) {
   QString pasta = T(revenda, "PATH_SCHEMA_NFE");
   if (pasta.isEmpty()) pasta = qEnvironmentVariable("QUARN_NFE_SCHEMAS");
-  if (pasta.isEmpty()) Falha(QStringLiteral("Pasta dos schemas da NF-e não configurada (GER_REVENDA.PATH_SCHEMA_NFE)."));
+  if (pasta.isEmpty())
+    Falha(QStringLiteral("Pasta dos schemas da NF-e não configurada (GER_REVENDA.PATH_SCHEMA_NFE)."));
   pasta.replace(QLatin1Char('\\'), QLatin1Char('/'));
   // The folder of the package itself, or the folder holding the packages.
   if (QFile::exists(QDir(pasta).filePath(QStringLiteral("nfe_v4.00.xsd")))) return pasta;
@@ -159,8 +160,9 @@ void ValidaSchema(const QString& pasta, const QByteArray& xml, const QString& do
   const int r = xmlSchemaValidateDoc(vc, doc.get());
   xmlSchemaFreeValidCtxt(vc);
   if (r != 0)
-    throw TFalhaNfeDb(QStringLiteral("225"),
-                      QStringLiteral("XML da NF-e (%1) não passou na validação do schema: %2").arg(documento, primeiro));
+    throw TFalhaNfeDb(
+        QStringLiteral("225"),
+        QStringLiteral("XML da NF-e (%1) não passou na validação do schema: %2").arg(documento, primeiro));
 }
 
 // ---- The note read from the billing tables ----
@@ -201,8 +203,8 @@ TNotaLida LeNota(const QSqlDatabase& db, const TNfeParam& p) {
   n.Revenda = UmaLinha(db, QStringLiteral("select * from GER_REVENDA where EMPRESA = ? and REVENDA = ?"),
                        {p.Empresa, p.Revenda});
   if (n.Revenda.isEmpty()) Falha(QStringLiteral("Revenda [%1] não cadastrada.").arg(p.Revenda));
-  n.CodUF = I(UmaLinha(db, QStringLiteral("select COD_UF from GER_ESTADO where UF = ?"), {T(n.Revenda, "UF")}),
-              "COD_UF");
+  n.CodUF =
+      I(UmaLinha(db, QStringLiteral("select COD_UF from GER_ESTADO where UF = ?"), {T(n.Revenda, "UF")}), "COD_UF");
   if (n.CodUF <= 0) Falha(QStringLiteral("Código IBGE da UF [%1] da revenda não cadastrado.").arg(T(n.Revenda, "UF")));
   const int cliente = I(n.Capa, "CLIENTE", -1);
   n.Cliente = UmaLinha(db, QStringLiteral("select * from FAT_CLIENTE where CLIENTE = ?"), {cliente});
@@ -222,15 +224,16 @@ TNotaLida LeNota(const QSqlDatabase& db, const TNfeParam& p) {
     if (!numerica)
       Falha(QStringLiteral("Série [%1] da nota não é numérica e o formulário não informa a série da NF-e.").arg(serie));
   }
-  QSqlQuery itens = Executa(
-      db,
-      QStringLiteral("select I.*, P.ITEM_ESTOQUE_PUB, P.DES_ITEM_ESTOQUE, P.DESCRICAO, P.POSICAO_FISCAL, "
-                     "P.UNIDADE_MEDIDA, T.CODIGO_CST, T.ORIGEM from FAT_MOVIMENTO_ITEM I left join PEC_ITEM_ESTOQUE P "
-                     "on P.EMPRESA = I.EMPRESA and P.ITEM_ESTOQUE = I.ITEM_ESTOQUE left join GER_CODIGO_TRIBUTACAO T on "
-                     "T.EMPRESA = I.EMPRESA and T.CODIGO_TRIBUTACAO = I.CODTRIBUTACAO_ITEM where I.EMPRESA = ? and "
-                     "I.REVENDA = ? and I.NUMERO_NOTA_FISCAL = ? and I.SERIE_NOTA_FISCAL = ? and I.TIPO_TRANSACAO = ? "
-                     "and I.CONTADOR = ? order by I.ORDEM, I.ORDEM_TRANSACAO, I.ITEM_ESTOQUE"),
-      {p.Empresa, p.Revenda, p.NroNota, serie, tipo, n.Contador});
+  QSqlQuery itens =
+      Executa(db,
+              QStringLiteral(
+                  "select I.*, P.ITEM_ESTOQUE_PUB, P.DES_ITEM_ESTOQUE, P.DESCRICAO, P.POSICAO_FISCAL, "
+                  "P.UNIDADE_MEDIDA, T.CODIGO_CST, T.ORIGEM from FAT_MOVIMENTO_ITEM I left join PEC_ITEM_ESTOQUE P "
+                  "on P.EMPRESA = I.EMPRESA and P.ITEM_ESTOQUE = I.ITEM_ESTOQUE left join GER_CODIGO_TRIBUTACAO T on "
+                  "T.EMPRESA = I.EMPRESA and T.CODIGO_TRIBUTACAO = I.CODTRIBUTACAO_ITEM where I.EMPRESA = ? and "
+                  "I.REVENDA = ? and I.NUMERO_NOTA_FISCAL = ? and I.SERIE_NOTA_FISCAL = ? and I.TIPO_TRANSACAO = ? "
+                  "and I.CONTADOR = ? order by I.ORDEM, I.ORDEM_TRANSACAO, I.ITEM_ESTOQUE"),
+              {p.Empresa, p.Revenda, p.NroNota, serie, tipo, n.Contador});
   for (QVariantMap l = Linha(itens); !l.isEmpty(); l = Linha(itens)) n.Itens << l;
   if (n.Itens.isEmpty()) Falha(QStringLiteral("Nota fiscal [%1] sem itens.").arg(p.NroNota));
   if (n.Itens.size() > 990) Falha(QStringLiteral("Nota fiscal [%1] com mais de 990 itens.").arg(p.NroNota));
@@ -323,8 +326,7 @@ std::unique_ptr<TNotaFiscalEletronica> MontaNota(const TNotaLida& n, const TNfeP
     const QString codigo = T(it, "ITEM_ESTOQUE_PUB").isEmpty() ? T(it, "ITEM_ESTOQUE") : T(it, "ITEM_ESTOQUE_PUB");
     pr->SetcProd(codigo);
     pr->cEAN = pr->cEANTrib = QStringLiteral("SEM GTIN");
-    const QString descricao =
-        !T(it, "DES_ITEM_ESTOQUE").isEmpty() ? T(it, "DES_ITEM_ESTOQUE") : T(it, "DESCRICAO");
+    const QString descricao = !T(it, "DES_ITEM_ESTOQUE").isEmpty() ? T(it, "DES_ITEM_ESTOQUE") : T(it, "DESCRICAO");
     pr->SetxProd(descricao.isEmpty() ? QStringLiteral("ITEM %1").arg(codigo) : descricao);
     const QString ncm = Digitos(T(it, "POSICAO_FISCAL"));
     pr->SetNCM(ncm.size() == 8 ? ncm : QStringLiteral("00000000"));
@@ -408,11 +410,11 @@ void Grava(const QSqlDatabase& db, const TNfeParam& p, const TNotaLida& n, const
   QSqlQuery sp(db);
   const bool comSavepoint = sp.exec(QStringLiteral("SAVEPOINT QUARN_NFEDB"));
   try {
-    QSqlQuery existe =
-        Executa(db,
-                QStringLiteral("select count(*) from FAT_MOVIMENTO_NFE where EMPRESA = ? and REVENDA = ? and "
-                               "NUMERO_NOTA_FISCAL = ? and SERIE_NOTA_FISCAL = ? and TIPO_TRANSACAO = ? and CONTADOR = ?"),
-                chaveNota);
+    QSqlQuery existe = Executa(
+        db,
+        QStringLiteral("select count(*) from FAT_MOVIMENTO_NFE where EMPRESA = ? and REVENDA = ? and "
+                       "NUMERO_NOTA_FISCAL = ? and SERIE_NOTA_FISCAL = ? and TIPO_TRANSACAO = ? and CONTADOR = ?"),
+        chaveNota);
     const bool ha = existe.next() && existe.value(0).toInt() > 0;
     existe.finish();
     if (ha)
@@ -426,11 +428,12 @@ void Grava(const QSqlDatabase& db, const TNfeParam& p, const TNotaLida& n, const
               QStringLiteral("insert into FAT_MOVIMENTO_NFE (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
                              "TIPO_TRANSACAO, CONTADOR, XML_NFE, XML_NFE_DPEC) values (?, ?, ?, ?, ?, ?, ?, ?)"),
               chaveNota + QVariantList{xml, xmlDpec});
-    Executa(db,
-            QStringLiteral("update FAT_MOVIMENTO_CAPA set NFE_CHAVE_ACESSO = ?, DPEC_CHAVE_NFE = ?, "
-                           "COD_MODELO_NF_USOFISCAL = '55' where EMPRESA = ? and REVENDA = ? and NUMERO_NOTA_FISCAL = ? "
-                           "and SERIE_NOTA_FISCAL = ? and TIPO_TRANSACAO = ? and CONTADOR = ?"),
-            QVariantList{chave, chaveDpec} + chaveNota);
+    Executa(
+        db,
+        QStringLiteral("update FAT_MOVIMENTO_CAPA set NFE_CHAVE_ACESSO = ?, DPEC_CHAVE_NFE = ?, "
+                       "COD_MODELO_NF_USOFISCAL = '55' where EMPRESA = ? and REVENDA = ? and NUMERO_NOTA_FISCAL = ? "
+                       "and SERIE_NOTA_FISCAL = ? and TIPO_TRANSACAO = ? and CONTADOR = ?"),
+        QVariantList{chave, chaveDpec} + chaveNota);
   } catch (...) {
     if (comSavepoint) QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT QUARN_NFEDB"));
     throw;
@@ -451,7 +454,8 @@ extern "C" QUARNKOVONFEDB_API uint8_t GeraNFeletronica(const char16_t* Conexao, 
   try {
     if (!Param || Param->Cabecalho != kNfeParamTipo) Falha(QStringLiteral("Bloco de parâmetros da NF-e inválido."));
     const TNfeParam& p = *Param;
-    if (NfeTexto(p.TipoNota) != u"NFe") Falha(QStringLiteral("Tipo de nota [%1] não suportado.").arg(NfeTexto(p.TipoNota)));
+    if (NfeTexto(p.TipoNota) != u"NFe")
+      Falha(QStringLiteral("Tipo de nota [%1] não suportado.").arg(NfeTexto(p.TipoNota)));
     const QString nome = Conexao ? QString::fromUtf16(Conexao) : QString();
     if (nome.isEmpty()) Falha(QStringLiteral("Conexão com o banco de dados não informada à biblioteca."));
     const QSqlDatabase db = QSqlDatabase::database(nome, false);
@@ -462,8 +466,9 @@ extern "C" QUARNKOVONFEDB_API uint8_t GeraNFeletronica(const char16_t* Conexao, 
     const int cstat = I(n.Capa, "CSTAT");
     if ((cstat == 100 || cstat == 150) && T(n.Capa, "NFE_SITUACAO") == u"A") {
       Devolve(Status, CapacidadeStatus, QString::number(cstat));
-      Devolve(Descricao, CapacidadeDescricao,
-              QStringLiteral("NF-e já autorizada: XML autorizado mantido. Chave: [%1]").arg(T(n.Capa, "NFE_CHAVE_ACESSO")));
+      Devolve(
+          Descricao, CapacidadeDescricao,
+          QStringLiteral("NF-e já autorizada: XML autorizado mantido. Chave: [%1]").arg(T(n.Capa, "NFE_CHAVE_ACESSO")));
       return 1;
     }
     const QString pasta = PastaSchemas(n.Revenda);

@@ -7,8 +7,8 @@
 #include "platform/libs/QuarnKovoNfeDb/NfeParam.h"
 
 extern "C" __attribute__((visibility("default"))) uint8_t GeraNFeletronica(const char16_t*, const TNfeTextoCurto*,
-                                                                           TNfeParam* Param, TNfeTextoCurto*,
-                                                                           int32_t, TNfeTextoCurto*, int32_t) {
+                                                                           TNfeParam* Param, TNfeTextoCurto*, int32_t,
+                                                                           TNfeTextoCurto*, int32_t) {
   const char* arquivo = std::getenv("QUARN_NFEDB_ECO");
   if (!arquivo || !Param) return 0;
   FILE* f = std::fopen(arquivo, "wb");
