@@ -56,8 +56,10 @@ class TEnvioNfe {
   void Espera(int Milissegundos) const;
   // A message for the user through the callback ("mtWarning", "mtError", ...); never raises.
   void Avisa(const QString& Tipo, const QString& Texto) const;
-  // A history line of the note (the session's user, counter 0).
+  // A history line of the note (the session's user, the note's counter).
   void Historico(const QString& Texto, const QString& Chave) const;
+  // The counter of the note's rows (read with the stored note; 0 when none was found).
+  int Contador() const { return FContador; }
 
  private:
   struct TConsulta {
@@ -102,6 +104,7 @@ class TEnvioNfe {
   TdmNotaFiscalEletronicaServer& M;
   TRequisicaoEnvioNfe& R;
   QString FTipoEntradaSaida;  // TIPO of the transaction type
+  int FContador = 0;
   int FNroNotaPedido = 0;     // the note number and series of the request (not the coupon's)
   QString FSeriePedido;
   // The normal document kept aside while the note goes on as its contingency document.

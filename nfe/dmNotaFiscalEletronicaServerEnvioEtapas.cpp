@@ -102,8 +102,8 @@ void TEnvioNfe::Avisa(const QString& Tipo, const QString& Texto) const {
 }
 
 void TEnvioNfe::Historico(const QString& Texto, const QString& Chave) const {
-  M.GravaLogNfe(R.Empresa, R.Revenda, R.NroNota, 0, Aplicacao ? Aplicacao->Usuario() : 0, R.TipoTransacao, R.Serie,
-                Chave, Texto);
+  M.GravaLogNfe(R.Empresa, R.Revenda, R.NroNota, FContador, Aplicacao ? Aplicacao->Usuario() : 0, R.TipoTransacao,
+                R.Serie, Chave, Texto);
 }
 
 void TEnvioNfe::LogaSemTratamento(const TSaidaEnvioNfe& S, const QString& Prefixo) const {
@@ -158,7 +158,7 @@ bool TEnvioNfe::StatusServicoDisponivel(const QString& Url, const QString& Versa
 
 bool TEnvioNfe::LeNotaGravada(TNotaGravada& Nota) {
   auto ds = Comando(M, QStringLiteral(
-                           "select C.NFE_CHAVE_ACESSO, C.DPEC_CHAVE_NFE, C.CLIENTE, N.XML_NFE, N.XML_NFE_DPEC, "
+                           "select C.CONTADOR, C.NFE_CHAVE_ACESSO, C.DPEC_CHAVE_NFE, C.CLIENTE, N.XML_NFE, N.XML_NFE_DPEC, "
                            "C.CONTATO, C.NFE_SITUACAO, C.CSTAT, C.NFE_XMOTIVO, C.NFE_FORMA_ENVIO, "
                            "C.COD_MODELO_NF_USOFISCAL "
                            "from FAT_MOVIMENTO_CAPA C left join FAT_MOVIMENTO_NFE N on N.EMPRESA = C.EMPRESA and "
@@ -166,7 +166,7 @@ bool TEnvioNfe::LeNotaGravada(TNotaGravada& Nota) {
                            "N.SERIE_NOTA_FISCAL = C.SERIE_NOTA_FISCAL and N.TIPO_TRANSACAO = C.TIPO_TRANSACAO and "
                            "N.CONTADOR = C.CONTADOR "
                            "where C.EMPRESA = :EMPRESA and C.REVENDA = :REVENDA and C.NUMERO_NOTA_FISCAL = :NUMERO and "
-                           "C.SERIE_NOTA_FISCAL = :SERIE and C.TIPO_TRANSACAO = :TIPO order by C.CONTADOR"));
+                           "C.SERIE_NOTA_FISCAL = :SERIE and C.TIPO_TRANSACAO = :TIPO order by C.CONTADOR desc"));
   ParametrosNota(*ds, R);
   ds->Open();
   if (ds->Eof()) {
@@ -174,6 +174,7 @@ bool TEnvioNfe::LeNotaGravada(TNotaGravada& Nota) {
     R.Contato = -1;
     return false;
   }
+  FContador = ds->FieldByName(QStringLiteral("CONTADOR"))->AsInteger();
   R.ChaveNfe = Texto(*ds, "NFE_CHAVE_ACESSO").trimmed();
   R.ChaveDpec = Texto(*ds, "DPEC_CHAVE_NFE").trimmed();
   TField* cliente = ds->FieldByName(QStringLiteral("CLIENTE"));
@@ -920,7 +921,7 @@ void TEnvioNfe::GravaFlagBrivo(const QString& Situacao, const QString& Status) {
   M.GravaLogBrivo(QStringLiteral("SituacaoNFE= ") + Situacao + QStringLiteral(" StatusNFE:") + Status);
   const QString sql = QStringLiteral(
       "update FAT_MOVIMENTO_CAPA set TIPO_PROCESSO_BRIVO = 'E' where EMPRESA = :EMPRESA and REVENDA = :REVENDA and "
-      "NUMERO_NOTA_FISCAL = :NUMERO and SERIE_NOTA_FISCAL = :SERIE and TIPO_TRANSACAO = :TIPO and CONTADOR = 0");
+      "NUMERO_NOTA_FISCAL = :NUMERO and SERIE_NOTA_FISCAL = :SERIE and TIPO_TRANSACAO = :TIPO and CONTADOR = :CONTADOR");
   M.GravaLogBrivo(QStringLiteral("Update: ") + sql);
   auto ds = Comando(M, sql);
   // The request's note number and series (not the coupon's).
@@ -928,5 +929,6 @@ void TEnvioNfe::GravaFlagBrivo(const QString& Situacao, const QString& Status) {
   pedido.NroNota = FNroNotaPedido;
   pedido.Serie = FSeriePedido;
   ParametrosNota(*ds, pedido);
+  ds->ParamByName(QStringLiteral("CONTADOR")).SetAsInteger(FContador);
   ds->ExecSQL();
 }

@@ -37,9 +37,13 @@ std::unique_ptr<TSQLDataSet> ComandoGravacao(TdmNotaFiscalEletronicaServer& M, c
 
 const QString kChaveNota = QStringLiteral(
     " where EMPRESA = :EMPRESA and REVENDA = :REVENDA and NUMERO_NOTA_FISCAL = :NUMERO and SERIE_NOTA_FISCAL = :SERIE "
-    "and TIPO_TRANSACAO = :TIPO and CONTADOR = 0");
+    "and TIPO_TRANSACAO = :TIPO and CONTADOR = :CONTADOR");
 
-void ParametrosChave(TSQLDataSet& ds, const TRequisicaoEnvioNfe& R) {
+// The counter of the note's rows: the one the transmission read (0 outside a transmission).
+int ContadorNota(const TEnvioNfe* Envio) { return Envio ? Envio->Contador() : 0; }
+
+void ParametrosChave(TSQLDataSet& ds, const TRequisicaoEnvioNfe& R, int Contador) {
+  ds.ParamByName(QStringLiteral("CONTADOR")).SetAsInteger(Contador);
   ds.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(R.Empresa);
   ds.ParamByName(QStringLiteral("REVENDA")).SetAsInteger(R.Revenda);
   ds.ParamByName(QStringLiteral("NUMERO")).SetAsInteger(R.NroNota);
@@ -74,12 +78,12 @@ struct TAtualizacao {
     Colunas << Coluna + QStringLiteral(" = :") + Coluna;
     Valores << [Coluna, Valor](TSQLDataSet& ds) { ds.ParamByName(Coluna).SetAsBlob(Valor); };
   }
-  int Executa(TdmNotaFiscalEletronicaServer& M, const QString& Tabela, const TRequisicaoEnvioNfe& R) {
+  int Executa(TdmNotaFiscalEletronicaServer& M, const QString& Tabela, const TRequisicaoEnvioNfe& R, int Contador) {
     if (Colunas.isEmpty()) return 0;
     auto ds = ComandoGravacao(M, QStringLiteral("update ") + Tabela + QStringLiteral(" set ") +
                                      Colunas.join(QStringLiteral(", ")) + kChaveNota);
     for (auto& v : Valores) v(*ds);
-    ParametrosChave(*ds, R);
+    ParametrosChave(*ds, R, Contador);
     return ds->ExecSQL();
   }
 };
@@ -112,7 +116,7 @@ void TdmNotaFiscalEletronicaServer::AtualizaMovimentoNfe(
                       QStringLiteral("]-[") + Descricao + QStringLiteral("]\r\n");
   if (Situacao == u"A") historico += QStringLiteral("Protocolo: [") + Protocolo + u']';
   historico += FraseSituacao(Situacao);
-  GravaLogNfe(R.Empresa, R.Revenda, R.NroNota, 0, Aplicacao ? Aplicacao->Usuario() : 0, R.TipoTransacao, R.Serie,
+  GravaLogNfe(R.Empresa, R.Revenda, R.NroNota, ContadorNota(FEnvio), Aplicacao ? Aplicacao->Usuario() : 0, R.TipoTransacao, R.Serie,
               Chave, historico);
 
   // Header row.
@@ -140,7 +144,7 @@ void TdmNotaFiscalEletronicaServer::AtualizaMovimentoNfe(
   const QString integra = Situacao == u"E" || Situacao == u"V" ? QStringLiteral("N") : QStringLiteral("S");
   capa.Texto(QStringLiteral("INTEGRACAO_LIVRO_FISCAL"), integra);
   capa.Texto(QStringLiteral("INTEGRA_SPED_PIS_COFINS"), integra);
-  capa.Executa(*this, QStringLiteral("FAT_MOVIMENTO_CAPA"), R);
+  capa.Executa(*this, QStringLiteral("FAT_MOVIMENTO_CAPA"), R, ContadorNota(FEnvio));
 
   // XML row: the XML's bytes as they are.
   if (!Xml.trimmed().isEmpty()) {
@@ -149,15 +153,15 @@ void TdmNotaFiscalEletronicaServer::AtualizaMovimentoNfe(
     if (!XmlDpec.isEmpty()) nfe.Bytes(QStringLiteral("XML_NFE_DPEC"), XmlDpec);
     if (!Danfe.isEmpty()) nfe.Texto(QStringLiteral("NFCE_DANFE"), Danfe);
     if (!UrlDanfe.isEmpty()) nfe.Texto(QStringLiteral("NFCE_URL_DANFE"), UrlDanfe);
-    if (nfe.Executa(*this, QStringLiteral("FAT_MOVIMENTO_NFE"), R) == 0) {
+    if (nfe.Executa(*this, QStringLiteral("FAT_MOVIMENTO_NFE"), R, ContadorNota(FEnvio)) == 0) {
       // The generation makes this row; a note without it still keeps its XML.
       auto ds = ComandoGravacao(
           *this, QStringLiteral("insert into FAT_MOVIMENTO_NFE (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, "
                                 "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR) values (:EMPRESA, :REVENDA, :NUMERO, "
-                                ":SERIE, :TIPO, 0)"));
-      ParametrosChave(*ds, R);
+                                ":SERIE, :TIPO, :CONTADOR)"));
+      ParametrosChave(*ds, R, ContadorNota(FEnvio));
       ds->ExecSQL();
-      nfe.Executa(*this, QStringLiteral("FAT_MOVIMENTO_NFE"), R);
+      nfe.Executa(*this, QStringLiteral("FAT_MOVIMENTO_NFE"), R, ContadorNota(FEnvio));
     }
   }
 
@@ -167,7 +171,7 @@ void TdmNotaFiscalEletronicaServer::AtualizaMovimentoNfe(
   bool veiculoByd = false, locacao = false;
   {
     auto ds = ComandoGravacao(*this, QStringLiteral("select count(*) from FAT_MOVIMENTO_VEICULO") + kChaveNota);
-    ParametrosChave(*ds, R);
+    ParametrosChave(*ds, R, ContadorNota(FEnvio));
     ds->Open();
     veiculoByd = Aplicacao && Aplicacao->Marca() == u"BYD" && ds->Fields()[0]->AsInteger() > 0;
   }
@@ -197,7 +201,7 @@ void TdmNotaFiscalEletronicaServer::AtualizaMovimentoNfe(
   TAtualizacao nfe;
   if (veiculoByd) nfe.Texto(QStringLiteral("NFCV_DANFE"), danfe);
   if (locacao) nfe.Texto(QStringLiteral("NFCE_DANFE"), danfe);
-  nfe.Executa(*this, QStringLiteral("FAT_MOVIMENTO_NFE"), R);
+  nfe.Executa(*this, QStringLiteral("FAT_MOVIMENTO_NFE"), R, ContadorNota(FEnvio));
 }
 
 void TdmNotaFiscalEletronicaServer::MontaNfeProcComAssinatura(const QByteArray& Xml, const QByteArray& Retorno,
@@ -262,7 +266,7 @@ void TdmNotaFiscalEletronicaServer::AtualizaPagamentosSat(const QString& Retorno
   const QJsonArray lista = raiz.value(QStringLiteral("RetornoIntegradorList")).toArray();
   const TRequisicaoEnvioNfe& R = Requisicao;
   auto ds = ComandoGravacao(*this, QStringLiteral("select FATOPERACAO from FAT_MOVIMENTO_CAPA") + kChaveNota);
-  ParametrosChave(*ds, R);
+  ParametrosChave(*ds, R, ContadorNota(FEnvio));
   ds->Open();
   if (ds->Eof() || ds->Fields()[0]->IsNull()) return;
   const int operacao = ds->Fields()[0]->AsInteger();
@@ -304,7 +308,7 @@ void TdmNotaFiscalEletronicaServer::RegistraInutilizacao(const QString& Justific
   if (!Protocolo.isEmpty()) capa.Texto(QStringLiteral("NFE_PROTOCOLO_CANCEL"), Protocolo);
   capa.Texto(QStringLiteral("INTEGRACAO_LIVRO_FISCAL"), QStringLiteral("S"));
   capa.Texto(QStringLiteral("INTEGRA_SPED_PIS_COFINS"), QStringLiteral("S"));
-  capa.Executa(*this, QStringLiteral("FAT_MOVIMENTO_CAPA"), R);
+  capa.Executa(*this, QStringLiteral("FAT_MOVIMENTO_CAPA"), R, ContadorNota(FEnvio));
 
   int ano = 0, mes = 0, dia = 0;
   DecodeDate(Aplicacao ? Aplicacao->DataProcessamento() : Date(), ano, mes, dia);

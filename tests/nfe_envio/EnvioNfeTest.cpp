@@ -225,6 +225,29 @@ TEST_F(EnvioNfeTest, SynchronousSendingIsAuthorisedRecordedAndCommitted) {
   }
 }
 
+TEST_F(EnvioNfeTest, ANoteOfAnotherCounterIsRecordedOnItsOwnRows) {
+  const int n = Nota();
+  for (const char* tabela : {"FAT_MOVIMENTO_CAPA", "FAT_MOVIMENTO_NFE"})
+    db->Exec(QStringLiteral("update %1 set CONTADOR = 1 where NUMERO_NOTA_FISCAL = ?").arg(QString::fromLatin1(tabela)),
+             {n});
+  const TResultadoEnvio r = Envia(n);
+  EXPECT_TRUE(r.Ok) << r.Descricao.toStdString();
+  EXPECT_EQ(db->Scalar(QStringLiteral("select NFE_SITUACAO from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = ? and "
+                                      "CONTADOR = 1"),
+                       {n})
+                .toString(),
+            QStringLiteral("A"));
+  EXPECT_EQ(db->Scalar(QStringLiteral("select XML_NFE from FAT_MOVIMENTO_NFE where NUMERO_NOTA_FISCAL = ? and "
+                                      "CONTADOR = 1"),
+                       {n})
+                .toByteArray(),
+            r.Xml);
+  EXPECT_EQ(db->Count(QStringLiteral("FAT_MOVIMENTO_NFE"), QStringLiteral("NUMERO_NOTA_FISCAL = ?"), {n}), 1);
+  EXPECT_EQ(db->Count(QStringLiteral("FAT_MOVIMENTO_NFE_HISTORICO"),
+                      QStringLiteral("NUMERO_NOTA_FISCAL = ? and CONTADOR <> 1"), {n}),
+            0);
+}
+
 TEST_F(EnvioNfeTest, AsynchronousSendingWaitsForTheReceiptWithoutSleeping) {
   apl->SetSincroniaNfeOrigem(QStringLiteral("0"));
   // TEMPO_MAX_RETORNO_SEFAZ 3 waits 7,000 ms before the receipt query, 2 waits 2 ms; the batch
