@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include "core/Aplicacao.h"
 #include "general/dmGeral.h"
+#include "nfe/NFeUtil.h"
 #include "nfe/dmNotaFiscalEletronica.h"
 #include "nfe/dmNotaFiscalEletronicaServer.h"
 #include "platform/data/Field.h"
@@ -81,13 +83,15 @@ TConfigEmailNfe LeConfig(TSQLDataSet& ds, int Empresa, int Revenda) {
 struct TNotaEmail {
   bool Existe = false;
   TDateTime DtaDocumento = 0;
+  TDateTime PrevisaoEntrega = 0;
   QString Nome, B2B, Status, EnviaPdfDepartamento, NfceDanfe, NotaCupom, NumeroCupom, Serie;
   int Cliente = 0, Contato = 0, Numero = 0;
 };
 
 const char* const kCamposNota =
     "select C.DTA_DOCUMENTO, CL.NOME, CL.CONSIDERA_NFE_B2B, C.STATUS, D.NFE_ENVIA_PDF, N.NFCE_DANFE, C.CLIENTE, "
-    "C.CONTATO, C.NOTA_REFERENTE_CUPOM, C.NUMERO_CUPOM, C.NUMERO_NOTA_FISCAL, C.SERIE_NOTA_FISCAL "
+    "C.CONTATO, C.NOTA_REFERENTE_CUPOM, C.NUMERO_CUPOM, C.NUMERO_NOTA_FISCAL, C.SERIE_NOTA_FISCAL, "
+    "DA.DTA_B2B_PREVISAO_ENTREGA "
     "from FAT_MOVIMENTO_CAPA C join FAT_MOVIMENTO_NFE N on N.EMPRESA = C.EMPRESA and N.REVENDA = C.REVENDA and "
     "N.NUMERO_NOTA_FISCAL = C.NUMERO_NOTA_FISCAL and N.SERIE_NOTA_FISCAL = C.SERIE_NOTA_FISCAL and "
     "N.TIPO_TRANSACAO = C.TIPO_TRANSACAO and N.CONTADOR = C.CONTADOR "
@@ -108,6 +112,8 @@ TNotaEmail LeNota(TSQLDataSet& ds, const QString& filtro, const QList<QPair<QStr
     n.Existe = true;
     TField* dta = ds.FieldByName(QStringLiteral("DTA_DOCUMENTO"));
     n.DtaDocumento = dta->IsNull() ? 0 : dta->AsDateTime();
+    TField* prev = ds.FieldByName(QStringLiteral("DTA_B2B_PREVISAO_ENTREGA"));
+    n.PrevisaoEntrega = prev->IsNull() ? 0 : prev->AsDateTime();
     n.Nome = t("NOME");
     n.B2B = t("CONSIDERA_NFE_B2B").trimmed();
     n.Status = t("STATUS").trimmed();
@@ -253,6 +259,7 @@ bool TdmNotaFiscalEletronica::EnviaEmailNFe(int PEmpresa, int PRevenda, int PNum
         nota.B2B = cupom.B2B;
         nota.Cliente = cupom.Cliente;
         nota.EnviaPdfDepartamento = cupom.EnviaPdfDepartamento;
+        nota.PrevisaoEntrega = cupom.PrevisaoEntrega;
       }
       ds.Close();
       ds.SetCommandText(QStringLiteral(
@@ -263,7 +270,6 @@ bool TdmNotaFiscalEletronica::EnviaEmailNFe(int PEmpresa, int PRevenda, int PNum
       fornecedorAutomotivo = !ds.IsEmpty() && ds.Fields()[0]->AsString().trimmed() == PTransacao;
       ds.Close();
     }
-    Q_UNUSED(fornecedorAutomotivo);
 
     // 5. The dealership's settings.
     const TConfigEmailNfe cfg = LeConfig(ds, PEmpresa, PRevenda);
@@ -311,7 +317,24 @@ bool TdmNotaFiscalEletronica::EnviaEmailNFe(int PEmpresa, int PRevenda, int PNum
         MessageDlg(ocorrencia, mtError, mbOKOnly);
         return finaliza(false);
       }
-      IdMsg.Anexos << TAnexoEmail{arquivoXml, {}, {}};
+      QString anexoXml = arquivoXml;
+      if (nota.B2B == u"S") {
+        // A B2B customer gets the nfeProcB2B document, kept in a B2B folder of the working folder
+        // (never over the stored XML).
+        QString b2b;
+        MontaNfeProcB2B(LeTexto(arquivoXml), fornecedorAutomotivo, b2b, nota.PrevisaoEntrega);
+        if (!b2b.isEmpty()) {
+          const QString base =
+              Aplicacao && !Aplicacao->PastaTrabalho().isEmpty() ? Aplicacao->PastaTrabalho() : QDir::currentPath();
+          const QString pastaB2B = QDir(base).filePath(QStringLiteral("B2B"));
+          QDir().mkpath(pastaB2B);
+          QSaveFile f(QDir(pastaB2B).filePath(PChaveNFe + QStringLiteral("-nfe.xml")));
+          if (!f.open(QIODevice::WriteOnly) || f.write(b2b.toUtf8()) < 0 || !f.commit())
+            throw EInOutError(QStringLiteral("Não foi possível gravar o XML B2B em [%1].").arg(f.fileName()));
+          anexoXml = f.fileName();
+        }
+      }
+      IdMsg.Anexos << TAnexoEmail{anexoXml, {}, {}};
       if (cfg.EnviaPdf == u"S" && nota.EnviaPdfDepartamento == u"S") {
         QString pdf;
         if (SalvarDanfePDF(LeTexto(arquivoXml), nota.NfceDanfe, cfg.Logo, PChaveNFe, pdf)) {

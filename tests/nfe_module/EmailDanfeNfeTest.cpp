@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "NfeModuloTeste.h"
+#include "nfe/NFeUtil.h"
 #include "platform/data/SQLConnection.h"
 #include "tests/support/CertificadoTeste.h"
 #include "tests/support/ServidorSMTPTeste.h"
@@ -195,20 +196,22 @@ TEST_F(EmailDanfeNfeTest, OutcomesThatSendNothingAreLoggedAsSuch) {
 TEST_F(EmailDanfeNfeTest, CarrierInCopyAndCancelledNoteGetsItsCancellationXml) {
   TServidorSMTP srv("starttls", pastaNfe.path() + "/srv", s_cert.get());
   const QString chave = PreparaNotaEmitida(srv.Porta());
-  db->Exec("INSERT INTO FAT_CLIENTE (CLIENTE, NOME, E_MAIL_TRABALHO) VALUES (901, 'Transportes Rápidos', "
-           "'frete@transportes.com.br')");
+  db->Exec(
+      "INSERT INTO FAT_CLIENTE (CLIENTE, NOME, E_MAIL_TRABALHO) VALUES (901, 'Transportes Rápidos', "
+      "'frete@transportes.com.br')");
   db->Exec("INSERT INTO FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, TRANSPORTADOR) VALUES (1, 2, 77, 901)");
-  db->Exec("UPDATE GER_REVENDA SET ENVIA_NFE_TRANSPORTADORA = 'S', NFE_ENVIA_PDF = 'N', NFE_PORTA_EMAIL = ?, "
-           "NFE_MENSAGEM_EMAIL = 'Cliente: @NOME_CLIENTE@'",
-           {QString::number(srv.Porta())});
-  ASSERT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br", false, false,
-                                 QByteArray(), QString()))
+  db->Exec(
+      "UPDATE GER_REVENDA SET ENVIA_NFE_TRANSPORTADORA = 'S', NFE_ENVIA_PDF = 'N', NFE_PORTA_EMAIL = ?, "
+      "NFE_MENSAGEM_EMAIL = 'Cliente: @NOME_CLIENTE@'",
+      {QString::number(srv.Porta())});
+  ASSERT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br", false, false, QByteArray(),
+                                 QString()))
       << nfe->UltimaOcorrenciaEmail().toStdString();
   QStringList env = QString::fromUtf8(srv.Arquivo("1.env")).split('\n');
-  EXPECT_EQ(env.mid(1, 3),
-            (QStringList{"cliente@exemplo.com.br", "copia@revenda.com.br", "frete@transportes.com.br"}));
-  EXPECT_EQ(CorpoRecebido(pastaNfe.path() + "/srv/1.eml").toStdString(),
-            QString::fromUtf8("Cliente: Revenda de Veículos Teste Ltda|Transportador: Transportes Rápidos").toStdString());
+  EXPECT_EQ(env.mid(1, 3), (QStringList{"cliente@exemplo.com.br", "copia@revenda.com.br", "frete@transportes.com.br"}));
+  EXPECT_EQ(
+      CorpoRecebido(pastaNfe.path() + "/srv/1.eml").toStdString(),
+      QString::fromUtf8("Cliente: Revenda de Veículos Teste Ltda|Transportador: Transportes Rápidos").toStdString());
   QString eml = QString::fromUtf8(srv.Arquivo("1.eml"));
   EXPECT_FALSE(eml.contains("-nfe.pdf")) << "no PDF when the dealership does not send it";
 
@@ -222,12 +225,50 @@ TEST_F(EmailDanfeNfeTest, CarrierInCopyAndCancelledNoteGetsItsCancellationXml) {
   ASSERT_TRUE(can.open(QIODevice::WriteOnly));
   can.write("<procEventoNFe/>");
   can.close();
-  ASSERT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br", false, false,
-                                 QByteArray(), QString()));
+  ASSERT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br", false, false, QByteArray(),
+                                 QString()));
   ASSERT_EQ(srv.Mensagens(), 2);
   eml = QString::fromUtf8(srv.Arquivo("2.eml"));
   EXPECT_TRUE(eml.contains(chave + "-can.xml"));
   EXPECT_FALSE(eml.contains(chave + "-nfe.xml"));
+}
+
+TEST_F(EmailDanfeNfeTest, B2BCustomerGetsTheB2BDocument) {
+  TServidorSMTP srv("starttls", pastaNfe.path() + "/srv", s_cert.get());
+  const QString chave = PreparaNotaEmitida(srv.Porta());
+  db->Exec("UPDATE FAT_CLIENTE SET CONSIDERA_NFE_B2B = 'S' WHERE CLIENTE = 900");
+  db->Exec("UPDATE GER_REVENDA SET NFE_ENVIA_PDF = 'N'");
+  db->Exec(
+      "INSERT INTO FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, DTA_B2B_PREVISAO_ENTREGA) VALUES (1, 2, 77, "
+      "'2026-12-20 14:00:00')");
+  ASSERT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br", false, false, QByteArray(),
+                                 QString()))
+      << nfe->UltimaOcorrenciaEmail().toStdString();
+  QFile b2b(apl->PastaTrabalho() + "/B2B/" + chave + "-nfe.xml");
+  ASSERT_TRUE(b2b.open(QIODevice::ReadOnly));
+  const QString doc = QString::fromUtf8(b2b.readAll());
+  EXPECT_TRUE(doc.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?><nfeProcB2B><NFe "))
+      << doc.left(200).toStdString();
+  EXPECT_TRUE(
+      doc.contains("<NFeB2B><iCab versao=\"1\"><fMensg></fMensg><nDoc>0</nDoc><dEmiDoc>2026-12-17</dEmiDoc>"
+                   "<tpNF>380</tpNF><nNF>1234</nNF><serie>1</serie>"))
+      << doc.right(1500).toStdString();
+  EXPECT_TRUE(doc.contains("<dhPrevEntrega>2026-12-20T14:00:00</dhPrevEntrega>"));
+  EXPECT_TRUE(doc.contains("<chNFe>" + chave + "</chNFe><vProd>246,90</vProd>"));
+  EXPECT_EQ(doc.count("<prod><nLin>"), 3);
+  EXPECT_FALSE(doc.contains("tpFornec"));
+  // The stored XML is untouched.
+  QFile guardado(pastaNfe.path() + "/" + chave + "-nfe.xml");
+  ASSERT_TRUE(guardado.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(guardado.readAll().startsWith("<NFe "));
+  EXPECT_TRUE(QString::fromUtf8(srv.Arquivo("1.eml")).contains(chave + "-nfe.xml"));
+
+  QString comFornecedor;
+  MontaNfeProcB2B(QString::fromUtf8(guardado.fileName().toUtf8()), true, comFornecedor, 0);
+  EXPECT_TRUE(comFornecedor.isEmpty()) << "a text that holds no NF-e gives nothing";
+  guardado.seek(0);
+  MontaNfeProcB2B(QString::fromUtf8(guardado.readAll()), true, comFornecedor, 0);
+  EXPECT_EQ(comFornecedor.count("<automotivo><tpFornec>4</tpFornec></automotivo>"), 3);
 }
 
 }  // namespace nfe_email_danfe_test

@@ -277,4 +277,25 @@ TEST_F(GeracaoNfeTest, NonNumericSeriesTakesTheFormsSeries) {
   EXPECT_TRUE(descricao.contains(QString::fromUtf8("não é numérica"))) << descricao.toStdString();
 }
 
+TEST_F(GeracaoNfeTest, VehicleLinesAreItemsOfTheNote) {
+  InsereNota(1);
+  db->Exec(
+      "INSERT INTO VEI_VEICULO (EMPRESA, VEICULO, CHASSI, MODELO, POSICAO_FISCAL) VALUES (1, 50, "
+      "'9BWZZZ377VT004251', 'GOL 1.0', '87032310')");
+  db->Exec(
+      "INSERT INTO FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+      "TIPO_TRANSACAO, CONTADOR, ORDEM, VEICULO, VAL_TOTAL, CODTRIBUTACAO_VEICULO, CODFISCAL_OPERACAO, "
+      "VAL_BASE_ICMS, ALIQUOTA_ICMS, VAL_ICMS) VALUES (1, 2, 1234, '1', 'AJE', 1, 1, 50, 1234.56, 90, 1949, 0, 0, 0)");
+  nfe->AtribuiConexao(con->SQLConnection);
+  QString status, descricao;
+  ASSERT_TRUE(Gera(status, descricao)) << descricao.toStdString();
+  const QString texto = QString::fromUtf8(db->Scalar("select XML_NFE from FAT_MOVIMENTO_NFE").toByteArray());
+  EXPECT_EQ(texto.count("<det nItem="), 2);
+  EXPECT_TRUE(texto.contains("<cProd>9BWZZZ377VT004251</cProd>"));
+  EXPECT_TRUE(texto.contains("<NCM>87032310</NCM>"));
+  EXPECT_TRUE(texto.contains("<vProd>1316.86</vProd>")) << "82.30 + 1,234.56";
+  QString saida;
+  EXPECT_TRUE(ValidaNoSchema(texto.toUtf8(), saida)) << saida.toStdString();
+}
+
 }  // namespace nfe_geracao_test

@@ -11,7 +11,9 @@
 //    one the authority requires;
 //  - items: FAT_MOVIMENTO_ITEM in ORDEM order, the part from PEC_ITEM_ESTOQUE (public code,
 //    description, NCM, unit), the CST from GER_CODIGO_TRIBUTACAO, the CFOP from
-//    CODFISCAL_OPERACAO; a value line without quantity is one unit of its value;
+//    CODFISCAL_OPERACAO; a value line without quantity is one unit of its value; then the
+//    vehicle lines of FAT_MOVIMENTO_VEICULO (one unit each, the chassis as code, the vehicle's
+//    NCM from VEI_VEICULO);
 //  - finality: FAT_TIPO_TRANSACAO.FINALIDADE_NFE ("1" normal, "2" complementary, "3"
 //    adjustment, "4" return; default "1"); tpNF from the block's EntradaSaida ("E" entry);
 //  - series: the note's when numeric, else the invoice form's (GER_FORMULARIO_CAPA.SERIE);
@@ -235,6 +237,21 @@ TNotaLida LeNota(const QSqlDatabase& db, const TNfeParam& p) {
                   "and I.CONTADOR = ? order by I.ORDEM, I.ORDEM_TRANSACAO, I.ITEM_ESTOQUE"),
               {p.Empresa, p.Revenda, p.NroNota, serie, tipo, n.Contador});
   for (QVariantMap l = Linha(itens); !l.isEmpty(); l = Linha(itens)) n.Itens << l;
+  // Vehicle lines, under the names of the part lines.
+  QSqlQuery veiculos = Executa(
+      db,
+      QStringLiteral("select V.ORDEM, V.VEICULO ITEM_ESTOQUE, VV.CHASSI ITEM_ESTOQUE_PUB, "
+                     "'VEICULO ' || coalesce(VV.MODELO, '') || ' CHASSI ' || coalesce(VV.CHASSI, '') DES_ITEM_ESTOQUE, "
+                     "VV.POSICAO_FISCAL, 'UN' UNIDADE_MEDIDA, 1 QUANTIDADE, V.VAL_TOTAL VAL_TOTAL_NOTA_ITEM, "
+                     "V.CODFISCAL_OPERACAO, V.VAL_BASE_ICMS BASE_ICMS, V.ALIQUOTA_ICMS, V.VAL_ICMS, V.VAL_BASE_PIS "
+                     "BASE_PIS, V.VAL_PIS, V.PCT_PIS, V.VAL_BASE_COFINS BASE_COFINS, V.VAL_COFINS, V.PCT_COFINS, "
+                     "T.CODIGO_CST, T.ORIGEM from FAT_MOVIMENTO_VEICULO V left join VEI_VEICULO VV on VV.EMPRESA = "
+                     "V.EMPRESA and VV.VEICULO = V.VEICULO left join GER_CODIGO_TRIBUTACAO T on T.EMPRESA = V.EMPRESA "
+                     "and T.CODIGO_TRIBUTACAO = V.CODTRIBUTACAO_VEICULO where V.EMPRESA = ? and V.REVENDA = ? and "
+                     "V.NUMERO_NOTA_FISCAL = ? and V.SERIE_NOTA_FISCAL = ? and V.TIPO_TRANSACAO = ? and V.CONTADOR = ? "
+                     "order by V.ORDEM"),
+      {p.Empresa, p.Revenda, p.NroNota, serie, tipo, n.Contador});
+  for (QVariantMap l = Linha(veiculos); !l.isEmpty(); l = Linha(veiculos)) n.Itens << l;
   if (n.Itens.isEmpty()) Falha(QStringLiteral("Nota fiscal [%1] sem itens.").arg(p.NroNota));
   if (n.Itens.size() > 990) Falha(QStringLiteral("Nota fiscal [%1] com mais de 990 itens.").arg(p.NroNota));
   return n;
