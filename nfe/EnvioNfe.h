@@ -103,7 +103,7 @@ class TEnvioNfe {
 
   TdmNotaFiscalEletronicaServer& M;
   TRequisicaoEnvioNfe& R;
-  QString FTipoEntradaSaida;  // TIPO of the transaction type
+  QString FTipoEntradaSaida;  // TIPO of the transaction type (for the reversal of resend mode "E")
   int FContador = 0;
   int FNroNotaPedido = 0;     // the note number and series of the request (not the coupon's)
   QString FSeriePedido;

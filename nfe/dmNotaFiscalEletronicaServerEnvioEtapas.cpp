@@ -784,7 +784,6 @@ bool TEnvioNfe::Middleware(const TNotaGravada& Nota, TSaidaEnvioNfe& S) {
   if (!aposConsulta) {
     // The NFe element of the stored XML goes to the middleware.
     const QString nfe = ExtraiTagXML(QString::fromUtf8(R.XmlNfe), QStringLiteral("NFe"), true);
-    TSaidaEnvioNfe envio = S;
     TRecepcaoNFe r;
     Prepara(r);
     r.urlRecepcao = Cfg.WsRecepcao;
