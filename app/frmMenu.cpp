@@ -35,6 +35,7 @@
 #include "app/frmMntAmbiente.h"
 #include "app/frmMntSenha.h"
 #include "billing/dmFaturamento.h"
+#include "nfe/dmNotaFiscalEletronica.h"
 #include "parts/dmPeca.h"
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
@@ -261,7 +262,10 @@ void TfrmMenu::CriaModulos() {
   FLiberaModulos.push_back([contabil] { delete contabil; });
   FModulosCriados << QStringLiteral("TdmIntegracaoContabil");
 
-  // ---- NOT IN THIS BUILD (its place in the order): TdmNotaFiscalEletronica ----
+  // The NF-e module pair (generation, transmission, DANFE and e-mail).
+  auto* nfe = new TdmNotaFiscalEletronica();
+  FLiberaModulos.push_back([nfe] { delete nfe; });
+  FModulosCriados << QStringLiteral("TdmNotaFiscalEletronica");
 
   auto* faturamento = new TdmFaturamento();
   FLiberaModulos.push_back([faturamento] { delete faturamento; });

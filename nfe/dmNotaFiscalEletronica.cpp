@@ -81,9 +81,9 @@ void TdmNotaFiscalEletronica::CriaComponentes() {
     };
     c->OnReconcileError = reconcilia;
   }
-  for (TClientDataSet* c : {cdsServidorNFe, cdsWebServicesServidor, cdsRequisicoes, cdsNFEletronicaCapa,
-                            cdsNFEletronicaItem, cdsNFeHist, cdsAutorizaDownloadXml, cdsStatusServidor,
-                            cdsNfePendente}) {
+  for (TClientDataSet* c :
+       {cdsServidorNFe, cdsWebServicesServidor, cdsRequisicoes, cdsNFEletronicaCapa, cdsNFEletronicaItem, cdsNFeHist,
+        cdsAutorizaDownloadXml, cdsStatusServidor, cdsNfePendente}) {
     c->AfterPost = [this](TDataSet& ds) { cdsPadraoAfterPost(ds); };
     c->AfterCancel = [this](TDataSet& ds) { cdsPadraoAfterCancel(ds); };
     c->AfterDelete = [this](TDataSet& ds) { cdsPadraoAfterDelete(ds); };
@@ -114,7 +114,9 @@ void TdmNotaFiscalEletronica::VinculaProviderBeforeOpen(TDataSet& DataSet) {
   }
 }
 
-TClientDataSet* TdmNotaFiscalEletronica::Cds(const QString& Nome) const { return FindComponentAs<TClientDataSet>(Nome); }
+TClientDataSet* TdmNotaFiscalEletronica::Cds(const QString& Nome) const {
+  return FindComponentAs<TClientDataSet>(Nome);
+}
 
 // ---- Registers ----
 
@@ -187,11 +189,11 @@ void TdmNotaFiscalEletronica::cdsNfePendenteAfterOpen(TDataSet& DataSet) {
 
 // ---- State properties ----
 
-#define NFE_PROPRIEDADE(Tipo, Nome)                                                           \
-  Tipo TdmNotaFiscalEletronica::Nome() const { return FServidor->get##Nome(); }               \
+#define NFE_PROPRIEDADE(Tipo, Nome)                                             \
+  Tipo TdmNotaFiscalEletronica::Nome() const { return FServidor->get##Nome(); } \
   void TdmNotaFiscalEletronica::Set##Nome(Tipo v) { FServidor->set##Nome(v); }
-#define NFE_PROPRIEDADE_TEXTO(Nome)                                                           \
-  QString TdmNotaFiscalEletronica::Nome() const { return FServidor->get##Nome(); }            \
+#define NFE_PROPRIEDADE_TEXTO(Nome)                                                \
+  QString TdmNotaFiscalEletronica::Nome() const { return FServidor->get##Nome(); } \
   void TdmNotaFiscalEletronica::Set##Nome(const QString& v) { FServidor->set##Nome(v); }
 
 NFE_PROPRIEDADE(bool, bPbTransmitidoSEFAZ)
@@ -213,7 +215,9 @@ NFE_PROPRIEDADE_TEXTO(sPbOSSelecIVECO)
 
 // ---- Forwards ----
 
-void TdmNotaFiscalEletronica::AtribuiConexao(TSQLConnection* SQLConnection) { FServidor->AtribuiConexao(SQLConnection); }
+void TdmNotaFiscalEletronica::AtribuiConexao(TSQLConnection* SQLConnection) {
+  FServidor->AtribuiConexao(SQLConnection);
+}
 
 int TdmNotaFiscalEletronica::BuscaFormularioNotas(int PEmpresa, int PRevenda, const QString& PSaidaEntrada,
                                                   const QString& POrigem) {
@@ -244,13 +248,10 @@ void TdmNotaFiscalEletronica::GravaLogAcesso(int Empresa, int Revenda, double Re
                             Motivo);
 }
 
-void TdmNotaFiscalEletronica::VerificaStatusServico(const QString& PWsNfeStatusServico, int PNfeAmbiente,
-                                                    int PNfeCodigoUf, const QString& PWsIntegracaoNfe,
-                                                    const QString& PCNPJ, const QString& PNfeCertificado,
-                                                    const QString& PPathCertificado,
-                                                    const QString& PPasswordCertificado,
-                                                    const QString& PNfeTipoUtilizacao, QString& vStatus,
-                                                    QString& vMotivo) {
+void TdmNotaFiscalEletronica::VerificaStatusServico(
+    const QString& PWsNfeStatusServico, int PNfeAmbiente, int PNfeCodigoUf, const QString& PWsIntegracaoNfe,
+    const QString& PCNPJ, const QString& PNfeCertificado, const QString& PPathCertificado,
+    const QString& PPasswordCertificado, const QString& PNfeTipoUtilizacao, QString& vStatus, QString& vMotivo) {
   FServidor->VerificaStatusServico(Aplicacao ? Aplicacao->VersaoNfeOrigem() : QString(), PWsNfeStatusServico,
                                    PNfeAmbiente, PNfeCodigoUf, PWsIntegracaoNfe, PCNPJ, PNfeCertificado,
                                    PPathCertificado, PPasswordCertificado, PNfeTipoUtilizacao, vStatus, vMotivo);

@@ -94,11 +94,10 @@ class TdmNotaFiscalEletronica : public TComponent {
                         const QString& POrigem, const QString& PTipoEmissao, const QString& PMarca,
                         const QString& PTipoMarca, const QString& PBancoDados, TDateTime PDataHora,
                         int PTempo_Espera_NFe, QString& PStatusNFE, QString& PDescrStatusNFE, QString& PSituacaoNFE,
-                        int PFormulario, bool PValorLiquido, bool PImpTitulosVlrProporcional,
-                        const QString& PTipoPeca, const QString& PCodigoMD5, bool PUsaQuarnTef,
-                        const QString& Pretransmissao, const QString& PCnpjEmpresaDesenvolvedora,
-                        const QString& PResponsavelEmpresaDesenvolvedora, const QString& PEmailEmpresaDesenvolvedora,
-                        const QString& PTelefoneEmpresaDesenvolvedora);
+                        int PFormulario, bool PValorLiquido, bool PImpTitulosVlrProporcional, const QString& PTipoPeca,
+                        const QString& PCodigoMD5, bool PUsaQuarnTef, const QString& Pretransmissao,
+                        const QString& PCnpjEmpresaDesenvolvedora, const QString& PResponsavelEmpresaDesenvolvedora,
+                        const QString& PEmailEmpresaDesenvolvedora, const QString& PTelefoneEmpresaDesenvolvedora);
 
   // ---- Transmission (dmNotaFiscalEletronicaEnvio.cpp); the XML as its bytes ----
   bool EnviaNfe(int PEmpresa, int PRevenda, int PRequisicao, int PNroNota, const QString& PTipoTransacao,
@@ -108,11 +107,10 @@ class TdmNotaFiscalEletronica : public TComponent {
                 const QString& pCnpjDes, const QString& pResDes, const QString& pEmailDes, const QString& pTelDes);
   bool EnviaNfeServer(int PEmpresa, int PRevenda, int PRequisicao, int PNroNota, const QString& PTipoTransacao,
                       const QString& PSerie, const QString& PSituacaoEnvio, const QString& PCNPJ,
-                      const QString& PNfeTipoUtilizacao, const QString& PWsIntegracaoNfe,
-                      const QString& PPathSchemaNfe, int PNfeAmbiente, int PNfeCodigoUf,
-                      const QString& PNfeCertificado, const QString& PPathCertificado,
-                      const QString& PPasswordCertificado, const QString& PWsRecepcaoDpec,
-                      const QString& PWsNferecepcao, const QString& PWsNferetrecepcao,
+                      const QString& PNfeTipoUtilizacao, const QString& PWsIntegracaoNfe, const QString& PPathSchemaNfe,
+                      int PNfeAmbiente, int PNfeCodigoUf, const QString& PNfeCertificado,
+                      const QString& PPathCertificado, const QString& PPasswordCertificado,
+                      const QString& PWsRecepcaoDpec, const QString& PWsNferecepcao, const QString& PWsNferetrecepcao,
                       const QString& PWsNfecancelamento, const QString& PWsNfeinutilizacao,
                       const QString& PWsNfeconsultaprotocolo, const QString& PWsNfestatusservico,
                       const QString& PWsNfeevento, const QString& PWsNfeCartaCorrecao, const QString& PPathNfeEmitida,

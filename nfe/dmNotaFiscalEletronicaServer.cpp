@@ -88,9 +88,9 @@ void TdmNotaFiscalEletronicaServer::CriaComponentes() {
   dspWebServicesServidor = CriaDsp("dspWebServicesServidor", sdsWebServicesServidor);
   sdsRequisicoes = CriaSds("sdsRequisicoes", QString());
   dspRequisicoes = CriaDsp("dspRequisicoes", sdsRequisicoes);
-  sdsStatusServidor = CriaSds("sdsStatusServidor",
-                              QStringLiteral("select COD_SERVIDOR, ATIVO, DTHR_ULTIMA_VERIFICACAO from GER_NFE_SERVIDOR "
-                                             "where COD_SERVIDOR = :NOME_SERVIDOR"));
+  sdsStatusServidor = CriaSds(
+      "sdsStatusServidor", QStringLiteral("select COD_SERVIDOR, ATIVO, DTHR_ULTIMA_VERIFICACAO from GER_NFE_SERVIDOR "
+                                          "where COD_SERVIDOR = :NOME_SERVIDOR"));
   dspStatusServidor = CriaDsp("dspStatusServidor", sdsStatusServidor);
   sdsAuxNFE = CriaSds("sdsAuxNFE", QString());
   dspAuxNFE = CriaDsp("dspAuxNFE", sdsAuxNFE);
@@ -174,9 +174,9 @@ void TdmNotaFiscalEletronicaServer::sdsAutorizaDownloadXmlAfterOpen(TDataSet& Da
 }
 
 void TdmNotaFiscalEletronicaServer::sdsRequisicoesAfterOpen(TDataSet& DataSet) {
-  MarcaChaves(DataSet, {QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("NUMERO_NOTA_FISCAL"),
-                        QStringLiteral("SERIE_NOTA_FISCAL"), QStringLiteral("TIPO_TRANSACAO"),
-                        QStringLiteral("CONTADOR")});
+  MarcaChaves(DataSet,
+              {QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("NUMERO_NOTA_FISCAL"),
+               QStringLiteral("SERIE_NOTA_FISCAL"), QStringLiteral("TIPO_TRANSACAO"), QStringLiteral("CONTADOR")});
 }
 
 void TdmNotaFiscalEletronicaServer::AtribuiConexao(TSQLConnection* SQLConnection) {
@@ -327,7 +327,8 @@ void TdmNotaFiscalEletronicaServer::GravaLogNfe(int pEmpresa, int pRevenda, int 
   for (const auto& v : chave) sdsAux->ParamByName(v.first).SetValue(v.second);
   sdsAux->ParamByName(QStringLiteral("SEQUENCIA")).SetAsInteger(sequencia);
   sdsAux->ParamByName(QStringLiteral("DTHR_MOVIMENTO"))
-      .SetAsDateTime(Aplicacao ? Aplicacao->DataHora(false, true) : DateTimeFromQDateTime(QDateTime::currentDateTime()));
+      .SetAsDateTime(Aplicacao ? Aplicacao->DataHora(false, true)
+                               : DateTimeFromQDateTime(QDateTime::currentDateTime()));
   sdsAux->ParamByName(QStringLiteral("OBSERVACAO"))
       .SetAsString(QStringLiteral("Aplicacao: [") + NomePrograma() + QStringLiteral("] - ") + pObservacao);
   sdsAux->ParamByName(QStringLiteral("CHAVE_NFE")).SetAsString(pChaveNfe);
@@ -338,8 +339,8 @@ void TdmNotaFiscalEletronicaServer::GravaLogNfe(int pEmpresa, int pRevenda, int 
 void TdmNotaFiscalEletronicaServer::GravaLogAcesso(int Empresa, int Revenda, double Requisicao, int Evento,
                                                    const QString& Tipo, const QString& ChaveAcesso, const QString& Data,
                                                    int /*Status*/, const QString& /*Motivo*/) {
-  static const char* const kColunas[] = {nullptr,          "DTHR_LEITURA_SRV",   "DTHR_GRAVA_SEFAZ",
-                                         "DTHR_LEITURA_SEFAZ", "DTHR_GRAVA_SRV", "DTHR_LEITURA_APL"};
+  static const char* const kColunas[] = {nullptr,          "DTHR_LEITURA_SRV", "DTHR_GRAVA_SEFAZ", "DTHR_LEITURA_SEFAZ",
+                                         "DTHR_GRAVA_SRV", "DTHR_LEITURA_APL"};
   if (Evento < 0 || Evento > 5) return;
   TSQLConnection* origem = FSQLConnection ? FSQLConnection : ConexaoPrincipal();
   if (!origem) return;
@@ -383,8 +384,8 @@ void TdmNotaFiscalEletronicaServer::GravaLogAcesso(int Empresa, int Revenda, dou
   fecha();
 }
 
-bool TdmNotaFiscalEletronicaServer::ConexaoInternet(const QString& /*tipoComunicacao*/,
-                                                    const QString& /*webNfeQuarn*/, QString& Erro) {
+bool TdmNotaFiscalEletronicaServer::ConexaoInternet(const QString& /*tipoComunicacao*/, const QString& /*webNfeQuarn*/,
+                                                    QString& Erro) {
   Erro.clear();
   return VerificaAcessoInternet(Aplicacao ? Aplicacao->NfeTipoUtilizacao() : QString(),
                                 Aplicacao ? Aplicacao->WsIntegracaoNfe() : QString(), Erro);

@@ -255,6 +255,9 @@ class TdmNotaFiscalEletronicaServer : public TComponent {
   void MarcaChaves(TDataSet& DataSet, const QStringList& chaves);
 
   std::unique_ptr<TRegraAberturaPadrao> FRegra;
+  // The transmission call under way (its settings and message callback), seen by the recording
+  // steps; null outside EnviaNfeServer.
+  class TEnvioNfe* FEnvio = nullptr;
 
   bool FbPbTransmitidoSEFAZ = false;
   bool FbPbFormularioEhNFe = false;

@@ -1,8 +1,7 @@
 // The DANFE of a note as a Base64 PDF, for storage with the note.
-#include "nfe/dmNotaFiscalEletronicaServer.h"
-
 #include "core/Aplicacao.h"
 #include "nfe/ImprimeDanfe.h"
+#include "nfe/dmNotaFiscalEletronicaServer.h"
 #include "platform/data/Field.h"
 #include "platform/data/SQLDataSet.h"
 #include "platform/rtl/SysUtils.h"

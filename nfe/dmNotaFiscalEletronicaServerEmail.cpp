@@ -1,8 +1,7 @@
 // The customer's NF-e e-mail addresses.
-#include "nfe/dmNotaFiscalEletronicaServer.h"
-
 #include <QLoggingCategory>
 
+#include "nfe/dmNotaFiscalEletronicaServer.h"
 #include "platform/data/Field.h"
 #include "platform/data/SQLDataSet.h"
 
@@ -25,8 +24,8 @@ bool TdmNotaFiscalEletronicaServer::RetornaNomeEmailCliente(int PCliente, QStrin
       casa = sdsAux->FieldByName(QStringLiteral("E_MAIL_CASA"))->AsString().trimmed();
     }
     sdsAux->Close();
-    sdsAux->SetCommandText(QStringLiteral(
-        "select E_MAIL from FAT_CLIENTE_EMAIL where CLIENTE = :CLIENTE and RECEBE_NFE_XML = 'S'"));
+    sdsAux->SetCommandText(
+        QStringLiteral("select E_MAIL from FAT_CLIENTE_EMAIL where CLIENTE = :CLIENTE and RECEBE_NFE_XML = 'S'"));
     sdsAux->ParamByName(QStringLiteral("CLIENTE")).SetAsInteger(PCliente);
     sdsAux->Open();
     QStringList extras;

@@ -1,11 +1,10 @@
 // Generation of the NF-e XML of a recorded note through the NF-e database library
 // (libQuarnKovoNfeDb, loaded on each call from the program's folder).
-#include "nfe/dmNotaFiscalEletronicaServer.h"
-
 #include <QDir>
 #include <QLoggingCategory>
 
 #include "general/BibliotecaDinamica.h"
+#include "nfe/dmNotaFiscalEletronicaServer.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/libs/QuarnKovoNfeDb/NfeParam.h"
 #include "platform/rtl/SysUtils.h"
@@ -79,8 +78,8 @@ bool TdmNotaFiscalEletronicaServer::GeraNFeletronica(
   } catch (const Exception& e) {
     // 4. A missing library or export, or a failure before the call.
     PStatusNFE = QStringLiteral("99");
-    PDescrStatusNFE = QStringLiteral("Não foi possível gerar o XML da NFe. Motivo: [") + e.Message() +
-                      QStringLiteral("]");
+    PDescrStatusNFE =
+        QStringLiteral("Não foi possível gerar o XML da NFe. Motivo: [") + e.Message() + QStringLiteral("]");
     qCWarning(lcNfeGeracao) << PDescrStatusNFE;
     return false;
   }

@@ -60,8 +60,9 @@ TEST_F(LoginShell, DemoUserLogsInAndFindsTheMainWindowReady) {
   EXPECT_EQ(db->Count("GER_DEFAULT", QString("FORMULARIO = '%1'").arg(menu->Form1()->objectName())), 1);
   EXPECT_EQ(Aplicacao->Usuario(), 1);
   EXPECT_EQ(Aplicacao->sPbSenhaUsuario(), "DEMO");
-  EXPECT_EQ(menu->ModulosCriados(), (QStringList{"TdmGeral", "TfrmLogin", "TdmFuncoesGerais", "TdmPeca",
-                                                 "TdmIntegracaoContabil", "TdmFaturamento", "TdmGeralBD"}));
+  EXPECT_EQ(menu->ModulosCriados(),
+            (QStringList{"TdmGeral", "TfrmLogin", "TdmFuncoesGerais", "TdmPeca", "TdmIntegracaoContabil",
+                         "TdmNotaFiscalEletronica", "TdmFaturamento", "TdmGeralBD"}));
   // The parts module was created with its server module, and the parts library started.
   ASSERT_NE(dmPecaServer, nullptr);
   EXPECT_TRUE(dmPecaServer->BibliotecaIniciada());

@@ -14,52 +14,9 @@
 
 #include "general/functions/EmailQuarn.h"
 #include "tests/general/WebServidorTeste.h"
+#include "tests/support/ServidorSMTPTeste.h"
 #include "tests/support/CertificadoTeste.h"
 #include "util/CustomIdHTTP.h"
-
-namespace {
-
-QString Python() { return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : "python3"; }
-
-// One run of tests/general_functions/servidor_smtp.py, stopped with the object.
-class TServidorSMTP {
- public:
-  TServidorSMTP(const QString& modo, const QString& pasta, const TCertificadoTeste* cert) : FPasta(pasta) {
-    QStringList args{QStringLiteral(QUARN_TESTS_DIR "/general_functions/servidor_smtp.py"), modo, pasta};
-    if (cert) args << cert->ArquivoCertificado << cert->ArquivoChave;
-    FProcesso.start(Python(), args);
-    if (!FProcesso.waitForStarted(10000)) throw std::runtime_error("SMTP server did not start");
-    QByteArray saida;
-    for (int i = 0; i < 200 && !saida.contains('\n'); ++i) {
-      FProcesso.waitForReadyRead(100);
-      saida += FProcesso.readAllStandardOutput();
-      if (FProcesso.state() == QProcess::NotRunning) break;
-    }
-    if (!saida.startsWith("PORTA "))
-      throw std::runtime_error("SMTP server failed: " + FProcesso.readAllStandardError().toStdString());
-    FPorta = saida.mid(6).trimmed().toInt();
-  }
-  ~TServidorSMTP() {
-    FProcesso.closeWriteChannel();
-    if (!FProcesso.waitForFinished(5000)) {
-      FProcesso.kill();
-      FProcesso.waitForFinished(2000);
-    }
-  }
-  int Porta() const { return FPorta; }
-  QByteArray Arquivo(const QString& nome) const {
-    QFile f(FPasta + "/" + nome);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }
-  int Mensagens() const { return QDir(FPasta).entryList({"*.eml"}, QDir::Files).size(); }
-
- private:
-  QString FPasta;
-  QProcess FProcesso;
-  int FPorta = 0;
-};
-
-}  // namespace
 
 class Email : public ::testing::Test {
  protected:
@@ -107,7 +64,7 @@ class Email : public ::testing::Test {
     EXPECT_FALSE(eml.contains("arquivo@revenda.com.br")) << "Bcc stays out of the headers";
     // Read back with Python's own mail parser: subject, body and attachment.
     QProcess p;
-    p.start(Python(),
+    p.start(PythonServidorSMTP(),
             {"-c",
              "import sys, email, email.policy\n"
              "m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)\n"

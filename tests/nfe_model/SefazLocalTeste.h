@@ -23,7 +23,9 @@ class TSefazLocalTeste {
   // Sends the control lines ("modo=rejeita\ncStat=539").
   void Controle(const QString& Linhas) const;
   // Back to normal behaviour.
-  void Normal() const { Controle(QStringLiteral("modo=\ncStat=\nxMotivo=\nalvo=\nsvc=\natraso=")); }
+  void Normal() const {
+    Controle(QStringLiteral("modo=\ncStat=\nxMotivo=\nalvo=\nsvc=\natraso=\nautoriza=\nderruba="));
+  }
 
  private:
   QTemporaryDir FPasta;

@@ -249,6 +249,12 @@ QByteArray TSefazLocal::Servico(const QString& Servico, bool Svc, const QByteArr
   const QString modo = FControle.value(QStringLiteral("modo"));
   const bool fora = Svc ? FControle.value(QStringLiteral("svc")) == u"fora" : modo == u"fora";
   const QByteArray payload = Payload(Corpo);
+  // A transport failure of chosen services only: the connection drops without an answer.
+  const QStringList derrubados = FControle.value(QStringLiteral("derruba")).split(u',', Qt::SkipEmptyParts);
+  if (!Svc && derrubados.contains(Servico)) {
+    SemResposta = true;
+    return {};
+  }
   QString ret;
   if (Servico == u"NFeStatusServico4") {
     ret = fora ? QString() : StatusServico(QString::fromUtf8(payload));
@@ -406,6 +412,10 @@ QString TSefazLocal::Autorizacao(const QString& Payload, bool Svc) {
     const QString chave = id.mid(3);
     const QString digest = TXml::Texto(TXml::Busca(inf->parent, "DigestValue"));
     QString cStat = QStringLiteral("100"), xMotivo = QStringLiteral("Autorizado o uso da NF-e");
+    if (FControle.value(QStringLiteral("autoriza")) == u"150") {
+      cStat = QStringLiteral("150");
+      xMotivo = QStringLiteral("Autorizado o uso da NF-e, autorizacao fora de prazo");
+    }
     if (!id.startsWith(u"NFe") || !ChaveValida(chave)) {
       cStat = QStringLiteral("253");
       xMotivo = QStringLiteral("Rejeição: Digito Verificador da chave de acesso composta invalida");

@@ -14,6 +14,9 @@
 //   alvo=sincrono | recibo         where a denial or rejection shows (default both)
 //   atraso=<ms>                    the delay of the slow mode (default 3000)
 //   svc=fora                       the SVC twin is down as well
+//   autoriza=150                   notes are authorised with 150 (late authorisation) instead of 100
+//   derruba=<service>[,<service>]  those services (e.g. NFeAutorizacao4) drop the connection
+//                                  without an answer, while the others answer as usual
 // "fora" makes the normal services answer the status query with 108 and drop every other
 // request without an answer; the SVC twin stays up.
 

@@ -30,40 +30,40 @@ struct TNfeTextoCurto {
 
 #pragma pack(push, 1)
 struct TNfeParam {
-  uint32_t Cabecalho;                                // 0: the block's type
-  uint8_t Reservado1[4];                             // 4
-  double DataHora;                                   // 8
-  int32_t Revenda;                                   // 16
-  TNfeTextoCurto EntradaSaida;                       // 20
-  TNfeTextoCurto TipoNota;                           // 276
-  int32_t NroNota;                                   // 532
-  TNfeTextoCurto Serie;                              // 536
-  int32_t Empresa;                                   // 792
-  TNfeTextoCurto TipoPeca;                           // 796
-  TNfeTextoCurto TipoMarca;                          // 1052
-  TNfeTextoCurto TipoTransacao;                      // 1308
-  int32_t Formulario;                                // 1564
-  uint8_t ValorLiquido;                              // 1568
-  uint8_t Reservado2[3];                             // 1569
-  int32_t Contato;                                   // 1572
-  TNfeTextoCurto Marca;                              // 1576
-  uint8_t ImpTitulosVlrProporcional;                 // 1832
-  TNfeTextoCurto CodigoMD5;                          // 1833
-  TNfeTextoCurto Origem;                             // 2089
-  TNfeTextoCurto SerieNotaCupom;                     // 2345
-  uint8_t Reservado3[3];                             // 2601
-  int32_t CodCFONFCupom;                             // 2604
-  int32_t NumeroNotaCupom;                           // 2608
-  TNfeTextoCurto OSSelecIVECO;                       // 2612
-  uint8_t NotaCupom;                                 // 2868
-  uint8_t GeraNFSeAposCupom;                         // 2869
-  uint8_t ImprimeVlrLiquidoFCX;                      // 2870
-  uint8_t UsaQuarnTef;                               // 2871
-  TNfeTextoCurto CnpjEmpresaDesenvolvedora;          // 2872
-  TNfeTextoCurto ResponsavelEmpresaDesenvolvedora;   // 3128
-  TNfeTextoCurto EmailEmpresaDesenvolvedora;         // 3384
-  TNfeTextoCurto TelefoneEmpresaDesenvolvedora;      // 3640
-  uint8_t Reservado4[4];                             // 3896
+  uint32_t Cabecalho;                               // 0: the block's type
+  uint8_t Reservado1[4];                            // 4
+  double DataHora;                                  // 8
+  int32_t Revenda;                                  // 16
+  TNfeTextoCurto EntradaSaida;                      // 20
+  TNfeTextoCurto TipoNota;                          // 276
+  int32_t NroNota;                                  // 532
+  TNfeTextoCurto Serie;                             // 536
+  int32_t Empresa;                                  // 792
+  TNfeTextoCurto TipoPeca;                          // 796
+  TNfeTextoCurto TipoMarca;                         // 1052
+  TNfeTextoCurto TipoTransacao;                     // 1308
+  int32_t Formulario;                               // 1564
+  uint8_t ValorLiquido;                             // 1568
+  uint8_t Reservado2[3];                            // 1569
+  int32_t Contato;                                  // 1572
+  TNfeTextoCurto Marca;                             // 1576
+  uint8_t ImpTitulosVlrProporcional;                // 1832
+  TNfeTextoCurto CodigoMD5;                         // 1833
+  TNfeTextoCurto Origem;                            // 2089
+  TNfeTextoCurto SerieNotaCupom;                    // 2345
+  uint8_t Reservado3[3];                            // 2601
+  int32_t CodCFONFCupom;                            // 2604
+  int32_t NumeroNotaCupom;                          // 2608
+  TNfeTextoCurto OSSelecIVECO;                      // 2612
+  uint8_t NotaCupom;                                // 2868
+  uint8_t GeraNFSeAposCupom;                        // 2869
+  uint8_t ImprimeVlrLiquidoFCX;                     // 2870
+  uint8_t UsaQuarnTef;                              // 2871
+  TNfeTextoCurto CnpjEmpresaDesenvolvedora;         // 2872
+  TNfeTextoCurto ResponsavelEmpresaDesenvolvedora;  // 3128
+  TNfeTextoCurto EmailEmpresaDesenvolvedora;        // 3384
+  TNfeTextoCurto TelefoneEmpresaDesenvolvedora;     // 3640
+  uint8_t Reservado4[4];                            // 3896
 };
 #pragma pack(pop)
 
@@ -79,10 +79,6 @@ static_assert(offsetof(TNfeParam, DataHora) == 8 && offsetof(TNfeParam, NroNota)
 typedef uint8_t (*TGeraNFeletronica)(const char16_t* Conexao, const TNfeTextoCurto* Tecnologia, TNfeParam* Param,
                                      TNfeTextoCurto* Status, int32_t CapacidadeStatus, TNfeTextoCurto* Descricao,
                                      int32_t CapacidadeDescricao);
-
-uint8_t GeraNFeletronica(const char16_t* Conexao, const TNfeTextoCurto* Tecnologia, TNfeParam* Param,
-                         TNfeTextoCurto* Status, int32_t CapacidadeStatus, TNfeTextoCurto* Descricao,
-                         int32_t CapacidadeDescricao);
 }
 
 #ifdef __cplusplus
@@ -99,9 +95,7 @@ inline void NfeTextoCurto(TNfeTextoCurto& Destino, const QString& Texto, int Cap
   std::memcpy(Destino.Texto, b.constData(), static_cast<size_t>(b.size()));
 }
 
-inline QString NfeTexto(const TNfeTextoCurto& Texto) {
-  return QString::fromLatin1(Texto.Texto, Texto.Tamanho);
-}
+inline QString NfeTexto(const TNfeTextoCurto& Texto) { return QString::fromLatin1(Texto.Texto, Texto.Tamanho); }
 
 // A new block with the defaults of its creation: company, dealership, note number, contact and
 // form -1; every text empty; booleans false; DataHora and the coupon numbers 0.

@@ -1,0 +1,274 @@
+// The DANFE wrappers and the NF-e e-mail of the client module: a missing DANFE module is
+// reported, the PDF is saved by the module, and the mail reaches a local SMTP server (STARTTLS,
+// login) with the XML and the DANFE PDF attached; every attempt leaves its real outcome in the
+// e-mail log.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "NfeModuloTeste.h"
+#include "nfe/NFeUtil.h"
+#include "platform/data/SQLConnection.h"
+#include "tests/support/CertificadoTeste.h"
+#include "tests/support/ServidorSMTPTeste.h"
+#include "util/CustomIdHTTP.h"
+#include "util/QelUtils.h"
+
+namespace nfe_email_danfe_test {
+
+class EmailDanfeNfeTest : public NfeModuloTeste {
+ protected:
+  static void SetUpTestSuite() {
+    s_pasta = std::make_unique<QTemporaryDir>();
+    s_cert = std::make_unique<TCertificadoTeste>(TCertificadoTeste::Gera(s_pasta->path(), "smtp", "IP:127.0.0.1"));
+  }
+  static void TearDownTestSuite() {
+    s_cert.reset();
+    s_pasta.reset();
+  }
+  void SetUp() override {
+    NfeModuloTeste::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    TCustomIdHTTP::ClearCACertificates();
+    TCustomIdHTTP::AddCACertificates({s_cert->Certificado});
+    apl->SetPastaPrograma(pastaNfe.path());
+  }
+  void TearDown() override {
+    TCustomIdHTTP::ClearCACertificates();
+    NfeModuloTeste::TearDown();
+  }
+
+  // The generated note of the fixture, its XML stored as "<key>-nfe.xml" in the NF-e folder, and
+  // the dealership set to mail it (with the PDF) to the local server on Porta.
+  QString PreparaNotaEmitida(int Porta) {
+    InsereNota(3);
+    nfe->AtribuiConexao(con->SQLConnection);
+    QString status, descricao;
+    EXPECT_TRUE(Gera(status, descricao)) << descricao.toStdString();
+    const QString chave = db->Scalar("select NFE_CHAVE_ACESSO from FAT_MOVIMENTO_CAPA").toString();
+    QFile f(pastaNfe.path() + "/" + chave + "-nfe.xml");
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(db->Scalar("select XML_NFE from FAT_MOVIMENTO_NFE").toByteArray());
+    f.close();
+    db->Exec(
+        "UPDATE GER_REVENDA SET NFE_ENVIA_EMAIL = 'S', NFE_SERVIDOR_EMAIL = '127.0.0.1', NFE_PORTA_EMAIL = ?, "
+        "NFE_USUARIO_EMAIL = 'usuario', NFE_SENHA_EMAIL = ?, NFE_UTILIZA_SSL_EMAIL = 'S', NFE_REQUER_TLS_EMAIL = "
+        "'S', READTIMEOUT = 0, NFE_EMAIL_ENVIO = 'nfe@revenda.com.br', NFE_ASSUNTO_EMAIL = 'NF-e @NUMERO_NOTA@ de "
+        "@DATA_EMISSAO@', NFE_MENSAGEM_EMAIL = 'Prezado @NOME_CLIENTE@,<@$><@#>segue a NF-e @CHAVE_NOTA@.', "
+        "NFE_EMAIL_COPIA = 'copia@revenda.com.br', NFE_ENVIA_PDF = 'S'",
+        {QString::number(Porta), Criptografa("segredo")});
+    return chave;
+  }
+  // The plain body of a received message, lines joined by "|".
+  QString CorpoRecebido(const QString& Arquivo) {
+    QProcess p;
+    p.start(PythonServidorSMTP(),
+            {"-c",
+             "import sys, email, email.policy\n"
+             "m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)\n"
+             "print(m.get_body(('plain',)).get_content().strip().replace('\\r\\n', '|').replace('\\n', '|'))\n",
+             Arquivo});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  }
+  QString UltimoLog() {
+    return db->Scalar("select OCORRENCIA_ENVIO from GER_LOG_ENVIO_XML order by SEQUENCIA desc rows 1").toString();
+  }
+
+  static std::unique_ptr<QTemporaryDir> s_pasta;
+  static std::unique_ptr<TCertificadoTeste> s_cert;
+};
+std::unique_ptr<QTemporaryDir> EmailDanfeNfeTest::s_pasta;
+std::unique_ptr<TCertificadoTeste> EmailDanfeNfeTest::s_cert;
+
+TEST_F(EmailDanfeNfeTest, MissingDanfeModuleIsReported) {
+  QTemporaryDir vazia;
+  nfe->PastaModuloDanfe = vazia.path();
+  EXPECT_TRUE(nfe->ImprimeDanfe("4226", TTipoIntegracaoNFe::tiSavrel, QString(), "", "", "", false, "", false))
+      << "nothing to print without the XML";
+  EXPECT_TRUE(dialogos->Texts().isEmpty());
+  EXPECT_FALSE(nfe->ImprimeDanfe("4226", TTipoIntegracaoNFe::tiSavrel, "<NFe/>", "", "", "", false, "", false));
+  EXPECT_FALSE(nfe->UltimoErroDanfe().isEmpty());
+  ASSERT_EQ(dialogos->Texts().size(), 1);
+  EXPECT_TRUE(dialogos->Texts().value(0).contains(QString::fromUtf8("não impresso")))
+      << dialogos->Texts().value(0).toStdString();
+  QString pdf = "x";
+  EXPECT_FALSE(nfe->SalvarDanfePDF("<NFe/>", "", "", "4226", pdf));
+  EXPECT_TRUE(pdf.isEmpty());
+}
+
+TEST_F(EmailDanfeNfeTest, SavedPdfAndBase64ComeFromTheModule) {
+  InsereNota(2);
+  nfe->AtribuiConexao(con->SQLConnection);
+  QString status, descricao;
+  ASSERT_TRUE(Gera(status, descricao)) << descricao.toStdString();
+  const QString chave = db->Scalar("select NFE_CHAVE_ACESSO from FAT_MOVIMENTO_CAPA").toString();
+  const QString xml = QString::fromUtf8(db->Scalar("select XML_NFE from FAT_MOVIMENTO_NFE").toByteArray());
+  QString pdf;
+  ASSERT_TRUE(nfe->SalvarDanfePDF(xml, "", "", chave, pdf)) << nfe->UltimoErroDanfe().toStdString();
+  EXPECT_TRUE(pdf.startsWith(pastaNfe.path())) << pdf.toStdString();
+  QFile f(pdf);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.read(5) == "%PDF-");
+  QString base64;
+  Srv().GeraDanfeBase64(1, 2, base64, chave, xml);
+  EXPECT_TRUE(base64.startsWith("JVBERi"));
+  EXPECT_TRUE(base64.section("\r\n", 0, 0).size() == 76);
+  // No module: a file error, nothing half-made.
+  QTemporaryDir vazia;
+  apl->SetModuloDanfe("ModuloDanfeQueNaoExiste");
+  EXPECT_THROW(Srv().GeraDanfeBase64(1, 2, base64, chave, xml), EInOutError);
+  EXPECT_TRUE(base64.isEmpty());
+}
+
+TEST_F(EmailDanfeNfeTest, MailReachesTheServerWithXmlAndPdf) {
+  TServidorSMTP srv("starttls", pastaNfe.path() + "/srv", s_cert.get());
+  const QString chave = PreparaNotaEmitida(srv.Porta());
+  ASSERT_FALSE(chave.isEmpty());
+  ASSERT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br;outro@exemplo.com.br", false,
+                                 false, QByteArray(), QString()))
+      << nfe->UltimaOcorrenciaEmail().toStdString() << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(UltimoLog(), "E-mail enviado.");
+  EXPECT_EQ(db->Scalar("select E_MAIL from GER_LOG_ENVIO_XML").toString(),
+            "cliente@exemplo.com.br;outro@exemplo.com.br")
+      << "the log keeps the recipients as passed";
+  EXPECT_EQ(db->Scalar("select DES_OBSERVACAO from GER_NFE_HISTORICO where CHAVE_ACESSO = ?", {chave}).toString(),
+            QString::fromUtf8("Destinatário(s): cliente@exemplo.com.br,outro@exemplo.com.br"));
+  ASSERT_EQ(srv.Mensagens(), 1);
+  const QStringList env = QString::fromUtf8(srv.Arquivo("1.env")).split('\n');
+  EXPECT_EQ(env.value(1), "cliente@exemplo.com.br");
+  EXPECT_EQ(env.value(2), "outro@exemplo.com.br");
+  EXPECT_EQ(env.value(3), "copia@revenda.com.br");
+  EXPECT_EQ(env.value(4), "tls");
+  EXPECT_EQ(env.value(5), "usuario");
+  QProcess p;
+  p.start(PythonServidorSMTP(),
+          {"-c",
+           "import sys, email, email.policy\n"
+           "m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)\n"
+           "print(m['Subject'])\n"
+           "print(m.get_body(('plain',)).get_content().strip().replace('\\r\\n', '|').replace('\\n', '|'))\n"
+           "for a in m.iter_attachments():\n"
+           "  c = a.get_content()\n"
+           "  print(a.get_filename(), a.get_content_type(), (c[:5] if isinstance(c, bytes) else "
+           "c[:5].encode()).decode())\n",
+           pastaNfe.path() + "/srv/1.eml"});
+  ASSERT_TRUE(p.waitForFinished(20000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const QStringList linhas = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+  EXPECT_EQ(linhas.value(0), QString::fromUtf8("NF-e 1234 de 17/12/2026"));
+  EXPECT_EQ(linhas.value(1).toStdString(),
+            (QString::fromUtf8("Prezado Revenda de Veículos Teste Ltda,|segue a NF-e ") + chave + ".").toStdString());
+  EXPECT_EQ(linhas.value(2), chave + "-nfe.xml application/xml <NFe ") << linhas.join("\n").toStdString();
+  EXPECT_EQ(linhas.value(3), chave + "-nfe.pdf application/pdf %PDF-");
+  EXPECT_FALSE(QFile::exists(pastaNfe.path() + "/" + chave + "-nfe.pdf")) << "the PDF is deleted after the call";
+}
+
+TEST_F(EmailDanfeNfeTest, OutcomesThatSendNothingAreLoggedAsSuch) {
+  TServidorSMTP srv("starttls", pastaNfe.path() + "/srv", s_cert.get());
+  const QString chave = PreparaNotaEmitida(srv.Porta());
+  // No recipient: nothing sent, and the log says so.
+  EXPECT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "", false, false, QByteArray(), QString()));
+  EXPECT_TRUE(UltimoLog().startsWith(QString::fromUtf8("E-mail não enviado."))) << UltimoLog().toStdString();
+  // The dealership does not mail its NF-e.
+  db->Exec("UPDATE GER_REVENDA SET NFE_ENVIA_EMAIL = 'N'");
+  EXPECT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "a@b.com", false, false, QByteArray(), QString()));
+  EXPECT_EQ(UltimoLog(), QString::fromUtf8("E-mail não enviado.(Parâmentro <Envia E-Mail da NF-e> desmarcado.)"));
+  // A refused login: false, the server's answer in the log, never the password, no history.
+  db->Exec("UPDATE GER_REVENDA SET NFE_ENVIA_EMAIL = 'S', NFE_SENHA_EMAIL = ?", {Criptografa("senha-errada")});
+  dialogos->Clear();
+  EXPECT_FALSE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "a@b.com", false, false, QByteArray(), QString()));
+  EXPECT_NE(UltimoLog(), "E-mail enviado.");
+  EXPECT_FALSE(UltimoLog().contains("senha-errada"));
+  EXPECT_EQ(dialogos->Texts().size(), 1);
+  // The stored XML missing.
+  QFile::remove(pastaNfe.path() + "/" + chave + "-nfe.xml");
+  db->Exec("UPDATE GER_REVENDA SET NFE_SENHA_EMAIL = ?", {Criptografa("segredo")});
+  EXPECT_FALSE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "a@b.com", false, false, QByteArray(), QString()));
+  EXPECT_TRUE(UltimoLog().startsWith(QString::fromUtf8("Arquivo XML da NF-e não encontrado no PATH: <")));
+  EXPECT_EQ(srv.Mensagens(), 0);
+  EXPECT_EQ(db->Count("GER_NFE_HISTORICO"), 0);
+  EXPECT_EQ(db->Count("GER_LOG_ENVIO_XML"), 4);
+}
+
+TEST_F(EmailDanfeNfeTest, CarrierInCopyAndCancelledNoteGetsItsCancellationXml) {
+  TServidorSMTP srv("starttls", pastaNfe.path() + "/srv", s_cert.get());
+  const QString chave = PreparaNotaEmitida(srv.Porta());
+  db->Exec(
+      "INSERT INTO FAT_CLIENTE (CLIENTE, NOME, E_MAIL_TRABALHO) VALUES (901, 'Transportes Rápidos', "
+      "'frete@transportes.com.br')");
+  db->Exec("INSERT INTO FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, TRANSPORTADOR) VALUES (1, 2, 77, 901)");
+  db->Exec(
+      "UPDATE GER_REVENDA SET ENVIA_NFE_TRANSPORTADORA = 'S', NFE_ENVIA_PDF = 'N', NFE_PORTA_EMAIL = ?, "
+      "NFE_MENSAGEM_EMAIL = 'Cliente: @NOME_CLIENTE@'",
+      {QString::number(srv.Porta())});
+  ASSERT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br", false, false, QByteArray(),
+                                 QString()))
+      << nfe->UltimaOcorrenciaEmail().toStdString();
+  QStringList env = QString::fromUtf8(srv.Arquivo("1.env")).split('\n');
+  EXPECT_EQ(env.mid(1, 3), (QStringList{"cliente@exemplo.com.br", "copia@revenda.com.br", "frete@transportes.com.br"}));
+  EXPECT_EQ(
+      CorpoRecebido(pastaNfe.path() + "/srv/1.eml").toStdString(),
+      QString::fromUtf8("Cliente: Revenda de Veículos Teste Ltda|Transportador: Transportes Rápidos").toStdString());
+  QString eml = QString::fromUtf8(srv.Arquivo("1.eml"));
+  EXPECT_FALSE(eml.contains("-nfe.pdf")) << "no PDF when the dealership does not send it";
+
+  // A cancelled note: only its cancellation XML, which must exist.
+  db->Exec("UPDATE FAT_MOVIMENTO_CAPA SET STATUS = 'C'");
+  EXPECT_FALSE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br", false, false,
+                                  QByteArray(), QString()));
+  EXPECT_TRUE(nfe->UltimaOcorrenciaEmail().startsWith(
+      QString::fromUtf8("Arquivo XML de cancelamento da NF-e não encontrado no PATH: <")));
+  QFile can(pastaNfe.path() + "/" + chave + "-can.xml");
+  ASSERT_TRUE(can.open(QIODevice::WriteOnly));
+  can.write("<procEventoNFe/>");
+  can.close();
+  ASSERT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br", false, false, QByteArray(),
+                                 QString()));
+  ASSERT_EQ(srv.Mensagens(), 2);
+  eml = QString::fromUtf8(srv.Arquivo("2.eml"));
+  EXPECT_TRUE(eml.contains(chave + "-can.xml"));
+  EXPECT_FALSE(eml.contains(chave + "-nfe.xml"));
+}
+
+TEST_F(EmailDanfeNfeTest, B2BCustomerGetsTheB2BDocument) {
+  TServidorSMTP srv("starttls", pastaNfe.path() + "/srv", s_cert.get());
+  const QString chave = PreparaNotaEmitida(srv.Porta());
+  db->Exec("UPDATE FAT_CLIENTE SET CONSIDERA_NFE_B2B = 'S' WHERE CLIENTE = 900");
+  db->Exec("UPDATE GER_REVENDA SET NFE_ENVIA_PDF = 'N'");
+  db->Exec(
+      "INSERT INTO FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, DTA_B2B_PREVISAO_ENTREGA) VALUES (1, 2, 77, "
+      "'2026-12-20 14:00:00')");
+  ASSERT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br", false, false, QByteArray(),
+                                 QString()))
+      << nfe->UltimaOcorrenciaEmail().toStdString();
+  QFile b2b(apl->PastaTrabalho() + "/B2B/" + chave + "-nfe.xml");
+  ASSERT_TRUE(b2b.open(QIODevice::ReadOnly));
+  const QString doc = QString::fromUtf8(b2b.readAll());
+  EXPECT_TRUE(doc.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?><nfeProcB2B><NFe "))
+      << doc.left(200).toStdString();
+  EXPECT_TRUE(
+      doc.contains("<NFeB2B><iCab versao=\"1\"><fMensg></fMensg><nDoc>0</nDoc><dEmiDoc>2026-12-17</dEmiDoc>"
+                   "<tpNF>380</tpNF><nNF>1234</nNF><serie>1</serie>"))
+      << doc.right(1500).toStdString();
+  EXPECT_TRUE(doc.contains("<dhPrevEntrega>2026-12-20T14:00:00</dhPrevEntrega>"));
+  EXPECT_TRUE(doc.contains("<chNFe>" + chave + "</chNFe><vProd>246,90</vProd>"));
+  EXPECT_EQ(doc.count("<prod><nLin>"), 3);
+  EXPECT_FALSE(doc.contains("tpFornec"));
+  // The stored XML is untouched.
+  QFile guardado(pastaNfe.path() + "/" + chave + "-nfe.xml");
+  ASSERT_TRUE(guardado.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(guardado.readAll().startsWith("<NFe "));
+  EXPECT_TRUE(QString::fromUtf8(srv.Arquivo("1.eml")).contains(chave + "-nfe.xml"));
+
+  QString comFornecedor;
+  MontaNfeProcB2B(QString::fromUtf8(guardado.fileName().toUtf8()), true, comFornecedor, 0);
+  EXPECT_TRUE(comFornecedor.isEmpty()) << "a text that holds no NF-e gives nothing";
+  guardado.seek(0);
+  MontaNfeProcB2B(QString::fromUtf8(guardado.readAll()), true, comFornecedor, 0);
+  EXPECT_EQ(comFornecedor.count("<automotivo><tpFornec>4</tpFornec></automotivo>"), 3);
+}
+
+}  // namespace nfe_email_danfe_test
