@@ -119,6 +119,32 @@ class TdmFuncoesGerais : public TComponent {
   double BuscaValorCompraVeicUsado(const QString& pEmpresa, const QString& pVeiculo);
   QString EscreveLogSemData(const QString& sLcArquivo, const QString& sLcErro);
 
+  // ==== Invoice totals, fiscal indicators and feature flags (forwards) ====
+  // Defined in general/fiscal (dmFuncoesGeraisIndicadores.cpp): callers link general_fiscal.
+  // The server reads the first row of the dataset's data packet.
+  void TotalizaNF(const TClientDataSet& cdsCapa);
+  void RetornaIndicadorPresencaConsumidorFinal(int PEmpresa, int PRevenda, int PContato, const QString& POrigem,
+                                               int& PIndicadorPresenca, bool& PConsumidorFinal);
+  int RetornaIndTotCFOP(int pEmpresa, int pRevenda, int pCFOP);
+  QString RetornaUFCliente(int Empresa, int Revenda, int Cliente);
+  bool UtilizaDataLake(int PEmpresa);
+  bool UtilizaTrelvix(int pEmpresa, int pRevenda);
+  bool UtilizaPagarme(int pEmpresa, int pRevenda);
+  bool UtilizaWebVeiculos(int pEmpresa, int pRevenda);
+  bool UsaPrecoMarkUp(int pEmpresa, int pRevenda);
+  bool UsaSMS(int iPfEmpresa, int iPfRevenda);
+
+  // ==== Fiscal lookups (forwards; general/fiscal, dmFuncoesGeraisConsultasFiscais.cpp) ====
+  bool RetornaICMSSTPelaDIFAL(const QString& pUFCliente);
+  bool CalculaStVeiculoNovoPorDIFAL(const QString& pUFCliente);
+  bool RetornaFCPCompoeICMSSTDIFAL(const QString& pUFCliente);
+  QString RetornaContratosManutencao(const QString& pChassi);
+  double RetornaPrecoPublico(const QString& pValorizacao, bool pUsaPrecoMarkUp, int CodItem);
+  bool VerificaCentroCustoInativo(int pEmpresa, int pRevenda, int pVendedor, QString& pMensagemInativo);
+  bool RetornaCMC7Dividido(const QString& pCMC7, int& pBanco, int& pAgencia, int& pNroCheque, QString& pConta);
+  QString BuscaOrigem(int PEmpresa, int PRevenda, int PNumeroNota, int PContador, const QString& PSerieNota,
+                      const QString& PTipoTransacao);
+
   // ==== Change audit and error log ====
   // Audits the change of the current record of DataSet (kind "A", "I" or "E"; -1 company or
   // dealership: the session's) into GER_LOG_CADASTROS and GER_LOG_CADASTROS_ITENS, inside the

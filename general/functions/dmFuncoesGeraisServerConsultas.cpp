@@ -13,15 +13,14 @@
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
 #include "general/functions/dmFuncoesGeraisServer.h"
+#include "general/functions/dmFuncoesGeraisServerSQL.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/rtl/DBXCallback.h"
 #include "platform/rtl/SysUtils.h"
 
-namespace {
-
 // The first row of a query (empty when there is none); the rest is read to the end, so the
 // statement's own transaction ends with it.
-QVariantList PrimeiraLinha(const QString& sql, const QVariantList& valores) {
+QVariantList FuncoesGeraisSQL::PrimeiraLinha(const QString& sql, const QVariantList& valores) {
   if (!dmConexao || !dmConexao->SQLConnection)
     throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
   QSqlQuery q(dmConexao->SQLConnection->Database());
@@ -37,7 +36,17 @@ QVariantList PrimeiraLinha(const QString& sql, const QVariantList& valores) {
   return linha;
 }
 
-}  // namespace
+int FuncoesGeraisSQL::ExecutaComando(const QString& sql, const QVariantList& valores) {
+  if (!dmConexao || !dmConexao->SQLConnection)
+    throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
+  QSqlQuery q(dmConexao->SQLConnection->Database());
+  if (!q.prepare(sql)) throw EDatabaseError(q.lastError().text());
+  for (const QVariant& v : valores) q.addBindValue(v);
+  if (!q.exec()) throw EDatabaseError(q.lastError().text());
+  return q.numRowsAffected();
+}
+
+using FuncoesGeraisSQL::PrimeiraLinha;
 
 void TdmFuncoesGeraisServer::PovoaUsa4CasasDecimais() {
   const QVariantList l =
