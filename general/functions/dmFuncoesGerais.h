@@ -117,6 +117,20 @@ class TdmFuncoesGerais : public TComponent {
   void AtualizaVMotors(int pAvaliacao, int pIDVMotors, const QString& pJSon);
   QString BuscaAtributoTransacao(const QString& Transacao, const QString& Atributo, bool ExibirMsgErro);
   double BuscaValorCompraVeicUsado(const QString& pEmpresa, const QString& pVeiculo);
+  int BuscaFrequenciaFordFacil(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaFordSEIS(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaAgendaFord(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaAgendaRemessa(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaPartnet(int iPfTipo, int iPfEmpresa, int iPfRevenda);
+  int BuscaFormularioNotaLocacao(const QString& PTransacao, int PContato);
+  int BuscaFormularioBloquetoLocacao(const QString& PTransacao, int PContato);
+  // The messages of these go through the general module's error-report callback.
+  bool AutopartLiberado(int PEmpresa, int PRevenda, bool ExibirMensagem);
+  QString BuscaAtributoFonteFornecedora(int Fonte, const QString& Atributo, bool ExibirMsgErro);
+  void AtualizaClienteBolsao(int pCliente, const QString& pValor);
+  bool EnquadramentoIPI(int pEmpresa, int pRevenda, const QString& pTipoTransacao, int pCodigo_tribut,
+                        int pCodCliente);
+  double DescontoLoteEconomico(int cod_item, int num_lote);
   QString EscreveLogSemData(const QString& sLcArquivo, const QString& sLcErro);
 
   // ==== Invoice totals, fiscal indicators and feature flags (forwards) ====

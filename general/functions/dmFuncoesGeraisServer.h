@@ -106,6 +106,30 @@ class TdmFuncoesGeraisServer : public TComponent {
   // not acceptable or the query fails.
   QString BuscaAtributoTransacao(const QString& Transacao, const QString& Atributo, TDBXCallback* cbPfMensagem,
                                  bool ExibirMsgErro);
+  // Frequencies of the scheduled exchanges of the session's company and dealership (the
+  // arguments are not used); 0 without a row.
+  int BuscaFrequenciaFordFacil(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaFordSEIS(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaAgendaFord(int pEmpresa, int pRevenda);  // TRO_PARAMETRO for brand "TROL"
+  int BuscaFrequenciaAgendaRemessa(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaPartnet(int iPfTipo, int iPfEmpresa, int iPfRevenda);
+  // The rental form (invoice or boleto) when the contact's invoices of the type have one modality
+  // and it is 'O'; else 0, also on any failure.
+  int BuscaFormularioNotaLocacao(const QString& PTransacao, int PContato);
+  int BuscaFormularioBloquetoLocacao(const QString& PTransacao, int PContato);
+  // VWB_PARAMETRO.AUTOPART = 'S' (-1: the session's); else false with the warning when asked.
+  bool AutopartLiberado(TDBXCallback* cbPfMensagem, int PEmpresa, int PRevenda, bool ExibirMensagem);
+  // As BuscaAtributoTransacao, over FAT_FONTE ("[Erro 2369] ...").
+  QString BuscaAtributoFonteFornecedora(int Fonte, const QString& Atributo, TDBXCallback* cbPfMensagem,
+                                        bool ExibirMsgErro);
+  // True when FAT_ENQUADRAMENTO_IPI has a rule for the tax code whose customer is 0 or pCodCliente.
+  bool EnquadramentoIPI(int pEmpresa, int pRevenda, const QString& pTipoTransacao, int pCodigo_tribut,
+                        int pCodCliente);
+  // DESCONTO_<num_lote> (1 to 5) of the item's economic batch; 0 for any other number.
+  double DescontoLoteEconomico(int cod_item, int num_lote);
+  // Sets the customer's BOLSAO (nothing for an empty value), committed on its own; a failure is
+  // rolled back and reported through the callback ("[Erro 2479] ...").
+  void AtualizaClienteBolsao(int pCliente, const QString& pValor, TDBXCallback* cbPfMensagem);
   // Cost of the entry invoice's line of a (used) vehicle; 0 without one.
   double BuscaValorCompraVeicUsado(const QString& pEmpresa, const QString& pVeiculo);
   // Appends the line to the text file (created when missing), the file written whole; "NULL".
