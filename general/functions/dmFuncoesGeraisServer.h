@@ -130,6 +130,8 @@ class TdmFuncoesGeraisServer : public TComponent {
   // Sets the customer's BOLSAO (nothing for an empty value), committed on its own; a failure is
   // rolled back and reported through the callback ("[Erro 2479] ...").
   void AtualizaClienteBolsao(int pCliente, const QString& pValor, TDBXCallback* cbPfMensagem);
+  // GRUPO of the user in GER_USUARIO; 0 when the user does not exist.
+  int BuscaGrupo(int PUsuario);
   // Cost of the entry invoice's line of a (used) vehicle; 0 without one.
   double BuscaValorCompraVeicUsado(const QString& pEmpresa, const QString& pVeiculo);
   // Appends the line to the text file (created when missing), the file written whole; "NULL".

@@ -287,3 +287,8 @@ void TdmFuncoesGeraisServer::AtualizaClienteBolsao(int pCliente, const QString& 
                                    .arg(QString::fromUtf8("Campo \"Bolsão\" do Cadastro de Clientes")));
   }
 }
+
+int TdmFuncoesGeraisServer::BuscaGrupo(int PUsuario) {
+  const QVariantList l = PrimeiraLinha(QStringLiteral("select GRUPO from GER_USUARIO where USUARIO = ?"), {PUsuario});
+  return l.isEmpty() || l[0].isNull() ? 0 : l[0].toInt();
+}
