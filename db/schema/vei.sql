@@ -166,3 +166,23 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+-- ---- Inventory date of the vehicles' services ----
+-- Columns added when the table does not have them yet.
+SET TERM ^ ;
+
+EXECUTE BLOCK AS
+  DECLARE TABELA VARCHAR(31);
+  DECLARE COLUNA VARCHAR(31);
+  DECLARE TIPO VARCHAR(40);
+BEGIN
+  FOR SELECT T, C, D FROM (
+      SELECT 'VEI_PARAMETRO' T, 'DTA_INVENTARIO_VEICULO' C, 'CHAR(1)' D FROM RDB$DATABASE) L (T, C, D)  -- E by issue, N by closing of the service order
+    INTO :TABELA, :COLUNA, :TIPO
+  DO
+    IF (NOT EXISTS(SELECT 1 FROM RDB$RELATION_FIELDS
+                   WHERE RDB$RELATION_NAME = :TABELA AND RDB$FIELD_NAME = :COLUNA)) THEN
+      EXECUTE STATEMENT 'ALTER TABLE ' || TABELA || ' ADD ' || COLUNA || ' ' || TIPO;
+END^
+
+SET TERM ; ^

@@ -141,10 +141,27 @@ QString Filtro(const QString& campo, const QString& valores, int porGrupo) {
 
 }  // namespace
 
-QString TdmFuncoesGerais::DesconsideraServicos(const QString& /*pEmpresa*/, const QString& /*pRevenda_Origem*/,
-                                               const QString& /*pChassi*/) {
+QString TdmFuncoesGerais::DesconsideraServicos(const QString& pEmpresa, const QString& pRevenda_Origem,
+                                               const QString& pChassi) {
   if (!bPvDesconsideraServicos) return QStringLiteral("0");
-  throw EConvertError(QStringLiteral("A dedução dos serviços internos do custo dos veículos não está disponível."));
+  // The three arguments are column references of the builder's query (or literals), placed as
+  // given. The internal services of the chassis's service orders (requested, not cancelled) dated
+  // on or after its latest entry: by the order's issue date when the dealership counts the
+  // inventory by issue ('E'), by its closing date when by closing ('N').
+  return QStringLiteral(
+             "coalesce((select cast(sum(SOS.VAL_SERVICO * SOS.QUANTIDADE) as numeric(12,2)) "
+             "from OFI_ATENDIMENTO ATD "
+             "join OFI_ORDEM_SERVICO OSV on OSV.EMPRESA = ATD.EMPRESA and OSV.REVENDA = ATD.REVENDA and "
+             "OSV.CONTATO = ATD.CONTATO "
+             "join OFI_SERVICO_OS SOS on SOS.EMPRESA = OSV.EMPRESA and SOS.REVENDA = OSV.REVENDA and "
+             "SOS.NRO_OS = OSV.NRO_OS "
+             "join OFI_TIPO_SERVICO OTS on OTS.EMPRESA = SOS.EMPRESA and OTS.TIPO_SERVICO = SOS.TIPO_SERVICO "
+             "where ATD.EMPRESA = %1 and ATD.REVENDA = %2 and ATD.CHASSI = %3 and OTS.TIPO_SERVICO_OS = 'I' "
+             "and SOS.SITUACAO = 'N' and SOS.TIPO_REQUISICAO = 1 "
+             "and (case (select VPS.DTA_INVENTARIO_VEICULO from VEI_PARAMETRO VPS where VPS.EMPRESA = %1 and "
+             "VPS.REVENDA = %2) when 'E' then OSV.DTA_EMISSAO when 'N' then OSV.DTA_ENCERRAMENTO end) >= "
+             "(select max(VVS.DTA_ENTRADA) from VEI_VEICULO VVS where VVS.CHASSI = %3)), 0)")
+      .arg(pEmpresa, pRevenda_Origem, pChassi);
 }
 
 QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, int iPfRevenda, const TParametrosMontaSQL& p) {
