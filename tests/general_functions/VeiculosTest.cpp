@@ -287,3 +287,55 @@ TEST_F(VeiculosInventario, InternalServicesLeaveTheCostWhenAsked) {
   db->Exec("update VEI_PARAMETRO set DTA_INVENTARIO_VEICULO = 'E'");
   EXPECT_EQ(Executa(funcoes->MontaSQL(1, 2, p)).at(1), (TLinha{"E", 50000}));
 }
+
+TEST_F(VeiculosInventario, PaymentStatusOfTheEntryInvoicesTitles) {
+  const auto titulo = [this](int titulo, int operacao, double valor) {
+    db->Exec("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, OPERACAO, VAL_TITULO) "
+             "values (1, 2, ?, '1', 'P', 77, ?, ?)",
+             {titulo, operacao, valor});
+  };
+  const auto pagamento = [this](int titulo, int seq, double valor, const char* data) {
+    db->Exec("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, SEQUENCIA, "
+             "VAL_PAGAMENTO, DTA_PAGAMENTO) values (1, 2, ?, '1', 'P', 77, ?, ?, ?)",
+             {titulo, seq, valor, QString::fromLatin1(data)});
+  };
+  titulo(1, 1, 1000);  // vehicle 1: paid before the date
+  pagamento(1, 1, 600, "2024-06-01");
+  pagamento(1, 2, 400, "2024-06-10");
+  titulo(2, 2, 300);  // vehicle 2: paid after the date
+  pagamento(2, 1, 300, "2024-07-05");
+  titulo(3, 30, 500);  // vehicle 4: partly paid
+  pagamento(3, 1, 200, "2024-06-01");
+  const auto situacoes = [this](const QString& sql) {
+    std::map<int, QString> r;
+    QSqlQuery q(dmConexao->SQLConnection->Database());
+    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    while (q.next()) r[q.value("VEICULO").toInt()] = q.value("SITUACAO_PAGAR").toString();
+    return r;
+  };
+  TParametrosMontaSQL p;
+  p.iPfTipoVeiculo = 0;
+  p.bPfSituacaoPagar = true;
+  std::map<int, QString> r = situacoes(funcoes->MontaSQL(1, 2, p));
+  EXPECT_EQ(r[1], "Pago ");
+  EXPECT_EQ(r[2], "Pago ");
+  EXPECT_EQ(r[4], "Pend.");
+  EXPECT_EQ(r[5], "") << "no titles";
+  p.bPfSituacaoPagarReferencia = true;
+  p.tPfDataInventario = EncodeDate(2024, 6, 30);
+  r = situacoes(funcoes->MontaSQL(1, 2, p));
+  EXPECT_EQ(r[1], "Pago ");
+  EXPECT_EQ(r[2], "Pend.") << "paid only after the inventory date";
+  // The movement form, as the vehicles stood on the date.
+  TParametrosMontaSQL m = Movimentos(false);
+  m.bPfSituacaoPagar = true;
+  m.bPfSituacaoPagarReferencia = true;
+  r = situacoes(funcoes->MontaSQL(1, "2", m));
+  EXPECT_EQ(r[1], "Pago ");
+  EXPECT_EQ(r[4], "Pend.");
+  EXPECT_EQ(r[5], "");
+  // Without the option the column is empty and the rows are the same.
+  m.bPfSituacaoPagar = false;
+  EXPECT_EQ(Executa(funcoes->MontaSQL(1, "2", m)).size(), 7u);
+  EXPECT_EQ(situacoes(funcoes->MontaSQL(1, "2", m))[4], "");
+}
