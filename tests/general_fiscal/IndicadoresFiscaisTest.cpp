@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "general/fiscal/RegrasTotaisNota.h"
+#include "core/SQLMonitor.h"
+#include "core/dmConexao.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/SQLConnection.h"
 #include "platform/data/Field.h"
 #include "tests/general_functions/FuncoesGeraisTeste.h"
 
@@ -175,6 +178,13 @@ TEST_F(IndicadoresFiscaisTest, PaymentHubAndPagarmeFlags) {
     EXPECT_EQ(funcoes->UtilizaPagarme(1, c.revenda), c.pagarme);
   }
   EXPECT_FALSE(funcoes->UtilizaTrelvix(1, 99));
+  // The hub's password is only tested inside the query: never read back, so never traced.
+  db->Exec("update GER_REVENDA set PWD_TRELVIX = 'segredo-do-hub' where REVENDA = 10");
+  dmConexao->HabilitaMonitor(true);
+  EXPECT_TRUE(funcoes->UtilizaTrelvix(1, 10));
+  EXPECT_FALSE(funcoes->UtilizaPagarme(1, 10));
+  EXPECT_FALSE(dmConexao->SQLMonitor1->TraceList().join('\n').contains("segredo-do-hub"));
+  dmConexao->HabilitaMonitor(false);
   EXPECT_FALSE(funcoes->UtilizaPagarme(1, 99));
 }
 
