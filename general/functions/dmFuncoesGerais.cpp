@@ -10,6 +10,7 @@
 #include "core/ReconcileError.h"
 #include "core/SQLDataSetQuarn.h"
 #include "core/dmConexao.h"
+#include "general/dmGeral.h"
 #include "general/functions/dmFuncoesGeraisServer.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -34,6 +35,35 @@ TSQLDataSetQuarn* NovoSds(TComponent* dono, const char* nome) {
   return sds;
 }
 
+// One row of the management spreadsheet: 171 fields, floating point unless integer.
+void DefineCamposPlanilhaExcel(TClientDataSet& cds) {
+  auto campo = [&cds](const QString& nome, bool inteiro) { cds.FieldDefs().Add(nome, inteiro ? ftInteger : ftFloat); };
+  campo(QStringLiteral("DIAS_UTEIS"), true);
+  campo(QStringLiteral("ITENS_CONTROLADOS"), true);
+  for (const char* n : {"DESPESA_PESSOAL", "LUCRO_BRUTO", "DESPESAS_TOTAIS", "NRO_FUNCIONARIOS"})
+    campo(QString::fromLatin1(n), false);
+  auto familias = [&campo](const QString& prefixo, std::initializer_list<const char*> nomes, bool inteiro, int de,
+                           int ate) {
+    for (const char* n : nomes)
+      for (int i = de; i <= ate; ++i)
+        campo(prefixo + QString::fromLatin1(n) + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')), inteiro);
+  };
+  const struct {
+    const char* prefixo;
+    int de, ate;
+  } grupos[] = {{"PI_", 11, 13}, {"PE_", 15, 22}, {"VA_", 26, 27}, {"VD_", 29, 30}};
+  for (const auto& g : grupos) {
+    familias(QString::fromLatin1(g.prefixo), {"VENDAS_", "DESCONTOS_", "CUSTOVR_", "CUSTOVCM_"}, false, g.de, g.ate);
+    familias(QString::fromLatin1(g.prefixo), {"QTDIV_", "QTDPV_"}, true, g.de, g.ate);
+  }
+  familias(QString(), {"CO_MES_", "CO_ACUM_", "CO_MMCB_MES_", "CO_MMCB_ACUM_", "CO_TERC_MES_", "CO_TERC_ACUM_"}, false,
+           1, 5);
+  familias(QString(), {"ES_REPOSICAO_", "ES_CM_"}, false, 1, 3);
+  familias(QString(), {"ES_GIROB_", "ES_GIROV_", "ES_GIROBCM_", "ES_GIROVCM_"}, true, 1, 3);
+  familias(QString(), {"INF_VLR_"}, false, 1, 9);
+  familias(QString(), {"INF_PEC_", "INF_ITE_"}, true, 1, 9);
+}
+
 }  // namespace
 
 // ============================================================================================
@@ -47,6 +77,7 @@ TdmFuncoesGerais::TdmFuncoesGerais(TComponent* AOwner) : TComponent(AOwner) {
   cdsCamposArquivo = NovoCds(this, "cdsCamposArquivo");
   cdsAux = NovoCds(this, "cdsAux");
   cdsAux->SetPacketRecords(20);
+  cdsPlanilhaExcel = NovoCds(this, "cdsPlanilhaExcel");
   cdsParametrosRel = NovoCds(this, "cdsParametrosRel");
   cdsRateio = NovoCds(this, "cdsRateio");
   cdsRateio->SetPacketRecords(20);
@@ -63,6 +94,7 @@ TdmFuncoesGerais::TdmFuncoesGerais(TComponent* AOwner) : TComponent(AOwner) {
   cdsMovtoCapaSubstituido = NovoCds(this, "cdsMovtoCapaSubstituido");
 
   // The in-memory tables.
+  DefineCamposPlanilhaExcel(*cdsPlanilhaExcel);
   cdsParametrosRel->FieldDefs().Add(QStringLiteral("NOME_CAMPO"), ftString, 50);
   cdsParametrosRel->FieldDefs().Add(QStringLiteral("VALOR_CAMPO"), ftString, 4000);
   cdsRelCheckListInspecao->FieldDefs().Add(QStringLiteral("ORDEM"), ftInteger);
@@ -200,3 +232,9 @@ void TdmFuncoesGerais::LeFusoHorarioWindows(int& Minutos) {
   const QDateTime agora = QDateTime::currentDateTime();
   Minutos = -agora.offsetFromUtc() / 60;
 }
+
+bool TdmFuncoesGerais::VerificaMenuWeb(int iPfMenu, bool bPfAbreNavegador, int iPfMenuPai) {
+  return dmGeral && dmGeral->VerificaMenuWebEAbreNavegador(iPfMenu, bPfAbreNavegador, iPfMenuPai);
+}
+
+int TdmFuncoesGerais::BuscaGrupo(int PUsuario) { return FServidor->BuscaGrupo(PUsuario); }

@@ -19,6 +19,7 @@
 #include "platform/rtl/Component.h"
 #include "platform/rtl/SysUtils.h"
 
+class QObject;
 class QWidget;
 class TClientDataSet;
 class TDataSet;
@@ -91,6 +92,8 @@ class TdmFuncoesGerais : public TComponent {
   // null, or cannot be read, the system's own offset (minutes behind UTC, 180 for UTC-3).
   int RetornaFusoHorarioRevenda();
   static void LeFusoHorarioWindows(int& Minutos);
+  // TdmGeral::VerificaMenuWebEAbreNavegador with the same arguments.
+  bool VerificaMenuWeb(int iPfMenu, bool bPfAbreNavegador, int iPfMenuPai);
 
   // ==== Forwards to the server ====
   void PovoaUsa4CasasDecimais();
@@ -117,7 +120,47 @@ class TdmFuncoesGerais : public TComponent {
   void AtualizaVMotors(int pAvaliacao, int pIDVMotors, const QString& pJSon);
   QString BuscaAtributoTransacao(const QString& Transacao, const QString& Atributo, bool ExibirMsgErro);
   double BuscaValorCompraVeicUsado(const QString& pEmpresa, const QString& pVeiculo);
+  int BuscaFrequenciaFordFacil(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaFordSEIS(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaAgendaFord(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaAgendaRemessa(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaPartnet(int iPfTipo, int iPfEmpresa, int iPfRevenda);
+  int BuscaFormularioNotaLocacao(const QString& PTransacao, int PContato);
+  int BuscaFormularioBloquetoLocacao(const QString& PTransacao, int PContato);
+  // The messages of these go through the general module's error-report callback.
+  bool AutopartLiberado(int PEmpresa, int PRevenda, bool ExibirMensagem);
+  QString BuscaAtributoFonteFornecedora(int Fonte, const QString& Atributo, bool ExibirMsgErro);
+  void AtualizaClienteBolsao(int pCliente, const QString& pValor);
+  bool EnquadramentoIPI(int pEmpresa, int pRevenda, const QString& pTipoTransacao, int pCodigo_tribut,
+                        int pCodCliente);
+  double DescontoLoteEconomico(int cod_item, int num_lote);
   QString EscreveLogSemData(const QString& sLcArquivo, const QString& sLcErro);
+
+  // ==== Invoice totals, fiscal indicators and feature flags (forwards) ====
+  // Defined in general/fiscal (dmFuncoesGeraisIndicadores.cpp): callers link general_fiscal.
+  // The server reads the first row of the dataset's data packet.
+  void TotalizaNF(const TClientDataSet& cdsCapa);
+  void RetornaIndicadorPresencaConsumidorFinal(int PEmpresa, int PRevenda, int PContato, const QString& POrigem,
+                                               int& PIndicadorPresenca, bool& PConsumidorFinal);
+  int RetornaIndTotCFOP(int pEmpresa, int pRevenda, int pCFOP);
+  QString RetornaUFCliente(int Empresa, int Revenda, int Cliente);
+  bool UtilizaDataLake(int PEmpresa);
+  bool UtilizaTrelvix(int pEmpresa, int pRevenda);
+  bool UtilizaPagarme(int pEmpresa, int pRevenda);
+  bool UtilizaWebVeiculos(int pEmpresa, int pRevenda);
+  bool UsaPrecoMarkUp(int pEmpresa, int pRevenda);
+  bool UsaSMS(int iPfEmpresa, int iPfRevenda);
+
+  // ==== Fiscal lookups (forwards; general/fiscal, dmFuncoesGeraisConsultasFiscais.cpp) ====
+  bool RetornaICMSSTPelaDIFAL(const QString& pUFCliente);
+  bool CalculaStVeiculoNovoPorDIFAL(const QString& pUFCliente);
+  bool RetornaFCPCompoeICMSSTDIFAL(const QString& pUFCliente);
+  QString RetornaContratosManutencao(const QString& pChassi);
+  double RetornaPrecoPublico(const QString& pValorizacao, bool pUsaPrecoMarkUp, int CodItem);
+  bool VerificaCentroCustoInativo(int pEmpresa, int pRevenda, int pVendedor, QString& pMensagemInativo);
+  bool RetornaCMC7Dividido(const QString& pCMC7, int& pBanco, int& pAgencia, int& pNroCheque, QString& pConta);
+  QString BuscaOrigem(int PEmpresa, int PRevenda, int PNumeroNota, int PContador, const QString& PSerieNota,
+                      const QString& PTipoTransacao);
 
   // ==== Change audit and error log ====
   // Audits the change of the current record of DataSet (kind "A", "I" or "E"; -1 company or
@@ -182,6 +225,19 @@ class TdmFuncoesGerais : public TComponent {
   void CalculaTempo(TDateTime PDtaInclusao, TDateTime PDtaExclusao, bool BAlteraPeriodicidade, QString& SPeriodicidade,
                     QString& SQtdPeriodicidade, TDateTime& PDtaExclusaoAlt);
   int CalculaKmMedia(TDateTime DtaVenda, int KmAtual);
+  // Opens each existing image file of the customer and sequence (one per extension of the
+  // dealership's TERMINACAO_IMAGEM, at most 12): true when one was opened. Wrong image settings
+  // show their message and give true; a customer without a row gives false.
+  bool VisualizaImagemCliente(int PCliente, int PSequencia);
+  // Runs the browser on the link and waits for it; true when it ran.
+  bool VisualizaLink(const QString& PNavegador, const QString& PLink);
+  // Minus the absolute value of the account's figure: the text of Sender when it is a line edit,
+  // replaced by VALOR of the row CODIGO = sLcConta of dtsValor (the data source's dataset; 0 when
+  // not found), replaced by the same in cdsValor. Any failure gives 0.
+  double SnapOn_ObtemValorContaNegativa(QObject* Sender, TDataSet* dtsValor, const QString& sLcConta,
+                                        TClientDataSet* cdsValor);
+  // The web front end's form request for this module.
+  int ShowModalQuarn();
   QString ExtraiDigito7DoNumeroDN(const QString& sPfNumeroDN);
   QString IncluiDigito7NoNumeroDN(const QString& sPfNumeroDN, const QString& sPfTabela);
 
@@ -209,6 +265,12 @@ class TdmFuncoesGerais : public TComponent {
                            const QString& sPfNFE_CHAVE_ACESSO, const QString& sPfNFSE_CHAVE_ACESSO,
                            const QString& sPfCFOP, double dPfTOT_servicos, const QString& sPfChamadoDe,
                            const QString& sPfVersaoLayOut);
+  // The authority code of NF-e events of the dealership's NF-e state (correction-letter code
+  // when a correction-letter service is set; production or homologation); empty or "0": "91"
+  // for an SVC authoriser, else the session state's ORGAO_RECEPCAO_EVENTO_NFE.
+  QString RetornaOrgaoEventoNFe(int Empresa, int Revenda);
+  // CODIGO_MD5 of GER_DADOS_PAF_ECF for the session dealership's state, else of "SP", else "".
+  QString RetornaCodigoMD5();
   static bool VaiParaC500(const QString& sPfModelo, const QString& sPfCFOP);
   static QString RetornaBlocoPisCofins(const QString& sPfModeloDoc, const QString& sPfCFOP);
   static bool VerificaMotivoDesoneracaoPorCST(const QString& sPCST, const QString& sPMotivoDesoneracao,
@@ -235,11 +297,16 @@ class TdmFuncoesGerais : public TComponent {
   QString sPbSQLValCustoContabil;
 
   // ==== Datasets ====
-  TClientDataSet *cdsCamposArquivo, *cdsAux, *cdsParametrosRel, *cdsRateio, *cdsFordFacil, *cdsAux2, *cdsEnviaSMS,
+  TClientDataSet *cdsCamposArquivo, *cdsAux, *cdsPlanilhaExcel, *cdsParametrosRel, *cdsRateio, *cdsFordFacil, *cdsAux2, *cdsEnviaSMS,
       *cdsEmailSMS, *cdsRelCheckListInspecao, *cdsFordSEIS, *cdsMovtoItemSubstituido, *cdsMovtoCapaSubstituido;
   TSQLDataSetQuarn *sdsAux, *sdsAux2, *sdsFordAux;
 
  private:
+  // Reads the dealership's image settings; false (with a message) when one is empty.
+  bool CarregaParametrosImagem();
+  QString dir_imagem_cliente, dir_imagem_nota_fiscal, separador, terminacao, Cliente;
+  // The user's group (the server's BuscaGrupo), for the user and dealership query texts.
+  int BuscaGrupo(int PUsuario);
   void Vincula(TClientDataSet& cds);
   void AtualizaDatasPasso(QWidget* PForm, QWidget* PPai, const QString& Tipo, TDateTime DataAnt, TDateTime Hoje);
   TdmFuncoesGeraisServer* FServidor = nullptr;

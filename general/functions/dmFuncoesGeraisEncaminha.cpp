@@ -82,3 +82,41 @@ void TdmFuncoesGerais::LigaServicosNFe(const TServicosNFeFuncoesGerais& Servicos
     return SituacaoChaveAcessoSefaz(pEmpresa, pRevenda, Chave, Status, Descricao);
   };
 }
+
+int TdmFuncoesGerais::BuscaFrequenciaFordFacil(int pEmpresa, int pRevenda) {
+  return FServidor->BuscaFrequenciaFordFacil(pEmpresa, pRevenda);
+}
+int TdmFuncoesGerais::BuscaFrequenciaFordSEIS(int pEmpresa, int pRevenda) {
+  return FServidor->BuscaFrequenciaFordSEIS(pEmpresa, pRevenda);
+}
+int TdmFuncoesGerais::BuscaFrequenciaAgendaFord(int pEmpresa, int pRevenda) {
+  return FServidor->BuscaFrequenciaAgendaFord(pEmpresa, pRevenda);
+}
+int TdmFuncoesGerais::BuscaFrequenciaAgendaRemessa(int pEmpresa, int pRevenda) {
+  return FServidor->BuscaFrequenciaAgendaRemessa(pEmpresa, pRevenda);
+}
+int TdmFuncoesGerais::BuscaFrequenciaPartnet(int iPfTipo, int iPfEmpresa, int iPfRevenda) {
+  return FServidor->BuscaFrequenciaPartnet(iPfTipo, iPfEmpresa, iPfRevenda);
+}
+int TdmFuncoesGerais::BuscaFormularioNotaLocacao(const QString& PTransacao, int PContato) {
+  return FServidor->BuscaFormularioNotaLocacao(PTransacao, PContato);
+}
+int TdmFuncoesGerais::BuscaFormularioBloquetoLocacao(const QString& PTransacao, int PContato) {
+  return FServidor->BuscaFormularioBloquetoLocacao(PTransacao, PContato);
+}
+bool TdmFuncoesGerais::AutopartLiberado(int PEmpresa, int PRevenda, bool ExibirMensagem) {
+  return FServidor->AutopartLiberado(CallbackRelatorioErro(), PEmpresa, PRevenda, ExibirMensagem);
+}
+QString TdmFuncoesGerais::BuscaAtributoFonteFornecedora(int Fonte, const QString& Atributo, bool ExibirMsgErro) {
+  return FServidor->BuscaAtributoFonteFornecedora(Fonte, Atributo, CallbackRelatorioErro(), ExibirMsgErro);
+}
+void TdmFuncoesGerais::AtualizaClienteBolsao(int pCliente, const QString& pValor) {
+  FServidor->AtualizaClienteBolsao(pCliente, pValor, CallbackRelatorioErro());
+}
+bool TdmFuncoesGerais::EnquadramentoIPI(int pEmpresa, int pRevenda, const QString& pTipoTransacao, int pCodigo_tribut,
+                                        int pCodCliente) {
+  return FServidor->EnquadramentoIPI(pEmpresa, pRevenda, pTipoTransacao, pCodigo_tribut, pCodCliente);
+}
+double TdmFuncoesGerais::DescontoLoteEconomico(int cod_item, int num_lote) {
+  return FServidor->DescontoLoteEconomico(cod_item, num_lote);
+}

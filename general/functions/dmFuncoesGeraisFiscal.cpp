@@ -5,6 +5,7 @@
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
 #include "general/functions/dmFuncoesGerais.h"
+#include "platform/data/Field.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
 #include "util/DigitoModulo11.h"
@@ -184,4 +185,62 @@ bool TdmFuncoesGerais::VerificaMotivoDesoneracaoPorCST(const QString& sPCST, con
            QStringLiteral("\" Incorreta.\r\rInforme os seguintes motivos aceitos para esta(s) CST(s) \"") + sPCST +
            QStringLiteral("\":\r") + aceitos.join(QLatin1Char('\r'));
   return false;
+}
+
+namespace {
+
+// The first row of a client query with its values bound by name (":P0", ":P1", ...).
+QVariantList LinhaConsulta(const QString& sql, const QVariantList& valores) {
+  TSQLDataSet ds;
+  ds.SetSQLConnection(dmConexao ? dmConexao->SQLConnection : nullptr);
+  ds.SetNoMetadata(true);
+  ds.SetCommandText(sql);
+  for (int i = 0; i < valores.size(); ++i) ds.ParamByName(QStringLiteral("P%1").arg(i)).SetValue(valores[i]);
+  ds.Open();
+  QVariantList linha;
+  if (!ds.Eof())
+    for (TField* f : ds.Fields()) linha << f->Value();
+  ds.Close();
+  return linha;
+}
+
+}  // namespace
+
+QString TdmFuncoesGerais::RetornaOrgaoEventoNFe(int Empresa, int Revenda) {
+  const TAplicacao* apl = Aplicacao;
+  const QVariantList l = LinhaConsulta(
+      QStringLiteral("SELECT W.TIPO_AUTORIZADO, W.PRO_ORGAO_EVENTO, W.HOM_ORGAO_EVENTO, W.PRO_ORGAO_CCORRECAO, "
+                     "W.HOM_ORGAO_CCORRECAO FROM GER_REVENDA R JOIN GER_NFE_WEBSERVICE W ON W.WS_UF = R.NFE_UF_NORMAL "
+                     "WHERE R.EMPRESA = :P0 AND R.REVENDA = :P1"),
+      {Empresa, Revenda});
+  QString tipo, orgao;
+  if (!l.isEmpty()) {
+    tipo = l[0].toString().trimmed();
+    const bool producao = apl && apl->NfeAmbiente() == 1;
+    const bool cartaCorrecao = apl && !apl->WsNfeCartaCorrecao().trimmed().isEmpty();
+    orgao = l[cartaCorrecao ? (producao ? 3 : 4) : (producao ? 1 : 2)].toString().trimmed();
+  }
+  if (orgao.isEmpty() || orgao == QLatin1String("0")) {
+    if (tipo == QLatin1String("SV")) return QStringLiteral("91");
+    const QVariantList e = LinhaConsulta(
+        QStringLiteral("SELECT E.ORGAO_RECEPCAO_EVENTO_NFE FROM GER_REVENDA R JOIN GER_ESTADO E ON E.UF = R.UF "
+                       "WHERE R.EMPRESA = :P0 AND R.REVENDA = :P1"),
+        {apl ? apl->Empresa() : 0, apl ? apl->Revenda() : 0});
+    orgao = e.isEmpty() ? QString() : e[0].toString().trimmed();
+  }
+  return orgao;
+}
+
+QString TdmFuncoesGerais::RetornaCodigoMD5() {
+  const TAplicacao* apl = Aplicacao;
+  const QVariantList uf = LinhaConsulta(
+      QStringLiteral("SELECT UF FROM GER_REVENDA WHERE EMPRESA = :P0 AND REVENDA = :P1"),
+      {apl ? apl->Empresa() : 0, apl ? apl->Revenda() : 0});
+  for (const QString& estado : {uf.isEmpty() ? QString() : uf[0].toString().trimmed(), QStringLiteral("SP")}) {
+    if (estado.isEmpty()) continue;
+    const QVariantList l =
+        LinhaConsulta(QStringLiteral("SELECT CODIGO_MD5 FROM GER_DADOS_PAF_ECF WHERE UF = :P0"), {estado});
+    if (!l.isEmpty()) return l[0].toString().trimmed();
+  }
+  return QString();
 }

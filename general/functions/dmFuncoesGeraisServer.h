@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/data/DataPacket.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/rtl/Component.h"
 
@@ -105,10 +106,84 @@ class TdmFuncoesGeraisServer : public TComponent {
   // not acceptable or the query fails.
   QString BuscaAtributoTransacao(const QString& Transacao, const QString& Atributo, TDBXCallback* cbPfMensagem,
                                  bool ExibirMsgErro);
+  // Frequencies of the scheduled exchanges of the session's company and dealership (the
+  // arguments are not used); 0 without a row.
+  int BuscaFrequenciaFordFacil(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaFordSEIS(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaAgendaFord(int pEmpresa, int pRevenda);  // TRO_PARAMETRO for brand "TROL"
+  int BuscaFrequenciaAgendaRemessa(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaPartnet(int iPfTipo, int iPfEmpresa, int iPfRevenda);
+  // The rental form (invoice or boleto) when the contact's invoices of the type have one modality
+  // and it is 'O'; else 0, also on any failure.
+  int BuscaFormularioNotaLocacao(const QString& PTransacao, int PContato);
+  int BuscaFormularioBloquetoLocacao(const QString& PTransacao, int PContato);
+  // VWB_PARAMETRO.AUTOPART = 'S' (-1: the session's); else false with the warning when asked.
+  bool AutopartLiberado(TDBXCallback* cbPfMensagem, int PEmpresa, int PRevenda, bool ExibirMensagem);
+  // As BuscaAtributoTransacao, over FAT_FONTE ("[Erro 2369] ...").
+  QString BuscaAtributoFonteFornecedora(int Fonte, const QString& Atributo, TDBXCallback* cbPfMensagem,
+                                        bool ExibirMsgErro);
+  // True when FAT_ENQUADRAMENTO_IPI has a rule for the tax code whose customer is 0 or pCodCliente.
+  bool EnquadramentoIPI(int pEmpresa, int pRevenda, const QString& pTipoTransacao, int pCodigo_tribut,
+                        int pCodCliente);
+  // DESCONTO_<num_lote> (1 to 5) of the item's economic batch; 0 for any other number.
+  double DescontoLoteEconomico(int cod_item, int num_lote);
+  // Sets the customer's BOLSAO (nothing for an empty value), committed on its own; a failure is
+  // rolled back and reported through the callback ("[Erro 2479] ...").
+  void AtualizaClienteBolsao(int pCliente, const QString& pValor, TDBXCallback* cbPfMensagem);
+  // GRUPO of the user in GER_USUARIO; 0 when the user does not exist.
+  int BuscaGrupo(int PUsuario);
   // Cost of the entry invoice's line of a (used) vehicle; 0 without one.
   double BuscaValorCompraVeicUsado(const QString& pEmpresa, const QString& pVeiculo);
   // Appends the line to the text file (created when missing), the file written whole; "NULL".
   QString EscreveLogSemData(const QString& sLcArquivo, const QString& sLcErro);
+
+  // ---- Invoice totals, fiscal indicators and feature flags ----
+  // Defined in general/fiscal (dmFuncoesGeraisServerIndicadores.cpp): callers link general_fiscal.
+  // Recomputes the tax totals of the invoice header of the packet's current row (EMPRESA,
+  // REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO; counter 0) from its items, on
+  // the shared connection inside the caller's transaction. A packet without those fields raises
+  // before anything is written.
+  void TotalizaNF(const TDataPacket& cdsPCapa);
+  // FAT_DADO_ADICIONAL of the contact and origin; without a row: final consumer, indicator 0.
+  void RetornaIndicadorPresencaConsumidorFinal(int PEmpresa, int PRevenda, int PContato, const QString& POrigem,
+                                               int& PIndicadorPresenca, bool& PConsumidorFinal);
+  // INDTOT of the CFOP; 1 without a row or value.
+  int RetornaIndTotCFOP(int pEmpresa, int pRevenda, int pCFOP);
+  // The customer's state by ENDERECO_MALA (1 delivery, 2 billing, else the dealership's); an
+  // empty state gives the dealership's; no customer or dealership row gives "".
+  QString RetornaUFCliente(int Empresa, int Revenda, int Cliente);
+  bool UtilizaDataLake(int PEmpresa);  // always true
+  bool UtilizaTrelvix(int pEmpresa, int pRevenda);
+  bool UtilizaPagarme(int pEmpresa, int pRevenda);
+  bool UtilizaWebVeiculos(int pEmpresa, int pRevenda);
+  bool UsaPrecoMarkUp(int pEmpresa, int pRevenda);
+  bool UsaSMS(int iPfEmpresa, int iPfRevenda);
+
+  // ---- Fiscal lookups (general/fiscal, dmFuncoesGeraisServerConsultasFiscais.cpp) ----
+  // GER_ESTADO flags of the state ("S"); a state without a row: false.
+  bool RetornaICMSSTPelaDIFAL(const QString& pUFCliente);
+  bool CalculaStVeiculoNovoPorDIFAL(const QString& pUFCliente);
+  bool RetornaFCPCompoeICMSSTDIFAL(const QString& pUFCliente);
+  bool ExisteContatoLead(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  // An invoice of that number (any series, transaction, counter) marked PROCESSO_CUMMINS "C".
+  bool VerificaSeNotaCumpas(int PEmpresa, int PRevenda, const QString& NroNota);
+  // The session dealership's maintenance contracts of the chassis in force on the processing
+  // date, joined by ", ".
+  QString RetornaContratosManutencao(const QString& PChassi);
+  // The part's price by valuation: "G" guarantee, "M"/"R" cost, else markup (when used and
+  // above 0) or public price; 0 without the item.
+  double RetornaPrecoPublico(const QString& pValorizacao, bool pUsaPrecoMarkUp, int CodItem);
+  // True when the salesperson's cost centre is inactive; the message is set whenever the
+  // salesperson's cost centre is found.
+  bool VerificaCentroCustoInativo(int pEmpresa, int pRevenda, int pVendedor, QString& pMensagemInativo);
+  void FechaSds(const QString& pNomeSds);
+  // Bank, branch and cheque number of a CMC7 line (false when one is not a number) and the
+  // account by the bank's layout (GER_CONFIGURACAO_CMC7; empty without one).
+  bool RetornaCMC7Dividido(const QString& pCMC7, int& pBanco, int& pAgencia, int& pNroCheque, QString& pConta);
+  // The origin letter of an invoice: "A" brand programme, "L" free-discount lines, else by its
+  // CRM contact's origin ("P", "V", "E", "S", "O"); "P" by default.
+  QString BuscaOrigem(int PEmpresa, int PRevenda, int PNumeroNota, int PContador, const QString& PSerieNota,
+                      const QString& PTipoTransacao);
 
   // ---- NF-e services (see TServicosNFeFuncoesGerais) ----
   // Each raises EServicosNFeIndisponiveis while the services are not connected.

@@ -1,6 +1,11 @@
 // Dealer, brand and document validators and text routines, and the validators of registers:
 // postal-code ranges, dealer codes (DN), year-month, CNPJ/CPF, chassis, periodicity, mileage.
+#include <QLineEdit>
+#include <cmath>
+
 #include "core/Aplicacao.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
 #include "general/functions/dmFuncoesGerais.h"
 #include "util/CalculoICMSRetido.h"
 #include "util/MensagemDlg.h"
@@ -204,3 +209,22 @@ QString TdmFuncoesGerais::IncluiDigito7NoNumeroDN(const QString& sPfNumeroDN, co
   if (sPfTabela == QLatin1String("LEAPMOTOR")) return QStringLiteral("8") + t;
   return t;
 }
+
+double TdmFuncoesGerais::SnapOn_ObtemValorContaNegativa(QObject* Sender, TDataSet* dtsValor, const QString& sLcConta,
+                                                        TClientDataSet* cdsValor) {
+  try {
+    double valor = 0;
+    if (auto* edit = qobject_cast<QLineEdit*>(Sender)) valor = ConverteTextoFloat(edit->text());
+    // Each later source replaces the one before.
+    for (TDataSet* ds : {dtsValor, static_cast<TDataSet*>(cdsValor)}) {
+      if (!ds) continue;
+      valor = ds->Locate(QStringLiteral("CODIGO"), QVariant(sLcConta)) ? ds->FieldByName(QStringLiteral("VALOR"))->AsFloat()
+                                                                      : 0;
+    }
+    return valor == 0 ? 0 : -std::fabs(valor);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+int TdmFuncoesGerais::ShowModalQuarn() { return Aplicacao ? Aplicacao->SolicitaFormularioWeb(*this) : 0; }

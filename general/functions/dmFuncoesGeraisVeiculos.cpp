@@ -141,10 +141,27 @@ QString Filtro(const QString& campo, const QString& valores, int porGrupo) {
 
 }  // namespace
 
-QString TdmFuncoesGerais::DesconsideraServicos(const QString& /*pEmpresa*/, const QString& /*pRevenda_Origem*/,
-                                               const QString& /*pChassi*/) {
+QString TdmFuncoesGerais::DesconsideraServicos(const QString& pEmpresa, const QString& pRevenda_Origem,
+                                               const QString& pChassi) {
   if (!bPvDesconsideraServicos) return QStringLiteral("0");
-  throw EConvertError(QStringLiteral("A dedução dos serviços internos do custo dos veículos não está disponível."));
+  // The three arguments are column references of the builder's query (or literals), placed as
+  // given. The internal services of the chassis's service orders (requested, not cancelled) dated
+  // on or after its latest entry: by the order's issue date when the dealership counts the
+  // inventory by issue ('E'), by its closing date when by closing ('N').
+  return QStringLiteral(
+             "coalesce((select cast(sum(SOS.VAL_SERVICO * SOS.QUANTIDADE) as numeric(12,2)) "
+             "from OFI_ATENDIMENTO ATD "
+             "join OFI_ORDEM_SERVICO OSV on OSV.EMPRESA = ATD.EMPRESA and OSV.REVENDA = ATD.REVENDA and "
+             "OSV.CONTATO = ATD.CONTATO "
+             "join OFI_SERVICO_OS SOS on SOS.EMPRESA = OSV.EMPRESA and SOS.REVENDA = OSV.REVENDA and "
+             "SOS.NRO_OS = OSV.NRO_OS "
+             "join OFI_TIPO_SERVICO OTS on OTS.EMPRESA = SOS.EMPRESA and OTS.TIPO_SERVICO = SOS.TIPO_SERVICO "
+             "where ATD.EMPRESA = %1 and ATD.REVENDA = %2 and ATD.CHASSI = %3 and OTS.TIPO_SERVICO_OS = 'I' "
+             "and SOS.SITUACAO = 'N' and SOS.TIPO_REQUISICAO = 1 "
+             "and (case (select VPS.DTA_INVENTARIO_VEICULO from VEI_PARAMETRO VPS where VPS.EMPRESA = %1 and "
+             "VPS.REVENDA = %2) when 'E' then OSV.DTA_EMISSAO when 'N' then OSV.DTA_ENCERRAMENTO end) >= "
+             "(select max(VVS.DTA_ENTRADA) from VEI_VEICULO VVS where VVS.CHASSI = %3)), 0)")
+      .arg(pEmpresa, pRevenda_Origem, pChassi);
 }
 
 QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, int iPfRevenda, const TParametrosMontaSQL& p) {
@@ -154,8 +171,6 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, int iPfRevenda, const TParame
 QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString& sPfRevendas, const TParametrosMontaSQL& p) {
   bPvConsideraDespesas = p.bPfConsideraDespesas;
   bPvDesconsideraServicos = p.bPfDesconsideraServicos;
-  if (p.bPfSituacaoPagar)
-    throw EConvertError(QStringLiteral("A situação de pagamento dos veículos não está disponível nesta versão."));
   const QString revendas = ListaNumeros(sPfRevendas);
   const QString empresa = QString::number(iPfEmpresa);
   const bool mov = p.bPfDatasPassadas;
@@ -192,6 +207,25 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString& sPfRevendas, c
   const QString S = DesconsideraServicos(QStringLiteral("VV.EMPRESA"), QStringLiteral("VV.REVENDA_ORIGEM"),
                                          QStringLiteral("VV.CHASSI"));
   const QString marca = bPbMontaSQLMostraMarca ? QStringLiteral("VF.MARCA, ") : QString();
+  // Payment status of the entry invoice's titles: "Pend." while they add up to more than their
+  // payments (up to the inventory date when asked), "Pago " otherwise, empty without titles.
+  const QString titulos = QStringLiteral(
+                              "from FIN_TITULO FTS join FAT_MOVIMENTO_CAPA MCP on MCP.EMPRESA = FTS.EMPRESA and "
+                              "MCP.REVENDA = FTS.REVENDA and MCP.OPERACAO = FTS.OPERACAO where %1")
+                              .arg(NotaEntrada(QStringLiteral("MCP")));
+  const QString situacaoPagar =
+      p.bPfSituacaoPagar
+          ? QStringLiteral(
+                "(case when exists (select 1 %1) then (case when (select coalesce(sum(FTS.VAL_TITULO), 0) %1) > "
+                "(select coalesce(sum(FTP.VAL_PAGAMENTO), 0) from FIN_TITULO FTS join FAT_MOVIMENTO_CAPA MCP on "
+                "MCP.EMPRESA = FTS.EMPRESA and MCP.REVENDA = FTS.REVENDA and MCP.OPERACAO = FTS.OPERACAO join "
+                "FIN_TITULO_PAGAMENTO FTP on FTP.EMPRESA = FTS.EMPRESA and FTP.REVENDA = FTS.REVENDA and "
+                "FTP.TITULO = FTS.TITULO and FTP.DUPLICATA = FTS.DUPLICATA and FTP.TIPO = FTS.TIPO and "
+                "FTP.CLIENTE = FTS.CLIENTE where %2%3) then cast('Pend.' as varchar(5)) else cast('Pago ' as "
+                "varchar(5)) end) else cast('' as varchar(5)) end)")
+                .arg(titulos, NotaEntrada(QStringLiteral("MCP")),
+                     p.bPfSituacaoPagarReferencia ? QStringLiteral(" and FTP.DTA_PAGAMENTO <= ") + D : QString())
+          : QString();
   const QString cest = QStringLiteral(
       "(select max(PCF.CEST) from PEC_CLASS_FISCAL PCF where PCF.CLASSIFICACAO = "
       "VV.POSICAO_FISCAL and PCF.COD_SEGMENTO_NCM = VV.COD_SEGMENTO_NCM)");
@@ -261,8 +295,11 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString& sPfRevendas, c
     sql = QStringLiteral(
               "select 0 as INDICA_PROPRIEDADE, %1, %2, coalesce(%3, 1) as CEST, VV.CEST as CEST_ITEM, %4 as "
               "IDENTIFICACAO, cast(MO.DES_MODELO as varchar(50)) as DES_MODELO, VV.FORMULA, "
-              "VV.CATEGORIA_VEICULO, MO.MODELO, %5cast('' as varchar(1)) as SITUACAO_PAGAR, %6, %7 ")
-              .arg(sPvOrdem, Q, cest, ident, marca, sPbSQLValCustoContabil, sPvTipo);
+              "VV.CATEGORIA_VEICULO, MO.MODELO, %5%6 as SITUACAO_PAGAR, %7, %8 ")
+              .arg(sPvOrdem, Q, cest, ident, marca,
+                   situacaoPagar.isEmpty() ? QStringLiteral("cast('' as varchar(1))")
+                                           : QStringLiteral("max(%1)").arg(situacaoPagar),
+                   sPbSQLValCustoContabil, sPvTipo);
     sql += QStringLiteral(
                "from VEI_VEICULO VV join FAT_MOVIMENTO_VEICULO MV on MV.EMPRESA = VV.EMPRESA and MV.VEICULO = "
                "VV.VEICULO join FAT_MOVIMENTO_CAPA MC on %1 and %2 join VEI_MODELO MO on MO.EMPRESA = VV.EMPRESA and "
@@ -306,8 +343,10 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString& sPfRevendas, c
     sql = QStringLiteral(
               "select 0 as INDICA_PROPRIEDADE, %1, %2, %3 as CEST, VV.CEST as CEST_ITEM, %4 as IDENTIFICACAO, "
               "cast(MO.DES_MODELO as varchar(50)) as DES_MODELO, VV.FORMULA, VV.CATEGORIA_VEICULO, "
-              "MO.MODELO, %5%6, cast('' as varchar(1)) as SITUACAO_PAGAR, %7, %8 ")
-              .arg(sPvOrdem, Q, cest, ident, marca, sPbSQLValCustoContabil, sPvDados, sPvTipo1);
+              "MO.MODELO, %5%6, %7 as SITUACAO_PAGAR, %8, %9 ")
+              .arg(sPvOrdem, Q, cest, ident, marca, sPbSQLValCustoContabil,
+                   situacaoPagar.isEmpty() ? QStringLiteral("cast('' as varchar(1))") : situacaoPagar, sPvDados,
+                   sPvTipo1);
     sql += QStringLiteral(
         "from VEI_VEICULO VV join VEI_MODELO MO on MO.EMPRESA = VV.EMPRESA and MO.MODELO = VV.MODELO join VEI_FAMILIA "
         "VF on VF.EMPRESA = MO.EMPRESA and VF.FAMILIA = MO.FAMILIA join OFI_FICHA_SEGUIMENTO OFI on OFI.EMPRESA = "

@@ -243,3 +243,99 @@ TEST_F(VeiculosInventario, OwnershipCodeAtTheInventoryDate) {
   EXPECT_THROW(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "1 or 1=1", "30/06/2024", cliente, fisjur),
                EConvertError);
 }
+
+TEST_F(VeiculosInventario, InternalServicesLeaveTheCostWhenAsked) {
+  for (const char* s : {
+           "insert into VEI_PARAMETRO (EMPRESA, REVENDA, DTA_INVENTARIO_VEICULO) values (1, 2, 'E')",
+           "insert into OFI_TIPO_SERVICO (EMPRESA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 1, 'I')",
+           "insert into OFI_TIPO_SERVICO (EMPRESA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 2, 'E')",
+           "insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 900, 'CHASSI1')",
+           "insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, DTA_ENCERRAMENTO) "
+           "values (1, 2, 70, 900, '2024-05-20', '2024-05-21')",
+           // internal, requested and normal: 2 x 300 and 1 x 150 count
+           "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, NRO_OS, ORDEM, TIPO_SERVICO, VAL_SERVICO, QUANTIDADE, "
+           "SITUACAO, TIPO_REQUISICAO) values (1, 2, 70, 1, 1, 300, 2, 'N', 1)",
+           "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, NRO_OS, ORDEM, TIPO_SERVICO, VAL_SERVICO, QUANTIDADE, "
+           "SITUACAO, TIPO_REQUISICAO) values (1, 2, 70, 2, 1, 150, 1, 'N', 1)",
+           // an external service, a cancelled line and another request kind do not
+           "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, NRO_OS, ORDEM, TIPO_SERVICO, VAL_SERVICO, QUANTIDADE, "
+           "SITUACAO, TIPO_REQUISICAO) values (1, 2, 70, 3, 2, 999, 1, 'N', 1)",
+           "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, NRO_OS, ORDEM, TIPO_SERVICO, VAL_SERVICO, QUANTIDADE, "
+           "SITUACAO, TIPO_REQUISICAO) values (1, 2, 70, 4, 1, 999, 1, 'C', 1)",
+           "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, NRO_OS, ORDEM, TIPO_SERVICO, VAL_SERVICO, QUANTIDADE, "
+           "SITUACAO, TIPO_REQUISICAO) values (1, 2, 70, 5, 1, 999, 1, 'N', 2)",
+       })
+    db->Exec(s);
+  TParametrosMontaSQL p;
+  p.bPfOrdenar = true;
+  p.iPfTipoVeiculo = 0;
+  EXPECT_EQ(Executa(funcoes->MontaSQL(1, 2, p)).at(1), (TLinha{"E", 50000})) << "off: the cost as registered";
+  p.bPfDesconsideraServicos = true;
+  std::map<int, TLinha> r = Executa(funcoes->MontaSQL(1, 2, p));
+  EXPECT_EQ(r.at(1), (TLinha{"E", 49250}));
+  EXPECT_EQ(r.at(2), (TLinha{"E", 45000})) << "a vehicle without services";
+  TParametrosMontaSQL m = Movimentos(false);
+  m.bPfDesconsideraServicos = true;
+  EXPECT_EQ(Executa(funcoes->MontaSQL(1, "2", m)).at(1), (TLinha{"E", 49250}));
+  // An order before the latest entry does not count.
+  db->Exec("update VEI_VEICULO set DTA_ENTRADA = '2024-05-25' where VEICULO = 1");
+  EXPECT_EQ(Executa(funcoes->MontaSQL(1, 2, p)).at(1), (TLinha{"E", 50000}));
+  // Counted by closing date: the order closed on the 21st is still before the entry.
+  db->Exec("update VEI_PARAMETRO set DTA_INVENTARIO_VEICULO = 'N'");
+  db->Exec("update VEI_VEICULO set DTA_ENTRADA = '2024-05-21' where VEICULO = 1");
+  EXPECT_EQ(Executa(funcoes->MontaSQL(1, 2, p)).at(1), (TLinha{"E", 49250}));
+  db->Exec("update VEI_PARAMETRO set DTA_INVENTARIO_VEICULO = 'E'");
+  EXPECT_EQ(Executa(funcoes->MontaSQL(1, 2, p)).at(1), (TLinha{"E", 50000}));
+}
+
+TEST_F(VeiculosInventario, PaymentStatusOfTheEntryInvoicesTitles) {
+  const auto titulo = [this](int titulo, int operacao, double valor) {
+    db->Exec("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, OPERACAO, VAL_TITULO) "
+             "values (1, 2, ?, '1', 'P', 77, ?, ?)",
+             {titulo, operacao, valor});
+  };
+  const auto pagamento = [this](int titulo, int seq, double valor, const char* data) {
+    db->Exec("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, SEQUENCIA, "
+             "VAL_PAGAMENTO, DTA_PAGAMENTO) values (1, 2, ?, '1', 'P', 77, ?, ?, ?)",
+             {titulo, seq, valor, QString::fromLatin1(data)});
+  };
+  titulo(1, 1, 1000);  // vehicle 1: paid before the date
+  pagamento(1, 1, 600, "2024-06-01");
+  pagamento(1, 2, 400, "2024-06-10");
+  titulo(2, 2, 300);  // vehicle 2: paid after the date
+  pagamento(2, 1, 300, "2024-07-05");
+  titulo(3, 30, 500);  // vehicle 4: partly paid
+  pagamento(3, 1, 200, "2024-06-01");
+  const auto situacoes = [this](const QString& sql) {
+    std::map<int, QString> r;
+    QSqlQuery q(dmConexao->SQLConnection->Database());
+    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    while (q.next()) r[q.value("VEICULO").toInt()] = q.value("SITUACAO_PAGAR").toString();
+    return r;
+  };
+  TParametrosMontaSQL p;
+  p.iPfTipoVeiculo = 0;
+  p.bPfSituacaoPagar = true;
+  std::map<int, QString> r = situacoes(funcoes->MontaSQL(1, 2, p));
+  EXPECT_EQ(r[1], "Pago ");
+  EXPECT_EQ(r[2], "Pago ");
+  EXPECT_EQ(r[4], "Pend.");
+  EXPECT_EQ(r[5], "") << "no titles";
+  p.bPfSituacaoPagarReferencia = true;
+  p.tPfDataInventario = EncodeDate(2024, 6, 30);
+  r = situacoes(funcoes->MontaSQL(1, 2, p));
+  EXPECT_EQ(r[1], "Pago ");
+  EXPECT_EQ(r[2], "Pend.") << "paid only after the inventory date";
+  // The movement form, as the vehicles stood on the date.
+  TParametrosMontaSQL m = Movimentos(false);
+  m.bPfSituacaoPagar = true;
+  m.bPfSituacaoPagarReferencia = true;
+  r = situacoes(funcoes->MontaSQL(1, "2", m));
+  EXPECT_EQ(r[1], "Pago ");
+  EXPECT_EQ(r[4], "Pend.");
+  EXPECT_EQ(r[5], "");
+  // Without the option the column is empty and the rows are the same.
+  m.bPfSituacaoPagar = false;
+  EXPECT_EQ(Executa(funcoes->MontaSQL(1, "2", m)).size(), 7u);
+  EXPECT_EQ(situacoes(funcoes->MontaSQL(1, "2", m))[4], "");
+}

@@ -1,0 +1,31 @@
+// Forwards of the general-functions client to the server's invoice totals, fiscal indicators and
+// feature flags.
+#include "general/functions/dmFuncoesGerais.h"
+#include "platform/data/ClientDataSet.h"
+#include "general/functions/dmFuncoesGeraisServer.h"
+
+void TdmFuncoesGerais::TotalizaNF(const TClientDataSet& cdsCapa) { FServidor->TotalizaNF(cdsCapa.Data()); }
+
+void TdmFuncoesGerais::RetornaIndicadorPresencaConsumidorFinal(int PEmpresa, int PRevenda, int PContato,
+                                                               const QString& POrigem, int& PIndicadorPresenca,
+                                                               bool& PConsumidorFinal) {
+  FServidor->RetornaIndicadorPresencaConsumidorFinal(PEmpresa, PRevenda, PContato, POrigem, PIndicadorPresenca,
+                                                     PConsumidorFinal);
+}
+
+int TdmFuncoesGerais::RetornaIndTotCFOP(int pEmpresa, int pRevenda, int pCFOP) {
+  return FServidor->RetornaIndTotCFOP(pEmpresa, pRevenda, pCFOP);
+}
+
+QString TdmFuncoesGerais::RetornaUFCliente(int Empresa, int Revenda, int Cliente) {
+  return FServidor->RetornaUFCliente(Empresa, Revenda, Cliente);
+}
+
+bool TdmFuncoesGerais::UtilizaDataLake(int PEmpresa) { return FServidor->UtilizaDataLake(PEmpresa); }
+bool TdmFuncoesGerais::UtilizaTrelvix(int pEmpresa, int pRevenda) { return FServidor->UtilizaTrelvix(pEmpresa, pRevenda); }
+bool TdmFuncoesGerais::UtilizaPagarme(int pEmpresa, int pRevenda) { return FServidor->UtilizaPagarme(pEmpresa, pRevenda); }
+bool TdmFuncoesGerais::UtilizaWebVeiculos(int pEmpresa, int pRevenda) {
+  return FServidor->UtilizaWebVeiculos(pEmpresa, pRevenda);
+}
+bool TdmFuncoesGerais::UsaPrecoMarkUp(int pEmpresa, int pRevenda) { return FServidor->UsaPrecoMarkUp(pEmpresa, pRevenda); }
+bool TdmFuncoesGerais::UsaSMS(int iPfEmpresa, int iPfRevenda) { return FServidor->UsaSMS(iPfEmpresa, iPfRevenda); }

@@ -1,0 +1,16 @@
+#pragma once
+// The statements of the general-functions server's lookups: bound values, on the shared
+// connection (inside any transaction the caller has open). Database failures raise
+// EDatabaseError with the driver's text.
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+namespace FuncoesGeraisSQL {
+
+// The first row of a query (empty when there is none).
+QVariantList PrimeiraLinha(const QString& sql, const QVariantList& valores);
+// Runs one data-changing statement; the number of rows it changed.
+int ExecutaComando(const QString& sql, const QVariantList& valores);
+
+}  // namespace FuncoesGeraisSQL
