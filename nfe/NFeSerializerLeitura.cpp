@@ -1063,11 +1063,17 @@ void LeInfAdic(TLeitura& L) {
   auto campo = [](const IXMLNode& o) { return o ? o->GetAttribute(QStringLiteral("xCampo")) : QString(); };
   QString opcoes;
   if (L.Leiaute == lt200) {
-    // The first obsCont holds the options, the first obsFisco the DPEC registration.
+    // The first obsCont holds the options; the DPEC registration is the obsFisco so named (the
+    // note's other observations for the tax authority are no registration).
     IXMLNode primeira = obs.empty() ? nullptr : obs.front();
     if (campo(primeira) != u"OBSQEL") N.ImpTotDesc = true;
     opcoes = Tx(primeira, "xTexto");
-    N.RegDpec = Tx(adic, {"obsFisco", "xTexto"});
+    N.RegDpec.clear();
+    for (const IXMLNode& o : Todos(adic, "obsFisco"))
+      if (campo(o) == u"REGDPEC") {
+        N.RegDpec = Tx(o, "xTexto");
+        break;
+      }
   } else if (L.Leiaute == lt310) {
     // The first obsCont holds the options, the second the DPEC registration.
     if (!obs.empty()) {

@@ -287,8 +287,12 @@ TEST(LeituraAnteriores, InformacoesAdicionais) {
       {"3.10 só DPEC", c310, dpec, true, QString(), 0},
       {"2.00 sem obsCont", c200, QString(), true, QString(), 0},
       {"2.00 opções e obsFisco", c200,
-       opcoes + QStringLiteral("<obsFisco xCampo=\"DPEC\"><xTexto>351240000002</xTexto></obsFisco>"), false,
-       QStringLiteral("351240000002"), 3},
+       opcoes + QStringLiteral("<obsFisco xCampo=\"PROCESSO\"><xTexto>12/2010</xTexto></obsFisco>"
+                               "<obsFisco xCampo=\"REGDPEC\"><xTexto>351240000002</xTexto></obsFisco>"),
+       false, QStringLiteral("351240000002"), 3},
+      {"2.00 obsFisco sem registro", c200,
+       opcoes + QStringLiteral("<obsFisco xCampo=\"PROCESSO\"><xTexto>12/2010</xTexto></obsFisco>"), false, QString(),
+       3},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
