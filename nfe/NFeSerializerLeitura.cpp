@@ -1075,14 +1075,17 @@ void LeInfAdic(TLeitura& L) {
         break;
       }
   } else if (L.Leiaute == lt310) {
-    // The first obsCont holds the options, the second the DPEC registration.
+    // The first obsCont holds the options; the DPEC registration is the obsCont so named (the
+    // payment entries the writer puts between them are no registration).
     if (!obs.empty()) {
       bool propria = campo(obs[0]) == u"OBSQEL";
       opcoes = Tx(obs[0], "xTexto");
-      if (obs.size() > 1) {
-        N.RegDpec = Tx(obs[1], "xTexto");
-        propria = propria || campo(obs[1]) == u"OBSQEL";
-      }
+      if (obs.size() > 1) propria = propria || campo(obs[1]) == u"OBSQEL";
+      for (const IXMLNode& o : obs)
+        if (campo(o) == u"REGDPEC") {
+          N.RegDpec = Tx(o, "xTexto");
+          break;
+        }
       if (!propria) N.ImpTotDesc = true;
     }
   } else if (!obs.empty()) {

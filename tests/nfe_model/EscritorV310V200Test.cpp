@@ -212,6 +212,14 @@ TEscrita Escreve(TNotaFiscalEletronica& n) {
   return r;
 }
 
+// The written text read back into a new note.
+std::unique_ptr<TNotaFiscalEletronica> Relida(const QString& Xml) {
+  auto r = std::make_unique<TNotaFiscalEletronica>();
+  QString erro;
+  EXPECT_FALSE(CarregaNotaDeXML(Xml, *r, erro)) << erro.toStdString();
+  return r;
+}
+
 TEST(EscritorV310V200, NotesOfEachKindValidateAgainstTheSchema) {
   struct {
     TVersao Versao;
@@ -486,6 +494,10 @@ TEST(EscritorV310V200, ObservationsAndExport) {
     }
     const QStringList erros = SchemaErrors(Assinado(w.Xml, n->ChaveDeAcesso()).toUtf8(), Esquema(v));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString();
+    // Read back: the registration and the print options come back (the payment entry is no
+    // registration).
+    auto r = Relida(w.Xml);
+    EXPECT_EQ(r->RegDpec, n->RegDpec);
   }
 }
 
@@ -730,14 +742,6 @@ void ConfereLeitura(TNotaFiscalEletronica& o, TNotaFiscalEletronica& r, TVersao 
   }
   EXPECT_EQ(r.infCpl(), o.infCpl());
   EXPECT_EQ(r.RegDpec, o.RegDpec);
-}
-
-// The written text read back into a new note.
-std::unique_ptr<TNotaFiscalEletronica> Relida(const QString& Xml) {
-  auto r = std::make_unique<TNotaFiscalEletronica>();
-  QString erro;
-  EXPECT_FALSE(CarregaNotaDeXML(Xml, *r, erro)) << erro.toStdString();
-  return r;
 }
 
 TEST(EscritorV310V200, WrittenNotesReadBackIntoTheSameValues) {

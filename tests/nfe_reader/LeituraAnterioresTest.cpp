@@ -273,7 +273,8 @@ TEST(LeituraAnteriores, OutrosImpostosDoItem) {
 
 TEST(LeituraAnteriores, InformacoesAdicionais) {
   const QString opcoes = QStringLiteral("<obsCont xCampo=\"OBSQEL\"><xTexto>PDESC=S;TDESC=N;IMPCRT=S</xTexto></obsCont>");
-  const QString dpec = QStringLiteral("<obsCont xCampo=\"DPEC\"><xTexto>351240000001</xTexto></obsCont>");
+  const QString dpec = QStringLiteral("<obsCont xCampo=\"REGDPEC\"><xTexto>351240000001</xTexto></obsCont>");
+  const QString pag = QStringLiteral("<obsCont xCampo=\"PAG1\"><xTexto>cartao</xTexto></obsCont>");
   struct Caso {
     const char* nome;
     TLeiauteCaso L;
@@ -283,8 +284,10 @@ TEST(LeituraAnteriores, InformacoesAdicionais) {
     int entradas;
   } casos[] = {
       {"3.10 opções e DPEC", c310, opcoes + dpec, false, QStringLiteral("351240000001"), 3},
+      {"3.10 opções, pagamento e DPEC", c310, opcoes + pag + dpec, false, QStringLiteral("351240000001"), 3},
+      {"3.10 opções e pagamento", c310, opcoes + pag, false, QString(), 3},
       {"3.10 sem obsCont", c310, QString(), false, QString(), 0},
-      {"3.10 só DPEC", c310, dpec, true, QString(), 0},
+      {"3.10 só DPEC", c310, dpec, true, QStringLiteral("351240000001"), 0},
       {"2.00 sem obsCont", c200, QString(), true, QString(), 0},
       {"2.00 opções e obsFisco", c200,
        opcoes + QStringLiteral("<obsFisco xCampo=\"PROCESSO\"><xTexto>12/2010</xTexto></obsFisco>"
