@@ -7,8 +7,8 @@
 // no network) and bound read-only through the layout's binding: looking an element up never adds
 // it, and an absent element, attribute or group reads as the empty text. Numbers and dates are
 // converted with a format set of the reader's own ("." as decimal separator, year-month-day
-// dates), so a reading never touches the process-wide format settings and readings may run on
-// several threads at once.
+// dates), so a reading never touches the process-wide format settings nor disturbs other threads
+// that use them.
 
 #include <QLoggingCategory>
 #include <cmath>

@@ -271,6 +271,28 @@ TEST(LeituraAnteriores, OutrosImpostosDoItem) {
   }
 }
 
+TEST(LeituraAnteriores, ItensEmBrancoEInformacaoDoItemIlegivel) {
+  // The blank item is skipped with its taxes; an unreadable infAdProd leaves the item without it.
+  const QString itens =
+      Det(QStringLiteral("<ICMS00><orig>0</orig><CST>00</CST></ICMS00>")) +
+      QStringLiteral("<det nItem=\"2\"><prod><cProd>  </cProd></prod><imposto><ICMS><ICMS00><orig>0</orig>"
+                     "<CST>00</CST></ICMS00></ICMS></imposto></det>"
+                     "<det nItem=\"3\"><prod><cProd>P3</cProd><indTot>0</indTot><NCM>8708999000</NCM></prod>"
+                     "<imposto/><infAdProd>A<b>B</b></infAdProd></det>");
+  for (TLeiauteCaso L : {c310, c200}) {
+    SCOPED_TRACE(Versao(L));
+    Leitura l(NFe(L, itens));
+    ASSERT_FALSE(l.falhou) << l.erro.toStdString();
+    ASSERT_EQ(l.nota.Produtos().Count(), 2);
+    EXPECT_EQ(l.nota.Produtos()[0]->indTot, 1);
+    EXPECT_EQ(l.nota.Produtos()[1]->cProd(), u"P3");
+    EXPECT_EQ(l.nota.Produtos()[1]->indTot, 0);
+    EXPECT_EQ(l.nota.Produtos()[1]->NCM(), u"87089990");
+    EXPECT_TRUE(l.nota.Produtos()[1]->infAdProd().isEmpty());
+    EXPECT_EQ(l.nota.Produtos()[1]->veicProd()->tpOp, toOutros);
+  }
+}
+
 TEST(LeituraAnteriores, InformacoesAdicionais) {
   const QString opcoes = QStringLiteral("<obsCont xCampo=\"OBSQEL\"><xTexto>PDESC=S;TDESC=N;IMPCRT=S</xTexto></obsCont>");
   const QString dpec = QStringLiteral("<obsCont xCampo=\"REGDPEC\"><xTexto>351240000001</xTexto></obsCont>");
