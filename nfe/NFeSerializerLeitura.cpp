@@ -10,10 +10,10 @@
 // dates), so a reading never touches the process-wide format settings nor disturbs other threads
 // that use them.
 
+#include <libxml/tree.h>
+
 #include <QLoggingCategory>
 #include <cmath>
-
-#include <libxml/tree.h>
 
 #include "nfe/NFeSerializer.h"
 #include "nfe/NFeSerializerGrupos.h"
@@ -403,9 +403,9 @@ void LeDest(TLeitura& L) {
   IXMLNode end = Sub(dest, "enderDest");
   // Layout 2.00 always has the address; from 3.10 on a consumer note (65, 59) may go without.
   const QString modelo = L.Nota.Identificacao()->modNF;
-  const bool endereco = L.Leiaute == lt200 || modelo == u"55" ||
-                        ((modelo == u"65" || modelo == u"59") &&
-                         !NormalizaTextoUnicode(Tx(end, "xLgr"), {}, false).isEmpty());
+  const bool endereco =
+      L.Leiaute == lt200 || modelo == u"55" ||
+      ((modelo == u"65" || modelo == u"59") && !NormalizaTextoUnicode(Tx(end, "xLgr"), {}, false).isEmpty());
   if (!endereco) return;
   LeEndereco(end, d->enderDest());
   d->SetIE(Tx(dest, "IE"));
@@ -640,8 +640,8 @@ void LeOutrosImpostos(const IXMLNode& det, TProduto* p) {
   t->PisST()->pPIS = Nr(pisst, "pPIS");
   t->PisST()->vPIS = Nr(pisst, "vPIS");
   TCOFINS* cof = t->Cofins();
-  LeContribuicao(Sub(imp, "COFINS"), "COFINSAliq", "COFINSNT", "COFINSOutr", "pCOFINS", "vCOFINS", cof->CST,
-                 cof->vBC, cof->pCOFINS, cof->vCOFINS);
+  LeContribuicao(Sub(imp, "COFINS"), "COFINSAliq", "COFINSNT", "COFINSOutr", "pCOFINS", "vCOFINS", cof->CST, cof->vBC,
+                 cof->pCOFINS, cof->vCOFINS);
   IXMLNode cofinsst = Sub(imp, "COFINSST");
   t->CofinsST()->vBC = Nr(cofinsst, "vBC");
   t->CofinsST()->pCOFINS = Nr(cofinsst, "pCOFINS");
@@ -1138,14 +1138,12 @@ struct TLigacao {
 
 const TLigacao Ligacao400{"4.00", [](const IXMLDocument& d) -> IXMLNode { return GetnfeProc(d); },
                           [](const QByteArray& t) -> IXMLNode { return GetnfeProcData(t, OpcoesLeitura); }};
-const TLigacao Ligacao310{nullptr, [](const IXMLDocument& d) -> IXMLNode { return procNFe_v310::GetnfeProc(d); },
-                          [](const QByteArray& t) -> IXMLNode {
-                            return procNFe_v310::GetnfeProcData(t, OpcoesLeitura);
-                          }};
-const TLigacao Ligacao200{nullptr, [](const IXMLDocument& d) -> IXMLNode { return procNFe_v200::GetnfeProc(d); },
-                          [](const QByteArray& t) -> IXMLNode {
-                            return procNFe_v200::GetnfeProcData(t, OpcoesLeitura);
-                          }};
+const TLigacao Ligacao310{
+    nullptr, [](const IXMLDocument& d) -> IXMLNode { return procNFe_v310::GetnfeProc(d); },
+    [](const QByteArray& t) -> IXMLNode { return procNFe_v310::GetnfeProcData(t, OpcoesLeitura); }};
+const TLigacao Ligacao200{
+    nullptr, [](const IXMLDocument& d) -> IXMLNode { return procNFe_v200::GetnfeProc(d); },
+    [](const QByteArray& t) -> IXMLNode { return procNFe_v200::GetnfeProcData(t, OpcoesLeitura); }};
 
 // An envelope of the published namespace (of the layout's version when it asks for one), whatever
 // the order or quoting of its attributes.

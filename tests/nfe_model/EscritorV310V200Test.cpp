@@ -641,8 +641,7 @@ void ConfereLeitura(TNotaFiscalEletronica& o, TNotaFiscalEletronica& r, TVersao 
     // The Simples Nacional "other" group carries its own block only with a base, and its ST
     // block without one; the credit of CSOSN 101 is the model's rate and value (the writer's
     // rule), the other credits are written zero.
-    const bool proprio =
-        QStringList{"00", "10", "20", "51", "70", "90"}.contains(cst) || (cst == u"900" && c.vBC > 0);
+    const bool proprio = QStringList{"00", "10", "20", "51", "70", "90"}.contains(cst) || (cst == u"900" && c.vBC > 0);
     const bool st = QStringList{"10", "30", "70", "90", "201", "202", "203"}.contains(cst) ||
                     (cst == u"900" && (!(c.vBC > 0) || c.vBCST > 0));
     const bool retido = cst == u"60" || cst == u"500";
@@ -709,9 +708,18 @@ void ConfereLeitura(TNotaFiscalEletronica& o, TNotaFiscalEletronica& r, TVersao 
   }
   const TTotalICMS& t = *o.TotalICMS();
   const TTotalICMS& u = *r.TotalICMS();
-  for (auto [x, y] : {std::pair{u.vBC, t.vBC}, {u.vICMS, t.vICMS}, {u.vBCST, t.vBCST}, {u.vST, t.vST},
-                      {u.vProd, t.vProd}, {u.vFrete, t.vFrete}, {u.vDesc, t.vDesc}, {u.vII, t.vII},
-                      {u.vIPI, t.vIPI}, {u.vPIS, t.vPIS}, {u.vCOFINS, t.vCOFINS}, {u.vOutro, t.vOutro},
+  for (auto [x, y] : {std::pair{u.vBC, t.vBC},
+                      {u.vICMS, t.vICMS},
+                      {u.vBCST, t.vBCST},
+                      {u.vST, t.vST},
+                      {u.vProd, t.vProd},
+                      {u.vFrete, t.vFrete},
+                      {u.vDesc, t.vDesc},
+                      {u.vII, t.vII},
+                      {u.vIPI, t.vIPI},
+                      {u.vPIS, t.vPIS},
+                      {u.vCOFINS, t.vCOFINS},
+                      {u.vOutro, t.vOutro},
                       {u.vNF, t.vNF}})
     ESPERA_PERTO(x, y, 2);
   const TFrete& fr = *o.Frete();

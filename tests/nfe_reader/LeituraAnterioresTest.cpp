@@ -19,24 +19,27 @@ const char* Versao(TLeiauteCaso L) { return L == c310 ? "3.10" : "2.00"; }
 
 // A bare NFe of the layout with the given infNFe content.
 QString NFe(TLeiauteCaso L, const QString& Conteudo) {
-  return QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"%1\" Id=\"NFe%2\">%3"
-                        "</infNFe></NFe>")
+  return QStringLiteral(
+             "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"%1\" Id=\"NFe%2\">%3"
+             "</infNFe></NFe>")
       .arg(QLatin1String(Versao(L)), kChave, Conteudo);
 }
 
 QString Proc(TLeiauteCaso L, const QString& Conteudo, const QString& DhRecbto) {
-  return QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"%1\">").arg(
-             QLatin1String(Versao(L))) +
+  return QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"%1\">")
+             .arg(QLatin1String(Versao(L))) +
          NFe(L, Conteudo).replace(QStringLiteral(" xmlns=\"http://www.portalfiscal.inf.br/nfe\""), QString()) +
-         QStringLiteral("<protNFe versao=\"%1\"><infProt><chNFe>%2</chNFe><dhRecbto>%3</dhRecbto>"
-                        "<nProt>135150001686732</nProt><cStat>100</cStat></infProt></protNFe></nfeProc>")
+         QStringLiteral(
+             "<protNFe versao=\"%1\"><infProt><chNFe>%2</chNFe><dhRecbto>%3</dhRecbto>"
+             "<nProt>135150001686732</nProt><cStat>100</cStat></infProt></protNFe></nfeProc>")
              .arg(QLatin1String(Versao(L)), kChave, DhRecbto);
 }
 
 // One item with the given ICMS groups and other tax groups.
 QString Det(const QString& Icms, const QString& Outros = {}, const QString& Prod = {}) {
-  return QStringLiteral("<det nItem=\"1\"><prod><cProd>P1</cProd><xProd>PECA</xProd><vProd>100.00</vProd>%3</prod>"
-                        "<imposto><ICMS>%1</ICMS>%2</imposto></det>")
+  return QStringLiteral(
+             "<det nItem=\"1\"><prod><cProd>P1</cProd><xProd>PECA</xProd><vProd>100.00</vProd>%3</prod>"
+             "<imposto><ICMS>%1</ICMS>%2</imposto></det>")
       .arg(Icms, Outros, Prod);
 }
 
@@ -139,20 +142,17 @@ TEST(LeituraAnteriores, DatasDaIdentificacao) {
 
 TEST(LeituraAnteriores, EnderecoDoDestinatario) {
   const QString semEndereco = QStringLiteral("<dest><CPF>12345678901</CPF><IE>ISENTO</IE></dest>");
-  const QString comEndereco =
-      QStringLiteral("<dest><CPF>123</CPF><enderDest><xLgr>RUA A</xLgr><cMun>3550308</cMun></enderDest>"
-                     "<IE>12 34</IE><email>a@b.com</email></dest>");
+  const QString comEndereco = QStringLiteral(
+      "<dest><CPF>123</CPF><enderDest><xLgr>RUA A</xLgr><cMun>3550308</cMun></enderDest>"
+      "<IE>12 34</IE><email>a@b.com</email></dest>");
   struct Caso {
     TLeiauteCaso L;
     const char* mod;
     QString dest;
     bool lido;
   } casos[] = {
-      {c310, "65", semEndereco, false},
-      {c310, "65", comEndereco, true},
-      {c310, "", comEndereco, false},
-      {c310, "55", semEndereco, true},
-      {c200, "", comEndereco, true},
+      {c310, "65", semEndereco, false}, {c310, "65", comEndereco, true}, {c310, "", comEndereco, false},
+      {c310, "55", semEndereco, true},  {c200, "", comEndereco, true},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::string(Versao(c.L)) + " mod " + c.mod);
@@ -171,10 +171,10 @@ TEST(LeituraAnteriores, EnderecoDoDestinatario) {
 }
 
 TEST(LeituraAnteriores, OrdemDosGruposDeICMS) {
-  const QString doisGrupos =
-      QStringLiteral("<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>100.00</vBC></ICMS00>"
-                     "<ICMS40><orig>1</orig><CST>40</CST><vICMS>150.00</vICMS><vICMSDeson>150.00</vICMSDeson>"
-                     "<motDesICMS>9</motDesICMS></ICMS40>");
+  const QString doisGrupos = QStringLiteral(
+      "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>100.00</vBC></ICMS00>"
+      "<ICMS40><orig>1</orig><CST>40</CST><vICMS>150.00</vICMS><vICMSDeson>150.00</vICMSDeson>"
+      "<motDesICMS>9</motDesICMS></ICMS40>");
   Leitura v200(NFe(c200, Det(doisGrupos)));
   Leitura v310(NFe(c310, Det(doisGrupos)));
   ASSERT_EQ(v200.nota.Produtos().Count(), 1);
@@ -273,12 +273,12 @@ TEST(LeituraAnteriores, OutrosImpostosDoItem) {
 
 TEST(LeituraAnteriores, ItensEmBrancoEInformacaoDoItemIlegivel) {
   // The blank item is skipped with its taxes; an unreadable infAdProd leaves the item without it.
-  const QString itens =
-      Det(QStringLiteral("<ICMS00><orig>0</orig><CST>00</CST></ICMS00>")) +
-      QStringLiteral("<det nItem=\"2\"><prod><cProd>  </cProd></prod><imposto><ICMS><ICMS00><orig>0</orig>"
-                     "<CST>00</CST></ICMS00></ICMS></imposto></det>"
-                     "<det nItem=\"3\"><prod><cProd>P3</cProd><indTot>0</indTot><NCM>8708999000</NCM></prod>"
-                     "<imposto/><infAdProd>A<b>B</b></infAdProd></det>");
+  const QString itens = Det(QStringLiteral("<ICMS00><orig>0</orig><CST>00</CST></ICMS00>")) +
+                        QStringLiteral(
+                            "<det nItem=\"2\"><prod><cProd>  </cProd></prod><imposto><ICMS><ICMS00><orig>0</orig>"
+                            "<CST>00</CST></ICMS00></ICMS></imposto></det>"
+                            "<det nItem=\"3\"><prod><cProd>P3</cProd><indTot>0</indTot><NCM>8708999000</NCM></prod>"
+                            "<imposto/><infAdProd>A<b>B</b></infAdProd></det>");
   for (TLeiauteCaso L : {c310, c200}) {
     SCOPED_TRACE(Versao(L));
     Leitura l(NFe(L, itens));
@@ -294,7 +294,8 @@ TEST(LeituraAnteriores, ItensEmBrancoEInformacaoDoItemIlegivel) {
 }
 
 TEST(LeituraAnteriores, InformacoesAdicionais) {
-  const QString opcoes = QStringLiteral("<obsCont xCampo=\"OBSQEL\"><xTexto>PDESC=S;TDESC=N;IMPCRT=S</xTexto></obsCont>");
+  const QString opcoes =
+      QStringLiteral("<obsCont xCampo=\"OBSQEL\"><xTexto>PDESC=S;TDESC=N;IMPCRT=S</xTexto></obsCont>");
   const QString dpec = QStringLiteral("<obsCont xCampo=\"REGDPEC\"><xTexto>351240000001</xTexto></obsCont>");
   const QString pag = QStringLiteral("<obsCont xCampo=\"PAG1\"><xTexto>cartao</xTexto></obsCont>");
   struct Caso {
@@ -337,8 +338,9 @@ TEST(LeituraAnteriores, InformacoesAdicionais) {
 }
 
 TEST(LeituraAnteriores, TotaisDeCadaLeiaute) {
-  const QString total = QStringLiteral("<total><ICMSTot><vBC>100.00</vBC><vICMSDeson>7.50</vICMSDeson>"
-                                       "<vNF>118.00</vNF></ICMSTot></total>");
+  const QString total = QStringLiteral(
+      "<total><ICMSTot><vBC>100.00</vBC><vICMSDeson>7.50</vICMSDeson>"
+      "<vNF>118.00</vNF></ICMSTot></total>");
   Leitura v310(NFe(c310, total));
   Leitura v200(NFe(c200, total));
   EXPECT_DOUBLE_EQ(v310.nota.TotalICMS()->vICMSDeson, 7.5);
