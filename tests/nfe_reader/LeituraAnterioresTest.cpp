@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "nfe/NotaFiscalEletronica.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/nfe_reader/ApoioLeitura.h"
 
 namespace nfe_leitura_anteriores_test {
 
@@ -359,6 +363,54 @@ TEST(LeituraAnteriores, AjustesDoProcessoNaoMudamNemInfluem) {
   EXPECT_EQ(fs.DecimalSeparator, u',');
   EXPECT_EQ(fs.ShortDateFormat, antes.ShortDateFormat);
   fs = antes;
+}
+
+// Readings on several threads at once give what each gives alone: no reading changes a setting
+// that another one uses.
+TEST(LeituraAnteriores, LeiturasSimultaneasNaoSeAtrapalham) {
+  const char* const arquivos[] = {"nfe310-proc-manyitems-01.xml", "nfe200-proc-01.xml", "nfe310-proc-02.xml",
+                                  "nfe400-proc-manyitems-01.xml"};
+  struct Resultado {
+    int itens = 0;
+    double vNF = 0, vProd = 0;
+    TDateTime dhEmi = 0;
+    bool falhou = true;
+  };
+  auto le = [](const QString& texto) {
+    Leitura l(texto);
+    Resultado r;
+    r.falhou = l.falhou;
+    r.itens = l.nota.Produtos().Count();
+    r.vNF = l.nota.TotalICMS()->vNF;
+    for (const auto& p : l.nota.Produtos()) r.vProd += p->vProd;
+    r.dhEmi = l.nota.Identificacao()->dhEmi;
+    return r;
+  };
+  std::vector<QString> textos;
+  std::vector<Resultado> sozinhos;
+  for (const char* a : arquivos) {
+    textos.push_back(QString::fromUtf8(LeAmostra(QLatin1String(a))));
+    ASSERT_FALSE(textos.back().isEmpty()) << a;
+    sozinhos.push_back(le(textos.back()));
+    ASSERT_FALSE(sozinhos.back().falhou) << a;
+  }
+  constexpr int kRodadas = 20;
+  std::vector<std::vector<Resultado>> juntos(std::size(arquivos), std::vector<Resultado>(kRodadas));
+  std::vector<std::thread> linhas;
+  for (size_t i = 0; i < std::size(arquivos); ++i)
+    linhas.emplace_back([&, i] {
+      for (int k = 0; k < kRodadas; ++k) juntos[i][static_cast<size_t>(k)] = le(textos[i]);
+    });
+  for (auto& t : linhas) t.join();
+  for (size_t i = 0; i < std::size(arquivos); ++i)
+    for (const Resultado& r : juntos[i]) {
+      SCOPED_TRACE(arquivos[i]);
+      EXPECT_FALSE(r.falhou);
+      EXPECT_EQ(r.itens, sozinhos[i].itens);
+      EXPECT_EQ(r.vNF, sozinhos[i].vNF);
+      EXPECT_EQ(r.vProd, sozinhos[i].vProd);
+      EXPECT_EQ(r.dhEmi, sozinhos[i].dhEmi);
+    }
 }
 
 TEST(LeituraAnteriores, EntradaMalformada) {
