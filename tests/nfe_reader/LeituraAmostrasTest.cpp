@@ -180,9 +180,9 @@ TEST_P(LeituraAmostra, CadaGrupoConfereComOArquivo) {
 
   // Key and protocol.
   EXPECT_EQ(nota.ChaveDeAcessoAtual(), QLatin1String(a.chave));
-  EXPECT_EQ(nota.ChaveDeAcessoAtual(),
-            QString::fromUtf8(reinterpret_cast<const char*>(xmlGetProp(inf, BAD_CAST "Id")))  // freed with the process
-                .mid(3));
+  xmlChar* id = xmlGetProp(inf, BAD_CAST "Id");
+  EXPECT_EQ(nota.ChaveDeAcessoAtual(), QString::fromUtf8(reinterpret_cast<const char*>(id)).mid(3));
+  xmlFree(id);
   EXPECT_EQ(nota.Protocolo()->nProt, QLatin1String(a.nProt));
   if (*a.dhRecbto) {
     const QString dh = QLatin1String(a.dhRecbto);
