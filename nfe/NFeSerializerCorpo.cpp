@@ -108,23 +108,10 @@ void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Leiaute) {
       Escreve(g, "indIncentivo", iss.indIncentivo == 1 ? QStringLiteral("1") : QStringLiteral("2"));
     }
   }
-  // The ST contributions follow their own contribution, each when one of its values is set.
   GeraPIS(imp, *im.Pis(), lt);
-  const TPISST& pisst = *im.PisST();
-  if (DifereDeZero(pisst.vBC) || DifereDeZero(pisst.pPIS) || DifereDeZero(pisst.vPIS)) {
-    auto g = Filho(imp, "PISST");
-    Escreve(g, "vBC", Numero("0.00", pisst.vBC));
-    Escreve(g, "pPIS", Numero("0.00", pisst.pPIS));
-    Escreve(g, "vPIS", Numero("0.00", pisst.vPIS));
-  }
+  GeraPISST(imp, *im.PisST());
   GeraCOFINS(imp, *im.Cofins(), lt);
-  const TCOFINSST& cofinsst = *im.CofinsST();
-  if (DifereDeZero(cofinsst.vBC) || DifereDeZero(cofinsst.pCOFINS) || DifereDeZero(cofinsst.vCOFINS)) {
-    auto g = Filho(imp, "COFINSST");
-    Escreve(g, "vBC", Numero("0.00", cofinsst.vBC));
-    Escreve(g, "pCOFINS", Numero("0.00", cofinsst.pCOFINS));
-    Escreve(g, "vCOFINS", Numero("0.00", cofinsst.vCOFINS));
-  }
+  GeraCOFINSST(imp, *im.CofinsST());
   const TICMSUFDest& uf = *im.ICMSUFDest();
   if (lt == lt310 && (DifereDeZero(uf.pICMSUFDest) || DifereDeZero(uf.vFCPUFDest))) {
     auto g = Filho(imp, "ICMSUFDest");
