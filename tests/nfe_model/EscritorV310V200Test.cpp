@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "NotaAjusteTeste.h"
 #include "SefazLocalTeste.h"
@@ -826,6 +829,23 @@ TEST(EscritorV310V200, FuelStContributionsReturnedTaxAndTaxAuthorityObservations
   }
 }
 
+// The signature of the infNFe verified by the xmlsec1 tool against the test CA.
+bool AssinaturaConfereV310V200(const QString& Xml, const QString& Ca, QString& Saida) {
+  QTemporaryDir dir;
+  const QString arq = dir.filePath(QStringLiteral("nfe.xml"));
+  QFile f(arq);
+  if (!f.open(QIODevice::WriteOnly) || f.write(Xml.toUtf8()) < 0) return false;
+  f.close();
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(QStringLiteral("xmlsec1"),
+          {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), Ca, QStringLiteral("--id-attr:Id"),
+           QStringLiteral("http://www.portalfiscal.inf.br/nfe:infNFe"), arq});
+  p.waitForFinished(60000);
+  Saida = QString::fromUtf8(p.readAll());
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 // Signed through the connector with the local authority's test certificate: the signature sits
 // in the XML-DSig namespace, the document validates and verifies, and it still reads back.
 TEST(EscritorV310V200, SignedThroughTheConnectorValidatesAndReadsBack) {
@@ -851,6 +871,11 @@ TEST(EscritorV310V200, SignedThroughTheConnectorValidatesAndReadsBack) {
         << assinada.toStdString();
     const QStringList erros = SchemaErrors(assinada.toUtf8(), Esquema(v));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString();
+    QString saida;
+    EXPECT_TRUE(AssinaturaConfereV310V200(assinada, sefaz.Ca(), saida)) << saida.toStdString();
+    QString alterada = assinada;
+    alterada.replace(QStringLiteral("<serie>"), QStringLiteral("<serie>9"));
+    EXPECT_FALSE(AssinaturaConfereV310V200(alterada, sefaz.Ca(), saida));
     auto r = Relida(assinada);
     ConfereLeitura(*n, *r, v);
   }
