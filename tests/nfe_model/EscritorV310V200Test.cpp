@@ -566,7 +566,8 @@ TEST(EscritorV310V200, MissingRequiredPartsAreErrors) {
 // indicators, the recipient's foreign id, IE indicator and IM, the DI's transport, AFRMM and
 // intermediary fields, the IPI framing (cEnq, clEnq, seal), the interstate destination ICMS,
 // vTotTrib, the payments, the delivery place, the purchase and the export groups, the
-// observation entries (only the program's print options are decoded); the 2.00 departure time
+// observation entries (only the program's print options and the DPEC registration are decoded),
+// the observations for the tax authority; the 2.00 departure time
 // (hSaiEnt) and the ISSQN situation. Instalments of value zero are not written.
 
 bool PertoV310V200(double a, double b, int Casas) { return std::abs(a - b) <= 0.5 * std::pow(10.0, -Casas) + 1e-9; }
