@@ -66,7 +66,16 @@ void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Leiaute) {
   EscreveOpcional(prod, "xPed", p.xPed());
   EscreveOpcional(prod, "nItemPed", p.nItemPed);
   EscreveOpcional(prod, "nFCI", p.nFCI);
-  if (!p.veicProd()->chassi.isEmpty()) GeraVeiculo(prod, *p.veicProd());
+  if (!p.veicProd()->chassi.isEmpty()) {
+    GeraVeiculo(prod, *p.veicProd());
+  } else if (!p.cProdANP.trimmed().isEmpty()) {
+    // Fuel (the product group holds one specific group): the state of consumption is the
+    // issuer's for an operation inside the state in 3.10, else the recipient's.
+    auto comb = Filho(prod, "comb");
+    Escreve(comb, "cProdANP", p.cProdANP);
+    const bool interna = lt == lt310 && p.CFOP.startsWith(u'5');
+    Escreve(comb, "UFCons", interna ? FNota->Emitente()->enderEmit()->UF() : FNota->Destinatario()->enderDest()->UF());
+  }
 
   TImposto& im = *p.Imposto();
   auto imp = Filho(Det, "imposto");
@@ -100,7 +109,9 @@ void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Leiaute) {
     }
   }
   GeraPIS(imp, *im.Pis(), lt);
+  GeraPISST(imp, *im.PisST());
   GeraCOFINS(imp, *im.Cofins(), lt);
+  GeraCOFINSST(imp, *im.CofinsST());
   const TICMSUFDest& uf = *im.ICMSUFDest();
   if (lt == lt310 && (DifereDeZero(uf.pICMSUFDest) || DifereDeZero(uf.vFCPUFDest))) {
     auto g = Filho(imp, "ICMSUFDest");
@@ -112,6 +123,13 @@ void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Leiaute) {
     Escreve(g, "vFCPUFDest", Numero("0.00", uf.vFCPUFDest));
     Escreve(g, "vICMSUFDest", Numero("0.00", uf.vICMSUFDest));
     Escreve(g, "vICMSUFRemet", Numero("0.00", uf.vICMSUFRemet));
+  }
+  // The tax returned with a return of goods (layout 3.10): the share returned and its IPI.
+  const TImpostoDevolvido& devol = *p.ImpostoDevolvido();
+  if (lt == lt310 && (DifereDeZero(devol.pDevol) || DifereDeZero(devol.vIPIDevol))) {
+    auto g = Filho(Det, "impostoDevol");
+    Escreve(g, "pDevol", Numero("0.00", devol.pDevol));
+    Escreve(Filho(g, "IPI"), "vIPIDevol", Numero("0.00", devol.vIPIDevol));
   }
   if (!p.infAdProd().isEmpty()) Escreve(Det, "infAdProd", p.infAdProd());
 }
@@ -254,7 +272,8 @@ void TNFeSerializer::GeraCorpo(const IXMLNode& Inf, int Leiaute) {
   // infAdic: the observations travel as one "OBSQEL" entry of "field=text" pairs; in layout
   // 3.10 the "PAG" entries go apart, numbered by their position. The DPEC registration goes
   // into obsCont (3.10) or obsFisco (2.00).
-  if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont().isEmpty() || !n.RegDpec.isEmpty()) {
+  if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont().isEmpty() || !n.ObsFisco().isEmpty() ||
+      !n.RegDpec.isEmpty()) {
     auto adic = Filho(Inf, "infAdic");
     EscreveOpcional(adic, "infAdFisco", n.infAdFisco());
     EscreveOpcional(adic, "infCpl", n.infCpl());
@@ -277,7 +296,12 @@ void TNFeSerializer::GeraCorpo(const IXMLNode& Inf, int Leiaute) {
             observacao("obsCont", QStringLiteral("PAG%1").arg(i),
                        NormalizaTextoUnicode(n.ObsCont()[i]->xTexto, QString(), false));
     }
+    // The DPEC registration: an observation of the taxpayer after the others in 3.10, the first
+    // observation for the tax authority in 2.00 (where the reader looks for it); the note's own
+    // observations for the tax authority follow.
     if (!n.RegDpec.isEmpty()) observacao(lt == lt200 ? "obsFisco" : "obsCont", QStringLiteral("REGDPEC"), n.RegDpec);
+    for (const auto& o : n.ObsFisco())
+      if (!o->xCampo.trimmed().isEmpty()) observacao("obsFisco", o->xCampo, o->xTexto);
   }
 
   if (!n.Exporta()->UFEmbarq.isEmpty()) {

@@ -428,4 +428,25 @@ void GeraCOFINS(const IXMLNode& Imposto, const TCOFINS& c, TLeiaute Leiaute) {
   GeraContribuicao(Imposto, "COFINS", c.CST, c.vBC, c.pCOFINS, c.vCOFINS, Leiaute);
 }
 
+namespace {
+
+void GeraContribuicaoST(const IXMLNode& Imposto, const char* Grupo, const char* Taxa, const char* Valor, double vBC,
+                        double p, double v) {
+  if (!DifereDeZero(vBC) && !DifereDeZero(p) && !DifereDeZero(v)) return;
+  auto g = Filho(Imposto, Grupo);
+  Escreve(g, "vBC", Numero("0.00", vBC));
+  Escreve(g, Taxa, Numero("0.00", p));
+  Escreve(g, Valor, Numero("0.00", v));
+}
+
+}  // namespace
+
+void GeraPISST(const IXMLNode& Imposto, const TPISST& s) {
+  GeraContribuicaoST(Imposto, "PISST", "pPIS", "vPIS", s.vBC, s.pPIS, s.vPIS);
+}
+
+void GeraCOFINSST(const IXMLNode& Imposto, const TCOFINSST& s) {
+  GeraContribuicaoST(Imposto, "COFINSST", "pCOFINS", "vCOFINS", s.vBC, s.pCOFINS, s.vCOFINS);
+}
+
 }  // namespace NFeGrupos

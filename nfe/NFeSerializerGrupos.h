@@ -62,5 +62,9 @@ void GeraII(const IXMLNode& Imposto, const TII& II);
 // Rates carry two decimals in layout 2.00 and four in the later layouts.
 void GeraPIS(const IXMLNode& Imposto, const TPIS& Pis, TLeiaute Leiaute);
 void GeraCOFINS(const IXMLNode& Imposto, const TCOFINS& Cofins, TLeiaute Leiaute);
+// PIS-ST and COFINS-ST of an item when one of their values is set: base, rate and value, each
+// with two decimals. Each follows its own contribution.
+void GeraPISST(const IXMLNode& Imposto, const TPISST& PisST);
+void GeraCOFINSST(const IXMLNode& Imposto, const TCOFINSST& CofinsST);
 
 }  // namespace NFeGrupos

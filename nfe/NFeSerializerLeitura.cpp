@@ -1,16 +1,24 @@
 // The NF-e XML reader: the reading entry of the serializer, which picks the reader by the layout
-// of the document's NFe element, and the reader of layout 4.00 with its group readers.
+// of the document's NFe element, and the readers of layouts 4.00, 3.10 and 2.00 with their group
+// readers. The layouts share one routine per rule; where a layout reads otherwise (an element it
+// names apart, a group it lacks, a code table of its own) the routine is told the layout.
 //
-// The 4.00 reader parses the text with the binding layer's safe parse of outside text (no DTD,
-// no entities, no network) and binds it read-only: looking an element up never adds it, and an
-// absent element, attribute or group reads as the empty text. Numbers and dates are converted
-// with a format set of the reader's own ("." as decimal separator, year-month-day dates), so a
-// reading never touches the process-wide format settings.
+// The text is parsed with the binding layer's safe parse of outside text (no DTD, no entities,
+// no network) and bound read-only through the layout's binding: looking an element up never adds
+// it, and an absent element, attribute or group reads as the empty text. Numbers and dates are
+// converted with a format set of the reader's own ("." as decimal separator, year-month-day
+// dates), so a reading never touches the process-wide format settings nor disturbs other threads
+// that use them.
+
+#include <libxml/tree.h>
 
 #include <QLoggingCategory>
 #include <cmath>
 
 #include "nfe/NFeSerializer.h"
+#include "nfe/NFeSerializerGrupos.h"
+#include "nfe/bindings/procNFe_v200/procNFe_v200.h"
+#include "nfe/bindings/procNFe_v310/procNFe_v310.h"
 #include "nfe/bindings/procNFe_v400/procNFe_v400.h"
 #include "util/QelTexto.h"
 #include "util/QelUtils.h"
@@ -151,65 +159,145 @@ TModDetBaseCalculoICMS ModBC(const QString& c) {
   return miValorOperacao;
 }
 
-TModDetBaseCalculoICMSST ModBCST(const QString& c, TModDetBaseCalculoICMSST Outro) {
+// The first Codigos codes of the ST base mode ("0" to "6" from layout 4.00 on, "0" to "5" before);
+// any other text gives Outro.
+TModDetBaseCalculoICMSST ModBCST(const QString& c, TModDetBaseCalculoICMSST Outro, int Codigos) {
   static const char* const codigos[] = {"0", "1", "2", "3", "4", "5", "6"};
-  for (int i = 0; i < 7; ++i)
+  for (int i = 0; i < Codigos && i < 7; ++i)
     if (c == QLatin1String(codigos[i])) return static_cast<TModDetBaseCalculoICMSST>(i);
   return Outro;
+}
+
+// ---- The generic node ----------------------------------------------------------------------
+//
+// The group readers reach the document by element name over the generic node of the bindings, so
+// that one routine reads a rule for every layout that shares it (the 3.10 binding spells its
+// accessors apart from the 2.00 and 4.00 ones). Nothing here creates an element.
+
+using NFeGrupos::lt200;
+using NFeGrupos::lt310;
+using NFeGrupos::lt400;
+using NFeGrupos::TLeiaute;
+
+// The child element of that name, or null (also for a null parent).
+IXMLNode Sub(const IXMLNode& Pai, const char* Tag) {
+  return Pai ? Pai->GetChildNodes()->FindNode(QLatin1String(Tag)) : nullptr;
+}
+
+IXMLNode Sub(const IXMLNode& Pai, std::initializer_list<const char*> Caminho) {
+  return Pai ? XMLFindPath(Pai, Caminho) : nullptr;
+}
+
+// The text of an element: its text and CDATA parts joined (a CDATA section is literal text, so
+// brackets inside it stay brackets); the empty text for a null element. An element holding
+// elements where a value belongs makes the reading fail.
+QString Conteudo(const IXMLNode& No) {
+  if (!No) return {};
+  QString s;
+  for (xmlNode* c = No->DOMNode()->children; c; c = c->next) {
+    if (c->type == XML_ELEMENT_NODE)
+      throw EXMLDocError(QStringLiteral("Element \"%1\" holds elements where a value belongs").arg(No->GetLocalName()));
+    if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && c->content)
+      s += QString::fromUtf8(reinterpret_cast<const char*>(c->content));
+  }
+  return s;
+}
+
+// The text of a child element, the empty text when it or the group is absent.
+QString Tx(const IXMLNode& Grupo, const char* Tag) { return Conteudo(Sub(Grupo, Tag)); }
+QString Tx(const IXMLNode& Grupo, std::initializer_list<const char*> Caminho) { return Conteudo(Sub(Grupo, Caminho)); }
+
+double Nr(const IXMLNode& Grupo, const char* Tag) { return Numero(Tx(Grupo, Tag)); }
+
+// Every child element of that name, in document order.
+std::vector<IXMLNode> Todos(const IXMLNode& Pai, const char* Tag) {
+  std::vector<IXMLNode> r;
+  const QLatin1String nome(Tag);
+  for (IXMLNode c = Sub(Pai, Tag); c; c = c->NextSibling())
+    if (c->GetNodeType() == TNodeType::ntElement && c->GetLocalName() == nome) r.push_back(c);
+  return r;
 }
 
 // ---- The reading state ---------------------------------------------------------------------
 
 struct TLeitura {
   TNotaFiscalEletronica& Nota;
-  IXMLTNfeProc Proc;
-  IXMLTNFe NFe;
-  IXMLInfNFe Inf;
+  TLeiaute Leiaute;
+  IXMLNode Proc;  // the nfeProc
+  IXMLNode Inf;   // its NFe/infNFe
+  bool Atual() const { return Leiaute == lt400; }
 };
-
-// The child group of that tag when the document has it; null otherwise (looked up without
-// creating anything, so an absent group costs nothing).
-template <class T, class P>
-std::shared_ptr<T> Grupo(const std::shared_ptr<P>& Pai, const char* Tag) {
-  IXMLNode n = Pai->GetChildNodes()->FindNode(QLatin1String(Tag));
-  return n ? XMLCast<T>(n) : nullptr;
-}
-
-// The text of a group's element, the empty text when the group is absent.
-template <class G>
-QString Tx(const std::shared_ptr<G>& g, QString (G::*Leitura)()) {
-  return g ? ((*g).*Leitura)() : QString();
-}
 
 // ---- Protocol ------------------------------------------------------------------------------
 
+// Without a protocol (a bare NFe) the authorisation time stays zero: no time of reading stands
+// for an authorisation.
 void LeProtNFe(TLeitura& L) {
-  auto inf = L.Proc->Get_protNFe()->Get_infProt();
+  IXMLNode inf = Sub(L.Proc, {"protNFe", "infProt"});
   TProtocolo* p = L.Nota.Protocolo();
-  p->nProt = inf->Get_nProt();
-  p->CMsg = inf->Get_cMsg();
-  p->XMsg = inf->Get_xMsg();
-  p->DtHrAutorizacao = DataHoraRecebimento(inf->Get_dhRecbto());
+  p->nProt = Tx(inf, "nProt");
+  p->CMsg = Tx(inf, "cMsg");
+  p->XMsg = Tx(inf, "xMsg");
+  p->DtHrAutorizacao = DataHoraRecebimento(Tx(inf, "dhRecbto"));
 }
 
 // ---- Identification ------------------------------------------------------------------------
 
+void LeNFref(const IXMLNode& Ide, TIde* d) {
+  for (const IXMLNode& r : Todos(Ide, "NFref")) {
+    auto ref = std::make_unique<TNFref>();
+    ref->refNFe = Tx(r, "refNFe");
+    ref->refCTe = Tx(r, "refCTe");
+    IXMLNode nf = Sub(r, "refNF");
+    ref->RefNF()->cUF = Inteiro(Tx(nf, "cUF"));
+    ref->RefNF()->AAMM = Tx(nf, "AAMM");
+    ref->RefNF()->CNPJ = Tx(nf, "CNPJ");
+    ref->RefNF()->modelo = Tx(nf, "mod");
+    ref->RefNF()->serie = Inteiro(Tx(nf, "serie"));
+    ref->RefNF()->nNF = Inteiro(Tx(nf, "nNF"));
+    IXMLNode nfp = Sub(r, "refNFP");
+    ref->RefNFP()->cUF = Inteiro(Tx(nfp, "cUF"));
+    ref->RefNFP()->AAMM = Tx(nfp, "AAMM");
+    const QString cnpj = Tx(nfp, "CNPJ");
+    ref->RefNFP()->CNPJCPF = cnpj.isEmpty() ? Tx(nfp, "CPF") : cnpj;
+    const QString ie = Tx(nfp, "IE");
+    if (!ie.isEmpty()) ref->RefNFP()->IE = ie;
+    ref->RefNFP()->modelo = Tx(nfp, "mod");
+    ref->RefNFP()->serie = Inteiro(Tx(nfp, "serie"));
+    ref->RefNFP()->nNF = Inteiro(Tx(nfp, "nNF"));
+    IXMLNode ecf = Sub(r, "refECF");
+    ref->RefECF()->modelo = Tx(ecf, "mod");
+    ref->RefECF()->nECF = Tx(ecf, "nECF");
+    ref->RefECF()->nCOO = Tx(ecf, "nCOO");
+    const QString sig = Tx(r, "refNFeSig");
+    if (!sig.isEmpty()) ref->RefNFeSig = sig;
+    d->NFref().Add(std::move(ref));
+  }
+}
+
 void LeIde(TLeitura& L) {
-  auto ide = L.Inf->Get_ide();
+  IXMLNode ide = Sub(L.Inf, "ide");
   TIde* d = L.Nota.Identificacao();
-  d->cUF = Inteiro(ide->Get_cUF());
-  d->cNF = Numero(ide->Get_cNF());
-  d->SetnatOp(ide->Get_natOp());
-  d->modNF = ide->Get_mod();
-  d->serie = Inteiro(ide->Get_serie());
-  d->nNF = Numero(ide->Get_nNF());
-  d->dhEmi = DataHora(ide->Get_dhEmi());
-  d->dhSaiEnt = DataHora(ide->Get_dhSaiEnt());
-  d->dtPrevEntrega = DataHora(ide->Get_dPrevEntrega());
-  d->tpNF = ide->Get_tpNF() == u"1" ? tnSaida : tnEntrada;
-  d->cMunFG = Inteiro(ide->Get_cMunFG());
-  d->tpImp = ide->Get_tpImp() == u"1" ? tiRetrato : tiPaisagem;
-  const QString tpEmis = ide->Get_tpEmis();
+  const bool v200 = L.Leiaute == lt200;
+  d->cUF = Inteiro(Tx(ide, "cUF"));
+  d->cNF = Nr(ide, "cNF");
+  d->SetnatOp(Tx(ide, "natOp"));
+  if (!L.Atual()) {
+    // The payment form left ide with layout 4.00.
+    const QString pag = Tx(ide, "indPag");
+    d->indPag = pag == u"0" ? fpAVista : pag == u"1" ? fpAPrazo : fpOutros;
+  }
+  d->modNF = Tx(ide, "mod");
+  d->serie = Inteiro(Tx(ide, "serie"));
+  d->nNF = Nr(ide, "nNF");
+  // Layout 2.00 dates its issue and departure without a time zone.
+  d->dhEmi = DataHora(Tx(ide, v200 ? "dEmi" : "dhEmi"));
+  d->dhSaiEnt = DataHora(Tx(ide, v200 ? "dSaiEnt" : "dhSaiEnt"));
+  d->dtPrevEntrega = DataHora(Tx(ide, "dPrevEntrega"));
+  d->tpNF = Tx(ide, "tpNF") == u"1" ? tnSaida : tnEntrada;
+  d->cMunFG = Inteiro(Tx(ide, "cMunFG"));
+  d->tpImp = Tx(ide, "tpImp") == u"1" ? tiRetrato : tiPaisagem;
+  const QString tpEmis = Tx(ide, "tpEmis");
   if (tpEmis == u"1")
     d->tpEmis = feNormal;
   else if (tpEmis == u"2")
@@ -224,15 +312,15 @@ void LeIde(TLeitura& L) {
     d->tpEmis = feSVCRS;
   else if (tpEmis == u"9")
     d->tpEmis = feContingenciaNFCE;
-  d->cDV = Inteiro(ide->Get_cDV());
-  d->tpAmb = ide->Get_tpAmb() == u"1" ? taProducao : taHomologacao;
-  const QString fin = ide->Get_finNFe();
+  d->cDV = Inteiro(Tx(ide, "cDV"));
+  d->tpAmb = Tx(ide, "tpAmb") == u"1" ? taProducao : taHomologacao;
+  const QString fin = Tx(ide, "finNFe");
   const bool reforma = L.Nota.GeraTagsReforma;
   if (fin == u"1")
     d->finNFe = fnNormal;
   else if (fin == u"2")
     d->finNFe = fnComplementar;
-  else if (fin == u"4")
+  else if (fin == u"4" && !v200)  // layout 2.00 has no return purpose
     d->finNFe = fnDevolucaoRetorno;
   else if (fin == u"5")
     d->finNFe = reforma ? fnCredito : fnAjuste;
@@ -240,7 +328,7 @@ void LeIde(TLeitura& L) {
     d->finNFe = reforma ? fnDebito : fnAjuste;
   else
     d->finNFe = fnAjuste;
-  const QString proc = ide->Get_procEmi();
+  const QString proc = Tx(ide, "procEmi");
   if (proc == u"0")
     d->procEmi = peAplicativoContribuinte;
   else if (proc == u"1")
@@ -249,356 +337,340 @@ void LeIde(TLeitura& L) {
     d->procEmi = peAvulsaSiteFisco;
   else
     d->procEmi = peAvulsaAplicativoFisco;
-  d->verProc = ide->Get_verProc();
-  auto gov = ide->Get_gCompraGov();
-  if (!gov->Get_tpEnteGov().isEmpty()) {
-    d->gCompraGov()->tpEnteGov = Inteiro(gov->Get_tpEnteGov());
-    d->gCompraGov()->pRedutor = Numero(gov->Get_pRedutor());
-    d->gCompraGov()->tpOperGov = Inteiro(gov->Get_tpOperGov());
+  d->verProc = Tx(ide, "verProc");
+  IXMLNode gov = Sub(ide, "gCompraGov");
+  if (!Tx(gov, "tpEnteGov").isEmpty()) {
+    d->gCompraGov()->tpEnteGov = Inteiro(Tx(gov, "tpEnteGov"));
+    d->gCompraGov()->pRedutor = Nr(gov, "pRedutor");
+    d->gCompraGov()->tpOperGov = Inteiro(Tx(gov, "tpOperGov"));
   }
-  d->dhCont = DataHora(ide->Get_dhCont());
-  d->SetxJust(ide->Get_xJust());
-  // An intermediary is only stated for presence codes 2, 3, 4 and 9; an empty indPres reads none.
-  const QString pres = ide->Get_indPres();
-  if (!pres.isEmpty() && QStringLiteral("2349").contains(pres.at(0))) {
-    const int v = Inteiro(ide->Get_indIntermed());
-    if (v != -1) d->indIntermed = v;
+  d->dhCont = DataHora(Tx(ide, "dhCont"));
+  d->SetxJust(Tx(ide, "xJust"));
+  if (L.Atual()) {
+    // An intermediary is only stated for presence codes 2, 3, 4 and 9; an empty indPres reads none.
+    const QString pres = Tx(ide, "indPres");
+    if (!pres.isEmpty() && QStringLiteral("2349").contains(pres.at(0))) {
+      const int v = Inteiro(Tx(ide, "indIntermed"));
+      if (v != -1) d->indIntermed = v;
+    }
   }
-  auto refs = ide->Get_NFref();
-  const int n = refs->GetCount();
-  for (int i = 0; i < n; ++i) {
-    auto r = refs->Items(i);
-    auto ref = std::make_unique<TNFref>();
-    ref->refNFe = r->Get_refNFe();
-    ref->refCTe = r->Get_refCTe();
-    auto nf = r->Get_refNF();
-    ref->RefNF()->cUF = Inteiro(nf->Get_cUF());
-    ref->RefNF()->AAMM = nf->Get_AAMM();
-    ref->RefNF()->CNPJ = nf->Get_CNPJ();
-    ref->RefNF()->modelo = nf->Get_mod();
-    ref->RefNF()->serie = Inteiro(nf->Get_serie());
-    ref->RefNF()->nNF = Inteiro(nf->Get_nNF());
-    auto nfp = r->Get_refNFP();
-    ref->RefNFP()->cUF = Inteiro(nfp->Get_cUF());
-    ref->RefNFP()->AAMM = nfp->Get_AAMM();
-    const QString cnpj = nfp->Get_CNPJ();
-    ref->RefNFP()->CNPJCPF = cnpj.isEmpty() ? nfp->Get_CPF() : cnpj;
-    const QString ie = nfp->Get_IE();
-    if (!ie.isEmpty()) ref->RefNFP()->IE = ie;
-    ref->RefNFP()->modelo = nfp->Get_mod();
-    ref->RefNFP()->serie = Inteiro(nfp->Get_serie());
-    ref->RefNFP()->nNF = Inteiro(nfp->Get_nNF());
-    auto ecf = r->Get_refECF();
-    ref->RefECF()->modelo = ecf->Get_mod();
-    ref->RefECF()->nECF = ecf->Get_nECF();
-    ref->RefECF()->nCOO = ecf->Get_nCOO();
-    const QString sig = r->Get_refNFeSig();
-    if (!sig.isEmpty()) ref->RefNFeSig = sig;
-    d->NFref().Add(std::move(ref));
-  }
+  LeNFref(ide, d);
 }
 
 // ---- Parties and places --------------------------------------------------------------------
 
+void LeEndereco(const IXMLNode& End, TEndereco* a) {
+  a->SetxLgr(Tx(End, "xLgr"));
+  a->Setnro(Tx(End, "nro"));
+  a->SetxCpl(Tx(End, "xCpl"));
+  a->SetxBairro(Tx(End, "xBairro"));
+  a->cMun = Inteiro(Tx(End, "cMun"));
+  a->SetxMun(Tx(End, "xMun"));
+  a->SetUF(Tx(End, "UF"));
+  a->CEP = Inteiro(Tx(End, "CEP"));
+  a->cPais = Inteiro(Tx(End, "cPais"));
+  a->SetxPais(Tx(End, "xPais"));
+  a->fone = Tx(End, "fone");
+}
+
 void LeEmit(TLeitura& L) {
-  auto xEmit = L.Inf->Get_emit();
+  IXMLNode x = Sub(L.Inf, "emit");
   TEmitente* e = L.Nota.Emitente();
-  e->SetCNPJ(xEmit->Get_CNPJ());
-  e->SetCPF(xEmit->Get_CPF());
-  e->SetxNome(xEmit->Get_xNome());
-  e->SetxFant(xEmit->Get_xFant());
-  auto end = xEmit->Get_enderEmit();
-  TEndereco* a = e->enderEmit();
-  a->SetxLgr(end->Get_xLgr());
-  a->Setnro(end->Get_nro());
-  a->SetxCpl(end->Get_xCpl());
-  a->SetxBairro(end->Get_xBairro());
-  a->cMun = Inteiro(end->Get_cMun());
-  a->SetxMun(end->Get_xMun());
-  a->SetUF(end->Get_UF());
-  a->CEP = Inteiro(end->Get_CEP());
-  a->cPais = Inteiro(end->Get_cPais());
-  a->SetxPais(end->Get_xPais());
-  a->fone = end->Get_fone();
-  e->IE = xEmit->Get_IE();
-  e->IEST = xEmit->Get_IEST();
-  e->IM = xEmit->Get_IM();
-  e->CNAE = xEmit->Get_CNAE();
-  e->CRT = xEmit->Get_CRT();
+  e->SetCNPJ(Tx(x, "CNPJ"));
+  e->SetCPF(Tx(x, "CPF"));
+  e->SetxNome(Tx(x, "xNome"));
+  e->SetxFant(Tx(x, "xFant"));
+  LeEndereco(Sub(x, "enderEmit"), e->enderEmit());
+  e->IE = Tx(x, "IE");
+  e->IEST = Tx(x, "IEST");
+  e->IM = Tx(x, "IM");
+  e->CNAE = Tx(x, "CNAE");
+  e->CRT = Tx(x, "CRT");
 }
 
 void LeDest(TLeitura& L) {
-  auto dest = L.Inf->Get_dest();
+  IXMLNode dest = Sub(L.Inf, "dest");
   TDestinatario* d = L.Nota.Destinatario();
-  const QString cnpj = dest->Get_CNPJ();
+  const QString cnpj = Tx(dest, "CNPJ");
   if (!cnpj.isEmpty()) {
     d->TipoPessoa = tpPessoaJuridica;
     d->SetCNPJCPF(cnpj);
   } else {
     d->TipoPessoa = tpPessoaFisica;
-    d->SetCNPJCPF(dest->Get_CPF());
+    d->SetCNPJCPF(Tx(dest, "CPF"));
   }
-  d->SetxNome(dest->Get_xNome());
-  auto end = dest->Get_enderDest();
+  d->SetxNome(Tx(dest, "xNome"));
+  IXMLNode end = Sub(dest, "enderDest");
+  // Layout 2.00 always has the address; from 3.10 on a consumer note (65, 59) may go without.
   const QString modelo = L.Nota.Identificacao()->modNF;
-  const bool endereco = modelo == u"55" || ((modelo == u"65" || modelo == u"59") &&
-                                            !NormalizaTextoUnicode(end->Get_xLgr(), {}, false).isEmpty());
+  const bool endereco =
+      L.Leiaute == lt200 || modelo == u"55" ||
+      ((modelo == u"65" || modelo == u"59") && !NormalizaTextoUnicode(Tx(end, "xLgr"), {}, false).isEmpty());
   if (!endereco) return;
-  TEndereco* a = d->enderDest();
-  a->SetxLgr(end->Get_xLgr());
-  a->Setnro(end->Get_nro());
-  a->SetxCpl(end->Get_xCpl());
-  a->SetxBairro(end->Get_xBairro());
-  a->cMun = Inteiro(end->Get_cMun());
-  a->SetxMun(end->Get_xMun());
-  a->SetUF(end->Get_UF());
-  a->CEP = Inteiro(end->Get_CEP());
-  a->cPais = Inteiro(end->Get_cPais());
-  a->SetxPais(end->Get_xPais());
-  a->fone = end->Get_fone();
-  d->SetIE(dest->Get_IE());
-  d->ISUF = dest->Get_ISUF();
-  d->SetEmail(dest->Get_email());
+  LeEndereco(end, d->enderDest());
+  d->SetIE(Tx(dest, "IE"));
+  d->ISUF = Tx(dest, "ISUF");
+  d->SetEmail(Tx(dest, "email"));
 }
 
-void LeLocal(const IXMLTLocal& x, TLocal* l) {
-  l->CpfCnpj = x->Get_CNPJ() + x->Get_CPF();
-  l->SetNome(x->Get_xNome());
-  l->SetLogradouro(x->Get_xLgr());
-  l->Numero = x->Get_nro();
-  l->SetComplemento(x->Get_xCpl());
-  l->SetBairro(x->Get_xBairro());
-  l->CodMunicipio = x->Get_cMun();
-  l->SetNomeMunicipio(x->Get_xMun());
-  l->UF = x->Get_UF();
-  l->CEP = x->Get_CEP();
-  l->CodPais = x->Get_cPais();
-  l->NomePais = x->Get_xPais();
-  l->Telefone = x->Get_fone();
-  l->Email = x->Get_email();
-  l->IE = x->Get_IE();
+void LeLocal(const IXMLNode& x, TLocal* l) {
+  l->CpfCnpj = Tx(x, "CNPJ") + Tx(x, "CPF");
+  l->SetNome(Tx(x, "xNome"));
+  l->SetLogradouro(Tx(x, "xLgr"));
+  l->Numero = Tx(x, "nro");
+  l->SetComplemento(Tx(x, "xCpl"));
+  l->SetBairro(Tx(x, "xBairro"));
+  l->CodMunicipio = Tx(x, "cMun");
+  l->SetNomeMunicipio(Tx(x, "xMun"));
+  l->UF = Tx(x, "UF");
+  l->CEP = Tx(x, "CEP");
+  l->CodPais = Tx(x, "cPais");
+  l->NomePais = Tx(x, "xPais");
+  l->Telefone = Tx(x, "fone");
+  l->Email = Tx(x, "email");
+  l->IE = Tx(x, "IE");
 }
 
 void LeRetiradaEntrega(TLeitura& L) {
-  auto inf = L.Proc->Get_NFe()->Get_infNFe();
-  LeLocal(inf->Get_retirada(), L.Nota.LocalRetirada());
-  LeLocal(inf->Get_entrega(), L.Nota.LocalEntrega());
+  LeLocal(Sub(L.Inf, "retirada"), L.Nota.LocalRetirada());
+  LeLocal(Sub(L.Inf, "entrega"), L.Nota.LocalEntrega());
 }
 
 // ---- Items: ICMS ---------------------------------------------------------------------------
 
 // The exemption pair of ICMS20, ICMS30, ICMS40 and ICMS70: taken only when the value is positive;
-// ICMS40 otherwise clears the value.
-template <class G>
-void Desoneracao(const G& g, TIcms* icms, bool ZeraSeAusente) {
-  const double v = Numero(g->Get_vICMSDeson());
+// ICMS40 otherwise clears the value. Layout 2.00 has no exemption value (nothing is taken).
+void Desoneracao(const IXMLNode& g, TIcms* icms, bool ZeraSeAusente) {
+  const double v = Nr(g, "vICMSDeson");
   if (v > 0) {
     icms->vICMSDeson = v;
-    icms->motDesICMS = g->Get_motDesICMS();
+    icms->motDesICMS = Tx(g, "motDesICMS");
   } else if (ZeraSeAusente) {
     icms->vICMSDeson = 0;
   }
 }
 
-template <class G>
-void LeST(const G& g, TIcms* icms, TModDetBaseCalculoICMSST OutroModBCST) {
-  icms->modBCST = ModBCST(g->Get_modBCST(), OutroModBCST);
-  icms->pMVAST = Numero(g->Get_pMVAST());
-  icms->pRedBCST = Numero(g->Get_pRedBCST());
-  icms->vBCST = Numero(g->Get_vBCST());
-  icms->pICMSST = Numero(g->Get_pICMSST());
-  icms->vICMSST = Numero(g->Get_vICMSST());
-  icms->vBCFCPST = Numero(g->Get_vBCFCPST());
-  icms->pFCPST = Numero(g->Get_pFCPST());
-  icms->vFCPST = Numero(g->Get_vFCPST());
+// The ST part of a normal-regime group (the fuel-poverty fund values are 4.00's; absent before).
+void LeST(const IXMLNode& g, TIcms* icms, TModDetBaseCalculoICMSST OutroModBCST, int CodigosModBCST) {
+  icms->modBCST = ModBCST(Tx(g, "modBCST"), OutroModBCST, CodigosModBCST);
+  icms->pMVAST = Nr(g, "pMVAST");
+  icms->pRedBCST = Nr(g, "pRedBCST");
+  icms->vBCST = Nr(g, "vBCST");
+  icms->pICMSST = Nr(g, "pICMSST");
+  icms->vICMSST = Nr(g, "vICMSST");
+  icms->vBCFCPST = Nr(g, "vBCFCPST");
+  icms->pFCPST = Nr(g, "pFCPST");
+  icms->vFCPST = Nr(g, "vFCPST");
 }
 
-template <class G>
-void LeProprio(const G& g, TIcms* icms) {
-  icms->modBC = ModBC(g->Get_modBC());
-  icms->vBC = Numero(g->Get_vBC());
-  icms->pICMS = Numero(g->Get_pICMS());
-  icms->vICMS = Numero(g->Get_vICMS());
+void LeProprio(const IXMLNode& g, TIcms* icms) {
+  icms->modBC = ModBC(Tx(g, "modBC"));
+  icms->vBC = Nr(g, "vBC");
+  icms->pICMS = Nr(g, "pICMS");
+  icms->vICMS = Nr(g, "vICMS");
 }
 
-template <class G>
-bool Cabecalho(const G& g, TIcms* icms) {
-  if (!g) return false;
-  const QString cst = g->Get_CST();
-  if (!Presente(cst)) return false;
-  icms->orig = g->Get_orig();
+// The group when its CST is not blank, with the code and the origin taken; null otherwise.
+IXMLNode Cabecalho(const IXMLNode& Icms, const char* Tag, TIcms* icms) {
+  IXMLNode g = Sub(Icms, Tag);
+  const QString cst = Tx(g, "CST");
+  if (!Presente(cst)) return nullptr;
+  icms->orig = Tx(g, "orig");
   icms->SetCST(cst);
-  return true;
+  return g;
 }
 
-template <class G>
-bool CabecalhoSN(const G& g, TIcms* icms) {
-  if (!g) return false;
-  const QString csosn = g->Get_CSOSN();
-  if (!Presente(csosn)) return false;
+// The same for a Simples Nacional group, by its CSOSN.
+IXMLNode CabecalhoSN(const IXMLNode& Icms, const char* Tag, TIcms* icms) {
+  IXMLNode g = Sub(Icms, Tag);
+  const QString csosn = Tx(g, "CSOSN");
+  if (!Presente(csosn)) return nullptr;
   icms->SetCST(csosn);
-  icms->orig = g->Get_orig();
-  return true;
+  icms->orig = Tx(g, "orig");
+  return g;
 }
 
-template <class G>
-void LeSTSimples(const G& g, TIcms* icms) {
-  icms->vBCST = Numero(g->Get_vBCST());
-  icms->pICMSST = Numero(g->Get_pICMSST());
-  icms->vICMSST = Numero(g->Get_vICMSST());
-  icms->modBC = ModBC(g->Get_modBCST());
-  icms->vBCFCPST = Numero(g->Get_vBCFCPST());
-  icms->pFCPST = Numero(g->Get_pFCPST());
-  icms->vFCPST = Numero(g->Get_vFCPST());
+// The ST part of a Simples Nacional group: its base mode is kept in modBC.
+void LeSTSimples(const IXMLNode& g, TIcms* icms) {
+  icms->vBCST = Nr(g, "vBCST");
+  icms->pICMSST = Nr(g, "pICMSST");
+  icms->vICMSST = Nr(g, "vICMSST");
+  icms->modBC = ModBC(Tx(g, "modBCST"));
+  icms->vBCFCPST = Nr(g, "vBCFCPST");
+  icms->pFCPST = Nr(g, "pFCPST");
+  icms->vFCPST = Nr(g, "vFCPST");
 }
 
-void LeICMS(const IXMLICMS& x, TIcms* icms) {
-  if (auto g = Grupo<TXMLICMS00>(x, "ICMS00"); Cabecalho(g, icms)) {
+// Every group whose code is not blank is read, in a fixed order (the later one wins). Layout
+// 2.00 tests ICMS40 first; the partition and ST-retention groups are read from layout 4.00 on.
+// Before 4.00 the ST base mode has six codes and any other reads as the list price (msPauta).
+void LeICMS(const IXMLNode& x, TIcms* icms, TLeiaute Leiaute) {
+  const bool atual = Leiaute == lt400;
+  const int codigos = atual ? 7 : 6;
+  const TModDetBaseCalculoICMSST outro1030 = atual ? msValorOperacao : msPauta;
+  if (Leiaute == lt200) Cabecalho(x, "ICMS40", icms);
+  if (IXMLNode g = Cabecalho(x, "ICMS00", icms)) {
     LeProprio(g, icms);
-    icms->pFCP = Numero(g->Get_pFCP());
-    icms->vFCP = Numero(g->Get_vFCP());
+    icms->pFCP = Nr(g, "pFCP");
+    icms->vFCP = Nr(g, "vFCP");
   }
-  if (auto g = Grupo<TXMLICMS10>(x, "ICMS10"); Cabecalho(g, icms)) {
+  if (IXMLNode g = Cabecalho(x, "ICMS10", icms)) {
     LeProprio(g, icms);
-    icms->vBCFCP = Numero(g->Get_vBCFCP());
-    icms->pFCP = Numero(g->Get_pFCP());
-    icms->vFCP = Numero(g->Get_vFCP());
-    LeST(g, icms, msValorOperacao);
+    icms->vBCFCP = Nr(g, "vBCFCP");
+    icms->pFCP = Nr(g, "pFCP");
+    icms->vFCP = Nr(g, "vFCP");
+    LeST(g, icms, outro1030, codigos);
   }
-  if (auto g = Grupo<TXMLICMSPart>(x, "ICMSPart"); Cabecalho(g, icms)) {
+  if (atual)
+    if (IXMLNode g = Cabecalho(x, "ICMSPart", icms)) {
+      LeProprio(g, icms);
+      icms->pRedBC = Nr(g, "pRedBC");
+      LeST(g, icms, msValorOperacao, codigos);
+      icms->pBCOp = Nr(g, "pBCOp");
+      icms->UFST = Tx(g, "UFST");
+    }
+  if (IXMLNode g = Cabecalho(x, "ICMS20", icms)) {
     LeProprio(g, icms);
-    icms->pRedBC = Numero(g->Get_pRedBC());
-    LeST(g, icms, msValorOperacao);
-    icms->pBCOp = Numero(g->Get_pBCOp());
-    icms->UFST = g->Get_UFST();
-  }
-  if (auto g = Grupo<TXMLICMS20>(x, "ICMS20"); Cabecalho(g, icms)) {
-    LeProprio(g, icms);
-    icms->pRedBC = Numero(g->Get_pRedBC());
-    icms->pFCP = Numero(g->Get_pFCP());
-    icms->vFCP = Numero(g->Get_vFCP());
+    icms->pRedBC = Nr(g, "pRedBC");
+    icms->pFCP = Nr(g, "pFCP");
+    icms->vFCP = Nr(g, "vFCP");
     Desoneracao(g, icms, false);
   }
-  if (auto g = Grupo<TXMLICMS30>(x, "ICMS30"); Cabecalho(g, icms)) {
-    LeST(g, icms, msValorOperacao);
+  if (IXMLNode g = Cabecalho(x, "ICMS30", icms)) {
+    LeST(g, icms, outro1030, codigos);
     Desoneracao(g, icms, false);
   }
-  if (auto g = Grupo<TXMLICMS40>(x, "ICMS40"); Cabecalho(g, icms)) Desoneracao(g, icms, true);
-  if (auto g = Grupo<TXMLICMS51>(x, "ICMS51"); Cabecalho(g, icms)) {
+  if (Leiaute != lt200)
+    if (IXMLNode g = Cabecalho(x, "ICMS40", icms)) Desoneracao(g, icms, true);
+  if (IXMLNode g = Cabecalho(x, "ICMS51", icms)) {
     LeProprio(g, icms);
-    icms->pRedBC = Numero(g->Get_pRedBC());
-    icms->pDif = Numero(g->Get_pDif());
-    icms->vICMSDif = Numero(g->Get_vICMSDif());
+    icms->pRedBC = Nr(g, "pRedBC");
+    icms->pDif = Nr(g, "pDif");
+    icms->vICMSDif = Nr(g, "vICMSDif");
   }
-  if (auto g = Grupo<TXMLICMS60>(x, "ICMS60"); Cabecalho(g, icms)) {
-    icms->vBCSTRet = Numero(g->Get_vBCSTRet());
-    icms->pST = Numero(g->Get_pST());
-    icms->vICMSSubstituto = Numero(g->Get_vICMSSubstituto());
-    icms->vICMSSTRet = Numero(g->Get_vICMSSTRet());
-    icms->pRedBCEfet = Numero(g->Get_pRedBCEfet());
-    icms->vBCEfet = Numero(g->Get_vBCEfet());
-    icms->pICMSEfet = Numero(g->Get_pICMSEfet());
-    icms->vICMSEfet = Numero(g->Get_vICMSEfet());
+  if (IXMLNode g = Cabecalho(x, "ICMS60", icms)) {
+    icms->vBCSTRet = Nr(g, "vBCSTRet");
+    icms->pST = Nr(g, "pST");
+    icms->vICMSSubstituto = Nr(g, "vICMSSubstituto");
+    icms->vICMSSTRet = Nr(g, "vICMSSTRet");
+    icms->pRedBCEfet = Nr(g, "pRedBCEfet");
+    icms->vBCEfet = Nr(g, "vBCEfet");
+    icms->pICMSEfet = Nr(g, "pICMSEfet");
+    icms->vICMSEfet = Nr(g, "vICMSEfet");
   }
-  if (auto g = Grupo<TXMLICMS70>(x, "ICMS70"); Cabecalho(g, icms)) {
+  if (IXMLNode g = Cabecalho(x, "ICMS70", icms)) {
     LeProprio(g, icms);
-    icms->pRedBC = Numero(g->Get_pRedBC());
-    LeST(g, icms, msPauta);
+    icms->pRedBC = Nr(g, "pRedBC");
+    LeST(g, icms, msPauta, codigos);
     Desoneracao(g, icms, false);
   }
-  if (auto g = Grupo<TXMLICMS90>(x, "ICMS90"); Cabecalho(g, icms)) {
+  if (IXMLNode g = Cabecalho(x, "ICMS90", icms)) {
     LeProprio(g, icms);
-    icms->pRedBC = Numero(g->Get_pRedBC());
-    LeST(g, icms, msPauta);
+    icms->pRedBC = Nr(g, "pRedBC");
+    LeST(g, icms, msPauta, codigos);
   }
-  if (auto g = Grupo<TXMLICMSSN101>(x, "ICMSSN101"); CabecalhoSN(g, icms)) {
-    icms->pCredSN = Numero(g->Get_pCredSN());
-    icms->vCredICMSSN = Numero(g->Get_vCredICMSSN());
+  if (IXMLNode g = CabecalhoSN(x, "ICMSSN101", icms)) {
+    icms->pCredSN = Nr(g, "pCredSN");
+    icms->vCredICMSSN = Nr(g, "vCredICMSSN");
   }
-  if (auto g = Grupo<TXMLICMSSN102>(x, "ICMSSN102"); CabecalhoSN(g, icms)) {
-  }
-  if (auto g = Grupo<TXMLICMSSN201>(x, "ICMSSN201"); CabecalhoSN(g, icms)) {
+  CabecalhoSN(x, "ICMSSN102", icms);
+  if (IXMLNode g = CabecalhoSN(x, "ICMSSN201", icms)) {
     LeSTSimples(g, icms);
-    icms->pCredSN = Numero(g->Get_pCredSN());
-    icms->vCredICMSSN = Numero(g->Get_vCredICMSSN());
+    icms->pCredSN = Nr(g, "pCredSN");
+    icms->vCredICMSSN = Nr(g, "vCredICMSSN");
   }
-  if (auto g = Grupo<TXMLICMSSN202>(x, "ICMSSN202"); CabecalhoSN(g, icms)) LeSTSimples(g, icms);
-  if (auto g = Grupo<TXMLICMSSN500>(x, "ICMSSN500"); CabecalhoSN(g, icms)) {
-    icms->vBCSTRet = Numero(g->Get_vBCSTRet());
-    icms->vICMSSTRet = Numero(g->Get_vICMSSTRet());
+  if (IXMLNode g = CabecalhoSN(x, "ICMSSN202", icms)) LeSTSimples(g, icms);
+  if (IXMLNode g = CabecalhoSN(x, "ICMSSN500", icms)) {
+    icms->vBCSTRet = Nr(g, "vBCSTRet");
+    icms->vICMSSTRet = Nr(g, "vICMSSTRet");
   }
-  if (auto g = Grupo<TXMLICMSSN900>(x, "ICMSSN900"); CabecalhoSN(g, icms)) {
-    icms->vBC = Numero(g->Get_vBC());
-    icms->pICMS = Numero(g->Get_pICMS());
-    icms->vICMS = Numero(g->Get_vICMS());
+  if (IXMLNode g = CabecalhoSN(x, "ICMSSN900", icms)) {
+    icms->vBC = Nr(g, "vBC");
+    icms->pICMS = Nr(g, "pICMS");
+    icms->vICMS = Nr(g, "vICMS");
     LeSTSimples(g, icms);
-    icms->pCredSN = Numero(g->Get_pCredSN());
-    icms->vCredICMSSN = Numero(g->Get_vCredICMSSN());
+    icms->pCredSN = Nr(g, "pCredSN");
+    icms->vCredICMSSN = Nr(g, "vCredICMSSN");
   }
-  if (auto g = Grupo<TXMLICMSST>(x, "ICMSST"); Cabecalho(g, icms)) {
-    icms->vBCSTRet = Numero(g->Get_vBCSTRet());
-    icms->pST = Numero(g->Get_pST());
-    icms->vICMSSTRet = Numero(g->Get_vICMSSTRet());
-  }
+  if (atual)
+    if (IXMLNode g = Cabecalho(x, "ICMSST", icms)) {
+      icms->vBCSTRet = Nr(g, "vBCSTRet");
+      icms->pST = Nr(g, "pST");
+      icms->vICMSSTRet = Nr(g, "vICMSSTRet");
+    }
 }
 
 // ---- Items: the other taxes ----------------------------------------------------------------
 
-void LeOutrosImpostos(const IXMLDet& det, TProduto* p) {
-  auto imp = det->Get_imposto();
+// The groups of one contribution (PIS or COFINS): the rate and "other" groups carry the same
+// values, the untaxed group only its CST; the quantity group is not read.
+void LeContribuicao(const IXMLNode& Grupo, const char* Aliq, const char* NT, const char* Outr, const char* Taxa,
+                    const char* Valor, QString& CST, double& vBC, double& p, double& v) {
+  auto le = [&](const IXMLNode& g) {
+    if (!Presente(Tx(g, "CST"))) return;
+    CST = Tx(g, "CST");
+    vBC = Nr(g, "vBC");
+    p = Nr(g, Taxa);
+    v = Nr(g, Valor);
+  };
+  le(Sub(Grupo, Aliq));
+  if (IXMLNode g = Sub(Grupo, NT); Presente(Tx(g, "CST"))) CST = Tx(g, "CST");
+  le(Sub(Grupo, Outr));
+}
+
+void LeOutrosImpostos(const IXMLNode& det, TProduto* p) {
+  IXMLNode imp = Sub(det, "imposto");
   TImposto* t = p->Imposto();
-  auto ii = Grupo<TXMLII>(imp, "II");
-  t->II()->vII = Numero(Tx(ii, &TXMLII::Get_vII));
-  t->II()->vDespAdu = Numero(Tx(ii, &TXMLII::Get_vDespAdu));
-  auto ipi = imp->Get_IPI();  // the groups below are looked up without creating them
-  if (auto g = Grupo<TXMLIPITrib>(ipi, "IPITrib"); g && Presente(g->Get_CST())) {
-    t->IPI()->SetCST(g->Get_CST());
-    t->IPI()->vBC = Numero(g->Get_vBC());
-    t->IPI()->pIPI = Numero(g->Get_pIPI());
-    t->IPI()->vIPI = Numero(g->Get_vIPI());
+  IXMLNode ii = Sub(imp, "II");
+  t->II()->vII = Nr(ii, "vII");
+  t->II()->vDespAdu = Nr(ii, "vDespAdu");
+  IXMLNode ipi = Sub(imp, "IPI");
+  if (IXMLNode g = Sub(ipi, "IPITrib"); Presente(Tx(g, "CST"))) {
+    t->IPI()->SetCST(Tx(g, "CST"));
+    t->IPI()->vBC = Nr(g, "vBC");
+    t->IPI()->pIPI = Nr(g, "pIPI");
+    t->IPI()->vIPI = Nr(g, "vIPI");
   }
-  if (auto g = Grupo<TXMLIPINT>(ipi, "IPINT"); g && Presente(g->Get_CST())) t->IPI()->SetCST(g->Get_CST());
-  auto pis = imp->Get_PIS();
-  // The rate group and the "other" group carry the same values.
-  auto lePis = [&](const auto& g) {
-    if (!g || !Presente(g->Get_CST())) return;
-    t->Pis()->CST = g->Get_CST();
-    t->Pis()->vBC = Numero(g->Get_vBC());
-    t->Pis()->pPIS = Numero(g->Get_pPIS());
-    t->Pis()->vPIS = Numero(g->Get_vPIS());
-  };
-  lePis(Grupo<TXMLPISAliq>(pis, "PISAliq"));
-  if (auto g = Grupo<TXMLPISNT>(pis, "PISNT"); g && Presente(g->Get_CST())) t->Pis()->CST = g->Get_CST();
-  lePis(Grupo<TXMLPISOutr>(pis, "PISOutr"));
-  auto pisst = Grupo<TXMLPISST>(imp, "PISST");
-  t->PisST()->vBC = Numero(Tx(pisst, &TXMLPISST::Get_vBC));
-  t->PisST()->pPIS = Numero(Tx(pisst, &TXMLPISST::Get_pPIS));
-  t->PisST()->vPIS = Numero(Tx(pisst, &TXMLPISST::Get_vPIS));
-  auto cofins = imp->Get_COFINS();
-  auto leCofins = [&](const auto& g) {
-    if (!g || !Presente(g->Get_CST())) return;
-    t->Cofins()->CST = g->Get_CST();
-    t->Cofins()->vBC = Numero(g->Get_vBC());
-    t->Cofins()->pCOFINS = Numero(g->Get_pCOFINS());
-    t->Cofins()->vCOFINS = Numero(g->Get_vCOFINS());
-  };
-  leCofins(Grupo<TXMLCOFINSAliq>(cofins, "COFINSAliq"));
-  if (auto g = Grupo<TXMLCOFINSNT>(cofins, "COFINSNT"); g && Presente(g->Get_CST())) t->Cofins()->CST = g->Get_CST();
-  leCofins(Grupo<TXMLCOFINSOutr>(cofins, "COFINSOutr"));
-  auto cofinsst = Grupo<TXMLCOFINSST>(imp, "COFINSST");
-  t->CofinsST()->vBC = Numero(Tx(cofinsst, &TXMLCOFINSST::Get_vBC));
-  t->CofinsST()->pCOFINS = Numero(Tx(cofinsst, &TXMLCOFINSST::Get_pCOFINS));
-  t->CofinsST()->vCOFINS = Numero(Tx(cofinsst, &TXMLCOFINSST::Get_vCOFINS));
-  auto iss = Grupo<TXMLISSQN>(imp, "ISSQN");
-  t->ISSQN()->vBC = Numero(Tx(iss, &TXMLISSQN::Get_vBC));
-  t->ISSQN()->vAliq = Numero(Tx(iss, &TXMLISSQN::Get_vAliq));
-  t->ISSQN()->vISSQN = Numero(Tx(iss, &TXMLISSQN::Get_vISSQN));
-  t->ISSQN()->cMunFG = Inteiro(Tx(iss, &TXMLISSQN::Get_cMunFG));
-  t->ISSQN()->cListServ = Tx(iss, &TXMLISSQN::Get_cListServ);
-  t->ISSQN()->vISSRet = Numero(Tx(iss, &TXMLISSQN::Get_vISSRet));
-  auto devol = Grupo<TXMLImpostoDevol>(det, "impostoDevol");
-  p->ImpostoDevolvido()->pDevol = Numero(Tx(devol, &TXMLImpostoDevol::Get_pDevol));
-  p->ImpostoDevolvido()->vIPIDevol = devol ? Numero(devol->Get_IPI()->Get_vIPIDevol()) : 0;
+  if (IXMLNode g = Sub(ipi, "IPINT"); Presente(Tx(g, "CST"))) t->IPI()->SetCST(Tx(g, "CST"));
+  TPIS* pis = t->Pis();
+  LeContribuicao(Sub(imp, "PIS"), "PISAliq", "PISNT", "PISOutr", "pPIS", "vPIS", pis->CST, pis->vBC, pis->pPIS,
+                 pis->vPIS);
+  IXMLNode pisst = Sub(imp, "PISST");
+  t->PisST()->vBC = Nr(pisst, "vBC");
+  t->PisST()->pPIS = Nr(pisst, "pPIS");
+  t->PisST()->vPIS = Nr(pisst, "vPIS");
+  TCOFINS* cof = t->Cofins();
+  LeContribuicao(Sub(imp, "COFINS"), "COFINSAliq", "COFINSNT", "COFINSOutr", "pCOFINS", "vCOFINS", cof->CST, cof->vBC,
+                 cof->pCOFINS, cof->vCOFINS);
+  IXMLNode cofinsst = Sub(imp, "COFINSST");
+  t->CofinsST()->vBC = Nr(cofinsst, "vBC");
+  t->CofinsST()->pCOFINS = Nr(cofinsst, "pCOFINS");
+  t->CofinsST()->vCOFINS = Nr(cofinsst, "vCOFINS");
+  IXMLNode iss = Sub(imp, "ISSQN");
+  t->ISSQN()->vBC = Nr(iss, "vBC");
+  t->ISSQN()->vAliq = Nr(iss, "vAliq");
+  t->ISSQN()->vISSQN = Nr(iss, "vISSQN");
+  t->ISSQN()->cMunFG = Inteiro(Tx(iss, "cMunFG"));
+  t->ISSQN()->cListServ = Tx(iss, "cListServ");
+  t->ISSQN()->vISSRet = Nr(iss, "vISSRet");  // from 3.10 on
+  IXMLNode devol = Sub(det, "impostoDevol");
+  p->ImpostoDevolvido()->pDevol = Nr(devol, "pDevol");
+  p->ImpostoDevolvido()->vIPIDevol = Numero(Tx(devol, {"IPI", "vIPIDevol"}));
+}
+
+// ---- Layout 4.00 only: the consumption-tax reform groups, through the typed 4.00 binding ----
+
+// The child group of that tag when the document has it; null otherwise.
+template <class T, class P>
+std::shared_ptr<T> Grupo(const std::shared_ptr<P>& Pai, const char* Tag) {
+  IXMLNode n = Pai->GetChildNodes()->FindNode(QLatin1String(Tag));
+  return n ? XMLCast<T>(n) : nullptr;
+}
+
+// The text of a group's element, the empty text when the group is absent.
+template <class G>
+QString Tx(const std::shared_ptr<G>& g, QString (G::*Leitura)()) {
+  return g ? ((*g).*Leitura)() : QString();
 }
 
 // The selective tax and the IBS/CBS groups of the consumption-tax reform.
@@ -675,176 +747,9 @@ void LeReforma(const IXMLDet& det, TProduto* p) {
   c->vTribCBS = Numero(gov->Get_vTribCBS());
 }
 
-// ---- Items ---------------------------------------------------------------------------------
-
-void LeProd(const IXMLProd& x, TProduto* p) {
-  p->SetcProd(x->Get_cProd());
-  p->cEAN = x->Get_cEAN();
-  p->SetxProd(x->Get_xProd());
-  p->SetNCM(x->Get_NCM());
-  p->CEST = x->Get_CEST();
-  p->EXTIPI = x->Get_EXTIPI();
-  p->CFOP = x->Get_CFOP();
-  p->uCom = x->Get_uCom();
-  p->qCom = Numero(x->Get_qCom());
-  p->vUnCom = Numero(x->Get_vUnCom());
-  p->vProd = Numero(x->Get_vProd());
-  p->cEANTrib = x->Get_cEANTrib();
-  p->uTrib = x->Get_uTrib();
-  p->qTrib = Numero(x->Get_qTrib());
-  p->vUnTrib = Numero(x->Get_vUnTrib());
-  p->vFrete = Numero(x->Get_vFrete());
-  p->vSeg = Numero(x->Get_vSeg());
-  p->vDesc = Numero(x->Get_vDesc());
-  p->vOutro = Numero(x->Get_vOutro());
-  p->indTot = Inteiro(x->Get_indTot(), 1);
-  p->indBemMovelUsado = x->Get_indBemMovelUsado();
-  p->SetxPed(x->Get_xPed());
-  p->nItemPed = x->Get_nItemPed();
-  // The import declaration: the first DI and its first addition (a DI without one fails).
-  auto dis = x->Get_DI();
-  if (dis->GetCount() > 0) {
-    auto di = dis->Items(0);
-    TDI* d = p->DI();
-    d->nDI = di->Get_nDI();
-    d->dDI = Data(di->Get_dDI());
-    d->xLocDesemb = di->Get_xLocDesemb();
-    d->UFDesemb = di->Get_UFDesemb();
-    d->dDesemb = Data(di->Get_dDesemb());
-    d->cExportador = di->Get_cExportador();
-    auto adi = di->Get_adi()->Items(0);
-    d->nAdicao = Inteiro(adi->Get_nAdicao());
-    d->nSeqAdic = Inteiro(adi->Get_nSeqAdic());
-    d->cFabricante = adi->Get_cFabricante();
-    d->vDescDI = Numero(adi->Get_vDescDI());
-  }
-  auto creds = x->Get_gCred();
-  if (creds->GetCount() > 0) {
-    auto c = creds->Items(0);
-    p->CCredPresumido = c->Get_cCredPresumido();
-    p->PCredPresumido = Numero(c->Get_pCredPresumido());
-    p->VCredPresumido = Numero(c->Get_vCredPresumido());
-  }
-  p->nFCI = x->Get_nFCI();
-  auto v = Grupo<TXMLVeicProd>(x, "veicProd");
-  TVeiculos* ve = p->veicProd();
-  switch (Inteiro(Tx(v, &TXMLVeicProd::Get_tpOp))) {
-    case 0:
-      ve->tpOp = toOutros;
-      break;
-    case 1:
-      ve->tpOp = toVendaConcessionaria;
-      break;
-    case 2:
-      ve->tpOp = toFaturamentoDireto;
-      break;
-    case 3:
-      ve->tpOp = toVendaDireta;
-      break;
-    default:
-      break;
-  }
-  ve->chassi = Tx(v, &TXMLVeicProd::Get_chassi);
-  ve->cCor = Tx(v, &TXMLVeicProd::Get_cCor);
-  ve->SetxCor(Tx(v, &TXMLVeicProd::Get_xCor));
-  ve->pot = Tx(v, &TXMLVeicProd::Get_pot);
-  ve->CM3 = Tx(v, &TXMLVeicProd::Get_cilin);
-  ve->pesoL = Tx(v, &TXMLVeicProd::Get_pesoL);
-  ve->pesoB = Tx(v, &TXMLVeicProd::Get_pesoB);
-  ve->nSerie = Tx(v, &TXMLVeicProd::Get_nSerie);
-  ve->tpComb = Tx(v, &TXMLVeicProd::Get_tpComb);
-  ve->nMotor = Tx(v, &TXMLVeicProd::Get_nMotor);
-  ve->CMKG = Tx(v, &TXMLVeicProd::Get_CMT);
-  ve->dist = Tx(v, &TXMLVeicProd::Get_dist);
-  ve->anoMod = Inteiro(Tx(v, &TXMLVeicProd::Get_anoMod));
-  ve->anoFab = Inteiro(Tx(v, &TXMLVeicProd::Get_anoFab));
-  ve->tpPint = Tx(v, &TXMLVeicProd::Get_tpPint);
-  ve->tpVeic = Inteiro(Tx(v, &TXMLVeicProd::Get_tpVeic));
-  ve->espVeic = Inteiro(Tx(v, &TXMLVeicProd::Get_espVeic));
-  ve->VIN = Tx(v, &TXMLVeicProd::Get_VIN);
-  ve->condVeic = Inteiro(Tx(v, &TXMLVeicProd::Get_condVeic));
-  ve->cMod = Tx(v, &TXMLVeicProd::Get_cMod);
-  ve->cCorDENATRAN = Tx(v, &TXMLVeicProd::Get_cCorDENATRAN);
-  ve->lota = Inteiro(Tx(v, &TXMLVeicProd::Get_lota));
-  ve->tpRest = Inteiro(Tx(v, &TXMLVeicProd::Get_tpRest));
-  const QString anp = Tx(Grupo<TXMLComb>(x, "comb"), &TXMLComb::Get_cProdANP);
-  if (!anp.isEmpty()) p->cProdANP = anp;
-}
-
-void LeDet(TLeitura& L) {
-  auto dets = L.Inf->Get_det();
-  const int n = dets->GetCount();
-  for (int i = 0; i < n; ++i) {
-    auto det = dets->Items(i);
-    auto prod = det->Get_prod();
-    if (!Presente(prod->Get_cProd())) continue;
-    // Built aside and handed to the note's list only once complete: a failure inside the item
-    // leaves no half-read item behind.
-    auto p = std::make_unique<TProduto>();
-    LeProd(prod, p.get());
-    LeICMS(det->Get_imposto()->Get_ICMS(), p->Imposto()->ICMS());
-    LeOutrosImpostos(det, p.get());
-    try {
-      p->SetinfAdProd(det->Get_infAdProd());
-    } catch (const Exception&) {
-      p->SetinfAdProd(QString());
-    }
-    try {
-      p->vItem = Numero(det->Get_vItem());
-    } catch (const Exception&) {
-      p->vItem = 0;
-    }
-    LeReforma(det, p.get());
-    L.Nota.Produtos().Add(std::move(p));
-  }
-}
-
-// ---- Totals --------------------------------------------------------------------------------
-
-void LeTotal(TLeitura& L) {
-  auto total = L.Inf->Get_total();
-  auto icms = total->Get_ICMSTot();
-  TTotalICMS* t = L.Nota.TotalICMS();
-  t->vBC = Numero(icms->Get_vBC());
-  t->vICMS = Numero(icms->Get_vICMS());
-  t->vICMSDeson = Numero(icms->Get_vICMSDeson());
-  t->vBCST = Numero(icms->Get_vBCST());
-  t->vST = Numero(icms->Get_vST());
-  t->vFCPST = Numero(icms->Get_vFCPST());
-  t->vProd = Numero(icms->Get_vProd());
-  t->vFCP = Numero(icms->Get_vFCP());
-  t->vFrete = Numero(icms->Get_vFrete());
-  t->vSeg = Numero(icms->Get_vSeg());
-  t->vDesc = Numero(icms->Get_vDesc());
-  t->vII = Numero(icms->Get_vII());
-  t->vIPI = Numero(icms->Get_vIPI());
-  t->vIPIDevol = Numero(icms->Get_vIPIDevol());
-  t->vPIS = Numero(icms->Get_vPIS());
-  t->vCOFINS = Numero(icms->Get_vCOFINS());
-  t->vOutro = Numero(icms->Get_vOutro());
-  t->vNF = Numero(icms->Get_vNF());
-  auto iss = total->Get_ISSQNtot();
-  TTotalISSQN* s = L.Nota.TotalISSQN();
-  s->vServ = Numero(iss->Get_vServ());
-  s->vBC = Numero(iss->Get_vBC());
-  s->vISS = Numero(iss->Get_vISS());
-  s->vPIS = Numero(iss->Get_vPIS());
-  s->vCOFINS = Numero(iss->Get_vCOFINS());
-  s->vISSRet = Numero(iss->Get_vISSRet());
-  auto ret = total->Get_retTrib();
-  TTotalRetencaoTributos* r = L.Nota.TotalRetencaoTributos();
-  r->vRetPIS = Numero(ret->Get_vRetPIS());
-  r->vRetCOFINS = Numero(ret->Get_vRetCOFINS());
-  r->vRetCSLL = Numero(ret->Get_vRetCSLL());
-  r->vBCIRRF = Numero(ret->Get_vBCIRRF());
-  r->vIRRF = Numero(ret->Get_vIRRF());
-  r->vBCRetPrev = Numero(ret->Get_vBCRetPrev());
-  r->vRetPrev = Numero(ret->Get_vRetPrev());
-  L.Nota.TotalISeletivo()->vIS = Numero(total->Get_ISTot()->Get_vIS());
-}
-
 void LeTotaisReforma(TLeitura& L) {
-  auto total = L.Inf->Get_total();
+  auto total = XMLCast<TXMLTotal>(Sub(L.Inf, "total"));
+  if (!total) return;
   L.Nota.TotalISeletivo()->vIS = Numero(total->Get_ISTot()->Get_vIS());
   auto tot = total->Get_IBSCBSTot();
   TTotalIBSCBSTot* t = L.Nota.TotalIBSCBSTot();
@@ -866,12 +771,171 @@ void LeTotaisReforma(TLeitura& L) {
   t->vNFTot = Numero(total->Get_vNFTot());
 }
 
+// ---- Items ---------------------------------------------------------------------------------
+
+void LeProd(const IXMLNode& x, TProduto* p) {
+  p->SetcProd(Tx(x, "cProd"));
+  p->cEAN = Tx(x, "cEAN");
+  p->SetxProd(Tx(x, "xProd"));
+  p->SetNCM(Tx(x, "NCM"));
+  p->CEST = Tx(x, "CEST");
+  p->EXTIPI = Tx(x, "EXTIPI");
+  p->CFOP = Tx(x, "CFOP");
+  p->uCom = Tx(x, "uCom");
+  p->qCom = Nr(x, "qCom");
+  p->vUnCom = Nr(x, "vUnCom");
+  p->vProd = Nr(x, "vProd");
+  p->cEANTrib = Tx(x, "cEANTrib");
+  p->uTrib = Tx(x, "uTrib");
+  p->qTrib = Nr(x, "qTrib");
+  p->vUnTrib = Nr(x, "vUnTrib");
+  p->vFrete = Nr(x, "vFrete");
+  p->vSeg = Nr(x, "vSeg");
+  p->vDesc = Nr(x, "vDesc");
+  p->vOutro = Nr(x, "vOutro");
+  p->indTot = Inteiro(Tx(x, "indTot"), 1);
+  p->indBemMovelUsado = Tx(x, "indBemMovelUsado");
+  p->SetxPed(Tx(x, "xPed"));
+  p->nItemPed = Tx(x, "nItemPed");
+  // The import declaration: the first DI and its first addition (a DI without one fails).
+  if (IXMLNode di = Sub(x, "DI")) {
+    TDI* d = p->DI();
+    d->nDI = Tx(di, "nDI");
+    d->dDI = Data(Tx(di, "dDI"));
+    d->xLocDesemb = Tx(di, "xLocDesemb");
+    d->UFDesemb = Tx(di, "UFDesemb");
+    d->dDesemb = Data(Tx(di, "dDesemb"));
+    d->cExportador = Tx(di, "cExportador");
+    IXMLNode adi = Sub(di, "adi");
+    if (!adi) throw EXMLDocError(QStringLiteral("An import declaration without an addition"));
+    d->nAdicao = Inteiro(Tx(adi, "nAdicao"));
+    d->nSeqAdic = Inteiro(Tx(adi, "nSeqAdic"));
+    d->cFabricante = Tx(adi, "cFabricante");
+    d->vDescDI = Nr(adi, "vDescDI");
+  }
+  if (IXMLNode c = Sub(x, "gCred")) {
+    p->CCredPresumido = Tx(c, "cCredPresumido");
+    p->PCredPresumido = Nr(c, "pCredPresumido");
+    p->VCredPresumido = Nr(c, "vCredPresumido");
+  }
+  p->nFCI = Tx(x, "nFCI");
+  IXMLNode v = Sub(x, "veicProd");
+  TVeiculos* ve = p->veicProd();
+  switch (Inteiro(Tx(v, "tpOp"))) {
+    case 0:
+      ve->tpOp = toOutros;
+      break;
+    case 1:
+      ve->tpOp = toVendaConcessionaria;
+      break;
+    case 2:
+      ve->tpOp = toFaturamentoDireto;
+      break;
+    case 3:
+      ve->tpOp = toVendaDireta;
+      break;
+    default:
+      break;
+  }
+  ve->chassi = Tx(v, "chassi");
+  ve->cCor = Tx(v, "cCor");
+  ve->SetxCor(Tx(v, "xCor"));
+  ve->pot = Tx(v, "pot");
+  ve->CM3 = Tx(v, "cilin");
+  ve->pesoL = Tx(v, "pesoL");
+  ve->pesoB = Tx(v, "pesoB");
+  ve->nSerie = Tx(v, "nSerie");
+  ve->tpComb = Tx(v, "tpComb");
+  ve->nMotor = Tx(v, "nMotor");
+  ve->CMKG = Tx(v, "CMT");
+  ve->dist = Tx(v, "dist");
+  ve->anoMod = Inteiro(Tx(v, "anoMod"));
+  ve->anoFab = Inteiro(Tx(v, "anoFab"));
+  ve->tpPint = Tx(v, "tpPint");
+  ve->tpVeic = Inteiro(Tx(v, "tpVeic"));
+  ve->espVeic = Inteiro(Tx(v, "espVeic"));
+  ve->VIN = Tx(v, "VIN");
+  ve->condVeic = Inteiro(Tx(v, "condVeic"));
+  ve->cMod = Tx(v, "cMod");
+  ve->cCorDENATRAN = Tx(v, "cCorDENATRAN");
+  ve->lota = Inteiro(Tx(v, "lota"));
+  ve->tpRest = Inteiro(Tx(v, "tpRest"));
+  const QString anp = Tx(x, {"comb", "cProdANP"});
+  if (!anp.isEmpty()) p->cProdANP = anp;
+}
+
+void LeDet(TLeitura& L) {
+  for (const IXMLNode& det : Todos(L.Inf, "det")) {
+    IXMLNode prod = Sub(det, "prod");
+    if (!Presente(Tx(prod, "cProd"))) continue;
+    // Built aside and handed to the note's list only once complete: a failure inside the item
+    // leaves no half-read item behind.
+    auto p = std::make_unique<TProduto>();
+    LeProd(prod, p.get());
+    LeICMS(Sub(det, {"imposto", "ICMS"}), p->Imposto()->ICMS(), L.Leiaute);
+    LeOutrosImpostos(det, p.get());
+    try {
+      p->SetinfAdProd(Tx(det, "infAdProd"));
+    } catch (const Exception&) {
+      p->SetinfAdProd(QString());
+    }
+    p->vItem = Nr(det, "vItem");
+    if (L.Atual()) LeReforma(XMLCast<TXMLDet>(det), p.get());
+    L.Nota.Produtos().Add(std::move(p));
+  }
+}
+
+// ---- Totals --------------------------------------------------------------------------------
+
+void LeTotal(TLeitura& L) {
+  IXMLNode total = Sub(L.Inf, "total");
+  IXMLNode icms = Sub(total, "ICMSTot");
+  TTotalICMS* t = L.Nota.TotalICMS();
+  t->vBC = Nr(icms, "vBC");
+  t->vICMS = Nr(icms, "vICMS");
+  t->vICMSDeson = Nr(icms, "vICMSDeson");  // from 3.10 on
+  t->vBCST = Nr(icms, "vBCST");
+  t->vST = Nr(icms, "vST");
+  t->vFCPST = Nr(icms, "vFCPST");
+  t->vProd = Nr(icms, "vProd");
+  t->vFCP = Nr(icms, "vFCP");
+  t->vFrete = Nr(icms, "vFrete");
+  t->vSeg = Nr(icms, "vSeg");
+  t->vDesc = Nr(icms, "vDesc");
+  t->vII = Nr(icms, "vII");
+  t->vIPI = Nr(icms, "vIPI");
+  t->vIPIDevol = Nr(icms, "vIPIDevol");
+  t->vPIS = Nr(icms, "vPIS");
+  t->vCOFINS = Nr(icms, "vCOFINS");
+  t->vOutro = Nr(icms, "vOutro");
+  t->vNF = Nr(icms, "vNF");
+  IXMLNode iss = Sub(total, "ISSQNtot");
+  TTotalISSQN* s = L.Nota.TotalISSQN();
+  s->vServ = Nr(iss, "vServ");
+  s->vBC = Nr(iss, "vBC");
+  s->vISS = Nr(iss, "vISS");
+  s->vPIS = Nr(iss, "vPIS");
+  s->vCOFINS = Nr(iss, "vCOFINS");
+  s->vISSRet = Nr(iss, "vISSRet");
+  IXMLNode ret = Sub(total, "retTrib");
+  TTotalRetencaoTributos* r = L.Nota.TotalRetencaoTributos();
+  r->vRetPIS = Nr(ret, "vRetPIS");
+  r->vRetCOFINS = Nr(ret, "vRetCOFINS");
+  r->vRetCSLL = Nr(ret, "vRetCSLL");
+  r->vBCIRRF = Nr(ret, "vBCIRRF");
+  r->vIRRF = Nr(ret, "vIRRF");
+  r->vBCRetPrev = Nr(ret, "vBCRetPrev");
+  r->vRetPrev = Nr(ret, "vRetPrev");
+  L.Nota.TotalISeletivo()->vIS = Numero(Tx(total, {"ISTot", "vIS"}));
+}
+
 // ---- Transport and billing -----------------------------------------------------------------
 
 void LeTransp(TLeitura& L) {
-  auto transp = L.Inf->Get_transp();
+  IXMLNode transp = Sub(L.Inf, "transp");
   TFrete* f = L.Nota.Frete();
-  const QString mod = transp->Get_modFrete();
+  // One table for every layout: "2" is freight by a third party in 3.10 as in the others.
+  const QString mod = Tx(transp, "modFrete");
   if (mod == u"0")
     f->modFrete = pcEmitente;
   else if (mod == u"1")
@@ -884,56 +948,51 @@ void LeTransp(TLeitura& L) {
     f->modFrete = pcProprioDestinataio;
   else
     f->modFrete = pcSemFrete;
-  auto tr = transp->Get_transporta();
-  f->SetxNome(tr->Get_xNome());
-  f->SetxEnder(tr->Get_xEnder());
-  f->SetxMun(tr->Get_xMun());
-  f->UF = tr->Get_UF();
-  f->SetIE(tr->Get_IE());
+  IXMLNode tr = Sub(transp, "transporta");
+  f->SetxNome(Tx(tr, "xNome"));
+  f->SetxEnder(Tx(tr, "xEnder"));
+  f->SetxMun(Tx(tr, "xMun"));
+  f->UF = Tx(tr, "UF");
+  f->SetIE(Tx(tr, "IE"));
   // The person type first: the carrier's number is filled to 14 digits for a company, 11 for a
   // person.
-  const QString cnpj = tr->Get_CNPJ();
+  const QString cnpj = Tx(tr, "CNPJ");
   if (!cnpj.trimmed().isEmpty()) {
     f->TipoPessoa = tpPessoaJuridica;
     f->SetCNPFCPF(cnpj);
   } else {
     f->TipoPessoa = tpPessoaFisica;
-    f->SetCNPFCPF(tr->Get_CPF());
+    f->SetCNPFCPF(Tx(tr, "CPF"));
   }
-  auto ret = transp->Get_retTransp();
-  f->vServ = Numero(ret->Get_vServ());
-  f->vBCRet = Numero(ret->Get_vBCRet());
-  f->pICMSRet = Numero(ret->Get_pICMSRet());
-  f->vICMSRet = Numero(ret->Get_vICMSRet());
-  f->CFOP = ret->Get_CFOP();
-  f->cMunFG = Inteiro(ret->Get_cMunFG());
-  auto veic = transp->Get_veicTransp();
-  f->placa = veic->Get_placa();
-  f->UFPlaca = veic->Get_UF();
-  f->RNTC = veic->Get_RNTC();
-  auto vols = transp->Get_vol();
-  if (vols->GetCount() > 0) {
-    auto v = vols->Items(0);
-    f->qVol = Inteiro(v->Get_qVol());
-    f->esp = v->Get_esp();
-    f->marca = v->Get_marca();
-    f->nVol = v->Get_nVol();
-    f->pesoL = Numero(v->Get_pesoL());
-    f->pesoB = Numero(v->Get_pesoB());
+  IXMLNode ret = Sub(transp, "retTransp");
+  f->vServ = Nr(ret, "vServ");
+  f->vBCRet = Nr(ret, "vBCRet");
+  f->pICMSRet = Nr(ret, "pICMSRet");
+  f->vICMSRet = Nr(ret, "vICMSRet");
+  f->CFOP = Tx(ret, "CFOP");
+  f->cMunFG = Inteiro(Tx(ret, "cMunFG"));
+  IXMLNode veic = Sub(transp, "veicTransp");
+  f->placa = Tx(veic, "placa");
+  f->UFPlaca = Tx(veic, "UF");
+  f->RNTC = Tx(veic, "RNTC");
+  if (IXMLNode v = Sub(transp, "vol")) {
+    f->qVol = Inteiro(Tx(v, "qVol"));
+    f->esp = Tx(v, "esp");
+    f->marca = Tx(v, "marca");
+    f->nVol = Tx(v, "nVol");
+    f->pesoL = Nr(v, "pesoL");
+    f->pesoB = Nr(v, "pesoB");
   }
 }
 
 void LeCobr(TLeitura& L) {
-  auto dups = L.Inf->Get_cobr()->Get_dup();
-  const int n = dups->GetCount();
-  for (int i = 0; i < n; ++i) {
-    auto d = dups->Items(i);
-    const QString nDup = d->Get_nDup();
+  for (const IXMLNode& d : Todos(Sub(L.Inf, "cobr"), "dup")) {
+    const QString nDup = Tx(d, "nDup");
     if (nDup.trimmed().isEmpty()) continue;
     auto t = std::make_unique<TTitulo>();
     t->nDup = nDup;
-    t->dVenc = Data(d->Get_dVenc());
-    t->vDup = Numero(d->Get_vDup());
+    t->dVenc = Data(Tx(d, "dVenc"));
+    t->vDup = Nr(d, "vDup");
     L.Nota.Titulos().Add(std::move(t));
   }
 }
@@ -946,47 +1005,12 @@ void NovaObs(TNotaFiscalEletronica& Nota, const QString& Campo, const QString& T
   o->xTexto = Texto;
 }
 
-void LeInfAdic(TLeitura& L) {
-  TNotaFiscalEletronica& N = L.Nota;
-  auto adic = L.Inf->Get_infAdic();
-  N.SetinfAdFisco(adic->Get_infAdFisco());
-  N.SetinfCpl(adic->Get_infCpl());
-  auto procs = adic->Get_procRef();
-  const int np = procs->GetCount();
-  for (int i = 0; i < np; ++i) {
-    auto pr = procs->Items(i);
-    const QString nProc = pr->Get_nProc();
-    if (!nProc.isEmpty()) N.NProc = nProc;
-    const QString ind = pr->Get_indProc();
-    if (!ind.isEmpty()) N.IndProc = StrToInt(ind);  // not a whole number: the reading fails
-    const QString ato = pr->Get_tpAto();
-    if (!ato.isEmpty()) N.TpAto = ato;
-  }
-  N.ImpPerDesc = false;
-  N.ImpValDesc = false;
-  N.ImpTotDesc = false;
-  N.ImpDtHrSaida = false;
-  N.ImpCRT = QStringLiteral("N");
-  bool propria = false;
-  QString opcoes;
-  auto obs = adic->Get_obsCont();
-  const int no = obs->GetCount();
-  if (no > 0) {
-    for (int i = 0; i < no; ++i) {
-      auto o = obs->Items(i);
-      const QString campo = o->Get_xCampo();
-      if (campo == u"OBSQEL") propria = true;
-      if (campo.startsWith(u"PAG"))
-        NovaObs(N, campo, o->Get_xTexto());
-      else
-        opcoes = o->Get_xTexto();
-    }
-    if (!propria) N.ImpTotDesc = true;
-    if (no > 1) N.RegDpec = obs->Items(1)->Get_xTexto();
-  }
-  const int campos = ContaOcorrencias(opcoes, QStringLiteral(";")) + 1;
+// The program's own print options ("KEY=VALUE;..." in the obsCont "OBSQEL"): each known key sets
+// its option and is kept as an entry of the note's ObsCont.
+void DecodificaOpcoes(TNotaFiscalEletronica& N, const QString& Opcoes) {
+  const int campos = ContaOcorrencias(Opcoes, QStringLiteral(";")) + 1;
   for (int j = 1; j <= campos; ++j) {
-    const QString campo = ExtraiCampo(opcoes, j, u';');
+    const QString campo = ExtraiCampo(Opcoes, j, u';');
     const qsizetype igual = campo.indexOf(u'=');
     const QString chave = igual < 0 ? campo : campo.left(igual);
     QString valor;
@@ -1015,12 +1039,77 @@ void LeInfAdic(TLeitura& L) {
   }
 }
 
+void LeInfAdic(TLeitura& L) {
+  TNotaFiscalEletronica& N = L.Nota;
+  IXMLNode adic = Sub(L.Inf, "infAdic");
+  N.SetinfAdFisco(Tx(adic, "infAdFisco"));
+  N.SetinfCpl(Tx(adic, "infCpl"));
+  if (L.Atual()) {
+    for (const IXMLNode& pr : Todos(adic, "procRef")) {
+      const QString nProc = Tx(pr, "nProc");
+      if (!nProc.isEmpty()) N.NProc = nProc;
+      const QString ind = Tx(pr, "indProc");
+      if (!ind.isEmpty()) N.IndProc = StrToInt(ind);  // not a whole number: the reading fails
+      const QString ato = Tx(pr, "tpAto");
+      if (!ato.isEmpty()) N.TpAto = ato;
+    }
+  }
+  N.ImpPerDesc = false;
+  N.ImpValDesc = false;
+  N.ImpTotDesc = false;
+  N.ImpDtHrSaida = false;
+  N.ImpCRT = QStringLiteral("N");
+  const std::vector<IXMLNode> obs = Todos(adic, "obsCont");
+  auto campo = [](const IXMLNode& o) { return o ? o->GetAttribute(QStringLiteral("xCampo")) : QString(); };
+  QString opcoes;
+  if (L.Leiaute == lt200) {
+    // The first obsCont holds the options; the DPEC registration is the obsFisco so named (the
+    // note's other observations for the tax authority are no registration).
+    IXMLNode primeira = obs.empty() ? nullptr : obs.front();
+    if (campo(primeira) != u"OBSQEL") N.ImpTotDesc = true;
+    opcoes = Tx(primeira, "xTexto");
+    N.RegDpec.clear();
+    for (const IXMLNode& o : Todos(adic, "obsFisco"))
+      if (campo(o) == u"REGDPEC") {
+        N.RegDpec = Tx(o, "xTexto");
+        break;
+      }
+  } else if (L.Leiaute == lt310) {
+    // The first obsCont holds the options; the DPEC registration is the obsCont so named (the
+    // payment entries the writer puts between them are no registration).
+    if (!obs.empty()) {
+      bool propria = campo(obs[0]) == u"OBSQEL";
+      opcoes = Tx(obs[0], "xTexto");
+      if (obs.size() > 1) propria = propria || campo(obs[1]) == u"OBSQEL";
+      for (const IXMLNode& o : obs)
+        if (campo(o) == u"REGDPEC") {
+          N.RegDpec = Tx(o, "xTexto");
+          break;
+        }
+      if (!propria) N.ImpTotDesc = true;
+    }
+  } else if (!obs.empty()) {
+    bool propria = false;
+    for (const IXMLNode& o : obs) {
+      const QString c = campo(o);
+      if (c == u"OBSQEL") propria = true;
+      if (c.startsWith(u"PAG"))
+        NovaObs(N, c, Tx(o, "xTexto"));
+      else
+        opcoes = Tx(o, "xTexto");
+    }
+    if (!propria) N.ImpTotDesc = true;
+    if (obs.size() > 1) N.RegDpec = Tx(obs[1], "xTexto");
+  }
+  DecodificaOpcoes(N, opcoes);
+}
+
 void LeCompra(TLeitura& L) {
-  auto compra = L.Inf->Get_compra();
+  IXMLNode compra = Sub(L.Inf, "compra");
   TCompra* c = L.Nota.Compra();
-  c->xNEmp = compra->Get_xNEmp();
-  c->SetxPed(compra->Get_xPed());
-  c->xCont = compra->Get_xCont();
+  c->xNEmp = Tx(compra, "xNEmp");
+  c->SetxPed(Tx(compra, "xPed"));
+  c->xCont = Tx(compra, "xCont");
 }
 
 // ---- Locating the document -----------------------------------------------------------------
@@ -1038,32 +1127,83 @@ IXMLNode Procura(const IXMLNode& No, const char* Nome) {
   return nullptr;
 }
 
-// A 4.00 envelope of the published namespace, whatever the order or quoting of its attributes.
-bool EhEnvelope400(const IXMLNode& No) {
-  return ElementoNFe(No, "nfeProc") && No->GetNamespaceURI() == QLatin1String(TargetNamespace) &&
-         No->GetAttribute(QStringLiteral("versao")) == u"4.00";
-}
-
 constexpr TXMLDocOptions OpcoesLeitura = XMLBindingOptions | doReadOnly;
 
-// Binds the text: an nfeProc envelope of layout 4.00 (the root, or the first one inside another
-// envelope such as XmlB2B) with its protocol; otherwise the first NFe, wrapped in an nfeProc of
-// its own (so without protocol).
-IXMLTNfeProc Vincula(const QString& Texto) {
+// How a layout's binding binds an nfeProc: a parsed document, or a text.
+struct TLigacao {
+  const char* Versao;  // the envelope version the layout takes; null: any
+  IXMLNode (*Documento)(const IXMLDocument&);
+  IXMLNode (*Texto)(const QByteArray&);
+};
+
+const TLigacao Ligacao400{"4.00", [](const IXMLDocument& d) -> IXMLNode { return GetnfeProc(d); },
+                          [](const QByteArray& t) -> IXMLNode { return GetnfeProcData(t, OpcoesLeitura); }};
+const TLigacao Ligacao310{
+    nullptr, [](const IXMLDocument& d) -> IXMLNode { return procNFe_v310::GetnfeProc(d); },
+    [](const QByteArray& t) -> IXMLNode { return procNFe_v310::GetnfeProcData(t, OpcoesLeitura); }};
+const TLigacao Ligacao200{
+    nullptr, [](const IXMLDocument& d) -> IXMLNode { return procNFe_v200::GetnfeProc(d); },
+    [](const QByteArray& t) -> IXMLNode { return procNFe_v200::GetnfeProcData(t, OpcoesLeitura); }};
+
+// An envelope of the published namespace (of the layout's version when it asks for one), whatever
+// the order or quoting of its attributes.
+bool EhEnvelope(const IXMLNode& No, const char* Versao) {
+  return ElementoNFe(No, "nfeProc") && No->GetNamespaceURI() == QLatin1String(TargetNamespace) &&
+         (!Versao || No->GetAttribute(QStringLiteral("versao")) == QLatin1String(Versao));
+}
+
+// Binds the text read-only through the layout's binding: an nfeProc envelope (the root, or the
+// first one inside another envelope such as XmlB2B) with its protocol; otherwise the first NFe,
+// wrapped in an nfeProc of its own (so without protocol). Returns the nfeProc.
+IXMLNode Vincula(const QString& Texto, const TLigacao& Ligacao, const char* VersaoEnvelope) {
   const QByteArray bytes = Texto.toUtf8();
   IXMLDocument doc = LoadXMLData(bytes);
   IXMLNode raiz = doc->GetDocumentElement();
-  if (EhEnvelope400(raiz)) {
+  if (EhEnvelope(raiz, Ligacao.Versao)) {
     doc->SetOptions(OpcoesLeitura);
-    return GetnfeProc(doc);
+    return Ligacao.Documento(doc);
   }
   IXMLNode envelope = Procura(raiz, "nfeProc");
-  if (EhEnvelope400(envelope)) return GetnfeProcData(envelope->GetXML(), OpcoesLeitura);
+  if (EhEnvelope(envelope, Ligacao.Versao)) return Ligacao.Texto(envelope->GetXML());
   IXMLNode nfe = Procura(raiz, "NFe");
   if (!nfe) throw EXMLDocError(QStringLiteral("The document holds no NFe element"));
-  const QByteArray envolto = QByteArrayLiteral("<nfeProc versao=\"4.00\" xmlns=\"") + TargetNamespace +
-                             QByteArrayLiteral("\">") + nfe->GetXML() + QByteArrayLiteral("</nfeProc>");
-  return GetnfeProcData(envolto, OpcoesLeitura);
+  const QByteArray envolto = QByteArrayLiteral("<nfeProc versao=\"") + VersaoEnvelope +
+                             QByteArrayLiteral("\" xmlns=\"") + TargetNamespace + QByteArrayLiteral("\">") +
+                             nfe->GetXML() + QByteArrayLiteral("</nfeProc>");
+  return Ligacao.Texto(envolto);
+}
+
+// Only the line breaks with the blank of indentation after them go: blanks inside values stay.
+// The B2B wrapper is renamed so that its name is not taken for the nfeProc inside it.
+QString Preparado(const QString& Xml) {
+  QString Texto = Xml;
+  Texto.replace(QStringLiteral("\r\n "), QString());
+  Texto.replace(QStringLiteral("nfeProcB2B"), QStringLiteral("XmlB2B"), Qt::CaseInsensitive);
+  return Texto;
+}
+
+// The whole reading of one layout: the envelope and its protocol, the key, then the groups.
+void Le(TNotaFiscalEletronica& Nota, const QString& Xml, TLeiaute Leiaute) {
+  const TLigacao& ligacao = Leiaute == lt400 ? Ligacao400 : Leiaute == lt310 ? Ligacao310 : Ligacao200;
+  const char* versao = Leiaute == lt400 ? "4.00" : Leiaute == lt310 ? "3.10" : "2.00";
+  TLeitura L{Nota, Leiaute, Vincula(Preparado(Xml), ligacao, versao), nullptr};
+  L.Inf = Sub(L.Proc, {"NFe", "infNFe"});
+  if (!L.Inf) throw EXMLDocError(QStringLiteral("The NFe element holds no infNFe"));
+  LeProtNFe(L);
+  Nota.SetChaveDeAcesso(L.Inf->GetAttribute(QStringLiteral("Id")).mid(3, 44));
+  LeIde(L);
+  LeEmit(L);
+  LeDest(L);
+  LeDet(L);
+  LeTotal(L);
+  if (L.Atual()) LeTotaisReforma(L);
+  LeTransp(L);
+  LeCobr(L);
+  LeInfAdic(L);
+  if (L.Atual()) {
+    LeCompra(L);
+    LeRetiradaEntrega(L);
+  }
 }
 
 }  // namespace
@@ -1102,45 +1242,35 @@ bool TNFeSerializer::XMLToNota(const QString& Xml, TNotaFiscalEletronica*& Nota,
   return !Erro.isEmpty();
 }
 
+// Each layout reader sets the note's version first (it survives a failed reading) and turns any
+// failure into the one error text.
 void TNFeSerializer::LeXmlV400(const QString& Xml) {
   FNota->Versao = tv400;
   try {
-    // Only the line breaks with the blank of indentation after them: blanks inside values stay.
-    QString Texto = Xml;
-    Texto.replace(QStringLiteral("\r\n "), QString());
-    Texto.replace(QStringLiteral("nfeProcB2B"), QStringLiteral("XmlB2B"), Qt::CaseInsensitive);
-    TLeitura L{*FNota, Vincula(Texto), nullptr, nullptr};
-    L.NFe = L.Proc->Get_NFe();
-    L.Inf = L.NFe->Get_infNFe();
-    LeProtNFe(L);
-    FNota->SetChaveDeAcesso(L.Inf->Get_Id().mid(3, 44));
-    LeIde(L);
-    LeEmit(L);
-    LeDest(L);
-    LeDet(L);
-    LeTotal(L);
-    LeTotaisReforma(L);
-    LeTransp(L);
-    LeCobr(L);
-    LeInfAdic(L);
-    LeCompra(L);
-    LeRetiradaEntrega(L);
+    Le(*FNota, Xml, lt400);
   } catch (const std::exception& e) {
     qCInfo(lcLeituraNFe) << "NF-e 4.00 reading failed:" << e.what();
     FErroXML = ErroMontarNota;
   }
 }
 
-void TNFeSerializer::LeXmlV310(const QString&) {
+void TNFeSerializer::LeXmlV310(const QString& Xml) {
   FNota->Versao = tv310;
-  FErroXML = QStringLiteral("O leiaute 3.10 da NF-e ainda não é lido por este programa.");
+  try {
+    Le(*FNota, Xml, lt310);
+  } catch (const std::exception& e) {
+    qCInfo(lcLeituraNFe) << "NF-e 3.10 reading failed:" << e.what();
+    FErroXML = ErroMontarNota;
+  }
 }
 
+// Layout 2.00 also takes what no other reader claims (1.10 and unknown versions).
 void TNFeSerializer::LeXmlV200(const QString& Xml) {
   FNota->Versao = tv200;
-  // A text without a whole NFe element is no document of any layout.
-  if (ExtraiTagXML(Xml, QStringLiteral("NFe"), true).isEmpty())
+  try {
+    Le(*FNota, Xml, lt200);
+  } catch (const std::exception& e) {
+    qCInfo(lcLeituraNFe) << "NF-e 2.00 reading failed:" << e.what();
     FErroXML = ErroMontarNota;
-  else
-    FErroXML = QStringLiteral("O leiaute 2.00 da NF-e ainda não é lido por este programa.");
+  }
 }

@@ -1,16 +1,20 @@
 // The writers of layouts 3.10 and 2.00: notes built in the object model, written, given a
-// placeholder XML-DSig signature and validated against the official schema packages; the
-// failure cases end in the error text; no element the layout requires filled is written empty.
-//
-// Reading the written text back into the object model needs the 3.10 and 2.00 readers, which
-// are not part of the program yet: these tests check the text itself.
+// placeholder XML-DSig signature (or signed through the connector with the local authority's
+// test certificate) and validated against the official schema packages; the failure cases end
+// in the error text; no element the layout requires filled is written empty; and every note
+// written reads back through the reader of its layout into the same values.
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "NotaAjusteTeste.h"
+#include "SefazLocalTeste.h"
 #include "nfe/NFeSerializer.h"
+#include "nfe/NfeKovoServer.h"
 #include "tests/nfe/ApoioXml.h"
 #include "util/QelUtils.h"
 
@@ -208,6 +212,14 @@ TEscrita Escreve(TNotaFiscalEletronica& n) {
   TNFeSerializer s;
   TEscrita r;
   r.Ok = s.NotaToXML(&n, r.Xml, r.Erro);
+  return r;
+}
+
+// The written text read back into a new note.
+std::unique_ptr<TNotaFiscalEletronica> Relida(const QString& Xml) {
+  auto r = std::make_unique<TNotaFiscalEletronica>();
+  QString erro;
+  EXPECT_FALSE(CarregaNotaDeXML(Xml, *r, erro)) << erro.toStdString();
   return r;
 }
 
@@ -485,6 +497,10 @@ TEST(EscritorV310V200, ObservationsAndExport) {
     }
     const QStringList erros = SchemaErrors(Assinado(w.Xml, n->ChaveDeAcesso()).toUtf8(), Esquema(v));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString();
+    // Read back: the registration and the print options come back (the payment entry is no
+    // registration).
+    auto r = Relida(w.Xml);
+    EXPECT_EQ(r->RegDpec, n->RegDpec);
   }
 }
 
@@ -540,6 +556,329 @@ TEST(EscritorV310V200, MissingRequiredPartsAreErrors) {
     EXPECT_TRUE(w.Erro.startsWith(QStringLiteral("\n\r"))) << w.Erro.toStdString();
     EXPECT_TRUE(w.Erro.contains(QString::fromUtf8(c.Erro))) << w.Erro.toStdString();
     EXPECT_TRUE(w.Xml.isEmpty());
+  }
+}
+
+// ---- Read-back through the readers ----------------------------------------------------------
+//
+// Every field that both the writer and the reader of the layout carry is compared. Left out,
+// because the reader does not read them: the destination, final-consumer and presence
+// indicators, the recipient's foreign id, IE indicator and IM, the DI's transport, AFRMM and
+// intermediary fields, the IPI framing (cEnq, clEnq, seal), the interstate destination ICMS,
+// vTotTrib, the payments, the delivery place, the purchase and the export groups, the
+// observation entries (only the program's print options and the DPEC registration are decoded),
+// the observations for the tax authority; the 2.00 departure time
+// (hSaiEnt) and the ISSQN situation. Instalments of value zero are not written.
+
+bool PertoV310V200(double a, double b, int Casas) { return std::abs(a - b) <= 0.5 * std::pow(10.0, -Casas) + 1e-9; }
+
+#define ESPERA_PERTO(a, b, casas) EXPECT_TRUE(PertoV310V200((a), (b), (casas))) << #a << " " << (a) << " != " << (b)
+
+void ConfereLeitura(TNotaFiscalEletronica& o, TNotaFiscalEletronica& r, TVersao v) {
+  const TIde& a = *o.Identificacao();
+  const TIde& b = *r.Identificacao();
+  EXPECT_EQ(r.Versao, v);
+  EXPECT_EQ(r.ChaveDeAcessoAtual(), o.ChaveDeAcesso());
+  EXPECT_EQ(b.cUF, a.cUF);
+  EXPECT_EQ(b.cNF, a.cNF);
+  EXPECT_EQ(b.natOp(), a.natOp());
+  EXPECT_EQ(b.modNF, a.modNF);
+  EXPECT_EQ(b.serie, a.serie);
+  EXPECT_EQ(b.nNF, a.nNF);
+  EXPECT_EQ(DateTimeToQDate(b.dhEmi), DateTimeToQDate(a.dhEmi));
+  if (v == tv310) {
+    EXPECT_EQ(DateTimeToQDateTime(b.dhEmi).time().second(), DateTimeToQDateTime(a.dhEmi).time().second());
+  }
+  EXPECT_EQ(b.tpNF, a.tpNF);
+  EXPECT_EQ(b.cMunFG, a.cMunFG);
+  EXPECT_EQ(b.tpEmis, a.tpEmis);
+  EXPECT_EQ(b.cDV, a.cDV);
+  EXPECT_EQ(b.tpAmb, a.tpAmb);
+  EXPECT_EQ(b.finNFe, a.finNFe);
+  EXPECT_EQ(b.verProc, a.verProc);
+  EXPECT_EQ(b.NFref().Count(), a.NFref().Count());
+  const TEmitente& e = *o.Emitente();
+  const TEmitente& f = *r.Emitente();
+  EXPECT_EQ(f.CNPJ(), e.CNPJ());
+  EXPECT_EQ(f.xNome(), e.xNome());
+  EXPECT_EQ(f.IE, e.IE);
+  EXPECT_EQ(f.CRT, e.CRT);
+  EXPECT_EQ(f.enderEmit()->xLgr(), e.enderEmit()->xLgr());
+  EXPECT_EQ(f.enderEmit()->nro(), e.enderEmit()->nro());
+  EXPECT_EQ(f.enderEmit()->cMun, e.enderEmit()->cMun);
+  EXPECT_EQ(f.enderEmit()->UF(), e.enderEmit()->UF());
+  EXPECT_EQ(f.enderEmit()->CEP, e.enderEmit()->CEP);
+  const TDestinatario& d = *o.Destinatario();
+  const TDestinatario& g = *r.Destinatario();
+  EXPECT_EQ(g.xNome(), d.xNome());
+  if (!d.CNPJCPF().trimmed().isEmpty() && d.CNPJCPF().toLongLong() != 0) {
+    EXPECT_EQ(g.CNPJCPF(), d.CNPJCPF());
+  }
+  if (a.modNF == u"55") {
+    EXPECT_EQ(g.enderDest()->xMun(), d.enderDest()->xMun());
+    EXPECT_EQ(g.enderDest()->cMun, d.enderDest()->cMun);
+    EXPECT_EQ(g.enderDest()->UF(), d.enderDest()->UF());
+    EXPECT_EQ(g.IE(), d.IE());
+  }
+  ASSERT_EQ(r.Produtos().Count(), o.Produtos().Count());
+  for (int i = 0; i < o.Produtos().Count(); ++i) {
+    SCOPED_TRACE(i + 1);
+    const TProduto& p = *o.Produtos()[i];
+    const TProduto& q = *r.Produtos()[i];
+    EXPECT_EQ(q.cProd(), p.cProd());
+    EXPECT_EQ(q.xProd(), p.xProd());
+    EXPECT_EQ(q.CFOP, p.CFOP);
+    EXPECT_EQ(q.uCom, p.uCom);
+    ESPERA_PERTO(q.qCom, p.qCom, 4);
+    ESPERA_PERTO(q.vUnCom, p.vUnCom, v == tv310 ? 10 : 5);
+    ESPERA_PERTO(q.vProd, p.vProd, 2);
+    ESPERA_PERTO(q.qTrib, p.qTrib, 4);
+    ESPERA_PERTO(q.vDesc, p.vDesc, 2);
+    EXPECT_EQ(q.indTot, p.indTot);
+    EXPECT_EQ(q.cProdANP, p.cProdANP);
+    const TIcms& c = *p.Imposto()->ICMS();
+    const TIcms& k = *q.Imposto()->ICMS();
+    EXPECT_EQ(k.CST(), c.CST());
+    EXPECT_EQ(k.orig, c.orig);
+    // The values the group of the code carries (the model may hold others the group has not).
+    const QString cst = c.CST();
+    // The Simples Nacional "other" group carries its own block only with a base, and its ST
+    // block without one; the credit of CSOSN 101 is the model's rate and value (the writer's
+    // rule), the other credits are written zero.
+    const bool proprio = QStringList{"00", "10", "20", "51", "70", "90"}.contains(cst) || (cst == u"900" && c.vBC > 0);
+    const bool st = QStringList{"10", "30", "70", "90", "201", "202", "203"}.contains(cst) ||
+                    (cst == u"900" && (!(c.vBC > 0) || c.vBCST > 0));
+    const bool retido = cst == u"60" || cst == u"500";
+    if (proprio) {
+      ESPERA_PERTO(k.vBC, c.vBC, 2);
+      ESPERA_PERTO(k.pICMS, c.pICMS, 2);
+      ESPERA_PERTO(k.vICMS, c.vICMS, 2);
+      if (cst.size() == 2) {
+        EXPECT_EQ(k.modBC, c.modBC);
+      }
+    }
+    if (st) {
+      ESPERA_PERTO(k.vBCST, c.vBCST, 2);
+      ESPERA_PERTO(k.pICMSST, c.pICMSST, 2);
+      ESPERA_PERTO(k.vICMSST, c.vICMSST, 2);
+      if (cst.size() == 2) {
+        EXPECT_EQ(k.modBCST, c.modBCST);
+        ESPERA_PERTO(k.pMVAST, c.pMVAST, 2);
+      }
+    }
+    if (retido) {
+      ESPERA_PERTO(k.vBCSTRet, c.vBCSTRet, 2);
+      ESPERA_PERTO(k.vICMSSTRet, c.vICMSSTRet, 2);
+    }
+    if (cst == u"101") {
+      ESPERA_PERTO(k.pCredSN, c.pICMS, 2);
+      ESPERA_PERTO(k.vCredICMSSN, c.vICMS, 2);
+    }
+    const TIPI& ipi = *p.Imposto()->IPI();
+    if (!ipi.CST().isEmpty() && (ipi.vIPI != 0 || !ipi.cEnq.isEmpty())) {
+      EXPECT_EQ(q.Imposto()->IPI()->CST(), ipi.CST());
+      ESPERA_PERTO(q.Imposto()->IPI()->vIPI, ipi.vIPI, 2);
+      ESPERA_PERTO(q.Imposto()->IPI()->vBC, ipi.vBC, 2);
+    }
+    EXPECT_EQ(q.Imposto()->Pis()->CST, p.Imposto()->Pis()->CST);
+    ESPERA_PERTO(q.Imposto()->Pis()->vPIS, p.Imposto()->Pis()->vPIS, 2);
+    EXPECT_EQ(q.Imposto()->Cofins()->CST, p.Imposto()->Cofins()->CST);
+    ESPERA_PERTO(q.Imposto()->PisST()->vPIS, p.Imposto()->PisST()->vPIS, 2);
+    ESPERA_PERTO(q.Imposto()->CofinsST()->vCOFINS, p.Imposto()->CofinsST()->vCOFINS, 2);
+    ESPERA_PERTO(q.Imposto()->II()->vII, p.Imposto()->II()->vII, 2);
+    if (v == tv310) {
+      ESPERA_PERTO(q.ImpostoDevolvido()->vIPIDevol, p.ImpostoDevolvido()->vIPIDevol, 2);
+    }
+    const TDI& di = *p.DI();
+    if (!di.nDI.isEmpty()) {
+      EXPECT_EQ(q.DI()->nDI, di.nDI);
+      EXPECT_EQ(q.DI()->dDI, di.dDI);
+      EXPECT_EQ(q.DI()->dDesemb, di.dDesemb);
+      EXPECT_EQ(q.DI()->UFDesemb, di.UFDesemb);
+      EXPECT_EQ(q.DI()->cExportador, di.cExportador);
+      EXPECT_EQ(q.DI()->nAdicao, di.nAdicao);
+      EXPECT_EQ(q.DI()->nSeqAdic, di.nSeqAdic);
+      EXPECT_EQ(q.DI()->cFabricante, di.cFabricante);
+    }
+    const TVeiculos& ve = *p.veicProd();
+    if (!ve.chassi.isEmpty()) {
+      EXPECT_EQ(q.veicProd()->chassi, ve.chassi);
+      EXPECT_EQ(q.veicProd()->tpOp, ve.tpOp);
+      EXPECT_EQ(q.veicProd()->anoMod, ve.anoMod);
+      EXPECT_EQ(q.veicProd()->anoFab, ve.anoFab);
+      EXPECT_EQ(q.veicProd()->nMotor, ve.nMotor);
+      EXPECT_EQ(q.veicProd()->VIN, ve.VIN);
+    }
+  }
+  const TTotalICMS& t = *o.TotalICMS();
+  const TTotalICMS& u = *r.TotalICMS();
+  for (auto [x, y] : {std::pair{u.vBC, t.vBC},
+                      {u.vICMS, t.vICMS},
+                      {u.vBCST, t.vBCST},
+                      {u.vST, t.vST},
+                      {u.vProd, t.vProd},
+                      {u.vFrete, t.vFrete},
+                      {u.vDesc, t.vDesc},
+                      {u.vII, t.vII},
+                      {u.vIPI, t.vIPI},
+                      {u.vPIS, t.vPIS},
+                      {u.vCOFINS, t.vCOFINS},
+                      {u.vOutro, t.vOutro},
+                      {u.vNF, t.vNF}})
+    ESPERA_PERTO(x, y, 2);
+  const TFrete& fr = *o.Frete();
+  const TFrete& fs = *r.Frete();
+  const bool consumidor = a.modNF == u"65";
+  EXPECT_EQ(fs.modFrete, consumidor ? pcSemFrete : fr.modFrete);
+  if (!consumidor && fr.modFrete != pcSemFrete) {
+    EXPECT_EQ(fs.CNPFCPF(), fr.CNPFCPF());
+    EXPECT_EQ(fs.xNome(), fr.xNome());
+    EXPECT_EQ(fs.placa, fr.placa);
+    EXPECT_EQ(fs.qVol, fr.qVol);
+    EXPECT_EQ(fs.esp, fr.esp);
+    ESPERA_PERTO(fs.pesoB, fr.pesoB, 3);
+    if (v == tv310) {
+      ESPERA_PERTO(fs.vICMSRet, fr.vICMSRet, 2);
+      EXPECT_EQ(fs.CFOP, fr.CFOP);
+      EXPECT_EQ(fs.cMunFG, fr.cMunFG);
+    }
+  }
+  QList<const TTitulo*> escritos;
+  for (const auto& x : o.Titulos())
+    if (x->vDup != 0) escritos << x.get();
+  ASSERT_EQ(r.Titulos().Count(), escritos.size());
+  for (int i = 0; i < escritos.size(); ++i) {
+    EXPECT_EQ(r.Titulos()[i]->nDup, escritos[i]->nDup);
+    EXPECT_EQ(r.Titulos()[i]->dVenc, escritos[i]->dVenc);
+    ESPERA_PERTO(r.Titulos()[i]->vDup, escritos[i]->vDup, 2);
+  }
+  EXPECT_EQ(r.infCpl(), o.infCpl());
+  EXPECT_EQ(r.RegDpec, o.RegDpec);
+}
+
+TEST(EscritorV310V200, WrittenNotesReadBackIntoTheSameValues) {
+  const TCaso todos[] = {TCaso::Venda, TCaso::ST, TCaso::Simples, TCaso::Importacao, TCaso::Veiculo, TCaso::NFCe};
+  for (TVersao v : {tv310, tv200})
+    for (TCaso caso : todos) {
+      if (v == tv200 && caso == TCaso::NFCe) continue;  // layout 2.00 has no consumer invoice
+      SCOPED_TRACE(QStringLiteral("layout %1, case %2")
+                       .arg(v == tv310 ? u"3.10" : u"2.00")
+                       .arg(static_cast<int>(caso))
+                       .toStdString());
+      auto n = Nota(v, caso);
+      n->SetinfCpl(QStringLiteral("Pedido 123"));
+      const TEscrita w = Escreve(*n);
+      ASSERT_TRUE(w.Ok) << w.Erro.toStdString();
+      auto r = Relida(Assinado(w.Xml, n->ChaveDeAcesso()));
+      ConfereLeitura(*n, *r, v);
+    }
+}
+
+// The groups that only some items carry: fuel, the ST contributions, the returned tax (3.10),
+// the tax authority's observations, and the IPI total of a note with an IPI CST 99 item.
+TEST(EscritorV310V200, FuelStContributionsReturnedTaxAndTaxAuthorityObservations) {
+  for (TVersao v : {tv310, tv200}) {
+    SCOPED_TRACE(v == tv310 ? "3.10" : "2.00");
+    auto n = Nota(v, TCaso::Venda);
+    n->Emitente()->enderEmit()->SetUF(QStringLiteral("SC"));
+    TProduto& p = *n->Produtos()[0];
+    p.cProdANP = QStringLiteral("210203001");
+    p.CFOP = QStringLiteral("5656");
+    TPISST& pisst = *p.Imposto()->PisST();
+    pisst.vBC = 100;
+    pisst.pPIS = 1.65;
+    pisst.vPIS = 1.65;
+    p.Imposto()->CofinsST()->vBC = 100;
+    p.Imposto()->CofinsST()->pCOFINS = 7.6;
+    p.Imposto()->CofinsST()->vCOFINS = 7.6;
+    p.ImpostoDevolvido()->pDevol = 100;
+    p.ImpostoDevolvido()->vIPIDevol = 3.5;
+    // IPI "other" (99) on one item, taxed (50) on the other: the total is the sum of both as
+    // written in the items.
+    for (int i = 0; i < 2; ++i) {
+      TIPI& ipi = *n->Produtos()[i]->Imposto()->IPI();
+      ipi.SetCST(i == 0 ? QStringLiteral("99") : QStringLiteral("50"));
+      ipi.vBC = 100;
+      ipi.pIPI = i == 0 ? 7 : 10;
+      ipi.vIPI = i == 0 ? 7 : 10;
+    }
+    n->TotalICMS()->vIPI = 17;
+    for (auto [campo, texto] : {std::pair{"PROCESSO", "123/2026"}, std::pair{"  ", "sem campo"}}) {
+      TObsFisco* o = n->ObsFisco().Add();
+      o->xCampo = QLatin1String(campo);
+      o->xTexto = QLatin1String(texto);
+    }
+    const TEscrita w = Escreve(*n);
+    ASSERT_TRUE(w.Ok) << w.Erro.toStdString();
+    EXPECT_TRUE(w.Xml.contains(QStringLiteral("<comb><cProdANP>210203001</cProdANP><UFCons>%1</UFCons></comb>")
+                                   .arg(v == tv310 ? u"SC" : u"PR")))
+        << w.Xml.toStdString();
+    EXPECT_TRUE(w.Xml.contains(QStringLiteral("<PISST><vBC>100.00</vBC><pPIS>1.65</pPIS><vPIS>1.65</vPIS></PISST>")));
+    EXPECT_TRUE(w.Xml.contains(
+        QStringLiteral("<COFINSST><vBC>100.00</vBC><pCOFINS>7.60</pCOFINS><vCOFINS>7.60</vCOFINS></COFINSST>")));
+    EXPECT_EQ(w.Xml.contains(QStringLiteral("<impostoDevol><pDevol>100.00</pDevol><IPI><vIPIDevol>3.50</vIPIDevol>")),
+              v == tv310);
+    EXPECT_TRUE(w.Xml.contains(QStringLiteral("<IPITrib><CST>99</CST><vBC>100.00</vBC>")));
+    EXPECT_TRUE(w.Xml.contains(QStringLiteral("<vIPI>17.00</vIPI>")));
+    EXPECT_TRUE(w.Xml.contains(QStringLiteral("<obsFisco xCampo=\"PROCESSO\"><xTexto>123/2026</xTexto></obsFisco>")));
+    EXPECT_FALSE(w.Xml.contains(QStringLiteral("sem campo")));
+    const QStringList erros = SchemaErrors(Assinado(w.Xml, n->ChaveDeAcesso()).toUtf8(), Esquema(v));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString() << "\n" << w.Xml.toStdString();
+    EXPECT_EQ(Vazios(w.Xml), QStringList());
+    auto r = Relida(w.Xml);
+    ConfereLeitura(*n, *r, v);
+  }
+}
+
+// The signature of the infNFe verified by the xmlsec1 tool against the test CA.
+bool AssinaturaConfereV310V200(const QString& Xml, const QString& Ca, QString& Saida) {
+  QTemporaryDir dir;
+  const QString arq = dir.filePath(QStringLiteral("nfe.xml"));
+  QFile f(arq);
+  if (!f.open(QIODevice::WriteOnly) || f.write(Xml.toUtf8()) < 0) return false;
+  f.close();
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(QStringLiteral("xmlsec1"),
+          {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), Ca, QStringLiteral("--id-attr:Id"),
+           QStringLiteral("http://www.portalfiscal.inf.br/nfe:infNFe"), arq});
+  p.waitForFinished(60000);
+  Saida = QString::fromUtf8(p.readAll());
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Signed through the connector with the local authority's test certificate: the signature sits
+// in the XML-DSig namespace, the document validates and verifies, and it still reads back.
+TEST(EscritorV310V200, SignedThroughTheConnectorValidatesAndReadsBack) {
+  TSefazLocalTeste sefaz;
+  for (TVersao v : {tv310, tv200}) {
+    SCOPED_TRACE(v == tv310 ? "3.10" : "2.00");
+    auto n = Nota(v, TCaso::Venda);
+    const TEscrita w = Escreve(*n);
+    ASSERT_TRUE(w.Ok) << w.Erro.toStdString();
+    TAssinaNFe a;
+    a.PathCertificado = sefaz.Certificado();
+    a.PasswordCertificado = sefaz.Senha();
+    a.SerialCertificado = QStringLiteral("1");
+    a.Ambiente = 2;
+    a.CodigoUF = n->Identificacao()->cUF;
+    a.Versao = v == tv310 ? QStringLiteral("3.10") : QStringLiteral("2.00");
+    a.SetCnpj(n->Emitente()->CNPJ());
+    a.TipoAssinatura = QStringLiteral("LN");
+    a.XmlNfe = w.Xml;
+    ASSERT_TRUE(a.Executa()) << a.Motivo().toStdString() << " " << a.Detalhe().toStdString();
+    const QString assinada = a.XmlRetorno();
+    EXPECT_TRUE(assinada.contains(QStringLiteral("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"")))
+        << assinada.toStdString();
+    const QStringList erros = SchemaErrors(assinada.toUtf8(), Esquema(v));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString();
+    QString saida;
+    EXPECT_TRUE(AssinaturaConfereV310V200(assinada, sefaz.Ca(), saida)) << saida.toStdString();
+    QString alterada = assinada;
+    alterada.replace(QStringLiteral("<serie>"), QStringLiteral("<serie>9"));
+    EXPECT_FALSE(AssinaturaConfereV310V200(alterada, sefaz.Ca(), saida));
+    auto r = Relida(assinada);
+    ConfereLeitura(*n, *r, v);
   }
 }
 

@@ -1,4 +1,5 @@
-// Every published NF-e 4.00 sample of the reference data read into the invoice object model,
+// Every published NF-e sample of the reference data (layouts 4.00, 3.10 and 2.00) read into the
+// invoice object model,
 // each group checked against the file: a table of key facts per sample, and every field the
 // reader copies compared with the file as libxml2 alone sees it (key, parties, every item's
 // taxes, totals, transport and its first volume, instalments, protocol).
@@ -35,6 +36,28 @@ struct Amostra {
 };
 
 const Amostra kAmostras[] = {
+    {"nfe200-nfe-01.xml", "35101158716523000119550010000000011003000000", "", "", 1, 833.12, "58716523000119",
+     "02536490000170", pcDestinatario, "", 3, 1, "0001-1", 883.12},
+    {"nfe200-proc-01.xml", "35140222257735000138552443253123071430458314", "812978964386859", "2011-09-16T17:32:38", 2,
+     3742.20, "22257735000138", "64542918000145", pcEmitente, "", 0, 0, "", 0},
+    {"nfe200-proc-icmsst-02.xml", "11101284613439000180550010000004881093997017", "311100000046263",
+     "2010-12-02T16:59:41", 2, 540.00, "84613439000180", "04428897000100", pcEmitente, "", 0, 1, "00000488-01/01",
+     540.00},
+    {"nfe310-nfe-nfce-01.xml", "53151158716523000119650010000001752000001754", "", "", 1, 10.00, "58716523000119",
+     "60362219591", pcSemFrete, "", 0, 0, "", 0},
+    {"nfe310-proc-01.xml", "35150300822602000124550010009923461099234656", "135150001686732",
+     "2015-03-27T16:50:50-03:00", 5, 689.91, "00822602000124", "99999999000191", pcDestinatario, "", 1, 1, "992346",
+     689.91},
+    {"nfe310-proc-02.xml", "35120764542918000145554455880976671106213181", "442180004896957",
+     "2018-02-02T07:34:10-02:00", 1, 2799.60, "64542918000145", "22257735000138", pcEmitente, "34028316710151", 1, 0,
+     "", 0},
+    {"nfe310-proc-icmsst-01.xml", "11101284613439000180550010000004881093997017", "311100000046263",
+     "2010-12-02T16:59:41-03:00", 2, 540.00, "84613439000180", "04428897000100", pcEmitente, "", 0, 1, "00000488-01/01",
+     540.00},
+    {"nfe310-proc-manyitems-01.xml", "31150713411752000197550010000005241100080620", "131151798976099",
+     "2015-07-09T15:45:49-03:00", 16, 1767.59, "13411752000197", "09967852018255", pcEmitente, "", 0, 0, "", 0},
+    {"nfe310-proc-nfce-01.xml", "41170310422724000187650010000000061000005858", "141170361108204",
+     "2017-03-28T18:17:32-03:00", 1, 42.00, "10422724000187", "", pcSemFrete, "", 0, 0, "", 0},
     {"nfe400-nfe-01.xml", "43211105730928000145650010000002401717268120", "", "", 1, 1.00, "42530613000180",
      "07134266000176", pcSemFrete, "", 0, 0, "", 0},
     {"nfe400-nfe-nfce-icmsst-01.xml", "29181033657677000156650010001654399001654399", "", "", 2, 150.00,
@@ -143,7 +166,10 @@ TEST_P(LeituraAmostra, CadaGrupoConfereComOArquivo) {
   QString erro;
   ASSERT_FALSE(CarregaNotaDeXML(QString::fromUtf8(texto), nota, erro)) << erro.toStdString();
   EXPECT_TRUE(erro.isEmpty());
-  EXPECT_EQ(nota.Versao, tv400);
+  // The layout by the file's name: "nfe200-", "nfe310-", "nfe400-".
+  const QString nome = QLatin1String(a.arquivo);
+  const TVersao versao = nome.startsWith(u"nfe200") ? tv200 : nome.startsWith(u"nfe310") ? tv310 : tv400;
+  EXPECT_EQ(nota.Versao, versao);
 
   TArquivo arq(texto);
   ASSERT_NE(arq.doc, nullptr);
@@ -154,9 +180,9 @@ TEST_P(LeituraAmostra, CadaGrupoConfereComOArquivo) {
 
   // Key and protocol.
   EXPECT_EQ(nota.ChaveDeAcessoAtual(), QLatin1String(a.chave));
-  EXPECT_EQ(nota.ChaveDeAcessoAtual(),
-            QString::fromUtf8(reinterpret_cast<const char*>(xmlGetProp(inf, BAD_CAST "Id")))  // freed with the process
-                .mid(3));
+  xmlChar* id = xmlGetProp(inf, BAD_CAST "Id");
+  EXPECT_EQ(nota.ChaveDeAcessoAtual(), QString::fromUtf8(reinterpret_cast<const char*>(id)).mid(3));
+  xmlFree(id);
   EXPECT_EQ(nota.Protocolo()->nProt, QLatin1String(a.nProt));
   if (*a.dhRecbto) {
     const QString dh = QLatin1String(a.dhRecbto);
@@ -178,9 +204,14 @@ TEST_P(LeituraAmostra, CadaGrupoConfereComOArquivo) {
   EXPECT_EQ(ide->modNF, Txt(xIde, "mod"));
   EXPECT_EQ(ide->serie, Int(xIde, "serie"));
   EXPECT_EQ(ide->nNF, Num(xIde, "nNF"));
-  const QString dhEmi = Txt(xIde, "dhEmi");
+  const QString dhEmi = Txt(xIde, versao == tv200 ? "dEmi" : "dhEmi");
   EXPECT_EQ(DateTimeToQDateTime(ide->dhEmi),
-            QDateTime(QDate::fromString(dhEmi.left(10), Qt::ISODate), QTime::fromString(dhEmi.mid(11, 8))));
+            QDateTime(QDate::fromString(dhEmi.left(10), Qt::ISODate),
+                      versao == tv200 ? QTime(0, 0) : QTime::fromString(dhEmi.mid(11, 8))));
+  if (versao != tv400) {
+    const QString pag = Txt(xIde, "indPag");
+    EXPECT_EQ(ide->indPag, pag == u"0" ? fpAVista : pag == u"1" ? fpAPrazo : fpOutros);
+  }
   EXPECT_EQ(ide->tpNF, Txt(xIde, "tpNF") == u"1" ? tnSaida : tnEntrada);
   EXPECT_EQ(ide->cMunFG, Int(xIde, "cMunFG"));
   EXPECT_EQ(ide->tpAmb, Txt(xIde, "tpAmb") == u"1" ? taProducao : taHomologacao);
@@ -375,7 +406,10 @@ TEST_P(LeituraAmostra, CadaGrupoConfereComOArquivo) {
   int pagLidos = 0;
   for (const auto& o : nota.ObsCont())
     if (o->xCampo.startsWith(u"PAG")) ++pagLidos;
-  EXPECT_EQ(pagLidos, pag);
+  // Before 4.00 the document's entries are not copied (only the decoded print options are).
+  if (versao == tv400) {
+    EXPECT_EQ(pagLidos, pag);
+  }
   EXPECT_EQ(nota.infCpl(), [&] {
     QString s = Norm(Txt(inf, "infAdic/infCpl"));
     s.replace(u'\n', u' ');
@@ -390,10 +424,9 @@ INSTANTIATE_TEST_SUITE_P(Publicadas, LeituraAmostra, ::testing::ValuesIn(kAmostr
                            return n.replace(u'-', u'_').toStdString();
                          });
 
-// Every 4.00 sample of the reference data is in the table above.
-TEST(LeituraAmostras, TodasAsAmostras400EstaoNaTabela) {
-  const QStringList arquivos =
-      QDir(PastaAmostras()).entryList({QStringLiteral("nfe400-*.xml")}, QDir::Files, QDir::Name);
+// Every NF-e sample of the reference data is in the table above.
+TEST(LeituraAmostras, TodasAsAmostrasNFeEstaoNaTabela) {
+  const QStringList arquivos = QDir(PastaAmostras()).entryList({QStringLiteral("nfe*.xml")}, QDir::Files, QDir::Name);
   ASSERT_FALSE(arquivos.isEmpty());
   QStringList tabela;
   for (const Amostra& a : kAmostras) tabela << QLatin1String(a.arquivo);

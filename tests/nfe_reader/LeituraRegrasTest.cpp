@@ -58,16 +58,14 @@ struct CasoRota {
 };
 
 TEST(LeituraRota, CadaLeiauteVaiAoSeuLeitor) {
-  const QString nao310 = QStringLiteral("O leiaute 3.10 da NF-e ainda não é lido por este programa.");
-  const QString nao200 = QStringLiteral("O leiaute 2.00 da NF-e ainda não é lido por este programa.");
   const CasoRota casos[] = {
       {"4.00 com protocolo", Proc(QString()), false, QString(), tv400},
       {"4.00 sem envelope", NFe(QString()), false, QString(), tv400},
-      {"3.10", QString::fromUtf8(LeAmostra(QStringLiteral("nfe310-proc-01.xml"))), true, nao310, tv310},
-      {"2.00", QString::fromUtf8(LeAmostra(QStringLiteral("nfe200-proc-01.xml"))), true, nao200, tv200},
+      {"3.10", QString::fromUtf8(LeAmostra(QStringLiteral("nfe310-proc-01.xml"))), false, QString(), tv310},
+      {"2.00", QString::fromUtf8(LeAmostra(QStringLiteral("nfe200-proc-01.xml"))), false, QString(), tv200},
       {"texto vazio", QString(), true, kErro, tv200},
       {"sem NFe", QStringLiteral("<cteProc versao=\"4.00\"/>"), true, kErro, tv200},
-      {"1.10", QStringLiteral("<NFe><infNFe versao=\"1.10\" Id=\"NFe1\"/></NFe>"), true, nao200, tv110},
+      {"1.10", QStringLiteral("<NFe><infNFe versao=\"1.10\" Id=\"NFe1\"/></NFe>"), false, QString(), tv110},
   };
   for (const CasoRota& c : casos) {
     SCOPED_TRACE(c.nome);

@@ -5,7 +5,8 @@
 //   fuzz_leitor_nfe [--iteracoes N] [--segundos T] [--semente S] [--amostras DIR] [--limite-ms MS]
 //                   [--falha ARQ]
 //
-// The seeds are the published NF-e samples of the folder (nfe*.xml); each round takes one, or
+// The seeds are the published NF-e samples of the folder (nfe*.xml: layouts 4.00, 3.10 and 2.00,
+// each read by its own reader); each round takes one, or
 // splices two, and applies one to eight mutations (mostly one or two): byte changes, cuts, repeated or removed
 // slices, and tokens that matter to the reader (tags of its groups, entities, a DOCTYPE, the
 // line breaks it cleans, the layout versions it routes by). The run is deterministic for a seed.
@@ -95,6 +96,16 @@ const char* const kFichas[] = {"<det nItem=\"1\">",
                                "versao=\"4.00\"",
                                "versao=\"3.10\"",
                                "versao=\"1.10\"",
+                               "versao=\"2.00\"",
+                               "<nfeProc versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">",
+                               "<dEmi>2012-5-1</dEmi>",
+                               "<dhEmi>2015-05-10T10:22:33-03:00</dhEmi>",
+                               "<indPag>1</indPag>",
+                               "<ICMS40><orig>0</orig><CST>40</CST><vICMSDeson>1e400</vICMSDeson></ICMS40>",
+                               "<modFrete>2</modFrete>",
+                               "<obsFisco xCampo=\"REGDPEC\"><xTexto>1</xTexto></obsFisco>",
+                               "<infCpl><![CDATA[<a> & <b>]]></infCpl>",
+                               "<![CDATA[<x>",
                                "versao='4.00'",
                                "nfeProcB2B",
                                "<nfeProc>",
