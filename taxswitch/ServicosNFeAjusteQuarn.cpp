@@ -4,6 +4,7 @@
 #include "core/dmConexao.h"
 #include "finance/dmIntegracaoContabil.h"
 #include "general/dmGeralServer.h"
+#include "general/fiscal/EmpresaDesenvolvedora.h"
 #include "general/functions/dmFuncoesGerais.h"
 #include "nfe/dmNotaFiscalEletronica.h"
 #include "platform/data/Field.h"
@@ -22,7 +23,8 @@ TServicosNFeAjusteQuarn::TServicosNFeAjusteQuarn(TdmConexao& Conexao, TdmGeralSe
 
 int TServicosNFeAjusteQuarn::ProximaRequisicaoNFe() {
   // The request counter is kept under company 1, dealership 1 whatever the session.
-  return FGeral.BuscaProximoNumero(1, 1, QStringLiteral("FAT_REQUISICAO_NFE"), QStringLiteral("REQUISICAO"), 1);
+  return FGeral.BuscaProximoNumero(1, 1, QStringLiteral("FAT_REQUISICAO_NFE"), QStringLiteral("REQUISICAO"), nullptr,
+                                  1);
 }
 
 bool TServicosNFeAjusteQuarn::IntegraContabilidade(int Operacao, QString& Erro) {
@@ -36,14 +38,38 @@ bool TServicosNFeAjusteQuarn::IntegraContabilidade(int Operacao, QString& Erro) 
 }
 
 QString TServicosNFeAjusteQuarn::CodigoMD5() {
-  // The fiscal-printer regime is not served by this program: no MD5 code is sent.
-  return {};
+  if (!Aplicacao->UsaPAFECF() || !dmFuncoesGerais) return {};
+  return dmFuncoesGerais->RetornaCodigoMD5();
 }
 
 bool TServicosNFeAjusteQuarn::BuscaEmpresaDesenvolvedora(TEmpresaDesenvolvedoraNFe& Dados, QString& Erro) {
-  Q_UNUSED(Dados);
-  Erro = QStringLiteral("o serviço da empresa desenvolvedora não está disponível nesta versão");
-  return false;
+  TRequest_RetornaEmpresaDesenvolvedora pedido;
+  pedido.PreencheSessao();
+  TEmpresaDesenvolvedoraMetodos api;
+  QString resposta;
+  try {
+    resposta = api.BuscaEmpresaDesenvedora(pedido.AsJSON());
+  } catch (const EAbort&) {
+    // The service was not reached; its dialog was shown.
+    Erro = QStringLiteral("o serviço da empresa desenvolvedora não respondeu");
+    return false;
+  }
+  if (resposta.isEmpty()) {
+    Erro = QStringLiteral("a empresa desenvolvedora não foi encontrada");
+    return false;
+  }
+  TResponse_GerEmpresaDesenvolvedora emp;
+  try {
+    emp.AssignFromJSON(resposta);
+  } catch (const std::exception& e) {
+    Erro = QStringLiteral("resposta inválida do serviço da empresa desenvolvedora: ") + QString::fromUtf8(e.what());
+    return false;
+  }
+  Dados.Cnpj = emp.CnpjEmpresaDesenv;
+  Dados.Responsavel = emp.ResponsavelTecnicoDesenv;
+  Dados.Email = emp.EmailDesenv;
+  Dados.Telefone = emp.TelefoneDesenv;
+  return true;
 }
 
 bool TServicosNFeAjusteQuarn::GeraNFeletronica(const TGeracaoNFeAjuste& P, QString& Status, QString& Descricao) {
