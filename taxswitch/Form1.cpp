@@ -47,6 +47,7 @@
 #include "taxswitch/EmissorNotaAjustePadrao.h"
 #include "taxswitch/NotaAjuste.h"
 #include "taxswitch/RelSInventarioItens.h"
+#include "taxswitch/RelSInventarioVeic.h"
 #include "util/QelUtils.h"
 
 Q_LOGGING_CATEGORY(lcForm1, "quarn.taxswitch.form1")
@@ -1208,7 +1209,7 @@ void TForm1::AbreRelInventario(const QString& Tipo) {
     return;
   }
   if (Tipo == QLatin1String("V")) {
-    MessageDlg(QStringLiteral("O inventário de veículos não está disponível nesta versão."), mtInformation, mbOKOnly);
+    AbreRelInventarioVeic(frmSRelInventarioVeic, dtAnoMes->Date(), PastaTrabalho());
     return;
   }
   PreparaRelInventarioItens();
