@@ -180,6 +180,9 @@ TdmVeiculoCompartilhadoServer::TdmVeiculoCompartilhadoServer(TComponent* AOwner)
     c->SetName(QLatin1String(nome));
     c->SetProviderName(QStringLiteral("dsp") + QString::fromLatin1(nome + 3));
     c->SetProvider(dynamic_cast<TDataSetProvider*>(FindComponent(c->ProviderName())));
+    // The parameters of the query it reads.
+    if (auto* sds = dynamic_cast<TSQLDataSet*>(FindComponent(QStringLiteral("sds") + QString::fromLatin1(nome + 3))))
+      for (int i = 0; i < sds->Params().Count(); ++i) c->Params().AddParam(sds->Params()[i]);
     if (SomenteLeitura(c->Name())) c->SetReadOnly(true);
   }
   cdsVeiculo = dynamic_cast<TClientDataSet*>(FindComponent(QStringLiteral("cdsVeiculo")));

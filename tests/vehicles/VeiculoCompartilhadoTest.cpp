@@ -355,3 +355,38 @@ TEST_F(VeiculoCompartilhado, TheVehicleModuleBindsItsAuxiliaryDatasetToTheServer
   EXPECT_EQ(modulo.cdsAuxVeiculo->RecordCount(), 4);
   EXPECT_EQ(modulo.cdsAuxVeiculo->FieldByName("CHASSI")->AsString(), "CHASSI1");
 }
+
+TEST_F(VeiculoCompartilhado, SubsidyScrollReloadsItsPeriods) {
+  for (const char* s : {"insert into VEI_SUBSIDIO (EMPRESA, SUBSIDIO, DES_SUBSIDIO) values (1, 'S1', 'Um')",
+                        "insert into VEI_SUBSIDIO (EMPRESA, SUBSIDIO, DES_SUBSIDIO) values (1, 'S2', 'Dois')",
+                        "insert into VEI_SUBSIDIO_PERIODO (EMPRESA, SUBSIDIO, PERIODO) values (1, 'S1', 1)",
+                        "insert into VEI_SUBSIDIO_PERIODO (EMPRESA, SUBSIDIO, PERIODO) values (1, 'S1', 2)",
+                        "insert into VEI_SUBSIDIO_PERIODO (EMPRESA, SUBSIDIO, PERIODO) values (1, 'S2', 1)"})
+    db->Exec(s);
+  veiculos->AtribuiConexao(dmConexao->SQLConnection);
+  veiculos->cdsSubsidio->Params().ParamByName("Empresa").SetValue(1);
+  veiculos->cdsSubsidio->Open();
+  veiculos->cdsSubsidio->First();
+  veiculos->cdsSubsidio->Next();
+  ASSERT_EQ(veiculos->cdsSubsidio->FieldByName("SUBSIDIO")->AsString(), "S2");
+  ASSERT_TRUE(veiculos->cdsSubsidioPeriodo->Active());
+  EXPECT_EQ(veiculos->cdsSubsidioPeriodo->RecordCount(), 1);
+  veiculos->cdsSubsidio->First();
+  EXPECT_EQ(veiculos->cdsSubsidioPeriodo->RecordCount(), 2);
+}
+
+TEST_F(VeiculoCompartilhado, ProposalRowIsAppliedAtOnceAfterAPost) {
+  db->Exec("insert into VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, SITUACAO) values (1, 2, 10, 'A')");
+  veiculos->AtribuiConexao(dmConexao->SQLConnection);
+  TClientDataSet& p = *ServidorVeiculo().cdsProposta;
+  p.Params().ParamByName("EMPRESA").SetValue(1);
+  p.Params().ParamByName("REVENDA").SetValue(2);
+  p.Params().ParamByName("PROPOSTA").SetValue(10);
+  p.Open();
+  ASSERT_EQ(p.RecordCount(), 1);
+  p.Edit();
+  p.FieldByName("SITUACAO")->SetAsString("F");
+  p.Post();
+  EXPECT_EQ(p.ChangeCount(), 0);
+  EXPECT_EQ(db->Scalar("select SITUACAO from VEI_PROPOSTA where PROPOSTA = 10").toString().trimmed(), "F");
+}
