@@ -16,7 +16,8 @@
 
 namespace {
 
-const QString kMascaraCNPJ = QStringLiteral("99\\.999\\.999\\.9999\\-00;0;_");
+// A CNPJ prints as 12.345.678/0001-90, as on the parts book.
+const QString kMascaraCNPJ = QStringLiteral("99\\.999\\.999\\/9999\\-00;0;_");
 const QString kMascaraCusto = QStringLiteral("###,###,##0.00");
 const QString kMascaraValor = QStringLiteral("###,###,###,##0.00");
 constexpr double kLinha = 4;

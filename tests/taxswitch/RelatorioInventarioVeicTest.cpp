@@ -129,7 +129,7 @@ TEST_F(LivroVeiculos, EachBlockPrintsOnItsOwnPagesWithItsOwnTotalsAndCategorySum
   EXPECT_TRUE(Tem(b1, QString::fromUtf8("LI V R O  R E G I S T R O  D E  I N V E N T Á R I O")));
   EXPECT_TRUE(Tem(b1, "1-VEICULOS MATRIZ LTDA"));
   EXPECT_TRUE(Tem(b1, "1-VEICULOS MATRIZ LTDA"));
-  EXPECT_TRUE(Tem(b1, "12.345.678.0001-90"));
+  EXPECT_TRUE(Tem(b1, "12.345.678/0001-90"));
   EXPECT_TRUE(Tem(b1, "254.000.001"));
   EXPECT_TRUE(Tem(b1, "30/06/2021"));
   EXPECT_TRUE(Tem(b1, "1")) << "sheet 1";
@@ -168,7 +168,7 @@ TEST_F(LivroVeiculos, EachBlockPrintsOnItsOwnPagesWithItsOwnTotalsAndCategorySum
   // Block 1/2 starts again at sheet 1 with its own header and totals that hold only its own.
   const QStringList& b2 = p[2];
   EXPECT_TRUE(Tem(b2, "2-VEICULOS FILIAL LTDA"));
-  EXPECT_TRUE(Tem(b2, "12.345.678.0002-70"));
+  EXPECT_TRUE(Tem(b2, "12.345.678/0002-70"));
   EXPECT_TRUE(Tem(b2, "1")) << "sheet 1 again";
   EXPECT_FALSE(Tem(b2, "NOVOS"));
   EXPECT_TRUE(Tem(b2, "Total Usados"));
