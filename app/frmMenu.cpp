@@ -1,6 +1,5 @@
 #include "app/frmMenu.h"
 
-#include <cmath>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -25,9 +24,11 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <cmath>
 
 #include "app/ConsultaShell.h"
 #include "app/DialogoModal.h"
+#include "app/DialogosAgendados.h"
 #include "app/FrmSobre.h"
 #include "app/ParametrosLinhaComando.h"
 #include "app/dmSenhaFrm.h"
@@ -36,16 +37,15 @@
 #include "app/frmMntSenha.h"
 #include "billing/dmFaturamento.h"
 #include "nfe/dmNotaFiscalEletronica.h"
-#include "parts/dmPeca.h"
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
+#include "finance/dmIntegracaoContabil.h"
 #include "forms/DefaultTela.h"
 #include "general/dmGeral.h"
 #include "general/dmGeralBD.h"
-#include "finance/dmIntegracaoContabil.h"
 #include "general/functions/dmFuncoesGerais.h"
 #include "nfe/LigacaoFuncoesGerais.h"
-#include "app/DialogosAgendados.h"
+#include "parts/dmPeca.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SQLConnection.h"
@@ -54,6 +54,8 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ProgramaExterno.h"
 #include "taxswitch/Form1.h"
+#include "vehicles/dmVeiculo.h"
+#include "vehicles/dmVeiculoCompartilhado.h"
 
 Q_LOGGING_CATEGORY(lcMenu, "quarn.shell.menu")
 
@@ -250,7 +252,14 @@ void TfrmMenu::CriaModulos() {
     dmFuncoesGerais->GravaLogAlteracao(ds, tabela, chave, tipo, empresa, revenda);
   };
 
-  // ---- NOT IN THIS BUILD (their place in the order): TdmVeiculoCompartilhado, TdmVeiculo ----
+  // The shared vehicle calculations start the vehicle library (a missing library does not stop
+  // the program: its calls fail when made), then the vehicle module.
+  auto* veiculoCompartilhado = new TdmVeiculoCompartilhado();
+  FLiberaModulos.push_back([veiculoCompartilhado] { delete veiculoCompartilhado; });
+  FModulosCriados << QStringLiteral("TdmVeiculoCompartilhado");
+  auto* veiculo = new TdmVeiculo();
+  FLiberaModulos.push_back([veiculo] { delete veiculo; });
+  FModulosCriados << QStringLiteral("TdmVeiculo");
 
   // The parts module starts the parts library; its answer does not stop the program.
   auto* peca = new TdmPeca();
@@ -608,10 +617,11 @@ void TfrmMenu::ExecutaAgenda(const QString& Menu) {
   const int menuPedido = StrToIntDef(Menu.trimmed(), -1);
   const int contadorPedido = StrToIntDef(ProcessoLoginAutomatico.trimmed(), -1);
   try {
-    auto q = TConsultaShell::Abre(QStringLiteral("select MENU, CONTADOR, FORMULARIO, PANEL, BOTAO, DIRETORIO, "
-                                                 "EMAIL_DESTINO, PERIODO, ULTIMA_GERACAO from GER_AGENDAMENTO where MENU = :P0 and CONTADOR = "
-                                                 ":P1 order by FREQUENCIA"),
-                                  {menuPedido, contadorPedido});
+    auto q = TConsultaShell::Abre(
+        QStringLiteral("select MENU, CONTADOR, FORMULARIO, PANEL, BOTAO, DIRETORIO, "
+                       "EMAIL_DESTINO, PERIODO, ULTIMA_GERACAO from GER_AGENDAMENTO where MENU = :P0 and CONTADOR = "
+                       ":P1 order by FREQUENCIA"),
+        {menuPedido, contadorPedido});
     if (!q->IsEmpty()) {
       achou = true;
       menu = q->FieldByName(QStringLiteral("MENU"))->AsInteger();

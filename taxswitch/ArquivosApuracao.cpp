@@ -224,6 +224,28 @@ void TArquivosApuracao::DefineCamposGrupo(TFieldDefs& g) {
   g.Add("QTD_CONTABIL", ftFloat);
 }
 
+void TArquivosApuracao::DefineCamposVeiculos(TFieldDefs& d) {
+  d.Add("VEICULO", ftString, 20);
+  d.Add("POSICAO_FISCAL", ftString, 10);
+  d.Add("UNIDADE_MEDIDA", ftString, 2);
+  d.Add("DES_MODELO", ftString, 40);
+  d.Add("GRUPO", ftInteger);
+  d.Add("MARCA", ftString, 4);
+  d.Add("DES_GRUPO", ftString, 40);
+  for (const char* n : {"VALOR_ULT_COMPRA", "VAL_CUSTO_VEICULO", "VAL_CUSTO_CONTABIL", "BASE_ICMS", "VALOR_ICMS",
+                        "VAL_CUSTO_CONTABIL_NOVO", "QTD_CONTABIL", "ALIQUOTA"})
+    d.Add(n, ftFloat);
+  d.Add("ULT_NOTA", ftString, 50);
+  d.Add("DTA_NOTA", ftDate);
+  d.Add("QUEBRA_EMPRESA", ftInteger);
+  d.Add("QUEBRA_REVENDA", ftInteger);
+  d.Add("NOVO_USADO", ftString, 10);
+  d.Add("CATEGORIA_VEICULO", ftString, 10);
+  d.Add("CHASSI", ftString, 17);
+  d.Add("IDENTIFICACAO", ftString, 35);
+  d.Add("DES_SITUACAO", ftString, 35);
+}
+
 void TArquivosApuracao::CriaDatasetsPecas() {
   QFile::remove(Caminho(NomeDatasetPecas));
   QFile::remove(Caminho(NomeDatasetGrupo));

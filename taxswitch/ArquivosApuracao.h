@@ -98,6 +98,8 @@ class TArquivosApuracao {
   // file (one row per GRUPO;DES_GRUPO), added to a dataset not yet created.
   static void DefineCamposPecas(TFieldDefs& Defs);
   static void DefineCamposGrupo(TFieldDefs& Defs);
+  // The columns of the vehicles file (one row per vehicle, unique on VEICULO).
+  static void DefineCamposVeiculos(TFieldDefs& Defs);
   TClientDataSet& cdsInventario() { return *FcdsPecas; }
   TClientDataSet& cdsInventarioPorGrupo() { return *FcdsGrupo; }
   // Posts the part's row; false with Erro filled when the post fails (a part already written

@@ -50,6 +50,7 @@
 #include "taxswitch/ServicosNFeAjusteQuarn.h"
 #include "general/functions/dmFuncoesGerais.h"
 #include "taxswitch/RelSInventarioItens.h"
+#include "taxswitch/RelSInventarioVeic.h"
 #include "util/QelUtils.h"
 
 Q_LOGGING_CATEGORY(lcForm1, "quarn.taxswitch.form1")
@@ -1235,7 +1236,7 @@ void TForm1::AbreRelInventario(const QString& Tipo) {
     return;
   }
   if (Tipo == QLatin1String("V")) {
-    MessageDlg(QStringLiteral("O inventário de veículos não está disponível nesta versão."), mtInformation, mbOKOnly);
+    AbreRelInventarioVeic(frmSRelInventarioVeic, dtAnoMes->Date(), PastaTrabalho());
     return;
   }
   PreparaRelInventarioItens();

@@ -34,6 +34,7 @@ class TSelRegistro;
 class TdmConexao;
 class TDataSet;
 class TfrmSRelInventarioItens;
+class TfrmSRelInventarioVeic;
 
 class TForm1 : public QWidget {
  public:
@@ -138,6 +139,7 @@ class TForm1 : public QWidget {
   QWidget* mlbl = nullptr;
   // The parts report options form while it is open (it frees itself when closed).
   QPointer<TfrmSRelInventarioItens> frmSRelInventarioItens;
+  QPointer<TfrmSRelInventarioVeic> frmSRelInventarioVeic;
   // Group rows of the last parts run ("Apur_ICMS_Grupo.XML"), printed in the inventory summary.
   TClientDataSet* cdsInventarioPorGrupo = nullptr;
 

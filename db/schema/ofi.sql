@@ -282,3 +282,16 @@ BEGIN
 END^
 
 SET TERM ; ^
+-- The chassis record's package, doors and paint kind, read by the shared vehicle calculations.
+ALTER TABLE OFI_FICHA_SEGUIMENTO
+  ADD PACOTE        VARCHAR(20),                 -- VEI_PACOTE of the chassis; length inferred
+  ADD PORTAS        INTEGER,
+  ADD TIPO_PINTURA  CHAR(1);                     -- 'S', 'M', 'P' or 'E'
+
+-- Options fitted to a chassis.
+CREATE TABLE OFI_FICHA_OPCIONAL (
+  EMPRESA   INTEGER NOT NULL,
+  CHASSI    VARCHAR(30) NOT NULL,
+  OPCIONAL  VARCHAR(20) NOT NULL,                -- option code; length inferred
+  CONSTRAINT PK_OFI_FICHA_OPCIONAL PRIMARY KEY (EMPRESA, CHASSI, OPCIONAL)
+);

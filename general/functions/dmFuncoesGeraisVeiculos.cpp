@@ -7,10 +7,15 @@
 
 #include "core/Aplicacao.h"
 #include "general/functions/dmFuncoesGerais.h"
+#include "util/CustoVeiculoSQL.h"
 #include "util/MontaSQL.h"
 #include "util/QelUtils.h"
 
 namespace {
+
+using CustoVeiculoSQL::AjustesAte;
+using CustoVeiculoSQL::ChaveNota;
+using CustoVeiculoSQL::CustoMovimento;
 
 QString Banco() { return Aplicacao ? Aplicacao->BancoDados() : QStringLiteral("INTERBASE"); }
 
@@ -68,13 +73,6 @@ QString Concat(const QStringList& partes) {
   return partes.join(Banco() == QLatin1String("SQLSERVER") ? QStringLiteral(" + ") : QStringLiteral(" || "));
 }
 
-QString ChaveNota(const QString& a, const QString& b) {
-  QStringList r;
-  for (const char* c : {"EMPRESA", "REVENDA", "NUMERO_NOTA_FISCAL", "SERIE_NOTA_FISCAL", "TIPO_TRANSACAO", "CONTADOR"})
-    r << QStringLiteral("%1.%2 = %3.%2").arg(a, QLatin1String(c), b);
-  return r.join(QStringLiteral(" and "));
-}
-
 // The vehicle's entry invoice (its key on VV) joined to alias a.
 QString NotaEntrada(const QString& a) {
   return QStringLiteral(
@@ -82,47 +80,6 @@ QString NotaEntrada(const QString& a) {
              "VV.NUMERO_NOTA_NFENTRADA and %1.SERIE_NOTA_FISCAL = VV.SERIE_NOTA_NFENTRADA and %1.TIPO_TRANSACAO = "
              "VV.TIPO_TRANSACAO_NFENTRADA and %1.CONTADOR = VV.CONTADOR_NFENTRADA")
       .arg(a);
-}
-
-// The cost of a vehicle on its deciding movement MV (without later adjustments nor services).
-QString CustoMovimento(const QString& D, bool despesas) {
-  const QString notaC = QStringLiteral(
-      "exists (select 1 from FAT_MOVIMENTO_VEICULO MVC join FAT_MOVIMENTO_CAPA MCC on %1 where MVC.VEICULO = "
-      "VV.VEICULO and MCC.STATUS = 'F' and MCC.SERIE_NOTA_FISCAL <> 'EV' and MCC.MODALIDADE = 'C'%2)");
-  const QString compra =
-      QStringLiteral(
-          "(select coalesce(sum(case when MVN.VAL_CUSTO = 0 then MVN.VAL_TOTAL else MVN.VAL_CUSTO end), 0) "
-          "from FAT_MOVIMENTO_VEICULO MVN join FAT_MOVIMENTO_CAPA MCN on %1 join FAT_TIPO_TRANSACAO TTN on "
-          "TTN.TIPO_TRANSACAO = MCN.TIPO_TRANSACAO where MVN.VEICULO = VV.VEICULO and MCN.EMPRESA = "
-          "VV.EMPRESA and MCN.STATUS = 'F' and MCN.SERIE_NOTA_FISCAL <> 'EV' and MCN.DTA_ENTRADA_SAIDA <= %2 "
-          "and TTN.SUBTIPO_TRANSACAO = 'N' and TTN.TIPO = 'E')")
-          .arg(ChaveNota("MCN", "MVN"), D);
-  const QString frete =
-      QStringLiteral(
-          "(select coalesce(sum(NF.VAL_FRETE), 0) from VEI_NOTA_FRETE NF where NF.EMPRESA = MV.EMPRESA "
-          "and NF.REVENDA = MV.REVENDA and NF.VEICULO = VV.VEICULO and NF.DTA_ENTRADA_SAIDA <= %1)")
-          .arg(D);
-  QString normal = QStringLiteral("case when MV.VAL_CUSTO = 0 then MV.VAL_TOTAL else MV.VAL_CUSTO end");
-  if (despesas)
-    // The expenses count when the vehicle's own formula has an active line that adds to the
-    // accounting cost.
-    normal = QStringLiteral(
-                 "MV.VAL_CUSTO + (select coalesce(sum(case when VD.SINAL = '-' then VDV.VAL_DESPESA_VEICULO when "
-                 "VD.SINAL = '+' then -VDV.VAL_DESPESA_VEICULO else 0 end), 0) from VEI_DESPESA_VEICULO VDV join "
-                 "VEI_DESPESA VD on VD.EMPRESA = VDV.EMPRESA and VD.DESPESA = VDV.DESPESA where VDV.EMPRESA = "
-                 "MV.EMPRESA and VDV.VEICULO = VV.VEICULO and VD.COMPOE_CUSTO_CONTABIL = 'S' and "
-                 "VDV.DTA_DESPESA_VEICULO <= %1 and exists (select 1 from VEI_VEICULO_CUSTEIO VVC join "
-                 "VEI_FORMULA_LINHA VFL on VFL.EMPRESA = VVC.EMPRESA and VFL.FORMULA = VVC.FORMULA and "
-                 "VFL.LINHA_FORMULA = VVC.LINHA_FORMULA where VVC.EMPRESA = VV.EMPRESA and VVC.VEICULO = VV.VEICULO "
-                 "and VVC.FORMULA = VV.FORMULA and VFL.INCIDENCIA = 'O' and VFL.CUSTO_CONTABIL = '+' and VFL.STATUS = "
-                 "'A'))")
-                 .arg(D);
-  return QStringLiteral(
-             "(case when VV.VAL_CUSTO_CONTABIL = MV.VAL_CUSTO then VV.VAL_CUSTO_CONTABIL when %1 then (case "
-             "when %2 then %3 else VV.VAL_CUSTO_CONTABIL end) + %4 else %5 end)")
-      .arg(notaC.arg(ChaveNota("MCC", "MVC"), QString()),
-           notaC.arg(ChaveNota("MCC", "MVC"), QStringLiteral(" and MCC.DTA_ENTRADA_SAIDA > ") + D), compra, frete,
-           normal);
 }
 
 QString CfopEntrada(bool max) {
@@ -252,21 +209,12 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString& sPfRevendas, c
       cond << QStringLiteral("%1 %2 (%3)")
                   .arg(campo, nao ? QStringLiteral("not in") : QStringLiteral("in"), ListaSQL(lista));
   };
-  const QString baseNota = QStringLiteral(
-      "%1.EMPRESA = %2 and %1.REVENDA in (%3) and %1.SERIE_NOTA_FISCAL <> 'EV' and %1.STATUS = 'F' and "
-      "coalesce(%1.MODALIDADE, ' ') <> 'C' and %1.DTA_ENTRADA_SAIDA%4");
+  auto baseNota = [&](const QString& alias) { return CustoVeiculoSQL::NotaDoEstoque(alias, empresa, revendas, ateD); };
 
   QString sql;
   if (mov) {
     // 2. Movement form.
-    const QString ajuste =
-        QStringLiteral(
-            "(select MVA.VEICULO, sum(case when TTA.TIPO = 'S' then MVA.VAL_TOTAL else -MVA.VAL_TOTAL end) as "
-            "VAL_AJUSTE from FAT_MOVIMENTO_VEICULO MVA join FAT_MOVIMENTO_CAPA MCA on %1 join "
-            "FAT_TIPO_TRANSACAO TTA on TTA.TIPO_TRANSACAO = MCA.TIPO_TRANSACAO where TTA.SUBTIPO_TRANSACAO = "
-            "'A' and MCA.STATUS = 'F' and MCA.SERIE_NOTA_FISCAL <> 'EV' and coalesce(MCA.MODALIDADE, ' ') <> "
-            "'C' and MCA.DTA_ENTRADA_SAIDA%2 group by MVA.VEICULO)")
-            .arg(ChaveNota("MCA", "MVA"), ateD);
+    const QString ajuste = AjustesAte(ateD);
     sPbSQLValCustoContabil = QStringLiteral("max(%1 + coalesce(AJST.VAL_AJUSTE, 0) - %2) as VAL_CUSTO_CONTABIL, %3")
                                  .arg(CustoMovimento(D, bPvConsideraDespesas), S, CfopEntrada(true));
     emLista(QStringLiteral("OFI.COMBUSTIVEL"), p.sPfComb);
@@ -281,16 +229,10 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString& sPfRevendas, c
     if (!p.sPfModelos.trimmed().isEmpty()) cond << Filtro(QStringLiteral("VV.MODELO"), p.sPfModelos, 995);
     tipoVeiculo();
     if (!p.sPfVeiculos.trimmed().isEmpty()) cond << Filtro(QStringLiteral("VV.VEICULO"), p.sPfVeiculos, 900);
-    QString decisivo =
-        QStringLiteral(
-            "coalesce(MC.OPERACAO_ORIGINAL, MC.OPERACAO) = (select max(coalesce(MC2.OPERACAO_ORIGINAL, "
-            "MC2.OPERACAO)) from FAT_MOVIMENTO_VEICULO MV2 join FAT_MOVIMENTO_CAPA MC2 on %1 join "
-            "FAT_TIPO_TRANSACAO TT2 on TT2.TIPO_TRANSACAO = MC2.TIPO_TRANSACAO where MV2.EMPRESA = "
-            "VV.EMPRESA and MV2.VEICULO = VV.VEICULO and %2 and coalesce(TT2.SUBTIPO_TRANSACAO, ' ') <> 'A'")
-            .arg(ChaveNota("MC2", "MV2"), baseNota.arg(QStringLiteral("MC2"), empresa, revendas, ateD));
-    if (!p.sPfTipoTransacao.trimmed().isEmpty())
-      decisivo += QStringLiteral(" and MC2.TIPO_TRANSACAO in (%1)").arg(ListaSQL(p.sPfTipoTransacao));
-    cond << decisivo + QStringLiteral(")");
+    const QString tipos = p.sPfTipoTransacao.trimmed().isEmpty()
+                              ? QString()
+                              : QStringLiteral(" and MC2.TIPO_TRANSACAO in (%1)").arg(ListaSQL(p.sPfTipoTransacao));
+    cond << CustoVeiculoSQL::MovimentoDecisivo(empresa, revendas, ateD, tipos);
 
     sql = QStringLiteral(
               "select 0 as INDICA_PROPRIEDADE, %1, %2, coalesce(%3, 1) as CEST, VV.CEST as CEST_ITEM, %4 as "
@@ -306,7 +248,7 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString& sPfRevendas, c
                "MO.MODELO = VV.MODELO join VEI_FAMILIA VF on VF.EMPRESA = MO.EMPRESA and VF.FAMILIA = MO.FAMILIA join "
                "FAT_TIPO_TRANSACAO TT on TT.TIPO_TRANSACAO = MC.TIPO_TRANSACAO left join %3 AJST on AJST.VEICULO = "
                "VV.VEICULO join OFI_FICHA_SEGUIMENTO OFI on OFI.EMPRESA = VV.EMPRESA and OFI.CHASSI = VV.CHASSI ")
-               .arg(ChaveNota("MC", "MV"), baseNota.arg(QStringLiteral("MC"), empresa, revendas, ateD), ajuste);
+               .arg(ChaveNota("MC", "MV"), baseNota(QStringLiteral("MC")), ajuste);
     sql += QStringLiteral("where ") + cond.join(QStringLiteral(" and "));
     sql += QStringLiteral(
                " group by %1, MO.DES_MODELO, VV.EMPRESA, VV.FORMULA, TT.TIPO, VV.CEST, VV.CATEGORIA_VEICULO, "

@@ -12,6 +12,7 @@
 
 class TRLBand;
 class TRLDataController;
+class TRLSubDetail;
 
 class TRLGroup : public TComponent {
  public:
@@ -29,6 +30,11 @@ class TRLGroup : public TComponent {
   // The break value of the dataset's current record.
   QString Key() const;
 
+  // A sub-detail of the group's controller (positioning spGroup) that runs after the group's
+  // footers each time its break value ends: a summary of the group.
+  void AttachSubDetail(TRLSubDetail* subDetail) { m_subDetails.push_back(subDetail); }
+  const std::vector<TRLSubDetail*>& SubDetails() const { return m_subDetails; }
+
  private:
   friend class TRLDataController;
   void AddBandToList(TRLBand* band);
@@ -37,4 +43,5 @@ class TRLGroup : public TComponent {
   QString m_dataFields;
   std::vector<TRLBand*> m_headers;
   std::vector<TRLBand*> m_footers;
+  std::vector<TRLSubDetail*> m_subDetails;
 };

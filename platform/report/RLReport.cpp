@@ -124,7 +124,10 @@ void TRLReport::RunController(TRLDataController& c) {
         if (s->Positioning() == spDetail) RunController(*s);
       if (n > 0 && known) {
         const int to = i + 1 >= keys.size() ? 0 : firstChange(i, i + 1);
-        for (int g = n - 1; g >= to; --g) PrintBands(groups[g]->Footers());
+        for (int g = n - 1; g >= to; --g) {
+          PrintBands(groups[g]->Footers());
+          for (TRLSubDetail* s : groups[g]->SubDetails()) RunController(*s);
+        }
       }
     }
   }

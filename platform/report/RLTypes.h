@@ -10,8 +10,9 @@
 enum TRLBandType { btHeader, btTitle, btColumnHeader, btDetail, btSummary, btFooter, btGroupHeader, btGroupFooter };
 
 // btDetail: a sub-detail runs after each record of its master; btSummary: once, after the
-// master's summary bands.
-enum TRLSubDetailPositioning { spDetail, spSummary };
+// master's summary bands; spGroup: after the footers of the group it is attached to
+// (TRLGroup::AttachSubDetail), once per run of the group's break value.
+enum TRLSubDetailPositioning { spDetail, spSummary, spGroup };
 
 // pbBeforePrint: the band (or sub-detail) starts on a new page unless the page holds nothing
 // yet below its page-start bands.

@@ -18,6 +18,7 @@
 #include "taxswitch/Form1.h"
 #include "tests/app/ShellTeste.h"
 #include "tests/general/WebServidorTeste.h"
+#include "vehicles/dmVeiculoCompartilhadoServer.h"
 
 namespace {
 
@@ -61,12 +62,16 @@ TEST_F(LoginShell, DemoUserLogsInAndFindsTheMainWindowReady) {
   EXPECT_EQ(Aplicacao->Usuario(), 1);
   EXPECT_EQ(Aplicacao->sPbSenhaUsuario(), "DEMO");
   EXPECT_EQ(menu->ModulosCriados(),
-            (QStringList{"TdmGeral", "TfrmLogin", "TdmFuncoesGerais", "TdmPeca", "TdmIntegracaoContabil",
-                         "TdmNotaFiscalEletronica", "TdmFaturamento", "TdmGeralBD"}));
+            (QStringList{"TdmGeral", "TfrmLogin", "TdmFuncoesGerais", "TdmVeiculoCompartilhado", "TdmVeiculo",
+                         "TdmPeca", "TdmIntegracaoContabil", "TdmNotaFiscalEletronica", "TdmFaturamento",
+                         "TdmGeralBD"}));
   // The parts module was created with its server module, and the parts library started.
   ASSERT_NE(dmPecaServer, nullptr);
   EXPECT_TRUE(dmPecaServer->BibliotecaIniciada());
   EXPECT_TRUE(dmPecaServer->BibliotecaPecas02().Carregada());
+  // The shared vehicle calculations started the vehicle library.
+  ASSERT_NE(dmVeiculoCompartilhadoServer, nullptr);
+  EXPECT_TRUE(dmVeiculoCompartilhadoServer->BibliotecaVeiculo().Carregada());
   EXPECT_EQ(db->Count("GER_SESSAO_USUARIO", "USUARIO = 1"), 1);
   EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
   EXPECT_TRUE(LogLogin().isEmpty());

@@ -102,8 +102,9 @@ TEST_F(Form1RelatorioTest, SemArquivosDaApuracaoOsRelatoriosAvisam) {
       {"veiculos sem aliquota", "", &TForm1::btnInventarioVeicClick, kMsgAliquota},
       {"inventario sem arquivo", "17", &TForm1::btnInventarioClick, kMsgArquivo},
       {"mercadorias sem ST sem arquivo, aliquota nao conta", "", &TForm1::btnMerSemSTClick, kMsgArquivo},
-      {"veiculos", "17", &TForm1::btnInventarioVeicClick,
-       QStringLiteral("O inventário de veículos não está disponível nesta versão.")},
+      {"veiculos sem arquivo", "17", &TForm1::btnInventarioVeicClick,
+       QStringLiteral("Arquivo Apur_ICMSVeic.XML não foi encontrado, Não será possível gerar o Inventário sem antes "
+                      "refazer o processo de cálculo!")},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.Nome);
@@ -112,6 +113,7 @@ TEST_F(Form1RelatorioTest, SemArquivosDaApuracaoOsRelatoriosAvisam) {
     (f.get()->*c.Clique)();
     EXPECT_EQ(dialogos->Texts(), QStringList{c.Mensagem});
     EXPECT_TRUE(f->frmSRelInventarioItens.isNull());
+    EXPECT_TRUE(f->frmSRelInventarioVeic.isNull());
   }
   EXPECT_TRUE(vistas.empty());
 }

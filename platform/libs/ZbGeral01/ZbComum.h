@@ -49,7 +49,7 @@ ZbContexto& ZbSessao() {
   return ctx;
 }
 
-void ZbAtualizaContexto(const ZbAplicacao* apl, const char16_t* conexao, int32_t chave) {
+[[maybe_unused]] void ZbAtualizaContexto(const ZbAplicacao* apl, const char16_t* conexao, int32_t chave) {
   ZbContexto& c = ZbSessao();
   if (apl) {
     c.Empresa = apl->Empresa;
@@ -77,7 +77,7 @@ QSqlDatabase ZbConexao(const QString& nome) {
   return db;
 }
 
-QSqlDatabase ZbConexaoSessao() { return ZbConexao(ZbSessao().Conexao); }
+[[maybe_unused]] QSqlDatabase ZbConexaoSessao() { return ZbConexao(ZbSessao().Conexao); }
 
 // Runs a statement with bound values; raises ZbFalha with the driver's text.
 QSqlQuery ZbExecuta(const QSqlDatabase& db, const QString& sql, const QVariantList& valores = {}) {

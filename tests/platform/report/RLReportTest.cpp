@@ -245,6 +245,32 @@ TEST(Relatorio, NestedGroupsBreakInnerGroupsWithTheOuterOne) {
             (QStringList{"G01", "GM", "C", "M=4", "VW", "A", "B", "M=3", "G=7", "G02", "GM", "D", "M=8", "G=8"}));
 }
 
+TEST(Relatorio, GroupSubDetailRunsAfterEachRunOfTheGroupOnItsOwnPage) {
+  auto ds = Dados({{1, "VW", "A", 1}, {1, "VW", "B", 2}, {2, "VW", "C", 4}});
+  auto resumo = Dados({{9, "VW", "R", 0}});
+  TRLReport rel;
+  rel.SetDataSet(ds.get());
+  auto* g = rel.AddGroup("g", "GRUPO");
+  auto* h = g->AddBand(btGroupHeader, "h");
+  h->SetPageBreaking(pbBeforePrint);  // each group on a page of its own
+  (new TRLDBText(h, "th", "GRUPO", "'G'00"))->SetBounds(0, 0, 20, 5);
+  (new TRLDBText(rel.AddBand(btDetail, "d"), "td", "DESCR"))->SetBounds(0, 0, 20, 5);
+  (new TRLLabel(g->AddBand(btGroupFooter, "f"), "tf", "FIM"))->SetBounds(0, 0, 20, 5);
+  // The summary sees the master still on the group's last record.
+  auto* sub = rel.AddSubDetail("resumo", resumo.get(), spGroup);
+  sub->SetPageBreaking(pbBeforePrint);
+  auto* l = new TRLLabel(sub->AddBand(btHeader, "rh"), "tr", QString());
+  l->SetBounds(0, 0, 40, 5);
+  l->BeforePrint = [&](TRLElement&, QString& t, bool&) { t = "RESUMO " + ds->FieldByName("DESCR")->AsString(); };
+  g->AttachSubDetail(sub);
+  ASSERT_TRUE(rel.Prepare());
+  ASSERT_EQ(rel.Pages().Count(), 4);
+  EXPECT_EQ(rel.Pages().PageTexts(0), (QStringList{"G01", "A", "B", "FIM"}));
+  EXPECT_EQ(rel.Pages().PageTexts(1), (QStringList{"RESUMO B"}));
+  EXPECT_EQ(rel.Pages().PageTexts(2), (QStringList{"G02", "C", "FIM"}));
+  EXPECT_EQ(rel.Pages().PageTexts(3), (QStringList{"RESUMO C"}));
+}
+
 TEST(Relatorio, SummarySubDetailStartsOnANewPageAndColumnHeadersSeeTheEndOfTheData) {
   auto ds = Dados({{1, "VW", "A", 1}, {2, "VW", "B", 2}});
   auto resumo = Dados({{1, "VW", "R1", 10}, {2, "VW", "R2", 20}});
@@ -316,5 +342,6 @@ TEST(Relatorio, PrintingGoesToThePrinterPageByPageInTheReportsOrientation) {
   ASSERT_EQ(paginas.size(), t.rel.Pages().Count());
   EXPECT_GT(paginas.size(), 1);  // fewer lines fit on a landscape page, still more than one page
   for (int i = 0; i < paginas.size(); ++i)
-    EXPECT_TRUE(LinhasSimples(paginas[i]).join('\n').contains(QString("Página %1 de %2").arg(i + 1).arg(paginas.size())));
+    EXPECT_TRUE(
+        LinhasSimples(paginas[i]).join('\n').contains(QString("Página %1 de %2").arg(i + 1).arg(paginas.size())));
 }

@@ -1,0 +1,75 @@
+#include "vehicles/dmVeiculoServer.h"
+
+#include "core/Aplicacao.h"
+#include "core/RegraAberturaPadrao.h"
+#include "core/dmConexao.h"
+#include "platform/data/DataSetProvider.h"
+#include "platform/data/SQLDataSet.h"
+#include "util/AdaptaSQLBanco.h"
+
+TdmVeiculoServer* dmVeiculoServer = nullptr;
+
+TdmVeiculoServer::TdmVeiculoServer(TComponent* AOwner) : TComponent(AOwner) {
+  SetName(QStringLiteral("dmVeiculoServer"));
+  if (!dmVeiculoServer) dmVeiculoServer = this;
+  auto sds = [this](const char* nome) {
+    auto* ds = new TSQLDataSet(this);
+    ds->SetName(QLatin1String(nome));
+    return ds;
+  };
+  auto dsp = [this](const char* nome, TSQLDataSet* ds, TProviderOptions o) {
+    auto* p = new TDataSetProvider(this);
+    p->SetName(QLatin1String(nome));
+    p->SetDataSet(ds);
+    p->SetOptions(o);
+    p->SetUpdateMode(upWhereKeyOnly);
+    return p;
+  };
+  sdsAux = sds("sdsAux");
+  dspAux = dsp("dspAux", sdsAux, poAllowCommandText | poUseQuoteChar);
+  sdsAplicacao = sds("sdsAplicacao");
+  dspAplicacao = dsp("dspAplicacao", sdsAplicacao, poAllowCommandText | poUseQuoteChar);
+  sdsAuxVeiculo = sds("sdsAuxVeiculo");
+  dspAuxVeiculo = dsp("dspAuxVeiculo", sdsAuxVeiculo, poAllowCommandText);
+  sdsConsultaLoc = sds("sdsConsultaLoc");
+  sdsConVeiculoLoc = sds("sdsConVeiculoLoc");
+  sdsBuscaVeiculos = sds("sdsBuscaVeiculos");
+  sdsConsultaLoc1 = sds("sdsConsultaLoc1");
+  sdsAuxiliar = sds("sdsAuxiliar");
+  sdsConsulta = sds("sdsConsulta");
+  DataModuleCreate(this);
+}
+
+TdmVeiculoServer::~TdmVeiculoServer() {
+  DSServerModuleDestroy(this);
+  if (dmVeiculoServer == this) dmVeiculoServer = nullptr;
+}
+
+void TdmVeiculoServer::DataModuleCreate(TComponent* /*Sender*/) {
+  FRegra = std::make_unique<TRegraAberturaPadrao>(ConfiguracaoRegraAbertura(QStringLiteral("TdmVeiculoServer")));
+  TSQLConnection* con = dmConexao ? dmConexao->SQLConnection : nullptr;
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* ds = dynamic_cast<TSQLDataSet*>(Components(i));
+    if (!ds) continue;
+    FRegra->VinculaDataSet(*ds);
+    ds->SetNoMetadata(true);
+    ds->SetSQLConnection(con);
+    const QString cmd = ds->CommandText();
+    if (!cmd.isEmpty() && cmd.contains(QLatin1Char(':')))
+      ds->SetCommandText(AdaptaSQLBanco(cmd, Aplicacao ? Aplicacao->BancoDados() : QString(),
+                                        Aplicacao ? Aplicacao->Revenda() : 1, true));
+  }
+}
+
+void TdmVeiculoServer::sdsPadraoBeforeOpen(TDataSet& DataSet) {
+  if (FRegra) FRegra->sdsPadraoBeforeOpen(DataSet);
+}
+
+void TdmVeiculoServer::DSServerModuleDestroy(TComponent* /*Sender*/) {
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (auto* ds = dynamic_cast<TSQLDataSet*>(Components(i)); ds && ds->Active()) ds->Close();
+}
+
+void TdmVeiculoServer::FechaSds(const QString& pNomeSds) {
+  if (auto* ds = dynamic_cast<TSQLDataSet*>(FindComponent(pNomeSds))) ds->Close();
+}
