@@ -24,6 +24,7 @@ struct TCasoReferencia {
   QString UF;
   double Aliquota;
   TCasoSemBaseRetido CasoSemBase;
+  std::function<void(TParametrosApuracao&)> Ajusta = {};  // other choices of the form
 };
 
 class ApuracaoReferenciaTest : public ConexaoTeste {
@@ -60,6 +61,7 @@ class ApuracaoReferenciaTest : public ConexaoTeste {
     p.Aliquota = c.Aliquota;
     p.CasoSemBase = c.CasoSemBase;
     p.PastaTrabalho = pasta.path();
+    if (c.Ajusta) c.Ajusta(p);
     TApuracaoPecas run(*con, p);
     const TResultadoApuracao r = run.Executa();
     ASSERT_FALSE(r.Erro);
@@ -115,6 +117,26 @@ TEST_F(ApuracaoReferenciaTest, RevendaDeDemonstracaoConsideraOCustoMedio) {
 
 TEST_F(ApuracaoReferenciaTest, RevendaDeDemonstracaoDesconsideraSemBase) {
   Confere({"demo_desconsidera", Demo, "SP", 18, TCasoSemBaseRetido::Desconsiderar});
+}
+
+// The walk's hard cases drawn at random: shuffled dates, processing times and operations,
+// cancelled and "EP" notes, transfers, notes of several lines or counters, missing registers.
+bool Embaralhada(QSqlDatabase& b, QString* e) { return TGeradorRevendaSintetica::GeraEmbaralhada(b, 400, 15, e); }
+
+TEST_F(ApuracaoReferenciaTest, RevendaEmbaralhadaConsideraOCustoMedio) {
+  Confere({"embaralhada_considera", Embaralhada, "SC", 17, TCasoSemBaseRetido::ConsiderarCustoMedio});
+}
+
+TEST_F(ApuracaoReferenciaTest, RevendaEmbaralhadaDesconsideraSemBase) {
+  Confere({"embaralhada_desconsidera", Embaralhada, "SC", 12, TCasoSemBaseRetido::Desconsiderar});
+}
+
+TEST_F(ApuracaoReferenciaTest, RevendaEmbaralhadaComTransacoesEFornecedores) {
+  Confere({"embaralhada_filtros", Embaralhada, "SC", 17, TCasoSemBaseRetido::ConsiderarCustoMedio,
+           [](TParametrosApuracao& p) {
+             p.TransacoesEntrada = QStringLiteral("'P01', 'T01'");
+             p.Fornecedores = QStringLiteral("9001, 2, 9999");
+           }});
 }
 
 }  // namespace
