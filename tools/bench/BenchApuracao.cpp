@@ -10,7 +10,10 @@
 // the same transactions, every row of every result read, on the database as it was before the run
 // (a copy taken before a definitive run), and each figure is printed beside that raw time.
 //
-//   bench_apuracao [N ...] [--notas K] [--pasta DIR] [--sem-calibracao]
+// At the end, for each run kind, the parts per second of the largest N over those of the smallest,
+// beside the same ratio of the raw statements (a flat cost per part gives the raw ratio).
+//
+//   bench_apuracao [N ...] [--notas K] [--pasta DIR] [--sem-calibracao] [--modos teste,simples,real]
 
 #include <sys/resource.h>
 
@@ -141,7 +144,17 @@ TParametrosApuracao Parametros(const QString& pasta, bool definitiva) {
   return p;
 }
 
-bool Mede(int n, int k, const QString& raiz, bool calibra) {
+enum TModo { Teste, DefinitivaSimples, DefinitivaReal };
+const char* const kNomesModos[] = {"teste", "def.simples", "def.real"};
+
+// Parts per second of each run and of its raw statements, by run kind and N.
+struct TTaxa {
+  int N = 0;
+  double Execucao = 0, Bruto = 0;
+};
+std::vector<TTaxa> gTaxas[3];
+
+bool Mede(int n, int k, const QString& raiz, bool calibra, const QList<int>& modos) {
   const QString arquivo = QDir(raiz).filePath(QStringLiteral("bench_%1.fdb").arg(n));
   QFile::remove(arquivo);
   TDbCreateOptions o;
@@ -187,8 +200,8 @@ bool Mede(int n, int k, const QString& raiz, bool calibra) {
       std::fprintf(stderr, "servidor geral: %s\n", qPrintable(versao));
       return false;
     }
-    enum TModo { Teste, DefinitivaSimples, DefinitivaReal };
-    for (const TModo modo : {Teste, DefinitivaSimples, DefinitivaReal}) {
+    for (const int m : modos) {
+      const TModo modo = static_cast<TModo>(m);
       const bool definitiva = modo != Teste;
       // The bare invoice numbers its notes itself: its note is taken out before the real writer
       // draws number 1 from the counter.
@@ -224,7 +237,10 @@ bool Mede(int n, int k, const QString& raiz, bool calibra) {
       const TResultadoApuracao r = run.Executa();
       const double s = t.elapsed() / 1000.0;
       SetFirebirdRecorder(nullptr);
-      const char* nome = modo == Teste ? "teste" : modo == DefinitivaSimples ? "def.simples" : "def.real";
+      const char* nome = kNomesModos[modo];
+      TTaxa taxa;
+      taxa.N = n;
+      taxa.Execucao = s > 0 ? r.PecasSelecionadas / s : 0.0;
       std::printf("  %-11s %6d peças em %7.2f s: %8.0f peças/s, ICMS %.2f%s\n", nome, r.PecasSelecionadas, s,
                   s > 0 ? r.PecasSelecionadas / s : 0.0, r.TotalICMS, r.Erro ? " (ERRO)" : "");
       if (calibra) {
@@ -249,7 +265,9 @@ bool Mede(int n, int k, const QString& raiz, bool calibra) {
             "  %-11s %6lld comandos brutos em %7.2f s (%d falha(s)): execução/bruto = %.2f, %.1f comandos/peça\n", "",
             b.Comandos, b.Segundos, b.Falhas, b.Segundos > 0 ? s / b.Segundos : 0.0,
             r.PecasSelecionadas > 0 ? double(b.Comandos) / r.PecasSelecionadas : 0.0);
+        taxa.Bruto = b.Segundos > 0 ? r.PecasSelecionadas / b.Segundos : 0.0;
       }
+      gTaxas[modo].push_back(taxa);
       if (r.Erro) {
         for (const auto& m : r.Mensagens) std::fprintf(stderr, "    %s\n", qPrintable(m.Texto));
         return false;
@@ -272,6 +290,7 @@ int main(int argc, char** argv) {
   int notas = 3;
   QString pasta;
   bool calibra = true;
+  QList<int> modos{Teste, DefinitivaSimples, DefinitivaReal};
   const QStringList args = app.arguments().mid(1);
   for (int i = 0; i < args.size(); ++i) {
     if (args[i] == "--notas" && i + 1 < args.size())
@@ -280,10 +299,20 @@ int main(int argc, char** argv) {
       pasta = args[++i];
     else if (args[i] == "--sem-calibracao")
       calibra = false;
+    else if (args[i] == "--modos" && i + 1 < args.size()) {
+      modos.clear();
+      for (const QString& m : args[++i].split(u',')) {
+        if (m == QLatin1String("teste")) modos << Teste;
+        else if (m == QLatin1String("simples")) modos << DefinitivaSimples;
+        else if (m == QLatin1String("real")) modos << DefinitivaReal;
+      }
+    }
     else if (args[i].toInt() > 0)
       tamanhos << args[i].toInt();
     else {
-      std::fprintf(stderr, "uso: bench_apuracao [N ...] [--notas K] [--pasta DIR] [--sem-calibracao]\n");
+      std::fprintf(stderr,
+                   "uso: bench_apuracao [N ...] [--notas K] [--pasta DIR] [--sem-calibracao]"
+                   " [--modos teste,simples,real]\n");
       return 2;
     }
   }
@@ -291,7 +320,20 @@ int main(int argc, char** argv) {
   if (notas < 1) notas = 1;
   QTemporaryDir temp;
   if (pasta.isEmpty()) pasta = temp.path();
+  if (modos.isEmpty()) modos << Teste;
   for (int n : tamanhos)
-    if (!Mede(n, notas, pasta, calibra)) return 1;
+    if (!Mede(n, notas, pasta, calibra, modos)) return 1;
+  // How the rate holds from the smallest to the largest N, beside the raw statements' own.
+  for (int m = 0; m < 3; ++m) {
+    const std::vector<TTaxa>& t = gTaxas[m];
+    if (t.size() < 2 || t.front().Execucao <= 0) continue;
+    const double exec = t.back().Execucao / t.front().Execucao;
+    std::printf("%-11s peças/s de N = %d sobre N = %d: %.0f %%", kNomesModos[m], t.back().N, t.front().N, 100 * exec);
+    if (t.front().Bruto > 0 && t.back().Bruto > 0) {
+      const double bruto = t.back().Bruto / t.front().Bruto;
+      std::printf(", bruto %.0f %%: execução/bruto %.0f %%", 100 * bruto, 100 * exec / bruto);
+    }
+    std::printf("\n");
+  }
   return 0;
 }
