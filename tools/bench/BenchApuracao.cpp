@@ -13,7 +13,9 @@
 // At the end, for each run kind, the parts per second of the largest N over those of the smallest,
 // beside the same ratio of the raw statements (a flat cost per part gives the raw ratio).
 //
-//   bench_apuracao [N ...] [--notas K] [--pasta DIR] [--sem-calibracao] [--modos teste,simples,real]
+//   bench_apuracao [N ...] [--notas K] [--pasta DIR] [--sem-calibracao] [--modos teste,simples,real] [--reusa]
+// (--reusa: a database of the same N and K left in DIR by an earlier run is used as it is; only
+// for trial runs, which change nothing.)
 
 #include <sys/resource.h>
 
@@ -153,29 +155,36 @@ struct TTaxa {
   double Execucao = 0, Bruto = 0;
 };
 std::vector<TTaxa> gTaxas[3];
+bool gReusa = false;
 
 bool Mede(int n, int k, const QString& raiz, bool calibra, const QList<int>& modos) {
-  const QString arquivo = QDir(raiz).filePath(QStringLiteral("bench_%1.fdb").arg(n));
-  QFile::remove(arquivo);
+  const QString arquivo = QDir(raiz).filePath(QStringLiteral("bench_%1x%2.fdb").arg(n).arg(k));
   TDbCreateOptions o;
   o.Target = arquivo;
   QString erro;
   QElapsedTimer t;
   t.start();
-  if (!TDbCreate::Create(o, &erro)) {
-    std::fprintf(stderr, "banco: %s\n", qPrintable(erro));
-    return false;
-  }
-  {
-    QSqlDatabase db = TDbCreate::OpenConnection("bench_gerador", arquivo, o.User, TDbCreate::DefaultPassword(), &erro);
-    if (!db.isOpen() || !TGeradorRevendaSintetica::Gera(db, n, k, &erro)) {
-      std::fprintf(stderr, "gerador: %s\n", qPrintable(erro));
+  // --reusa: the database of an earlier trial-only measurement in the same folder, as it was.
+  if (gReusa && QFile::exists(arquivo)) {
+    std::printf("N = %d peças, %d notas por peça: banco reaproveitado\n", n, k);
+  } else {
+    QFile::remove(arquivo);
+    if (!TDbCreate::Create(o, &erro)) {
+      std::fprintf(stderr, "banco: %s\n", qPrintable(erro));
       return false;
     }
-    db.close();
+    {
+      QSqlDatabase db =
+          TDbCreate::OpenConnection("bench_gerador", arquivo, o.User, TDbCreate::DefaultPassword(), &erro);
+      if (!db.isOpen() || !TGeradorRevendaSintetica::Gera(db, n, k, &erro)) {
+        std::fprintf(stderr, "gerador: %s\n", qPrintable(erro));
+        return false;
+      }
+      db.close();
+    }
+    QSqlDatabase::removeDatabase("bench_gerador");
+    std::printf("N = %d peças, %d notas por peça: banco gerado em %.1f s\n", n, k, t.elapsed() / 1000.0);
   }
-  QSqlDatabase::removeDatabase("bench_gerador");
-  std::printf("N = %d peças, %d notas por peça: banco gerado em %.1f s\n", n, k, t.elapsed() / 1000.0);
 
   TAplicacao apl;
   Aplicacao = &apl;
@@ -299,6 +308,8 @@ int main(int argc, char** argv) {
       pasta = args[++i];
     else if (args[i] == "--sem-calibracao")
       calibra = false;
+    else if (args[i] == "--reusa")
+      gReusa = true;
     else if (args[i] == "--modos" && i + 1 < args.size()) {
       modos.clear();
       for (const QString& m : args[++i].split(u',')) {
@@ -312,7 +323,7 @@ int main(int argc, char** argv) {
     else {
       std::fprintf(stderr,
                    "uso: bench_apuracao [N ...] [--notas K] [--pasta DIR] [--sem-calibracao]"
-                   " [--modos teste,simples,real]\n");
+                   " [--modos teste,simples,real] [--reusa]\n");
       return 2;
     }
   }
