@@ -75,6 +75,8 @@ void TArquivosApuracao::GravaLinhaLog(const QString& Texto) {
   if (!FLog) throw EInOutError(QStringLiteral("O arquivo [%1] não está aberto.").arg(FNomeLogProcesso));
   // Lines go out in blocks; DescarregaLog writes what is held (before an error-log line, a
   // commit, a failure and at the end of the run).
+  // The block keeps its room from one block to the next.
+  if (FBufferLog.capacity() < kBlocoLog) FBufferLog.reserve(kBlocoLog + kBlocoLog / 4);
   FBufferLog += Texto.toUtf8();
   FBufferLog += '\n';
   if (FBufferLog.size() >= kBlocoLog) DescarregaLog();
@@ -82,8 +84,10 @@ void TArquivosApuracao::GravaLinhaLog(const QString& Texto) {
 
 void TArquivosApuracao::DescarregaLog() {
   if (!FLog || FBufferLog.isEmpty()) return;
-  const QByteArray bloco = std::exchange(FBufferLog, QByteArray());
-  if (FLog->write(bloco) != bloco.size() || !FLog->flush())
+  const qsizetype n = FBufferLog.size();
+  const bool gravou = FLog->write(FBufferLog.constData(), n) == n && FLog->flush();
+  FBufferLog.resize(0);  // what was held is out of the buffer either way, as before
+  if (!gravou)
     throw EInOutError(
         QStringLiteral("Erro na gravação do arquivo [%1]. %2").arg(FNomeLogProcesso, FLog->errorString()));
 }

@@ -90,7 +90,6 @@ struct TBaseSTUltimasCompras::TNota {
 // One entry note of the part as the part's statement returns it: one row per note header (counter
 // included), with what the note statements compare and the values they would return.
 struct TBaseSTUltimasCompras::TNotaPeca {
-  TNota Nota;             // the values a note statement returns for this note alone
   int Numero = 0;
   QString Transacao;      // without trailing blanks (the database compares texts so)
   QDate Data;             // DTA_ENTRADA_SAIDA (null: invalid)
@@ -102,6 +101,10 @@ struct TBaseSTUltimasCompras::TNotaPeca {
   int Cliente = 0;
   bool TemCadastro = false;  // the customer is in FAT_CLIENTE (the note statements join it)
   QString Chave;             // the newest-entry key of this note; empty when null
+  // The values a note statement returns for this note alone, as read (TNota is made of them
+  // only for the notes the walk takes).
+  QVariant Subtipo, Nome, CGC, NumeroTexto, TipoTransacao;
+  double Valores[10] = {};  // QUANTIDADE .. VAL_ICMS_RETIDO, in the order of the note statements
 };
 
 QStringList ItensDaLista(const QString& Texto) {
@@ -215,27 +218,12 @@ void TBaseSTUltimasCompras::CarregaNotasPeca(int ItemEstoque) {
     n.TemCadastro = !q.value(8).isNull();
     n.UltimoProc = q.value(11).isNull() ? QString() : q.value(11).toString();
     n.Chave = q.value(12).isNull() ? QString() : q.value(12).toString();
-    // What LeNota reads from the row of this note.
-    TNota& a = n.Nota;
-    a.Achou = true;
-    a.SubtipoTransacao = q.value(3).toString().trimmed();
-    a.DtaEntradaSaida = dta.isNull() ? QString() : DateToStr(DateTimeFromQDate(dta.toDate()));
-    a.Operacao = op.isNull() ? QString() : op.toString();
-    a.Cliente = cliente.isNull() ? QString() : cliente.toString();
-    a.Nome = q.value(9).toString();
-    a.CGCCPF = DigitosCNPJ(q.value(10).toString());
-    a.NumeroNotaFiscal = q.value(0).toString();
-    a.TipoTransacao = transacao.trimmed();
-    a.Quantidade = q.value(13).toDouble();
-    a.ValBaseIcmRetido = q.value(14).toDouble();
-    a.BaseIcmsRetARecolher = q.value(15).toDouble();
-    a.BaseIcmsRetUltCompra = q.value(16).toDouble();
-    a.BaseIcms = q.value(17).toDouble();
-    a.ValIcms = q.value(18).toDouble();
-    a.BaseIcmsAuxOutros = q.value(19).toDouble();
-    a.ValorIcmsAuxOutros = q.value(20).toDouble();
-    a.ValorIcmsRetARecolher = q.value(21).toDouble();
-    a.ValIcmsRetido = q.value(22).toDouble();
+    n.Subtipo = q.value(3);
+    n.Nome = q.value(9);
+    n.CGC = q.value(10);
+    n.NumeroTexto = q.value(0);
+    n.TipoTransacao = q.value(2);
+    for (int i = 0; i < 10; ++i) n.Valores[i] = q.value(13 + i).toDouble();
     FNotasPeca.push_back(std::move(n));
   }
   q.finish();
@@ -301,7 +289,27 @@ bool TBaseSTUltimasCompras::EscolheNotaCarregada(const TEntradaMaisRecente& Entr
     }
     if (!escolhida) return true;
   }
-  Nota = escolhida->Nota;
+  // What LeNota reads from the row of this note.
+  const TNotaPeca& n = *escolhida;
+  Nota.Achou = true;
+  Nota.SubtipoTransacao = n.Subtipo.toString().trimmed();
+  Nota.DtaEntradaSaida = n.Data.isValid() ? DateToStr(DateTimeFromQDate(n.Data)) : QString();
+  Nota.Operacao = n.OperacaoNula ? QString() : QString::number(n.Operacao);
+  Nota.Cliente = n.ClienteNulo ? QString() : QString::number(n.Cliente);
+  Nota.Nome = n.Nome.toString();
+  Nota.CGCCPF = DigitosCNPJ(n.CGC.toString());
+  Nota.NumeroNotaFiscal = n.NumeroTexto.toString();
+  Nota.TipoTransacao = n.TipoTransacao.toString().trimmed();
+  Nota.Quantidade = n.Valores[0];
+  Nota.ValBaseIcmRetido = n.Valores[1];
+  Nota.BaseIcmsRetARecolher = n.Valores[2];
+  Nota.BaseIcmsRetUltCompra = n.Valores[3];
+  Nota.BaseIcms = n.Valores[4];
+  Nota.ValIcms = n.Valores[5];
+  Nota.BaseIcmsAuxOutros = n.Valores[6];
+  Nota.ValorIcmsAuxOutros = n.Valores[7];
+  Nota.ValorIcmsRetARecolher = n.Valores[8];
+  Nota.ValIcmsRetido = n.Valores[9];
   return true;
 }
 
