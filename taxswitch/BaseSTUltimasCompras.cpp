@@ -688,9 +688,14 @@ double TBaseSTUltimasCompras::BuscaBaseUltimaCompra(const TPecaApuracao& Peca, c
     }
   }
 
-  sPvDadosNotaUltimaCompra += QStringLiteral(" N.F. Última Compra : ") + nota.NumeroNotaFiscal +
-                              QStringLiteral(" Data Última N.F. : ") + nota.DtaEntradaSaida +
-                              QStringLiteral(" Tipo de Transação : ") + nota.TipoTransacao;
+  QString& texto = sPvDadosNotaUltimaCompra;
+  texto.reserve(texto.size() + 200);
+  texto += QStringLiteral(" N.F. Última Compra : ");
+  texto += nota.NumeroNotaFiscal;
+  texto += QStringLiteral(" Data Última N.F. : ");
+  texto += nota.DtaEntradaSaida;
+  texto += QStringLiteral(" Tipo de Transação : ");
+  texto += nota.TipoTransacao;
 
   // A note without quantity covers nothing and has no base per unit.
   if (S <= 0 || nota.Quantidade <= 0) {
@@ -729,6 +734,9 @@ double TBaseSTUltimasCompras::BuscaBaseUltimaCompra(const TPecaApuracao& Peca, c
   dPvBaseICMSUnit = unitaria;
   dPvValICMSUit = ArredondaICMS(FParametros.Aliquota / 100.0 * unitaria);
   dPvQuantUltCompra += nota.Quantidade;
-  sPvDadosNotaUltimaCompra += rotulo + Num(unitaria) + QStringLiteral(" Quantidade: ") + Num(nota.Quantidade);
+  texto += rotulo;
+  texto += Num(unitaria);
+  texto += QStringLiteral(" Quantidade: ");
+  texto += Num(nota.Quantidade);
   return unitaria;
 }

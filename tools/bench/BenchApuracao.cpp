@@ -68,8 +68,17 @@ class TGravador : public TFirebirdRecorder {
   QHash<QString, int> FIndice;
 };
 
+// CPU seconds of the process (all its threads, the embedded server's among them): on a shared
+// machine the wall time also holds the time spent waiting for a processor.
+double SegundosCPU() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 struct TBruto {
   double Segundos = -1;
+  double CPU = -1;
   long long Comandos = 0;
   int Falhas = 0;
 };
@@ -92,6 +101,7 @@ TBruto EnviaBruto(QSqlDatabase db, const TGravador& g) {
   auto* fb = dynamic_cast<TFirebirdDriver*>(db.driver());
   QElapsedTimer t;
   t.start();
+  const double cpu0 = SegundosCPU();
   for (const TGravador::TPasso& p : g.Passos) {
     if (p.Comando < 0) {
       const bool ok = p.Transacao == 'S'   ? (fb ? fb->BeginTransaction(p.SoLeitura) : db.transaction())
@@ -115,6 +125,7 @@ TBruto EnviaBruto(QSqlDatabase db, const TGravador& g) {
     q.finish();
   }
   r.Segundos = t.elapsed() / 1000.0;
+  r.CPU = SegundosCPU() - cpu0;
   if (db.driver()->hasFeature(QSqlDriver::Transactions) && fb && fb->InTransaction()) db.rollback();
   return r;
 }
@@ -243,15 +254,18 @@ bool Mede(int n, int k, const QString& raiz, bool calibra, const QList<int>& mod
       if (modo == DefinitivaReal) run.SetEmissor(&real);
       if (calibra) SetFirebirdRecorder(&gravador);
       t.restart();
+      const double cpu0 = SegundosCPU();
       const TResultadoApuracao r = run.Executa();
       const double s = t.elapsed() / 1000.0;
+      const double cpu = SegundosCPU() - cpu0;
       SetFirebirdRecorder(nullptr);
       const char* nome = kNomesModos[modo];
       TTaxa taxa;
       taxa.N = n;
       taxa.Execucao = s > 0 ? r.PecasSelecionadas / s : 0.0;
-      std::printf("  %-11s %6d peças em %7.2f s: %8.0f peças/s, ICMS %.2f%s\n", nome, r.PecasSelecionadas, s,
-                  s > 0 ? r.PecasSelecionadas / s : 0.0, r.TotalICMS, r.Erro ? " (ERRO)" : "");
+      std::printf("  %-11s %6d peças em %7.2f s (CPU %7.2f s): %8.0f peças/s, ICMS %.2f%s\n", nome,
+                  r.PecasSelecionadas, s, cpu, s > 0 ? r.PecasSelecionadas / s : 0.0, r.TotalICMS,
+                  r.Erro ? " (ERRO)" : "");
       if (calibra) {
         TBruto b;
         if (definitiva) {
@@ -271,9 +285,10 @@ bool Mede(int n, int k, const QString& raiz, bool calibra, const QList<int>& mod
           b = EnviaBruto(con.SQLConnection->Database(), gravador);
         }
         std::printf(
-            "  %-11s %6lld comandos brutos em %7.2f s (%d falha(s)): execução/bruto = %.2f, %.1f comandos/peça\n", "",
-            b.Comandos, b.Segundos, b.Falhas, b.Segundos > 0 ? s / b.Segundos : 0.0,
-            r.PecasSelecionadas > 0 ? double(b.Comandos) / r.PecasSelecionadas : 0.0);
+            "  %-11s %6lld comandos brutos em %7.2f s (CPU %7.2f s) (%d falha(s)): execução/bruto = %.2f (CPU %.2f),"
+            " %.1f comandos/peça\n",
+            "", b.Comandos, b.Segundos, b.CPU, b.Falhas, b.Segundos > 0 ? s / b.Segundos : 0.0,
+            b.CPU > 0 ? cpu / b.CPU : 0.0, r.PecasSelecionadas > 0 ? double(b.Comandos) / r.PecasSelecionadas : 0.0);
         taxa.Bruto = b.Segundos > 0 ? r.PecasSelecionadas / b.Segundos : 0.0;
       }
       gTaxas[modo].push_back(taxa);
