@@ -446,11 +446,22 @@ TResultadoApuracao TApuracaoPecas::Executa() {
 }
 
 QString TApuracaoPecas::LinhaPeca(const TPecaApuracao& Peca) const {
-  return QStringLiteral("Código reduzido da Peça : ") + QString::number(Peca.ItemEstoque) +
-         QStringLiteral(" Código Publico da Peça : ") + Peca.ItemEstoquePub +
-         QStringLiteral(" Código do Fornecedor : ") + FCVSItem.sefCodForn + QStringLiteral(" Nome do Fornecedor : ") +
-         FCVSItem.sefNomeForn + QStringLiteral(" CNPJ do Fornecedor : ") + FCVSItem.sefCNPJForn +
-         QStringLiteral(" Classif. Fiscal : ") + Peca.PosicaoFiscal;
+  // One buffer for the whole line (with room for what ProcessaPeca adds to it).
+  QString l;
+  l.reserve(640 + FCVSItem.sefNomeForn.size() + FBase->sPvDadosNotaUltimaCompra.size());
+  l += QStringLiteral("Código reduzido da Peça : ");
+  l += QString::number(Peca.ItemEstoque);
+  l += QStringLiteral(" Código Publico da Peça : ");
+  l += Peca.ItemEstoquePub;
+  l += QStringLiteral(" Código do Fornecedor : ");
+  l += FCVSItem.sefCodForn;
+  l += QStringLiteral(" Nome do Fornecedor : ");
+  l += FCVSItem.sefNomeForn;
+  l += QStringLiteral(" CNPJ do Fornecedor : ");
+  l += FCVSItem.sefCNPJForn;
+  l += QStringLiteral(" Classif. Fiscal : ");
+  l += Peca.PosicaoFiscal;
+  return l;
 }
 
 bool TApuracaoPecas::ProcessaPeca(const TPecaApuracao& Peca, bool UltimaPeca) {
@@ -500,9 +511,14 @@ bool TApuracaoPecas::ProcessaPeca(const TPecaApuracao& Peca, bool UltimaPeca) {
   dPvValICMSTotItem = icms;
   if (icms <= 0) return true;
 
-  QString linha = LinhaPeca(Peca) + QStringLiteral(" Base ICMS Total do Item : ") + Num(dPvBaseICMSTotItem) +
-                  QStringLiteral(" Valor ICMS Total do Item : ") + Num(icms) + FBase->sPvDadosNotaUltimaCompra +
-                  QStringLiteral(" Qtde. em estoque  : ") + Num(Peca.QtdContabil);
+  QString linha = LinhaPeca(Peca);
+  linha += QStringLiteral(" Base ICMS Total do Item : ");
+  linha += Num(dPvBaseICMSTotItem);
+  linha += QStringLiteral(" Valor ICMS Total do Item : ");
+  linha += Num(icms);
+  linha += FBase->sPvDadosNotaUltimaCompra;
+  linha += QStringLiteral(" Qtde. em estoque  : ");
+  linha += Num(Peca.QtdContabil);
   FTotalICMS += icms;
   const double novoCustoTotal = Peca.ValEstoque - icms;
   FValorFinalEstoque += novoCustoTotal;
@@ -527,10 +543,16 @@ bool TApuracaoPecas::ProcessaPeca(const TPecaApuracao& Peca, bool UltimaPeca) {
   l.UltNota = entrada.Numero;
   if (entrada.Data.isValid()) l.DtaNota = DateTimeFromQDate(entrada.Data);
 
-  linha += QStringLiteral(" Custo médio Atual : ") + Num(l.CustoMedioOriginal) + QStringLiteral(" - Valor ICMS : ") +
-           Num(icms) + QStringLiteral(" = Custo médio Novo : ") + Num(l.NovoCustoMedio) +
-           QStringLiteral(" Valor TOTAL ICMS até aqui : ") + Num(ArredondaMeioPar(FTotalICMS)) +
-           QStringLiteral(" Valor Final do estoque até aqui : ") + Num(ArredondaMeioPar(FValorFinalEstoque));
+  linha += QStringLiteral(" Custo médio Atual : ");
+  linha += Num(l.CustoMedioOriginal);
+  linha += QStringLiteral(" - Valor ICMS : ");
+  linha += Num(icms);
+  linha += QStringLiteral(" = Custo médio Novo : ");
+  linha += Num(l.NovoCustoMedio);
+  linha += QStringLiteral(" Valor TOTAL ICMS até aqui : ");
+  linha += Num(ArredondaMeioPar(FTotalICMS));
+  linha += QStringLiteral(" Valor Final do estoque até aqui : ");
+  linha += Num(ArredondaMeioPar(FValorFinalEstoque));
   FArquivos->GravaLinhaLog(linha);
   FArquivos->GravaLinhaCSV(FCVSItem, FBase->dPvBaseICMSUnit);
 

@@ -75,6 +75,8 @@ void TArquivosApuracao::GravaLinhaLog(const QString& Texto) {
   if (!FLog) throw EInOutError(QStringLiteral("O arquivo [%1] não está aberto.").arg(FNomeLogProcesso));
   // Lines go out in blocks; DescarregaLog writes what is held (before an error-log line, a
   // commit, a failure and at the end of the run).
+  // The block keeps its room from one block to the next.
+  if (FBufferLog.capacity() < kBlocoLog) FBufferLog.reserve(kBlocoLog + kBlocoLog / 4);
   FBufferLog += Texto.toUtf8();
   FBufferLog += '\n';
   if (FBufferLog.size() >= kBlocoLog) DescarregaLog();
@@ -82,8 +84,10 @@ void TArquivosApuracao::GravaLinhaLog(const QString& Texto) {
 
 void TArquivosApuracao::DescarregaLog() {
   if (!FLog || FBufferLog.isEmpty()) return;
-  const QByteArray bloco = std::exchange(FBufferLog, QByteArray());
-  if (FLog->write(bloco) != bloco.size() || !FLog->flush())
+  const qsizetype n = FBufferLog.size();
+  const bool gravou = FLog->write(FBufferLog.constData(), n) == n && FLog->flush();
+  FBufferLog.resize(0);  // what was held is out of the buffer either way, as before
+  if (!gravou)
     throw EInOutError(
         QStringLiteral("Erro na gravação do arquivo [%1]. %2").arg(FNomeLogProcesso, FLog->errorString()));
 }
@@ -257,6 +261,13 @@ void TArquivosApuracao::CriaDatasetsPecas() {
   FcdsPecas->AddIndex(QStringLiteral("PRIMARIO"), QStringLiteral("ITEM_ESTOQUE"), ixPrimary | ixUnique);
   FcdsPecas->CreateDataSet();
   FcdsPecas->SetLogChanges(false);
+  // Looked up once: every part's row sets all of them.
+  static const char* const kCampos[18] = {
+      "ITEM_ESTOQUE",     "ITEM_EDICAO",          "POSICAO_FISCAL", "UNIDADE_MEDIDA",   "DES_ITEM_ESTOQUE",
+      "GRUPO",            "MARCA",                "DES_GRUPO",      "VALOR_ULT_COMPRA", "CUSTO_MEDIO_ORIGINAL",
+      "BASE_ICMS",        "VALOR_ICMS",           "NOVO_CUSTO_MEDIO", "NOVO_CUSTO_MEDIO_TOTAL", "QTD_CONTABIL",
+      "ALIQUOTA",         "ULT_NOTA",             "DTA_NOTA"};
+  for (int i = 0; i < 18; ++i) FCamposPecas[i] = FcdsPecas->FieldByName(QLatin1String(kCampos[i]));
 
   FcdsGrupo = std::make_unique<TClientDataSet>();
   FcdsGrupo->SetName(QStringLiteral("cdsInventarioPorGrupo"));
@@ -278,24 +289,25 @@ bool TArquivosApuracao::GravaItemInventario(const TLinhaInventarioPecas& L, QStr
   auto& c = *FcdsPecas;
   try {
     c.Append();
-    c.FieldByName("ITEM_ESTOQUE")->SetAsInteger(L.ItemEstoque);
-    c.FieldByName("ITEM_EDICAO")->SetAsString(L.ItemEdicao.left(24));
-    c.FieldByName("POSICAO_FISCAL")->SetAsString(L.PosicaoFiscal.left(10));
-    c.FieldByName("UNIDADE_MEDIDA")->SetAsString(L.UnidadeMedida.left(2));
-    c.FieldByName("DES_ITEM_ESTOQUE")->SetAsString(L.DesItemEstoque.left(40));
-    c.FieldByName("GRUPO")->SetAsInteger(L.Grupo);
-    c.FieldByName("MARCA")->SetAsString(L.Marca.left(4));
-    c.FieldByName("DES_GRUPO")->SetAsString(L.DesGrupo.left(40));
-    c.FieldByName("VALOR_ULT_COMPRA")->SetAsFloat(L.ValorUltCompra);
-    c.FieldByName("CUSTO_MEDIO_ORIGINAL")->SetAsFloat(L.CustoMedioOriginal);
-    c.FieldByName("BASE_ICMS")->SetAsFloat(L.BaseICMS);
-    c.FieldByName("VALOR_ICMS")->SetAsFloat(L.ValorICMS);
-    c.FieldByName("NOVO_CUSTO_MEDIO")->SetAsFloat(L.NovoCustoMedio);
-    c.FieldByName("NOVO_CUSTO_MEDIO_TOTAL")->SetAsFloat(L.NovoCustoMedioTotal);
-    c.FieldByName("QTD_CONTABIL")->SetAsFloat(L.QtdContabil);
-    c.FieldByName("ALIQUOTA")->SetAsFloat(L.Aliquota);
-    c.FieldByName("ULT_NOTA")->SetAsString(L.UltNota.left(50));
-    if (L.DtaNota > 0) c.FieldByName("DTA_NOTA")->SetAsDateTime(L.DtaNota);
+    TField* const* f = FCamposPecas;
+    f[0]->SetAsInteger(L.ItemEstoque);
+    f[1]->SetAsString(L.ItemEdicao.left(24));
+    f[2]->SetAsString(L.PosicaoFiscal.left(10));
+    f[3]->SetAsString(L.UnidadeMedida.left(2));
+    f[4]->SetAsString(L.DesItemEstoque.left(40));
+    f[5]->SetAsInteger(L.Grupo);
+    f[6]->SetAsString(L.Marca.left(4));
+    f[7]->SetAsString(L.DesGrupo.left(40));
+    f[8]->SetAsFloat(L.ValorUltCompra);
+    f[9]->SetAsFloat(L.CustoMedioOriginal);
+    f[10]->SetAsFloat(L.BaseICMS);
+    f[11]->SetAsFloat(L.ValorICMS);
+    f[12]->SetAsFloat(L.NovoCustoMedio);
+    f[13]->SetAsFloat(L.NovoCustoMedioTotal);
+    f[14]->SetAsFloat(L.QtdContabil);
+    f[15]->SetAsFloat(L.Aliquota);
+    f[16]->SetAsString(L.UltNota.left(50));
+    if (L.DtaNota > 0) f[17]->SetAsDateTime(L.DtaNota);
     c.Post();
   } catch (const std::exception& e) {
     if (c.State() == dsInsert) c.Cancel();

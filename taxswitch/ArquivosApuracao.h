@@ -20,6 +20,7 @@
 #include "taxswitch/CVSItem.h"
 
 class TClientDataSet;
+class TField;
 class TFieldDefs;
 struct TParametrosApuracao;
 
@@ -121,5 +122,6 @@ class TArquivosApuracao {
   bool FGravouErro = false;
   QStringList FLinhasCSV;
   std::unique_ptr<TClientDataSet> FcdsPecas, FcdsGrupo;
+  TField* FCamposPecas[18] = {};  // the parts file's fields in the order DefineCamposPecas adds them
   QSet<int> FItensGravados;
 };

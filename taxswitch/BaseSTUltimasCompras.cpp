@@ -87,6 +87,26 @@ struct TBaseSTUltimasCompras::TNota {
   double ValorIcmsRetARecolher = 0, ValIcmsRetido = 0;
 };
 
+// One entry note of the part as the part's statement returns it: one row per note header (counter
+// included), with what the note statements compare and the values they would return.
+struct TBaseSTUltimasCompras::TNotaPeca {
+  int Numero = 0;
+  QString Transacao;      // without trailing blanks (the database compares texts so)
+  QDate Data;             // DTA_ENTRADA_SAIDA (null: invalid)
+  QString Processamento;  // DTA_PROCESSAMENTO as fixed-width text; empty when null
+  QString UltimoProc;     // the highest DTA_PROCESSAMENTO of any note of this operation; empty when null
+  bool OperacaoNula = true;
+  qint64 Operacao = 0;
+  bool ClienteNulo = true;
+  int Cliente = 0;
+  bool TemCadastro = false;  // the customer is in FAT_CLIENTE (the note statements join it)
+  QString Chave;             // the newest-entry key of this note; empty when null
+  // The values a note statement returns for this note alone, as read (TNota is made of them
+  // only for the notes the walk takes).
+  QVariant Subtipo, Nome, CGC, NumeroTexto, TipoTransacao;
+  double Valores[10] = {};  // QUANTIDADE .. VAL_ICMS_RETIDO, in the order of the note statements
+};
+
 QStringList ItensDaLista(const QString& Texto) {
   QStringList r;
   for (QString t : Texto.split(u',')) {
@@ -105,6 +125,192 @@ TBaseSTUltimasCompras::TBaseSTUltimasCompras(TConsultaApuracao& Consulta, const 
   for (const QString& f : ItensDaLista(Parametros.Fornecedores)) FFornecedores << f.toInt();
   MontaSQLNotas();
   FSqlEntrada = SQLEntradaMaisRecente(Parametros.BancoDados, FTransacoes.size(), FFornecedores.size());
+  FLeituraUnica =
+      Parametros.BancoDados != QLatin1String("ORACLE") && Parametros.BancoDados != QLatin1String("SQLSERVER");
+  FSqlNotasPeca = SQLNotasPeca(FTransacoes.size());
+}
+
+TBaseSTUltimasCompras::~TBaseSTUltimasCompras() = default;
+
+// ---------------------------------------------------------------------------------------------
+// The part's entry notes at once (Firebird)
+
+QString TBaseSTUltimasCompras::SQLNotasPeca(int QtdTransacoes) {
+  // One row per note header: the sums of the part's lines of that header, the texts the newest-
+  // entry key and the walk compare (the same expressions as their statements), and the highest
+  // processing time of the note's operation over all of the dealership's notes.
+  QString sql = QStringLiteral(
+      "SELECT N.NUMERO_NOTA_FISCAL, N.SERIE_NOTA_FISCAL, N.TIPO_TRANSACAO, N.SUBTIPO_TRANSACAO, N.DTA_ENTRADA_SAIDA,"
+      " CAST(N.DTA_PROCESSAMENTO AS VARCHAR(24)), N.OPERACAO, N.CLIENTE, N.CLIENTE_CADASTRO, N.NOME, N.CGC,"
+      " CAST((SELECT MAX(C.DTA_PROCESSAMENTO) FROM FAT_MOVIMENTO_CAPA C"
+      " WHERE C.EMPRESA = N.EMPRESA AND C.REVENDA = N.REVENDA AND C.OPERACAO = N.OPERACAO) AS VARCHAR(24)),"
+      " CAST(N.DTA_ENTRADA_SAIDA AS VARCHAR(10)) ||"
+      " COALESCE(CAST(N.DTA_PROCESSAMENTO AS VARCHAR(24)), '0000-00-00 00:00:00.0000') || N.TIPO ||"
+      " LPAD(CAST(N.NUMERO_NOTA_FISCAL AS VARCHAR(12)), 12, '0') || LPAD(TRIM(N.TIPO_TRANSACAO), 3, ' '),"
+      " N.QUANTIDADE, N.VAL_BASE_ICM_RETIDO, N.BASE_ICMSRET_ARECOLHER, N.BASE_ICMS_RET_ULT_COMPRA, N.BASE_ICMS,"
+      " N.VAL_ICMS, N.BASE_ICMS_AUX_OUTROS, N.VALOR_ICMS_AUX_OUTROS, N.VALOR_ICMSRET_ARECOLHER, N.VAL_ICMS_RETIDO"
+      " FROM (SELECT MC.EMPRESA, MC.REVENDA, MC.NUMERO_NOTA_FISCAL, MC.SERIE_NOTA_FISCAL, MC.TIPO_TRANSACAO,"
+      " MC.CONTADOR, TT.TIPO, TT.SUBTIPO_TRANSACAO, MC.DTA_ENTRADA_SAIDA, MC.DTA_PROCESSAMENTO, MC.OPERACAO,"
+      " MC.CLIENTE, FC.CLIENTE CLIENTE_CADASTRO, FC.NOME, FPJ.CGC,"
+      " SUM(MI.QUANTIDADE) QUANTIDADE, SUM(MI.VAL_BASE_ICM_RETIDO) VAL_BASE_ICM_RETIDO,"
+      " SUM(MI.BASE_ICMSRET_ARECOLHER) BASE_ICMSRET_ARECOLHER,"
+      " SUM(MI.BASE_ICMS_RET_ULT_COMPRA) BASE_ICMS_RET_ULT_COMPRA, SUM(MI.BASE_ICMS) BASE_ICMS,"
+      " SUM(MI.VAL_ICMS) VAL_ICMS, SUM(MI.BASE_ICMS_AUX_OUTROS) BASE_ICMS_AUX_OUTROS,"
+      " SUM(MI.VALOR_ICMS_AUX_OUTROS) VALOR_ICMS_AUX_OUTROS,"
+      " SUM(MI.VALOR_ICMSRET_ARECOLHER) VALOR_ICMSRET_ARECOLHER, SUM(MI.VAL_ICMS_RETIDO) VAL_ICMS_RETIDO"
+      " FROM FAT_MOVIMENTO_CAPA MC"
+      " INNER JOIN FAT_MOVIMENTO_ITEM MI ON MI.EMPRESA = MC.EMPRESA AND MI.REVENDA = MC.REVENDA"
+      " AND MI.NUMERO_NOTA_FISCAL = MC.NUMERO_NOTA_FISCAL AND MI.SERIE_NOTA_FISCAL = MC.SERIE_NOTA_FISCAL"
+      " AND MI.TIPO_TRANSACAO = MC.TIPO_TRANSACAO AND MI.CONTADOR = MC.CONTADOR"
+      " INNER JOIN FAT_TIPO_TRANSACAO TT ON TT.TIPO_TRANSACAO = MI.TIPO_TRANSACAO"
+      " LEFT JOIN FAT_CLIENTE FC ON FC.CLIENTE = MC.CLIENTE"
+      " LEFT JOIN FAT_PESSOA_JURIDICA FPJ ON FPJ.CLIENTE = MC.CLIENTE"
+      " WHERE MI.ITEM_ESTOQUE = ? AND MI.EMPRESA = ? AND MI.REVENDA = ? AND MC.EMPRESA = ? AND MC.REVENDA = ?"
+      " AND MC.SERIE_NOTA_FISCAL <> 'EP' AND MC.STATUS = 'F' AND TT.TIPO = 'E'"
+      " AND TT.SUBTIPO_TRANSACAO IN ('N', 'T')");
+  if (QtdTransacoes > 0)
+    sql += QStringLiteral(" AND ") + TConsultaApuracao::CondicaoIN(QStringLiteral("MC.TIPO_TRANSACAO"), QtdTransacoes);
+  sql += QStringLiteral(
+      " GROUP BY MC.EMPRESA, MC.REVENDA, MC.NUMERO_NOTA_FISCAL, MC.SERIE_NOTA_FISCAL, MC.TIPO_TRANSACAO,"
+      " MC.CONTADOR, TT.TIPO, TT.SUBTIPO_TRANSACAO, MC.DTA_ENTRADA_SAIDA, MC.DTA_PROCESSAMENTO, MC.OPERACAO,"
+      " MC.CLIENTE, FC.CLIENTE, FC.NOME, FPJ.CGC) N");
+  return sql;
+}
+
+namespace {
+
+QString SemBrancosADireita(QString t) {
+  qsizetype n = t.size();
+  while (n > 0 && t.at(n - 1) == u' ') --n;
+  t.truncate(n);
+  return t;
+}
+
+// A time stamp as CAST(... AS VARCHAR(24)) writes it: fixed width, so the text order is the time order.
+bool HoraComparavel(const QString& t) { return t.size() == 24; }
+
+}  // namespace
+
+void TBaseSTUltimasCompras::CarregaNotasPeca(int ItemEstoque) {
+  const TParametrosApuracao& P = FParametros;
+  QVariantList v;
+  v.reserve(5 + FTransacoes.size());
+  v << ItemEstoque << P.Empresa << P.Revenda << P.Empresa << P.Revenda;
+  for (const QString& t : FTransacoes) v << t;
+  FItemCarregado = -1;
+  FNotasPeca.clear();
+  ++FComandosNotas;
+  QSqlQuery& q = FConsulta.Abre(FSqlNotasPeca, v);
+  while (q.next()) {
+    TNotaPeca n;
+    n.Numero = q.value(0).toInt();
+    const QString transacao = q.value(2).toString();
+    n.Transacao = SemBrancosADireita(transacao);
+    const QVariant dta = q.value(4);
+    if (!dta.isNull()) n.Data = dta.toDate();
+    n.Processamento = q.value(5).isNull() ? QString() : q.value(5).toString();
+    const QVariant op = q.value(6);
+    n.OperacaoNula = op.isNull();
+    n.Operacao = op.toLongLong();
+    const QVariant cliente = q.value(7);
+    n.ClienteNulo = cliente.isNull();
+    n.Cliente = cliente.toInt();
+    n.TemCadastro = !q.value(8).isNull();
+    n.UltimoProc = q.value(11).isNull() ? QString() : q.value(11).toString();
+    n.Chave = q.value(12).isNull() ? QString() : q.value(12).toString();
+    n.Subtipo = q.value(3);
+    n.Nome = q.value(9);
+    n.CGC = q.value(10);
+    n.NumeroTexto = q.value(0);
+    n.TipoTransacao = q.value(2);
+    for (int i = 0; i < 10; ++i) n.Valores[i] = q.value(13 + i).toDouble();
+    FNotasPeca.push_back(std::move(n));
+  }
+  q.finish();
+  FItemCarregado = ItemEstoque;
+}
+
+bool TBaseSTUltimasCompras::EscolheNotaCarregada(const TEntradaMaisRecente& Entrada, TNota& Nota) const {
+  Nota = TNota();
+  // The rows a note statement groups and returns; the answer is taken here only when it is one
+  // note header alone (a group of several headers is summed by the database, and several groups
+  // come in an order the statement does not fix).
+  const TNotaPeca* escolhida = nullptr;
+  if (!FNotaLida) {
+    // The newest entry note: its date, number and transaction; of several, the highest operation.
+    const int numero = Entrada.Numero.toInt();
+    const QString transacao = SemBrancosADireita(Entrada.Transacao);
+    std::vector<const TNotaPeca*> c;
+    for (const TNotaPeca& n : FNotasPeca)
+      if (n.TemCadastro && n.Data.isValid() && n.Data == Entrada.Data && n.Numero == numero &&
+          n.Transacao == transacao)
+        c.push_back(&n);
+    if (c.empty()) return true;
+    for (const TNotaPeca* n : c) {
+      if (c.size() > 1 && n->OperacaoNula) return false;
+      if (!escolhida || n->Operacao > escolhida->Operacao)
+        escolhida = n;
+    }
+    for (const TNotaPeca* n : c)
+      if (n != escolhida && n->Operacao == escolhida->Operacao) return false;
+  } else {
+    // The older note: the highest operation among the part's notes processed before the last
+    // processing time of the last note's operation.
+    if (sPvOperacaoUltCompra.isEmpty()) return true;
+    bool ok = false;
+    const qint64 ultima = sPvOperacaoUltCompra.toLongLong(&ok);
+    if (!ok) return false;
+    const TNotaPeca* daUltima = nullptr;
+    for (const TNotaPeca& n : FNotasPeca)
+      if (!n.OperacaoNula && n.Operacao == ultima) {
+        if (daUltima && daUltima->UltimoProc != n.UltimoProc) return false;
+        daUltima = &n;
+      }
+    if (!daUltima) return false;
+    const QString& limite = daUltima->UltimoProc;
+    if (limite.isEmpty()) return true;
+    if (!HoraComparavel(limite)) return false;
+    bool temMaior = false;
+    qint64 maior = 0;
+    for (const TNotaPeca& n : FNotasPeca) {
+      if (n.Processamento.isEmpty()) continue;
+      if (!HoraComparavel(n.Processamento)) return false;
+      if (n.OperacaoNula || !(n.Processamento < limite)) continue;
+      if (!temMaior || n.Operacao > maior) maior = n.Operacao;
+      temMaior = true;
+    }
+    if (!temMaior) return true;
+    for (const TNotaPeca& n : FNotasPeca) {
+      if (!n.TemCadastro || n.OperacaoNula || n.Operacao != maior || n.Processamento.isEmpty() ||
+          !(n.Processamento < limite))
+        continue;
+      if (escolhida) return false;
+      escolhida = &n;
+    }
+    if (!escolhida) return true;
+  }
+  // What LeNota reads from the row of this note.
+  const TNotaPeca& n = *escolhida;
+  Nota.Achou = true;
+  Nota.SubtipoTransacao = n.Subtipo.toString().trimmed();
+  Nota.DtaEntradaSaida = n.Data.isValid() ? DateToStr(DateTimeFromQDate(n.Data)) : QString();
+  Nota.Operacao = n.OperacaoNula ? QString() : QString::number(n.Operacao);
+  Nota.Cliente = n.ClienteNulo ? QString() : QString::number(n.Cliente);
+  Nota.Nome = n.Nome.toString();
+  Nota.CGCCPF = DigitosCNPJ(n.CGC.toString());
+  Nota.NumeroNotaFiscal = n.NumeroTexto.toString();
+  Nota.TipoTransacao = n.TipoTransacao.toString().trimmed();
+  Nota.Quantidade = n.Valores[0];
+  Nota.ValBaseIcmRetido = n.Valores[1];
+  Nota.BaseIcmsRetARecolher = n.Valores[2];
+  Nota.BaseIcmsRetUltCompra = n.Valores[3];
+  Nota.BaseIcms = n.Valores[4];
+  Nota.ValIcms = n.Valores[5];
+  Nota.BaseIcmsAuxOutros = n.Valores[6];
+  Nota.ValorIcmsAuxOutros = n.Valores[7];
+  Nota.ValorIcmsRetARecolher = n.Valores[8];
+  Nota.ValIcmsRetido = n.Valores[9];
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -186,11 +392,29 @@ bool TBaseSTUltimasCompras::LeChaveEntrada(const QString& BancoDados, const QStr
 
 bool TBaseSTUltimasCompras::BuscaEntradaMaisRecente(int ItemEstoque, const QDate& DataBase,
                                                     TEntradaMaisRecente& Entrada) {
+  if (FLeituraUnica) {
+    // The newest entry up to the base date among the part's notes: the highest key, as MAX of
+    // the key in the newest-entry statement.
+    CarregaNotasPeca(ItemEstoque);
+    const QString* maior = nullptr;
+    for (const TNotaPeca& n : FNotasPeca) {
+      if (n.Chave.isEmpty() || !n.Data.isValid() || n.Data > DataBase) continue;
+      if (!FFornecedores.isEmpty() && (n.ClienteNulo || !FFornecedores.contains(QVariant(n.Cliente)))) continue;
+      if (!maior || n.Chave > *maior) maior = &n.Chave;
+    }
+    if (!maior) return false;
+    if (!LeChaveEntrada(FParametros.BancoDados, *maior, Entrada)) {
+      qCWarning(lcBaseST) << "entry key not understood:" << *maior;
+      return false;
+    }
+    return true;
+  }
   const QString& sql = FSqlEntrada;
   QVariantList v{FParametros.Empresa, FParametros.Revenda, FParametros.Empresa,
                  FParametros.Revenda, ItemEstoque,         DataBase};
   for (const QString& t : FTransacoes) v << t;
   v << FFornecedores;
+  ++FComandosNotas;
   QSqlQuery& q = FConsulta.Abre(sql, v);
   if (!q.next()) return false;
   const QString dados = q.value(1).toString();
@@ -233,6 +457,7 @@ double TBaseSTUltimasCompras::CalculaBase(const TPecaApuracao& Peca, const TEntr
     sPvOperacaoUltCompra = FOperacaoNota;
     if (!FOperacaoNota.isEmpty() && FOperacaoNota == anterior) break;  // the same note again
   }
+  FItemCarregado = -1;  // the next part, or this one again, reads its notes anew
   return base;
 }
 
@@ -273,6 +498,13 @@ void TBaseSTUltimasCompras::MontaSQLNotas() {
 }
 
 bool TBaseSTUltimasCompras::LeNota(const TPecaApuracao& Peca, const TEntradaMaisRecente& Entrada, TNota& Nota) {
+  if (FLeituraUnica) {
+    if (FItemCarregado != Peca.ItemEstoque) CarregaNotasPeca(Peca.ItemEstoque);
+    if (EscolheNotaCarregada(Entrada, Nota)) {
+      ++FConsultasNotas;
+      return Nota.Achou;
+    }
+  }
   const TParametrosApuracao& P = FParametros;
   QVariantList v;
   v.reserve(20 + 2 * FTransacoes.size());
@@ -293,6 +525,7 @@ bool TBaseSTUltimasCompras::LeNota(const TPecaApuracao& Peca, const TEntradaMais
     for (const QString& t : FTransacoes) v << t;
   }
   ++FConsultasNotas;
+  ++FComandosNotas;
   QSqlQuery& q = FConsulta.Abre(*sql, v);
   Nota = TNota();
   if (!q.next()) return false;
@@ -347,10 +580,14 @@ void TBaseSTUltimasCompras::RegistraNotaCSV(const TNota& Nota, TCVSItem& Item) {
 }
 
 bool TBaseSTUltimasCompras::ExisteRevendaCliente(int Cliente) {
+  // The dealerships' register does not change during a run.
+  const auto k = FRevendaCliente.constFind(Cliente);
+  if (k != FRevendaCliente.constEnd()) return *k;
   QSqlQuery& q = FConsulta.Abre(QStringLiteral("SELECT REVENDA FROM GER_REVENDA WHERE EMPRESA = ? AND CLIENTE = ?"),
                                 QVariantList{FParametros.Empresa, Cliente});
   const bool achou = q.next();
   q.finish();
+  FRevendaCliente.insert(Cliente, achou);
   return achou;
 }
 
@@ -451,9 +688,14 @@ double TBaseSTUltimasCompras::BuscaBaseUltimaCompra(const TPecaApuracao& Peca, c
     }
   }
 
-  sPvDadosNotaUltimaCompra += QStringLiteral(" N.F. Última Compra : ") + nota.NumeroNotaFiscal +
-                              QStringLiteral(" Data Última N.F. : ") + nota.DtaEntradaSaida +
-                              QStringLiteral(" Tipo de Transação : ") + nota.TipoTransacao;
+  QString& texto = sPvDadosNotaUltimaCompra;
+  texto.reserve(texto.size() + 200);
+  texto += QStringLiteral(" N.F. Última Compra : ");
+  texto += nota.NumeroNotaFiscal;
+  texto += QStringLiteral(" Data Última N.F. : ");
+  texto += nota.DtaEntradaSaida;
+  texto += QStringLiteral(" Tipo de Transação : ");
+  texto += nota.TipoTransacao;
 
   // A note without quantity covers nothing and has no base per unit.
   if (S <= 0 || nota.Quantidade <= 0) {
@@ -492,6 +734,9 @@ double TBaseSTUltimasCompras::BuscaBaseUltimaCompra(const TPecaApuracao& Peca, c
   dPvBaseICMSUnit = unitaria;
   dPvValICMSUit = ArredondaICMS(FParametros.Aliquota / 100.0 * unitaria);
   dPvQuantUltCompra += nota.Quantidade;
-  sPvDadosNotaUltimaCompra += rotulo + Num(unitaria) + QStringLiteral(" Quantidade: ") + Num(nota.Quantidade);
+  texto += rotulo;
+  texto += Num(unitaria);
+  texto += QStringLiteral(" Quantidade: ");
+  texto += Num(nota.Quantidade);
   return unitaria;
 }

@@ -9,7 +9,9 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QHash>
 #include <QVariantList>
+#include <vector>
 
 #include "taxswitch/CVSItem.h"
 #include "taxswitch/ParametrosApuracao.h"
@@ -28,6 +30,7 @@ struct TEntradaMaisRecente {
 class TBaseSTUltimasCompras {
  public:
   TBaseSTUltimasCompras(TConsultaApuracao& Consulta, const TParametrosApuracao& Parametros);
+  ~TBaseSTUltimasCompras();
 
   // ---- Newest entry note ----
   // The query of the newest entry note for the database kind, with the markers of the entry
@@ -58,16 +61,33 @@ class TBaseSTUltimasCompras {
   // QUANTIDADE and OPERACAO of the note the last search read (0 and empty when none came back).
   double QuantidadeNota() const { return FQuantidadeNota; }
   QString OperacaoNota() const { return FOperacaoNota; }
-  // Statements run by the searches so far (for the benchmark and the tests).
+  // Searches of the walk so far, one per note looked for (for the benchmark and the tests),
+  // whether a statement answered it or the part's notes read at once.
   int ConsultasNotas() const { return FConsultasNotas; }
+  // Statements sent for the part's notes so far (the newest entry and the walk's).
+  int ComandosNotas() const { return FComandosNotas; }
+
+  // On Firebird the part's entry notes are read with one statement and the walk chooses its notes
+  // among them as the note statements would; where their choice would depend on the order the
+  // database returns rows in, or on sums of several notes, that search is sent as a statement.
+  // False: every search is a statement (the other database kinds; also for the tests).
+  bool LeituraUnica() const { return FLeituraUnica; }
+  void SetLeituraUnica(bool Valor) { FLeituraUnica = Valor; }
+  // The statement of the part's entry notes (Firebird). Values: item, company, dealership,
+  // company, dealership, then the entry transactions.
+  static QString SQLNotasPeca(int QtdTransacoes);
 
   // Supplier lists and entry transactions as bound values (from the parameters).
   const QStringList& TransacoesEntrada() const { return FTransacoes; }
 
  private:
   struct TNota;
+  struct TNotaPeca;
   void MontaSQLNotas();
   bool LeNota(const TPecaApuracao& Peca, const TEntradaMaisRecente& Entrada, TNota& Nota);
+  void CarregaNotasPeca(int ItemEstoque);
+  // The search answered from the part's notes: false when it must be sent as a statement.
+  bool EscolheNotaCarregada(const TEntradaMaisRecente& Entrada, TNota& Nota) const;
   void RegistraNotaCSV(const TNota& Nota, TCVSItem& Item);
   bool ExisteRevendaCliente(int Cliente);
   void AcertaCursorSharing();
@@ -84,7 +104,13 @@ class TBaseSTUltimasCompras {
   double FQuantidadeNota = 0;
   QString FOperacaoNota;
   int FConsultasNotas = 0;
+  int FComandosNotas = 0;
   bool FCursorExato = false;
+  bool FLeituraUnica = false;
+  QString FSqlNotasPeca;
+  std::vector<TNotaPeca> FNotasPeca;  // the entry notes of FItemCarregado
+  int FItemCarregado = -1;            // -1: none read
+  QHash<int, bool> FRevendaCliente;   // customers found (or not) as one of the company's dealerships
 };
 
 // Items of a list typed or picked on the form ("'P01', 'P60'", "10, 20"): cut at commas,

@@ -378,23 +378,34 @@ QString FormatFloat(const QString& mask, double value, const TFormatSettings& fs
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (mask.isEmpty()) return FloatToStr(value, fs);
 
-  const QStringList sections = SplitSections(mask);
-  auto sectionText = [&](int i) -> QString {
-    if (i < sections.size() && !sections[i].isEmpty()) return sections[i];
-    return sections[0];
+  // The sections of the last mask of this thread, parsed once: a run formats many numbers
+  // through the same mask.
+  struct TMascaraLida {
+    QString Mask;
+    TMaskSection Sections[3];  // positive, negative, zero (each falling back to the positive)
+    bool NegativeSection = false;
   };
-  const bool negativeSection = sections.size() > 1 && !sections[1].isEmpty();
+  thread_local TMascaraLida lida;
+  if (lida.Mask.isEmpty() || lida.Mask != mask) {
+    const QStringList sections = SplitSections(mask);
+    auto sectionText = [&](int i) -> QString {
+      if (i < sections.size() && !sections[i].isEmpty()) return sections[i];
+      return sections[0];
+    };
+    for (int i = 0; i < 3; ++i) lida.Sections[i] = ParseSection(sectionText(i));
+    lida.NegativeSection = sections.size() > 1 && !sections[1].isEmpty();
+    lida.Mask = mask;
+  }
 
   TDecimal d = DecimalOf(value);
   const bool negative = !d.Digits.empty() && d.Negative;
-  bool useNegative = negative && negativeSection;
-  TMaskSection sec = ParseSection(useNegative ? sectionText(1) : sectionText(0));
+  bool useNegative = negative && lida.NegativeSection;
+  const TMaskSection& sec = lida.Sections[useNegative ? 1 : 0];
   RoundDecimal(d, sec.fracPlaceholders);
   if (d.Digits.empty()) {
     // Rounded to nothing: the zero section, without a sign.
     d.Negative = false;
-    sec = ParseSection(sectionText(2));
-    return ApplySection(sec, d, fs);
+    return ApplySection(lida.Sections[2], d, fs);
   }
   QString out = ApplySection(sec, d, fs);
   if (negative && !useNegative) out.prepend('-');

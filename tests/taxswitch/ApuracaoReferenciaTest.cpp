@@ -13,6 +13,8 @@
 #include "db/DbCreate.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "taxswitch/ApuracaoPecas.h"
+#include "taxswitch/BaseSTUltimasCompras.h"
+#include "taxswitch/ConsultaApuracao.h"
 #include "tests/core/ConexaoTeste.h"
 #include "tools/bench/GeradorRevendaSintetica.h"
 
@@ -24,6 +26,7 @@ struct TCasoReferencia {
   QString UF;
   double Aliquota;
   TCasoSemBaseRetido CasoSemBase;
+  std::function<void(TParametrosApuracao&)> Ajusta = {};  // other choices of the form
 };
 
 class ApuracaoReferenciaTest : public ConexaoTeste {
@@ -60,6 +63,7 @@ class ApuracaoReferenciaTest : public ConexaoTeste {
     p.Aliquota = c.Aliquota;
     p.CasoSemBase = c.CasoSemBase;
     p.PastaTrabalho = pasta.path();
+    if (c.Ajusta) c.Ajusta(p);
     TApuracaoPecas run(*con, p);
     const TResultadoApuracao r = run.Executa();
     ASSERT_FALSE(r.Erro);
@@ -115,6 +119,122 @@ TEST_F(ApuracaoReferenciaTest, RevendaDeDemonstracaoConsideraOCustoMedio) {
 
 TEST_F(ApuracaoReferenciaTest, RevendaDeDemonstracaoDesconsideraSemBase) {
   Confere({"demo_desconsidera", Demo, "SP", 18, TCasoSemBaseRetido::Desconsiderar});
+}
+
+// The walk's hard cases drawn at random: shuffled dates, processing times and operations,
+// cancelled and "EP" notes, transfers, notes of several lines or counters, missing registers.
+bool Embaralhada(QSqlDatabase& b, QString* e) { return TGeradorRevendaSintetica::GeraEmbaralhada(b, 400, 15, e); }
+
+TEST_F(ApuracaoReferenciaTest, RevendaEmbaralhadaConsideraOCustoMedio) {
+  Confere({"embaralhada_considera", Embaralhada, "SC", 17, TCasoSemBaseRetido::ConsiderarCustoMedio});
+}
+
+TEST_F(ApuracaoReferenciaTest, RevendaEmbaralhadaDesconsideraSemBase) {
+  Confere({"embaralhada_desconsidera", Embaralhada, "SC", 12, TCasoSemBaseRetido::Desconsiderar});
+}
+
+TEST_F(ApuracaoReferenciaTest, RevendaEmbaralhadaComTransacoesEFornecedores) {
+  Confere({"embaralhada_filtros", Embaralhada, "SC", 17, TCasoSemBaseRetido::ConsiderarCustoMedio,
+           [](TParametrosApuracao& p) {
+             p.TransacoesEntrada = QStringLiteral("'P01', 'T01'");
+             p.Fornecedores = QStringLiteral("9001, 2, 9999");
+           }});
+}
+
+// The part's notes read at once choose, search by search, the notes the note statements choose:
+// every part of the shuffled dealerships gets the same newest entry, base, texts and CSV values.
+TEST_F(ApuracaoReferenciaTest, LeituraUnicaEscolheAsMesmasNotasQueOsComandos) {
+  {
+    QSqlDatabase banco = db->OpenConnection();
+    QString erro;
+    ASSERT_TRUE(TGeradorRevendaSintetica::GeraEmbaralhada(banco, 400, 29, &erro)) << erro.toStdString();
+  }
+  apl->SetRevenda(1);
+  struct TVariante {
+    TCasoSemBaseRetido Caso;
+    QString Transacoes, Fornecedores;
+  };
+  const TVariante variantes[] = {{TCasoSemBaseRetido::ConsiderarCustoMedio, {}, {}},
+                                 {TCasoSemBaseRetido::Desconsiderar, {}, {}},
+                                 {TCasoSemBaseRetido::ConsiderarCustoMedio, "P01, P2", "9001, 9002, 9999"}};
+  for (const TVariante& va : variantes) {
+    TParametrosApuracao p;
+    p.Empresa = 1;
+    p.Revenda = 1;
+    p.DataCorte = EncodeDate(2021, 7, 1);
+    p.Aliquota = 17;
+    p.CasoSemBase = va.Caso;
+    p.TransacoesEntrada = va.Transacoes;
+    p.Fornecedores = va.Fornecedores;
+    p.PastaTrabalho = pasta.path();
+    const std::vector<TPecaApuracao> pecas = TApuracaoPecas(*con, p).SelecionaPecas();
+    ASSERT_GT(pecas.size(), 350u);
+    TConsultaApuracao consulta(*con->SQLConnection);
+    TBaseSTUltimasCompras unica(consulta, p), comandos(consulta, p);
+    ASSERT_TRUE(unica.LeituraUnica());
+    comandos.SetLeituraUnica(false);
+    int comBase = 0;
+    for (const TPecaApuracao& peca : pecas) {
+      SCOPED_TRACE(peca.ItemEstoque);
+      struct TResultado {
+        bool Achou = false;
+        QString Dados, Numero, Transacao, Texto, Fornecedores, NF;
+        QDate Data;
+        double Base = 0, Unitaria = 0, ICMSUnit = 0, Quantidade = 0, Retido = 0, Icms = 0;
+        int Buscas = 0;
+      };
+      const auto calcula = [&](TBaseSTUltimasCompras& b) {
+        TResultado r;
+        b.sPvDadosNotaUltimaCompra.clear();
+        b.dPvBaseICMSUnit = 0;
+        const int antes = b.ConsultasNotas();
+        TEntradaMaisRecente e;
+        r.Achou = b.BuscaEntradaMaisRecente(peca.ItemEstoque, QDate(2021, 6, 30), e);
+        if (r.Achou) {
+          TCVSItem item;
+          r.Base = b.CalculaBase(peca, e, item);
+          r.Fornecedores = item.sefCodForn + '|' + item.sefNomeForn + '|' + item.sefCNPJForn;
+          r.NF = item.arqNFUtCompra;
+          r.Quantidade = item.fQuantidade;
+          r.Retido = item.fBaseIcmsRetido + item.fBaseIcmsRetArec;
+          r.Icms = item.fBaseIcms + item.fValIcms + item.fBaseIcmsAux + item.fValIcmsAux + item.fValIcmsRetido;
+        }
+        r.Dados = e.Dados;
+        r.Data = e.Data;
+        r.Numero = e.Numero;
+        r.Transacao = e.Transacao;
+        r.Texto = b.sPvDadosNotaUltimaCompra;
+        r.Unitaria = b.dPvBaseICMSUnit;
+        r.ICMSUnit = b.dPvValICMSUit;
+        r.Buscas = b.ConsultasNotas() - antes;
+        return r;
+      };
+      const TResultado a = calcula(unica), c = calcula(comandos);
+      EXPECT_EQ(a.Achou, c.Achou);
+      EXPECT_EQ(a.Dados, c.Dados);
+      EXPECT_EQ(a.Data, c.Data);
+      EXPECT_EQ(a.Numero, c.Numero);
+      EXPECT_EQ(a.Transacao, c.Transacao);
+      EXPECT_EQ(a.Texto, c.Texto);
+      EXPECT_EQ(a.Fornecedores, c.Fornecedores);
+      EXPECT_EQ(a.NF, c.NF);
+      // The same values, not nearly the same: the same note rows give the same doubles.
+      EXPECT_EQ(a.Base, c.Base);
+      EXPECT_EQ(a.Unitaria, c.Unitaria);
+      EXPECT_EQ(a.ICMSUnit, c.ICMSUnit);
+      EXPECT_EQ(a.Quantidade, c.Quantidade);
+      EXPECT_EQ(a.Retido, c.Retido);
+      EXPECT_EQ(a.Icms, c.Icms);
+      EXPECT_EQ(a.Buscas, c.Buscas);
+      if (a.Base > 0) ++comBase;
+      if (HasFailure()) return;
+    }
+    EXPECT_GT(comBase, 80);
+    // One statement per part, a few searches sent as statements where the choice is not the
+    // part's notes' alone; the statements per search otherwise.
+    EXPECT_LT(unica.ComandosNotas(), static_cast<int>(pecas.size()) * 11 / 10);
+    EXPECT_GT(comandos.ComandosNotas(), static_cast<int>(pecas.size()) * 2);
+  }
 }
 
 }  // namespace

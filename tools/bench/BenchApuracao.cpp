@@ -10,7 +10,12 @@
 // the same transactions, every row of every result read, on the database as it was before the run
 // (a copy taken before a definitive run), and each figure is printed beside that raw time.
 //
-//   bench_apuracao [N ...] [--notas K] [--pasta DIR] [--sem-calibracao]
+// At the end, for each run kind, the parts per second of the largest N over those of the smallest,
+// beside the same ratio of the raw statements (a flat cost per part gives the raw ratio).
+//
+//   bench_apuracao [N ...] [--notas K] [--pasta DIR] [--sem-calibracao] [--modos teste,simples,real] [--reusa]
+// (--reusa: a database of the same N and K left in DIR by an earlier run is used as it is; only
+// for trial runs, which change nothing.)
 
 #include <sys/resource.h>
 
@@ -63,8 +68,17 @@ class TGravador : public TFirebirdRecorder {
   QHash<QString, int> FIndice;
 };
 
+// CPU seconds of the process (all its threads, the embedded server's among them): on a shared
+// machine the wall time also holds the time spent waiting for a processor.
+double SegundosCPU() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 struct TBruto {
   double Segundos = -1;
+  double CPU = -1;
   long long Comandos = 0;
   int Falhas = 0;
 };
@@ -87,6 +101,7 @@ TBruto EnviaBruto(QSqlDatabase db, const TGravador& g) {
   auto* fb = dynamic_cast<TFirebirdDriver*>(db.driver());
   QElapsedTimer t;
   t.start();
+  const double cpu0 = SegundosCPU();
   for (const TGravador::TPasso& p : g.Passos) {
     if (p.Comando < 0) {
       const bool ok = p.Transacao == 'S'   ? (fb ? fb->BeginTransaction(p.SoLeitura) : db.transaction())
@@ -110,6 +125,7 @@ TBruto EnviaBruto(QSqlDatabase db, const TGravador& g) {
     q.finish();
   }
   r.Segundos = t.elapsed() / 1000.0;
+  r.CPU = SegundosCPU() - cpu0;
   if (db.driver()->hasFeature(QSqlDriver::Transactions) && fb && fb->InTransaction()) db.rollback();
   return r;
 }
@@ -141,28 +157,45 @@ TParametrosApuracao Parametros(const QString& pasta, bool definitiva) {
   return p;
 }
 
-bool Mede(int n, int k, const QString& raiz, bool calibra) {
-  const QString arquivo = QDir(raiz).filePath(QStringLiteral("bench_%1.fdb").arg(n));
-  QFile::remove(arquivo);
+enum TModo { Teste, DefinitivaSimples, DefinitivaReal };
+const char* const kNomesModos[] = {"teste", "def.simples", "def.real"};
+
+// Parts per second of each run and of its raw statements, by run kind and N.
+struct TTaxa {
+  int N = 0;
+  double Execucao = 0, Bruto = 0;
+};
+std::vector<TTaxa> gTaxas[3];
+bool gReusa = false;
+
+bool Mede(int n, int k, const QString& raiz, bool calibra, const QList<int>& modos) {
+  const QString arquivo = QDir(raiz).filePath(QStringLiteral("bench_%1x%2.fdb").arg(n).arg(k));
   TDbCreateOptions o;
   o.Target = arquivo;
   QString erro;
   QElapsedTimer t;
   t.start();
-  if (!TDbCreate::Create(o, &erro)) {
-    std::fprintf(stderr, "banco: %s\n", qPrintable(erro));
-    return false;
-  }
-  {
-    QSqlDatabase db = TDbCreate::OpenConnection("bench_gerador", arquivo, o.User, TDbCreate::DefaultPassword(), &erro);
-    if (!db.isOpen() || !TGeradorRevendaSintetica::Gera(db, n, k, &erro)) {
-      std::fprintf(stderr, "gerador: %s\n", qPrintable(erro));
+  // --reusa: the database of an earlier trial-only measurement in the same folder, as it was.
+  if (gReusa && QFile::exists(arquivo)) {
+    std::printf("N = %d peças, %d notas por peça: banco reaproveitado\n", n, k);
+  } else {
+    QFile::remove(arquivo);
+    if (!TDbCreate::Create(o, &erro)) {
+      std::fprintf(stderr, "banco: %s\n", qPrintable(erro));
       return false;
     }
-    db.close();
+    {
+      QSqlDatabase db =
+          TDbCreate::OpenConnection("bench_gerador", arquivo, o.User, TDbCreate::DefaultPassword(), &erro);
+      if (!db.isOpen() || !TGeradorRevendaSintetica::Gera(db, n, k, &erro)) {
+        std::fprintf(stderr, "gerador: %s\n", qPrintable(erro));
+        return false;
+      }
+      db.close();
+    }
+    QSqlDatabase::removeDatabase("bench_gerador");
+    std::printf("N = %d peças, %d notas por peça: banco gerado em %.1f s\n", n, k, t.elapsed() / 1000.0);
   }
-  QSqlDatabase::removeDatabase("bench_gerador");
-  std::printf("N = %d peças, %d notas por peça: banco gerado em %.1f s\n", n, k, t.elapsed() / 1000.0);
 
   TAplicacao apl;
   Aplicacao = &apl;
@@ -187,8 +220,8 @@ bool Mede(int n, int k, const QString& raiz, bool calibra) {
       std::fprintf(stderr, "servidor geral: %s\n", qPrintable(versao));
       return false;
     }
-    enum TModo { Teste, DefinitivaSimples, DefinitivaReal };
-    for (const TModo modo : {Teste, DefinitivaSimples, DefinitivaReal}) {
+    for (const int m : modos) {
+      const TModo modo = static_cast<TModo>(m);
       const bool definitiva = modo != Teste;
       // The bare invoice numbers its notes itself: its note is taken out before the real writer
       // draws number 1 from the counter.
@@ -221,12 +254,18 @@ bool Mede(int n, int k, const QString& raiz, bool calibra) {
       if (modo == DefinitivaReal) run.SetEmissor(&real);
       if (calibra) SetFirebirdRecorder(&gravador);
       t.restart();
+      const double cpu0 = SegundosCPU();
       const TResultadoApuracao r = run.Executa();
       const double s = t.elapsed() / 1000.0;
+      const double cpu = SegundosCPU() - cpu0;
       SetFirebirdRecorder(nullptr);
-      const char* nome = modo == Teste ? "teste" : modo == DefinitivaSimples ? "def.simples" : "def.real";
-      std::printf("  %-11s %6d peças em %7.2f s: %8.0f peças/s, ICMS %.2f%s\n", nome, r.PecasSelecionadas, s,
-                  s > 0 ? r.PecasSelecionadas / s : 0.0, r.TotalICMS, r.Erro ? " (ERRO)" : "");
+      const char* nome = kNomesModos[modo];
+      TTaxa taxa;
+      taxa.N = n;
+      taxa.Execucao = s > 0 ? r.PecasSelecionadas / s : 0.0;
+      std::printf("  %-11s %6d peças em %7.2f s (CPU %7.2f s): %8.0f peças/s, ICMS %.2f%s\n", nome,
+                  r.PecasSelecionadas, s, cpu, s > 0 ? r.PecasSelecionadas / s : 0.0, r.TotalICMS,
+                  r.Erro ? " (ERRO)" : "");
       if (calibra) {
         TBruto b;
         if (definitiva) {
@@ -246,10 +285,13 @@ bool Mede(int n, int k, const QString& raiz, bool calibra) {
           b = EnviaBruto(con.SQLConnection->Database(), gravador);
         }
         std::printf(
-            "  %-11s %6lld comandos brutos em %7.2f s (%d falha(s)): execução/bruto = %.2f, %.1f comandos/peça\n", "",
-            b.Comandos, b.Segundos, b.Falhas, b.Segundos > 0 ? s / b.Segundos : 0.0,
-            r.PecasSelecionadas > 0 ? double(b.Comandos) / r.PecasSelecionadas : 0.0);
+            "  %-11s %6lld comandos brutos em %7.2f s (CPU %7.2f s) (%d falha(s)): execução/bruto = %.2f (CPU %.2f),"
+            " %.1f comandos/peça\n",
+            "", b.Comandos, b.Segundos, b.CPU, b.Falhas, b.Segundos > 0 ? s / b.Segundos : 0.0,
+            b.CPU > 0 ? cpu / b.CPU : 0.0, r.PecasSelecionadas > 0 ? double(b.Comandos) / r.PecasSelecionadas : 0.0);
+        taxa.Bruto = b.Segundos > 0 ? r.PecasSelecionadas / b.Segundos : 0.0;
       }
+      gTaxas[modo].push_back(taxa);
       if (r.Erro) {
         for (const auto& m : r.Mensagens) std::fprintf(stderr, "    %s\n", qPrintable(m.Texto));
         return false;
@@ -272,6 +314,7 @@ int main(int argc, char** argv) {
   int notas = 3;
   QString pasta;
   bool calibra = true;
+  QList<int> modos{Teste, DefinitivaSimples, DefinitivaReal};
   const QStringList args = app.arguments().mid(1);
   for (int i = 0; i < args.size(); ++i) {
     if (args[i] == "--notas" && i + 1 < args.size())
@@ -280,10 +323,22 @@ int main(int argc, char** argv) {
       pasta = args[++i];
     else if (args[i] == "--sem-calibracao")
       calibra = false;
+    else if (args[i] == "--reusa")
+      gReusa = true;
+    else if (args[i] == "--modos" && i + 1 < args.size()) {
+      modos.clear();
+      for (const QString& m : args[++i].split(u',')) {
+        if (m == QLatin1String("teste")) modos << Teste;
+        else if (m == QLatin1String("simples")) modos << DefinitivaSimples;
+        else if (m == QLatin1String("real")) modos << DefinitivaReal;
+      }
+    }
     else if (args[i].toInt() > 0)
       tamanhos << args[i].toInt();
     else {
-      std::fprintf(stderr, "uso: bench_apuracao [N ...] [--notas K] [--pasta DIR] [--sem-calibracao]\n");
+      std::fprintf(stderr,
+                   "uso: bench_apuracao [N ...] [--notas K] [--pasta DIR] [--sem-calibracao]"
+                   " [--modos teste,simples,real] [--reusa]\n");
       return 2;
     }
   }
@@ -291,7 +346,20 @@ int main(int argc, char** argv) {
   if (notas < 1) notas = 1;
   QTemporaryDir temp;
   if (pasta.isEmpty()) pasta = temp.path();
+  if (modos.isEmpty()) modos << Teste;
   for (int n : tamanhos)
-    if (!Mede(n, notas, pasta, calibra)) return 1;
+    if (!Mede(n, notas, pasta, calibra, modos)) return 1;
+  // How the rate holds from the smallest to the largest N, beside the raw statements' own.
+  for (int m = 0; m < 3; ++m) {
+    const std::vector<TTaxa>& t = gTaxas[m];
+    if (t.size() < 2 || t.front().Execucao <= 0) continue;
+    const double exec = t.back().Execucao / t.front().Execucao;
+    std::printf("%-11s peças/s de N = %d sobre N = %d: %.0f %%", kNomesModos[m], t.back().N, t.front().N, 100 * exec);
+    if (t.front().Bruto > 0 && t.back().Bruto > 0) {
+      const double bruto = t.back().Bruto / t.front().Bruto;
+      std::printf(", bruto %.0f %%: execução/bruto %.0f %%", 100 * bruto, 100 * exec / bruto);
+    }
+    std::printf("\n");
+  }
   return 0;
 }
