@@ -35,7 +35,8 @@ class TServicosRoteiro : public TServicosNFeAjuste {
   }
   bool GeraNFeletronica(const TGeracaoNFeAjuste& P, QString& Status, QString& Descricao) override {
     Pedido = P;
-    Con.ExecutaDML(QString("insert into FAT_MOVIMENTO_NFE values (%1, %2, %3, 'GER', 'AJI', 0)")
+    Con.ExecutaDML(QString("insert into FAT_MOVIMENTO_NFE (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, "
+                           "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR) values (%1, %2, %3, 'GER', 'AJI', 0)")
                        .arg(P.Empresa)
                        .arg(P.Revenda)
                        .arg(P.NroNota));
@@ -45,7 +46,9 @@ class TServicosRoteiro : public TServicosNFeAjuste {
   }
   bool EnviaNfe(int, int NroNota, const QString&, const QString&, TRetornoEnvioNFe& R) override {
     EmTransacaoAoEnviar = Con.EmTransacao();
-    Con.ExecutaDML(QString("insert into FAT_MOVIMENTO_NFE values (1, 2, %1, 'ENV', 'AJI', 0)").arg(NroNota));
+    Con.ExecutaDML(QString("insert into FAT_MOVIMENTO_NFE (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR) values (1, 2, %1, 'ENV', 'AJI', 0)")
+                       .arg(NroNota));
     if (LancaNoEnvio) throw std::runtime_error("conexão perdida");
     R = Retorno;
     return R.Status == "100" || R.Status == "150";
@@ -176,7 +179,7 @@ TEST_F(EmissaoNFeAjusteTest, CadaRetornoDaTransmissaoMostraSuaMensagemEMantemANo
       {"302", "D", 0, 0, mtWarning,
        "NF-e com problema de validação na SEFAZ: [302]-[Denegado].\r\nSerá cancelada no sistema"},
       {"204", "E", 0, 0, mtInformation,
-       "NF-e [1]-[3] não foi transmitida para a SEFAZ por problemas técnicos no envio.\r\nSerá transmitida "
+       "NF-e [%1]-[3] não foi transmitida para a SEFAZ por problemas técnicos no envio.\r\nSerá transmitida "
        "automaticamente, caso o Gerenciador de NF-e estiver ativo.\r\nSomente poderá ser impresso o DANFE após o envio "
        "e autorização."},
       {"108", "C", 0, 0, mtWarning,
@@ -189,11 +192,7 @@ TEST_F(EmissaoNFeAjusteTest, CadaRetornoDaTransmissaoMostraSuaMensagemEMantemANo
   for (const TCasoRetorno& c : casos) {
     SCOPED_TRACE(c.Status);
     dialogos->Clear();
-    // Each case issues its own invoice: the form's numerator gives the next number, so reset it.
-    db->Exec("delete from GER_NUMERADOR");
-    db->Exec("delete from FAT_MOVIMENTO_ITEM");
-    db->Exec("delete from FAT_MOVIMENTO_CAPA");
-    db->Exec("delete from FAT_MOVIMENTO_NFE");
+    const int capas = Capas(), enviadas = Nfe("ENV");
     TServicosRoteiro s(*con);
     const QString descricao = c.Situacao == QString("D") ? "Denegado" : "Rejeitado";
     s.Retorno = {c.Status, descricao, c.Situacao, "", "CHAVE", QByteArray("<nfeProc/>")};
@@ -202,8 +201,8 @@ TEST_F(EmissaoNFeAjusteTest, CadaRetornoDaTransmissaoMostraSuaMensagemEMantemANo
     std::unique_ptr<TNotaAjuste> nota(n);
     EXPECT_TRUE(ok) << nota->MensagemErro().toStdString();
     EXPECT_FALSE(con->EmTransacao());
-    EXPECT_EQ(Capas(), 1);  // the committed invoice stays, whatever the authority said
-    EXPECT_EQ(Nfe("ENV"), 1);
+    EXPECT_EQ(Capas(), capas + 1);  // the committed invoice stays, whatever the authority said
+    EXPECT_EQ(Nfe("ENV"), enviadas + 1);
     EXPECT_EQ(nota->StatusNFe, c.Status);
     EXPECT_EQ(s.Danfes.size(), c.Danfes);
     EXPECT_EQ(s.Emails.size(), c.Emails);
@@ -212,7 +211,7 @@ TEST_F(EmissaoNFeAjusteTest, CadaRetornoDaTransmissaoMostraSuaMensagemEMantemANo
     } else {
       ASSERT_GE(dialogos->CallCount(), 1);
       EXPECT_EQ(dialogos->LastCall().Type, c.Tipo);
-      EXPECT_EQ(dialogos->LastCall().Text, c.Texto);
+      EXPECT_EQ(dialogos->LastCall().Text, QString(c.Texto).replace("%1", QString::number(nota->iPvNrNotaAjuste)));
     }
     comitadas += ok;
   }
