@@ -163,6 +163,16 @@ void TdmPeca::AcertaEstoque(int pEmpresa, int pRevenda, int pItemEstoque, TDateT
                            pAtualizaEstPertenceTerceiros);
 }
 
+bool TdmPeca::AtualizaItemPendente(int iPfEmpresa, int iPfRevenda, int iPfCodigoItem, const QString& sPfPedido,
+                                   double dPfQuantidade, bool bPfComprometeItemPendente) {
+  return FServidor->AtualizaItemPendente(iPfEmpresa, iPfRevenda, iPfCodigoItem, sPfPedido, dPfQuantidade,
+                                         bPfComprometeItemPendente);
+}
+
+void TdmPeca::AtualizaPedidoVolvo(int iPvCodItem, const QString& sPvPedido, double dPfQuantidade) {
+  FServidor->AtualizaPedidoVolvo(iPvCodItem, sPvPedido, dPfQuantidade);
+}
+
 bool TdmPeca::UtilizaPoliticaAbc(int pEmpresa, int pRevenda) {
   return FServidor->UtilizaPoliticaAbc(pEmpresa, pRevenda);
 }

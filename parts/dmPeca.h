@@ -56,6 +56,9 @@ class TdmPeca : public TComponent {
                                     const QString& PSinal);
   void AcertaEstoque(int pEmpresa, int pRevenda, int pItemEstoque, TDateTime pDataReferecia,
                      bool pAtualizaEstPertenceTerceiros);
+  bool AtualizaItemPendente(int iPfEmpresa, int iPfRevenda, int iPfCodigoItem, const QString& sPfPedido,
+                            double dPfQuantidade, bool bPfComprometeItemPendente);
+  void AtualizaPedidoVolvo(int iPvCodItem, const QString& sPvPedido, double dPfQuantidade);
   bool UtilizaPoliticaAbc(int pEmpresa, int pRevenda);
   bool UtilizaPoliticaOrigem(int pEmpresa, int pRevenda);
   bool UtilizaPoliticaOrigemPercentual(int pEmpresa, int pRevenda, const QString& pOrigemPeca, double& pPercent);

@@ -234,3 +234,14 @@ CREATE TABLE OFI_ORCAMENTO (
   CONSTRAINT PK_OFI_ORCAMENTO PRIMARY KEY (EMPRESA, REVENDA, ORCAMENTO)
 );
 CREATE INDEX IX_OFI_ORCAMENTO_CONTATO ON OFI_ORCAMENTO (EMPRESA, REVENDA, CONTATO);
+
+-- ---- Pending items handed over on goods receipt ----
+
+-- INDTOT: whether the line counts in the order's total (1 when null).
+ALTER TABLE OFI_PECA_SOLICITADA ADD INDTOT INTEGER;
+
+-- A scheduled workshop appointment, and the Cummins distributor and CUMPAS orders of the contact.
+ALTER TABLE OFI_ATENDIMENTO
+  ADD DTA_AGENDAMENTO  TIMESTAMP,
+  ADD PEDIDO_PARTNET   VARCHAR(20),
+  ADD PEDIDO_CUMPAS    VARCHAR(20);
