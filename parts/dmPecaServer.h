@@ -189,6 +189,8 @@ class TdmPecaServer : public TComponent {
   void ChegadaPendentes(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l);
   void AvisoDivergencia(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l);
   void PendentesEntrada(TComandosNota& c, TNotaPostagem& n);
+  void GarantiaRenault(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l);
+  void RelinkaGarantiaRenault(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l);
   bool OrdemServicoFechada(TComandosNota& c, int Empresa, int Revenda, int Contato, int Solicitacao, int NroOS);
   bool AtualizaItemPendente(TComandosNota& c, int iPfEmpresa, int iPfRevenda, int iPfCodigoItem,
                             const QString& sPfPedido, double dPfQuantidade, bool bPfComprometeItemPendente);

@@ -85,6 +85,12 @@ struct TLinhaPostagem {
   bool UltimaCompra = false;
   // The order line's received sum before this line's receipt (arrival of pending items).
   double SomaRecebida = 0;
+  // Renault warranty order of the line (new warranty process only).
+  int TipoPedidoRenault = 0, ContatoGarantia = 0, SolicitacaoGarantia = 0, LancamentoGarantia = 0,
+      OSGarantia = 0, IndTotGarantia = 1;
+  QString SemEstoque, TipoDescontoGarantia, TipoServicoGarantia;
+  double QtdGarantia = 0, ValDescontoGarantia = 0, PerDescontoGarantia = 0, ValUnitarioGarantia = 0;
+  QVariant VendedorGarantia;
   double ValorUnitario = 0;
 };
 
@@ -510,6 +516,7 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
     }
   }
 
+  GarantiaRenault(c, n, l);
   // Item codes through the public-to-stock relation.
   auto relacao = [&](int codigo) {
     const QVariant v = c.Escalar(QStringLiteral("select R.ITEM_ESTOQUE from PEC_ITEM_RELACAO R join PEC_ITEM_ESTOQUE E "
@@ -669,6 +676,7 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
         return 2;
       }
     }
+    RelinkaGarantiaRenault(c, n, l);
     // Main update.
     const bool retornoTerceiros = entrada && n.Subtipo == QLatin1String("D") && n.TipoRef == QLatin1String("S") &&
                                   n.SubtipoRef == QLatin1String("S");
@@ -1171,6 +1179,91 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
 // ============================================================================================
 // Phases around the lines
 // ============================================================================================
+
+// The Renault warranty order of a line, read with the line's own item code when the order is a
+// warranty order (new warranty process); an entry posted with "N" records the order type and the
+// without-stock mark on the note line.
+void TdmPecaServer::GarantiaRenault(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l) {
+  if (n.NovaGarantia != QLatin1String("S") || l.Pedido.isEmpty()) return;
+  const int revPedido = l.RevendaPedido.toInt();
+  if (Txt(c.Escalar(QStringLiteral("select TIPO from PEC_PEDIDO where EMPRESA = ? and REVENDA = ? and PEDIDO = ?"),
+                    {n.Empresa, revPedido, l.Pedido})) != QLatin1String("G"))
+    return;
+  QSqlQuery& q = c.Consulta(
+      QStringLiteral("select PIP.TIPO_PEDIDO_RENAULT, OPS.SEM_ESTOQUE, PIP.CONTATO, OPS.NRO_SOLICITACAO, "
+                     "OPS.NRO_LANCAMENTO, OPS.QUANTIDADE, OPS.VAL_DESCONTO, OPS.PER_DESCONTO, OPS.VAL_UNITARIO, "
+                     "OPS.TIPO_DESCONTO, PIP.NRO_OS, coalesce(OPS.INDTOT, 1) from PEC_ITEM_PEDIDO PIP join "
+                     "OFI_PECA_SOLICITADA OPS on OPS.EMPRESA = PIP.EMPRESA and OPS.REVENDA = PIP.REVENDA and "
+                     "OPS.CONTATO = PIP.CONTATO and OPS.ITEM_ESTOQUE = PIP.ITEM_ESTOQUE where PIP.EMPRESA = ? and "
+                     "PIP.REVENDA = ? and PIP.PEDIDO = ? and PIP.ITEM_ESTOQUE = ?"),
+      {n.Empresa, revPedido, l.Pedido, l.ItemProprio});
+  if (q.next()) {
+    l.TipoPedidoRenault = q.value(0).toInt();
+    l.SemEstoque = Txt(q.value(1));
+    l.ContatoGarantia = q.value(2).toInt();
+    l.SolicitacaoGarantia = q.value(3).toInt();
+    l.LancamentoGarantia = q.value(4).toInt();
+    l.QtdGarantia = Num(q.value(5));
+    l.ValDescontoGarantia = Num(q.value(6));
+    l.PerDescontoGarantia = Num(q.value(7));
+    l.ValUnitarioGarantia = Num(q.value(8));
+    l.TipoDescontoGarantia = Txt(q.value(9));
+    l.OSGarantia = q.value(10).toInt();
+    l.IndTotGarantia = q.value(11).toInt();
+  }
+  q.finish();
+  l.VendedorGarantia = c.Escalar(QStringLiteral("select VENDEDOR from OFI_ATENDIMENTO where EMPRESA = ? and REVENDA = ? "
+                                                "and CONTATO = ?"),
+                                 {n.EmpresaSessao, n.RevendaSessao, l.ContatoGarantia});
+  l.TipoServicoGarantia = Txt(c.Escalar(QStringLiteral("select TIPO_SERVICO from OFI_SOLICITACAO where EMPRESA = ? and "
+                                                       "REVENDA = ? and CONTATO = ? and NRO_SOLICITACAO = ?"),
+                                        {n.EmpresaSessao, n.RevendaSessao, l.ContatoGarantia, l.SolicitacaoGarantia}));
+  if (l.TipoServicoGarantia.isEmpty()) l.TipoServicoGarantia = QStringLiteral("GF");
+  if (n.Direcao == QLatin1String("E") && n.Operacao == QLatin1String("N") && l.TipoPedidoRenault != 0)
+    c.Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set TIPO_PEDIDO_RENAULT = ?, SEM_ESTOQUE = ?") + kChaveNota +
+                  QStringLiteral(" and ORDEM = ?"),
+              QVariantList{l.TipoPedidoRenault, l.SemEstoque.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                                       : QVariant(l.SemEstoque)} +
+                  Chave(n) + QVariantList{l.Ordem});
+}
+
+// A warranty part ordered without stock follows the stock: an entry allocates the request line
+// and puts it on the service order, its reversal takes it back.
+void TdmPecaServer::RelinkaGarantiaRenault(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l) {
+  if (l.SemEstoque != QLatin1String("S")) return;
+  const int emp = n.EmpresaSessao, rev = n.RevendaSessao;
+  const double q = l.Quantidade;
+  if (n.Sinal < 0) {
+    c.Executa(QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 4, QTD_ALOCADA = coalesce(QTD_ALOCADA, 0) - ? "
+                             "where EMPRESA = ? and REVENDA = ? and CONTATO = ? and ITEM_ESTOQUE = ? and SITUACAO = 2"),
+              {q, emp, rev, l.ContatoGarantia, l.ItemProprio});
+    c.Executa(QStringLiteral("delete from OFI_PECA_OS where EMPRESA = ? and REVENDA = ? and CONTATO = ? and "
+                             "ITEM_ESTOQUE = ? and NRO_LANCAMENTO_SOL = ?"),
+              {emp, rev, l.ContatoGarantia, l.ItemProprio, l.LancamentoGarantia});
+    return;
+  }
+  c.Executa(QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 2, QTD_ALOCADA = coalesce(QTD_ALOCADA, 0) + ? "
+                           "where EMPRESA = ? and REVENDA = ? and CONTATO = ? and ITEM_ESTOQUE = ? and SITUACAO = 4"),
+            {q, emp, rev, l.ContatoGarantia, l.ItemProprio});
+  const int lancamento =
+      dmGeralServer
+          ? dmGeralServer->BuscaProximoNumeroTran(c.Conexao(), emp, rev, QStringLiteral("OFI_PECA_OS"),
+                                                  QString::number(l.OSGarantia), 1)
+          : c.Escalar(QStringLiteral("select coalesce(max(NRO_LANCAMENTO), 0) + 1 from OFI_PECA_OS where EMPRESA = ? "
+                                     "and REVENDA = ? and NRO_OS = ?"),
+                      {emp, rev, l.OSGarantia})
+                .toInt();
+  c.Executa(QStringLiteral("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+                           "NRO_LANCAMENTO_SOL, ITEM_ESTOQUE, VENDEDOR, TIPO_SERVICO, QUANTIDADE, VAL_DESCONTO, "
+                           "PER_DESCONTO, VAL_UNITARIO, TIPO_LANCAMENTO, TIPO_DESCONTO, SITUACAO, INDTOT) values (?, ?, "
+                           "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, 'A', ?)"),
+            {emp, rev, l.OSGarantia, lancamento, l.ContatoGarantia, l.SolicitacaoGarantia, l.LancamentoGarantia,
+             l.ItemProprio, l.VendedorGarantia, l.TipoServicoGarantia, l.QtdGarantia, l.ValDescontoGarantia,
+             l.PerDescontoGarantia, l.ValUnitarioGarantia,
+             l.TipoDescontoGarantia.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                              : QVariant(l.TipoDescontoGarantia),
+             l.IndTotGarantia});
+}
 
 void TdmPecaServer::PendentesExclusao(TComandosNota& c, TNotaPostagem& n) {
   QList<TLinhaPostagem> linhas;

@@ -492,4 +492,30 @@ TEST_F(PendentesPostagem, UnderTheVolvoBrandTypeThePostingBindsWaitsWithoutAnOrd
   EXPECT_EQ(Status(905), "5");
 }
 
+TEST_F(PendentesPostagem, ARenaultWarrantyPartWithoutStockFollowsTheEntryAndItsCancellation) {
+  apl->SetMarca("RENA");
+  db->Exec("insert into REN_PARAMETRO (EMPRESA, REVENDA, NOVA_GARANTIA) values (1, 2, 'S')");
+  Oficina(2, 0);
+  db->Exec("update OFI_PECA_SOLICITADA set SEM_ESTOQUE = 'S'");
+  db->Exec("insert into PEC_PEDIDO (EMPRESA, REVENDA, PEDIDO, TIPO) values (1, 2, 'G1', 'G')");
+  db->Exec(
+      "insert into PEC_ITEM_PEDIDO (EMPRESA, REVENDA, PEDIDO, ITEM_ESTOQUE, QTDE_PEDIDA, QTDE_BAIXADA, SITUACAO, "
+      "CONTATO, NRO_OS, TIPO_PEDIDO_RENAULT) values (1, 2, 'G1', 10, 2, 0, '0', 900, 70, 480)");
+  Nota(1004, 2, "G1");
+  ASSERT_EQ(Posta(1004, "N"), 0) << Servidor().getsPbMensagemTran().toStdString();
+  EXPECT_EQ(db->Scalar("select TIPO_PEDIDO_RENAULT from FAT_MOVIMENTO_ITEM").toInt(), 480);
+  EXPECT_EQ(db->Scalar("select SEM_ESTOQUE from FAT_MOVIMENTO_ITEM").toString(), "S");
+  EXPECT_EQ(db->Scalar("select SITUACAO from OFI_PECA_SOLICITADA").toInt(), 2);
+  EXPECT_NEAR(Num("select QTD_ALOCADA from OFI_PECA_SOLICITADA"), 2, 1e-9);
+  EXPECT_EQ(Linhas("OFI_PECA_OS", "NRO_LANCAMENTO", {"NRO_LANCAMENTO"}).join("\n").toStdString(),
+            "EMPRESA=1;REVENDA=2;NRO_OS=70;CONTATO=900;NRO_SOLICITACAO=1;NRO_LANCAMENTO_SOL=1;ITEM_ESTOQUE=10;"
+            "VENDEDOR=33;TIPO_SERVICO=MEC;QUANTIDADE=2;VAL_DESCONTO=0;PER_DESCONTO=0;VAL_UNITARIO=12.5;"
+            "TIPO_LANCAMENTO=1;TIPO_DESCONTO=V;SITUACAO=A;INDTOT=1");
+  ASSERT_EQ(Posta(1004, "C"), 0) << Servidor().getsPbMensagemTran().toStdString();
+  EXPECT_EQ(db->Scalar("select SITUACAO from OFI_PECA_SOLICITADA").toInt(), 4);
+  EXPECT_NEAR(Num("select QTD_ALOCADA from OFI_PECA_SOLICITADA"), 0, 1e-9);
+  EXPECT_EQ(db->Count("OFI_PECA_OS"), 0);
+  EXPECT_NEAR(Rev("QTD_CONTABIL"), 10, 1e-9);
+}
+
 }  // namespace pendentes_test
