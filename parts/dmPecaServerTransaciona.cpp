@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "core/Aplicacao.h"
+#include "core/dmConexao.h"
 #include "general/dmGeralServer.h"
 #include "parts/ComandosNota.h"
 #include "parts/dmPecaServer.h"
@@ -1382,13 +1383,17 @@ void TdmPecaServer::PendentesEntrada(TComandosNota& c, TNotaPostagem& n) {
     double Quantidade;
   };
   QList<TPedidoLinha> pedidos;
-  QSqlQuery& q = c.Consulta(QStringLiteral("select REVENDA_PEDIDO, ITEM_ESTOQUE, PEDIDO, sum(QUANTIDADE) from "
-                                           "FAT_MOVIMENTO_ITEM") +
-                                kChaveNota +
-                                QStringLiteral(" and REVENDA_PEDIDO is not null and PEDIDO is not null and "
-                                               "CONFERENCIA = 'N' group by ITEM_ESTOQUE, PEDIDO, REVENDA_PEDIDO order "
-                                               "by ITEM_ESTOQUE, PEDIDO, REVENDA_PEDIDO"),
-                            Chave(n));
+  // The quantity is that of every line of the note with the item and order.
+  QSqlQuery& q = c.Consulta(
+      QStringLiteral("select distinct I.REVENDA_PEDIDO, I.ITEM_ESTOQUE, I.PEDIDO, (select sum(T.QUANTIDADE) from "
+                     "FAT_MOVIMENTO_ITEM T where T.EMPRESA = I.EMPRESA and T.REVENDA = I.REVENDA and "
+                     "T.NUMERO_NOTA_FISCAL = I.NUMERO_NOTA_FISCAL and T.SERIE_NOTA_FISCAL = I.SERIE_NOTA_FISCAL and "
+                     "T.TIPO_TRANSACAO = I.TIPO_TRANSACAO and T.CONTADOR = I.CONTADOR and T.ITEM_ESTOQUE = "
+                     "I.ITEM_ESTOQUE and T.PEDIDO = I.PEDIDO) from FAT_MOVIMENTO_ITEM I where I.EMPRESA = ? and "
+                     "I.REVENDA = ? and I.NUMERO_NOTA_FISCAL = ? and I.SERIE_NOTA_FISCAL = ? and I.TIPO_TRANSACAO = ? "
+                     "and I.CONTADOR = ? and I.REVENDA_PEDIDO is not null and I.PEDIDO is not null and "
+                     "I.CONFERENCIA = 'N' order by 2, 3, 1"),
+      Chave(n));
   while (q.next()) pedidos.append({q.value(0).toInt(), q.value(1).toInt(), Txt(q.value(2)), Num(q.value(3))});
   q.finish();
   for (const TPedidoLinha& p : pedidos)
@@ -1881,8 +1886,12 @@ void TdmPecaServer::Recalcula(TComandosNota& c, TNotaPostagem& n) {
     c.Executa(c.UltimoAtualiza, v + chave + v);
     if (dmGeralServer && n.DtaEntradaSaida.isValid()) {
       const QString data = DateToStr(DateTimeFromQDate(n.DtaEntradaSaida.toDate()));
-      if (!dmGeralServer->LancaEncerramentoItem(n.Empresa, n.Revenda, item, data, false))
-        throw EPostagem(QStringLiteral("Encerramento do item [%1] recusado.").arg(item));
+      if (!dmGeralServer->LancaEncerramentoItem(n.Empresa, n.Revenda, item, data, false)) {
+        // The library's own reason, kept by the connection module; a generic text when it kept none.
+        const QString motivo = dmConexao ? dmConexao->GetMensagemErro() : QString();
+        throw EPostagem(motivo.trimmed().isEmpty() ? QStringLiteral("Encerramento do item [%1] recusado.").arg(item)
+                                                   : motivo);
+      }
     }
     const QString data = DateToStr(DateTimeFromQDate(n.DtaEntradaSaida.toDate()));
     if (!n.TerceirosUltimaLinha && !n.MovInterna) AcertaEstoque(n.Empresa, n.Revenda, item, data, false);

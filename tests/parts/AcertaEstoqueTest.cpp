@@ -70,11 +70,12 @@ class AcertaEstoqueTeste : public PecaTeste {
                       {item})
         .toDouble();
   }
+  // Through the client module's forward, as the screens call it.
   bool Completo(bool atualizaSaldos) {
     QVariant log;
-    const QString dia = DateToStr(DateTimeFromQDate(hoje));
-    return Servidor().AcertaEstoqueCompleto(1, 2, dia, dia, false, false, atualizaSaldos, false, QString(), false,
-                                            false, false, false, 0, true, log, 0, false);
+    const TDateTime dia = DateTimeFromQDate(hoje);
+    return peca->AcertaEstoque(1, 2, dia, dia, false, false, atualizaSaldos, false, QString(), false, false, false,
+                               false, nullptr, 0, true, log, 0, false);
   }
   QDate hoje;
 };
