@@ -10,7 +10,8 @@
 // Sources by family: dmPecaServer.cpp (frame, datasets, open rule), dmPecaServerRentabilidade.cpp
 // (minimum-price and real profitability), dmPecaServerParametros.cpp (policy switches, ISS, promotion
 // copy), dmPecaServerEstoque.cpp (library calls, negative test, FCI lots, simple-billing posting,
-// posting helpers), dmPecaServerTransaciona.cpp (the posting of a parts invoice).
+// posting helpers), dmPecaServerTransaciona.cpp (the posting of a parts invoice),
+// dmPecaServerPendentes.cpp (pending items handed over on goods receipt, Volvo order binding).
 #include <QDateTime>
 #include <QHash>
 #include <QString>
