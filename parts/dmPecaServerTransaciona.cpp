@@ -1124,7 +1124,9 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
     const int revPedido = !l.RevendaPedido.isEmpty() ? l.RevendaPedido.toInt() : l.RevendaLinha;
     const QVariantList ip{n.Empresa, revPedido, l.Pedido, l.Item};
     const QString onde = QStringLiteral(" where EMPRESA = ? and REVENDA = ? and PEDIDO = ? and ITEM_ESTOQUE = ?");
-    l.SomaRecebida = Num(c.Escalar(QStringLiteral("select sum(QTDE_BAIXADA) from PEC_ITEM_PEDIDO") + onde +
+    // Only the arrival of pending items reads it.
+    if (lanca && n.AtualizaPendente)
+      l.SomaRecebida = Num(c.Escalar(QStringLiteral("select sum(QTDE_BAIXADA) from PEC_ITEM_PEDIDO") + onde +
                                        QStringLiteral(" and SITUACAO <> '9'"),
                                    {n.Empresa, n.Revenda, l.Pedido, l.Item}));
     if (lanca) {

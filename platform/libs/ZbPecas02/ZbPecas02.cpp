@@ -54,6 +54,21 @@ void RecompoeDoHistorico(const QSqlDatabase& db, int32_t empresa, int32_t revend
     filtroItem = QStringLiteral(" and E.ITEM_ESTOQUE = ?");
     chaveItem << item;
   }
+  struct TSaldo {
+    int Item;
+    double Qtd, Val;
+  };
+  QList<TSaldo> saldos;
+  {
+    QSqlQuery q = ZbExecuta(db,
+                            QStringLiteral("select E.ITEM_ESTOQUE, coalesce(E.QTD_CONTABIL, 0), coalesce(E.VAL_ESTOQUE, "
+                                           "0) from PEC_ESTOQUEINICIAL E where E.EMPRESA = ? and E.REVENDA = ? and "
+                                           "E.ANO = ? and E.MES = ?") +
+                                filtroItem,
+                            QVariantList{empresa, revenda, Data.year(), Data.month()} + chaveItem);
+    while (q.next()) saldos.append({q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toDouble()});
+  }
+  if (saldos.isEmpty()) return;
   // Transaction types that never move stock, separated by blanks.
   QStringList naoMovimenta;
   {
@@ -101,20 +116,6 @@ void RecompoeDoHistorico(const QSqlDatabase& db, int32_t empresa, int32_t revend
   {
     QSqlQuery q = ZbExecuta(db, movimentos, QVariantList{empresa, revenda, inicio} + valoresTransacao + chaveItem);
     while (q.next()) mov.insert(q.value(0).toInt(), {q.value(1).toDouble(), q.value(2).toDouble()});
-  }
-  struct TSaldo {
-    int Item;
-    double Qtd, Val;
-  };
-  QList<TSaldo> saldos;
-  {
-    QSqlQuery q = ZbExecuta(db,
-                            QStringLiteral("select E.ITEM_ESTOQUE, coalesce(E.QTD_CONTABIL, 0), coalesce(E.VAL_ESTOQUE, "
-                                           "0) from PEC_ESTOQUEINICIAL E where E.EMPRESA = ? and E.REVENDA = ? and "
-                                           "E.ANO = ? and E.MES = ?") +
-                                filtroItem,
-                            QVariantList{empresa, revenda, Data.year(), Data.month()} + chaveItem);
-    while (q.next()) saldos.append({q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toDouble()});
   }
   for (const TSaldo& s : saldos) {
     const QPair<double, double> m = mov.value(s.Item, {0, 0});
