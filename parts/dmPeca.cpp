@@ -163,6 +163,28 @@ void TdmPeca::AcertaEstoque(int pEmpresa, int pRevenda, int pItemEstoque, TDateT
                            pAtualizaEstPertenceTerceiros);
 }
 
+bool TdmPeca::AcertaEstoque(int pEmpresa, int pRevenda, TDateTime pDataInicial, TDateTime pDataFinal,
+                            bool pMostraNegativo, bool pComprometido, bool pAtualizaSaldos, bool pAtualizaDemandas,
+                            const QString& pTransacoesDesconsiderar, bool pCombinadoComPisCofins, bool pVendaFutura,
+                            bool pEntregaFutura, bool pArmazem, TDBXCallback* /*cbPfMensagem*/, int pItemEstoque,
+                            bool pTodoEstoque, QVariant& pLog, int pSessao, bool pAtualizaEstPertenceTerceiros) {
+  return FServidor->AcertaEstoqueCompleto(pEmpresa, pRevenda, DateTimeToStr(pDataInicial), DateTimeToStr(pDataFinal),
+                                          pMostraNegativo, pComprometido, pAtualizaSaldos, pAtualizaDemandas,
+                                          pTransacoesDesconsiderar, pCombinadoComPisCofins, pVendaFutura,
+                                          pEntregaFutura, pArmazem, pItemEstoque, pTodoEstoque, pLog, pSessao,
+                                          pAtualizaEstPertenceTerceiros);
+}
+
+bool TdmPeca::AtualizaItemPendente(int iPfEmpresa, int iPfRevenda, int iPfCodigoItem, const QString& sPfPedido,
+                                   double dPfQuantidade, bool bPfComprometeItemPendente) {
+  return FServidor->AtualizaItemPendente(iPfEmpresa, iPfRevenda, iPfCodigoItem, sPfPedido, dPfQuantidade,
+                                         bPfComprometeItemPendente);
+}
+
+void TdmPeca::AtualizaPedidoVolvo(int iPvCodItem, const QString& sPvPedido, double dPfQuantidade) {
+  FServidor->AtualizaPedidoVolvo(iPvCodItem, sPvPedido, dPfQuantidade);
+}
+
 bool TdmPeca::UtilizaPoliticaAbc(int pEmpresa, int pRevenda) {
   return FServidor->UtilizaPoliticaAbc(pEmpresa, pRevenda);
 }

@@ -11,6 +11,7 @@
 #include "platform/rtl/SysUtils.h"
 
 class TClientDataSet;
+class TDBXCallback;
 class TDataPacket;
 class TDataSet;
 class TSQLConnection;
@@ -56,6 +57,16 @@ class TdmPeca : public TComponent {
                                     const QString& PSinal);
   void AcertaEstoque(int pEmpresa, int pRevenda, int pItemEstoque, TDateTime pDataReferecia,
                      bool pAtualizaEstPertenceTerceiros);
+  // The complete stock recompute over a period (dates passed as text). The callback is accepted
+  // for the callers' sake: the stock library sends nothing through it.
+  bool AcertaEstoque(int pEmpresa, int pRevenda, TDateTime pDataInicial, TDateTime pDataFinal, bool pMostraNegativo,
+                     bool pComprometido, bool pAtualizaSaldos, bool pAtualizaDemandas,
+                     const QString& pTransacoesDesconsiderar, bool pCombinadoComPisCofins, bool pVendaFutura,
+                     bool pEntregaFutura, bool pArmazem, TDBXCallback* cbPfMensagem, int pItemEstoque,
+                     bool pTodoEstoque, QVariant& pLog, int pSessao, bool pAtualizaEstPertenceTerceiros);
+  bool AtualizaItemPendente(int iPfEmpresa, int iPfRevenda, int iPfCodigoItem, const QString& sPfPedido,
+                            double dPfQuantidade, bool bPfComprometeItemPendente);
+  void AtualizaPedidoVolvo(int iPvCodItem, const QString& sPvPedido, double dPfQuantidade);
   bool UtilizaPoliticaAbc(int pEmpresa, int pRevenda);
   bool UtilizaPoliticaOrigem(int pEmpresa, int pRevenda);
   bool UtilizaPoliticaOrigemPercentual(int pEmpresa, int pRevenda, const QString& pOrigemPeca, double& pPercent);

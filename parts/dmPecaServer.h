@@ -10,7 +10,8 @@
 // Sources by family: dmPecaServer.cpp (frame, datasets, open rule), dmPecaServerRentabilidade.cpp
 // (minimum-price and real profitability), dmPecaServerParametros.cpp (policy switches, ISS, promotion
 // copy), dmPecaServerEstoque.cpp (library calls, negative test, FCI lots, simple-billing posting,
-// posting helpers), dmPecaServerTransaciona.cpp (the posting of a parts invoice).
+// posting helpers), dmPecaServerTransaciona.cpp (the posting of a parts invoice),
+// dmPecaServerPendentes.cpp (pending items handed over on goods receipt, Volvo order binding).
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -141,6 +142,23 @@ class TdmPecaServer : public TComponent {
   void AtualizaDataErpCumpas(TSQLConnection* conexao, int Empresa, int Revenda, const QString& Pedido);
   void GuardaBalcaoNFEmitida(TSQLConnection* conexao, int Empresa, int Revenda, int Contato, int Item);
 
+  // ---- Pending items on goods receipt ----
+  // Hands the quantity received of the item on the order to the waits of OFI_PECA_PENDENTE of the
+  // company, dealership, order and item in the arrived states 5 and 6: a workshop wait gets its
+  // request line allocated (and its service-order and picking lines), a counter wait its counter
+  // line committed, each closed in state 7, or 8 when its order or attendance is already closed;
+  // bPfComprometeItemPendente releases the commitment as they are settled. False when nothing was
+  // pending or a Toyota workshop appointment stopped the run. On the caller's transaction; a
+  // failing statement raises to the caller.
+  bool AtualizaItemPendente(int iPfEmpresa, int iPfRevenda, int iPfCodigoItem, const QString& sPfPedido,
+                            double dPfQuantidade, bool bPfComprometeItemPendente);
+  // Binds the waits without an order of contacts that have the item on a purchase order to the
+  // order, oldest first, while the quantity lasts. A failed update sets bPvErro; nothing raises.
+  void AtualizaPedidoVolvo(int iPvCodItem, const QString& sPvPedido, double dPfQuantidade);
+  // The trace of the last complete run of AtualizaItemPendente (also sent to the system log).
+  const QString& RastroItemPendente() const { return FRastroPendente; }
+  bool bPvErro = false;
+
   // ---- Posting of a parts invoice ----
   // Operacao "N" post, "C" cancel, "E" exclude. 0 success; 1 a line takes more than the item
   // has; 2 an item has a negative quantity; 3 an error (message in sPbMensagemTran). Runs on the
@@ -171,6 +189,13 @@ class TdmPecaServer : public TComponent {
   void Recalcula(TComandosNota& c, TNotaPostagem& n);
   void ChegadaPendentes(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l);
   void AvisoDivergencia(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l);
+  void PendentesEntrada(TComandosNota& c, TNotaPostagem& n);
+  void GarantiaRenault(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l);
+  void RelinkaGarantiaRenault(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l);
+  bool OrdemServicoFechada(TComandosNota& c, int Empresa, int Revenda, int Contato, int Solicitacao, int NroOS);
+  bool AtualizaItemPendente(TComandosNota& c, int iPfEmpresa, int iPfRevenda, int iPfCodigoItem,
+                            const QString& sPfPedido, double dPfQuantidade, bool bPfComprometeItemPendente);
+  void AtualizaPedidoVolvo(TComandosNota& c, int iPvCodItem, const QString& sPvPedido, double dPfQuantidade);
 
   std::unique_ptr<TRegraAberturaPadrao> FRegra;
   std::unique_ptr<TBibliotecaDinamica> FPecas02;
@@ -180,6 +205,7 @@ class TdmPecaServer : public TComponent {
   bool FRespostaInicializacao = false;
   QString FsPbMensagemTran;
   QString FMensagemRentabilidade;
+  QString FRastroPendente;
   int FComandosUltimaPostagem = 0;
   // Per dataset: the text the caller gave and the text the inlining made of it, so a reopening
   // always inlines again from the caller's text.

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "core/Aplicacao.h"
+#include "core/dmConexao.h"
 #include "general/dmGeralServer.h"
 #include "parts/ComandosNota.h"
 #include "parts/dmPecaServer.h"
@@ -29,7 +30,7 @@ struct TNotaPostagem {
   TDateTime Processamento = 0;
   // Session.
   int EmpresaSessao = 0, RevendaSessao = 0, Usuario = 0;
-  QString Marca;
+  QString Marca, TipoMarca;
   // Settings.
   bool Compromete = false, AtualizaPendente = false, UltAquisicao = false, UltAquisicaoICMS = false,
        UltAquisicaoFrete = false, ParametroExiste = false;
@@ -83,6 +84,14 @@ struct TLinhaPostagem {
          QtdConferencia = 0, QtdCompromete = 0;
   bool PedidoPendente = false;
   bool UltimaCompra = false;
+  // The order line's received sum before this line's receipt (arrival of pending items).
+  double SomaRecebida = 0;
+  // Renault warranty order of the line (new warranty process only).
+  int TipoPedidoRenault = 0, ContatoGarantia = 0, SolicitacaoGarantia = 0, LancamentoGarantia = 0,
+      OSGarantia = 0, IndTotGarantia = 1;
+  QString SemEstoque, TipoDescontoGarantia, TipoServicoGarantia;
+  double QtdGarantia = 0, ValDescontoGarantia = 0, PerDescontoGarantia = 0, ValUnitarioGarantia = 0;
+  QVariant VendedorGarantia;
   double ValorUnitario = 0;
 };
 
@@ -148,6 +157,7 @@ int TdmPecaServer::Transaciona_Nota_Fiscal(TSQLConnection* conexao, int Empresa,
     n.RevendaSessao = Aplicacao ? Aplicacao->Revenda() : Revenda;
     n.Usuario = Aplicacao ? Aplicacao->Usuario() : 0;
     n.Marca = Aplicacao ? Aplicacao->Marca() : QString();
+    n.TipoMarca = Aplicacao ? Aplicacao->TipoMarca() : QString();
     // The caller's transaction; a caller without one gets a transaction of the posting's own.
     if (!conexao->InTransaction()) {
       conexao->StartTransaction();
@@ -453,6 +463,8 @@ int TdmPecaServer::PostaNota(TComandosNota& c, TNotaPostagem& n) {
   }
   const QString data = DateToStr(DateTimeFromQDate(n.DtaEntradaSaida.toDate()));
   for (int item : n.ItensExclusao) AcertaEstoque(n.Empresa, n.Revenda, item, data, false);
+  if (n.Direcao == QLatin1String("E") && n.Operacao == QLatin1String("N") && n.AtualizaPendente)
+    PendentesEntrada(c, n);
   // Toyota weekly demand of a cancelled sale.
   if (n.Marca == QLatin1String("TOYO") && n.Operacao == QLatin1String("C") && n.Direcao == QLatin1String("S") &&
       n.AtualizaDemandaTipo == QLatin1String("S")) {
@@ -505,6 +517,7 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
     }
   }
 
+  GarantiaRenault(c, n, l);
   // Item codes through the public-to-stock relation.
   auto relacao = [&](int codigo) {
     const QVariant v = c.Escalar(QStringLiteral("select R.ITEM_ESTOQUE from PEC_ITEM_RELACAO R join PEC_ITEM_ESTOQUE E "
@@ -559,6 +572,9 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
                              "QUANTIDADE) values (?, ?, ?, ?, ?, ?)"),
               {n.EmpresaSessao, n.RevendaSessao, n.DocumentoBoutique, l.Ordem, l.Item, s * q});
 
+  // Volvo orders: the waits without an order are bound to the line's order, whatever the operation.
+  if (n.Marca == QLatin1String("VOLV") && n.TipoMarca == QLatin1String("Q") && !l.Pedido.isNull())
+    AtualizaPedidoVolvo(c, l.ItemProprio, l.Pedido, q);
   // Conference quantity and pending orders.
   if (l.Conferencia == QLatin1String("S") && entrada) {
     l.QtdConferencia = q;
@@ -661,6 +677,7 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
         return 2;
       }
     }
+    RelinkaGarantiaRenault(c, n, l);
     // Main update.
     const bool retornoTerceiros = entrada && n.Subtipo == QLatin1String("D") && n.TipoRef == QLatin1String("S") &&
                                   n.SubtipoRef == QLatin1String("S");
@@ -718,8 +735,9 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
       if (n.Compromete && l.PedidoPendente) {
         // Current commitment + the line above the commit quantity: the commit quantity.
         sets << QStringLiteral(
-            "QTD_COMPROMETIDA = case when ? + coalesce(QTD_COMPROMETIDA, 0) > ? then ? else "
-            "coalesce(QTD_COMPROMETIDA, 0) + ? end");
+            "QTD_COMPROMETIDA = case when cast(? as double precision) + coalesce(QTD_COMPROMETIDA, 0) > cast(? as "
+            "double precision) then cast(? as double precision) else coalesce(QTD_COMPROMETIDA, 0) + cast(? as "
+            "double precision) end");
         v << q << l.QtdCompromete << l.QtdCompromete << s * q;
       }
       sets << QStringLiteral("BASE_ICMS_RETIDO = coalesce(BASE_ICMS_RETIDO, 0) + ?")
@@ -1106,6 +1124,11 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
     const int revPedido = !l.RevendaPedido.isEmpty() ? l.RevendaPedido.toInt() : l.RevendaLinha;
     const QVariantList ip{n.Empresa, revPedido, l.Pedido, l.Item};
     const QString onde = QStringLiteral(" where EMPRESA = ? and REVENDA = ? and PEDIDO = ? and ITEM_ESTOQUE = ?");
+    // Only the arrival of pending items reads it.
+    if (lanca && n.AtualizaPendente)
+      l.SomaRecebida = Num(c.Escalar(QStringLiteral("select sum(QTDE_BAIXADA) from PEC_ITEM_PEDIDO") + onde +
+                                       QStringLiteral(" and SITUACAO <> '9'"),
+                                   {n.Empresa, n.Revenda, l.Pedido, l.Item}));
     if (lanca) {
       c.Executa(QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_BAIXADA = QTDE_PEDIDA, SITUACAO = '3', DTA_BAIXA = ?") +
                     onde + QStringLiteral(" and QTDE_PEDIDA - coalesce(QTDE_BAIXADA, 0) <= ?"),
@@ -1159,6 +1182,91 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
 // ============================================================================================
 // Phases around the lines
 // ============================================================================================
+
+// The Renault warranty order of a line, read with the line's own item code when the order is a
+// warranty order (new warranty process); an entry posted with "N" records the order type and the
+// without-stock mark on the note line.
+void TdmPecaServer::GarantiaRenault(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l) {
+  if (n.NovaGarantia != QLatin1String("S") || l.Pedido.isEmpty()) return;
+  const int revPedido = l.RevendaPedido.toInt();
+  if (Txt(c.Escalar(QStringLiteral("select TIPO from PEC_PEDIDO where EMPRESA = ? and REVENDA = ? and PEDIDO = ?"),
+                    {n.Empresa, revPedido, l.Pedido})) != QLatin1String("G"))
+    return;
+  QSqlQuery& q = c.Consulta(
+      QStringLiteral("select PIP.TIPO_PEDIDO_RENAULT, OPS.SEM_ESTOQUE, PIP.CONTATO, OPS.NRO_SOLICITACAO, "
+                     "OPS.NRO_LANCAMENTO, OPS.QUANTIDADE, OPS.VAL_DESCONTO, OPS.PER_DESCONTO, OPS.VAL_UNITARIO, "
+                     "OPS.TIPO_DESCONTO, PIP.NRO_OS, coalesce(OPS.INDTOT, 1) from PEC_ITEM_PEDIDO PIP join "
+                     "OFI_PECA_SOLICITADA OPS on OPS.EMPRESA = PIP.EMPRESA and OPS.REVENDA = PIP.REVENDA and "
+                     "OPS.CONTATO = PIP.CONTATO and OPS.ITEM_ESTOQUE = PIP.ITEM_ESTOQUE where PIP.EMPRESA = ? and "
+                     "PIP.REVENDA = ? and PIP.PEDIDO = ? and PIP.ITEM_ESTOQUE = ?"),
+      {n.Empresa, revPedido, l.Pedido, l.ItemProprio});
+  if (q.next()) {
+    l.TipoPedidoRenault = q.value(0).toInt();
+    l.SemEstoque = Txt(q.value(1));
+    l.ContatoGarantia = q.value(2).toInt();
+    l.SolicitacaoGarantia = q.value(3).toInt();
+    l.LancamentoGarantia = q.value(4).toInt();
+    l.QtdGarantia = Num(q.value(5));
+    l.ValDescontoGarantia = Num(q.value(6));
+    l.PerDescontoGarantia = Num(q.value(7));
+    l.ValUnitarioGarantia = Num(q.value(8));
+    l.TipoDescontoGarantia = Txt(q.value(9));
+    l.OSGarantia = q.value(10).toInt();
+    l.IndTotGarantia = q.value(11).toInt();
+  }
+  q.finish();
+  l.VendedorGarantia = c.Escalar(QStringLiteral("select VENDEDOR from OFI_ATENDIMENTO where EMPRESA = ? and REVENDA = ? "
+                                                "and CONTATO = ?"),
+                                 {n.EmpresaSessao, n.RevendaSessao, l.ContatoGarantia});
+  l.TipoServicoGarantia = Txt(c.Escalar(QStringLiteral("select TIPO_SERVICO from OFI_SOLICITACAO where EMPRESA = ? and "
+                                                       "REVENDA = ? and CONTATO = ? and NRO_SOLICITACAO = ?"),
+                                        {n.EmpresaSessao, n.RevendaSessao, l.ContatoGarantia, l.SolicitacaoGarantia}));
+  if (l.TipoServicoGarantia.isEmpty()) l.TipoServicoGarantia = QStringLiteral("GF");
+  if (n.Direcao == QLatin1String("E") && n.Operacao == QLatin1String("N") && l.TipoPedidoRenault != 0)
+    c.Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set TIPO_PEDIDO_RENAULT = ?, SEM_ESTOQUE = ?") + kChaveNota +
+                  QStringLiteral(" and ORDEM = ?"),
+              QVariantList{l.TipoPedidoRenault, l.SemEstoque.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                                       : QVariant(l.SemEstoque)} +
+                  Chave(n) + QVariantList{l.Ordem});
+}
+
+// A warranty part ordered without stock follows the stock: an entry allocates the request line
+// and puts it on the service order, its reversal takes it back.
+void TdmPecaServer::RelinkaGarantiaRenault(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l) {
+  if (l.SemEstoque != QLatin1String("S")) return;
+  const int emp = n.EmpresaSessao, rev = n.RevendaSessao;
+  const double q = l.Quantidade;
+  if (n.Sinal < 0) {
+    c.Executa(QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 4, QTD_ALOCADA = coalesce(QTD_ALOCADA, 0) - ? "
+                             "where EMPRESA = ? and REVENDA = ? and CONTATO = ? and ITEM_ESTOQUE = ? and SITUACAO = 2"),
+              {q, emp, rev, l.ContatoGarantia, l.ItemProprio});
+    c.Executa(QStringLiteral("delete from OFI_PECA_OS where EMPRESA = ? and REVENDA = ? and CONTATO = ? and "
+                             "ITEM_ESTOQUE = ? and NRO_LANCAMENTO_SOL = ?"),
+              {emp, rev, l.ContatoGarantia, l.ItemProprio, l.LancamentoGarantia});
+    return;
+  }
+  c.Executa(QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 2, QTD_ALOCADA = coalesce(QTD_ALOCADA, 0) + ? "
+                           "where EMPRESA = ? and REVENDA = ? and CONTATO = ? and ITEM_ESTOQUE = ? and SITUACAO = 4"),
+            {q, emp, rev, l.ContatoGarantia, l.ItemProprio});
+  const int lancamento =
+      dmGeralServer
+          ? dmGeralServer->BuscaProximoNumeroTran(c.Conexao(), emp, rev, QStringLiteral("OFI_PECA_OS"),
+                                                  QString::number(l.OSGarantia), 1)
+          : c.Escalar(QStringLiteral("select coalesce(max(NRO_LANCAMENTO), 0) + 1 from OFI_PECA_OS where EMPRESA = ? "
+                                     "and REVENDA = ? and NRO_OS = ?"),
+                      {emp, rev, l.OSGarantia})
+                .toInt();
+  c.Executa(QStringLiteral("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+                           "NRO_LANCAMENTO_SOL, ITEM_ESTOQUE, VENDEDOR, TIPO_SERVICO, QUANTIDADE, VAL_DESCONTO, "
+                           "PER_DESCONTO, VAL_UNITARIO, TIPO_LANCAMENTO, TIPO_DESCONTO, SITUACAO, INDTOT) values (?, ?, "
+                           "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, 'A', ?)"),
+            {emp, rev, l.OSGarantia, lancamento, l.ContatoGarantia, l.SolicitacaoGarantia, l.LancamentoGarantia,
+             l.ItemProprio, l.VendedorGarantia, l.TipoServicoGarantia, l.QtdGarantia, l.ValDescontoGarantia,
+             l.PerDescontoGarantia, l.ValUnitarioGarantia,
+             l.TipoDescontoGarantia.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                              : QVariant(l.TipoDescontoGarantia),
+             l.IndTotGarantia});
+}
 
 void TdmPecaServer::PendentesExclusao(TComandosNota& c, TNotaPostagem& n) {
   QList<TLinhaPostagem> linhas;
@@ -1232,11 +1340,8 @@ void TdmPecaServer::PendentesExclusao(TComandosNota& c, TNotaPostagem& n) {
                 {x, emp, rev, l.ItemProprio});
       continue;
     }
-    const int situacaoOS = c.Escalar(QStringLiteral("select SITUACAO_OS from OFI_ORDEM_SERVICO where EMPRESA = ? and "
-                                                    "REVENDA = ? and NRO_OS = ?"),
-                                     {emp, rev, os})
-                               .toInt();
-    if (situacaoOS > 1) {
+    // A closed order (or closed service of the request's kind) only reopens a wait in state 8.
+    if (OrdemServicoFechada(c, emp, rev, contato, solicitacao, os)) {
       c.Executa(
           QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '3' where EMPRESA = ? and REVENDA = ? "
                          "and CONTATO = ? and ITEM_ESTOQUE = ? and CONTADOR = ? and STATUS_PROVIDENCIA = '8'"),
@@ -1270,6 +1375,33 @@ void TdmPecaServer::PendentesExclusao(TComandosNota& c, TNotaPostagem& n) {
   }
 }
 
+// The received order lines handed to the waits the arrival marked: once for each item, order and
+// ordering dealership of the note, with the note's quantity of that item and order (a second call
+// for another line of the same order would hand the same quantity again).
+void TdmPecaServer::PendentesEntrada(TComandosNota& c, TNotaPostagem& n) {
+  struct TPedidoLinha {
+    int Revenda, Item;
+    QString Pedido;
+    double Quantidade;
+  };
+  QList<TPedidoLinha> pedidos;
+  // The quantity is that of every line of the note with the item and order.
+  QSqlQuery& q = c.Consulta(
+      QStringLiteral("select distinct I.REVENDA_PEDIDO, I.ITEM_ESTOQUE, I.PEDIDO, (select sum(T.QUANTIDADE) from "
+                     "FAT_MOVIMENTO_ITEM T where T.EMPRESA = I.EMPRESA and T.REVENDA = I.REVENDA and "
+                     "T.NUMERO_NOTA_FISCAL = I.NUMERO_NOTA_FISCAL and T.SERIE_NOTA_FISCAL = I.SERIE_NOTA_FISCAL and "
+                     "T.TIPO_TRANSACAO = I.TIPO_TRANSACAO and T.CONTADOR = I.CONTADOR and T.ITEM_ESTOQUE = "
+                     "I.ITEM_ESTOQUE and T.PEDIDO = I.PEDIDO) from FAT_MOVIMENTO_ITEM I where I.EMPRESA = ? and "
+                     "I.REVENDA = ? and I.NUMERO_NOTA_FISCAL = ? and I.SERIE_NOTA_FISCAL = ? and I.TIPO_TRANSACAO = ? "
+                     "and I.CONTADOR = ? and I.REVENDA_PEDIDO is not null and I.PEDIDO is not null and "
+                     "I.CONFERENCIA = 'N' order by 2, 3, 1"),
+      Chave(n));
+  while (q.next()) pedidos.append({q.value(0).toInt(), q.value(1).toInt(), Txt(q.value(2)), Num(q.value(3))});
+  q.finish();
+  for (const TPedidoLinha& p : pedidos)
+    AtualizaItemPendente(c, n.Empresa, p.Revenda, p.Item, p.Pedido, p.Quantidade, n.Compromete);
+}
+
 void TdmPecaServer::ChegadaPendentes(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l) {
   if (!n.AtualizaPendente) return;
   if (l.Item == n.ItemAnterior && l.Pedido == n.PedidoAnterior) return;
@@ -1283,53 +1415,119 @@ void TdmPecaServer::ChegadaPendentes(TComandosNota& c, TNotaPostagem& n, TLinhaP
   if (comPedido) {
     const QVariantList filtro{n.Empresa, n.Revenda, l.ItemProprio, l.Pedido};
     const QString onde = ondeBase + QStringLiteral(" and PEDIDO = ?");
-    const QString esperando = QStringLiteral(
-        " and (STATUS_PROVIDENCIA in ('0','2','3','6') or (STATUS_PROVIDENCIA = '1' and REVENDA_PEDIDO <> REVENDA))");
     const double recebido = Num(c.Escalar(QStringLiteral("select sum(QUANTIDADE) from FAT_MOVIMENTO_ITEM") +
                                               kChaveNota + QStringLiteral(" and ITEM_ESTOQUE = ? and PEDIDO = ?"),
                                           Chave(n) + QVariantList{l.ItemProprio, l.Pedido}));
-    const double espera =
-        Num(c.Escalar(QStringLiteral("select sum(QUANTIDADE) from OFI_PECA_PENDENTE") + onde + esperando, filtro));
+    double espera = 0, chegouAntes = 0;
+    {
+      QSqlQuery& s = c.Consulta(
+          QStringLiteral("select sum(case when STATUS_PROVIDENCIA in ('0','2','3','6') or (STATUS_PROVIDENCIA = '1' "
+                         "and REVENDA_PEDIDO <> REVENDA) then QUANTIDADE else 0 end), sum(case when "
+                         "STATUS_PROVIDENCIA = '5' then QUANTIDADE else 0 end) from OFI_PECA_PENDENTE") +
+              onde,
+          filtro);
+      if (s.next()) {
+        espera = Num(s.value(0));
+        chegouAntes = Num(s.value(1));
+      }
+      s.finish();
+    }
+    // What earlier receipts of the order brought in and no wait took yet.
+    double somaRecebida = l.SomaRecebida;
+    auto sobra = [&] { return somaRecebida - chegouAntes; };
     if (espera > 0.001) {
       // Arrival state: '5' at the ordering dealership; a wait of another dealership goes to '1' first.
       const QString chega = QStringLiteral(
           "update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = case when REVENDA = REVENDA_PEDIDO then '5' when "
           "STATUS_PROVIDENCIA = '1' then '5' else '1' end, DTA_ULT_ALT = ?");
-      // Oldest contacts first, while the received quantity lasts.
+      auto total = [&](int contato) {
+        if (!contatosTotal.contains(QString::number(contato))) contatosTotal << QString::number(contato);
+      };
+      auto parcial = [&](int contato) {
+        if (!contatosParcial.contains(QString::number(contato))) contatosParcial << QString::number(contato);
+      };
+      // The waits of a contact (all contacts when 0) in the filter "waiting", in the walk's order.
       struct TEspera {
         int Contato, Contador;
         double Quantidade;
       };
-      QList<TEspera> esperas;
-      QSqlQuery& q =
-          c.Consulta(QStringLiteral("select P.CONTATO, P.CONTADOR, P.QUANTIDADE from OFI_PECA_PENDENTE P "
-                                    "left join CAC_CONTATO C on C.EMPRESA = P.EMPRESA and C.REVENDA = "
-                                    "P.REVENDA and C.CONTATO = P.CONTATO where P.EMPRESA = ? and P.%1 = ? and "
-                                    "P.ITEM_ESTOQUE = ? and P.PEDIDO = ? and (P.STATUS_PROVIDENCIA in "
-                                    "('0','2','3','6') or (P.STATUS_PROVIDENCIA = '1' and P.REVENDA_PEDIDO "
-                                    "<> P.REVENDA)) order by C.DTA_CONTATO, P.CONTATO, P.CONTADOR")
-                         .arg(colRevenda),
-                     filtro);
-      while (q.next()) esperas.append({q.value(0).toInt(), q.value(1).toInt(), Num(q.value(2))});
-      q.finish();
-      double resta = recebido;
-      for (const TEspera& e : esperas) {
-        if (resta <= 0.001) break;
-        const QVariantList chave = filtro + QVariantList{e.Contato, e.Contador};
-        const QString ondeEspera = onde + QStringLiteral(" and CONTATO = ? and CONTADOR = ?");
-        if (resta + 0.001 < e.Quantidade) {
-          c.Executa(
-              QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '6', DTA_ULT_ALT = ?") + ondeEspera,
-              QVariantList{hoje} + chave);
-          if (!contatosParcial.contains(QString::number(e.Contato))) contatosParcial << QString::number(e.Contato);
-        } else {
-          c.Executa(chega + ondeEspera, QVariantList{hoje} + chave);
-          if (!contatosTotal.contains(QString::number(e.Contato))) contatosTotal << QString::number(e.Contato);
+      auto esperas = [&](int contato, bool comUm) {
+        QList<TEspera> r;
+        QString sql = QStringLiteral(
+                          "select P.CONTATO, P.CONTADOR, P.QUANTIDADE from OFI_PECA_PENDENTE P left join CAC_CONTATO "
+                          "C on C.EMPRESA = P.EMPRESA and C.REVENDA = P.REVENDA and C.CONTATO = P.CONTATO where "
+                          "P.EMPRESA = ? and P.%1 = ? and P.ITEM_ESTOQUE = ? and P.PEDIDO = ? and ")
+                          .arg(colRevenda);
+        sql += comUm ? QStringLiteral("(P.STATUS_PROVIDENCIA in ('0','2','3','6') or (P.STATUS_PROVIDENCIA = '1' and "
+                                      "P.REVENDA_PEDIDO <> P.REVENDA))")
+                     : QStringLiteral("P.STATUS_PROVIDENCIA in ('0','2','3','6')");
+        QVariantList v = filtro;
+        if (contato > 0) {
+          sql += QStringLiteral(" and P.CONTATO = ?");
+          v << contato;
         }
-        resta -= e.Quantidade;
+        sql += QStringLiteral(" order by C.DTA_CONTATO, P.CONTATO, P.CONTADOR");
+        QSqlQuery& q = c.Consulta(sql, v);
+        while (q.next()) r.append({q.value(0).toInt(), q.value(1).toInt(), Num(q.value(2))});
+        q.finish();
+        return r;
+      };
+      const QString ondeEspera = ondeBase + QStringLiteral(" and CONTATO = ? and CONTADOR = ?");
+      auto chegou = [&](const TEspera& e) {
+        c.Executa(chega + ondeEspera, QVariantList{hoje, n.Empresa, n.Revenda, l.ItemProprio, e.Contato, e.Contador});
+      };
+      // A partly served contact: its waits of the order go to '6'.
+      auto emParte = [&](int contato) {
+        c.Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '6', DTA_ULT_ALT = ?") + onde +
+                      QStringLiteral(" and CONTATO = ? and STATUS_PROVIDENCIA in ('0','2','3','6')"),
+                  QVariantList{hoje} + filtro + QVariantList{contato});
+        parcial(contato);
+      };
+      if (recebido > espera - 0.001 ||
+          (recebido < espera && recebido > espera - sobra() - 0.001)) {
+        // The note, with what earlier receipts left, covers every wait.
+        if (recebido < espera - 0.001) somaRecebida -= espera - recebido;
+        for (const TEspera& e : esperas(0, true)) {
+          chegou(e);
+          total(e.Contato);
+        }
+      } else {
+        // Oldest contacts first, while the received quantity lasts. A contact served through one of
+        // its waits has all its waits handled, so its other waits of the walk are passed over.
+        double resta = recebido;
+        QSet<int> atendidos;
+        for (const TEspera& e : esperas(0, false)) {
+          if (resta <= 0.001) break;
+          if (atendidos.contains(e.Contato)) continue;
+          const double r = e.Quantidade;
+          if (resta < r && resta < r - sobra()) {
+            emParte(e.Contato);
+            resta -= r;
+          } else if (resta < r) {
+            somaRecebida -= r - resta;
+            total(e.Contato);
+            for (const TEspera& w : esperas(e.Contato, true)) chegou(w);
+            atendidos.insert(e.Contato);
+            resta -= r;
+          } else {
+            atendidos.insert(e.Contato);
+            for (const TEspera& w : esperas(e.Contato, true)) {
+              if (resta <= 0) break;
+              const double qw = std::trunc(w.Quantidade);
+              if (resta < qw) {
+                emParte(w.Contato);
+              } else {
+                total(w.Contato);
+                chegou(w);
+              }
+              resta -= qw;
+            }
+          }
+        }
       }
     }
   }
+
   // Who is told: the users of step "U" or "T" of the parameters, and the waiting contacts.
   QString tipoAviso, semPedido;
   int usuarioSemPedido = 0;
@@ -1690,8 +1888,12 @@ void TdmPecaServer::Recalcula(TComandosNota& c, TNotaPostagem& n) {
     c.Executa(c.UltimoAtualiza, v + chave + v);
     if (dmGeralServer && n.DtaEntradaSaida.isValid()) {
       const QString data = DateToStr(DateTimeFromQDate(n.DtaEntradaSaida.toDate()));
-      if (!dmGeralServer->LancaEncerramentoItem(n.Empresa, n.Revenda, item, data, false))
-        throw EPostagem(QStringLiteral("Encerramento do item [%1] recusado.").arg(item));
+      if (!dmGeralServer->LancaEncerramentoItem(n.Empresa, n.Revenda, item, data, false)) {
+        // The library's own reason, kept by the connection module; a generic text when it kept none.
+        const QString motivo = dmConexao ? dmConexao->GetMensagemErro() : QString();
+        throw EPostagem(motivo.trimmed().isEmpty() ? QStringLiteral("Encerramento do item [%1] recusado.").arg(item)
+                                                   : motivo);
+      }
     }
     const QString data = DateToStr(DateTimeFromQDate(n.DtaEntradaSaida.toDate()));
     if (!n.TerceirosUltimaLinha && !n.MovInterna) AcertaEstoque(n.Empresa, n.Revenda, item, data, false);

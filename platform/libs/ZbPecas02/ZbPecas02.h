@@ -10,8 +10,18 @@
  * DLL_SessoesPecas02 answers how many sessions are started (the program never calls it).
  *
  * Recompute rule (DLL_AcertaEstoque for one item, DLL_AcertaEstoqueCompleto for one item or the
- * whole stock of a dealership): the posting keeps PEC_ITEM_REVENDA up to date line by line, so the
- * library only brings a balance row back to its consistent form: a book quantity (QTD_CONTABIL)
+ * whole stock of a dealership, the latter only with pAtualizaSaldos): an item with an opening
+ * balance (PEC_ESTOQUEINICIAL) for the month of the reference date (the first date of the complete
+ * recompute) gets its book quantity and stock value rebuilt from it and the notes moving stock from
+ * that month's first day on: lines of final notes (STATUS 'F'), an entry adding QUANTIDADE and
+ * VAL_CUSTO_MEDIO, an exit taking them away; left out are subtypes P and Z, exits of subtype S,
+ * returns whose original note (FATOPERACAO_ORIGINAL) is of subtype S, internal-movement notes
+ * (NF_FECHA_MOV_INT), lines of a simple-shipment CFOP (SIMPLES_REMESSA_FCA), Renault orders of type
+ * 480 unless without stock, and the transaction types of TRANSACOES_NAO_MOVIMENTA of PEC_PARAMETRO;
+ * a negative result becomes 0 and a quantity below 0.01 takes its value along (the month close's
+ * rule). An item without an opening balance for that month keeps its figures, since the posting
+ * keeps PEC_ITEM_REVENDA up to date line by line. Then every balance row addressed is brought back
+ * to its consistent form: a book quantity (QTD_CONTABIL)
  * below 0.01 clears the quantity, the stock values (VAL_ESTOQUE, VAL_ESTOQUE_SEM_ICMSRET) and the
  * retained ICMS (BASE_ICMS_RETIDO, VAL_ICMS_RETIDO); a quantity with a stock value below 0.01 gets
  * 0.01 a unit. The statements run on the connection handed over, inside the transaction open
