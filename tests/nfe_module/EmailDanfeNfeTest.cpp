@@ -112,6 +112,14 @@ TEST_F(EmailDanfeNfeTest, SavedPdfAndBase64ComeFromTheModule) {
   QFile f(pdf);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(f.read(5) == "%PDF-");
+  // A reprint with CaminhoCGI set is saved there, and CaminhoCGI names the file.
+  QTemporaryDir cgi;
+  nfe->CaminhoCGI = cgi.path() + "/";
+  ASSERT_TRUE(nfe->ReImprimeDanfe(chave, TTipoIntegracaoNFe::tiSavrel, xml, "", "", "", true, "", false, false, false))
+      << nfe->UltimoErroDanfe().toStdString();
+  EXPECT_EQ(nfe->CaminhoCGI, cgi.path() + "/" + chave + "-nfe.pdf");
+  EXPECT_TRUE(QFile::exists(nfe->CaminhoCGI));
+  nfe->CaminhoCGI.clear();
   QString base64;
   Srv().GeraDanfeBase64(1, 2, base64, chave, xml);
   EXPECT_TRUE(base64.startsWith("JVBERi"));

@@ -158,4 +158,25 @@ TEST_F(ModuloNfeTest, AccessLogIsKeptWhenTheCallersTransactionRollsBack) {
             1);
 }
 
+TEST_F(ModuloNfeTest, RefusedDeleteIsCancelledWithoutAudit) {
+  db->Exec("INSERT INTO GER_NFE_WEBSERVICE (WS_UF, ATIVO) VALUES ('SC', 'S')");
+  db->Exec("INSERT INTO GER_NFE_WEBSERVICE (WS_UF, ATIVO) VALUES ('PR', 'S')");
+  // A row elsewhere that holds on to "SC".
+  db->Exec("CREATE TABLE TESTE_REF_WEBSERVICE (WS_UF VARCHAR(2) REFERENCES GER_NFE_WEBSERVICE (WS_UF))");
+  db->Exec("INSERT INTO TESTE_REF_WEBSERVICE VALUES ('SC')");
+  nfe->cdsWebServices->OnReconcileError = [](TClientDataSet&, EReconcileError&, TUpdateKind, TReconcileAction& a) {
+    a = raSkip;
+  };
+  nfe->cdsWebServices->Open();
+  ASSERT_TRUE(nfe->cdsWebServices->Locate("WS_UF", QVariant("SC")));
+  nfe->cdsWebServices->Delete();
+  EXPECT_EQ(db->Count("GER_NFE_WEBSERVICE", "WS_UF = 'SC'"), 1);
+  EXPECT_EQ(nfe->cdsWebServices->ChangeCount(), 0) << "the refused delete is cancelled";
+  EXPECT_EQ(db->Count("GER_LOG_CADASTROS", "TABELA = 'GER_NFE_WEBSERVICE' and TIPO_ALTERACAO = 'E'"), 0);
+  ASSERT_TRUE(nfe->cdsWebServices->Locate("WS_UF", QVariant("PR")));
+  nfe->cdsWebServices->Delete();
+  EXPECT_EQ(db->Count("GER_NFE_WEBSERVICE", "WS_UF = 'PR'"), 0);
+  EXPECT_EQ(db->Count("GER_LOG_CADASTROS", "TABELA = 'GER_NFE_WEBSERVICE' and TIPO_ALTERACAO = 'E'"), 1);
+}
+
 }  // namespace nfe_modulo_test
