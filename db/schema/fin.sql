@@ -87,12 +87,13 @@ BEGIN
 END^
 
 SET TERM ; ^
--- Financial indexes of a company and their values by date (present value of vehicle costs).
--- Financial indexes of a company (parts catalogue).
+-- Financial indexes of a company (parts catalogue) and their values by date (present value of
+-- vehicle costs).
 CREATE TABLE FIN_INDICE_FINANCEIRO (
   EMPRESA     INTEGER NOT NULL,
   INDICE      INTEGER NOT NULL,
   DES_INDICE  VARCHAR(60),
+  VALOR       DOUBLE PRECISION,
   CONSTRAINT PK_FIN_INDICE_FINANCEIRO PRIMARY KEY (EMPRESA, INDICE)
 );
 
@@ -102,7 +103,4 @@ CREATE TABLE FIN_VALOR_INDICE (
   DTA_INDICE  DATE NOT NULL,
   VAL_INDICE  DOUBLE PRECISION,                  -- index factor; type inferred
   CONSTRAINT PK_FIN_VALOR_INDICE PRIMARY KEY (EMPRESA, INDICE, DTA_INDICE)
-);
-  VALOR       DOUBLE PRECISION,
-  CONSTRAINT PK_FIN_INDICE_FINANCEIRO PRIMARY KEY (EMPRESA, INDICE)
 );

@@ -294,6 +294,8 @@ CREATE TABLE OFI_FICHA_OPCIONAL (
   CHASSI    VARCHAR(30) NOT NULL,
   OPCIONAL  VARCHAR(20) NOT NULL,                -- option code; length inferred
   CONSTRAINT PK_OFI_FICHA_OPCIONAL PRIMARY KEY (EMPRESA, CHASSI, OPCIONAL)
+);
+
 -- ---- Pending items handed over on goods receipt ----
 
 -- INDTOT: whether the line counts in the order's total (1 when null).
