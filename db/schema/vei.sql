@@ -342,3 +342,28 @@ CREATE TABLE VEI_BONUS_OPCIONAL_SEM (
   OPCIONAL  VARCHAR(20) NOT NULL,
   CONSTRAINT PK_VEI_BONUS_OPCIONAL_SEM PRIMARY KEY (EMPRESA, BONUS, MODELO, OPCIONAL)
 );
+
+-- ---- Older identical vehicle in stock (offered before a newer one is sold) ----
+-- Columns added when the table does not have them yet.
+SET TERM ^ ;
+
+EXECUTE BLOCK AS
+  DECLARE TABELA VARCHAR(31);
+  DECLARE COLUNA VARCHAR(31);
+  DECLARE TIPO VARCHAR(40);
+BEGIN
+  FOR SELECT T, C, D FROM (
+      SELECT 'VEI_VEICULO' T, 'COR' C, 'VARCHAR(10)' D FROM RDB$DATABASE           -- colour code; length inferred
+      UNION ALL SELECT 'VEI_VEICULO', 'OPCIONAIS', 'VARCHAR(200)' FROM RDB$DATABASE  -- option codes fitted, as one text; length inferred
+      UNION ALL SELECT 'VEI_VEICULO', 'DTA_COMPRA_FABRICA', 'DATE' FROM RDB$DATABASE -- bought from the factory
+      UNION ALL SELECT 'VEI_SITUACAO', 'LOCALIZACAO', 'CHAR(1)' FROM RDB$DATABASE    -- 'E' in stock, 'V' sold
+      UNION ALL SELECT 'VEI_PROPOSTA', 'VEICULO', 'INTEGER' FROM RDB$DATABASE)       -- the proposal's vehicle
+      L (T, C, D)
+    INTO :TABELA, :COLUNA, :TIPO
+  DO
+    IF (NOT EXISTS(SELECT 1 FROM RDB$RELATION_FIELDS
+                   WHERE RDB$RELATION_NAME = :TABELA AND RDB$FIELD_NAME = :COLUNA)) THEN
+      EXECUTE STATEMENT 'ALTER TABLE ' || TABELA || ' ADD ' || COLUNA || ' ' || TIPO;
+END^
+
+SET TERM ; ^

@@ -11,6 +11,9 @@ bool TdmFuncoesGerais::CalculaStVeiculoNovoPorDIFAL(const QString& pUFCliente) {
 bool TdmFuncoesGerais::RetornaFCPCompoeICMSSTDIFAL(const QString& pUFCliente) {
   return FServidor->RetornaFCPCompoeICMSSTDIFAL(pUFCliente);
 }
+bool TdmFuncoesGerais::ExisteContatoLead(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato) {
+  return FServidor->ExisteContatoLead(iLcParamEmpresa, iLcParamRevenda, iLcParamContato);
+}
 QString TdmFuncoesGerais::RetornaContratosManutencao(const QString& pChassi) {
   return FServidor->RetornaContratosManutencao(pChassi);
 }

@@ -109,8 +109,9 @@ class TdmFuncoesGerais : public TComponent {
                    TDateTime& pDtHrProcessamento, int pRequisicao);
   // pAplicacao empty: the upper-cased file name of the running program. Library errors raise.
   void VerificaVersao(const QString& pVersao, const QString& pAplicacao);
+  // DataLimite goes to the server as text in the program's date format.
   QString RetornaCodPropriedadeVeiculoInventario(int pEmpresa, int pRevenda, const QString& Veiculo,
-                                                 const QString& DataLimite, int& pCliente, QString& pFisJur);
+                                                 TDateTime DataLimite, int& pCliente, QString& pFisJur);
   int BuscaFrequenciaSMS(int iPfEmpresa, int iPfRevenda);
   void VerificaCertificados();
   // The messages of these go through the general module's error-report callback.
@@ -155,6 +156,7 @@ class TdmFuncoesGerais : public TComponent {
   bool RetornaICMSSTPelaDIFAL(const QString& pUFCliente);
   bool CalculaStVeiculoNovoPorDIFAL(const QString& pUFCliente);
   bool RetornaFCPCompoeICMSSTDIFAL(const QString& pUFCliente);
+  bool ExisteContatoLead(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
   QString RetornaContratosManutencao(const QString& pChassi);
   double RetornaPrecoPublico(const QString& pValorizacao, bool pUsaPrecoMarkUp, int CodItem);
   bool VerificaCentroCustoInativo(int pEmpresa, int pRevenda, int pVendedor, QString& pMensagemInativo);
@@ -219,6 +221,12 @@ class TdmFuncoesGerais : public TComponent {
   static QString RetiraEspacos(const QString& Codigo);
   static QString RetiraPontos(const QString& Codigo);
   static QString Retiratraco(const QString& Codigo);
+  // The most recently factory-bought vehicle of the company still in stock that is identical to
+  // pfVeiculo (model, colour, options, years, package), bought before it and not held by another
+  // live proposal of the company and dealership; true with its code, false with "". A vehicle
+  // code that is not a number raises EConvertError.
+  bool ExisteVeiculosMaisAntigos(int pfEmpresa, int pfRevenda, int pfProposta, const QString& pfVeiculo,
+                                 QString& pfVeiculoMaisAntigo);
   // 0 valid, 2 not 17 characters, 3 a forbidden character (not checked for brand kinds "Q", "T").
   int ChassiValido(const QString& chassi);
   bool ChecaCEP(int pfCep, const QString& pfEstado);

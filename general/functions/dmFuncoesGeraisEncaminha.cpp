@@ -15,9 +15,11 @@ void TdmFuncoesGerais::VerificaVersao(const QString& pVersao, const QString& pAp
 }
 
 QString TdmFuncoesGerais::RetornaCodPropriedadeVeiculoInventario(int pEmpresa, int pRevenda, const QString& Veiculo,
-                                                                 const QString& DataLimite, int& pCliente,
+                                                                 TDateTime DataLimite, int& pCliente,
                                                                  QString& pFisJur) {
-  return FServidor->RetornaCodPropriedadeVeiculoInventario(pEmpresa, pRevenda, Veiculo, DataLimite, pCliente, pFisJur);
+  return FServidor->RetornaCodPropriedadeVeiculoInventario(pEmpresa, pRevenda, Veiculo,
+                                                           FormatDateTime(QStringLiteral("dd/mm/yyyy"), DataLimite),
+                                                           pCliente, pFisJur);
 }
 
 int TdmFuncoesGerais::BuscaFrequenciaSMS(int iPfEmpresa, int iPfRevenda) {

@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "core/Aplicacao.h"
+#include "core/dmConexao.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/SQLConnection.h"
+#include "platform/data/SQLDataSet.h"
 #include "general/functions/dmFuncoesGerais.h"
 #include "util/CalculoICMSRetido.h"
 #include "util/MensagemDlg.h"
@@ -126,6 +129,46 @@ QString TdmFuncoesGerais::RetiraBarras(const QString& Codigo) { return QString(C
 QString TdmFuncoesGerais::RetiraEspacos(const QString& Codigo) { return QString(Codigo).remove(QLatin1Char(' ')); }
 QString TdmFuncoesGerais::RetiraPontos(const QString& Codigo) { return QString(Codigo).remove(QLatin1Char('.')); }
 QString TdmFuncoesGerais::Retiratraco(const QString& Codigo) { return QString(Codigo).remove(QLatin1Char('-')); }
+
+// ---- Older identical vehicle in stock ----
+
+bool TdmFuncoesGerais::ExisteVeiculosMaisAntigos(int pfEmpresa, int pfRevenda, int pfProposta,
+                                                 const QString& pfVeiculo, QString& pfVeiculoMaisAntigo) {
+  pfVeiculoMaisAntigo.clear();
+  bool ok = false;
+  const int veiculo = pfVeiculo.trimmed().toInt(&ok);
+  if (!ok) throw EConvertError(QStringLiteral("'%1' não é um código de veículo válido").arg(pfVeiculo));
+  // Another vehicle of the company in stock, of the same model, colour, options, years and
+  // package, bought from the factory before the one being sold and not held by another live
+  // proposal (situation other than "8") of the company and dealership: the most recent of them.
+  TSQLDataSet ds;
+  ds.SetSQLConnection(dmConexao ? dmConexao->SQLConnection : nullptr);
+  ds.SetNoMetadata(true);
+  ds.SetCommandText(QStringLiteral(
+      "SELECT VV.VEICULO FROM VEI_VEICULO VA "
+      "JOIN OFI_FICHA_SEGUIMENTO OFA ON OFA.EMPRESA = VA.EMPRESA AND OFA.CHASSI = VA.CHASSI "
+      "JOIN VEI_VEICULO VV ON VV.EMPRESA = VA.EMPRESA AND VV.VEICULO <> VA.VEICULO "
+      "JOIN OFI_FICHA_SEGUIMENTO OFS ON OFS.EMPRESA = VV.EMPRESA AND OFS.CHASSI = VV.CHASSI "
+      "JOIN VEI_SITUACAO VS ON VS.EMPRESA = VV.EMPRESA AND VS.SITUACAO = VV.SITUACAO "
+      "WHERE VA.EMPRESA = :EMPRESA AND VA.VEICULO = :VEICULO AND VS.LOCALIZACAO = 'E' "
+      "AND VV.MODELO = VA.MODELO AND VV.COR = VA.COR "
+      "AND COALESCE(VV.OPCIONAIS, 'X') = COALESCE(VA.OPCIONAIS, 'X') "
+      "AND OFS.ANO_FABRICACAO = OFA.ANO_FABRICACAO AND OFS.ANO_MODELO = OFA.ANO_MODELO "
+      "AND COALESCE(OFS.PACOTE, 'X') = COALESCE(OFA.PACOTE, 'X') "
+      "AND VV.DTA_COMPRA_FABRICA < VA.DTA_COMPRA_FABRICA "
+      "AND NOT EXISTS (SELECT 1 FROM VEI_PROPOSTA VP WHERE VP.EMPRESA = :EMPRESA_PROPOSTA AND VP.REVENDA = "
+      ":REVENDA AND VP.PROPOSTA <> :PROPOSTA AND VP.VEICULO = VV.VEICULO AND VP.SITUACAO <> '8') "
+      "ORDER BY VV.DTA_COMPRA_FABRICA DESC, VV.VEICULO"));
+  ds.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(pfEmpresa);
+  ds.ParamByName(QStringLiteral("VEICULO")).SetAsInteger(veiculo);
+  ds.ParamByName(QStringLiteral("EMPRESA_PROPOSTA")).SetAsInteger(pfEmpresa);
+  ds.ParamByName(QStringLiteral("REVENDA")).SetAsInteger(pfRevenda);
+  ds.ParamByName(QStringLiteral("PROPOSTA")).SetAsInteger(pfProposta);
+  ds.Open();
+  if (!ds.Eof()) pfVeiculoMaisAntigo = ds.FieldByName(QStringLiteral("VEICULO"))->AsString().trimmed();
+  ds.Close();
+  return !pfVeiculoMaisAntigo.isEmpty();
+}
 
 // ---- Validators of registers ----
 

@@ -260,12 +260,13 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString& sPfRevendas, c
     sPbSQLValCustoContabil =
         QStringLiteral("VV.VAL_CUSTO_CONTABIL - %1 as VAL_CUSTO_CONTABIL, %2").arg(S, CfopEntrada(false));
     sPvSQLValCustoContabilGoupBy = sPbSQLValCustoContabil;
+    // In parentheses, so that the builder for third parties can put MAX in front of it.
     sPvDados = QStringLiteral(
-                   "case when exists (select 1 from FAT_MOVIMENTO_CAPA MCE where %1) then %2 else (select max(%3) "
+                   "(case when exists (select 1 from FAT_MOVIMENTO_CAPA MCE where %1) then %2 else (select max(%3) "
                    "from FAT_MOVIMENTO_VEICULO MVT join FAT_MOVIMENTO_CAPA MC on %4 join FAT_TIPO_TRANSACAO TTT on "
                    "TTT.TIPO_TRANSACAO = MC.TIPO_TRANSACAO where MVT.EMPRESA = VV.EMPRESA and MVT.VEICULO = "
                    "VV.VEICULO and MC.EMPRESA = VV.EMPRESA and MC.REVENDA = VV.REVENDA_ORIGEM and MC.STATUS = 'F' "
-                   "and TTT.TIPO = 'E' and TTT.SUBTIPO_TRANSACAO = 'T') end as DADOS")
+                   "and TTT.TIPO = 'E' and TTT.SUBTIPO_TRANSACAO = 'T') end) as DADOS")
                    .arg(NotaEntrada(QStringLiteral("MCE")),
                         Concat({sPvDtaEntr, QStringLiteral("'E'"), Pad(QStringLiteral("VV.NUMERO_NOTA_NFENTRADA"))}),
                         Concat({sPvDtaEntrSai, QStringLiteral("'E'"), Pad(QStringLiteral("MC.NUMERO_NOTA_FISCAL"))}),
@@ -323,6 +324,8 @@ QString TdmFuncoesGerais::MontaSQLQtdVeicTerceiros(int PEmpresa, const QString& 
   };
   if (sPvOrdem.isEmpty()) sPvOrdem = QStringLiteral("VV.NOVO_USADO, VV.VEICULO, VV.CHASSI, VV.POSICAO_FISCAL");
   if (sPvTipo.isEmpty() && sPvTipo1.isEmpty()) sPvTipo = QStringLiteral("TT.TIPO");
+  // The register form's first DADOS column as the group's largest value: " MAX" before the
+  // parenthesised expression (never doubled).
   QString dados = sPvDados;
   if (!dados.isEmpty()) {
     dados = QStringLiteral(" MAX") + dados;

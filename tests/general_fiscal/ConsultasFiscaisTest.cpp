@@ -166,6 +166,9 @@ TEST_F(ConsultasFiscaisTest, LeadContactAndClosingADataset) {
   db->Exec("insert into CAC_CONTATO_LEAD (EMPRESA, REVENDA, CONTATO) values (1, 2, 44)");
   EXPECT_TRUE(Servidor().ExisteContatoLead(1, 2, 44));
   EXPECT_FALSE(Servidor().ExisteContatoLead(1, 2, 45));
+  // The client's forward.
+  EXPECT_TRUE(funcoes->ExisteContatoLead(1, 2, 44));
+  EXPECT_FALSE(funcoes->ExisteContatoLead(1, 3, 44));
   Servidor().FechaSds("sdsAux");
   Servidor().FechaSds("naoexiste");
 }

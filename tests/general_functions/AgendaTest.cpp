@@ -68,13 +68,13 @@ TEST_F(Agenda, FirstSaveWritesTheDefaultsLaterSavesKeepTheScheduleScreens) {
 TEST_F(Agenda, RestoreMatchesWholeNamesAndSetsTheProcess) {
   db->Exec(
       "insert into GER_AGENDAMENTO (MENU, CONTADOR, CONFIGURACAO, PROCESSO) values (10, 2, "
-      "'edtData||texto;;dtpDataIni||05/04/2024;;', 33)");
+      "'edtData||texto;;xdtpData||01/01/2000;;dtpDataIni||05/04/2024;;', 33)");
   TFormAgenda f;
   f.dtpData->SetDate(D(9, 9, 2020));
   funcoes->RestauraAgenda(&f.form, f.pnlFiltro, 2, 10);
   EXPECT_EQ(f.edtData->text(), "texto");
   EXPECT_EQ(f.dtpDataIni->Date(), D(5, 4, 2024));
-  EXPECT_EQ(f.dtpData->Date(), D(9, 9, 2020)) << "\"Data||\" inside \"edtData||\" is not its entry";
+  EXPECT_EQ(f.dtpData->Date(), D(9, 9, 2020)) << "\"dtpData||\" inside \"xdtpData||\" is not its entry";
   EXPECT_EQ(apl->ProcessoAgenda(), 33);
   db->Exec("update GER_AGENDAMENTO set PROCESSO = null");
   funcoes->RestauraAgenda(&f.form, f.pnlFiltro, 2, 10);

@@ -137,6 +137,8 @@ TEST_F(Email, ServerWithAnUntrustedCertificateIsRefused) {
   TServidorSMTP implicito("tls", pasta.path() + "/srv2", s_estranho.get());
   TEmailQuarnObject e2;
   EXPECT_FALSE(e2.Enviar("127.0.0.1", "usuario", "segredo", implicito.Porta(), true, msg, 20, false));
+  EXPECT_TRUE(e2.MensagemErro.contains(QString::fromUtf8("certificado do servidor SMTP não é confiável")))
+      << e2.MensagemErro.toStdString();
   EXPECT_EQ(implicito.Mensagens(), 0);
 }
 

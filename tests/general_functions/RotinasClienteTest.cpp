@@ -106,7 +106,7 @@ TEST_F(RotinasClienteTest, CustomerImagesOneFilePerExtension) {
   db->Exec("insert into FAT_PESSOA_FISICA (CLIENTE, CPF) values (5, '123.456.789-01')");
   db->Exec("insert into FAT_CLIENTE (CLIENTE) values (6)");
   db->Exec("insert into FAT_PESSOA_JURIDICA (CLIENTE, CGC) values (6, '12.345.678/0001-95')");
-  for (const QString& nome : {"00012345678901_1.jpg", "00012345678901_1.pdf", "12345678000195_2.pdf"}) {
+  for (const char* nome : {"00012345678901_1.jpg", "00012345678901_1.pdf", "12345678000195_2.pdf"}) {
     QFile f(dir + nome);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }

@@ -166,16 +166,33 @@ TEST_F(VeiculosInventario, FiltersOfTheMovementForm) {
 }
 
 TEST_F(VeiculosInventario, ThirdPartyVehiclesByTheirLastMovementWithOperationsInNumberOrder) {
-  funcoes->MontaSQL(1, "2", Movimentos(false));
-  const QString sql = funcoes->MontaSQLQtdVeicTerceiros(1, "2", "'R09'", EncodeDate(2024, 6, 30), "2", "");
-  // 6: remittance 100 after sale 9 on the same date; 7: sale 100 after remittance 9.
-  EXPECT_EQ(Executa(sql), (std::map<int, TLinha>{{6, {"S", 60000}}}));
-  QSqlQuery q(dmConexao->SQLConnection->Database());
-  ASSERT_TRUE(q.exec(sql));
-  ASSERT_TRUE(q.next());
-  EXPECT_EQ(q.value("INDICA_PROPRIEDADE").toInt(), 2);
-  EXPECT_EQ(q.value("OPERACAO").toInt(), 100);
-  EXPECT_EQ(q.value("CODIGO_CST").toString().trimmed(), "10");
+  // After either form of the inventory build: the register form leaves its first DADOS column,
+  // which the text for third parties takes as the group's largest value.
+  for (const bool movimentos : {true, false}) {
+    SCOPED_TRACE(movimentos ? "after the movement form" : "after the register form");
+    TParametrosMontaSQL p = Movimentos(false);
+    p.bPfDatasPassadas = movimentos;
+    funcoes->MontaSQL(1, "2", p);
+    const QString sql = funcoes->MontaSQLQtdVeicTerceiros(1, "2", "'R09'", EncodeDate(2024, 6, 30), "2", "");
+    // 6: remittance 100 after sale 9 on the same date; 7: sale 100 after remittance 9.
+    EXPECT_EQ(Executa(sql), (std::map<int, TLinha>{{6, {"S", 60000}}}));
+    QSqlQuery q(dmConexao->SQLConnection->Database());
+    ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value("INDICA_PROPRIEDADE").toInt(), 2);
+    EXPECT_EQ(q.value("OPERACAO").toInt(), 100);
+    EXPECT_EQ(q.value("CODIGO_CST").toString().trimmed(), "10");
+    QStringList dados;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+      if (rec.fieldName(i) == "DADOS") dados << q.value(i).toString();
+    // The deciding movement's date, type and zero-padded invoice number; after the register form
+    // first the vehicle's registered entry date with its entry invoice's number.
+    if (movimentos)
+      EXPECT_EQ(dados, QStringList{"2024-06-20S0000000100"});
+    else
+      EXPECT_EQ(dados, (QStringList{"2024-05-01E0000000050", "2024-06-20S0000000100"}));
+  }
 }
 
 TEST_F(VeiculosInventario, RegisterFormListsTheVehiclesAsRegistered) {
@@ -197,6 +214,23 @@ TEST_F(VeiculosInventario, RegisterFormListsTheVehiclesAsRegistered) {
   for (int i = 0; i < rec.count(); ++i)
     if (rec.fieldName(i) == "DADOS") ++dados;
   EXPECT_GE(dados, 1);
+}
+
+TEST_F(VeiculosInventario, BrandFilterOfTheRegisterFormOverSeveralDealerships) {
+  // Dealership 3 sells Ford: over dealerships 2 and 3 the own brands are VW and Ford.
+  db->Exec(
+      "update or insert into GER_REVENDA (EMPRESA, REVENDA, MARCA) values (1, 3, 'FORD') matching (EMPRESA, "
+      "REVENDA)");
+  TParametrosMontaSQL p;
+  p.iPfTipoVeiculo = 0;
+  p.sPfOutrasMarcas = "N";
+  EXPECT_EQ(Executa(funcoes->MontaSQL(1, "2,3", p)).size(), 7u);
+  p.sPfOutrasMarcas = "S";
+  EXPECT_TRUE(Executa(funcoes->MontaSQL(1, "2,3", p)).empty());
+  // One dealership: only its own brand, or only the others.
+  EXPECT_EQ(Executa(funcoes->MontaSQL(1, "2", p)), (std::map<int, TLinha>{{5, {"E", 30000}}}));
+  p.sPfOutrasMarcas = "N";
+  EXPECT_EQ(Executa(funcoes->MontaSQL(1, "2", p)).count(5), 0u);
 }
 
 TEST_F(VeiculosInventario, CostAndProfitExpressions) {
@@ -234,13 +268,13 @@ TEST_F(VeiculosInventario, CostAndProfitExpressions) {
 TEST_F(VeiculosInventario, OwnershipCodeAtTheInventoryDate) {
   int cliente = 0;
   QString fisjur;
-  EXPECT_EQ(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "1", "30/06/2024", cliente, fisjur), "0");
+  EXPECT_EQ(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "1", EncodeDate(2024, 6, 30), cliente, fisjur), "0");
   EXPECT_EQ(cliente, 77);
-  EXPECT_EQ(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "2", "30/06/2024", cliente, fisjur), "2");
-  EXPECT_EQ(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "2", "15/05/2024", cliente, fisjur), "0");
-  EXPECT_EQ(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "99", "30/06/2024", cliente, fisjur), "0");
+  EXPECT_EQ(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "2", EncodeDate(2024, 6, 30), cliente, fisjur), "2");
+  EXPECT_EQ(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "2", EncodeDate(2024, 5, 15), cliente, fisjur), "0");
+  EXPECT_EQ(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "99", EncodeDate(2024, 6, 30), cliente, fisjur), "0");
   EXPECT_EQ(cliente, 0);
-  EXPECT_THROW(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "1 or 1=1", "30/06/2024", cliente, fisjur),
+  EXPECT_THROW(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "1 or 1=1", EncodeDate(2024, 6, 30), cliente, fisjur),
                EConvertError);
 }
 
@@ -338,4 +372,96 @@ TEST_F(VeiculosInventario, PaymentStatusOfTheEntryInvoicesTitles) {
   m.bPfSituacaoPagar = false;
   EXPECT_EQ(Executa(funcoes->MontaSQL(1, "2", m)).size(), 7u);
   EXPECT_EQ(situacoes(funcoes->MontaSQL(1, "2", m))[4], "");
+}
+
+TEST_F(VeiculosInventario, ExpensesCountWhenTheVehiclesOwnFormulaAddsThemToTheCost) {
+  // 8: registered at 33,000, bought for 32,000; expenses up to the date: 800 that add to the cost
+  // (sign "-"), 300 that take off (sign "+"); one after the date and one that does not compose
+  // the accounting cost do not count.
+  Veiculo(8, 33000, "GOL");
+  Nota(60, 8, "E01", "2024-05-06", 32000, 32000, true);
+  for (const char* s : {
+           "insert into VEI_DESPESA (EMPRESA, DESPESA, SINAL, COMPOE_CUSTO_CONTABIL) values (1, 1, '-', 'S')",
+           "insert into VEI_DESPESA (EMPRESA, DESPESA, SINAL, COMPOE_CUSTO_CONTABIL) values (1, 2, '+', 'S')",
+           "insert into VEI_DESPESA (EMPRESA, DESPESA, SINAL, COMPOE_CUSTO_CONTABIL) values (1, 3, '-', 'N')",
+           "insert into VEI_DESPESA_VEICULO (EMPRESA, VEICULO, DESPESA, SEQUENCIA, DTA_DESPESA_VEICULO, "
+           "VAL_DESPESA_VEICULO) values (1, 8, 1, 1, '2024-05-20', 800)",
+           "insert into VEI_DESPESA_VEICULO (EMPRESA, VEICULO, DESPESA, SEQUENCIA, DTA_DESPESA_VEICULO, "
+           "VAL_DESPESA_VEICULO) values (1, 8, 2, 1, '2024-05-21', 300)",
+           "insert into VEI_DESPESA_VEICULO (EMPRESA, VEICULO, DESPESA, SEQUENCIA, DTA_DESPESA_VEICULO, "
+           "VAL_DESPESA_VEICULO) values (1, 8, 1, 2, '2024-07-01', 999)",
+           "insert into VEI_DESPESA_VEICULO (EMPRESA, VEICULO, DESPESA, SEQUENCIA, DTA_DESPESA_VEICULO, "
+           "VAL_DESPESA_VEICULO) values (1, 8, 3, 1, '2024-05-20', 555)",
+           // An active line of accounting incidence under another formula than the vehicle's.
+           "insert into VEI_FORMULA_LINHA (EMPRESA, FORMULA, LINHA_FORMULA, CUSTO_CONTABIL, INCIDENCIA, STATUS) "
+           "values (1, 2, 1, '+', 'O', 'A')",
+           "insert into VEI_VEICULO_CUSTEIO (EMPRESA, VEICULO, FORMULA, LINHA_FORMULA) values (1, 8, 2, 1)",
+       })
+    db->Exec(s);
+  TParametrosMontaSQL p = Movimentos(false);
+  p.sPfVeiculos = "8";
+  EXPECT_EQ(Executa(funcoes->MontaSQL(1, "2", p)), (std::map<int, TLinha>{{8, {"E", 32000}}})) << "option off";
+  p.bPfConsideraDespesas = true;
+  EXPECT_EQ(Executa(funcoes->MontaSQL(1, "2", p)), (std::map<int, TLinha>{{8, {"E", 32000}}}))
+      << "a line of another formula does not bring the expenses in";
+  db->Exec(
+      "insert into VEI_FORMULA_LINHA (EMPRESA, FORMULA, LINHA_FORMULA, CUSTO_CONTABIL, INCIDENCIA, STATUS) values "
+      "(1, 1, 7, '+', 'O', 'A')");
+  db->Exec("insert into VEI_VEICULO_CUSTEIO (EMPRESA, VEICULO, FORMULA, LINHA_FORMULA) values (1, 8, 1, 7)");
+  EXPECT_EQ(Executa(funcoes->MontaSQL(1, "2", p)), (std::map<int, TLinha>{{8, {"E", 32500}}}));
+  // The vehicles whose cost is the registered one are not touched by the option.
+  p.sPfVeiculos = "1,4";
+  EXPECT_EQ(Executa(funcoes->MontaSQL(1, "2", p)), (std::map<int, TLinha>{{1, {"E", 50000}}, {4, {"E", 41000}}}));
+}
+
+TEST_F(VeiculosInventario, OlderIdenticalVehicleInStock) {
+  for (const char* s : {
+           "insert into VEI_SITUACAO (EMPRESA, SITUACAO, DES_SITUACAO, LOCALIZACAO) values (1, 'EST', 'Estoque', "
+           "'E')",
+           "insert into VEI_SITUACAO (EMPRESA, SITUACAO, DES_SITUACAO, LOCALIZACAO) values (1, 'VEN', 'Vendido', "
+           "'V')",
+           "update VEI_VEICULO set COR = 'PRATA'",
+           "update OFI_FICHA_SEGUIMENTO set ANO_FABRICACAO = 2024, ANO_MODELO = 2025",
+           // 1 is the one being sold; 2, 3, 6 and 7 were bought before it; 4 has another colour.
+           "update VEI_VEICULO set DTA_COMPRA_FABRICA = '2024-05-10' where VEICULO = 1",
+           "update VEI_VEICULO set DTA_COMPRA_FABRICA = '2024-04-01' where VEICULO = 2",
+           "update VEI_VEICULO set DTA_COMPRA_FABRICA = '2024-03-01' where VEICULO = 3",
+           "update VEI_VEICULO set DTA_COMPRA_FABRICA = '2024-02-01', COR = 'PRETO' where VEICULO = 4",
+           "update VEI_VEICULO set DTA_COMPRA_FABRICA = '2024-04-20' where VEICULO = 6",
+           "update VEI_VEICULO set DTA_COMPRA_FABRICA = '2024-04-25', SITUACAO = 'VEN' where VEICULO = 7",
+           // 6 is held by proposal 9 of the dealership.
+           "insert into VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, SITUACAO, VEICULO) values (1, 2, 9, '2', 6)",
+       })
+    db->Exec(s);
+  const struct {
+    const char* Caso;
+    const char* Muda;  // applied before the case, the changes add up
+    const char* Veiculo;
+    int Proposta;
+    const char* Esperado;
+  } casos[] = {
+      {"the newest of the older ones not held by another proposal nor sold", nullptr, "1", 0, "2"},
+      {"the proposal being made does not hold its own vehicle", nullptr, "1", 9, "6"},
+      {"nor does a proposal of another dealership", "update VEI_PROPOSTA set REVENDA = 3", "1", 0, "6"},
+      {"a cancelled proposal holds nothing", "update VEI_PROPOSTA set REVENDA = 2, SITUACAO = '8'", "1", 0, "6"},
+      {"other options", "update VEI_VEICULO set OPCIONAIS = 'TETO' where VEICULO in (2, 6)", "1", 0, "3"},
+      {"the same options", "update VEI_VEICULO set OPCIONAIS = 'TETO' where VEICULO = 1", "1", 0, "6"},
+      {"another package", "update OFI_FICHA_SEGUIMENTO set PACOTE = 'P1' where CHASSI = 'CHASSI6'", "1", 0, "2"},
+      {"another model year", "update OFI_FICHA_SEGUIMENTO set ANO_MODELO = 2024 where CHASSI = 'CHASSI2'", "1", 0,
+       ""},
+      {"the same model year", "update OFI_FICHA_SEGUIMENTO set ANO_MODELO = 2025 where CHASSI = 'CHASSI2'", "1", 0,
+       "2"},
+      {"another model", "update VEI_VEICULO set MODELO = 'KA' where VEICULO = 2", "1", 0, ""},
+      {"another colour", "update VEI_VEICULO set MODELO = 'GOL', COR = 'PRETO' where VEICULO = 2", "1", 0, ""},
+      {"nothing bought before it", nullptr, "3", 0, ""},
+      {"a vehicle that does not exist", nullptr, "99", 0, ""},
+  };
+  for (const auto& c : casos) {
+    if (c.Muda) db->Exec(c.Muda);
+    QString mais = "x";
+    EXPECT_EQ(funcoes->ExisteVeiculosMaisAntigos(1, 2, c.Proposta, c.Veiculo, mais), *c.Esperado != 0) << c.Caso;
+    EXPECT_EQ(mais, c.Esperado) << c.Caso;
+  }
+  QString mais;
+  EXPECT_THROW(funcoes->ExisteVeiculosMaisAntigos(1, 2, 0, "1 or 1=1", mais), EConvertError);
 }
