@@ -2,8 +2,10 @@
 // the form is restored, its dates moved, the trial run goes through with nobody answering its
 // boxes (they go to the unattended log), the run's files are written, the agenda stored again
 // and the program ends.
+#include <QDateTime>
 #include <QDir>
 #include <QLineEdit>
+#include <cstdlib>
 
 #include "controls/DatePicker.h"
 #include "controls/EditNumero.h"
@@ -13,6 +15,8 @@
 #include "general/dmGeralBD.h"
 #include "general/functions/dmFuncoesGerais.h"
 #include "general/functions/dmFuncoesGeraisServer.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
 #include "platform/libs/ZbFuncoesGerais01/ZbFuncoesGerais01.h"
 #include "taxswitch/Form1.h"
 #include "tests/app/ShellTeste.h"
@@ -42,6 +46,11 @@ TEST_F(AgendaShell, ScheduledTrialRunOfTheWorkFormRestoresRunsAndStoresItsAgenda
            {QDateTime::currentDateTime().addDays(-3)});
   menu.reset();
   dialogos->Clear();
+  // The schedule's rate differs from what the form's saved screen values hold, so the run shows
+  // which of the two it was given.
+  QString agendado = salvo;
+  agendado.replace("edtAliquota||17,00;;", "edtAliquota||18,00;;");
+  db->Exec("update GER_AGENDAMENTO set CONFIGURACAO = ?", {agendado});
 
   // The scheduled run.
   ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo", "/PRO=5", "/MEN=982000"}));
@@ -56,6 +65,10 @@ TEST_F(AgendaShell, ScheduledTrialRunOfTheWorkFormRestoresRunsAndStoresItsAgenda
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   const QString texto = QString::fromUtf8(log.readAll());
   EXPECT_TRUE(texto.contains(QString::fromUtf8("Geração Definitiva do Arquivo?  NÃO"))) << texto.toStdString();
+  EXPECT_TRUE(texto.contains(QString::fromUtf8(" % da Alíquota do ICMS: 18,00"))) << "the restored agenda's rate";
+  EXPECT_TRUE(texto.contains("Data Base  para calcular o Novo Estoque Inicial : " +
+                             FormatDateTime("dd/mm/yyyy", corte + 3)))
+      << "the moved date";
   // Its boxes went to the unattended log, answered as their default button.
   const QString unattended = LogLogin();
   EXPECT_TRUE(unattended.contains(QString::fromUtf8("Classificações Fiscais"))) << unattended.toStdString();
@@ -67,6 +80,8 @@ TEST_F(AgendaShell, ScheduledTrialRunOfTheWorkFormRestoresRunsAndStoresItsAgenda
   // The agenda was stored again with the moved date, and the run's time recorded.
   const QString depois = db->Scalar("select CONFIGURACAO from GER_AGENDAMENTO").toString();
   EXPECT_TRUE(depois.contains("dtAnoMes||" + FormatDateTime("dd/mm/yyyy", corte + 3) + ";;")) << depois.toStdString();
+  EXPECT_TRUE(depois.contains("edtAliquota||18,00;;")) << depois.toStdString();
+  EXPECT_EQ(db->Count("GER_AGENDAMENTO"), 1) << "stored on its own row (MENU 982000, CONTADOR 5)";
   EXPECT_GE(db->Scalar("select ULTIMA_GERACAO from GER_AGENDAMENTO").toDateTime(),
             QDateTime::currentDateTime().addSecs(-120));
 }
@@ -96,7 +111,71 @@ TEST_F(FuncoesGeraisShell, DatabaseNewerThanTheLibraryEndsTheStart) {
   EXPECT_FALSE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
   EXPECT_TRUE(menu->Encerrado());
   EXPECT_EQ(dmFuncoesGerais, nullptr);
-  EXPECT_TRUE(dialogos->Texts().contains(QString::fromUtf8(
-      "Versão da DLL ZbFuncoesGerais01.dll " ZBFUNCOESGERAIS01_VERSAO " incompatível com banco versão 99.5")))
-      << dialogos->Texts().join(" | ").toStdString();
+  const QString esperado = QString::fromUtf8("Versão da DLL ZbFuncoesGerais01.dll " ZBFUNCOESGERAIS01_VERSAO
+                                             " incompatível com banco versão 99.5");
+  EXPECT_TRUE(dialogos->Texts().contains(esperado)) << dialogos->Texts().join(" | ").toStdString();
+  // An error box with one OK button; the modules after it in the start-up order are not created.
+  for (const TDialogCall& c : dialogos->Calls)
+    if (c.Text == esperado) {
+      EXPECT_EQ(c.Type, mtError);
+      EXPECT_EQ(c.Buttons, mbOKOnly);
+    }
+  EXPECT_FALSE(menu->ModulosCriados().contains("TdmFuncoesGerais"));
+  EXPECT_FALSE(menu->ModulosCriados().contains("TdmGeralBD"));
+}
+
+TEST_F(FuncoesGeraisShell, EditOfAGeneralRegisterIsAuditedOrRefusedWithItsAudit) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  ASSERT_NE(dmGeralBD, nullptr);
+  db->Exec(
+      "insert into GER_OBJETIVO_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, ANO_MES, VAL_OBJETIVO_PECAS) "
+      "values (1, 1, 3, 202601, 1000)");
+  TClientDataSet& cds = *dmGeralBD->cdsObjetivoDepartamento;
+  cds.Close();
+  cds.SetCommandText("select * from GER_OBJETIVO_DEPARTAMENTO where EMPRESA = 1");
+  cds.Open();
+  const int antes = db->Count("GER_LOG_CADASTROS");
+  cds.Edit();
+  cds.FieldByName("VAL_OBJETIVO_PECAS")->SetAsFloat(1250);
+  cds.Post();
+  EXPECT_EQ(db->Scalar("select VAL_OBJETIVO_PECAS from GER_OBJETIVO_DEPARTAMENTO").toDouble(), 1250.0);
+  ASSERT_EQ(db->Count("GER_LOG_CADASTROS"), antes + 1);
+  // The header: the session's company, dealership and user, the time, the kind, the table.
+  const int numero = db->Scalar("select max(LOG_CADASTROS) from GER_LOG_CADASTROS").toInt();
+  const auto cab = [&](const char* coluna) {
+    return db->Scalar(QStringLiteral("select %1 from GER_LOG_CADASTROS where LOG_CADASTROS = ?").arg(coluna),
+                      {numero});
+  };
+  EXPECT_EQ(cab("EMPRESA").toInt(), Aplicacao->Empresa());
+  EXPECT_EQ(cab("REVENDA").toInt(), Aplicacao->Revenda());
+  EXPECT_EQ(cab("USUARIO").toInt(), Aplicacao->Usuario());
+  EXPECT_LT(std::abs(cab("DTA_ALTERACAO").toDateTime().secsTo(QDateTime::currentDateTime())), 24 * 3600);
+  EXPECT_EQ(cab("TIPO_ALTERACAO").toString().trimmed(), "A");
+  EXPECT_EQ(cab("TABELA").toString().trimmed(), "GER_OBJETIVO_DEPARTAMENTO");
+  // Its one item: the field, old and new values and the key.
+  ASSERT_EQ(db->Count("GER_LOG_CADASTROS_ITENS", "LOG_CADASTROS = ?", {numero}), 1);
+  const auto item = [&](const char* coluna) {
+    return db->Scalar(QStringLiteral("select %1 from GER_LOG_CADASTROS_ITENS where LOG_CADASTROS = ?").arg(coluna),
+                      {numero})
+        .toString();
+  };
+  EXPECT_EQ(item("CAMPO").trimmed(), "VAL_OBJETIVO_PECAS");
+  EXPECT_EQ(item("VALOR_ANTERIOR"), TField::ValueToString(1000.0, ftBCD));
+  EXPECT_EQ(item("VALOR_ATUAL"), TField::ValueToString(1250.0, ftBCD));
+  EXPECT_EQ(item("CONTEUDO_CHAVE"), "1-1-3-202601");
+
+  // The audit cannot be written: the edit is refused with a clear error and nothing is kept.
+  db->Exec("alter table GER_LOG_CADASTROS_ITENS add constraint CK_TESTE_FALHA check (VALOR_ATUAL <> '999')");
+  cds.Edit();
+  cds.FieldByName("VAL_OBJETIVO_PECAS")->SetAsFloat(999);
+  try {
+    cds.Post();
+    ADD_FAILURE() << "the post went through";
+  } catch (const EGravaLogAlteracao& e) {
+    EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8("Não foi possível gravar o log de alteração do cadastro")))
+        << e.Message().toStdString();
+  }
+  cds.Cancel();
+  EXPECT_EQ(db->Scalar("select VAL_OBJETIVO_PECAS from GER_OBJETIVO_DEPARTAMENTO").toDouble(), 1250.0);
+  EXPECT_EQ(db->Count("GER_LOG_CADASTROS"), antes + 1) << "no header without its items";
 }
