@@ -37,7 +37,7 @@ UPDATE OR INSERT INTO GER_FORMULARIO_CAPA (EMPRESA, FORMULARIO, DES_FORMULARIO, 
 VALUES (1, 20, 'NF-E FILIAL', 'S', '1') MATCHING (EMPRESA, FORMULARIO);
 
 -- ---- The recipient (the branch's own customer 2) and the adjustment NF-e ----
-UPDATE FAT_CLIENTE SET NOME = 'Auto Demonstração Filial Ltda', UF = 'PR', LOGRADOURO = 'Rua XV de Novembro',
+UPDATE FAT_CLIENTE SET UF = 'PR', LOGRADOURO = 'Rua XV de Novembro',
                        NUMERO_ENDERECO = '700', BAIRRO = 'Centro', COD_MUNICIPIO = 4106902, MUNICIPIO = 'Curitiba',
                        CEP = '80020310', E_MAIL_TRABALHO = 'fiscal@demonstracao.com.br'
 WHERE CLIENTE = 2;

@@ -80,6 +80,11 @@ class EmissaoNFeAceitacaoTest : public EmissaoNFeAceitacaoTeste {
     QFile x(QDir(anexos).filePath(n.Chave + QStringLiteral("-nfe.xml")));
     ASSERT_TRUE(x.open(QIODevice::ReadOnly));
     EXPECT_EQ(x.readAll(), n.Xml) << "the mailed XML is the stored one";
+    // The mailed DANFE is the note's.
+    const QString anexado = QDir(anexos).filePath(n.Chave + QStringLiteral("-nfe.pdf"));
+    const QString texto = TextoPdf(anexado);
+    EXPECT_TRUE(texto.contains(ChaveFormatada(n.Chave))) << anexado.toStdString();
+    EXPECT_EQ(texto.count(QRegularExpression(QStringLiteral("PECA \\d+\\b"))), n.Linhas);
     const QStringList env = QString::fromUtf8(smtp->Arquivo(QStringLiteral("%1.env").arg(Email))).split(u'\n');
     EXPECT_EQ(env.value(1), "fiscal@revenda.com.br");
     EXPECT_EQ(env.value(env.size() - 2), "tls");
