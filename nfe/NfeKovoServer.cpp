@@ -76,7 +76,11 @@ void* TNfeObjeto::Funcao(const char* Nome) {
   return reinterpret_cast<void*>(Biblioteca().Funcao<void (*)()>(Nome));
 }
 
-void TNfeObjeto::SetCnpj(const QString& Valor) { FCnpj = CompletaTexto(Valor, 14, true, u'0'); }
+// The CNPJ as the registers may keep it ("11.222.333/0001-81") goes to the messages as its 14
+// digits: cut to 14 characters with its mask it would be a wrong, schema-refused CNPJ.
+void TNfeObjeto::SetCnpj(const QString& Valor) {
+  FCnpj = CompletaTexto(RetiraMascaraDocumento(Valor).trimmed(), 14, true, u'0');
+}
 
 void TNfeObjeto::Falha(const QString& Mensagem, const QString& MotivoFalha) {
   QString t = kFalha;

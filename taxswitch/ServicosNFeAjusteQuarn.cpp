@@ -1,5 +1,7 @@
 #include "taxswitch/ServicosNFeAjusteQuarn.h"
 
+#include <memory>
+
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
 #include "finance/dmIntegracaoContabil.h"
@@ -8,6 +10,7 @@
 #include "general/functions/dmFuncoesGerais.h"
 #include "nfe/dmNotaFiscalEletronica.h"
 #include "platform/data/Field.h"
+#include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
 
 namespace {
@@ -22,9 +25,29 @@ TServicosNFeAjusteQuarn::TServicosNFeAjusteQuarn(TdmConexao& Conexao, TdmGeralSe
     : FConexao(Conexao), FGeral(Geral) {}
 
 int TServicosNFeAjusteQuarn::ProximaRequisicaoNFe() {
-  // The request counter is kept under company 1, dealership 1 whatever the session.
-  return FGeral.BuscaProximoNumero(1, 1, QStringLiteral("FAT_REQUISICAO_NFE"), QStringLiteral("REQUISICAO"), nullptr,
-                                  1);
+  // The request counter is kept under company 1, dealership 1 whatever the session. It is drawn
+  // outside the invoice's transaction: the general library takes a number inside the transaction
+  // its connection holds, and the invoice's, open on the shared connection, may still be rolled
+  // back; a request number must stay used. So it is drawn on a connection of its own and
+  // committed at once.
+  TSQLConnection* principal = FConexao.SQLConnection;
+  if (!principal || !principal->InTransaction())
+    return FGeral.BuscaProximoNumero(1, 1, QStringLiteral("FAT_REQUISICAO_NFE"), QStringLiteral("REQUISICAO"), nullptr,
+                                    1);
+  std::unique_ptr<TSQLConnection> propria(principal->CloneConnection());
+  propria->Open();
+  try {
+    propria->StartTransaction();
+    const int n = FGeral.BuscaProximoNumeroTran(propria.get(), 1, 1, QStringLiteral("FAT_REQUISICAO_NFE"),
+                                                QStringLiteral("REQUISICAO"), 1);
+    propria->Commit();
+    propria->Close();
+    return n;
+  } catch (...) {
+    if (propria->InTransaction()) propria->Rollback();
+    propria->Close();
+    throw;
+  }
 }
 
 bool TServicosNFeAjusteQuarn::IntegraContabilidade(int Operacao, QString& Erro) {

@@ -197,6 +197,44 @@ fb_private_stop() {
   FB_PID=""
 }
 
+# The demo's peers on 127.0.0.1 (db/demo/pec_nfe.sql names their addresses): the local tax
+# authority on port 18443 with the branch's test certificate (password "demo", as the demo
+# database keeps it) in <run>/sefazlocal, and the developer-company web API on port 18080.
+DEMO_PIDS=()
+demo_services_start() {
+  local dir="$1" refdata="" c
+  for c in "${QUARN_REFDATA_DIR:-}" "$ROOT/../shared/refdata" "$ROOT/../../shared/refdata"; do
+    if [ -n "$c" ] && [ -d "$c/xsd" ]; then refdata="$(cd "$c" && pwd)"; break; fi
+  done
+  [ -n "$refdata" ] || { echo "the official schemas (refdata/xsd) were not found: set QUARN_REFDATA_DIR" >&2; return 1; }
+  ln -sfn "$refdata/xsd" "$dir/xsd"
+  mkdir -p "$dir/sefazlocal" "$dir/nfe" "$dir/danfe"
+  for p in 18443 18080; do
+    if port_in_use "$p"; then echo "port $p of 127.0.0.1 is in use: the demo's local services cannot start" >&2; return 1; fi
+  done
+  SEFAZLOCAL_SENHA_CERTIFICADO=demo "$BUILD/bin/sefazlocal" --pasta "$dir/sefazlocal" --xsd "$refdata/xsd" \
+    --porta 18443 --cnpj 11222333000262 >"$dir/sefazlocal/saida.txt" 2>&1 </dev/null &
+  DEMO_PIDS+=($!)
+  python3 "$ROOT/tools/apilocal/apilocal.py" 18080 >"$dir/apilocal.log" 2>&1 </dev/null &
+  DEMO_PIDS+=($!)
+  for _ in $(seq 1 120); do
+    if grep -q "^PORTA" "$dir/sefazlocal/saida.txt" 2>/dev/null && port_in_use 18080; then
+      echo "Local tax authority on https://127.0.0.1:18443 (homologation), developer-company API on http://127.0.0.1:18080"
+      return 0
+    fi
+    sleep 0.25
+  done
+  echo "the demo's local services did not start (see $dir/sefazlocal/saida.txt, $dir/apilocal.log)" >&2
+  demo_services_stop
+  return 1
+}
+demo_services_stop() {
+  local p
+  for p in "${DEMO_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${DEMO_PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
+  DEMO_PIDS=()
+}
+
 cmd="${1:-}"
 case "$cmd" in
   test)
@@ -228,7 +266,7 @@ case "$cmd" in
     ;;
   run)
     install_packages "${PACKAGES[@]}"
-    build --target quarn_program
+    build --target quarn_program sefazlocal
     DEMO_DIR="${QUARN_DEMO_RUN_DIR:-$ROOT/run}"
     mkdir -p "$DEMO_DIR"
     if [ ! -f "$DEMO_DIR/demo.fdb" ]; then
@@ -236,9 +274,16 @@ case "$cmd" in
         "$BUILD/bin/criabanco" --password-env QUARN_FB_PASSWORD --demo "$DEMO_DIR/demo.fdb"
     fi
     "$ROOT/tools/demo-config.sh" "$DEMO_DIR"
+    demo_services_start "$DEMO_DIR"
+    trap demo_services_stop EXIT
     cd "$DEMO_DIR"
     export QUARN_PASTA_PROGRAMA="$DEMO_DIR"
-    exec "$BUILD/bin/QuarnKovoSavrel"
+    # The local authority's test CA, the official schemas, the DANFE prints (no printer: PDF files).
+    export QUARN_NFE_CAINFO="$DEMO_DIR/sefazlocal/ca.pem" QUARN_NFE_SCHEMAS="$DEMO_DIR/xsd"
+    export QUARN_DANFE_IMPRESSAO="$DEMO_DIR/danfe"
+    rc=0
+    "$BUILD/bin/QuarnKovoSavrel" "${@:2}" || rc=$?
+    exit "$rc"
     ;;
   *)
     echo "usage: tools/dev.sh run|test" >&2
