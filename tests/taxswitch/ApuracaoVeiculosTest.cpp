@@ -468,3 +468,55 @@ TEST_F(ApuracaoVeiculosTest, VeiculoEmDoisBlocosEhCreditadoUmaVez) {
 }
 
 }  // namespace apuracao_veiculos_test
+
+namespace apuracao_veiculos_test {
+
+TEST_F(ApuracaoVeiculosTest, MilVeiculosImprimiveisDaoDuasNotasDe990E10Linhas) {
+  // Only the thousand vehicles below are in stock: each bought on 01/06/2021 at 10,000.00 with a
+  // retained base of 1,000.00, so each brings 120.00.
+  db->Exec("delete from FAT_MOVIMENTO_VEICULO");
+  db->Exec("delete from FAT_MOVIMENTO_CAPA");
+  db->Exec(
+      "execute block as declare i integer = 1001; begin while (i <= 2000) do begin "
+      "insert into VEI_VEICULO (EMPRESA, VEICULO, REVENDA_ORIGEM, CHASSI, MODELO, NOVO_USADO, SITUACAO, "
+      "CATEGORIA_VEICULO, FORMULA, POSICAO_FISCAL, COD_SEGMENTO_NCM, DTA_ENTRADA, VAL_CUSTO_CONTABIL, VAL_COMPRA, "
+      "TRIBUTA_VEICULO) values (1, :i, 2, 'CH' || :i, 'GOL', 'N', 'EST', 1, 1, '87032100', 1, '2021-06-01', 10000, "
+      "10000, 60); "
+      "insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, IDENTIFICACAO, COMBUSTIVEL) values (1, 'CH' || :i, 'ID', "
+      "'G'); "
+      "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, CLIENTE, STATUS, DTA_ENTRADA_SAIDA, DTA_DOCUMENTO, OPERACAO, MODALIDADE, TOT_CUSTO_MEDIO) values "
+      "(1, 2, :i, '1', 'V01', 0, 77, 'F', '2021-06-01', '2021-06-01', :i, 'V', 10000); "
+      "insert into FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, ORDEM, VEICULO, VAL_CUSTO, VAL_TOTAL, CODFISCAL_OPERACAO, CODTRIBUTACAO_VEICULO, "
+      "VAL_BASE_ICMS_RETIDO, VAL_ICMS_RETIDO, BC_OPER_PROPRIA) values (1, 2, :i, '1', 'V01', 0, 1, :i, 10000, "
+      "10000, 1102, 60, 1000, 0, 0); "
+      "i = i + 1; end end");
+  const TResultadoApuracaoVeiculos r = Executa(Definitiva(true));
+  ASSERT_FALSE(r.Erro) << Textos(r).join(" | ").toStdString() << LeArquivo(NomeLogErro()).toStdString();
+  EXPECT_EQ(r.PecasSelecionadas, 1000);
+  EXPECT_DOUBLE_EQ(r.TotalICMS, 120000);
+  EXPECT_EQ(r.NotasEmitidas, 2);
+  ASSERT_EQ(servicos->Pedidos.size(), 2);
+  EXPECT_EQ(servicos->TotaisGerados, (QList<double>{118800, 1200}));
+  // Each invoice numbered from line 1, in its own committed transaction.
+  QSqlDatabase c = db->OpenConnection();
+  QSqlQuery q(c);
+  ASSERT_TRUE(q.exec(
+      "select NUMERO_NOTA_FISCAL, count(*), min(ORDEM), max(ORDEM), sum(VAL_TOTAL) from FAT_MOVIMENTO_VEICULO "
+      "where TIPO_TRANSACAO = 'AJV' group by NUMERO_NOTA_FISCAL order by NUMERO_NOTA_FISCAL"));
+  const int linhas[] = {990, 10};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(q.next()) << i;
+    EXPECT_EQ(q.value(0).toInt(), servicos->Pedidos[i].NroNota);
+    EXPECT_EQ(q.value(1).toInt(), linhas[i]);
+    EXPECT_EQ(q.value(2).toInt(), 1);
+    EXPECT_EQ(q.value(3).toInt(), linhas[i]);
+    EXPECT_DOUBLE_EQ(q.value(4).toDouble(), linhas[i] * 120.0);
+  }
+  EXPECT_FALSE(q.next());
+  EXPECT_EQ(db->Count("VEI_VEICULO", "EMPRESA = 1 and VEICULO > 1000 and VAL_CUSTO_CONTABIL = 9880"), 1000);
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "TIPO_TRANSACAO = 'V01' and TOT_CUSTO_MEDIO = 9880"), 1000);
+}
+
+}  // namespace apuracao_veiculos_test
