@@ -232,7 +232,8 @@ TResultadoApuracao TApuracaoPecas::Executa() {
     r.Abandonada = true;
     return r;
   }
-  if (P.GeraDefinitiva && !FEmissor) {
+  // The swap selection writes no invoice.
+  if (P.GeraDefinitiva && !P.SoAtualizaCodTributPecas && !FEmissor) {
     r.Abandonada = true;
     r.Erro = true;
     mensagem(mtError, QStringLiteral("A Nota Fiscal de Ajuste de Inventário não pode ser gerada nesta execução."));

@@ -65,6 +65,12 @@ class TApuracaoPecas {
   // The invoice writer may also be given after construction (it needs the run's error log,
   // Arquivos().Caminho(Arquivos().NomeLogErro())).
   void SetEmissor(TEmissorNotaAjuste* Emissor) { FEmissor = Emissor; }
+  // The tax-code pairs as the form's check captured them during this run (ConfereCodTribut).
+  void SetPares(const std::array<QString, 10>& Antigos, const std::array<QString, 10>& Novos) {
+    FParametros.CodTribAnt = Antigos;
+    FParametros.CodTribNov = Novos;
+  }
+  const TParametrosApuracao& Parametros() const { return FParametros; }
 
   // The whole run.
   TResultadoApuracao Executa();

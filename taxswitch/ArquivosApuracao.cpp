@@ -132,7 +132,7 @@ QString TArquivosApuracao::CampoCSV(const QString& Texto) {
   return u'"' + t + u'"';
 }
 
-void TArquivosApuracao::GravaLinhaCSV(TCVSItem& Item, double BaseICMSUnit) {
+void TArquivosApuracao::CalculaColunasCSV(TCVSItem& Item, double BaseICMSUnit) const {
   const double q = Item.arqQuantEstoque;
   Item.arqBICMSRetOuRec = BaseICMSUnit * q;
   Item.arqVICMSRetOuRec = 0;
@@ -144,6 +144,10 @@ void TArquivosApuracao::GravaLinhaCSV(TCVSItem& Item, double BaseICMSUnit) {
     Item.arqBaseICMS = q * (usaOutros ? Item.fBaseIcmsAux : Item.fBaseIcms) / Item.fQuantidade;
     Item.arqValorICMS = q * (usaOutros ? Item.fValIcmsAux : Item.fValIcms) / Item.fQuantidade;
   }
+}
+
+void TArquivosApuracao::GravaLinhaCSV(TCVSItem& Item, double BaseICMSUnit) {
+  CalculaColunasCSV(Item, BaseICMSUnit);
   if (Item.NoItem == 1) {
     FLinhasCSV.clear();
     FLinhasCSV << CabecalhoCSVPecas;
@@ -151,6 +155,18 @@ void TArquivosApuracao::GravaLinhaCSV(TCVSItem& Item, double BaseICMSUnit) {
   FLinhasCSV << QStringList{CampoCSV(Item.arqCodItem),    Numero(Item.arqCustoMedio),    Numero(Item.arqQuantEstoque),
                             CampoCSV(Item.arqNFUtCompra), Numero(Item.arqBICMSRetOuRec), Numero(Item.arqVICMSRetOuRec),
                             Numero(Item.arqBaseICMS),     Numero(Item.arqValorICMS)}
+                    .join(u';');
+  ++Item.NoItem;
+}
+
+void TArquivosApuracao::GravaLinhaCSVVeiculo(TCVSItem& Item) {
+  CalculaColunasCSV(Item, 0);
+  if (Item.NoItem == 1) {
+    FLinhasCSV.clear();
+    FLinhasCSV << CabecalhoCSVVeiculos;
+  }
+  FLinhasCSV << QStringList{CampoCSV(Item.arqCodItem), Numero(Item.arqCustoMedio), Numero(Item.arqQuantEstoque),
+                            CampoCSV(Item.arqNFUtCompra), Numero(Item.arqBaseICMS), Numero(Item.arqValorICMS)}
                     .join(u';');
   ++Item.NoItem;
 }
@@ -355,4 +371,71 @@ bool TArquivosApuracao::AtualizaGrupo(int Grupo, const QString& DesGrupo, double
 void TArquivosApuracao::SalvaDatasetsPecas() {
   if (FcdsPecas) FcdsPecas->SaveToFile(Caminho(NomeDatasetPecas), dfXMLUTF8);
   if (FcdsGrupo) FcdsGrupo->SaveToFile(Caminho(NomeDatasetGrupo), dfXMLUTF8);
+}
+
+// ---- Vehicles file ----
+
+void TArquivosApuracao::CriaDatasetVeiculos() {
+  QFile::remove(Caminho(NomeDatasetVeiculos));
+  FVeiculosGravados.clear();
+  FcdsVeiculos = std::make_unique<TClientDataSet>();
+  FcdsVeiculos->SetName(QStringLiteral("cdsInventarioVeic"));
+  DefineCamposVeiculos(FcdsVeiculos->FieldDefs());
+  FcdsVeiculos->AddIndex(QStringLiteral("PRIMARIO"), QStringLiteral("VEICULO"), ixPrimary | ixUnique);
+  FcdsVeiculos->CreateDataSet();
+  FcdsVeiculos->SetLogChanges(false);
+}
+
+bool TArquivosApuracao::GravaVeiculoInventario(const TLinhaInventarioVeiculo& L, QString& Erro) {
+  if (!FcdsVeiculos) {
+    Erro = QStringLiteral("O arquivo %1 não foi criado.").arg(NomeDatasetVeiculos);
+    return false;
+  }
+  const QString veiculo = L.Veiculo.trimmed().left(20);
+  const QString bloco = QStringLiteral("%1/%2").arg(L.QuebraEmpresa).arg(L.QuebraRevenda);
+  const auto gravado = FVeiculosGravados.constFind(veiculo);
+  if (gravado != FVeiculosGravados.constEnd()) {
+    Erro = QStringLiteral("Veículo [%1] já gravado no arquivo %2 (empresa/revenda %3).")
+               .arg(veiculo, NomeDatasetVeiculos, *gravado);
+    return false;
+  }
+  auto& c = *FcdsVeiculos;
+  const QString novoUsado = L.NovoUsado.left(10);
+  try {
+    if (c.Locate(QStringLiteral("QUEBRA_EMPRESA;QUEBRA_REVENDA;NOVO_USADO;VEICULO"),
+                 QVariantList{L.QuebraEmpresa, L.QuebraRevenda, novoUsado, veiculo}))
+      c.Edit();
+    else
+      c.Append();
+    c.FieldByName("VEICULO")->SetAsString(veiculo);
+    c.FieldByName("POSICAO_FISCAL")->SetAsString(L.PosicaoFiscal.left(10));
+    c.FieldByName("DES_MODELO")->SetAsString(L.DesModelo.left(40));
+    c.FieldByName("VALOR_ULT_COMPRA")->SetAsFloat(L.ValorUltCompra);
+    c.FieldByName("VAL_CUSTO_VEICULO")->SetAsFloat(L.ValCustoVeiculo);
+    c.FieldByName("VAL_CUSTO_CONTABIL")->SetAsFloat(L.ValCustoContabil);
+    c.FieldByName("BASE_ICMS")->SetAsFloat(L.BaseICMS);
+    c.FieldByName("VALOR_ICMS")->SetAsFloat(L.ValorICMS);
+    c.FieldByName("VAL_CUSTO_CONTABIL_NOVO")->SetAsFloat(L.ValCustoContabilNovo);
+    c.FieldByName("ALIQUOTA")->SetAsFloat(L.Aliquota);
+    c.FieldByName("ULT_NOTA")->SetAsString(L.UltNota.left(50));
+    if (L.DtaNota > 0) c.FieldByName("DTA_NOTA")->SetAsDateTime(L.DtaNota);
+    c.FieldByName("QUEBRA_EMPRESA")->SetAsInteger(L.QuebraEmpresa);
+    c.FieldByName("QUEBRA_REVENDA")->SetAsInteger(L.QuebraRevenda);
+    c.FieldByName("NOVO_USADO")->SetAsString(novoUsado);
+    c.FieldByName("CATEGORIA_VEICULO")->SetAsString(L.CategoriaVeiculo.left(10));
+    c.FieldByName("CHASSI")->SetAsString(L.Chassi.left(17));
+    c.FieldByName("IDENTIFICACAO")->SetAsString(L.Identificacao.left(35));
+    c.FieldByName("DES_SITUACAO")->SetAsString(L.DesSituacao.left(35));
+    c.Post();
+  } catch (const std::exception& e) {
+    if (c.State() == dsInsert || c.State() == dsEdit) c.Cancel();
+    Erro = QString::fromUtf8(e.what());
+    return false;
+  }
+  FVeiculosGravados.insert(veiculo, bloco);
+  return true;
+}
+
+void TArquivosApuracao::SalvaDatasetVeiculos() {
+  if (FcdsVeiculos) FcdsVeiculos->SaveToFile(Caminho(NomeDatasetVeiculos), dfXMLUTF8);
 }

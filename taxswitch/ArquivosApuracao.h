@@ -11,6 +11,7 @@
 //                (vehicles): client-dataset XML data packets, written whole.
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,18 @@ struct TLinhaInventarioPecas {
   TDateTime DtaNota = 0;  // 0: null
 };
 
+// One row of "Apur_ICMSVeic.XML" (UNIDADE_MEDIDA, GRUPO, MARCA, DES_GRUPO and QTD_CONTABIL stay
+// empty in a vehicles run).
+struct TLinhaInventarioVeiculo {
+  QString Veiculo, PosicaoFiscal, DesModelo;
+  double ValorUltCompra = 0, ValCustoVeiculo = 0, ValCustoContabil = 0, BaseICMS = 0, ValorICMS = 0;
+  double ValCustoContabilNovo = 0, Aliquota = 0;
+  QString UltNota;
+  TDateTime DtaNota = 0;  // 0: null
+  int QuebraEmpresa = 0, QuebraRevenda = 0;
+  QString NovoUsado, CategoriaVeiculo, Chassi, Identificacao, DesSituacao;
+};
+
 class TArquivosApuracao {
  public:
   static inline const QString NomeLogCFOP = QStringLiteral("LogCFOP.txt");
@@ -45,6 +58,8 @@ class TArquivosApuracao {
   static inline const QString CabecalhoCSVPecas = QStringLiteral(
       "Cód Item;Custo Médio;Quant. Estoque;N.F. Ult. Compra;Base ICMS Ret./ICMS Ret.a Recolher;"
       "Vlr.ICMS Ret/Vlr.ICMS Ret.Recolher;Base ICMS; Valor ICMS");
+  static inline const QString CabecalhoCSVVeiculos =
+      QStringLiteral("Cód Veic;Custo ;Quant. Estoque;N.F. Compra;Base ICMS; Valor ICMS");
 
   // Pasta: the working folder (empty: the current folder); Inicio: the local start of the run.
   TArquivosApuracao(const QString& Pasta, const QString& UF, TDateTime Inicio);
@@ -83,6 +98,9 @@ class TArquivosApuracao {
   // Computes columns 5 to 8 from the row's last note and BaseICMSUnit (the last unit base of the
   // search), adds the row (the header first when NoItem is 1) and adds 1 to NoItem.
   void GravaLinhaCSV(TCVSItem& Item, double BaseICMSUnit);
+  // The vehicles CSV row (its own header): code, cost, quantity, entry note and columns 7 and 8
+  // of the parts rule.
+  void GravaLinhaCSVVeiculo(TCVSItem& Item);
   // Writes the CSV whole in windows-1252 (the code page the dealerships' spreadsheets read);
   // EInOutError on failure. Nothing is written before the first row.
   void SalvaCSV();
@@ -113,6 +131,17 @@ class TArquivosApuracao {
   // Saves the parts and group datasets to their files (each written whole).
   void SalvaDatasetsPecas();
 
+  // Deletes the vehicles file and creates its dataset empty.
+  void CriaDatasetVeiculos();
+  TClientDataSet& cdsVeiculos() { return *FcdsVeiculos; }
+  // Posts the vehicle's row, located by QUEBRA_EMPRESA, QUEBRA_REVENDA, NOVO_USADO and VEICULO
+  // (edited when found, appended otherwise). The file is unique on VEICULO, and one vehicle is
+  // credited once: a code already written in this run, in the same block or in another one, is
+  // refused (false, Erro says where it was written) and the first row stays as it was.
+  bool GravaVeiculoInventario(const TLinhaInventarioVeiculo& L, QString& Erro);
+  // Saves the vehicles dataset to "Apur_ICMSVeic.XML" (written whole).
+  void SalvaDatasetVeiculos();
+
  private:
   QString FPasta;
   QString FNomeLogProcesso, FNomeLogErro, FNomeCSV;
@@ -124,4 +153,8 @@ class TArquivosApuracao {
   std::unique_ptr<TClientDataSet> FcdsPecas, FcdsGrupo;
   TField* FCamposPecas[18] = {};  // the parts file's fields in the order DefineCamposPecas adds them
   QSet<int> FItensGravados;
+  std::unique_ptr<TClientDataSet> FcdsVeiculos;
+  QHash<QString, QString> FVeiculosGravados;  // vehicle code -> its block ("empresa/revenda")
+
+  void CalculaColunasCSV(TCVSItem& Item, double BaseICMSUnit) const;
 };

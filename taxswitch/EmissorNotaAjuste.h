@@ -1,5 +1,5 @@
 #pragma once
-// What a definitive parts run needs from the writer of the inventory-adjustment invoice. Each
+// What a definitive parts or vehicles run needs from the writer of the inventory-adjustment invoice. Each
 // invoice holds its own database transaction, from CriaNotaAjuste to FechaNotaAjuste (commit,
 // or issue and commit) or DesfazNotaAjuste (rollback); the run's stock updates of the invoice's
 // parts go into that same transaction. Every method returns false on failure with the reason in
@@ -21,6 +21,12 @@ class TEmissorNotaAjuste {
   virtual bool CriaNotaAjuste() = 0;
   // One line of the current invoice (Ordem from 1 within the invoice).
   virtual bool IncluiItemNotaAjuste(int ItemEstoque, int Ordem, int OrdemTransacao, double ValorICMS) = 0;
+  // One vehicle line of the current invoice (a writer without vehicle lines refuses it).
+  virtual bool IncluiVeiculoNotaAjuste(const QString& Veiculo, int Ordem, const QString& CodTributacao,
+                                       double ValorICMS) {
+    (void)Veiculo, (void)Ordem, (void)CodTributacao, (void)ValorICMS;
+    return false;
+  }
   // The end of the current invoice: totals, then issue and commit (printable) or commit.
   virtual bool FechaNotaAjuste() = 0;
   // Rolls the current invoice's transaction back when it is still open.

@@ -40,6 +40,14 @@ bool TEmissorNotaAjustePadrao::IncluiItemNotaAjuste(int ItemEstoque, int Ordem, 
   return ok;
 }
 
+bool TEmissorNotaAjustePadrao::IncluiVeiculoNotaAjuste(const QString& Veiculo, int Ordem,
+                                                       const QString& CodTributacao, double ValorICMS) {
+  if (!FNota) return false;
+  const bool ok = FNota->IncluiVeiculoNotaAjuste(Veiculo, Ordem, CodTributacao, ValorICMS);
+  FMensagem = FNota->MensagemErro();
+  return ok;
+}
+
 bool TEmissorNotaAjustePadrao::FechaNotaAjuste() {
   if (!FNota) return false;
   const bool ok = FNota->FechaNotaAjuste();

@@ -19,6 +19,8 @@ class TEmissorNotaAjustePadrao : public TEmissorNotaAjuste {
   bool VerificaMapeamentoCFOP(const std::vector<TPecaApuracao>& Pecas) override;
   bool CriaNotaAjuste() override;
   bool IncluiItemNotaAjuste(int ItemEstoque, int Ordem, int OrdemTransacao, double ValorICMS) override;
+  bool IncluiVeiculoNotaAjuste(const QString& Veiculo, int Ordem, const QString& CodTributacao,
+                               double ValorICMS) override;
   bool FechaNotaAjuste() override;
   void DesfazNotaAjuste() override;
   bool TransacaoAberta() const override;

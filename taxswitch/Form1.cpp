@@ -42,6 +42,7 @@
 #include "platform/data/SQLDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "taxswitch/ApuracaoPecas.h"
+#include "taxswitch/ApuracaoVeiculos.h"
 #include "taxswitch/ArquivosApuracao.h"
 #include "taxswitch/EmissorNotaAjuste.h"
 #include "taxswitch/EmissorNotaAjustePadrao.h"
@@ -51,6 +52,7 @@
 #include "general/functions/dmFuncoesGerais.h"
 #include "taxswitch/RelSInventarioItens.h"
 #include "taxswitch/RelSInventarioVeic.h"
+#include "taxswitch/TrocaCodigosTributacao.h"
 #include "util/QelUtils.h"
 
 Q_LOGGING_CATEGORY(lcForm1, "quarn.taxswitch.form1")
@@ -315,6 +317,18 @@ void TForm1::CriaControles() {
   btnLimpacampos->setObjectName(QStringLiteral("btnLimpacampos"));
   connect(btnLimpacampos, &QPushButton::clicked, this, [this] { btnLimpacamposClick(); });
   gp->addWidget(btnLimpacampos, 6, 3);
+  btnTrocarCodigosdeTribut = new QPushButton(QStringLiteral("Fazer a Troca dos códigos de tributação"), tsCodTribPecas);
+  btnTrocarCodigosdeTribut->setObjectName(QStringLiteral("btnTrocarCodigosdeTribut"));
+  connect(btnTrocarCodigosdeTribut, &QPushButton::clicked, this, [this] { btnTrocarCodigosdeTributClick(); });
+  gp->addWidget(btnTrocarCodigosdeTribut, 7, 0, 1, 4);
+  lblAtencaoTrocaCodTribut = new QLabel(
+      QStringLiteral("Atenção:\r\nSó será feita a troca dos códigos de tributação antigos pelos novos, se todas as "
+                     "filiais desta empresa \r\npertencerem ao mesmo estado. \r\nIsso se faz necessário, pois o "
+                     "cadastro de itens é único para todas as filiais.\r\n\r\n"),
+      tsCodTribPecas);
+  lblAtencaoTrocaCodTribut->setObjectName(QStringLiteral("lblAtencaoTrocaCodTribut"));
+  lblAtencaoTrocaCodTribut->setWordWrap(true);
+  gp->addWidget(lblAtencaoTrocaCodTribut, 8, 0, 1, 4);
 
   // The vehicle pairs.
   auto* gv = new QGridLayout(tsCodTribVeic);
@@ -334,6 +348,15 @@ void TForm1::CriaControles() {
   btnLimpacamposVeic->setObjectName(QStringLiteral("btnLimpacamposVeic"));
   connect(btnLimpacamposVeic, &QPushButton::clicked, this, [this] { btnLimpacamposVeicClick(); });
   gv->addWidget(btnLimpacamposVeic, 6, 1);
+  btnTrocarCodigosdeTributVeic =
+      new QPushButton(QStringLiteral("Fazer a troca dos códigos de tributação"), tsCodTribVeic);
+  btnTrocarCodigosdeTributVeic->setObjectName(QStringLiteral("btnTrocarCodigosdeTributVeic"));
+  connect(btnTrocarCodigosdeTributVeic, &QPushButton::clicked, this, [this] { btnTrocarCodigosdeTributVeicClick(); });
+  gv->addWidget(btnTrocarCodigosdeTributVeic, 7, 0, 1, 2);
+  connect(PgePrincipal, &QTabWidget::currentChanged, this, [this](int) {
+    if (PgePrincipal->currentWidget() == tsCodTribPecas) TabCodigosTributShow();
+    if (PgePrincipal->currentWidget() == tsCodTribVeic) TabCodigosTributVeicShow();
+  });
 
   // The waiting panel, on a tab that is never shown.
   auto* la = new QVBoxLayout(tsAndamento);
@@ -370,8 +393,9 @@ void TForm1::CriaControles() {
   connect(btnRelInventario, &QPushButton::clicked, this, [this] { btnInventarioClick(); });
   connect(btnRelInventarioVeic, &QPushButton::clicked, this, [this] { btnInventarioVeicClick(); });
   connect(btnRelMercSemST, &QPushButton::clicked, this, [this] { btnMerSemSTClick(); });
-  // The vehicle inventory is not part of this program's build: its button stays hidden.
+  // The report buttons of the other kind are hidden (PreencheTeste).
   btnRelInventarioVeic->setVisible(false);
+  btnRelInventarioVeic->setEnabled(false);
   btnRelInventario->setEnabled(false);
   btnRelMercSemST->setEnabled(false);
   btnSair = new QPushButton(QStringLiteral("Sair"), this);
@@ -582,6 +606,10 @@ void TForm1::PreencheTeste() {
     pnlComum->show();
   }
   PgePrincipal->setCurrentWidget(principal);
+  btnRelInventario->setVisible(!veic);
+  btnRelMercSemST->setVisible(!veic);
+  btnRelInventarioVeic->setVisible(veic);
+  btnRelInventarioVeic->setEnabled(QFile::exists(QDir(PastaTrabalho()).filePath(TArquivosApuracao::NomeDatasetVeiculos)));
   lblCodigoTeste->setText(veic ? QStringLiteral("Cód. Interno Veic. para testes:")
                                : QStringLiteral("Cód. Interno  Peça para testes:"));
   lblTransEntradas->setText(veic ? QStringLiteral("Transações para buscar a nota de compra:")
@@ -1050,12 +1078,29 @@ TParametrosApuracao TForm1::ParametrosApuracao() const {
   p.DepartamentoTexto = p.Departamento >= 0 ? dblckDepartamento->currentText() : QString();
   p.ViaTransporte = Chave(dblckViaTransporte);
   p.ViaTransporteTexto = p.ViaTransporte >= 0 ? dblckViaTransporte->currentText() : QString();
+  p.Situacoes = edtSituacoes->text();
+  p.TransacoesVeiculos = edtTipoTransacao->text();
+  p.TipoVeiculo = RdgTipoVeiculo->ItemIndex();
+  p.SoAtualizaCodTributVeic = bPvSoAtualizaCodTributVeic;
+  p.UsarEstesCodTributVeic = ckbUsarEstesCodTributVeic->isChecked();
   p.SoAtualizaCodTributPecas = bPvSoAtualizaCodTributPecas;
   p.UsarEstesCodTribut = ckbUsarEstesCodTribut->isChecked();
   p.CodTribAnt = CodTribAnt;
   p.CodTribNov = CodTribNov;
   p.PastaTrabalho = Aplicacao ? Aplicacao->PastaTrabalho() : QString();
   return p;
+}
+
+bool TForm1::ValidaExecucao() {
+  if (!ValidaParametros()) return false;
+  if (UsuarioVinculadoRevenda()) return true;
+  MessageDlg(QStringLiteral("Atenção, o usuário não tem acesso à Empresa %1 / Revenda %2!\nInforme uma empresa e "
+                            "revenda às quais o usuário esteja vinculado.")
+                 .arg(Empresa())
+                 .arg(Revenda()),
+             mtError, mbOKOnly);
+  edtCodRevenda->setFocus();
+  return false;
 }
 
 void TForm1::btnGerarClick() {
@@ -1065,19 +1110,8 @@ void TForm1::btnGerarClick() {
   const int revendaSessao = Aplicacao ? Aplicacao->Revenda() : 0;
   bool recusada = false;
   auto valida = [this, &recusada] {
-    recusada = true;
-    if (!ValidaParametros()) return false;
-    if (UsuarioVinculadoRevenda()) {
-      recusada = false;
-      return true;
-    }
-    MessageDlg(QStringLiteral("Atenção, o usuário não tem acesso à Empresa %1 / Revenda %2!\nInforme uma empresa e "
-                              "revenda às quais o usuário esteja vinculado.")
-                   .arg(Empresa())
-                   .arg(Revenda()),
-               mtError, mbOKOnly);
-    edtCodRevenda->setFocus();
-    return false;
+    recusada = !ValidaExecucao();
+    return !recusada;
   };
   // A refused run (any check) leaves the session where it was before the click.
   auto voltaSessao = [&] {
@@ -1088,16 +1122,6 @@ void TForm1::btnGerarClick() {
   if (Aplicacao) {
     Aplicacao->SetEmpresa(Empresa());
     Aplicacao->SetRevenda(Revenda());
-  }
-  if (Veiculos()) {
-    // The vehicles run is not part of this program's build yet.
-    if (!valida()) {
-      voltaSessao();
-      return;
-    }
-    MessageDlg(QStringLiteral("A troca de tributação de veículos não está disponível nesta versão."), mtInformation,
-               mbOKOnly);
-    return;
   }
   // The state, customer and invoice flags of the dealership this run is for (the one typed or
   // restored in the edits, not necessarily the one the form opened on).
@@ -1155,6 +1179,11 @@ void TForm1::btnGerarClick() {
                mtError, mbOKOnly);
     return;
   }
+  if (Veiculos()) {
+    ProcessaVeiculos(p, emissor.get(), valida);
+    voltaSessao();
+    return;
+  }
   TApuracaoPecas run(*FConexao, p, emissor.get());
   run.ValidaParametros = valida;
   run.ConfereCodTribut = [this](TArquivosApuracao& arquivos) {
@@ -1164,12 +1193,8 @@ void TForm1::btnGerarClick() {
     if (!ok) LcCodTribAnt[0]->setFocus();
     return ok;
   };
-  run.AoIniciarProgresso = [this](int n) {
-    pbProgressao->setMaximum(n);
-    pbProgressao->setValue(0);
-    pnlProgressao->setVisible(true);
-  };
-  run.AoAvancarProgresso = [this] { pbProgressao->setValue(pbProgressao->value() + 1); };
+  run.AoIniciarProgresso = [this](int n) { IniciaProgresso(n); };
+  run.AoAvancarProgresso = [this] { AvancaProgresso(); };
   run.AoProcessarItem = [] { QApplication::processEvents(); };
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TResultadoApuracao r;
@@ -1189,13 +1214,205 @@ void TForm1::btnGerarClick() {
   VerificaArquivosRelatorio();
   // A run without failure opens the parts inventory on its file before the closing note on the
   // run files; a scheduled run (/PRO=) has nobody to look at it and leaves it to the files.
-  const bool abreRelatorio = r.AbrirRelatorio && !(Aplicacao && !Aplicacao->ProcessoLoginAutomatico().isEmpty());
-  for (size_t i = 0; i < r.Mensagens.size(); ++i) {
-    if (abreRelatorio && i + 1 == r.Mensagens.size()) AbreRelInventario(QStringLiteral("P"));
-    MessageDlg(r.Mensagens[i].Texto, r.Mensagens[i].Tipo, mbOKOnly);
-  }
-  if (abreRelatorio && r.Mensagens.empty()) AbreRelInventario(QStringLiteral("P"));
+  MostraMensagens(r.Mensagens, r.AbrirRelatorio, QStringLiteral("P"));
   pnlProgressao->setVisible(false);
+}
+
+void TForm1::IniciaProgresso(int n) {
+  pbProgressao->setMaximum(n);
+  pbProgressao->setValue(0);
+  pnlProgressao->setVisible(true);
+}
+
+void TForm1::AvancaProgresso() { pbProgressao->setValue(pbProgressao->value() + 1); }
+
+void TForm1::MostraMensagens(const std::vector<TMensagemApuracao>& Mensagens, bool AbreRelatorio, const QString& Tipo) {
+  // A scheduled run (/PRO=) has nobody to look at the inventory and leaves it to the files.
+  const bool abre = AbreRelatorio && !(Aplicacao && !Aplicacao->ProcessoLoginAutomatico().isEmpty());
+  for (size_t i = 0; i < Mensagens.size(); ++i) {
+    if (abre && i + 1 == Mensagens.size()) AbreRelInventario(Tipo);
+    MessageDlg(Mensagens[i].Texto, Mensagens[i].Tipo, mbOKOnly);
+  }
+  if (abre && Mensagens.empty()) AbreRelInventario(Tipo);
+}
+
+// ---- The vehicles run ----
+
+void TForm1::ProcessaVeiculos(const TParametrosApuracao& P, TEmissorNotaAjuste* Emissor, std::function<bool()> Valida) {
+  // The vehicle list is read into the options form's vehicle dataset; the form is released at the end.
+  PreparaRelInventarioVeic(frmSRelInventarioVeic, dtAnoMes->Date());
+  TApuracaoVeiculos run(*FConexao, P, Emissor);
+  run.ValidaParametros = std::move(Valida);
+  run.ConfereCodTribut = [this, &run](TArquivosApuracao& arquivos) {
+    GravaLinhaLog = [&arquivos](const QString& t) { arquivos.GravaLinhaLog(t); };
+    const bool ok = ConfereCodTributVeic();
+    GravaLinhaLog = nullptr;
+    if (ok)
+      run.SetPares(CodTribAnt, CodTribNov);
+    else
+      LcCodTribAntVeic[0]->setFocus();
+    return ok;
+  };
+  run.cdsVeiculos = frmSRelInventarioVeic ? frmSRelInventarioVeic->dtsVeiculo() : nullptr;
+  run.AoIniciarProgresso = [this](int n) { IniciaProgresso(n); };
+  run.AoAvancarProgresso = [this] { AvancaProgresso(); };
+  run.AoProcessarItem = [] { QApplication::processEvents(); };
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  TResultadoApuracaoVeiculos r;
+  try {
+    r = run.Executa();
+  } catch (const std::exception& e) {
+    QApplication::restoreOverrideCursor();
+    delete frmSRelInventarioVeic.data();
+    pnlProgressao->setVisible(false);
+    Erro = true;
+    MessageDlg(QString::fromUtf8(e.what()), mtError, mbOKOnly);
+    return;
+  }
+  QApplication::restoreOverrideCursor();
+  delete frmSRelInventarioVeic.data();
+  Erro = r.Erro;
+  if (r.HabilitaRelatorio) btnRelInventarioVeic->setEnabled(true);
+  MostraMensagens(r.Mensagens, r.AbrirRelatorio, QStringLiteral("V"));
+  pnlProgressao->setVisible(false);
+}
+
+// ---- The tax-code swap ----
+
+void TForm1::VerificaUFRevendas() {
+  bPvPodeTrocarCodTribut = true;
+  try {
+    TSQLDataSet q;
+    q.SetSQLConnection(FConexao->SQLConnection);
+    q.SetCommandText(QStringLiteral("select UF from GER_REVENDA where EMPRESA = :Empresa"));
+    q.ParamByName(QStringLiteral("Empresa")).SetAsInteger(Empresa());
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next())
+      if (q.FieldByName(QStringLiteral("UF"))->AsString().trimmed() != UFRevenda) bPvPodeTrocarCodTribut = false;
+    q.Close();
+  } catch (const std::exception& e) {
+    // The states could not be compared: the shared catalogue is not changed.
+    qCWarning(lcForm1) << "dealership states not read:" << e.what();
+    bPvPodeTrocarCodTribut = false;
+  }
+}
+
+void TForm1::TabCodigosTributShow() {
+  LeDadosRevenda();
+  VerificaUFRevendas();
+  for (TDBLookupComboBox* l : LcCodTribNov) {
+    if (!bPvPodeTrocarCodTribut) l->SetKeyValue(-1);
+    l->setEnabled(bPvPodeTrocarCodTribut);
+  }
+  btnTrocarCodigosdeTribut->setEnabled(bPvPodeTrocarCodTribut);
+}
+
+void TForm1::TabCodigosTributVeicShow() {
+  bPvPodeTrocarCodTribut = true;
+  btnTrocarCodigosdeTributVeic->setEnabled(true);
+}
+
+void TForm1::btnTrocarCodigosdeTributClick() {
+  const int empresaSessao = Aplicacao ? Aplicacao->Empresa() : 0;
+  const int revendaSessao = Aplicacao ? Aplicacao->Revenda() : 0;
+  if (Aplicacao) {
+    Aplicacao->SetEmpresa(Empresa());
+    Aplicacao->SetRevenda(Revenda());
+  }
+  bool recusada = false;
+  bPvSoAtualizaCodTributPecas = true;
+  LeDadosRevenda();
+  TParametrosApuracao p = ParametrosApuracao();
+  p.InicioExecucao = Now();
+  TApuracaoPecas run(*FConexao, p);
+  run.ValidaParametros = [this, &recusada] {
+    recusada = !ValidaExecucao();
+    return !recusada;
+  };
+  run.ConfereCodTribut = [this, &run](TArquivosApuracao& arquivos) {
+    GravaLinhaLog = [&arquivos](const QString& t) { arquivos.GravaLinhaLog(t); };
+    const bool ok = ConfereCodTributPecas();
+    GravaLinhaLog = nullptr;
+    if (ok)
+      run.SetPares(CodTribAnt, CodTribNov);
+    else
+      LcCodTribAnt[0]->setFocus();
+    return ok;
+  };
+  TTrocaCodigosTributacao troca(*FConexao);
+  troca.AoIniciarProgresso = [this](int n) { IniciaProgresso(n); };
+  troca.AoAvancarProgresso = [this] { AvancaProgresso(); };
+  troca.AoProcessarItem = [] { QApplication::processEvents(); };
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  TResultadoTroca r;
+  try {
+    r = troca.TrocaPecas(run, bPvPodeTrocarCodTribut);
+  } catch (const std::exception& e) {
+    r.Erro = true;
+    r.Mensagens = {{mtError, QString::fromUtf8(e.what())}};
+  }
+  bPvSoAtualizaCodTributPecas = false;
+  QApplication::restoreOverrideCursor();
+  if (recusada && Aplicacao) {
+    Aplicacao->SetEmpresa(empresaSessao);
+    Aplicacao->SetRevenda(revendaSessao);
+  }
+  Erro = r.Erro;
+  pnlProgressao->setVisible(false);
+  MostraMensagens(r.Mensagens, false, QString());
+}
+
+void TForm1::btnTrocarCodigosdeTributVeicClick() {
+  const int empresaSessao = Aplicacao ? Aplicacao->Empresa() : 0;
+  const int revendaSessao = Aplicacao ? Aplicacao->Revenda() : 0;
+  if (Aplicacao) {
+    Aplicacao->SetEmpresa(Empresa());
+    Aplicacao->SetRevenda(Revenda());
+  }
+  bool recusada = false;
+  bPvSoAtualizaCodTributVeic = true;
+  LeDadosRevenda();
+  TParametrosApuracao p = ParametrosApuracao();
+  p.InicioExecucao = Now();
+  PreparaRelInventarioVeic(frmSRelInventarioVeic, dtAnoMes->Date());
+  TApuracaoVeiculos run(*FConexao, p);
+  run.ValidaParametros = [this, &recusada] {
+    recusada = !ValidaExecucao();
+    return !recusada;
+  };
+  run.ConfereCodTribut = [this, &run](TArquivosApuracao& arquivos) {
+    GravaLinhaLog = [&arquivos](const QString& t) { arquivos.GravaLinhaLog(t); };
+    const bool ok = ConfereCodTributVeic();
+    GravaLinhaLog = nullptr;
+    if (ok)
+      run.SetPares(CodTribAnt, CodTribNov);
+    else
+      LcCodTribAntVeic[0]->setFocus();
+    return ok;
+  };
+  run.cdsVeiculos = frmSRelInventarioVeic ? frmSRelInventarioVeic->dtsVeiculo() : nullptr;
+  TTrocaCodigosTributacao troca(*FConexao);
+  troca.AoIniciarProgresso = [this](int n) { IniciaProgresso(n); };
+  troca.AoAvancarProgresso = [this] { AvancaProgresso(); };
+  troca.AoProcessarItem = [] { QApplication::processEvents(); };
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  TResultadoTroca r;
+  try {
+    r = troca.TrocaVeiculos(run);
+  } catch (const std::exception& e) {
+    r.Erro = true;
+    r.Mensagens = {{mtError, QString::fromUtf8(e.what())}};
+  }
+  bPvSoAtualizaCodTributVeic = false;
+  QApplication::restoreOverrideCursor();
+  delete frmSRelInventarioVeic.data();
+  if (recusada && Aplicacao) {
+    Aplicacao->SetEmpresa(empresaSessao);
+    Aplicacao->SetRevenda(revendaSessao);
+  }
+  Erro = r.Erro;
+  pnlProgressao->setVisible(false);
+  MostraMensagens(r.Mensagens, false, QString());
 }
 
 // ---- Inventory reports ----

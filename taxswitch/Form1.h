@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "taxswitch/ParametrosApuracao.h"
 
@@ -35,6 +36,7 @@ class TdmConexao;
 class TDataSet;
 class TfrmSRelInventarioItens;
 class TfrmSRelInventarioVeic;
+struct TMensagemApuracao;
 
 class TForm1 : public QWidget {
  public:
@@ -71,6 +73,15 @@ class TForm1 : public QWidget {
   void btnInventarioClick();
   void btnInventarioVeicClick();
   void btnMerSemSTClick();
+  // The tax-code swaps of parts ("Fazer a Troca dos códigos de tributação") and of vehicles
+  // ("Fazer a troca dos códigos de tributação"), and the two pairs tabs as they are shown.
+  void btnTrocarCodigosdeTributClick();
+  void btnTrocarCodigosdeTributVeicClick();
+  void TabCodigosTributShow();
+  void TabCodigosTributVeicShow();
+  // The parts swap is allowed when every dealership of the company of the edits is in the state
+  // of the dealership processed (the parts catalogue is one for all of them).
+  void VerificaUFRevendas();
 
   // ---- Methods used by the runs ----
   void CarregaListas();
@@ -192,6 +203,9 @@ class TForm1 : public QWidget {
   QCheckBox* ckbUsarEstesCodTributVeic;
   QPushButton* btnLimpacampos;
   QPushButton* btnLimpacamposVeic;
+  QPushButton* btnTrocarCodigosdeTribut;
+  QPushButton* btnTrocarCodigosdeTributVeic;
+  QLabel* lblAtencaoTrocaCodTribut;
   QPushButton* btnLimpaCamposNF;
   QPushButton* btnGerar;
   QPushButton* btnSair;
@@ -224,6 +238,15 @@ class TForm1 : public QWidget {
   QString PastaTrabalho() const;
   // Shows the options form on the parts dataset file, or says the file is missing.
   void MostraRelInventarioItens();
+  // The checks before a run (ValidaParametros, then the user's access to the dealership).
+  bool ValidaExecucao();
+  // The vehicles run of "Executar" (the options form's vehicle dataset gives the list).
+  void ProcessaVeiculos(const TParametrosApuracao& P, TEmissorNotaAjuste* Emissor, std::function<bool()> Valida);
+  // The progress panel over n items, and one step.
+  void IniciaProgresso(int n);
+  void AvancaProgresso();
+  // Shows a run's messages; the inventory (Tipo "P" or "V") opens before the last one.
+  void MostraMensagens(const std::vector<TMensagemApuracao>& Mensagens, bool AbreRelatorio, const QString& Tipo);
   int Empresa() const;
   int Revenda() const;
   bool Veiculos() const;

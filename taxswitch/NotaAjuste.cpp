@@ -1,6 +1,7 @@
 #include "taxswitch/NotaAjuste.h"
 
 #include <QDir>
+#include <iterator>
 #include <QLoggingCategory>
 #include <QStringList>
 
@@ -534,31 +535,36 @@ bool TNotaAjuste::AtualizaTotaisNotaAjuste() {
     Falha(QStringLiteral("Erro na atualização tabela FAT_MOVIMENTO_CAPA: a nota de ajuste não está aberta."));
     return false;
   }
-  static const char* const kPares[][2] = {
-      {"TOT_MERCADORIA", "VAL_TOTAL_NOTA_ITEM"},
-      {"TOT_NOTA_FISCAL", "VAL_TOTAL_NOTA_ITEM"},
-      {"VAL_BASE_ICMS", "BASE_ICMS"},
-      {"VAL_ICMS", "VAL_ICMS"},
-      {"VAL_ISENTO", "VAL_ISENTO"},
-      {"VAL_OUTROS_ICMS", "VAL_OUTROS"},
-      {"VAL_BASE_ICM_RETIDO", "VAL_BASE_ICM_RETIDO"},
-      {"VAL_ICMS_RETIDO", "VAL_ICMS_RETIDO"},
-      {"BASE_ICMS_AUX_OUTROS", "BASE_ICMS_AUX_OUTROS"},
-      {"VALOR_ICMS_AUX_OUTROS", "VALOR_ICMS_AUX_OUTROS"},
-      {"VAL_BASE_PIS", "BASE_PIS"},
-      {"VAL_PIS", "VAL_PIS"},
-      {"VAL_BASE_COFINS", "BASE_COFINS"},
-      {"VAL_COFINS", "VAL_COFINS"},
-      {"TOT_CUSTO_MEDIO", "VAL_CUSTO_MEDIO"},
-      {"TOT_CUSTO_MEDIO_SEM_ICMSRET", "VAL_CUSTO_MEDIO_SEM_ICMSRET"},
+  // Each header total and the line columns it sums: of the parts lines (FAT_MOVIMENTO_ITEM) and
+  // of the vehicle lines (FAT_MOVIMENTO_VEICULO), so that a vehicle invoice is totalled from its
+  // own lines; an invoice holds one kind, and the other sums to 0.
+  static const char* const kPares[][3] = {
+      {"TOT_MERCADORIA", "VAL_TOTAL_NOTA_ITEM", "VAL_TOTAL"},
+      {"TOT_NOTA_FISCAL", "VAL_TOTAL_NOTA_ITEM", "VAL_TOTAL"},
+      {"VAL_BASE_ICMS", "BASE_ICMS", "VAL_BASE_ICMS"},
+      {"VAL_ICMS", "VAL_ICMS", "VAL_ICMS"},
+      {"VAL_ISENTO", "VAL_ISENTO", "VAL_ISENTO"},
+      {"VAL_OUTROS_ICMS", "VAL_OUTROS", "VAL_OUTROS_ICMS"},
+      {"VAL_BASE_ICM_RETIDO", "VAL_BASE_ICM_RETIDO", "VAL_BASE_ICMS_RETIDO"},
+      {"VAL_ICMS_RETIDO", "VAL_ICMS_RETIDO", "VAL_ICMS_RETIDO"},
+      {"BASE_ICMS_AUX_OUTROS", "BASE_ICMS_AUX_OUTROS", "BASE_ICMS_AUX_OUTROS"},
+      {"VALOR_ICMS_AUX_OUTROS", "VALOR_ICMS_AUX_OUTROS", "VALOR_ICMS_AUX_OUTROS"},
+      {"VAL_BASE_PIS", "BASE_PIS", "VAL_BASE_PIS"},
+      {"VAL_PIS", "VAL_PIS", "VAL_PIS"},
+      {"VAL_BASE_COFINS", "BASE_COFINS", "VAL_BASE_COFINS"},
+      {"VAL_COFINS", "VAL_COFINS", "VAL_COFINS"},
+      {"TOT_CUSTO_MEDIO", "VAL_CUSTO_MEDIO", "VAL_CUSTO"},
+      {"TOT_CUSTO_MEDIO_SEM_ICMSRET", "VAL_CUSTO_MEDIO_SEM_ICMSRET", "VAL_CUSTO"},
   };
   // The sums of the lines, read inside the invoice's transaction.
   const QString chave = QStringLiteral(
       "EMPRESA = :Empresa and REVENDA = :Revenda and NUMERO_NOTA_FISCAL = :Numero and SERIE_NOTA_FISCAL = :Serie "
       "and TIPO_TRANSACAO = :TipoTransacao and CONTADOR = :Contador");
-  QStringList somas;
-  for (const auto& par : kPares)
-    somas << QStringLiteral("coalesce(sum(coalesce(%1, 0)), 0)").arg(QLatin1String(par[1]));
+  QStringList somasItens, somasVeiculos;
+  for (const auto& par : kPares) {
+    somasItens << QStringLiteral("coalesce(sum(coalesce(%1, 0)), 0)").arg(QLatin1String(par[1]));
+    somasVeiculos << QStringLiteral("coalesce(sum(coalesce(%1, 0)), 0)").arg(QLatin1String(par[2]));
+  }
   auto chaves = [&](TSQLDataSet& s) {
     Inteiro(s, QStringLiteral("Empresa"), FDados.Empresa);
     Inteiro(s, QStringLiteral("Revenda"), FDados.Revenda);
@@ -569,19 +575,24 @@ bool TNotaAjuste::AtualizaTotaisNotaAjuste() {
   };
   TSQLDataSet up;
   try {
-    TSQLDataSet soma;
-    soma.SetSQLConnection(FConexao.SQLConnection);
-    soma.SetCommandText(QStringLiteral("select ") + somas.join(QStringLiteral(", ")) +
-                        QStringLiteral(" from FAT_MOVIMENTO_ITEM where ") + chave);
-    chaves(soma);
-    soma.Open();
+    std::vector<double> totais(std::size(kPares), 0.0);
+    for (const auto& [somas, tabela] : {std::pair{&somasItens, QStringLiteral("FAT_MOVIMENTO_ITEM")},
+                                        std::pair{&somasVeiculos, QStringLiteral("FAT_MOVIMENTO_VEICULO")}}) {
+      TSQLDataSet soma;
+      soma.SetSQLConnection(FConexao.SQLConnection);
+      soma.SetCommandText(QStringLiteral("select ") + somas->join(QStringLiteral(", ")) + QStringLiteral(" from ") +
+                          tabela + QStringLiteral(" where ") + chave);
+      chaves(soma);
+      soma.Open();
+      for (size_t k = 0; k < totais.size(); ++k) totais[k] += soma.Fields()[static_cast<int>(k)]->AsFloat();
+      soma.Close();
+    }
     QStringList sets;
     int i = 0;
     for (const auto& par : kPares) sets << QStringLiteral("%1 = :S%2").arg(QLatin1String(par[0])).arg(i++);
     up.SetCommandText(QStringLiteral("update FAT_MOVIMENTO_CAPA set ") + sets.join(QStringLiteral(", ")) +
                       QStringLiteral(" where ") + chave);
-    for (int k = 0; k < i; ++k) Valor(up, QStringLiteral("S%1").arg(k), soma.Fields()[k]->AsFloat());
-    soma.Close();
+    for (int k = 0; k < i; ++k) Valor(up, QStringLiteral("S%1").arg(k), totais[static_cast<size_t>(k)]);
     chaves(up);
   } catch (const std::exception& e) {
     Falha(QStringLiteral("Erro na atualização tabela FAT_MOVIMENTO_CAPA: ") + QString::fromUtf8(e.what()));

@@ -46,6 +46,11 @@ struct TParametrosApuracao {
   QString Grupos;              // edtGrupos: parts groups (numbers)
   QString Fornecedores;        // edtFornecedores: supplier customer codes
   TBasePecasOriginais BasePecasOriginais = TBasePecasOriginais::UltimaCompra;
+  // Vehicles: the situations and the transactions of the inventory selection (quoted lists as
+  // the pick-lists give them) and "Tipos de Veículo" (0 new, 1 used, 2 all).
+  QString Situacoes;           // edtSituacoes
+  QString TransacoesVeiculos;  // edtTipoTransacao
+  int TipoVeiculo = 0;         // RdgTipoVeiculo
   TCasoSemBaseRetido CasoSemBase = TCasoSemBaseRetido::ConsiderarCustoMedio;
 
   // ---- Run kind and the adjustment invoice ----
@@ -62,6 +67,8 @@ struct TParametrosApuracao {
   bool UsarEstesCodTribut = false;        // ckbUsarEstesCodTribut
   std::array<QString, 10> CodTribAnt;     // CodTribAnt1..10 (1-5 entry, 6-10 exit), empty: unused
   std::array<QString, 10> CodTribNov;     // CodTribNov1..10
+  bool SoAtualizaCodTributVeic = false;   // bPvSoAtualizaCodTributVeic: vehicle list for the swap only
+  bool UsarEstesCodTributVeic = false;    // ckbUsarEstesCodTributVeic (the vehicle pairs are 1-5)
 
   // ---- Files ----
   QString PastaTrabalho;  // working folder of the run files (empty: the current folder)

@@ -367,3 +367,16 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+-- ---- The ICMS-ST switch of vehicles: what its run and its tax-code swap read and write ----
+-- Purchase value, description, PIS/COFINS of imports and the tax codes of the vehicle, its
+-- freight, insurance and options (GER_CODIGO_TRIBUTACAO codes; types inferred).
+ALTER TABLE VEI_VEICULO
+  ADD VAL_COMPRA          NUMERIC(15,2),
+  ADD DES_VEICULO         VARCHAR(60),          -- length inferred
+  ADD TRIBUTA_VEICULO     INTEGER,
+  ADD TRIBUTA_FRETE       INTEGER,
+  ADD TRIBUTA_SEGURO      INTEGER,
+  ADD TRIBUTA_OPCIONAIS   INTEGER,
+  ADD PCT_PIS_IMPORTA     DOUBLE PRECISION,
+  ADD PCT_COFINS_IMPORTA  DOUBLE PRECISION;

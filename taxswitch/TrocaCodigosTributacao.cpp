@@ -1,0 +1,215 @@
+#include "taxswitch/TrocaCodigosTributacao.h"
+
+#include <QLoggingCategory>
+
+#include "core/dmConexao.h"
+#include "platform/data/SQLConnection.h"
+#include "platform/data/SQLError.h"
+#include "taxswitch/ApuracaoVeiculos.h"
+#include "taxswitch/ArquivosApuracao.h"
+#include "taxswitch/ConsultaApuracao.h"
+#include "taxswitch/GuardaTransacao.h"
+
+Q_LOGGING_CATEGORY(lcTrocaCodigos, "quarn.taxswitch.troca")
+
+namespace {
+
+QString TextoExcecao(const std::exception& e) {
+  if (const auto* s = dynamic_cast<const ESQLError*>(&e)) return s->DriverText();
+  return QString::fromUtf8(e.what());
+}
+
+QString MensagemFalha(const QString& Codigo, const QString& LogErro) {
+  return Codigo +
+         QStringLiteral(" - Ocorreu um erro durante a execução deste processo de Troca dos códigos de tributação! "
+                        "\nVerifique o arquivo de log <") +
+         LogErro + QStringLiteral("> para ") + QStringLiteral("\n") + QStringLiteral("identificar o erro");
+}
+
+// The swap's failures: to the run's error log, and the swap marked failed.
+struct TFalhas {
+  TArquivosApuracao& Arquivos;
+  bool Erro = false;
+  void operator()(const QString& Texto) {
+    Erro = true;
+    qCWarning(lcTrocaCodigos).noquote() << Texto;
+    try {
+      Arquivos.GravaErro(Texto);
+    } catch (const std::exception& e) {
+      qCWarning(lcTrocaCodigos) << "error log not written:" << e.what();
+    }
+  }
+};
+
+// Runs one update of the swap; false (and the failure logged) when the database refused it.
+bool Atualiza(TConsultaApuracao& Consulta, TFalhas& Falha, const QString& Tabela, const QString& Sql,
+              const QVariantList& Valores, int& Linhas) {
+  try {
+    Linhas = Consulta.Executa(Sql, Valores);
+    return true;
+  } catch (const std::exception& e) {
+    Linhas = 0;
+    Falha(QStringLiteral("Erro na atualização tabela ") + Tabela + QStringLiteral(": ") +
+          TConsultaApuracao::TextoComValores(Sql, Valores) + QStringLiteral(" - ") + TextoExcecao(e));
+    return false;
+  }
+}
+
+}  // namespace
+
+TTrocaCodigosTributacao::TTrocaCodigosTributacao(TdmConexao& Conexao) : FConexao(Conexao) {}
+
+QString TTrocaCodigosTributacao::NovoCodigo(const TParametrosApuracao& P, int Primeiro, int Quantos, int Atual) {
+  QString novo;
+  for (int i = Primeiro; i < Primeiro + Quantos && i < 10; ++i) {
+    const QString antigo = P.CodTribAnt[i].trimmed();
+    const QString nov = P.CodTribNov[i].trimmed();
+    if (antigo.isEmpty() || nov.isEmpty()) continue;
+    bool ok = false;
+    if (antigo.toInt(&ok) == Atual && ok) novo = nov;
+  }
+  return novo;
+}
+
+TResultadoTroca TTrocaCodigosTributacao::TrocaPecas(TApuracaoPecas& Selecao, bool Permitida) {
+  TResultadoTroca r;
+  r.NomeLogErro = Selecao.Arquivos().NomeLogErro();
+  if (!Permitida) {
+    // The parts catalogue is shared by every dealership of the company: with dealerships in more
+    // than one state there is nothing this swap may change.
+    r.Abandonada = true;
+    r.Mensagens.push_back(
+        {mtWarning, QStringLiteral("A troca dos códigos de tributação das peças não é permitida: as filiais desta "
+                                   "empresa não pertencem todas ao mesmo estado. Nada foi alterado.")});
+    return r;
+  }
+  TResultadoApuracao s = Selecao.Executa();
+  const TParametrosApuracao& P = Selecao.Parametros();
+  if (s.Abandonada || s.Erro) {
+    r.Abandonada = true;
+    r.Erro = s.Erro;
+    r.Mensagens = std::move(s.Mensagens);
+    return r;
+  }
+
+  TFalhas falha{Selecao.Arquivos()};
+  TGuardaTransacao transacao(FConexao);
+  if (!transacao.Ativa()) {
+    falha(QStringLiteral("Erro ao iniciar a transação da troca dos códigos de tributação: ") +
+          transacao.MensagemErro());
+  } else {
+    TConsultaApuracao consulta(*FConexao.SQLConnection);
+    if (AoIniciarProgresso) AoIniciarProgresso(static_cast<int>(s.Selecao.size()));
+    const QString sqlSaida = QStringLiteral(
+        "UPDATE PEC_ITEM_ESTOQUE SET CODIGO_TRIBUTACAO_S = ? WHERE EMPRESA = ? AND ITEM_ESTOQUE = ?");
+    const QString sqlEntrada = QStringLiteral(
+        "UPDATE PEC_ITEM_ESTOQUE SET CODIGO_TRIBUTACAO_E = ? WHERE EMPRESA = ? AND ITEM_ESTOQUE = ?");
+    for (const TPecaApuracao& peca : s.Selecao) {
+      if (AoProcessarItem) AoProcessarItem();
+      const QString saida = NovoCodigo(P, 5, 5, peca.CodigoTributacaoS);
+      const QString entrada = NovoCodigo(P, 0, 5, peca.CodigoTributacaoE);
+      bool alterou = false;
+      int linhas = 0;
+      if (!saida.isEmpty()) {
+        if (Atualiza(consulta, falha, QStringLiteral("PEC_ITEM_ESTOQUE"), sqlSaida,
+                     {saida.toInt(), P.Empresa, peca.ItemEstoque}, linhas) &&
+            linhas > 0) {
+          alterou = true;
+          ++r.Atualizacoes;
+        }
+      }
+      if (!entrada.isEmpty()) {
+        if (Atualiza(consulta, falha, QStringLiteral("PEC_ITEM_ESTOQUE"), sqlEntrada,
+                     {entrada.toInt(), P.Empresa, peca.ItemEstoque}, linhas) &&
+            linhas > 0) {
+          alterou = true;
+          ++r.Atualizacoes;
+        }
+      }
+      if (alterou) ++r.Alterados;
+      if (AoAvancarProgresso) AoAvancarProgresso();
+    }
+    consulta.Esquece();
+    if (!falha.Erro && !transacao.Comita())
+      falha(QStringLiteral("Erro ao gravar a troca dos códigos de tributação: ") + transacao.MensagemErro());
+    transacao.Desfaz();
+  }
+  r.Erro = falha.Erro;
+  if (r.Erro) {
+    r.CodigoErro = QStringLiteral("e4");
+    r.Alterados = 0;
+    r.Atualizacoes = 0;
+    r.Mensagens.push_back({mtError, MensagemFalha(r.CodigoErro, r.NomeLogErro)});
+  } else {
+    r.Mensagens.push_back({mtInformation, QStringLiteral("Troca dos códigos de tributação realizada com sucesso!")});
+  }
+  return r;
+}
+
+TResultadoTroca TTrocaCodigosTributacao::TrocaVeiculos(TApuracaoVeiculos& Selecao) {
+  TResultadoTroca r;
+  r.NomeLogErro = Selecao.Arquivos().NomeLogErro();
+  TResultadoApuracaoVeiculos s = Selecao.Executa();
+  const TParametrosApuracao& P = Selecao.Parametros();
+  if (s.Abandonada || s.Erro) {
+    r.Abandonada = true;
+    r.Erro = s.Erro;
+    r.Mensagens = std::move(s.Mensagens);
+    return r;
+  }
+
+  TFalhas falha{Selecao.Arquivos()};
+  TGuardaTransacao transacao(FConexao);
+  if (!transacao.Ativa()) {
+    falha(QStringLiteral("Erro ao iniciar a transação da troca dos códigos de tributação: ") +
+          transacao.MensagemErro());
+  } else {
+    if (AoIniciarProgresso) AoIniciarProgresso(static_cast<int>(s.Veiculos.size()));
+    const QString sql = QStringLiteral(
+        "UPDATE VEI_VEICULO SET TRIBUTA_VEICULO = ?, TRIBUTA_FRETE = ?, TRIBUTA_SEGURO = ?, TRIBUTA_OPCIONAIS = ? "
+        "WHERE EMPRESA = ? AND VEICULO = ?");
+    for (const TVeiculoInventario& v : s.Veiculos) {
+      if (AoProcessarItem) AoProcessarItem();
+      TDadosVeiculo d;
+      bool selecionado = false;
+      try {
+        selecionado = Selecao.SelecionaVeiculos(v.Veiculo, d);
+      } catch (const std::exception& e) {
+        falha(QStringLiteral("Erro na seleção do veículo ") + v.Veiculo + QStringLiteral(": ") + TextoExcecao(e));
+      }
+      if (selecionado) {
+        bool numerico = false;
+        const int atual = d.TributaVeiculo.toInt(&numerico);
+        const QString novo = numerico ? NovoCodigo(P, 0, 5, atual) : QString();
+        int linhas = 0;
+        if (!novo.isEmpty()) {
+          const int n = novo.toInt();
+          if (Atualiza(Selecao.Consulta(), falha, QStringLiteral("VEI_VEICULO"), sql,
+                       {n, n, n, n, P.Empresa, d.Veiculo.toInt()}, linhas) &&
+              linhas > 0) {
+            ++r.Alterados;
+            ++r.Atualizacoes;
+          }
+        }
+      }
+      if (AoAvancarProgresso) AoAvancarProgresso();
+    }
+    Selecao.Consulta().Esquece();
+    if (!falha.Erro && !transacao.Comita())
+      falha(QStringLiteral("Erro ao gravar a troca dos códigos de tributação: ") + transacao.MensagemErro());
+    transacao.Desfaz();
+  }
+  r.Erro = falha.Erro;
+  if (r.Erro) {
+    r.CodigoErro = QStringLiteral("e5");
+    r.Alterados = 0;
+    r.Atualizacoes = 0;
+    r.Mensagens.push_back({mtError, MensagemFalha(r.CodigoErro, r.NomeLogErro)});
+  } else if (r.Alterados == 0) {
+    r.Mensagens.push_back({mtInformation, QStringLiteral("Não foram encontrados veículos!")});
+  } else {
+    r.Mensagens.push_back({mtInformation, QStringLiteral("Troca dos códigos de tributação realizada com sucesso em ") +
+                                              QString::number(r.Alterados) + QStringLiteral(" veículo(s)!")});
+  }
+  return r;
+}
