@@ -309,7 +309,11 @@ void TForm1::CriaControles() {
     gp->addWidget(LcCodTribAnt[i], 1 + i % 5, col);
     gp->addWidget(LcCodTribNov[i], 1 + i % 5, col + 1);
   }
-  ckbUsarEstesCodTribut = new QCheckBox(QStringLiteral("Usar estes Códigos de Tributação"), tsCodTribPecas);
+  // The question is long for the tab's width: it is shown on two lines.
+  ckbUsarEstesCodTribut = new QCheckBox(
+      QStringLiteral("Usar os códigos de tributação antigos, informados abaixo,\n"
+                     "na seleção das peças para trocar os códigos de tributação?"),
+      tsCodTribPecas);
   ckbUsarEstesCodTribut->setObjectName(QStringLiteral("ckbUsarEstesCodTribut"));
   connect(ckbUsarEstesCodTribut, &QCheckBox::clicked, this, [this] { chkGeraDefinitivaClick(); });
   gp->addWidget(ckbUsarEstesCodTribut, 6, 0, 1, 2);
@@ -340,10 +344,13 @@ void TForm1::CriaControles() {
     gv->addWidget(LcCodTribAntVeic[i], 1 + i, 0);
     gv->addWidget(LcCodTribNovVeic[i], 1 + i, 1);
   }
-  ckbUsarEstesCodTributVeic = new QCheckBox(QStringLiteral("Usar estes Códigos de Tributação"), tsCodTribVeic);
+  ckbUsarEstesCodTributVeic = new QCheckBox(
+      QStringLiteral("Usar os códigos de tributação antigos, informados abaixo,\n"
+                     "na seleção dos veículos para trocar os códigos de tributação?"),
+      tsCodTribVeic);
   ckbUsarEstesCodTributVeic->setObjectName(QStringLiteral("ckbUsarEstesCodTributVeic"));
   connect(ckbUsarEstesCodTributVeic, &QCheckBox::clicked, this, [this] { chkGeraDefinitivaClick(); });
-  gv->addWidget(ckbUsarEstesCodTributVeic, 6, 0);
+  gv->addWidget(ckbUsarEstesCodTributVeic, 6, 0, 1, 2);
   btnLimpacamposVeic = new QPushButton(QStringLiteral("Limpar"), tsCodTribVeic);
   btnLimpacamposVeic->setObjectName(QStringLiteral("btnLimpacamposVeic"));
   connect(btnLimpacamposVeic, &QPushButton::clicked, this, [this] { btnLimpacamposVeicClick(); });
