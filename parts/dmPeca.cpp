@@ -8,6 +8,7 @@
 #include "parts/ComandosNota.h"
 #include "parts/dmPecaServer.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/DataPacket.h"
 #include "platform/data/Field.h"
 #include "platform/ui/Dialogs.h"
 
@@ -233,6 +234,35 @@ void TdmPeca::LimpaVarRentabilidade() { FServidor->LimpaVarRentabilidade(); }
 void TdmPeca::BuscaAliquotaISS(int PCodTributacao, double& PAliquota_iss, double& PBase_ICMS, int& POperacao_fiscal,
                                QString& PIsento_Outro) {
   FServidor->BuscaAliquotaISS(PCodTributacao, PAliquota_iss, PBase_ICMS, POperacao_fiscal, PIsento_Outro);
+}
+
+bool TdmPeca::Cancela_Atendimento_Balcao(TSQLConnection* conexao, int Empresa, int Revenda, int Contato) {
+  return FServidor->Cancela_Atendimento_Balcao(conexao, Empresa, Revenda, Contato);
+}
+
+bool TdmPeca::Cancela_Auto_Giro(TSQLConnection* conexao, int Empresa, int Revenda, int Contato,
+                                const QString& TipoTransacao, const QString& Origem, const QString& DataOperacao,
+                                const QString& Marca) {
+  return FServidor->Cancela_Auto_Giro(conexao, Empresa, Revenda, Contato, TipoTransacao, Origem, DataOperacao, Marca);
+}
+
+void TdmPeca::GuardaItensBalcao(int Empresa, int Revenda, int Contato) {
+  FServidor->GuardaItensBalcao(Empresa, Revenda, Contato);
+}
+
+bool TdmPeca::ImportaPedidoLayout1(int iPfEmpresa, int iPfRevenda, const QString& sPfPedido,
+                                   TDataPacket& oPfArquivo) {
+  return FServidor->ImportaPedidoLayout1(iPfEmpresa, iPfRevenda, sPfPedido, oPfArquivo);
+}
+
+void TdmPeca::GravaMovPecasNissan(int pEmpresa, int pRevenda, int pNumeroNota, const QString& pSerie,
+                                  const QString& pTransacao, int pContador) {
+  FServidor->GravaMovPecasNissan(pEmpresa, pRevenda, pNumeroNota, pSerie, pTransacao, pContador);
+}
+
+QString TdmPeca::AtualizaNCM(const TDataPacket& pcdsNCM, const QString& pCodSegNCMOrig) {
+  const TDataPacket copia = pcdsNCM;
+  return FServidor->AtualizaNCM(copia, pCodSegNCMOrig);
 }
 
 bool TdmPeca::DuplicaPromocao(int iPfEmpresa, int iPfRevenda, int iPfPromocao, const QString& sPfSelecionados) {

@@ -73,6 +73,15 @@ class TdmPeca : public TComponent {
   void BuscaAliquotaISS(int PCodTributacao, double& PAliquota_iss, double& PBase_ICMS, int& POperacao_fiscal,
                         QString& PIsento_Outro);
   bool DuplicaPromocao(int iPfEmpresa, int iPfRevenda, int iPfPromocao, const QString& sPfSelecionados);
+  bool Cancela_Atendimento_Balcao(TSQLConnection* conexao, int Empresa, int Revenda, int Contato);
+  bool Cancela_Auto_Giro(TSQLConnection* conexao, int Empresa, int Revenda, int Contato, const QString& TipoTransacao,
+                         const QString& Origem, const QString& DataOperacao, const QString& Marca);
+  void GuardaItensBalcao(int Empresa, int Revenda, int Contato);
+  bool ImportaPedidoLayout1(int iPfEmpresa, int iPfRevenda, const QString& sPfPedido, TDataPacket& oPfArquivo);
+  void GravaMovPecasNissan(int pEmpresa, int pRevenda, int pNumeroNota, const QString& pSerie,
+                           const QString& pTransacao, int pContador);
+  // Passes a copy of the packet.
+  QString AtualizaNCM(const TDataPacket& pcdsNCM, const QString& pCodSegNCMOrig);
   int CalculaRentabilidadeReal(int CodItem, int CodDepto, int CodCliente, int NroContato, double PVenda,
                                const QString& UF_Cliente, const QString& TTransacao, const QString& sOrigem,
                                double dVal_IPI, double& VRenta, double& TPrecoC, double& TValorD,

@@ -142,6 +142,42 @@ class TdmPecaServer : public TComponent {
   void AtualizaDataErpCumpas(TSQLConnection* conexao, int Empresa, int Revenda, const QString& Pedido);
   void GuardaBalcaoNFEmitida(TSQLConnection* conexao, int Empresa, int Revenda, int Contato, int Item);
 
+  // ---- Counter attendances and the auto-turnover note ----
+  // Cancels a counter attendance on the caller's connection and transaction: its items marked
+  // 'N', the discount of its provisional document ("EP") given back, the shipping or return note
+  // contact of a workshop attendance's parts cleared, its cashier entry deleted. Always true;
+  // a failing statement raises.
+  bool Cancela_Atendimento_Balcao(TSQLConnection* conexao, int Empresa, int Revenda, int Contato);
+  // Keeps the shipping data of the attendance's items in PEC_PECA_BALCAO_HISTORICO (the old rows
+  // replaced), on the module's connection; without a transaction of the caller, in one of its own.
+  void GuardaItensBalcao(int Empresa, int Revenda, int Contato);
+  // Undoes the auto-turnover note of a counter attendance (series "R", number = the contact,
+  // counter 0): stock back (not for Cummins), negotiated quantities released, cashier entry,
+  // buy-back or back-order lines given back, the note and its operation deleted. DataOperacao is
+  // the operation's date as text. False when a guarded statement failed (the others still ran);
+  // reading the note raises.
+  bool Cancela_Auto_Giro(TSQLConnection* conexao, int Empresa, int Revenda, int Contato, const QString& TipoTransacao,
+                         const QString& Origem, const QString& DataOperacao, const QString& Marca);
+
+  // ---- Purchase-order import and Nissan parts feed ----
+  // Adds the lines of a read file (packet: ITEM public code, QUANTIDADE, VALOR; DESCRICAO and
+  // MENSAGEM filled per row) to the order, in a transaction of its own; Nissan dealerships under
+  // Nissan's order rules check the purchase block and origin and number the lines. False when an
+  // error rolled every line back; the packet comes back in both cases.
+  bool ImportaPedidoLayout1(int iPfEmpresa, int iPfRevenda, const QString& sPfPedido, TDataPacket& oPfArquivo);
+  // Feeds the invoice's parts with their available stock to ITC_PECAS when the dealership
+  // integrates them; never raises (a failure goes to the log, the rows before it stay).
+  void GravaMovPecasNissan(int pEmpresa, int pRevenda, int pNumeroNota, const QString& pSerie,
+                           const QString& pTransacao, int pContador);
+
+  // ---- NCM update ----
+  // Pushes the NCM rows of the packet into the parts (PEC_ITEM_ESTOQUE, grouped by company,
+  // exception code and origin) and vehicles (VEI_VEICULO) filed under each code, on the module's
+  // connection inside the caller's transaction. pCodSegNCMOrig, when given, is the segment the
+  // parts are filed under now. The number of rows changed as text, "Nenhum registro alterado",
+  // or the error followed by " - Comando: " and the statement (the updates already run stay).
+  QString AtualizaNCM(const TDataPacket& pcdsNCM, const QString& pCodSegNCMOrig);
+
   // ---- Pending items on goods receipt ----
   // Hands the quantity received of the item on the order to the waits of OFI_PECA_PENDENTE of the
   // company, dealership, order and item in the arrived states 5 and 6: a workshop wait gets its
@@ -189,6 +225,8 @@ class TdmPecaServer : public TComponent {
   void Recalcula(TComandosNota& c, TNotaPostagem& n);
   void ChegadaPendentes(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l);
   void AvisoDivergencia(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l);
+  // The SMS to the waiting customer of an arrived item, where the dealership sends them.
+  void AvisoSMS(TNotaPostagem& n, int Cliente, const QString& Descricao);
   void PendentesEntrada(TComandosNota& c, TNotaPostagem& n);
   void GarantiaRenault(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l);
   void RelinkaGarantiaRenault(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l);
@@ -207,6 +245,8 @@ class TdmPecaServer : public TComponent {
   QString FMensagemRentabilidade;
   QString FRastroPendente;
   int FComandosUltimaPostagem = 0;
+  bool FAvisouMediaImpostos = false;
+  bool FAvisouSMS = false;
   // Per dataset: the text the caller gave and the text the inlining made of it, so a reopening
   // always inlines again from the caller's text.
   QHash<QString, QPair<QString, QString>> FInlinados;

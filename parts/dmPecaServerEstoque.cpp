@@ -8,6 +8,7 @@
 #include "util/MessageCallback.h"
 #include "core/dmConexao.h"
 #include "general/BibliotecaDinamica.h"
+#include "general/functions/dmFuncoesGeraisServer.h"
 #include "parts/ComandosNota.h"
 #include "parts/dmPecaServer.h"
 #include "platform/data/SQLConnection.h"
@@ -47,6 +48,14 @@ void TdmPecaServer::AcertaEstoque(int pEmpresa, int pRevenda, int pItemEstoque, 
   atualiza(FAplicacaoLib.get(), U16(nome), iPvIDSessao);
   if (!acerta(pEmpresa, pRevenda, pItemEstoque, data, AProcessaEstoqueTerceiros, 0))
     throw Exception(DeU16(FPecas02->Funcao<const char16_t* (*)()>("DLL_UltimoErroPecas02")()));
+  // The tax averages of that one day.
+  if (dmFuncoesGeraisServer) {
+    dmFuncoesGeraisServer->BuscaMediaImpostos(pEmpresa, pRevenda, pItemEstoque, data, data, QString());
+  } else if (!FAvisouMediaImpostos) {
+    FAvisouMediaImpostos = true;
+    qCWarning(lcPecaServer) << "tax averages of the stock recompute not available: the general-functions module is "
+                               "not created";
+  }
 }
 
 bool TdmPecaServer::AcertaEstoqueCompleto(int pEmpresa, int pRevenda, const QString& pDataInicial,

@@ -12,6 +12,7 @@
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
 #include "general/dmGeralServer.h"
+#include "general/functions/dmFuncoesGeraisServer.h"
 #include "parts/ComandosNota.h"
 #include "parts/dmPecaServer.h"
 #include "platform/data/SQLConnection.h"
@@ -1585,14 +1586,15 @@ void TdmPecaServer::ChegadaPendentes(TComandosNota& c, TNotaPostagem& n, TLinhaP
     w.finish();
   }
   if (avisos.isEmpty()) return;
-  QString publico, descricao;
+  QString publico, descricao, descricaoItem;
   QSqlQuery& e =
       c.Consulta(QStringLiteral("select ITEM_ESTOQUE_PUB, DES_ITEM_ESTOQUE from PEC_ITEM_ESTOQUE where EMPRESA = "
                                 "? and ITEM_ESTOQUE = ?"),
                  {n.Empresa, l.ItemProprio});
   if (e.next()) {
     publico = Txt(e.value(0));
-    descricao = Txt(e.value(1)).remove(u'\'');
+    descricaoItem = Txt(e.value(1));
+    descricao = QString(descricaoItem).remove(u'\'');
   }
   e.finish();
   if (!n.DataMensagem.isValid()) n.DataMensagem = DateTimeToQDateTime(n.Processamento);
@@ -1636,9 +1638,31 @@ void TdmPecaServer::ChegadaPendentes(TComandosNota& c, TNotaPostagem& n, TLinhaP
       c.Executa(QStringLiteral("update PEC_PECA_BALCAO set DEMANDA_CRIADA = 'X' where EMPRESA = ? and REVENDA = ? and "
                                "ATENDE_BALCAO = ? and ITEM_ESTOQUE = ?"),
                 {n.Empresa, n.Revenda, a.Contato, l.ItemProprio});
+    AvisoSMS(n, cliente, descricaoItem);
     for (int u : usuarios)
       if (u != destino) insere(u, assunto, texto);
   }
+}
+
+void TdmPecaServer::AvisoSMS(TNotaPostagem& n, int Cliente, const QString& Descricao) {
+  if (!dmFuncoesGeraisServer) {
+    // Without the general functions there is nobody to record the SMS contact (said once).
+    if (!FAvisouSMS) {
+      FAvisouSMS = true;
+      qCWarning(lcPecaServer) << "SMS of a pending item's arrival not available: the general-functions module is not "
+                                 "created; customers are told by internal message only";
+    }
+    return;
+  }
+  if (!dmFuncoesGeraisServer->UsaSMS(n.Empresa, n.Revenda) ||
+      !dmFuncoesGeraisServer->SMSConfigurado(n.Empresa, n.Revenda, QStringLiteral("P"), QString()))
+    return;
+  int pais = 0, ddd = 0, celular = 0;
+  if (!dmFuncoesGeraisServer->SMSCliente(Cliente, pais, ddd, celular) || ddd <= 0 || celular <= 0) return;
+  // The posting does not look at the answer: a contact that could not be written is reported by
+  // the general functions themselves.
+  dmFuncoesGeraisServer->GeraContatoSMS(Cliente, pais, ddd, celular, QStringLiteral("P"), Descricao, false, nullptr,
+                                        QString(), 0, 0, 0, 0, 0, 0, QString(), QString());
 }
 
 void TdmPecaServer::AvisoDivergencia(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem& l) {
@@ -1850,7 +1874,8 @@ void TdmPecaServer::Recalcula(TComandosNota& c, TNotaPostagem& n) {
                        "PS.ITEM_ESTOQUE = ? and PS.SITUACAO in (2, 4) and coalesce(S.GAR_RECALL_FCA, 'N') = 'N'), ") +
             somaOS.arg(QStringLiteral("not (OS.CONTATO = ? and OS.NRO_OS = ?)")) + QStringLiteral(", ") +
             somaOS.arg(QStringLiteral("OS.CONTATO = ? and OS.NRO_OS = ? and coalesce(S.TIPO_SERVICO_OS, '') <> ?")) +
-            QStringLiteral(", ") + balcao.arg(u'N') + QStringLiteral(", ") + balcao.arg(u'S') +
+            QStringLiteral(", ") + balcao.arg(QLatin1Char('N')) + QStringLiteral(", ") +
+            balcao.arg(QLatin1Char('S')) +
             QStringLiteral(" from RDB$DATABASE"),
         chave + chave + QVariantList{n.Contato, n.NroOS} + chave + QVariantList{n.Contato, n.NroOS, n.TipoOS} + chave +
             chave);

@@ -343,8 +343,21 @@ CREATE TABLE VEI_BONUS_OPCIONAL_SEM (
   CONSTRAINT PK_VEI_BONUS_OPCIONAL_SEM PRIMARY KEY (EMPRESA, BONUS, MODELO, OPCIONAL)
 );
 
--- ---- Older identical vehicle in stock (offered before a newer one is sold) ----
--- Columns added when the table does not have them yet.
+-- ---- The ICMS-ST switch of vehicles: what its run and its tax-code swap read and write ----
+-- Purchase value, description, PIS/COFINS of imports and the tax codes of the vehicle, its
+-- freight, insurance and options (GER_CODIGO_TRIBUTACAO codes; types inferred).
+ALTER TABLE VEI_VEICULO
+  ADD VAL_COMPRA          NUMERIC(15,2),
+  ADD DES_VEICULO         VARCHAR(60),          -- length inferred
+  ADD TRIBUTA_VEICULO     INTEGER,
+  ADD TRIBUTA_FRETE       INTEGER,
+  ADD TRIBUTA_SEGURO      INTEGER,
+  ADD TRIBUTA_OPCIONAIS   INTEGER,
+  ADD PCT_PIS_IMPORTA     DOUBLE PRECISION,
+  ADD PCT_COFINS_IMPORTA  DOUBLE PRECISION;
+
+-- ---- Columns added when the table does not have them yet: the tax columns of a vehicle that
+-- follow its NCM code, and what the older identical vehicle in stock is matched by ----
 SET TERM ^ ;
 
 EXECUTE BLOCK AS
@@ -353,7 +366,16 @@ EXECUTE BLOCK AS
   DECLARE TIPO VARCHAR(40);
 BEGIN
   FOR SELECT T, C, D FROM (
-      SELECT 'VEI_VEICULO' T, 'COR' C, 'VARCHAR(10)' D FROM RDB$DATABASE           -- colour code; length inferred
+      SELECT 'VEI_VEICULO' T, 'ORIGEM_VEICULO' C, 'CHAR(1)' D FROM RDB$DATABASE
+      UNION ALL SELECT 'VEI_VEICULO', 'PCT_BASE_PIS', 'DOUBLE PRECISION' FROM RDB$DATABASE
+      UNION ALL SELECT 'VEI_VEICULO', 'PCT_BASE_COFINS', 'DOUBLE PRECISION' FROM RDB$DATABASE
+      UNION ALL SELECT 'VEI_VEICULO', 'ALIQUOTA_IPI', 'DOUBLE PRECISION' FROM RDB$DATABASE
+      UNION ALL SELECT 'VEI_VEICULO', 'PCT_PIS_IMPORTA', 'DOUBLE PRECISION' FROM RDB$DATABASE
+      UNION ALL SELECT 'VEI_VEICULO', 'PCT_COFINS_IMPORTA', 'DOUBLE PRECISION' FROM RDB$DATABASE
+      UNION ALL SELECT 'VEI_VEICULO', 'PCT_IMPOSTO_IMPORTACAO', 'DOUBLE PRECISION' FROM RDB$DATABASE
+      UNION ALL SELECT 'VEI_VEICULO', 'ALIQ_MAJORACAO_COFINS', 'DOUBLE PRECISION' FROM RDB$DATABASE
+      UNION ALL SELECT 'VEI_VEICULO', 'TRIBUTA_VEICULO', 'INTEGER' FROM RDB$DATABASE
+      UNION ALL SELECT 'VEI_VEICULO', 'COR', 'VARCHAR(10)' FROM RDB$DATABASE -- colour code; length inferred
       UNION ALL SELECT 'VEI_VEICULO', 'OPCIONAIS', 'VARCHAR(200)' FROM RDB$DATABASE  -- option codes fitted, as one text; length inferred
       UNION ALL SELECT 'VEI_VEICULO', 'DTA_COMPRA_FABRICA', 'DATE' FROM RDB$DATABASE -- bought from the factory
       UNION ALL SELECT 'VEI_SITUACAO', 'LOCALIZACAO', 'CHAR(1)' FROM RDB$DATABASE    -- 'E' in stock, 'V' sold
@@ -367,16 +389,3 @@ BEGIN
 END^
 
 SET TERM ; ^
-
--- ---- The ICMS-ST switch of vehicles: what its run and its tax-code swap read and write ----
--- Purchase value, description, PIS/COFINS of imports and the tax codes of the vehicle, its
--- freight, insurance and options (GER_CODIGO_TRIBUTACAO codes; types inferred).
-ALTER TABLE VEI_VEICULO
-  ADD VAL_COMPRA          NUMERIC(15,2),
-  ADD DES_VEICULO         VARCHAR(60),          -- length inferred
-  ADD TRIBUTA_VEICULO     INTEGER,
-  ADD TRIBUTA_FRETE       INTEGER,
-  ADD TRIBUTA_SEGURO      INTEGER,
-  ADD TRIBUTA_OPCIONAIS   INTEGER,
-  ADD PCT_PIS_IMPORTA     DOUBLE PRECISION,
-  ADD PCT_COFINS_IMPORTA  DOUBLE PRECISION;

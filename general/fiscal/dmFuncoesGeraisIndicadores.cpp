@@ -3,6 +3,7 @@
 #include "general/functions/dmFuncoesGerais.h"
 #include "platform/data/ClientDataSet.h"
 #include "general/functions/dmFuncoesGeraisServer.h"
+#include "general/dmGeralCallback.h"
 
 void TdmFuncoesGerais::TotalizaNF(const TClientDataSet& cdsCapa) { FServidor->TotalizaNF(cdsCapa.Data()); }
 
@@ -29,3 +30,25 @@ bool TdmFuncoesGerais::UtilizaWebVeiculos(int pEmpresa, int pRevenda) {
 }
 bool TdmFuncoesGerais::UsaPrecoMarkUp(int pEmpresa, int pRevenda) { return FServidor->UsaPrecoMarkUp(pEmpresa, pRevenda); }
 bool TdmFuncoesGerais::UsaSMS(int iPfEmpresa, int iPfRevenda) { return FServidor->UsaSMS(iPfEmpresa, iPfRevenda); }
+void TdmFuncoesGerais::BuscaMediaImpostos(int pEmpresa, int pRevenda, int PitemEstoque, TDateTime pDtaInicio,
+                                          TDateTime pDtaFim, const QString& pPastaLog) {
+  FServidor->BuscaMediaImpostos(pEmpresa, pRevenda, PitemEstoque, pDtaInicio, pDtaFim, pPastaLog);
+}
+bool TdmFuncoesGerais::SMSCliente(int iPfCliente, int& iPfCodPais, int& iPfDDD, int& iPfCelular) {
+  return FServidor->SMSCliente(iPfCliente, iPfCodPais, iPfDDD, iPfCelular);
+}
+bool TdmFuncoesGerais::SMSConfigurado(int iPfEmpresa, int iPfRevenda, const QString& sPfTipoSMS,
+                                      const QString& sPfTipoOS) {
+  return FServidor->SMSConfigurado(iPfEmpresa, iPfRevenda, sPfTipoSMS, sPfTipoOS);
+}
+bool TdmFuncoesGerais::GeraContatoSMS(int iPfCliente, int iPfCodPais, int iPfDDD, int iPfCelular,
+                                      const QString& sPfTipoSMS, const QString& sPfTextoTAG, bool bPfPerguntar,
+                                      const QString& sPfTipoOS, int iPfNroOS, int iPfNroContato,
+                                      int iPfEmpresaProposta, int iPfRevendaProposta, int iPfPropostaProposta,
+                                      int iPfTipoRevisaoServico, const QString& iPfChassi,
+                                      const QString& iPfCampanhaRecall) {
+  return FServidor->GeraContatoSMS(iPfCliente, iPfCodPais, iPfDDD, iPfCelular, sPfTipoSMS, sPfTextoTAG, bPfPerguntar,
+                                   CallbackRelatorioErro(), sPfTipoOS, iPfNroOS, iPfNroContato, iPfEmpresaProposta,
+                                   iPfRevendaProposta, iPfPropostaProposta, iPfTipoRevisaoServico, iPfChassi,
+                                   iPfCampanhaRecall);
+}

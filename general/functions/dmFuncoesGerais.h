@@ -151,6 +151,15 @@ class TdmFuncoesGerais : public TComponent {
   bool UtilizaWebVeiculos(int pEmpresa, int pRevenda);
   bool UsaPrecoMarkUp(int pEmpresa, int pRevenda);
   bool UsaSMS(int iPfEmpresa, int iPfRevenda);
+  bool SMSCliente(int iPfCliente, int& iPfCodPais, int& iPfDDD, int& iPfCelular);
+  void BuscaMediaImpostos(int pEmpresa, int pRevenda, int PitemEstoque, TDateTime pDtaInicio, TDateTime pDtaFim,
+                          const QString& pPastaLog);
+  bool SMSConfigurado(int iPfEmpresa, int iPfRevenda, const QString& sPfTipoSMS, const QString& sPfTipoOS);
+  // Adds the error-report callback of the general client module.
+  bool GeraContatoSMS(int iPfCliente, int iPfCodPais, int iPfDDD, int iPfCelular, const QString& sPfTipoSMS,
+                      const QString& sPfTextoTAG, bool bPfPerguntar, const QString& sPfTipoOS, int iPfNroOS,
+                      int iPfNroContato, int iPfEmpresaProposta, int iPfRevendaProposta, int iPfPropostaProposta,
+                      int iPfTipoRevisaoServico, const QString& iPfChassi, const QString& iPfCampanhaRecall);
 
   // ==== Fiscal lookups (forwards; general/fiscal, dmFuncoesGeraisConsultasFiscais.cpp) ====
   bool RetornaICMSSTPelaDIFAL(const QString& pUFCliente);

@@ -16,6 +16,7 @@
 #include "platform/data/DataPacket.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/rtl/Component.h"
+#include "platform/rtl/SysUtils.h"
 
 class TDataSet;
 class TDataSetProvider;
@@ -158,6 +159,30 @@ class TdmFuncoesGeraisServer : public TComponent {
   bool UtilizaWebVeiculos(int pEmpresa, int pRevenda);
   bool UsaPrecoMarkUp(int pEmpresa, int pRevenda);
   bool UsaSMS(int iPfEmpresa, int iPfRevenda);
+
+  // ---- Weighted moving average of item taxes (general/fiscal, dmFuncoesGeraisServerMediaImpostos.cpp) ----
+  // For a dealership whose state uses it (GER_ESTADO.USA_MEDIA_MOVEL_PONDERADA "S"): rewrites
+  // EFD_MEDIA_MOVEL_PONDERADA of the company and dealership (of the item when PitemEstoque > 0)
+  // for the whole months from pDtaInicio to pDtaFim, one row per item and day with stock movements.
+  // The check logs and the purchase-based opening of a log folder are not built: a folder given
+  // is said in the log and ignored. Database failures raise (after the period's rows were deleted).
+  void BuscaMediaImpostos(int pEmpresa, int pRevenda, int PitemEstoque, TDateTime pDtaInicio, TDateTime pDtaFim,
+                          const QString& pPastaLog);
+
+  // ---- SMS contacts (general/fiscal, dmFuncoesGeraisServerSMS.cpp) ----
+  // The customer takes SMS (the session dealership sends them and ACEITA_SMS is "S"): its
+  // country code, area code and mobile number; false leaves the three as they came.
+  bool SMSCliente(int iPfCliente, int& iPfCodPais, int& iPfDDD, int& iPfCelular);
+  // The event kind's switch of CAC_PARAMETRO (for A, I and C then the service-order kind's).
+  bool SMSConfigurado(int iPfEmpresa, int iPfRevenda, const QString& sPfTipoSMS, const QString& sPfTipoOS);
+  // Records the CRM contact of origin "A" that carries the message built from the dealership's
+  // letter template. The vehicle-delivery (T) and workshop-appointment (G) kinds are not built:
+  // they write nothing, answer false and say so in the log.
+  bool GeraContatoSMS(int iPfCliente, int iPfCodPais, int iPfDDD, int iPfCelular, const QString& sPfTipoSMS,
+                      const QString& sPfTextoTAG, bool bPfPerguntar, TDBXCallback* cbPfMensagem,
+                      const QString& sPfTipoOS, int iPfNroOS, int iPfNroContato, int iPfEmpresaProposta,
+                      int iPfRevendaProposta, int iPfPropostaProposta, int iPfTipoRevisaoServico,
+                      const QString& iPfChassi, const QString& iPfCampanhaRecall);
 
   // ---- Fiscal lookups (general/fiscal, dmFuncoesGeraisServerConsultasFiscais.cpp) ----
   // GER_ESTADO flags of the state ("S"); a state without a row: false.

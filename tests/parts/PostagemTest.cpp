@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include "general/dmGeralServer.h"
+#include "general/functions/dmFuncoesGeraisServer.h"
 #include "platform/data/SQLConnection.h"
 #include "tests/parts/PecaTeste.h"
 
@@ -30,6 +31,9 @@ const QList<QPair<QString, QString>> kTabelas = {
     {"PEC_PECA_BALCAO", "EMPRESA, REVENDA, ATENDE_BALCAO, ORDEM"},
     {"CAC_CONTATO", "EMPRESA, REVENDA, CONTATO"},
     {"PEC_BOUTIQUE_CAPA", "EMPRESA, REVENDA, DOCUMENTO"},
+    {"PEC_BOUTIQUE_ITEM", "EMPRESA, REVENDA, DOCUMENTO, SEQUENCIA"},
+    {"OFI_PECA_SOLICITADA", "EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO"},
+    {"OFI_PECA_OS", "EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO"},
     {"GER_MENSAGEM", "DTA_MENSAGEM"},
 };
 
@@ -255,6 +259,91 @@ TEST_F(PostagemTeste, CancellingThePurchaseBringsBackEveryReversedColumnTableByT
   EXPECT_EQ(Valor("select DTA_CANCELAMENTO_NOTA from FAT_MOVIMENTO_CAPA").toDate(), hoje);
   // The automatic price stays as the purchase set it.
   EXPECT_NEAR(Valor("select PRECO_PUBLICO_ATUAL from PEC_ITEM_ESTOQUE where ITEM_ESTOQUE = 20").toDouble(), 12.5, 1e-9);
+}
+
+TEST_F(PostagemTeste, CancellingAFutureDeliveryPurchaseBringsBackTheBucketAndTheReservations) {
+  NotaCompra();
+  db->Exec("update FAT_MOVIMENTO_CAPA set ENCOMENDA_ENTREGA_FUTURA = 'S' where NUMERO_NOTA_FISCAL = 1000");
+  // Item 10 waits for 6 ordered for future delivery and is reserved: 2 on a workshop request, 1 on
+  // a service order and 1 on a committed counter line of another contact, as its balances say.
+  db->Exec(
+      "insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO) values (1, 2, 700, 1)");
+  db->Exec(
+      "insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, ITEM_ESTOQUE, "
+      "QUANTIDADE, QTD_ALOCADA, SITUACAO) values (1, 2, 700, 1, 1, 10, 2, 2, 2)");
+  db->Exec(
+      "insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, ITEM_ESTOQUE, "
+      "QUANTIDADE, TIPO_LANCAMENTO, SITUACAO) values (1, 2, 55, 1, 700, 1, 10, 1, 1, 'R')");
+  db->Exec(
+      "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ORDEM, ITEM_ESTOQUE, QUANTIDADE, "
+      "COMPROMETIDO, QTDE_COMPROMETIDA, CONTATO_BOUTIQUE) values (1, 2, 701, 1, 10, 1, 'S', 1, 'N')");
+  db->Exec(
+      "update PEC_ITEM_REVENDA set QTD_ENTREGA_FUTURA = 6, QTD_ORCADA = 2, QTD_ALOCADA = 1, QTD_NEGOCIACAO = 1, "
+      "QTD_NEGOCIACAO_BOUTIQUE = 0 where REVENDA = 2 and ITEM_ESTOQUE = 10");
+  db->Exec(
+      "update PEC_ITEM_REVENDA set QTD_ENTREGA_FUTURA = 5, QTD_ORCADA = 0, QTD_ALOCADA = 0, QTD_NEGOCIACAO = 0, "
+      "QTD_NEGOCIACAO_BOUTIQUE = 0 where REVENDA = 2 and ITEM_ESTOQUE = 20");
+  const auto antes = Estado(kDeixadosPeloCancelamento);
+  ASSERT_EQ(Posta(1000, "E01", "N"), 0) << Servidor().getsPbMensagemTran().toStdString();
+  // The goods ordered for future delivery arrived: 6 - 4 and 5 - 3.
+  EXPECT_NEAR(Rev("QTD_ENTREGA_FUTURA", 10), 2, 1e-9);
+  EXPECT_NEAR(Rev("QTD_ENTREGA_FUTURA", 20), 2, 1e-9);
+  // The reservations are the sums of their tables after the posting as before it.
+  EXPECT_NEAR(Rev("QTD_ORCADA", 10), 2, 1e-9);
+  EXPECT_NEAR(Rev("QTD_ALOCADA", 10), 1, 1e-9);
+  EXPECT_NEAR(Rev("QTD_NEGOCIACAO", 10), 1, 1e-9);
+  ASSERT_EQ(Posta(1000, "E01", "C"), 0) << Servidor().getsPbMensagemTran().toStdString();
+  EXPECT_NEAR(Rev("QTD_ENTREGA_FUTURA", 10), 6, 1e-9);
+  EXPECT_NEAR(Rev("QTD_ENTREGA_FUTURA", 20), 5, 1e-9);
+  // Every table as before, less the listed columns and the order line received in part.
+  auto depois = Estado(kDeixadosPeloCancelamento);
+  auto antesSemPED2 = antes;
+  for (auto* e : {&antesSemPED2, &depois}) {
+    QStringList& pedidos = (*e)["PEC_ITEM_PEDIDO"];
+    pedidos.erase(std::remove_if(pedidos.begin(), pedidos.end(), [](const QString& l) { return l.contains("PED2"); }),
+                  pedidos.end());
+  }
+  ComparaTabelas(antesSemPED2, depois);
+}
+
+TEST_F(PostagemTeste, CancellingABoutiqueSaleWritesADocumentOfItsOwnAndKeepsTheSales) {
+  NotaCompra();
+  ASSERT_EQ(Posta(1000, "E01", "N"), 0);
+  db->Exec(
+      "insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CONTATO_BOUTIQUE, SITUACAO) values (1, 2, 702, 'S', "
+      "1)");
+  Capa(2001, "S01", 50, 702);
+  Linha(2001, "S01", 1, 10, 3, 60, 54);
+  // The stock documents of the boutique are never taken back: the sale keeps its document and
+  // the cancellation writes one of its own (boutique document). Everything else goes back.
+  auto sem = kDeixadosPeloCancelamento;
+  sem["PEC_ITEM_REVENDA"] << "DTA_SAIDA";
+  auto semBoutique = [](QMap<QString, QStringList> e) {
+    e.remove("PEC_BOUTIQUE_CAPA");
+    e.remove("PEC_BOUTIQUE_ITEM");
+    return e;
+  };
+  const auto antes = semBoutique(Estado(sem));
+  ASSERT_EQ(Posta(2001, "S01", "N"), 0) << Servidor().getsPbMensagemTran().toStdString();
+  EXPECT_NEAR(Rev("QTD_CONTABIL", 10), 6, 1e-9);
+  ASSERT_EQ(db->Count("PEC_BOUTIQUE_CAPA"), 1);
+  EXPECT_EQ(Valor("select ENTRADA_SAIDA || '/' || TIPO || '/' || OBSERVACAO from PEC_BOUTIQUE_CAPA").toString(),
+            "S/A/VENDA DA BOUTIQUE - CONTATO: 702");
+  EXPECT_NEAR(Valor("select QUANTIDADE from PEC_BOUTIQUE_ITEM").toDouble(), -3, 1e-9);
+  ASSERT_EQ(Posta(2001, "S01", "C"), 0) << Servidor().getsPbMensagemTran().toStdString();
+  ComparaTabelas(antes, semBoutique(Estado(sem)));
+  ASSERT_EQ(db->Count("PEC_BOUTIQUE_CAPA"), 2);
+  EXPECT_EQ(Valor("select ENTRADA_SAIDA || '/' || OBSERVACAO from PEC_BOUTIQUE_CAPA order by DOCUMENTO desc rows 1")
+                .toString(),
+            "E/CANCELAMENTO DE NOTA BOUTIQUE - CONTATO: 702");
+  EXPECT_NEAR(Valor("select QUANTIDADE from PEC_BOUTIQUE_ITEM where DOCUMENTO = (select min(DOCUMENTO) from "
+                    "PEC_BOUTIQUE_ITEM)")
+                  .toDouble(),
+              -3, 1e-9);
+  EXPECT_NEAR(Valor("select QUANTIDADE from PEC_BOUTIQUE_ITEM where DOCUMENTO = (select max(DOCUMENTO) from "
+                    "PEC_BOUTIQUE_ITEM)")
+                  .toDouble(),
+              3, 1e-9);
 }
 
 TEST_F(PostagemTeste, CancellingOneEntryKeepsTheFCILotsOfOtherEntriesOfTheSameCode) {
@@ -567,4 +656,115 @@ TEST_F(PostagemTeste, ArrivalServesTheOldestWaitsAndTellsTheirOpenersAndTheFlagg
                   "USUARIO_DESTINO = 11")
                 .toInt(),
             1);
+}
+
+TEST_F(PostagemTeste, ArrivalTellsTheWaitingCustomerBySMSWhereTheDealershipSendsThem) {
+  TdmFuncoesGeraisServer funcoes;
+  ASSERT_EQ(dmFuncoesGeraisServer, &funcoes);
+  db->Exec("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')");
+  db->Exec("insert into PEC_PARAMETRO (EMPRESA, REVENDA, TIPO_AVISO_RECEBIMENTO) values (1, 2, 'N')");
+  // The dealership sends SMS, the arrival of a requested part among them, with letter 3; the
+  // session's dealership is the same.
+  apl->SetEmpresa(1);
+  apl->SetRevenda(2);
+  db->Exec(
+      "insert into CAC_PARAMETRO (EMPRESA, REVENDA, ENVIAR_MENSAGEM_SMS, SMS_PECA_REQ, SMS_PECA_REQ_CARTA, "
+      "PAIS_CELULAR_PADRAO, TIPO_CONTATO_SMS, SUB_TIPO_CONTATO_SMS, ORIGEM_TRAFEGO_SMS, FORMA_CONTATO_SMS) values "
+      "(1, 2, 'S', 'S', 3, 55, 4, 5, 6, 7)");
+  db->Exec(
+      "insert into CAC_TEXTO_CARTA (EMPRESA, TEXTO_CARTA, TEXTO) values (1, 3, 'Ola <PRIMEIRO NOME CLIENTE>, a "
+      "peca <DES ITEM ESTOQUE> chegou.')");
+  db->Exec("update PEC_ITEM_ESTOQUE set DES_ITEM_ESTOQUE = 'FILTRO D''OLEO' where ITEM_ESTOQUE = 10");
+  // Customer 50 takes SMS on (48) 99999-1234; customer 51 does not take them; customer 52 takes
+  // them but has no mobile.
+  db->Exec(
+      "insert into FAT_CLIENTE (CLIENTE, NOME, ACEITA_SMS, DDD_CELULAR, CELULAR) values (50, 'JOAO DA SILVA', 'S', "
+      "'(48)', '99999-1234')");
+  db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, ACEITA_SMS, DDD_CELULAR, CELULAR) values (51, 'ANA', 'N', '48', "
+           "'988887777')");
+  db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, ACEITA_SMS) values (52, 'PEDRO', 'S')");
+  for (int i = 0; i < 3; ++i) {
+    db->Exec(
+        "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, DTA_CONTATO, USUARIO_ABRIU, CLIENTE) values (1, 2, ?, "
+        "?, 11, ?)",
+        {801 + i, QDateTime(hoje.addDays(-10 + i), QTime(9, 0)), 50 + i});
+    db->Exec(
+        "insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, CONTATO, ITEM_ESTOQUE, CONTADOR, QUANTIDADE, PEDIDO, "
+        "REVENDA_PEDIDO, STATUS_PROVIDENCIA) values (1, 2, ?, 10, 1, 1, 'PED3', 2, '3')",
+        {801 + i});
+  }
+  Capa(1003, "E01");
+  Linha(1003, "E01", 1, 10, 3, 66, 60, 75, 0, "PED3");
+  ASSERT_EQ(Posta(1003, "E01", "N"), 0) << Servidor().getsPbMensagemTran().toStdString();
+  EXPECT_EQ(db->Count("GER_MENSAGEM"), 3);
+  // One SMS contact, for customer 50 only, with the letter filled in.
+  ASSERT_EQ(db->Count("CAC_CONTATO", "ORIGEM = 'A'"), 1);
+  EXPECT_EQ(Valor("select CLIENTE || '/' || PAIS_CELULAR_SMS || '/' || DDD_CELULAR_SMS || '/' || CELULAR_SMS || '/' "
+                  "|| TIPO_SMS || '/' || SITUACAO || '/' || ATIVO_PASSIVO || '/' || FORMA_CADASTRO from CAC_CONTATO "
+                  "where ORIGEM = 'A'")
+                .toString(),
+            "50/55/48/999991234/P/A/P/A");
+  EXPECT_EQ(Valor("select DES_CONTATO from CAC_CONTATO where ORIGEM = 'A'").toString(),
+            "Ola JOAO, a peca FILTRO D'OLEO chegou.");
+  EXPECT_EQ(Valor("select TIPO_CONTATO || '/' || SUB_TIPO_CONTATO || '/' || ORIGEM_TRAFEGO || '/' || FORMA_CONTATO "
+                  "from CAC_CONTATO where ORIGEM = 'A'")
+                .toString(),
+            "4/5/6/7");
+  EXPECT_TRUE(Valor("select NRO_OS from CAC_CONTATO where ORIGEM = 'A'").isNull());
+  EXPECT_TRUE(Valor("select CONTATO_ORIGEM_SMS from CAC_CONTATO where ORIGEM = 'A'").isNull());
+
+  // With the arrival's SMS switched off nothing more is written.
+  db->Exec("update CAC_PARAMETRO set SMS_PECA_REQ = 'N'");
+  db->Exec("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '3'");
+  Capa(1004, "E01");
+  Linha(1004, "E01", 1, 10, 3, 66, 60, 75, 0, "PED3");
+  ASSERT_EQ(Posta(1004, "E01", "N"), 0) << Servidor().getsPbMensagemTran().toStdString();
+  EXPECT_EQ(db->Count("CAC_CONTATO", "ORIGEM = 'A'"), 1);
+}
+
+TEST_F(PostagemTeste, SMSContactOfEachKind) {
+  TdmFuncoesGeraisServer funcoes;
+  apl->SetEmpresa(1);
+  apl->SetRevenda(2);
+  db->Exec(
+      "insert into CAC_PARAMETRO (EMPRESA, REVENDA, ENVIAR_MENSAGEM_SMS, SMS_ABERTURA_OS, SMS_OS_INTERNA, "
+      "SMS_OS_EXTERNA, SMS_ORCAMENTO, SMS_ORCAMENTO_CARTA, PAIS_CELULAR_PADRAO) values (1, 2, 'S', 'S', 'S', 'N', "
+      "'S', 8, 55)");
+  // The service-order kind check: the last kind present of I, E, G, R decides.
+  const struct {
+    const char* Tipo;
+    const char* TipoOS;
+    bool Configurado;
+  } casos[] = {{"A", "I", true}, {"A", "IE", false}, {"A", "", false}, {"O", "", true},
+               {"P", "", false}, {"X", "", false},   {"M", "", false}};
+  for (const auto& k : casos)
+    EXPECT_EQ(funcoes.SMSConfigurado(1, 2, k.Tipo, k.TipoOS), k.Configurado) << k.Tipo << " " << k.TipoOS;
+  // A customer that does not take SMS leaves the phone as it came.
+  db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, ACEITA_SMS, DDD_CELULAR, CELULAR) values (60, 'MARIA CLARA', "
+           "'N', '11', '912345678')");
+  int pais = -1, ddd = -1, celular = -1;
+  EXPECT_FALSE(funcoes.SMSCliente(60, pais, ddd, celular));
+  EXPECT_EQ(ddd, -1);
+  db->Exec("update FAT_CLIENTE set ACEITA_SMS = 'S', PAIS_CELULAR = 351");
+  EXPECT_TRUE(funcoes.SMSCliente(60, pais, ddd, celular));
+  EXPECT_EQ(QString("%1/%2/%3").arg(pais).arg(ddd).arg(celular), "351/11/912345678");
+  // A budget SMS without its letter: the warning and nothing written; with it, the whole name.
+  EXPECT_FALSE(funcoes.GeraContatoSMS(60, 0, 11, 912345678, "O", "123", false, nullptr, "", 0, 0, 0, 0, 0, 0, "", ""));
+  db->Exec("insert into CAC_TEXTO_CARTA (EMPRESA, TEXTO_CARTA, TEXTO) values (1, 8, '<NOME CLIENTE>: orcamento "
+           "<NRO ORCAMENTO>')");
+  EXPECT_TRUE(
+      funcoes.GeraContatoSMS(60, 0, 11, 912345678, "O", "123", false, nullptr, "", 0, 0, 0, 0, 0, 0, "9BW", ""));
+  EXPECT_EQ(Valor("select DES_CONTATO || '/' || PAIS_CELULAR_SMS || '/' || CHASSI from CAC_CONTATO where TIPO_SMS = "
+                  "'O'")
+                .toString(),
+            "MARIA CLARA: orcamento 123/55/9BW");
+  // Mailing: the given text, no letter needed; the delivery and appointment kinds are not built.
+  EXPECT_TRUE(funcoes.GeraContatoSMS(60, 1, 11, 912345678, "M", "Promocao de pneus", false, nullptr, "", 0, 0, 0, 0, 0,
+                                     0, "", ""));
+  EXPECT_EQ(Valor("select DES_CONTATO from CAC_CONTATO where TIPO_SMS = 'M'").toString(), "Promocao de pneus");
+  const int antes = db->Count("CAC_CONTATO");
+  EXPECT_FALSE(funcoes.GeraContatoSMS(60, 1, 11, 912345678, "T", "", false, nullptr, "", 0, 0, 0, 0, 0, 0, "", ""));
+  EXPECT_FALSE(funcoes.GeraContatoSMS(60, 1, 11, 912345678, "G", "20/12/2026 10:00", false, nullptr, "", 0, 0, 0, 0,
+                                      0, 0, "", ""));
+  EXPECT_EQ(db->Count("CAC_CONTATO"), antes);
 }
