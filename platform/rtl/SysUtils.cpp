@@ -463,6 +463,23 @@ namespace {
 
 QString Pad(int v, int width) { return QString::number(v).rightJustified(width, '0'); }
 
+// out += Pad(v, width), and out += QString::number(v) with width 0, without a text in between
+// (negative values take the texts themselves).
+void AppendNumber(QString& out, int v, int width = 0) {
+  if (v < 0) {
+    out += width > 0 ? Pad(v, width) : QString::number(v);
+    return;
+  }
+  char16_t digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  for (int k = n; k < width; ++k) out += u'0';
+  while (n > 0) out += QChar(digits[--n]);
+}
+
 void FormatDateTimeInto(QString& out, const QString& format, TDateTime value, const TFormatSettings& fs, int depth) {
   if (depth > 2) return;
   int year, month, day, hour, minute, sec, msec;
@@ -513,16 +530,16 @@ void FormatDateTimeInto(QString& out, const QString& format, TDateTime value, co
     }
     if (u == 'Y') {
       const int cnt = runLength();
-      out += cnt <= 2 ? Pad(year % 100, 2) : Pad(year, 4);
+      AppendNumber(out, cnt <= 2 ? year % 100 : year, cnt <= 2 ? 2 : 4);
       i += cnt;
     } else if (u == 'M') {
       const int cnt = runLength();
       if (lastToken == 'H' && cnt <= 2) {
-        out += cnt == 1 ? QString::number(minute) : Pad(minute, 2);
+        AppendNumber(out, minute, cnt == 1 ? 0 : 2);
       } else if (cnt == 1) {
-        out += QString::number(month);
+        AppendNumber(out, month);
       } else if (cnt == 2) {
-        out += Pad(month, 2);
+        AppendNumber(out, month, 2);
       } else if (cnt == 3) {
         out += fs.ShortMonthNames.value(month - 1);
       } else {
@@ -531,15 +548,15 @@ void FormatDateTimeInto(QString& out, const QString& format, TDateTime value, co
       i += cnt;
     } else if (u == 'D') {
       const int cnt = runLength();
-      const int dow = DayOfWeek(value) - 1;
+      const auto dow = [&] { return DayOfWeek(value) - 1; };
       if (cnt == 1)
-        out += QString::number(day);
+        AppendNumber(out, day);
       else if (cnt == 2)
-        out += Pad(day, 2);
+        AppendNumber(out, day, 2);
       else if (cnt == 3)
-        out += fs.ShortDayNames.value(dow);
+        out += fs.ShortDayNames.value(dow());
       else if (cnt == 4)
-        out += fs.LongDayNames.value(dow);
+        out += fs.LongDayNames.value(dow());
       else if (cnt == 5)
         FormatDateTimeInto(out, fs.ShortDateFormat, value, fs, depth + 1);
       else
@@ -552,19 +569,19 @@ void FormatDateTimeInto(QString& out, const QString& format, TDateTime value, co
         h = hour % 12;
         if (h == 0) h = 12;
       }
-      out += cnt == 1 ? QString::number(h) : Pad(h, 2);
+      AppendNumber(out, h, cnt == 1 ? 0 : 2);
       i += cnt;
     } else if (u == 'N') {
       const int cnt = runLength();
-      out += cnt == 1 ? QString::number(minute) : Pad(minute, 2);
+      AppendNumber(out, minute, cnt == 1 ? 0 : 2);
       i += cnt;
     } else if (u == 'S') {
       const int cnt = runLength();
-      out += cnt == 1 ? QString::number(sec) : Pad(sec, 2);
+      AppendNumber(out, sec, cnt == 1 ? 0 : 2);
       i += cnt;
     } else if (u == 'Z') {
       const int cnt = runLength();
-      out += cnt >= 3 ? Pad(msec, 3) : QString::number(msec);
+      AppendNumber(out, msec, cnt >= 3 ? 3 : 0);
       i += cnt;
     } else if (u == 'T') {
       const int cnt = runLength();
@@ -610,11 +627,12 @@ QString FormatDateTime(const QString& format, TDateTime value) {
 
 QString FormatDateTime(const QString& format, TDateTime value, const TFormatSettings& fs) {
   QString out;
+  out.reserve(24);
   FormatDateTimeInto(out, format.isEmpty() ? QString("c") : format, value, fs, 0);
   return out;
 }
 
-QString DateToStr(TDateTime v) { return FormatDateTime("ddddd", v); }
+QString DateToStr(TDateTime v) { return FormatDateTime(QStringLiteral("ddddd"), v); }
 QString TimeToStr(TDateTime v) { return FormatDateTime("tt", v); }
 QString DateTimeToStr(TDateTime v) { return FormatDateTime("c", v); }
 
