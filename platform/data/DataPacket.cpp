@@ -160,7 +160,7 @@ QString UnescapeText(const QString& s) {
 // an element without content closed with "/>", and in attribute values &, <, >, " and the tab,
 // line feed and carriage return as references; values end at a NUL, as C strings do.
 
-void AppendEscaped(std::string& out, const char* s, qsizetype n) {
+void AppendEscaped(QByteArray& out, const char* s, qsizetype n) {
   qsizetype from = 0;
   for (qsizetype i = 0; i < n; ++i) {
     const char* ref;
@@ -187,23 +187,23 @@ void AppendEscaped(std::string& out, const char* s, qsizetype n) {
         ref = "&#13;";
         break;
       case '\0':
-        out.append(s + from, static_cast<size_t>(i - from));
+        out.append(s + from, i - from);
         return;
       default:
         continue;
     }
-    out.append(s + from, static_cast<size_t>(i - from));
+    out.append(s + from, i - from);
     out.append(ref);
     from = i + 1;
   }
-  out.append(s + from, static_cast<size_t>(n - from));
+  out.append(s + from, n - from);
 }
 
-void AppendEscaped(std::string& out, const QByteArray& s) { AppendEscaped(out, s.constData(), s.size()); }
+void AppendEscaped(QByteArray& out, const QByteArray& s) { AppendEscaped(out, s.constData(), s.size()); }
 
 // The UTF-8 of a text with the attribute escapes, without a copy of the text in between.
-void AppendEscaped(std::string& out, const QString& s) {
-  const size_t start = out.size();
+void AppendEscaped(QByteArray& out, const QString& s) {
+  const qsizetype start = out.size();
   const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
   const qsizetype n = s.size();
   for (qsizetype i = 0; i < n; ++i) {
@@ -259,17 +259,17 @@ void AppendEscaped(std::string& out, const QString& s) {
   }
 }
 
-void AppendInteger(std::string& out, long long v) {
+void AppendInteger(QByteArray& out, long long v) {
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, static_cast<size_t>(r.ptr - buf));
+  out.append(buf, r.ptr - buf);
 }
 
 // The shortest text that reads back as the same double, without exponent: what
 // QString::number(d, 'f', QLocale::FloatingPointShortest) writes ("0" for -0).
-void AppendShortestFixed(std::string& out, double d) {
+void AppendShortestFixed(QByteArray& out, double d) {
   if (!std::isfinite(d)) {
-    out.append(QString::number(d, 'f', QLocale::FloatingPointShortest).toStdString());
+    out.append(QString::number(d, 'f', QLocale::FloatingPointShortest).toLatin1());
     return;
   }
   char s[40];
@@ -296,18 +296,18 @@ void AppendShortestFixed(std::string& out, double d) {
   // value = d0.d1d2... x 10^e
   if (e < 0) {
     out.append("0.");
-    out.append(static_cast<size_t>(-e - 1), '0');
-    out.append(digits, static_cast<size_t>(n));
+    out.append(-e - 1, '0');
+    out.append(digits, n);
     return;
   }
   for (int i = 0; i <= e; ++i) out.push_back(i < n ? digits[i] : '0');
   if (n > e + 1) {
     out.push_back('.');
-    out.append(digits + e + 1, static_cast<size_t>(n - e - 1));
+    out.append(digits + e + 1, n - e - 1);
   }
 }
 
-void AppendValue(std::string& out, const QVariant& v, TFieldType t) {
+void AppendValue(QByteArray& out, const QVariant& v, TFieldType t) {
   switch (t) {
     case ftSmallint:
     case ftInteger:
@@ -335,7 +335,7 @@ void AppendValue(std::string& out, const QVariant& v, TFieldType t) {
                             static_cast<char>('0' + y / 10 % 10),  static_cast<char>('0' + y % 10),
                             static_cast<char>('0' + m / 10),       static_cast<char>('0' + m % 10),
                             static_cast<char>('0' + dd / 10),      static_cast<char>('0' + dd % 10)};
-      out.append(text, sizeof text);
+      out.append(text, static_cast<qsizetype>(sizeof text));
       return;
     }
     case ftTime:
@@ -347,7 +347,7 @@ void AppendValue(std::string& out, const QVariant& v, TFieldType t) {
       return;
     case ftBlob:
     case ftBytes:
-      out.append(TField::ConvertToType(v, ftBlob).toByteArray().toBase64().toStdString());
+      out.append(TField::ConvertToType(v, ftBlob).toByteArray().toBase64());
       return;
     default:
       AppendEscaped(out, EscapeText(v.toString()));
@@ -440,7 +440,7 @@ struct TDocDeleter {
 // attributes until content or its end comes.
 class TXmlWriter {
  public:
-  explicit TXmlWriter(std::string& out) : m_out(out) {}
+  explicit TXmlWriter(QByteArray& out) : m_out(out) {}
   void Start(const char* name) {
     CloseStartTag();
     m_out.push_back('<');
@@ -481,7 +481,7 @@ class TXmlWriter {
     }
     m_open.pop_back();
   }
-  std::string& Out() { return m_out; }
+  QByteArray& Out() { return m_out; }
 
  private:
   void CloseStartTag() {
@@ -491,7 +491,7 @@ class TXmlWriter {
   }
   void AppendName(const char* name) { m_out.append(name); }
 
-  std::string& m_out;
+  QByteArray& m_out;
   std::vector<const char*> m_open;
   bool m_startOpen = false;
 };
@@ -533,9 +533,10 @@ xmlNodePtr Child(xmlNodePtr parent, const char* name) {
 }  // namespace
 
 QByteArray TDataPacket::ToXml() const {
-  std::string out;
+  QByteArray out;
   // Room for the rows' usual size at once.
-  out.reserve(256 + static_cast<size_t>(FieldDefs.Count()) * 64 + Rows.size() * (32 + 24 * FieldDefs.Count()));
+  out.reserve(256 + static_cast<qsizetype>(FieldDefs.Count()) * 64 +
+              static_cast<qsizetype>(Rows.size()) * (32 + 24 * FieldDefs.Count()));
   // The packet's own declaration: UTF-8 is the default and is not named.
   out.append("<?xml version=\"1.0\" standalone=\"yes\"?>\n");
   TXmlWriter w(out);
@@ -595,7 +596,7 @@ QByteArray TDataPacket::ToXml() const {
   w.End();  // ROWDATA
   w.End();  // DATAPACKET
   out.push_back('\n');
-  return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+  return out;
 }
 
 TDataPacket TDataPacket::FromXml(const QByteArray& xml) {
