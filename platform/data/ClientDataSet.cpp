@@ -143,10 +143,15 @@ void TClientDataSet::Execute() {
 void TClientDataSet::SetLogChanges(bool v) { m_logChanges = v; }
 
 void TClientDataSet::RecordPosted(TRecordData& rec, bool /*inserted*/) {
-  for (const TIndexDef& d : m_indexes) {
+  const bool checked = m_checkedValues && m_checkedValues == rec.Values.constData() &&
+                       m_checkedKeys.size() == m_indexes.size();
+  m_checkedValues = nullptr;
+  for (size_t i = 0; i < m_indexes.size(); ++i) {
+    const TIndexDef& d = m_indexes[i];
     if (!(d.Options & ixUnique)) continue;
-    auto it = m_uniqueKeys.find(d.Name.toUpper());
-    if (it != m_uniqueKeys.end() && it->Built) it->Keys.insert(UniqueKey(d, rec.Values), rec.Id);
+    auto it = m_uniqueKeys.find(d.UpperName);
+    if (it != m_uniqueKeys.end() && it->Built)
+      it->Keys.insert(checked ? m_checkedKeys[i] : UniqueKey(d, rec.Values), rec.Id);
   }
   if (!m_logChanges) {
     rec.Status = usUnmodified;
@@ -467,7 +472,7 @@ void TClientDataSet::AddIndex(const QString& name, const QString& fields, TIndex
       throw EDatabaseError(QString("Duplicate index name '%1'").arg(name));
   if (Active())
     for (const QString& n : SplitNames(fields)) FieldByName(n);
-  m_indexes.push_back({name, fields, options, descFields, caseInsFields});
+  m_indexes.push_back({name, fields, options, descFields, caseInsFields, name.toUpper()});
   m_uniqueKeys.remove(name.toUpper());
 }
 
@@ -499,6 +504,7 @@ QStringList TClientDataSet::IndexNames() const {
 }
 
 std::vector<TClientDataSet::TSortKey> TClientDataSet::SortKeys() const {
+  if (m_indexName.isEmpty() && m_indexFieldNames.isEmpty()) return {};  // storage order
   std::vector<TSortKey> keys;
   QStringList names, desc, caseIns;
   bool allDesc = false, allCaseIns = false;
@@ -644,12 +650,22 @@ int TClientDataSet::PlaceInView(std::vector<TRecordData*>& view, TRecordData* re
 }
 
 QString TClientDataSet::UniqueKey(const TIndexDef& d, const QVector<QVariant>& values) const {
-  const QStringList caseIns = SplitNames(d.CaseInsFields);
+  if (!d.KeyFieldsFound || d.KeyFieldsGeneration != FieldsGeneration()) {
+    const QStringList caseIns = SplitNames(d.CaseInsFields);
+    d.KeyFields.clear();
+    for (const QString& name : SplitNames(d.Fields)) {
+      const TField* f = FindField(name);
+      if (!f || f->FieldNo() < 0) continue;
+      d.KeyFields.emplace_back(f->FieldNo(),
+                               (d.Options & ixCaseInsensitive) || caseIns.contains(name, Qt::CaseInsensitive));
+    }
+    d.KeyFieldsFound = true;
+    d.KeyFieldsGeneration = FieldsGeneration();
+  }
   QString key;
-  for (const QString& name : SplitNames(d.Fields)) {
-    const TField* f = FindField(name);
-    if (!f || f->FieldNo() < 0) continue;
-    const QVariant v = values.value(f->FieldNo());
+  key.reserve(static_cast<qsizetype>(d.KeyFields.size()) * 12);
+  for (const auto& [fieldNo, upper] : d.KeyFields) {
+    const QVariant v = values.value(fieldNo);
     key += QChar(0x1F);
     if (!v.isValid() || v.isNull()) {
       key += QChar(0x01);
@@ -671,10 +687,17 @@ QString TClientDataSet::UniqueKey(const TIndexDef& d, const QVector<QVariant>& v
         part.truncate(end);
         break;
       }
+      case QMetaType::Int:
+        if (!upper) {
+          key += QString::number(v.toInt());
+          continue;
+        }
+        part = v.toString();
+        break;
       default:
         part = v.toString();
     }
-    if ((d.Options & ixCaseInsensitive) || caseIns.contains(name, Qt::CaseInsensitive)) part = part.toUpper();
+    if (upper) part = part.toUpper();
     key += part;
   }
   return key;
@@ -689,10 +712,14 @@ void TClientDataSet::BuildUniqueKeys(const TIndexDef& d, TUniqueKeys& u) const {
 
 void TClientDataSet::CheckPost(const TRecordData* rec, const QVector<QVariant>& values) {
   const qint64 self = rec ? rec->Id : -1;
-  for (const TIndexDef& d : m_indexes) {
+  m_checkedValues = nullptr;
+  m_checkedKeys.assign(m_indexes.size(), QString());
+  for (size_t i = 0; i < m_indexes.size(); ++i) {
+    const TIndexDef& d = m_indexes[i];
     if (!(d.Options & ixUnique)) continue;
-    TUniqueKeys& u = m_uniqueKeys[d.Name.toUpper()];
+    TUniqueKeys& u = m_uniqueKeys[d.UpperName];
     const QString key = UniqueKey(d, values);
+    m_checkedKeys[i] = key;
     for (int pass = 0; pass < 2; ++pass) {
       if (!u.Built) BuildUniqueKeys(d, u);
       const auto it = u.Keys.constFind(key);
@@ -703,6 +730,7 @@ void TClientDataSet::CheckPost(const TRecordData* rec, const QVector<QVariant>& 
       u.Built = false;  // a stale entry: read the keys again and look once more
     }
   }
+  m_checkedValues = values.constData();
 }
 
 // ---------------------------------------------------------------- files

@@ -164,6 +164,12 @@ class TClientDataSet : public TDataSet {
     TIndexOptions Options = 0;
     QString DescFields;
     QString CaseInsFields;
+    QString UpperName;  // the name as m_uniqueKeys holds it
+    // The fields of a unique key as numbers with their case rule, found once for the fields
+    // of one generation.
+    mutable std::vector<std::pair<int, bool>> KeyFields;
+    mutable bool KeyFieldsFound = false;
+    mutable quint64 KeyFieldsGeneration = 0;
   };
   struct TSortKey {
     TField* Field;
@@ -212,4 +218,8 @@ class TClientDataSet : public TDataSet {
   QHash<qint64, qint64> m_changeSeq;  // order in which records entered the change log
   qint64 m_nextChange = 1;
   mutable QHash<QString, TUniqueKeys> m_uniqueKeys;  // by index name (upper case)
+  // The unique keys CheckPost computed for the values it was given (one per index, in the order
+  // of m_indexes), taken by RecordPosted when the record holds those very values.
+  std::vector<QString> m_checkedKeys;
+  const void* m_checkedValues = nullptr;
 };

@@ -2,10 +2,14 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <libxml/xmlwriter.h>
 
 #include <QLocale>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/data/Field.h"
 #include "platform/rtl/SysUtils.h"
@@ -151,33 +155,202 @@ QString UnescapeText(const QString& s) {
   return out;
 }
 
-QString ValueText(const QVariant& v, TFieldType t) {
+// ---- Writing the packet ----
+// The text goes straight into one buffer, as libxml2's text writer wrote it: no indentation,
+// an element without content closed with "/>", and in attribute values &, <, >, " and the tab,
+// line feed and carriage return as references; values end at a NUL, as C strings do.
+
+void AppendEscaped(QByteArray& out, const char* s, qsizetype n) {
+  qsizetype from = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    const char* ref;
+    switch (s[i]) {
+      case '&':
+        ref = "&amp;";
+        break;
+      case '<':
+        ref = "&lt;";
+        break;
+      case '>':
+        ref = "&gt;";
+        break;
+      case '"':
+        ref = "&quot;";
+        break;
+      case '\t':
+        ref = "&#9;";
+        break;
+      case '\n':
+        ref = "&#10;";
+        break;
+      case '\r':
+        ref = "&#13;";
+        break;
+      case '\0':
+        out.append(s + from, i - from);
+        return;
+      default:
+        continue;
+    }
+    out.append(s + from, i - from);
+    out.append(ref);
+    from = i + 1;
+  }
+  out.append(s + from, n - from);
+}
+
+void AppendEscaped(QByteArray& out, const QByteArray& s) { AppendEscaped(out, s.constData(), s.size()); }
+
+// The UTF-8 of a text with the attribute escapes, without a copy of the text in between.
+void AppendEscaped(QByteArray& out, const QString& s) {
+  const qsizetype start = out.size();
+  const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+  const qsizetype n = s.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char32_t c = p[i];
+    if (c < 0x80) {
+      switch (c) {
+        case u'&':
+          out.append("&amp;");
+          break;
+        case u'<':
+          out.append("&lt;");
+          break;
+        case u'>':
+          out.append("&gt;");
+          break;
+        case u'"':
+          out.append("&quot;");
+          break;
+        case u'\t':
+          out.append("&#9;");
+          break;
+        case u'\n':
+          out.append("&#10;");
+          break;
+        case u'\r':
+          out.append("&#13;");
+          break;
+        case 0:
+          return;
+        default:
+          out.push_back(static_cast<char>(c));
+      }
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+      const char32_t u = QChar::surrogateToUcs4(static_cast<char16_t>(c), p[i + 1]);
+      ++i;
+      out.push_back(static_cast<char>(0xF0 | (u >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    } else if (QChar::isSurrogate(c)) {
+      // A lone surrogate: Qt's own conversion decides what it becomes.
+      out.resize(start);
+      AppendEscaped(out, s.toUtf8());
+      return;
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+}
+
+void AppendInteger(QByteArray& out, long long v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr - buf);
+}
+
+// The shortest text that reads back as the same double, without exponent: what
+// QString::number(d, 'f', QLocale::FloatingPointShortest) writes ("0" for -0).
+void AppendShortestFixed(QByteArray& out, double d) {
+  if (!std::isfinite(d)) {
+    out.append(QString::number(d, 'f', QLocale::FloatingPointShortest).toLatin1());
+    return;
+  }
+  char s[40];
+  const auto r = std::to_chars(s, s + sizeof s, d, std::chars_format::scientific);
+  const char* p = s;
+  const char* const end = r.ptr;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  char digits[24];
+  int n = 0;
+  for (; p != end && *p != 'e'; ++p)
+    if (*p != '.') digits[n++] = *p;
+  int e = 0;
+  if (p != end) ++p;
+  bool minus = false;
+  if (p != end && (*p == '+' || *p == '-')) minus = *p++ == '-';
+  for (; p != end; ++p) e = e * 10 + (*p - '0');
+  if (minus) e = -e;
+  if (n == 1 && digits[0] == '0') {
+    out.push_back('0');
+    return;
+  }
+  if (negative) out.push_back('-');
+  // value = d0.d1d2... x 10^e
+  if (e < 0) {
+    out.append("0.");
+    out.append(-e - 1, '0');
+    out.append(digits, n);
+    return;
+  }
+  for (int i = 0; i <= e; ++i) out.push_back(i < n ? digits[i] : '0');
+  if (n > e + 1) {
+    out.push_back('.');
+    out.append(digits + e + 1, n - e - 1);
+  }
+}
+
+void AppendValue(QByteArray& out, const QVariant& v, TFieldType t) {
   switch (t) {
     case ftSmallint:
     case ftInteger:
     case ftLargeint:
-      return QString::number(TField::ConvertToType(v, ftLargeint).toLongLong());
+      AppendInteger(out, TField::ConvertToType(v, ftLargeint).toLongLong());
+      return;
     case ftBoolean:
-      return TField::ConvertToType(v, ftBoolean).toBool() ? "TRUE" : "FALSE";
+      out.append(TField::ConvertToType(v, ftBoolean).toBool() ? "TRUE" : "FALSE");
+      return;
     case ftFloat:
     case ftCurrency:
     case ftBCD:
-    case ftFMTBcd: {
-      const double d = TField::ConvertToType(v, ftFloat).toDouble();
-      return QString::number(d, 'f', QLocale::FloatingPointShortest);
+    case ftFMTBcd:
+      AppendShortestFixed(out, TField::ConvertToType(v, ftFloat).toDouble());
+      return;
+    case ftDate: {
+      const QDate d = TField::ConvertToType(v, ftDate).toDate();
+      int y = 0, m = 0, dd = 0;
+      if (d.isValid()) d.getDate(&y, &m, &dd);
+      if (y < 1000 || y > 9999) {
+        AppendEscaped(out, d.toString(kDateFormat).toUtf8());
+        return;
+      }
+      const char text[8] = {static_cast<char>('0' + y / 1000),     static_cast<char>('0' + y / 100 % 10),
+                            static_cast<char>('0' + y / 10 % 10),  static_cast<char>('0' + y % 10),
+                            static_cast<char>('0' + m / 10),       static_cast<char>('0' + m % 10),
+                            static_cast<char>('0' + dd / 10),      static_cast<char>('0' + dd % 10)};
+      out.append(text, static_cast<qsizetype>(sizeof text));
+      return;
     }
-    case ftDate:
-      return TField::ConvertToType(v, ftDate).toDate().toString(kDateFormat);
     case ftTime:
-      return TField::ConvertToType(v, ftTime).toTime().toString(kTimeFormat);
+      AppendEscaped(out, TField::ConvertToType(v, ftTime).toTime().toString(kTimeFormat).toUtf8());
+      return;
     case ftDateTime:
     case ftTimeStamp:
-      return TField::ConvertToType(v, ftDateTime).toDateTime().toString(kDateTimeFormat);
+      AppendEscaped(out, TField::ConvertToType(v, ftDateTime).toDateTime().toString(kDateTimeFormat).toUtf8());
+      return;
     case ftBlob:
     case ftBytes:
-      return QString::fromLatin1(TField::ConvertToType(v, ftBlob).toByteArray().toBase64());
+      out.append(TField::ConvertToType(v, ftBlob).toByteArray().toBase64());
+      return;
     default:
-      return EscapeText(v.toString());
+      AppendEscaped(out, EscapeText(v.toString()));
   }
 }
 
@@ -259,38 +432,83 @@ QString AttributeName(const QString& field) {
   return out;
 }
 
-struct TWriterDeleter {
-  void operator()(xmlTextWriter* w) const { xmlFreeTextWriter(w); }
-};
-struct TBufferDeleter {
-  void operator()(xmlBuffer* b) const { xmlBufferFree(b); }
-};
 struct TDocDeleter {
   void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
 };
 
-void Check(int rc) {
-  if (rc < 0) throw EDatabaseError("Could not write the data packet");
-}
-
-void WriteAttr(xmlTextWriterPtr w, const char* name, const QString& value) {
-  const QByteArray n(name);
-  const QByteArray v = value.toUtf8();
-  Check(xmlTextWriterWriteAttribute(w, BAD_CAST n.constData(), BAD_CAST v.constData()));
-}
-
-void WriteRow(xmlTextWriterPtr w, const TFieldDefs& defs, const QStringList& attrNames, const QVector<QVariant>& values,
-              int rowState) {
-  Check(xmlTextWriterStartElement(w, BAD_CAST "ROW"));
-  if (rowState) WriteAttr(w, "RowState", QString::number(rowState));
-  for (int i = 0; i < defs.Count(); ++i) {
-    const QVariant v = values.value(i);
-    if (IsNullValue(v)) continue;  // NULL: no attribute
-    const QByteArray n = attrNames[i].toUtf8();
-    const QByteArray text = ValueText(v, defs[i].DataType).toUtf8();
-    Check(xmlTextWriterWriteAttribute(w, BAD_CAST n.constData(), BAD_CAST text.constData()));
+// Elements and attributes in the order given; an element's start tag stays open for its
+// attributes until content or its end comes.
+class TXmlWriter {
+ public:
+  explicit TXmlWriter(QByteArray& out) : m_out(out) {}
+  void Start(const char* name) {
+    CloseStartTag();
+    m_out.push_back('<');
+    m_out.append(name);
+    m_open.push_back(name);
+    m_startOpen = true;
   }
-  Check(xmlTextWriterEndElement(w));
+  // The attribute's name; its value follows through the Append functions, then EndAttr.
+  void BeginAttr(const char* name) {
+    m_out.push_back(' ');
+    AppendName(name);
+    m_out.append("=\"");
+  }
+  void EndAttr() { m_out.push_back('"'); }
+  void Attr(const char* name, const QString& value) {
+    BeginAttr(name);
+    AppendEscaped(m_out, value.toUtf8());
+    EndAttr();
+  }
+  void Attr(const char* name, const char* value) {
+    BeginAttr(name);
+    AppendEscaped(m_out, value, static_cast<qsizetype>(std::strlen(value)));
+    EndAttr();
+  }
+  void Attr(const char* name, long long value) {
+    BeginAttr(name);
+    AppendInteger(m_out, value);
+    EndAttr();
+  }
+  void End() {
+    if (m_startOpen) {
+      m_out.append("/>");
+      m_startOpen = false;
+    } else {
+      m_out.append("</");
+      m_out.append(m_open.back());
+      m_out.push_back('>');
+    }
+    m_open.pop_back();
+  }
+  QByteArray& Out() { return m_out; }
+
+ private:
+  void CloseStartTag() {
+    if (!m_startOpen) return;
+    m_out.push_back('>');
+    m_startOpen = false;
+  }
+  void AppendName(const char* name) { m_out.append(name); }
+
+  QByteArray& m_out;
+  std::vector<const char*> m_open;
+  bool m_startOpen = false;
+};
+
+void WriteRow(TXmlWriter& w, const TFieldDefs& defs, const std::vector<QByteArray>& attrNames,
+              const QVector<QVariant>& values, int rowState) {
+  w.Start("ROW");
+  if (rowState) w.Attr("RowState", static_cast<long long>(rowState));
+  const int n = defs.Count();
+  for (int i = 0; i < n && i < values.size(); ++i) {
+    const QVariant& v = values.at(i);
+    if (IsNullValue(v)) continue;  // NULL: no attribute
+    w.BeginAttr(attrNames[static_cast<size_t>(i)].constData());
+    AppendValue(w.Out(), v, defs[i].DataType);
+    w.EndAttr();
+  }
+  w.End();
 }
 
 QString Attr(xmlNodePtr n, const char* name, bool* present = nullptr) {
@@ -315,72 +533,69 @@ xmlNodePtr Child(xmlNodePtr parent, const char* name) {
 }  // namespace
 
 QByteArray TDataPacket::ToXml() const {
-  std::unique_ptr<xmlBuffer, TBufferDeleter> buf(xmlBufferCreate());
-  if (!buf) throw EDatabaseError("Could not write the data packet");
-  std::unique_ptr<xmlTextWriter, TWriterDeleter> w(xmlNewTextWriterMemory(buf.get(), 0));
-  if (!w) throw EDatabaseError("Could not write the data packet");
-  xmlTextWriterPtr wr = w.get();
-  Check(xmlTextWriterStartDocument(wr, "1.0", "UTF-8", "yes"));
-  Check(xmlTextWriterStartElement(wr, BAD_CAST "DATAPACKET"));
-  WriteAttr(wr, "Version", "2.0");
-  Check(xmlTextWriterStartElement(wr, BAD_CAST "METADATA"));
-  Check(xmlTextWriterStartElement(wr, BAD_CAST "FIELDS"));
-  QStringList attrNames;
+  QByteArray out;
+  // Room for the rows' usual size at once.
+  out.reserve(256 + static_cast<qsizetype>(FieldDefs.Count()) * 64 +
+              static_cast<qsizetype>(Rows.size()) * (32 + 24 * FieldDefs.Count()));
+  // The packet's own declaration: UTF-8 is the default and is not named.
+  out.append("<?xml version=\"1.0\" standalone=\"yes\"?>\n");
+  TXmlWriter w(out);
+  w.Start("DATAPACKET");
+  w.Attr("Version", "2.0");
+  w.Start("METADATA");
+  w.Start("FIELDS");
+  std::vector<QByteArray> attrNames;
+  attrNames.reserve(static_cast<size_t>(FieldDefs.Count()));
   for (const TFieldDef& d : FieldDefs) {
-    attrNames << AttributeName(d.Name);
+    attrNames.push_back(AttributeName(d.Name).toUtf8());
     const TTypeName tn = PacketTypeName(d.DataType);
-    Check(xmlTextWriterStartElement(wr, BAD_CAST "FIELD"));
-    WriteAttr(wr, "attrname", d.Name);
-    WriteAttr(wr, "fieldtype", tn.FieldType);
-    if (d.Required) WriteAttr(wr, "required", "true");
-    if (tn.SubType) WriteAttr(wr, "SUBTYPE", tn.SubType);
+    w.Start("FIELD");
+    w.Attr("attrname", d.Name);
+    w.Attr("fieldtype", tn.FieldType);
+    if (d.Required) w.Attr("required", "true");
+    if (tn.SubType) w.Attr("SUBTYPE", tn.SubType);
     if (d.DataType == ftBCD || d.DataType == ftFMTBcd) {
-      WriteAttr(wr, "DECIMALS", QString::number(d.Size));
-      WriteAttr(wr, "WIDTH", QString::number(d.Precision));
+      w.Attr("DECIMALS", static_cast<long long>(d.Size));
+      w.Attr("WIDTH", static_cast<long long>(d.Precision));
     } else if (d.DataType == ftWideString) {
-      WriteAttr(wr, "WIDTH", QString::number(d.Size * 2));  // bytes of two-byte characters
+      w.Attr("WIDTH", static_cast<long long>(d.Size) * 2);  // bytes of two-byte characters
     } else if (IsStringFieldType(d.DataType) || d.DataType == ftBytes || (IsBlobFieldType(d.DataType) && d.Size > 0)) {
-      WriteAttr(wr, "WIDTH", QString::number(d.Size));
+      w.Attr("WIDTH", static_cast<long long>(d.Size));
     }
     if (d.ProviderFlags != DefaultProviderFlags) {
-      Check(xmlTextWriterStartElement(wr, BAD_CAST "PARAM"));
-      WriteAttr(wr, "Name", "PROVFLAGS");
-      WriteAttr(wr, "Value", QString::number(d.ProviderFlags));
-      WriteAttr(wr, "Type", "i4");
-      Check(xmlTextWriterEndElement(wr));
+      w.Start("PARAM");
+      w.Attr("Name", "PROVFLAGS");
+      w.Attr("Value", static_cast<long long>(d.ProviderFlags));
+      w.Attr("Type", "i4");
+      w.End();
     }
-    Check(xmlTextWriterEndElement(wr));
+    w.End();
   }
-  Check(xmlTextWriterEndElement(wr));  // FIELDS
-  Check(xmlTextWriterStartElement(wr, BAD_CAST "PARAMS"));
-  Check(xmlTextWriterEndElement(wr));
-  Check(xmlTextWriterEndElement(wr));  // METADATA
-  Check(xmlTextWriterStartElement(wr, BAD_CAST "ROWDATA"));
+  w.End();  // FIELDS
+  w.Start("PARAMS");
+  w.End();
+  w.End();  // METADATA
+  w.Start("ROWDATA");
   for (const TRow& r : Rows) {
     switch (r.Status) {
       case usUnmodified:
-        WriteRow(wr, FieldDefs, attrNames, r.Values, 0);
+        WriteRow(w, FieldDefs, attrNames, r.Values, 0);
         break;
       case usInserted:
-        WriteRow(wr, FieldDefs, attrNames, r.Values, rsInserted);
+        WriteRow(w, FieldDefs, attrNames, r.Values, rsInserted);
         break;
       case usDeleted:
-        WriteRow(wr, FieldDefs, attrNames, r.Values, rsDeleted);
+        WriteRow(w, FieldDefs, attrNames, r.Values, rsDeleted);
         break;
       case usModified:
-        WriteRow(wr, FieldDefs, attrNames, r.OldValues.isEmpty() ? r.Values : r.OldValues, rsOriginal);
-        WriteRow(wr, FieldDefs, attrNames, r.Values, rsModified);
+        WriteRow(w, FieldDefs, attrNames, r.OldValues.isEmpty() ? r.Values : r.OldValues, rsOriginal);
+        WriteRow(w, FieldDefs, attrNames, r.Values, rsModified);
         break;
     }
   }
-  Check(xmlTextWriterEndElement(wr));  // ROWDATA
-  Check(xmlTextWriterEndElement(wr));  // DATAPACKET
-  Check(xmlTextWriterEndDocument(wr));
-  w.reset();
-  QByteArray out(reinterpret_cast<const char*>(xmlBufferContent(buf.get())), xmlBufferLength(buf.get()));
-  // The packet's own declaration: UTF-8 is the default and is not named.
-  const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
-  if (out.startsWith(decl)) out.replace(0, decl.size(), "<?xml version=\"1.0\" standalone=\"yes\"?>");
+  w.End();  // ROWDATA
+  w.End();  // DATAPACKET
+  out.push_back('\n');
   return out;
 }
 

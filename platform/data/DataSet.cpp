@@ -83,6 +83,7 @@ void TDataSet::DoClose() {
 }
 
 void TDataSet::CreateFieldsFromDefs() {
+  ++m_fieldsGeneration;
   m_fields.m_items.clear();
   m_ownedFields.clear();
   const bool persistentData = std::any_of(m_persistent.begin(), m_persistent.end(),
@@ -123,6 +124,7 @@ TField* TDataSet::CreateField(const QString& name, TFieldType type, int size, TF
     if (p->FieldName().compare(name, Qt::CaseInsensitive) == 0)
       throw EDatabaseError(QString("Duplicate field name '%1'").arg(name));
   m_persistent.push_back(std::make_unique<TField>(this, name, type, size, kind));
+  ++m_fieldsGeneration;
   // Visible right away (a closed dataset lists its persistent fields).
   m_fields.m_items.clear();
   m_ownedFields.clear();
@@ -423,35 +425,59 @@ void TDataSet::ParseLocate(const QString& fieldNames, const QVariantList& values
     throw EDatabaseError(QString("Locate: %1 fields and %2 values").arg(fields.size()).arg(values.size()));
 }
 
-bool TDataSet::MatchLocate(const TRecordData& rec, const std::vector<TField*>& fields, const QVariantList& values,
-                           TLocateOptions options) {
+std::vector<TDataSet::TLocateKey> TDataSet::LocateKeys(const std::vector<TField*>& fields, const QVariantList& values) {
+  std::vector<TLocateKey> keys(fields.size());
   for (size_t k = 0; k < fields.size(); ++k) {
-    TField* f = fields[k];
-    const QVariant v = RecordValue(rec, f);
-    const QVariant& key = values[static_cast<int>(k)];
-    if (IsNullValue(key) || IsNullValue(v)) {
-      if (IsNullValue(key) != IsNullValue(v)) return false;
+    TLocateKey& key = keys[k];
+    key.Field = fields[k];
+    key.Key = &values[static_cast<int>(k)];
+    key.KeyNull = IsNullValue(*key.Key);
+    const TFieldType t = key.Field->DataType();
+    key.Text = IsStringFieldType(t) || t == ftMemo || t == ftWideMemo;
+    if (key.Text && !key.KeyNull) key.KeyText = key.Key->toString();
+  }
+  return keys;
+}
+
+bool TDataSet::MatchLocate(const TRecordData& rec, std::vector<TLocateKey>& keys, TLocateOptions options) {
+  for (TLocateKey& key : keys) {
+    TField* f = key.Field;
+    // A stored field is read in place; a calculated one is computed for the record.
+    QVariant computed;
+    const QVariant* value = &computed;
+    if (f->m_fieldNo >= 0 && !f->Calculated()) {
+      if (f->m_fieldNo < rec.Values.size()) value = &rec.Values[f->m_fieldNo];
+    } else {
+      computed = RecordValue(rec, f);
+    }
+    const QVariant& v = *value;
+    if (key.KeyNull || IsNullValue(v)) {
+      if (key.KeyNull != IsNullValue(v)) return false;
       continue;
     }
     const TFieldType t = f->DataType();
-    if (IsStringFieldType(t) || t == ftMemo || t == ftWideMemo) {
+    if (key.Text) {
       const QString a = v.toString();
-      const QString b = key.toString();
       const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
       if (options & loPartialKey) {
-        if (!a.startsWith(b, cs)) return false;
-      } else if (a.compare(b, cs) != 0) {
+        if (!a.startsWith(key.KeyText, cs)) return false;
+      } else if (a.compare(key.KeyText, cs) != 0) {
         return false;
       }
       continue;
     }
-    QVariant typedKey;
-    try {
-      typedKey = TField::ConvertToType(key, t);
-    } catch (const EConvertError&) {
-      return false;
+    // The key in the field's type, converted when first compared (a key that does not convert
+    // matches no record).
+    if (key.Typed == 0) {
+      try {
+        key.TypedKey = TField::ConvertToType(*key.Key, t);
+        key.Typed = 1;
+      } catch (const EConvertError&) {
+        key.Typed = -1;
+      }
     }
-    if (TField::CompareValues(v, typedKey, t) != 0) return false;
+    if (key.Typed < 0) return false;
+    if (TField::CompareValues(v, key.TypedKey, t) != 0) return false;
   }
   return true;
 }
@@ -461,8 +487,9 @@ bool TDataSet::Locate(const QString& fieldNames, const QVariantList& values, TLo
   std::vector<TField*> fields;
   QVariantList keys;
   ParseLocate(fieldNames, values, fields, keys);
+  std::vector<TLocateKey> prepared = LocateKeys(fields, keys);
   for (size_t i = 0; i < m_view.size(); ++i) {
-    if (MatchLocate(*m_view[i], fields, keys, options)) {
+    if (MatchLocate(*m_view[i], prepared, options)) {
       if (BeforeScroll) BeforeScroll(*this);
       m_cur = static_cast<int>(i);
       m_bof = m_eof = false;
@@ -483,8 +510,9 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariantList& keyValue
   std::vector<TField*> fields;
   QVariantList keys;
   ParseLocate(keyFields, keyValues, fields, keys);
+  std::vector<TLocateKey> prepared = LocateKeys(fields, keys);
   for (TRecordData* rec : m_view) {
-    if (!MatchLocate(*rec, fields, keys, 0)) continue;
+    if (!MatchLocate(*rec, prepared, 0)) continue;
     const QStringList names = resultFields.split(';', Qt::SkipEmptyParts);
     if (names.size() == 1) return RecordValue(*rec, FieldByName(names.front().trimmed()));
     QVariantList out;
@@ -559,15 +587,17 @@ void TDataSet::SetFieldValue(TField* f, const QVariant& v) {
   }
   if (!InsertingOrEditing()) throw EDatabaseError("Dataset not in edit or insert mode");
   if (f->ReadOnly()) throw EDatabaseError(QString("Field '%1' cannot be modified").arg(f->DisplayName()));
-  const QVariant old = m_buffer[f->m_fieldNo];
-  m_buffer[f->m_fieldNo] = v;
   if (f->OnValidate) {
+    const QVariant old = m_buffer[f->m_fieldNo];
+    m_buffer[f->m_fieldNo] = v;
     try {
       f->OnValidate(*f);
     } catch (...) {
       m_buffer[f->m_fieldNo] = old;
       throw;
     }
+  } else {
+    m_buffer[f->m_fieldNo] = v;
   }
   m_modified = true;
   FieldChanged(f);

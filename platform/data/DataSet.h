@@ -167,6 +167,8 @@ class TDataSet : public TComponent {
   // Open datasets whose definitions changed use this to recreate their fields.
   void CreateFieldsFromDefs();
   void SetStateSilently(TDataSetState s) { m_state = s; }
+  // Changes whenever the fields are made again (their numbers may then differ).
+  quint64 FieldsGeneration() const { return m_fieldsGeneration; }
   // The current values as fields read them (data fields, then calculated fields).
   QVector<QVariant>& Buffer() { return m_buffer; }
   // Shows these data values in the buffer (calculated fields computed), without moving.
@@ -185,8 +187,18 @@ class TDataSet : public TComponent {
   void Moved(bool fireScroll);
   void CheckRequiredFields();
   int ViewIndexOf(qint64 id) const;
-  bool MatchLocate(const TRecordData& rec, const std::vector<TField*>& fields, const QVariantList& values,
-                   TLocateOptions options);
+  // One key of a Locate or Lookup, with what every record is compared against.
+  struct TLocateKey {
+    TField* Field = nullptr;
+    const QVariant* Key = nullptr;
+    bool KeyNull = true;
+    bool Text = false;  // compared as text
+    QString KeyText;
+    int Typed = 0;  // 0: not converted yet; 1: TypedKey holds the key in the field's type; -1: it does not convert
+    QVariant TypedKey;
+  };
+  static std::vector<TLocateKey> LocateKeys(const std::vector<TField*>& fields, const QVariantList& values);
+  bool MatchLocate(const TRecordData& rec, std::vector<TLocateKey>& keys, TLocateOptions options);
   void ParseLocate(const QString& fieldNames, const QVariantList& values, std::vector<TField*>& fields,
                    QVariantList& normalized) const;
 
@@ -208,6 +220,7 @@ class TDataSet : public TComponent {
   QVector<QVariant> m_buffer;  // current record: data fields then calculated fields
   int m_insertPos = -1;        // view position for an insertion (-1: at the end)
   qint64 m_nextId = 1;
+  quint64 m_fieldsGeneration = 0;
   int m_nextListener = 1;
   std::vector<std::pair<int, std::function<void(TDataSet&, TDataEvent, TField*)>>> m_listeners;
 };

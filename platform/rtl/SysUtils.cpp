@@ -1,8 +1,11 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QLocale>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -146,10 +149,12 @@ const TFormatSettings& DotFormatSettings() {
 namespace {
 
 // A decimal number: value = 0.Digits x 10^Exp; Digits has no leading or trailing zeros and is
-// empty for zero.
+// empty for zero. Held in place: a number is formatted without allocating for its digits.
 struct TDecimal {
+  static constexpr int kMaxDigits = 40;
   bool Negative = false;
-  std::string Digits;
+  char Digits[kMaxDigits];
+  int Len = 0;
   int Exp = 0;
 };
 
@@ -157,18 +162,27 @@ TDecimal DecimalFromChars(const char* begin, const char* end, bool negative) {
   // Text of the form d.ddde[+-]x (no sign).
   TDecimal d;
   d.Negative = negative;
-  std::string mant;
+  char mant[TDecimal::kMaxDigits];
+  int n = 0;
   const char* p = begin;
   for (; p != end && *p != 'e'; ++p)
-    if (*p != '.') mant.push_back(*p);
+    if (*p != '.' && n < TDecimal::kMaxDigits) mant[n++] = *p;
   int e = 0;
-  if (p != end) e = std::atoi(std::string(p + 1, end).c_str());
-  size_t first = mant.find_first_not_of('0');
-  if (first == std::string::npos) return d;  // zero
-  mant.erase(0, first);
-  e -= static_cast<int>(first);
-  while (!mant.empty() && mant.back() == '0') mant.pop_back();
-  d.Digits = mant;
+  if (p != end) {
+    const char* q = p + 1;
+    bool minus = false;
+    if (q != end && (*q == '+' || *q == '-')) minus = *q++ == '-';
+    for (; q != end && *q >= '0' && *q <= '9'; ++q) e = e * 10 + (*q - '0');
+    if (minus) e = -e;
+  }
+  int first = 0;
+  while (first < n && mant[first] == '0') ++first;
+  if (first == n) return d;  // zero
+  e -= first;
+  int last = n;
+  while (last > first && mant[last - 1] == '0') --last;
+  d.Len = last - first;
+  std::memcpy(d.Digits, mant + first, static_cast<size_t>(d.Len));
   d.Exp = e + 1;
   return d;
 }
@@ -178,50 +192,38 @@ TDecimal DecimalFromChars(const char* begin, const char* end, bool negative) {
 TDecimal DecimalOf(double v, int precision = 15) {
   char buf[64];
   const double a = std::fabs(v);
+  precision = std::clamp(precision, 1, TDecimal::kMaxDigits - 1);
   auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, precision - 1);
   return DecimalFromChars(buf, res.ptr, std::signbit(v));
 }
 
 // Rounds to `decimals` digits after the point, halves away from zero.
 void RoundDecimal(TDecimal& d, int decimals) {
-  if (d.Digits.empty()) return;
+  if (d.Len == 0) return;
   const int keep = d.Exp + decimals;
-  if (keep >= static_cast<int>(d.Digits.size())) return;
+  if (keep >= d.Len) return;
   if (keep < 0) {
-    d.Digits.clear();
+    d.Len = 0;
     return;
   }
-  const bool up = d.Digits[static_cast<size_t>(keep)] >= '5';
-  d.Digits.resize(static_cast<size_t>(keep));
+  const bool up = d.Digits[keep] >= '5';
+  d.Len = keep;
   if (up) {
     int i = keep - 1;
-    while (i >= 0 && d.Digits[static_cast<size_t>(i)] == '9') {
-      d.Digits[static_cast<size_t>(i)] = '0';
+    while (i >= 0 && d.Digits[i] == '9') {
+      d.Digits[i] = '0';
       --i;
     }
     if (i >= 0) {
-      ++d.Digits[static_cast<size_t>(i)];
+      ++d.Digits[i];
     } else {
-      d.Digits.insert(d.Digits.begin(), '1');
+      std::memmove(d.Digits + 1, d.Digits, static_cast<size_t>(d.Len));
+      d.Digits[0] = '1';
+      ++d.Len;
       ++d.Exp;
     }
   }
-  while (!d.Digits.empty() && d.Digits.back() == '0') d.Digits.pop_back();
-}
-
-QString IntDigits(const TDecimal& d) {
-  if (d.Digits.empty() || d.Exp <= 0) return QString();
-  QString r;
-  for (int i = 0; i < d.Exp; ++i) r += (i < static_cast<int>(d.Digits.size())) ? QChar(d.Digits[i]) : QChar('0');
-  return r;
-}
-
-QString FracDigits(const TDecimal& d) {
-  if (d.Digits.empty()) return QString();
-  QString r;
-  for (int i = d.Exp; i < 0; ++i) r += '0';
-  for (int i = std::max(d.Exp, 0); i < static_cast<int>(d.Digits.size()); ++i) r += QChar(d.Digits[i]);
-  return r;
+  while (d.Len > 0 && d.Digits[d.Len - 1] == '0') --d.Len;
 }
 
 // One piece of a format section.
@@ -299,22 +301,41 @@ TMaskSection ParseSection(const QString& s) {
   return sec;
 }
 
-QString ApplySection(const TMaskSection& sec, const TDecimal& d, const TFormatSettings& fs) {
-  QString intDigits = IntDigits(d);
-  while (intDigits.size() < sec.minIntDigits) intDigits.prepend('0');
-  QString frac = FracDigits(d);
-  while (frac.size() < sec.minFracDigits) frac += '0';
-  const int count = static_cast<int>(intDigits.size());
-  const int extra = count - sec.intPlaceholders;
+// The text of a number is put together here and made a QString once.
+using TTextoNumero = QVarLengthArray<char16_t, 96>;
 
-  QString out;
-  auto emitDigit = [&](int j) {
-    out += intDigits[j];
+QString TextoDe(const TTextoNumero& t) {
+  return QString(reinterpret_cast<const QChar*>(t.constData()), static_cast<qsizetype>(t.size()));
+}
+
+void ApplySection(TTextoNumero& out, const TMaskSection& sec, const TDecimal& d, const TFormatSettings& fs) {
+  // The integer digits, zero-padded on the left to the mask's minimum, and the fraction digits,
+  // zero-padded on the right, read in place.
+  const int rawInt = (d.Len == 0 || d.Exp <= 0) ? 0 : d.Exp;
+  const int padInt = std::max(0, sec.minIntDigits - rawInt);
+  const int count = rawInt + padInt;
+  const auto intDigit = [&](int j) -> char16_t {
+    if (j < padInt) return u'0';
+    const int i = j - padInt;
+    return i < d.Len ? static_cast<char16_t>(d.Digits[i]) : u'0';
+  };
+  const int leadZeros = d.Len == 0 ? 0 : std::max(0, -d.Exp);
+  const int fromDigit = std::max(d.Exp, 0);
+  const int rawFrac = d.Len == 0 ? 0 : leadZeros + std::max(0, d.Len - fromDigit);
+  const int fracLen = std::max(rawFrac, sec.minFracDigits);
+  const auto fracDigit = [&](int m) -> char16_t {
+    if (m < leadZeros || m >= rawFrac) return u'0';
+    return static_cast<char16_t>(d.Digits[fromDigit + m - leadZeros]);
+  };
+  const int extra = count - sec.intPlaceholders;
+  const char16_t thousand = fs.ThousandSeparator.unicode();
+  const auto emitDigit = [&](int j) {
+    out.append(intDigit(j));
     const int remaining = count - j - 1;
-    if (sec.thousands && remaining > 0 && remaining % 3 == 0) out += fs.ThousandSeparator;
+    if (sec.thousands && remaining > 0 && remaining % 3 == 0) out.append(thousand);
   };
   bool intDone = sec.intPlaceholders > 0;
-  auto emitAllInt = [&]() {
+  const auto emitAllInt = [&]() {
     if (intDone) return;
     for (int j = 0; j < count; ++j) emitDigit(j);
     intDone = true;
@@ -333,25 +354,24 @@ QString ApplySection(const TMaskSection& sec, const TDecimal& d, const TFormatSe
       }
       case TMaskToken::Point:
         emitAllInt();
-        if (!frac.isEmpty()) out += fs.DecimalSeparator;
+        if (fracLen > 0) out.append(fs.DecimalSeparator.unicode());
         break;
       case TMaskToken::FracDigit:
-        if (m < frac.size()) out += frac[m];
+        if (m < fracLen) out.append(fracDigit(m));
         ++m;
         break;
       case TMaskToken::Literal:
-        out += t.text;
+        out.append(reinterpret_cast<const char16_t*>(t.text.constData()), t.text.size());
         break;
     }
   }
   emitAllInt();
-  return out;
 }
 
 QString FormatGeneral(const TDecimal& d, const TFormatSettings& fs) {
-  if (d.Digits.empty()) return "0";
+  if (d.Len == 0) return "0";
   QString r = d.Negative ? "-" : "";
-  const QString digits = QString::fromLatin1(d.Digits.c_str());
+  const QString digits = QString::fromLatin1(d.Digits, d.Len);
   const int e = d.Exp - 1;  // value = d.ddd x 10^e
   if (e >= 15 || e < -4) {
     r += digits[0];
@@ -398,18 +418,20 @@ QString FormatFloat(const QString& mask, double value, const TFormatSettings& fs
   }
 
   TDecimal d = DecimalOf(value);
-  const bool negative = !d.Digits.empty() && d.Negative;
+  const bool negative = d.Len > 0 && d.Negative;
   bool useNegative = negative && lida.NegativeSection;
   const TMaskSection& sec = lida.Sections[useNegative ? 1 : 0];
   RoundDecimal(d, sec.fracPlaceholders);
-  if (d.Digits.empty()) {
+  TTextoNumero out;
+  if (d.Len == 0) {
     // Rounded to nothing: the zero section, without a sign.
     d.Negative = false;
-    return ApplySection(lida.Sections[2], d, fs);
+    ApplySection(out, lida.Sections[2], d, fs);
+    return TextoDe(out);
   }
-  QString out = ApplySection(sec, d, fs);
-  if (negative && !useNegative) out.prepend('-');
-  return out;
+  if (negative && !useNegative) out.append(u'-');
+  ApplySection(out, sec, d, fs);
+  return TextoDe(out);
 }
 
 QString FloatToStr(double value) { return FloatToStr(value, FormatSettings()); }
@@ -440,6 +462,23 @@ QString QuotedStr(const QString& s) { return AnsiQuotedStr(s, '\''); }
 namespace {
 
 QString Pad(int v, int width) { return QString::number(v).rightJustified(width, '0'); }
+
+// out += Pad(v, width), and out += QString::number(v) with width 0, without a text in between
+// (negative values take the texts themselves).
+void AppendNumber(QString& out, int v, int width = 0) {
+  if (v < 0) {
+    out += width > 0 ? Pad(v, width) : QString::number(v);
+    return;
+  }
+  char16_t digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  for (int k = n; k < width; ++k) out += u'0';
+  while (n > 0) out += QChar(digits[--n]);
+}
 
 void FormatDateTimeInto(QString& out, const QString& format, TDateTime value, const TFormatSettings& fs, int depth) {
   if (depth > 2) return;
@@ -491,16 +530,16 @@ void FormatDateTimeInto(QString& out, const QString& format, TDateTime value, co
     }
     if (u == 'Y') {
       const int cnt = runLength();
-      out += cnt <= 2 ? Pad(year % 100, 2) : Pad(year, 4);
+      AppendNumber(out, cnt <= 2 ? year % 100 : year, cnt <= 2 ? 2 : 4);
       i += cnt;
     } else if (u == 'M') {
       const int cnt = runLength();
       if (lastToken == 'H' && cnt <= 2) {
-        out += cnt == 1 ? QString::number(minute) : Pad(minute, 2);
+        AppendNumber(out, minute, cnt == 1 ? 0 : 2);
       } else if (cnt == 1) {
-        out += QString::number(month);
+        AppendNumber(out, month);
       } else if (cnt == 2) {
-        out += Pad(month, 2);
+        AppendNumber(out, month, 2);
       } else if (cnt == 3) {
         out += fs.ShortMonthNames.value(month - 1);
       } else {
@@ -509,15 +548,15 @@ void FormatDateTimeInto(QString& out, const QString& format, TDateTime value, co
       i += cnt;
     } else if (u == 'D') {
       const int cnt = runLength();
-      const int dow = DayOfWeek(value) - 1;
+      const auto dow = [&] { return DayOfWeek(value) - 1; };
       if (cnt == 1)
-        out += QString::number(day);
+        AppendNumber(out, day);
       else if (cnt == 2)
-        out += Pad(day, 2);
+        AppendNumber(out, day, 2);
       else if (cnt == 3)
-        out += fs.ShortDayNames.value(dow);
+        out += fs.ShortDayNames.value(dow());
       else if (cnt == 4)
-        out += fs.LongDayNames.value(dow);
+        out += fs.LongDayNames.value(dow());
       else if (cnt == 5)
         FormatDateTimeInto(out, fs.ShortDateFormat, value, fs, depth + 1);
       else
@@ -530,19 +569,19 @@ void FormatDateTimeInto(QString& out, const QString& format, TDateTime value, co
         h = hour % 12;
         if (h == 0) h = 12;
       }
-      out += cnt == 1 ? QString::number(h) : Pad(h, 2);
+      AppendNumber(out, h, cnt == 1 ? 0 : 2);
       i += cnt;
     } else if (u == 'N') {
       const int cnt = runLength();
-      out += cnt == 1 ? QString::number(minute) : Pad(minute, 2);
+      AppendNumber(out, minute, cnt == 1 ? 0 : 2);
       i += cnt;
     } else if (u == 'S') {
       const int cnt = runLength();
-      out += cnt == 1 ? QString::number(sec) : Pad(sec, 2);
+      AppendNumber(out, sec, cnt == 1 ? 0 : 2);
       i += cnt;
     } else if (u == 'Z') {
       const int cnt = runLength();
-      out += cnt >= 3 ? Pad(msec, 3) : QString::number(msec);
+      AppendNumber(out, msec, cnt >= 3 ? 3 : 0);
       i += cnt;
     } else if (u == 'T') {
       const int cnt = runLength();
@@ -588,11 +627,12 @@ QString FormatDateTime(const QString& format, TDateTime value) {
 
 QString FormatDateTime(const QString& format, TDateTime value, const TFormatSettings& fs) {
   QString out;
+  out.reserve(24);
   FormatDateTimeInto(out, format.isEmpty() ? QString("c") : format, value, fs, 0);
   return out;
 }
 
-QString DateToStr(TDateTime v) { return FormatDateTime("ddddd", v); }
+QString DateToStr(TDateTime v) { return FormatDateTime(QStringLiteral("ddddd"), v); }
 QString TimeToStr(TDateTime v) { return FormatDateTime("tt", v); }
 QString DateTimeToStr(TDateTime v) { return FormatDateTime("c", v); }
 

@@ -2,6 +2,8 @@
 // packets and files.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -614,6 +616,64 @@ TEST(ClientDataSetFiles, SaveAndLoadKeepTypesWidthsNullsAndText) {
   EXPECT_EQ(dst.FieldByName("NOME")->AsString(), "alterado");
   EXPECT_FALSE(dst.FieldByName("NOME")->OldValue().isValid());
   EXPECT_EQ(dst.UpdateStatus(), usModified);
+}
+
+// The packet's text of each kind of value: escapes and UTF-8 of texts, the shortest digits of
+// numbers without exponent, dates, times and bytes, and values of another type in a field.
+TEST(ClientDataSetFiles, ValuesOfEveryKindWriteTheirPacketText) {
+  struct TCase {
+    TFieldType Type;
+    QVariant Value;
+    const char* Row;
+  };
+  const TCase cases[] = {
+      {ftString, QVariant(QString::fromUtf8("a&b<c>\"d'\te\nf\rg")), "<ROW V=\"a&amp;b&lt;c&gt;&quot;d'&#9;e&#10;f&#13;g\"/>"},  // escapes
+      {ftString, QVariant(QString::fromUtf8("ação — \xF0\x9F\x98\x80 fim")), "<ROW V=\"a\xC3""\xA7""\xC3""\xA3""o \xE2""\x80""\x94"" \xF0""\x9F""\x98""\x80"" fim\"/>"},  // utf8
+      {ftString, QVariant(QString(QChar(0xD800)) + QStringLiteral("x")), "<ROW V=\"_xD800_x\"/>"},  // lone surrogate
+      {ftString, QVariant(QStringLiteral("_x0041_ e _x00")), "<ROW V=\"_x005F_x0041_ e _x00\"/>"},  // escape-like text
+      {ftString, QVariant(QString(QChar(1)) + QStringLiteral("z") + QChar(0xFFFE)), "<ROW V=\"_x0001_z_xFFFE_\"/>"},  // forbidden
+      {ftWideString, QVariant(QStringLiteral("R$ 1.234,56")), "<ROW V=\"R$ 1.234,56\"/>"},  // wide
+      {ftFloat, QVariant(0.1 + 0.2), "<ROW V=\"0.30000000000000004\"/>"},  // 0.1+0.2
+      {ftFloat, QVariant(-0.0), "<ROW V=\"0\"/>"},  // -0
+      {ftFloat, QVariant(1e22), "<ROW V=\"10000000000000000000000\"/>"},  // 1e22
+      {ftFloat, QVariant(1e-7), "<ROW V=\"0.0000001\"/>"},  // 1e-7
+      {ftFloat, QVariant(-123456.789), "<ROW V=\"-123456.789\"/>"},  // neg
+      {ftFloat, QVariant(5e-324), "<ROW V=\"0.000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000005\"/>"},  // denormal
+      {ftFloat, QVariant(1.7976931348623157e308), "<ROW V=\"179769313486231570000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000\"/>"},  // max
+      {ftFloat, QVariant(std::nan("")), "<ROW V=\"nan\"/>"},  // nan
+      {ftFloat, QVariant(-HUGE_VAL), "<ROW V=\"-inf\"/>"},  // -inf
+      {ftCurrency, QVariant(12), "<ROW V=\"12\"/>"},  // int in money
+      {ftBCD, QVariant(QStringLiteral("3,25")), "<ROW V=\"3.25\"/>"},  // text in bcd
+      {ftInteger, QVariant(-42), "<ROW V=\"-42\"/>"},  // int
+      {ftInteger, QVariant(2.5), "<ROW V=\"2\"/>"},  // 2.5 in int
+      {ftLargeint, QVariant(static_cast<qlonglong>(9007199254740993LL)), "<ROW V=\"9007199254740993\"/>"},  // large
+      {ftSmallint, QVariant(QStringLiteral(" 17 ")), "<ROW V=\"17\"/>"},  // text in smallint
+      {ftBoolean, QVariant(true), "<ROW V=\"TRUE\"/>"},  // true
+      {ftBoolean, QVariant(QStringLiteral("N")), "<ROW V=\"FALSE\"/>"},  // N
+      {ftDate, QVariant(QDate(2024, 2, 29)), "<ROW V=\"20240229\"/>"},  // date
+      {ftDate, QVariant(QDate(999, 1, 2)), "<ROW V=\"09990102\"/>"},  // year 999
+      {ftDate, QVariant(QDate()), "<ROW V=\"\"/>"},  // invalid date
+      {ftDate, QVariant(QDateTime(QDate(2021, 7, 1), QTime(13, 5))), "<ROW V=\"20210701\"/>"},  // datetime in date
+      {ftTime, QVariant(QTime(7, 8, 9, 10)), "<ROW V=\"07:08:09010\"/>"},  // time
+      {ftDateTime, QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 7))), "<ROW V=\"19991231T23:59:58007\"/>"},  // datetime
+      {ftBlob, QVariant(QByteArray("\x00\x01\xff<", 4)), "<ROW V=\"AAH/PA==\"/>"},  // blob
+  };
+  for (const TCase& c : cases) {
+    TDataPacket p;
+    TFieldDef d;
+    d.Name = "V";
+    d.DataType = c.Type;
+    d.Size = 10;
+    p.FieldDefs.Add(d);
+    TDataPacket::TRow r;
+    r.Values << c.Value;
+    p.Rows.push_back(r);
+    const QByteArray xml = p.ToXml();
+    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" standalone=\"yes\"?>\n<DATAPACKET Version=\"2.0\">"));
+    EXPECT_TRUE(xml.endsWith("</ROWDATA></DATAPACKET>\n"));
+    const qsizetype a = xml.indexOf("<ROWDATA>") + 9;
+    EXPECT_EQ(xml.mid(a, xml.indexOf("</ROWDATA>") - a), QByteArray(c.Row)) << c.Row;
+  }
 }
 
 TEST(ClientDataSetFiles, BadFilesRaiseAndLeaveTheDatasetAlone) {
