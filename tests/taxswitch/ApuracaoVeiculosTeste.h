@@ -30,16 +30,13 @@
 #include "platform/data/ClientDataSet.h"
 #include "taxswitch/ParametrosApuracao.h"
 #include "tests/general_functions/FuncoesGeraisTeste.h"
+#include "tests/support/TestDatabase.h"
 #include "vehicles/dmVeiculo.h"
 
-class ApuracaoVeiculosTeste : public FuncoesGeraisTeste {
- protected:
-  void SetUp() override {
-    FuncoesGeraisTeste::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    veiculo = std::make_unique<TdmVeiculo>();
-    apl->SetUFRevenda("SC");
-    apl->SetClienteRevenda(900);
+// The dealership of the fixture below on a database: its registers, vehicles and notes (no
+// module needed; the NF-e acceptance test of vehicles builds on it too).
+struct TFrotaVeiculosTeste {
+  static void Prepara(TestDatabase& db) {
     for (const char* s : {
              "insert into GER_EMPRESA (EMPRESA, NOME, TIPOINT_NFE) values (1, 'EMPRESA', 'M')",
              "update or insert into GER_REVENDA (EMPRESA, REVENDA, UF, CLIENTE, IMPRIME_NF_AJUSTE_INV, USA_NFE, "
@@ -79,53 +76,48 @@ class ApuracaoVeiculosTeste : public FuncoesGeraisTeste {
              "insert into VEI_CATEGORIA_VEICULO (EMPRESA, CATEGORIA_VEICULO, DES_CATEGORIA_VEICULO) values (1, 1, "
              "'AUTOMOVEL')",
          })
-      db->Exec(s);
-    Veiculo(1, 1, "N", 50000, 49000);
-    Nota(1, 2, 101, "V01", QDate(2021, 5, 10), {{1, 48000, 48000, 40000}});
-    Nota(1, 2, 102, "V50", QDate(2021, 5, 20), {{1, 48000, 55000, 52000}});
-    Nota(1, 2, 103, "V01", QDate(2021, 6, 10), {{1, 50000, 50000, 45000}}, QDate(2021, 6, 9));
-    Veiculo(1, 2, "U", 30000, 30000);
-    Nota(1, 2, 201, "V01", QDate(2021, 6, 15), {{2, 30000, 30000, 0}});
-    Veiculo(1, 3, "N", 61234.56, 60000);
-    Veiculo(1, 6, "N", 10000, 10000);
-    Nota(1, 2, 301, "V02", QDate(2021, 6, 20), {{3, 61234.56, 61234.56, 50123.45}, {6, 10000, 10000, 9000}});
-    Nota(1, 2, 302, "V50", QDate(2021, 6, 25), {{6, 10000, 12000, 0}});
-    Veiculo(1, 4, "N", 20000, 20000);
-    Nota(1, 2, 401, "V01", QDate(2021, 6, 1), {{4, 20000, 20000, 20000}});
-    Nota(1, 2, 402, "V50", QDate(2021, 6, 30), {{4, 20000, 25000, 0}});
+      db.Exec(s);
+    Veiculo(db, 1, 1, "N", 50000, 49000);
+    Nota(db, 1, 2, 101, "V01", QDate(2021, 5, 10), {{1, 48000, 48000, 40000}});
+    Nota(db, 1, 2, 102, "V50", QDate(2021, 5, 20), {{1, 48000, 55000, 52000}});
+    Nota(db, 1, 2, 103, "V01", QDate(2021, 6, 10), {{1, 50000, 50000, 45000}}, QDate(2021, 6, 9));
+    Veiculo(db, 1, 2, "U", 30000, 30000);
+    Nota(db, 1, 2, 201, "V01", QDate(2021, 6, 15), {{2, 30000, 30000, 0}});
+    Veiculo(db, 1, 3, "N", 61234.56, 60000);
+    Veiculo(db, 1, 6, "N", 10000, 10000);
+    Nota(db, 1, 2, 301, "V02", QDate(2021, 6, 20), {{3, 61234.56, 61234.56, 50123.45}, {6, 10000, 10000, 9000}});
+    Nota(db, 1, 2, 302, "V50", QDate(2021, 6, 25), {{6, 10000, 12000, 0}});
+    Veiculo(db, 1, 4, "N", 20000, 20000);
+    Nota(db, 1, 2, 401, "V01", QDate(2021, 6, 1), {{4, 20000, 20000, 20000}});
+    Nota(db, 1, 2, 402, "V50", QDate(2021, 6, 30), {{4, 20000, 25000, 0}});
     // Company 2: its own vehicle 1 and a note of the same number, series and transaction.
-    Veiculo(2, 1, "N", 33000, 33000);
-    Nota(2, 1, 103, "V01", QDate(2021, 6, 10), {{1, 33000, 33000, 30000}});
+    Veiculo(db, 2, 1, "N", 33000, 33000);
+    Nota(db, 2, 1, 103, "V01", QDate(2021, 6, 10), {{1, 33000, 33000, 30000}});
   }
-  void TearDown() override {
-    veiculo.reset();
-    FuncoesGeraisTeste::TearDown();
-  }
-
   // A vehicle with its chassis record (the inventory joins it).
-  void Veiculo(int empresa, int v, const char* novoUsado, double custo, double compra, int tributacao = 60,
-               const char* situacao = "EST", const char* ncm = "87032100") {
+  static void Veiculo(TestDatabase& db, int empresa, int v, const char* novoUsado, double custo, double compra,
+                      int tributacao = 60, const char* situacao = "EST", const char* ncm = "87032100") {
     const QString chassi = QStringLiteral("9BWCHASSI%1E%2").arg(v).arg(empresa);
-    db->Exec(
+    db.Exec(
         "insert into VEI_VEICULO (EMPRESA, VEICULO, REVENDA_ORIGEM, CHASSI, MODELO, NOVO_USADO, SITUACAO, "
         "CATEGORIA_VEICULO, FORMULA, POSICAO_FISCAL, COD_SEGMENTO_NCM, DTA_ENTRADA, VAL_CUSTO_CONTABIL, VAL_COMPRA, "
         "DES_VEICULO, TRIBUTA_VEICULO, TRIBUTA_FRETE, TRIBUTA_SEGURO, TRIBUTA_OPCIONAIS) values (?, ?, 2, ?, "
         "'GOL', ?, ?, 1, 1, ?, 1, '2021-05-01', ?, ?, ?, ?, ?, ?, ?)",
         {empresa, v, chassi, QString::fromLatin1(novoUsado), QString::fromLatin1(situacao), QString::fromLatin1(ncm),
          custo, compra, QStringLiteral("VEICULO %1").arg(v), tributacao, tributacao, tributacao, tributacao});
-    db->Exec("insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, IDENTIFICACAO, COMBUSTIVEL) values (?, ?, ?, 'G')",
-             {empresa, chassi, QStringLiteral("ID%1").arg(v)});
+    db.Exec("insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, IDENTIFICACAO, COMBUSTIVEL) values (?, ?, ?, 'G')",
+            {empresa, chassi, QStringLiteral("ID%1").arg(v)});
   }
   struct TLinhaVeiculo {
     int Veiculo;
     double Custo, Total, BaseRetida;
   };
   // A finished note with its vehicle lines; operation = number.
-  void Nota(int empresa, int revenda, int numero, const char* tipo, const QDate& data,
-            const std::vector<TLinhaVeiculo>& linhas, const QDate& documento = QDate()) {
+  static void Nota(TestDatabase& db, int empresa, int revenda, int numero, const char* tipo, const QDate& data,
+                   const std::vector<TLinhaVeiculo>& linhas, const QDate& documento = QDate()) {
     double custo = 0;
     for (const TLinhaVeiculo& l : linhas) custo += l.Custo;
-    db->Exec(
+    db.Exec(
         "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
         "CONTADOR, CLIENTE, STATUS, DTA_ENTRADA_SAIDA, DTA_DOCUMENTO, OPERACAO, MODALIDADE, TOT_CUSTO_MEDIO) values "
         "(?, ?, ?, '1', ?, 0, 77, 'F', ?, ?, ?, 'V', ?)",
@@ -133,12 +125,39 @@ class ApuracaoVeiculosTeste : public FuncoesGeraisTeste {
          custo});
     int ordem = 0;
     for (const TLinhaVeiculo& l : linhas)
-      db->Exec(
+      db.Exec(
           "insert into FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
           "TIPO_TRANSACAO, CONTADOR, ORDEM, VEICULO, VAL_CUSTO, VAL_TOTAL, CODFISCAL_OPERACAO, "
           "CODTRIBUTACAO_VEICULO, VAL_BASE_ICMS_RETIDO, VAL_ICMS_RETIDO, BC_OPER_PROPRIA) values (?, ?, ?, '1', ?, "
           "0, ?, ?, ?, ?, 1102, 60, ?, 0, 0)",
           {empresa, revenda, numero, QString::fromLatin1(tipo), ++ordem, l.Veiculo, l.Custo, l.Total, l.BaseRetida});
+  }
+};
+
+class ApuracaoVeiculosTeste : public FuncoesGeraisTeste {
+ protected:
+  void SetUp() override {
+    FuncoesGeraisTeste::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    veiculo = std::make_unique<TdmVeiculo>();
+    apl->SetUFRevenda("SC");
+    apl->SetClienteRevenda(900);
+    TFrotaVeiculosTeste::Prepara(*db);
+  }
+  void TearDown() override {
+    veiculo.reset();
+    FuncoesGeraisTeste::TearDown();
+  }
+
+  // A vehicle with its chassis record; a finished note with its vehicle lines (TFrotaVeiculosTeste).
+  using TLinhaVeiculo = TFrotaVeiculosTeste::TLinhaVeiculo;
+  void Veiculo(int empresa, int v, const char* novoUsado, double custo, double compra, int tributacao = 60,
+               const char* situacao = "EST", const char* ncm = "87032100") {
+    TFrotaVeiculosTeste::Veiculo(*db, empresa, v, novoUsado, custo, compra, tributacao, situacao, ncm);
+  }
+  void Nota(int empresa, int revenda, int numero, const char* tipo, const QDate& data,
+            const std::vector<TLinhaVeiculo>& linhas, const QDate& documento = QDate()) {
+    TFrotaVeiculosTeste::Nota(*db, empresa, revenda, numero, tipo, data, linhas, documento);
   }
 
   TParametrosApuracao Parametros() const {

@@ -38,6 +38,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "taxswitch/Form1.h"
 #include "taxswitch/RelSInventarioItens.h"
+#include "taxswitch/RelSInventarioVeic.h"
 #include "tests/core/ConexaoTeste.h"
 #include "tests/general/WebServidorTeste.h"
 #include "tests/nfe_model/SefazLocalTeste.h"
@@ -150,9 +151,12 @@ class EmissaoNFeAceitacaoTeste : public ConexaoTeste {
     nfe->Servidor()->Espera = [this](int ms) { Esperas << ms; };
     dialogos->Clear();
 
-    // The inventory opened after a run without failure is closed as soon as it is shown.
+    // The inventory (of parts or of vehicles) opened after a run without failure is closed as
+    // soon as it is shown.
     QObject::connect(&fechaRelatorio, &QTimer::timeout, [] {
       if (auto* f = qobject_cast<TfrmSRelInventarioItens*>(QApplication::activeModalWidget()))
+        QTest::mouseClick(f->btnCancelar, Qt::LeftButton);
+      if (auto* f = qobject_cast<TfrmSRelInventarioVeic*>(QApplication::activeModalWidget()))
         QTest::mouseClick(f->btnCancelar, Qt::LeftButton);
     });
     fechaRelatorio.setInterval(0);
@@ -201,23 +205,32 @@ class EmissaoNFeAceitacaoTeste : public ConexaoTeste {
     return dialogos->Texts();
   }
 
-  // The adjustment invoices committed, by number.
+  // The dealership and adjustment transaction of the run's invoices.
+  virtual int RevendaNotas() const { return 1; }
+  virtual QString TransacaoNotas() const { return QStringLiteral("A90"); }
+  // The adjustment invoices committed, by number; their lines are the part and vehicle lines.
   QList<TNotaEmitida> Notas() {
     QList<TNotaEmitida> r;
     QSqlDatabase c = db->OpenConnection();
     QSqlQuery q(c);
     q.setForwardOnly(true);
-    EXPECT_TRUE(q.exec(QStringLiteral(
+    EXPECT_TRUE(q.prepare(QStringLiteral(
         "select C.NUMERO_NOTA_FISCAL, C.SERIE_NOTA_FISCAL, C.NFE_SITUACAO, C.NFE_CHAVE_ACESSO, "
         "C.NFE_PROTOCOLO_EMISSAO, C.CSTAT, C.TOT_NOTA_FISCAL, (select count(*) from FAT_MOVIMENTO_ITEM I where "
         "I.EMPRESA = C.EMPRESA and I.REVENDA = C.REVENDA and I.NUMERO_NOTA_FISCAL = C.NUMERO_NOTA_FISCAL and "
         "I.SERIE_NOTA_FISCAL = C.SERIE_NOTA_FISCAL and I.TIPO_TRANSACAO = C.TIPO_TRANSACAO and I.CONTADOR = "
-        "C.CONTADOR), (select first 1 N.XML_NFE from FAT_MOVIMENTO_NFE N where N.EMPRESA = C.EMPRESA and "
+        "C.CONTADOR) + (select count(*) from FAT_MOVIMENTO_VEICULO V where V.EMPRESA = C.EMPRESA and V.REVENDA = "
+        "C.REVENDA and V.NUMERO_NOTA_FISCAL = C.NUMERO_NOTA_FISCAL and V.SERIE_NOTA_FISCAL = C.SERIE_NOTA_FISCAL and "
+        "V.TIPO_TRANSACAO = C.TIPO_TRANSACAO and V.CONTADOR = C.CONTADOR), (select first 1 N.XML_NFE from "
+        "FAT_MOVIMENTO_NFE N where N.EMPRESA = C.EMPRESA and "
         "N.REVENDA = C.REVENDA and N.NUMERO_NOTA_FISCAL = C.NUMERO_NOTA_FISCAL and N.SERIE_NOTA_FISCAL = "
         "C.SERIE_NOTA_FISCAL and N.TIPO_TRANSACAO = C.TIPO_TRANSACAO and N.CONTADOR = C.CONTADOR) from "
-        "FAT_MOVIMENTO_CAPA C where C.EMPRESA = 1 and C.REVENDA = 1 and C.TIPO_TRANSACAO = 'A90' order by "
+        "FAT_MOVIMENTO_CAPA C where C.EMPRESA = 1 and C.REVENDA = ? and C.TIPO_TRANSACAO = ? order by "
         "C.NUMERO_NOTA_FISCAL")))
         << q.lastError().text().toStdString();
+    q.addBindValue(RevendaNotas());
+    q.addBindValue(TransacaoNotas());
+    EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
     while (q.next()) {
       TNotaEmitida n;
       n.Numero = q.value(0).toInt();
@@ -285,6 +298,12 @@ class EmissaoNFeAceitacaoTeste : public ConexaoTeste {
                             Arquivo},
                            &saida))
         << saida.toStdString();
+  }
+  // The access key as the DANFE prints it: groups of four digits.
+  static QString ChaveFormatada(const QString& Chave) {
+    QString r;
+    for (int i = 0; i < 44; i += 4) r += (i ? QStringLiteral(" ") : QString()) + Chave.mid(i, 4);
+    return r;
   }
   // The text of a PDF (pdftotext -layout).
   static QString TextoPdf(const QString& Pdf) {

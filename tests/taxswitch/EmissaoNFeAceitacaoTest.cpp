@@ -36,12 +36,6 @@ QStringList Anexos(const QString& Eml, const QString& Pasta) {
   return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
-QString ChaveFormatada(const QString& Chave) {
-  QString r;
-  for (int i = 0; i < 44; i += 4) r += (i ? QStringLiteral(" ") : QString()) + Chave.mid(i, 4);
-  return r;
-}
-
 class EmissaoNFeAceitacaoTest : public EmissaoNFeAceitacaoTeste {
  protected:
   // Everything an authorised invoice leaves: the record, the file, the DANFE printed to PDF,

@@ -1,9 +1,10 @@
 #pragma once
-// The synthetic dealership (company 1, dealership 1, see tools/bench/GeradorRevendaSintetica.h)
-// made ready to print its adjustment invoice and issue it as NF-e 4.00 in homologation against
-// the local tax authority on 127.0.0.1: the emitter's register, the NF-e settings and services
+// The synthetic dealership (company 1, dealership 1, see tools/bench/GeradorRevendaSintetica.h),
+// or another dealership of company 1 with its own customer and adjustment transaction, made
+// ready to print its adjustment invoice and issue it as NF-e 4.00 in homologation against the
+// local tax authority on 127.0.0.1: the emitter's register, the NF-e settings and services
 // of its state, the test certificate, the invoice form (NF-e, series 3) and its numbering, the
-// adjustment transaction A90 as an adjustment NF-e with its CST, the parts department sending
+// adjustment transaction (A90 by default) as an adjustment NF-e with its CST, the parts department sending
 // the NF-e e-mail with the DANFE PDF, the dealership's own customer with its addresses, the
 // accounting accounts of the posting and the session user's access. No gtest here: the
 // benchmark uses it too.
@@ -27,6 +28,9 @@ struct TRevendaNFeLocal {
   int PrimeiroNumero = 1;       // the first number of the invoice form
   bool Sincrono = true;         // the state's sending mode ("1" synchronous, "0" asynchronous)
   QString EmailCliente = QStringLiteral("fiscal@revenda.com.br");
+  int Revenda = 1;                            // the dealership (of company 1)
+  int Cliente = 1;                            // its own customer (GER_REVENDA.CLIENTE)
+  QString Transacao = QStringLiteral("A90");  // the adjustment transaction
 };
 
 // The statements of the setup, in order; the values bound to each.
@@ -47,10 +51,10 @@ inline bool PreparaRevendaNFe(QSqlDatabase& Banco, const TRevendaNFeLocal& C, QS
            "NFE_REQUER_TLS_EMAIL = 'S', READTIMEOUT = 0, NFE_EMAIL_ENVIO = 'nfe@revenda.com.br', "
            "NFE_ASSUNTO_EMAIL = 'NF-e @NUMERO_NOTA@ de @DATA_EMISSAO@', NFE_MENSAGEM_EMAIL = 'Prezado "
            "@NOME_CLIENTE@,<@$><@#>segue a NF-e @CHAVE_NOTA@.', NFE_ENVIA_PDF = 'S' WHERE EMPRESA = 1 AND "
-           "REVENDA = 1"),
+           "REVENDA = ?"),
        {C.PastaXsd, C.PastaNfeEmitida, ws + QStringLiteral("SCERecepcaoRFB"), C.Certificado, C.SenhaCriptografada,
         C.PortaSmtp > 0 ? QStringLiteral("S") : QStringLiteral("N"), QString::number(C.PortaSmtp),
-        C.SenhaSmtpCriptografada}},
+        C.SenhaSmtpCriptografada, C.Revenda}},
       {QStringLiteral("UPDATE OR INSERT INTO GER_ESTADO (UF, COD_UF) VALUES ('SC', 42) MATCHING (UF)"), {}},
       {QStringLiteral(
            "INSERT INTO GER_NFE_WEBSERVICE (WS_UF, VERSAO, TIPO_SINCRONIA, ATIVO, TEMPO_MAX_RETORNO_SEFAZ, "
@@ -62,33 +66,35 @@ inline bool PreparaRevendaNFe(QSqlDatabase& Banco, const TRevendaNFeLocal& C, QS
         ws + QStringLiteral("NFeInutilizacao4"), ws + QStringLiteral("NFeConsultaProtocolo4"),
         ws + QStringLiteral("NFeStatusServico4"), ws + QStringLiteral("NFeRecepcaoEvento4"),
         ws + QStringLiteral("NFeRecepcaoEvento4")}},
-      {QStringLiteral("INSERT INTO GER_FORMULARIO_CAPA (EMPRESA, FORMULARIO, NF_E, SERIE) VALUES (1, 10, 'S', '3')"),
+      {QStringLiteral("UPDATE OR INSERT INTO GER_FORMULARIO_CAPA (EMPRESA, FORMULARIO, NF_E, SERIE) VALUES (1, 10, "
+                      "'S', '3') MATCHING (EMPRESA, FORMULARIO)"),
        {}},
-      {QStringLiteral("INSERT INTO GER_NUMERADOR (EMPRESA, REVENDA, NUMERADOR, TABELA, PROXIMO_NUMERO) VALUES (1, 1, "
+      {QStringLiteral("INSERT INTO GER_NUMERADOR (EMPRESA, REVENDA, NUMERADOR, TABELA, PROXIMO_NUMERO) VALUES (1, ?, "
                       "'NUMERO_NOTA_10', 'FAT_MOVIMENTO_CAPA', ?)"),
-       {C.PrimeiroNumero}},
+       {C.Revenda, C.PrimeiroNumero}},
       {QStringLiteral(
            "UPDATE FAT_CLIENTE SET NOME = 'Revenda de Veículos Teste Ltda', UF = 'SC', LOGRADOURO = 'Avenida das "
            "Concessionárias', NUMERO_ENDERECO = '1500', BAIRRO = 'Centro', COD_MUNICIPIO = 4205407, MUNICIPIO = "
-           "'Florianópolis', CEP = '88010000', E_MAIL_TRABALHO = ? WHERE CLIENTE = 1"),
-       {C.EmailCliente}},
-      {QStringLiteral("INSERT INTO FAT_PESSOA_JURIDICA (CLIENTE, CGC, INSCRICAO_ESTADUAL) VALUES (1, "
+           "'Florianópolis', CEP = '88010000', E_MAIL_TRABALHO = ? WHERE CLIENTE = ?"),
+       {C.EmailCliente, C.Cliente}},
+      {QStringLiteral("INSERT INTO FAT_PESSOA_JURIDICA (CLIENTE, CGC, INSCRICAO_ESTADUAL) VALUES (?, "
                       "'11222333000181', '253346251')"),
-       {}},
+       {C.Cliente}},
       {QStringLiteral("UPDATE FAT_TIPO_TRANSACAO SET DES_TIPO_TRANSACAO = 'Ajuste de estoque - ICMS-ST para ICMS "
-                      "normal', FINALIDADE_NFE = '3' WHERE TIPO_TRANSACAO = 'A90'"),
-       {}},
+                      "normal', FINALIDADE_NFE = '3' WHERE TIPO_TRANSACAO = ?"),
+       {C.Transacao}},
       {QStringLiteral("INSERT INTO GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO, DES_CODIGO_TRIBUTACAO, "
                       "SUBSTITUICAO, CODIGO_CST, ORIGEM) VALUES (1, 90, 'Outras', 'N', '090', '0')"),
        {}},
-      {QStringLiteral("UPDATE FAT_TRANSACAO_TRIBUTACAO SET CODIGO_TRIBUTACAO = 90 WHERE TIPO_TRANSACAO = 'A90'"), {}},
+      {QStringLiteral("UPDATE FAT_TRANSACAO_TRIBUTACAO SET CODIGO_TRIBUTACAO = 90 WHERE TIPO_TRANSACAO = ?"),
+       {C.Transacao}},
       {QStringLiteral("INSERT INTO GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, DES_DEPARTAMENTO, NOME, "
-                      "IDENTIFICACAO, NFE_ENVIA_PDF) VALUES (1, 1, 4, 'Peças', 'PECAS', 'B', 'S')"),
-       {}},
+                      "IDENTIFICACAO, NFE_ENVIA_PDF) VALUES (1, ?, 4, 'Peças', 'PECAS', 'B', 'S')"),
+       {C.Revenda}},
       {QStringLiteral("UPDATE OR INSERT INTO FAT_VIA_TRANSPORTE VALUES (1, 'RODOVIARIO')"), {}},
-      {QStringLiteral("UPDATE OR INSERT INTO GER_USUARIO_REVENDA (USUARIO, EMPRESA, REVENDA, PADRAO) VALUES (7, 1, 1, "
+      {QStringLiteral("UPDATE OR INSERT INTO GER_USUARIO_REVENDA (USUARIO, EMPRESA, REVENDA, PADRAO) VALUES (7, 1, ?, "
                       "'S')"),
-       {}},
+       {C.Revenda}},
       {QStringLiteral("INSERT INTO CTB_CONTA_INTEGRACAO VALUES (1, 0, 'ICMS', '1.1.05.001', '1.1.04.001')"), {}},
       {QStringLiteral("INSERT INTO CTB_CONTA_INTEGRACAO VALUES (1, 0, 'NOTA', '1.1.04.001', '3.1.01.001')"), {}},
   };

@@ -13,7 +13,7 @@
 //    description, NCM, unit), the CST from GER_CODIGO_TRIBUTACAO, the CFOP from
 //    CODFISCAL_OPERACAO; a value line without quantity is one unit of its value; then the
 //    vehicle lines of FAT_MOVIMENTO_VEICULO (one unit each, the chassis as code, the vehicle's
-//    NCM from VEI_VEICULO);
+//    NCM from VEI_VEICULO; a new vehicle with its veicProd group, see GrupoVeiculo);
 //  - finality: FAT_TIPO_TRANSACAO.FINALIDADE_NFE ("1" normal, "2" complementary, "3"
 //    adjustment, "4" return; default "1"); tpNF from the block's EntradaSaida ("E" entry);
 //  - series: the note's when numeric, else the invoice form's (GER_FORMULARIO_CAPA.SERIE);
@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -245,8 +246,11 @@ TNotaLida LeNota(const QSqlDatabase& db, const TNfeParam& p) {
                      "VV.POSICAO_FISCAL, 'UN' UNIDADE_MEDIDA, 1 QUANTIDADE, V.VAL_TOTAL VAL_TOTAL_NOTA_ITEM, "
                      "V.CODFISCAL_OPERACAO, V.VAL_BASE_ICMS BASE_ICMS, V.ALIQUOTA_ICMS, V.VAL_ICMS, V.VAL_BASE_PIS "
                      "BASE_PIS, V.VAL_PIS, V.PCT_PIS, V.VAL_BASE_COFINS BASE_COFINS, V.VAL_COFINS, V.PCT_COFINS, "
-                     "T.CODIGO_CST, T.ORIGEM from FAT_MOVIMENTO_VEICULO V left join VEI_VEICULO VV on VV.EMPRESA = "
-                     "V.EMPRESA and VV.VEICULO = V.VEICULO left join GER_CODIGO_TRIBUTACAO T on T.EMPRESA = V.EMPRESA "
+                     "T.CODIGO_CST, T.ORIGEM, 'S' LINHA_VEICULO, VV.NOVO_USADO, VV.CHASSI, VV.COR, F.ANO_MODELO, "
+                     "F.ANO_FABRICACAO, F.COMBUSTIVEL, F.TIPO_PINTURA from FAT_MOVIMENTO_VEICULO V left join "
+                     "VEI_VEICULO VV on VV.EMPRESA = V.EMPRESA and VV.VEICULO = V.VEICULO left join "
+                     "OFI_FICHA_SEGUIMENTO F on F.EMPRESA = VV.EMPRESA and F.CHASSI = VV.CHASSI left join "
+                     "GER_CODIGO_TRIBUTACAO T on T.EMPRESA = V.EMPRESA "
                      "and T.CODIGO_TRIBUTACAO = V.CODTRIBUTACAO_VEICULO where V.EMPRESA = ? and V.REVENDA = ? and "
                      "V.NUMERO_NOTA_FISCAL = ? and V.SERIE_NOTA_FISCAL = ? and V.TIPO_TRANSACAO = ? and V.CONTADOR = ? "
                      "order by V.ORDEM"),
@@ -269,6 +273,43 @@ void Endereco(TEndereco& e, const QVariantMap& m, const QString& uf) {
   e.cPais = 1058;
   e.SetxPais(QStringLiteral("BRASIL"));
   e.fone = Digitos(T(m, "TELEFONE"));
+}
+
+// The new-vehicle group (veicProd) of a vehicle line: the chassis (a 17-character VIN), the
+// colour code of the vehicle, and the years, fuel and paint of its chassis record. The chassis,
+// the two years and the fuel must be recorded (the authority takes no new vehicle without them);
+// the technical data our tables do not keep (power, displacement, weights, serial and engine
+// numbers, traction, wheelbase, RENAVAM type, species and model code, seating, restriction) go
+// as "0", the condition as finished (1) and the DENATRAN colour as "99" (not listed).
+void GrupoVeiculo(TVeiculos& v, const QVariantMap& it, const TNotaLida& n, const TIde& ide) {
+  const QString veiculo = T(it, "ITEM_ESTOQUE");
+  const QString chassi = T(it, "CHASSI").toUpper();
+  static const QRegularExpression vin(QStringLiteral("^[A-Z0-9]{17}$"));
+  if (!vin.match(chassi).hasMatch())
+    Falha(QStringLiteral("Chassi [%1] do veículo novo [%2] não é um VIN de 17 caracteres.").arg(chassi, veiculo));
+  const int anoModelo = I(it, "ANO_MODELO"), anoFabricacao = I(it, "ANO_FABRICACAO");
+  if (anoModelo < 1000 || anoModelo > 9999 || anoFabricacao < 1000 || anoFabricacao > 9999)
+    Falha(QStringLiteral("Ano modelo e ano de fabricação do chassi [%1] (veículo [%2]) não cadastrados.")
+              .arg(chassi, veiculo));
+  const QString combustivel = T(it, "COMBUSTIVEL");
+  if (combustivel.isEmpty())
+    Falha(QStringLiteral("Combustível do chassi [%1] (veículo [%2]) não cadastrado.").arg(chassi, veiculo));
+  // A sale of the dealership's own stock; any other operation (adjustment, return, transfer) is "others".
+  v.tpOp = (ide.finNFe == fnNormal && T(n.Transacao, "SUBTIPO_TRANSACAO") == u"V") ? toVendaConcessionaria : toOutros;
+  v.chassi = chassi;
+  const QString cor = T(it, "COR");
+  v.cCor = cor.isEmpty() ? QStringLiteral("0") : cor.left(4);
+  v.SetxCor(cor.isEmpty() ? QStringLiteral("NAO INFORMADA") : cor);
+  v.pot = v.CM3 = v.pesoL = v.pesoB = v.nSerie = v.nMotor = v.CMKG = v.dist = v.cMod = QStringLiteral("0");
+  v.tpComb = combustivel.left(2);
+  v.anoMod = anoModelo;
+  v.anoFab = anoFabricacao;
+  v.tpPint = T(it, "TIPO_PINTURA").isEmpty() ? QStringLiteral("0") : T(it, "TIPO_PINTURA").left(1);
+  v.tpVeic = v.espVeic = 0;
+  v.VIN = QStringLiteral("N");
+  v.condVeic = 1;
+  v.cCorDENATRAN = QStringLiteral("99");
+  v.lota = v.tpRest = 0;
 }
 
 // The code of the note (cNF): eight digits of its identity, never its number.
@@ -355,6 +396,7 @@ std::unique_ptr<TNotaFiscalEletronica> MontaNota(const TNotaLida& n, const TNfeP
     pr->vProd = valor;
     pr->vUnCom = pr->vUnTrib = quantidade > 0 ? valor / quantidade : valor;
     pr->indTot = 1;
+    if (T(it, "LINHA_VEICULO") == u"S" && T(it, "NOVO_USADO") == u"N") GrupoVeiculo(*pr->veicProd(), it, n, ide);
     TIcms& c = *pr->Imposto()->ICMS();
     const QString cst = T(it, "CODIGO_CST");
     c.orig = !T(it, "ORIGEM").isEmpty() ? T(it, "ORIGEM") : (cst.size() == 3 ? cst.left(1) : QStringLiteral("0"));
