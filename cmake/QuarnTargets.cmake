@@ -95,12 +95,14 @@ function(_quarn_pch_carrier kind)
     target_link_libraries(${_name} PRIVATE ${_QUARN_PCH_TEST_LINKS})
     # The flags of the test binaries that reuse it.
     target_compile_options(${_name} PRIVATE ${QUARN_TEST_OPTIMIZE})
+    set_target_properties(${_name} PROPERTIES AUTOMOC OFF)
     target_precompile_headers(${_name} PRIVATE ${_QUARN_PCH_STD} ${_QUARN_PCH_CORE} ${_QUARN_PCH_WIDGETS}
                               ${_QUARN_PCH_SQL} ${_QUARN_PCH_GTEST} ${_QUARN_PCH_PLATFORM})
   else()
     file(WRITE ${_file} "// The shared precompiled header of the libraries is built with this target.\n")
     add_library(${_name} STATIC EXCLUDE_FROM_ALL ${_file})
     target_link_libraries(${_name} PRIVATE ${_QUARN_PCH_LIB_LINKS})
+    set_target_properties(${_name} PROPERTIES AUTOMOC OFF)
     target_precompile_headers(${_name} PRIVATE ${_QUARN_PCH_STD} ${_QUARN_PCH_CORE} ${_QUARN_PCH_WIDGETS}
                               ${_QUARN_PCH_SQL} ${_QUARN_PCH_PLATFORM})
   endif()
@@ -194,6 +196,7 @@ function(quarn_library target)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${QL_LINKS})
     _quarn_defer_precompile(${target})
+    _quarn_automoc_if_needed(${target} ${_src})
   else()
     # Nothing built here yet: a header-only target keeps the dependants linking.
     add_library(${target} INTERFACE)
@@ -255,8 +258,9 @@ function(_quarn_unity target)
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
-# AUTOMOC only for the test binaries that have Qt meta-objects of their own: for the others it
-# would compile an empty file (with the whole precompiled header) per binary.
+# AUTOMOC only for the libraries and test binaries that have Qt meta-objects of their own (in
+# their sources or the headers beside them): for the others it would compile an empty file (with
+# the whole precompiled header, some seconds of CPU) per target.
 function(_quarn_automoc_if_needed target)
   foreach(_f IN LISTS ARGN)
     get_filename_component(_dir ${_f} DIRECTORY)
