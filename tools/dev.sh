@@ -66,6 +66,9 @@ setup_ccache() {
   export CCACHE_BASEDIR="$ROOT"
   export CCACHE_NOHASHDIR=1
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  # Every file of a target reads its precompiled header (some hundred MB): hashed once per build,
+  # not once per file.
+  export CCACHE_INODECACHE=true
   local want cur
   want="$(to_kib "${QUARN_CCACHE_MIN_SIZE:-8G}")"
   cur="$(to_kib "$(ccache -k max_size 2>/dev/null || echo 0)")"
