@@ -3,22 +3,30 @@
 # Options (tools/dev.sh passes them through):
 #   QUARN_PCH          precompiled headers (Qt, GoogleTest, the platform layer) per target; switch
 #                      off to find a file that forgets an include
-#   QUARN_UNITY        unity builds of the test binaries (their sources compiled a few at a time
-#                      in one translation unit, in groups fixed by file name). Off by default: the
-#                      test files keep local helpers of the same names (TJanela, TCaso, Dia, ...),
-#                      which clash inside one translation unit; a binary whose files have unique
-#                      local names (or a named namespace each) can turn it on for itself with
-#                      set_target_properties(<binary> PROPERTIES UNITY_BUILD ON)
+#   QUARN_UNITY        unity builds of the test binaries (their folder's sources compiled a few at
+#                      a time in one translation unit, in groups fixed by file name; see
+#                      _quarn_unity below). On by default; switch off to find a test file that
+#                      relies on another's includes. The file-local names (anonymous namespaces,
+#                      static helpers) of one test binary's files must differ, since any two of
+#                      them may share a translation unit: name a helper after its file (TJanelaMesAno),
+#                      or put a file that opens a namespace wholesale (using namespace of a
+#                      binding) in a named namespace of its own
 #   QUARN_UNITY_GROUPS unity translation units per test binary
+#   QUARN_TEST_OPTIMIZE optimization of the test binaries' own sources (default -O0, with the build
+#                      type's full debug information): the libraries under test keep the build
+#                      type's optimization; the test code itself is assertions and set-up, where
+#                      -O2 costs more than twice the compile time and buys nothing. Empty: the
+#                      build type's
 #   QUARN_TEST_SHARDS  processes per test binary under CTest (0: one process per test, as found by
 #                      gtest_discover_tests); each shard writes GoogleTest XML that
 #                      tests/support/gtest_summary.py merges into the run's summary
-# A source that must stay out of the unity build sets SKIP_UNITY_BUILD_INCLUSION on itself in its
-# folder's CMakeLists.txt.
+# A source that must stay out of the unity build sets SKIP_UNITY_BUILD_INCLUSION on itself in
+# tests/CMakeLists.txt.
 option(QUARN_PCH "Precompiled headers for the libraries and test binaries" ON)
-option(QUARN_UNITY "Unity builds of the test binaries" OFF)
+option(QUARN_UNITY "Unity builds of the test binaries" ON)
 set(QUARN_UNITY_GROUPS 3 CACHE STRING "Unity translation units per test binary")
 set(QUARN_TEST_SHARDS 4 CACHE STRING "Processes per test binary (0: one process per test)")
+set(QUARN_TEST_OPTIMIZE -O0 CACHE STRING "Optimization of the test binaries' own code")
 
 set(QUARN_TEST_RESULTS_DIR ${CMAKE_BINARY_DIR}/test-results)
 
@@ -85,12 +93,16 @@ function(_quarn_pch_carrier kind)
     file(WRITE ${_file} "// The shared precompiled header of the test binaries is built with this target.\nint main() { return 0; }\n")
     add_executable(${_name} EXCLUDE_FROM_ALL ${_file})
     target_link_libraries(${_name} PRIVATE ${_QUARN_PCH_TEST_LINKS})
+    # The flags of the test binaries that reuse it.
+    target_compile_options(${_name} PRIVATE ${QUARN_TEST_OPTIMIZE})
+    set_target_properties(${_name} PROPERTIES AUTOMOC OFF)
     target_precompile_headers(${_name} PRIVATE ${_QUARN_PCH_STD} ${_QUARN_PCH_CORE} ${_QUARN_PCH_WIDGETS}
                               ${_QUARN_PCH_SQL} ${_QUARN_PCH_GTEST} ${_QUARN_PCH_PLATFORM})
   else()
     file(WRITE ${_file} "// The shared precompiled header of the libraries is built with this target.\n")
     add_library(${_name} STATIC EXCLUDE_FROM_ALL ${_file})
     target_link_libraries(${_name} PRIVATE ${_QUARN_PCH_LIB_LINKS})
+    set_target_properties(${_name} PROPERTIES AUTOMOC OFF)
     target_precompile_headers(${_name} PRIVATE ${_QUARN_PCH_STD} ${_QUARN_PCH_CORE} ${_QUARN_PCH_WIDGETS}
                               ${_QUARN_PCH_SQL} ${_QUARN_PCH_PLATFORM})
   endif()
@@ -184,12 +196,83 @@ function(quarn_library target)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${QL_LINKS})
     _quarn_defer_precompile(${target})
+    _quarn_automoc_if_needed(${target} ${_src})
   else()
     # Nothing built here yet: a header-only target keeps the dependants linking.
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} INTERFACE ${QL_LINKS})
   endif()
+endfunction()
+
+# Unity build of a test binary: its folder's sources are compiled a few at a time, each group in
+# one translation unit of its own (CMake's own unity build is not used: its files include the
+# sources by absolute path, which then reaches __FILE__ in every assertion and the compile cache's
+# key, so a fresh clone elsewhere would compile everything again). The unity files include the
+# sources by their path from the repository root (found through the root's include folder, made
+# relative by the compile cache), so their text and objects are the same in every clone. Each
+# source goes to a group chosen from its file name alone, so adding a file never moves the others
+# to other groups. Left out: sources with Qt meta-objects (Q_OBJECT and their own .moc include,
+# which AUTOMOC must see as sources) and sources marked SKIP_UNITY_BUILD_INCLUSION.
+function(_quarn_unity target)
+  get_target_property(_folder ${target} QUARN_UNITY_SOURCES)
+  get_target_property(_all ${target} SOURCES)
+  set(_groups)
+  set(_keep)
+  foreach(_f IN LISTS _all)
+    if(NOT _f IN_LIST _folder)
+      list(APPEND _keep ${_f})
+      continue()
+    endif()
+    get_source_file_property(_skip ${_f} SKIP_UNITY_BUILD_INCLUSION)
+    file(STRINGS ${_f} _moc REGEX "Q_OBJECT|Q_GADGET|\\.moc\"")
+    if(_skip OR _moc)
+      list(APPEND _keep ${_f})
+      continue()
+    endif()
+    get_filename_component(_n ${_f} NAME)
+    string(MD5 _h "${_n}")
+    string(SUBSTRING "${_h}" 0 4 _h)
+    math(EXPR _g "0x${_h} % ${QUARN_UNITY_GROUPS}")
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_f})
+    list(APPEND _groups ${_g})
+    list(APPEND _unity_${_g} "${_rel}")
+  endforeach()
+  list(REMOVE_DUPLICATES _groups)
+  list(SORT _groups)
+  set(_files)
+  foreach(_g IN LISTS _groups)
+    list(SORT _unity_${_g})
+    set(_content "// Generated by CMake: one translation unit of ${target}'s sources (see cmake/QuarnTargets.cmake).\n")
+    foreach(_rel IN LISTS _unity_${_g})
+      string(APPEND _content "#include \"${_rel}\"\n")
+    endforeach()
+    set(_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity/${target}_${_g}.cpp)
+    # Written only when it changes, so a new configure rebuilds nothing.
+    file(CONFIGURE OUTPUT ${_file} CONTENT "${_content}" @ONLY)
+    list(APPEND _files ${_file})
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${_keep} ${_files})
+  # Inside a unity file every source reads as an included file, for which GCC warns about test
+  # fixtures in anonymous namespaces: right for headers, wrong here.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
+# AUTOMOC only for the libraries and test binaries that have Qt meta-objects of their own (in
+# their sources or the headers beside them): for the others it would compile an empty file (with
+# the whole precompiled header, some seconds of CPU) per target.
+function(_quarn_automoc_if_needed target)
+  foreach(_f IN LISTS ARGN)
+    get_filename_component(_dir ${_f} DIRECTORY)
+    file(GLOB _hdr ${_dir}/*.h)
+    foreach(_x IN LISTS _f _hdr)
+      file(STRINGS ${_x} _moc REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+      if(_moc)
+        return()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
 # quarn_test(<target> DIR <folder> [LINKS ...] [LABELS ...])
@@ -202,22 +285,14 @@ function(quarn_test target)
   endif()
   add_executable(${target} ${_src})
   target_link_libraries(${target} PRIVATE ${QT_LINKS} testsupport GTest::gtest GTest::gmock)
+  target_compile_options(${target} PRIVATE ${QUARN_TEST_OPTIMIZE})
   _quarn_defer_precompile(${target})
   if(QUARN_UNITY)
-    # Each source goes to a group chosen from its file name alone, so adding a file never moves
-    # the others to other groups: two files clash only if they clash today, or the new one does.
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-    foreach(_f IN LISTS _src)
-      get_filename_component(_n ${_f} NAME)
-      string(MD5 _h "${_n}")
-      string(SUBSTRING "${_h}" 0 4 _h)
-      math(EXPR _g "0x${_h} % ${QUARN_UNITY_GROUPS}")
-      set_source_files_properties(${_f} PROPERTIES UNITY_GROUP ${target}_${_g})
-    endforeach()
-    # Inside a unity file every source but the first reads as an included file, for which GCC
-    # warns about test fixtures in anonymous namespaces: right for headers, wrong here.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    # At the end of the folder, so that a SKIP_UNITY_BUILD_INCLUSION set there counts.
+    set_property(TARGET ${target} PROPERTY QUARN_UNITY_SOURCES ${_src})
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _quarn_unity ${target})")
   endif()
+  _quarn_automoc_if_needed(${target} ${_src})
   set(_labels ${QT_LABELS})
   if(NOT _labels)
     set(_labels unit)

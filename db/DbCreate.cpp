@@ -64,8 +64,7 @@ QString TDbCreate::DefaultPassword() {
   return env.isEmpty() ? QStringLiteral("masterkey") : QString::fromUtf8(env);
 }
 
-QString TDbCreate::DefaultSchemaDir() { return QStringLiteral(QUARN_SCHEMA_DIR); }
-QString TDbCreate::DefaultDemoDir() { return QStringLiteral(QUARN_DEMO_DIR); }
+// DefaultSchemaDir() and DefaultDemoDir(): in DbCreatePastas.cpp, generated at configure time.
 
 bool TDbCreate::IsServerTarget(const QString& target) {
   const int colon = target.indexOf(':');

@@ -6,7 +6,7 @@
 #                       CPU time at the end
 #
 # Environment: QUARN_BUILD_DIR (default <repository>/build), QUARN_JOBS (default: the CPUs this
-# process may use), QUARN_PCH (ON|OFF, default ON), QUARN_UNITY (ON|OFF, default OFF: see
+# process may use), QUARN_PCH (ON|OFF, default ON), QUARN_UNITY (ON|OFF, default ON: see
 # cmake/QuarnTargets.cmake), QUARN_TEST_SHARDS (processes per
 # test binary, default 4; 0 runs one process per test), QUARN_CCACHE_MIN_SIZE (default 8G: the compile
 # cache is grown to at least this, never shrunk), QUARN_FB_PASSWORD (SYSDBA password of the test
@@ -17,7 +17,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${QUARN_BUILD_DIR:-$ROOT/build}"
 JOBS="${QUARN_JOBS:-$(nproc)}"
 
-PACKAGES=(build-essential cmake ninja-build ccache pkg-config
+PACKAGES=(build-essential cmake ninja-build ccache lld pkg-config
   qt6-base-dev libgl-dev qt6-translations-l10n
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
   libxml2-dev libxmlsec1-dev libjpeg-dev zlib1g-dev libssl-dev
@@ -66,6 +66,9 @@ setup_ccache() {
   export CCACHE_BASEDIR="$ROOT"
   export CCACHE_NOHASHDIR=1
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  # Every file of a target reads its precompiled header (some hundred MB): hashed once per build,
+  # not once per file.
+  export CCACHE_INODECACHE=true
   local want cur
   want="$(to_kib "${QUARN_CCACHE_MIN_SIZE:-8G}")"
   cur="$(to_kib "$(ccache -k max_size 2>/dev/null || echo 0)")"
@@ -95,7 +98,7 @@ ccache_report() {
 
 configure() {
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUARN_PCH="${QUARN_PCH:-ON}" -DQUARN_UNITY="${QUARN_UNITY:-OFF}" \
+    -DQUARN_PCH="${QUARN_PCH:-ON}" -DQUARN_UNITY="${QUARN_UNITY:-ON}" \
     -DQUARN_TEST_SHARDS="${QUARN_TEST_SHARDS:-4}" >/dev/null
 }
 

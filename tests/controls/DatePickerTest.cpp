@@ -16,12 +16,12 @@ namespace {
 using namespace ControlesTeste;
 
 // A window with the picker and a second control to move the focus to.
-struct TJanela {
+struct TJanelaDatePicker {
   QWidget janela;
   TDatePicker* picker;
   QLineEdit* outro;
   int mudancas = 0;
-  TJanela() {
+  TJanelaDatePicker() {
     auto* l = new QVBoxLayout(&janela);
     picker = new TDatePicker(&janela);
     picker->setObjectName("dtpData");
@@ -74,7 +74,7 @@ TEST(DatePicker, WritingText) {
 }
 
 TEST(DatePicker, LeavingWithAnInvalidTextBringsBackThePreviousDate) {
-  TJanela j;
+  TJanelaDatePicker j;
   ASSERT_TRUE(Ativa(j.janela));
   j.picker->SetDate(EncodeDate(2021, 5, 10));
   j.entra();
@@ -87,7 +87,7 @@ TEST(DatePicker, LeavingWithAnInvalidTextBringsBackThePreviousDate) {
 }
 
 TEST(DatePicker, TypingADateAndLeaving) {
-  TJanela j;
+  TJanelaDatePicker j;
   ASSERT_TRUE(Ativa(j.janela));
   j.picker->Clear();
   j.entra();
@@ -99,7 +99,7 @@ TEST(DatePicker, TypingADateAndLeaving) {
 }
 
 TEST(DatePicker, EnterRunsTheCheckWithoutLeaving) {
-  TJanela j;
+  TJanelaDatePicker j;
   ASSERT_TRUE(Ativa(j.janela));
   j.picker->Clear();
   j.entra();
@@ -117,7 +117,7 @@ TEST(DatePicker, EnterRunsTheCheckWithoutLeaving) {
 }
 
 TEST(DatePicker, ErasingEverythingAndLeavingGivesNoDate) {
-  TJanela j;
+  TJanelaDatePicker j;
   ASSERT_TRUE(Ativa(j.janela));
   j.picker->SetDate(EncodeDate(2021, 5, 10));
   j.entra();
@@ -130,7 +130,7 @@ TEST(DatePicker, ErasingEverythingAndLeavingGivesNoDate) {
 }
 
 TEST(DatePicker, ConvertErrorHandler) {
-  TJanela j;
+  TJanelaDatePicker j;
   ASSERT_TRUE(Ativa(j.janela));
   TScriptedDialogsScope dialogos;
   QString recebido;
@@ -164,7 +164,7 @@ TEST(DatePicker, ConvertErrorHandler) {
 }
 
 TEST(DatePicker, DoubleClickInTheEditGivesToday) {
-  TJanela j;
+  TJanelaDatePicker j;
   ASSERT_TRUE(Ativa(j.janela));
   j.picker->SetDate(EncodeDate(2001, 1, 1));
   QTest::mouseDClick(j.edit(), Qt::LeftButton);
@@ -172,7 +172,7 @@ TEST(DatePicker, DoubleClickInTheEditGivesToday) {
 }
 
 TEST(DatePicker, ButtonDropsTheCalendarAndAPickSetsTheDate) {
-  TJanela j;
+  TJanelaDatePicker j;
   ASSERT_TRUE(Ativa(j.janela));
   j.picker->SetDate(EncodeDate(2021, 5, 10));
   int cliques = 0;
@@ -212,7 +212,7 @@ TEST(DatePicker, ButtonDropsTheCalendarAndAPickSetsTheDate) {
 }
 
 TEST(DatePicker, ClosingThePopupAnyWayReportsTheCalendarDate) {
-  TJanela j;
+  TJanelaDatePicker j;
   ASSERT_TRUE(Ativa(j.janela));
   j.picker->SetDate(0);
   QTest::mouseClick(j.picker->Button(), Qt::LeftButton);

@@ -12,11 +12,11 @@ namespace {
 
 using namespace ControlesTeste;
 
-struct TJanela {
+struct TJanelaEditNumero {
   QWidget janela;
   TEditNumero* edit;
   QLineEdit* outro;
-  explicit TJanela(const QString& mascara) {
+  explicit TJanelaEditNumero(const QString& mascara) {
     auto* l = new QVBoxLayout(&janela);
     edit = new TEditNumero(&janela);
     edit->setObjectName("edtNumero");
@@ -50,7 +50,7 @@ TEST(EditNumero, TypingFilterKeepsWhatTheMaskAllows) {
       {"##0.00", "a1b", "1"},        {"###,###,##0.00", "1234567891,123", "123456789,12"},
   };
   for (const auto& c : casos) {
-    TJanela j(c.mascara);
+    TJanelaEditNumero j(c.mascara);
     ASSERT_TRUE(Ativa(j.janela));
     j.entra();
     Digita(j.edit, c.digitado);
@@ -59,7 +59,7 @@ TEST(EditNumero, TypingFilterKeepsWhatTheMaskAllows) {
 }
 
 TEST(EditNumero, MinusOnlyAtTheStart) {
-  TJanela j("##0.00");
+  TJanelaEditNumero j("##0.00");
   ASSERT_TRUE(Ativa(j.janela));
   j.entra();
   Digita(j.edit, "-12");
@@ -71,7 +71,7 @@ TEST(EditNumero, MinusOnlyAtTheStart) {
 }
 
 TEST(EditNumero, LeavingFormatsWithTheMask) {
-  TJanela j("###,###,##0.00");
+  TJanelaEditNumero j("###,###,##0.00");
   ASSERT_TRUE(Ativa(j.janela));
   j.entra();
   Digita(j.edit, "1234,5");
@@ -83,7 +83,7 @@ TEST(EditNumero, LeavingFormatsWithTheMask) {
 }
 
 TEST(EditNumero, EnteringAGroupedValueKeepsIt) {
-  TJanela j("###,###,##0.00");
+  TJanelaEditNumero j("###,###,##0.00");
   j.edit->SetText("1.234,56");
   EXPECT_EQ(j.edit->text(), "1.234,56");
   j.outro->setFocus();
@@ -104,7 +104,7 @@ TEST(EditNumero, EnteringAGroupedValueKeepsIt) {
 
 TEST(EditNumero, LeavingWithTextThatIsNotANumberEmptiesTheEdit) {
   TScriptedDialogsScope dialogos;
-  TJanela j("##0.00");
+  TJanelaEditNumero j("##0.00");
   ASSERT_TRUE(Ativa(j.janela));
   j.entra();
   Digita(j.edit, "1,2,");
@@ -116,7 +116,7 @@ TEST(EditNumero, LeavingWithTextThatIsNotANumberEmptiesTheEdit) {
 }
 
 TEST(EditNumero, EmptyMaskNeitherLimitsNorFormats) {
-  TJanela j("");
+  TJanelaEditNumero j("");
   ASSERT_TRUE(Ativa(j.janela));
   j.entra();
   Digita(j.edit, "12345678901234567");
@@ -186,7 +186,7 @@ TEST(EditNumero, CalculatorAfterCtrlTwice) {
   };
   for (const auto& c : casos) {
     TScriptedDialogsScope dialogos;
-    TJanela j(c.mascara);
+    TJanelaEditNumero j(c.mascara);
     ASSERT_TRUE(Ativa(j.janela));
     j.entra();
     Digita(j.edit, "12");
@@ -209,7 +209,7 @@ TEST(EditNumero, CalculatorAfterCtrlTwice) {
 }
 
 TEST(EditNumero, CalculatorCancelledOrInterrupted) {
-  TJanela j("##0.00");
+  TJanelaEditNumero j("##0.00");
   ASSERT_TRUE(Ativa(j.janela));
   j.entra();
   Digita(j.edit, "12");

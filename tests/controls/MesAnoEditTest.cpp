@@ -26,11 +26,11 @@ class TMesAnoEditTeste : public TMesAnoEdit {
   }
 };
 
-struct TJanela {
+struct TJanelaMesAno {
   QWidget janela;
   QLineEdit* outro;
   TMesAnoEditTeste* edit;
-  TJanela() {
+  TJanelaMesAno() {
     auto* l = new QVBoxLayout(&janela);
     outro = new QLineEdit(&janela);
     edit = new TMesAnoEditTeste(&janela);
@@ -67,7 +67,7 @@ TEST(MesAnoEdit, LeavingWarnsOfATextThatIsNotAMonthOfAYear) {
   } casos[] = {{"13/2021", true}, {"7/2021", true}, {"ab/2021", true}, {"07/2021", false}, {"07-21", false}};
   for (const auto& c : casos) {
     TScriptedDialogsScope dialogos;
-    TJanela j;
+    TJanelaMesAno j;
     ASSERT_TRUE(Ativa(j.janela));
     j.edit->SetText(c.texto);
     j.entraESai();
@@ -84,7 +84,7 @@ TEST(MesAnoEdit, LeavingWarnsOfATextThatIsNotAMonthOfAYear) {
 }
 
 TEST(MesAnoEdit, PickerNextYearThenMarch) {
-  TJanela j;
+  TJanelaMesAno j;
   ASSERT_TRUE(Ativa(j.janela));
   j.edit->SetText("07/2021");
   int mudancas = 0;
@@ -107,7 +107,7 @@ TEST(MesAnoEdit, PickerNextYearThenMarch) {
 }
 
 TEST(MesAnoEdit, PickerOnAnInvalidTextStartsOnTodaysYear) {
-  TJanela j;
+  TJanelaMesAno j;
   ASSERT_TRUE(Ativa(j.janela));
   j.edit->SetText("xx/abcd");
   QString ano;

@@ -10,11 +10,11 @@ namespace {
 
 using namespace ControlesTeste;
 
-struct TJanela {
+struct TJanelaMoeda {
   QWidget janela;
   QLineEdit* outro;
   TcxMoedaEdit* edit;
-  TJanela() {
+  TJanelaMoeda() {
     auto* l = new QVBoxLayout(&janela);
     outro = new QLineEdit(&janela);
     edit = new TcxMoedaEdit(&janela);
@@ -52,7 +52,7 @@ TEST(cxMoedaEdit, NewControlShowsZero) {
 }
 
 TEST(cxMoedaEdit, DigitsEnterAsCents) {
-  TJanela j;
+  TJanelaMoeda j;
   ASSERT_TRUE(Ativa(j.janela));
   j.entra();
   QStringList vistos;
@@ -72,7 +72,7 @@ TEST(cxMoedaEdit, DigitsEnterAsCents) {
 }
 
 TEST(cxMoedaEdit, DigitOverAFullSelectionStartsFromZero) {
-  TJanela j;
+  TJanelaMoeda j;
   j.edit->SetValue(87.65);
   ASSERT_TRUE(Ativa(j.janela));
   j.entra();
@@ -82,7 +82,7 @@ TEST(cxMoedaEdit, DigitOverAFullSelectionStartsFromZero) {
 }
 
 TEST(cxMoedaEdit, MaximumLength) {
-  TJanela j;
+  TJanelaMoeda j;
   ASSERT_TRUE(Ativa(j.janela));
   j.entra();
   j.edit->SetValue(1234567890123.45);
@@ -96,7 +96,7 @@ TEST(cxMoedaEdit, MaximumLength) {
 
 TEST(cxMoedaEdit, PointNegatesOnlyWhenNegativesAreAccepted) {
   for (bool aceita : {true, false}) {
-    TJanela j;
+    TJanelaMoeda j;
     j.edit->SetAceitaNegativo(aceita);
     ASSERT_TRUE(Ativa(j.janela));
     j.entra();
@@ -108,7 +108,7 @@ TEST(cxMoedaEdit, PointNegatesOnlyWhenNegativesAreAccepted) {
 }
 
 TEST(cxMoedaEdit, NegativeValueTurnsPositiveOnEntering) {
-  TJanela j;
+  TJanelaMoeda j;
   j.outro->setFocus();
   ASSERT_TRUE(Ativa(j.janela));
   j.edit->SetValue(-4.5);
@@ -119,7 +119,7 @@ TEST(cxMoedaEdit, NegativeValueTurnsPositiveOnEntering) {
   EXPECT_EQ(j.edit->selectedText(), "4,50");  // auto-select
   EXPECT_EQ(CorDoTexto(*j.edit), QColor(Qt::black));
 
-  TJanela k;
+  TJanelaMoeda k;
   k.edit->SetAceitaNegativo(true);
   k.outro->setFocus();
   ASSERT_TRUE(Ativa(k.janela));
@@ -129,7 +129,7 @@ TEST(cxMoedaEdit, NegativeValueTurnsPositiveOnEntering) {
 }
 
 TEST(cxMoedaEdit, EscapeAndDeleteGiveZero) {
-  TJanela j;
+  TJanelaMoeda j;
   ASSERT_TRUE(Ativa(j.janela));
   j.entra();
   j.edit->SetValue(12.34);
@@ -142,7 +142,7 @@ TEST(cxMoedaEdit, EscapeAndDeleteGiveZero) {
 }
 
 TEST(cxMoedaEdit, ReadOnlyIgnoresDigits) {
-  TJanela j;
+  TJanelaMoeda j;
   ASSERT_TRUE(Ativa(j.janela));
   j.entra();
   j.edit->SetValue(1);
@@ -153,7 +153,7 @@ TEST(cxMoedaEdit, ReadOnlyIgnoresDigits) {
 }
 
 TEST(cxMoedaEdit, OperatorOpensTheCalculatorWithItAsFirstKey) {
-  TJanela j;
+  TJanelaMoeda j;
   ASSERT_TRUE(Ativa(j.janela));
   j.entra();
   j.edit->SetValue(1.23);

@@ -20,7 +20,7 @@
 
 namespace {
 
-std::set<int> Codigos(TClientDataSet* cds) {
+std::set<int> CodigosPesquisa(TClientDataSet* cds) {
   std::set<int> c;
   if (!cds) return c;
   for (cds->First(); !cds->Eof(); cds->Next()) c.insert(cds->FieldByName("CLIENTE")->AsInteger());
@@ -89,7 +89,7 @@ TEST_F(PesqClienteTeste, FiltersOfTheQuery) {
     c.Prepara(p);
     std::unique_ptr<TResultadoBtnPesquisarClick> r = Busca(p);
     EXPECT_TRUE(r->Sucesso()) << c.Caso << ": " << r->MensagemErro.toStdString();
-    EXPECT_EQ(Codigos(r->cdsConCliente), c.Esperado) << c.Caso;
+    EXPECT_EQ(CodigosPesquisa(r->cdsConCliente), c.Esperado) << c.Caso;
     EXPECT_TRUE(r->Fechar) << c.Caso;
   }
 }
@@ -122,7 +122,7 @@ TEST_F(PesqClienteTeste, CreditBalanceRangeHidesRowsOutsideIt) {
   std::unique_ptr<TResultadoBtnPesquisarClick> r = Busca(p);
   ASSERT_TRUE(r->Sucesso()) << r->MensagemErro.toStdString();
   // 10: 1000 - 0; 11: 6000 - 750.50 = 5249.50; 13 and 14 have no limit (0).
-  EXPECT_EQ(Codigos(r->cdsConCliente), (std::set<int>{10, 11}));
+  EXPECT_EQ(CodigosPesquisa(r->cdsConCliente), (std::set<int>{10, 11}));
   ASSERT_TRUE(r->cdsConCliente->Locate("CLIENTE", 11));
   EXPECT_DOUBLE_EQ(r->cdsConCliente->FieldByName("SALDO")->AsFloat(), 5249.5);
   r->cdsConCliente->SetFiltered(false);
@@ -153,7 +153,7 @@ TEST_F(PesqClienteTeste, TypedValuesAreBoundNotPasted) {
   EXPECT_TRUE(preenchido);
   EXPECT_FALSE(sql.contains("'x'"));
   EXPECT_EQ(params.ParamByName("Nome").AsString(), "JO' or 'x'='x%");
-  EXPECT_EQ(Codigos(Busca(p)->cdsConCliente), std::set<int>{});
+  EXPECT_EQ(CodigosPesquisa(Busca(p)->cdsConCliente), std::set<int>{});
 }
 
 TEST_F(PesqClienteTeste, WindowRefusesAnInvertedRangeAndClearKeepsTheAddress) {

@@ -13,6 +13,9 @@
 #include "nfe/bindings/procNFe_v400/procNFe_v400.h"
 #include "tests/nfe/ApoioXml.h"
 
+// A namespace of its own: the binding names stay apart from the other binding tests'
+// when several test files are compiled together.
+namespace testeAmostrasNFe400 {
 using namespace procNFe_v400;
 
 namespace {
@@ -311,3 +314,5 @@ TEST_F(AmostrasNFe400, DocumentsOfSeveralThreadsShareNothing) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(falhas.load(), 0);
 }
+
+}  // namespace testeAmostrasNFe400

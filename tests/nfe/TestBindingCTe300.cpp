@@ -11,6 +11,9 @@
 #include "nfe/bindings/procCTe_v300/procCTe_v300.h"
 #include "tests/nfe/ApoioXml.h"
 
+// A namespace of its own: the binding names stay apart from the other binding tests'
+// when several test files are compiled together.
+namespace testeBindingCTe300 {
 using namespace procCTe_v300;
 
 namespace {
@@ -174,3 +177,5 @@ TEST(BindingCTe300Regras, RootsListsAndTheirLimits) {
   complemento->Set_xObs("");
   EXPECT_TRUE(complemento->GetXML().contains("<xObs></xObs>"));
 }
+
+}  // namespace testeBindingCTe300

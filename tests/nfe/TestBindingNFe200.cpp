@@ -11,6 +11,9 @@
 #include "nfe/bindings/procNFe_v200/procNFe_v200.h"
 #include "tests/nfe/ApoioXml.h"
 
+// A namespace of its own: the binding names stay apart from the other binding tests'
+// when several test files are compiled together.
+namespace testeBindingNFe200 {
 using namespace procNFe_v200;
 
 namespace {
@@ -305,3 +308,5 @@ TEST_F(BindingNFe200, ANormalSaleBuiltThroughTheClassesValidatesAgainstTheOffici
   IXMLTNFe relido = GetNFeData(xml, XMLBindingOptions | doReadOnly);
   EXPECT_EQ(relido->Get_infNFe()->Get_infAdic()->Get_obsCont()->Items(1)->Get_xTexto(), "Ana");
 }
+
+}  // namespace testeBindingNFe200

@@ -11,6 +11,9 @@
 #include "nfe/bindings/procNFe_v310/procNFe_v310.h"
 #include "tests/nfe/ApoioXml.h"
 
+// A namespace of its own: the binding names stay apart from the other binding tests'
+// when several test files are compiled together.
+namespace testeBindingNFe310 {
 using namespace procNFe_v310;
 
 namespace {
@@ -381,3 +384,5 @@ TEST_F(BindingNFe310, ANormalSaleBuiltThroughTheClassesValidatesAgainstTheOffici
             "17.00");
   EXPECT_EQ(relido->Get_NFe()->Get_Signature()->Get_SignedInfo()->Get_Reference()->Get_URI(), "#" + id);
 }
+
+}  // namespace testeBindingNFe310

@@ -11,6 +11,9 @@
 #include "nfe/bindings/procNFe_v400/procNFe_v400.h"
 #include "tests/nfe/ApoioXml.h"
 
+// A namespace of its own: the binding names stay apart from the other binding tests'
+// when several test files are compiled together.
+namespace testeBindingNFe400 {
 using namespace procNFe_v400;
 
 namespace {
@@ -432,3 +435,5 @@ TEST(BindingNFe400Entrada, HostileTextIsRefusedWithAClearError) {
     }
   }
 }
+
+}  // namespace testeBindingNFe400

@@ -8,6 +8,9 @@
 
 #include "nfe/bindings/ensaioBinding/ensaioBinding.h"
 
+// A namespace of its own: the binding names stay apart from the other binding tests'
+// when several test files are compiled together.
+namespace testeGeradorBinding {
 using namespace ensaioBinding;
 
 namespace {
@@ -71,3 +74,5 @@ TEST(GeradorBinding, CollectionElementsWithTypedAndTextItems) {
             "H4sI</docZip></loteDistDFeInt><docAnt tpDoc=\"1\"><chave>chave1</chave><chave>chave2</chave></docAnt>"
             "<obsCont><xTexto>nota</xTexto></obsCont></retDistDFeInt>");
 }
+
+}  // namespace testeGeradorBinding

@@ -8,6 +8,9 @@
 #include "nfe/bindings/procNFe_v400/procNFe_v400.h"
 #include "tests/nfe/ApoioXml.h"
 
+// A namespace of its own: the binding names stay apart from the other binding tests'
+// when several test files are compiled together.
+namespace testeMontagemNFe400 {
 using namespace procNFe_v400;
 
 namespace {
@@ -290,3 +293,5 @@ TEST(MontagemNFe400, DocumentsBuiltThroughTheClassesValidateAgainstTheOfficialSc
   ide->Set_cUF("42");
   EXPECT_FALSE(SchemaErrors(proc->Get_NFe()->GetXML(), pl009).isEmpty());
 }
+
+}  // namespace testeMontagemNFe400

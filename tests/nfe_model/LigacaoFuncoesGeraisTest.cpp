@@ -11,8 +11,8 @@
 
 namespace {
 
-const QString kCnpj = QStringLiteral("11222333000181");
-int gNumero = 700;
+const QString kCnpjLigacao = QStringLiteral("11222333000181");
+int gNumeroLigacao = 700;
 
 class LigacaoFuncoesGeraisTest : public FuncoesGeraisTeste {
  protected:
@@ -26,7 +26,7 @@ class LigacaoFuncoesGeraisTest : public FuncoesGeraisTeste {
     FuncoesGeraisTeste::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     Sefaz->Normal();
-    apl->SetCNPJ(kCnpj);
+    apl->SetCNPJ(kCnpjLigacao);
     db->Exec("UPDATE OR INSERT INTO GER_EMPRESA (EMPRESA, NOME) VALUES (1, 'EMPRESA') MATCHING (EMPRESA)");
     db->Exec("UPDATE OR INSERT INTO GER_ESTADO (UF, COD_UF) VALUES ('SC', 42) MATCHING (UF)");
     db->Exec("UPDATE OR INSERT INTO GER_ESTADO (UF, COD_UF) VALUES ('RS', 43) MATCHING (UF)");
@@ -69,7 +69,7 @@ class LigacaoFuncoesGeraisTest : public FuncoesGeraisTeste {
     o.Ambiente = 2;
     o.CodigoUF = 42;
     o.Versao = QStringLiteral("4.00");
-    o.SetCnpj(kCnpj);
+    o.SetCnpj(kCnpjLigacao);
   }
 
   static TSefazLocalTeste* Sefaz;
@@ -104,7 +104,7 @@ TEST_F(LigacaoFuncoesGeraisTest, ForwardsReachTheNfeServices) {
   EXPECT_EQ(tipo, 0);
   EXPECT_EQ(logo, QStringLiteral("logo.png"));
 
-  const QString chave = Autoriza(++gNumero);
+  const QString chave = Autoriza(++gNumeroLigacao);
   QString st, mot, prot;
   TDateTime quando = 0;
   funcoes->ConsultaNfe(chave, st, mot, prot, quando, 0);
@@ -115,9 +115,9 @@ TEST_F(LigacaoFuncoesGeraisTest, ForwardsReachTheNfeServices) {
 
 TEST_F(LigacaoFuncoesGeraisTest, AccessKeyStatusAtTheAuthority) {
   LigaNFeAsFuncoesGerais(*funcoes);
-  const QString autorizada = Autoriza(++gNumero);
+  const QString autorizada = Autoriza(++gNumeroLigacao);
   QString desconhecida;
-  NotaAmostra(++gNumero, &desconhecida);
+  NotaAmostra(++gNumeroLigacao, &desconhecida);
   // The application's own address and state code stand in for the query only.
   apl->SetWsNfeConsultaProtocolo(QStringLiteral("https://antes/"));
   apl->SetNfeCodigoUf(35);
@@ -157,7 +157,7 @@ TEST_F(LigacaoFuncoesGeraisTest, AccessKeyStatusAtTheAuthority) {
 
 TEST_F(LigacaoFuncoesGeraisTest, ProbeRefusalStopsTheCheck) {
   LigaNFeAsFuncoesGerais(*funcoes);
-  const QString chave = Autoriza(++gNumero);
+  const QString chave = Autoriza(++gNumeroLigacao);
   // An integration address nobody listens on fails the internet check before any query.
   db->Exec("UPDATE GER_REVENDA SET WS_INTEGRACAO_NFE = 'https://127.0.0.1:1/'");
   QString descr, status;

@@ -1,7 +1,6 @@
 #pragma once
 // The local SMTP server of the mail tests: one run of tests/general_functions/servidor_smtp.py
-// (python3-aiosmtpd) on 127.0.0.1, stopped with the object. The including test target defines
-// QUARN_TESTS_DIR (the tests folder).
+// (python3-aiosmtpd) on 127.0.0.1, stopped with the object.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,6 +9,7 @@
 #include <stdexcept>
 
 #include "tests/support/CertificadoTeste.h"
+#include "tests/support/PastaTestes.h"
 
 inline QString PythonServidorSMTP() {
   return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : "python3";
@@ -18,7 +18,7 @@ inline QString PythonServidorSMTP() {
 class TServidorSMTP {
  public:
   TServidorSMTP(const QString& modo, const QString& pasta, const TCertificadoTeste* cert) : FPasta(pasta) {
-    QStringList args{QStringLiteral(QUARN_TESTS_DIR "/general_functions/servidor_smtp.py"), modo, pasta};
+    QStringList args{PastaTestes() + QStringLiteral("/general_functions/servidor_smtp.py"), modo, pasta};
     if (cert) args << cert->ArquivoCertificado << cert->ArquivoChave;
     FProcesso.start(PythonServidorSMTP(), args);
     if (!FProcesso.waitForStarted(10000)) throw std::runtime_error("SMTP server did not start");

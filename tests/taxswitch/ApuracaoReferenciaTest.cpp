@@ -16,6 +16,7 @@
 #include "taxswitch/BaseSTUltimasCompras.h"
 #include "taxswitch/ConsultaApuracao.h"
 #include "tests/core/ConexaoTeste.h"
+#include "tests/support/PastaTestes.h"
 #include "tools/bench/GeradorRevendaSintetica.h"
 
 namespace {
@@ -69,7 +70,7 @@ class ApuracaoReferenciaTest : public ConexaoTeste {
     ASSERT_FALSE(r.Erro);
 
     const QDir saida(pasta.path());
-    const QDir referencia(QStringLiteral(QUARN_REFERENCIA_APURACAO "/") + c.Nome);
+    const QDir referencia(PastaTestes() + QStringLiteral("/taxswitch/referencia/") + c.Nome);
     QStringList nomes = saida.entryList(QDir::Files, QDir::Name);
     if (qEnvironmentVariable("QUARN_GRAVA_REFERENCIA") == QLatin1String("1")) {
       QDir(referencia.path()).removeRecursively();
