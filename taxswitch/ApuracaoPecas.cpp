@@ -1,6 +1,5 @@
 #include "taxswitch/ApuracaoPecas.h"
 
-#include <QFile>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QSqlQuery>
@@ -18,63 +17,14 @@
 
 Q_LOGGING_CATEGORY(lcApuracao, "quarn.taxswitch.apuracao")
 
-namespace {
-
-constexpr int kLinhasPorNota = 990;
-
-// Numbers of the process log and the messages: two decimals in the session's number format.
-QString Num(double v) { return FormatFloat(QStringLiteral("#,##0.00"), v); }
-
-QString TextoExcecao(const std::exception& e) {
-  if (const auto* s = dynamic_cast<const ESQLError*>(&e))
-    return s->DriverText() + QStringLiteral(" - ") + s->Statement();
-  return QString::fromUtf8(e.what());
-}
-
-// What the user reads of a failure: never the statement.
-QString TextoUsuario(const std::exception& e) {
-  if (dynamic_cast<const ESQLError*>(&e))
-    return QStringLiteral("o banco de dados recusou a consulta (detalhes no arquivo de log de erros).");
-  return QString::fromUtf8(e.what());
-}
-
-// Items of a list of numeric codes; EConvertError naming the list when one is not a number.
-QVariantList Codigos(const QString& Texto, const QString& Lista) {
-  QVariantList r;
-  for (const QString& t : ItensDaLista(Texto)) {
-    bool ok = false;
-    const int v = t.toInt(&ok);
-    if (!ok) throw EConvertError(QStringLiteral("Código inválido [%1] em %2.").arg(t, Lista));
-    r << v;
-  }
-  return r;
-}
-
-}  // namespace
-
 TApuracaoPecas::TApuracaoPecas(TdmConexao& Conexao, const TParametrosApuracao& Parametros, TEmissorNotaAjuste* Emissor)
-    : FConexao(Conexao), FParametros(Parametros), FEmissor(Emissor) {
-  if (FParametros.InicioExecucao <= 0) FParametros.InicioExecucao = Now();
-  if (FParametros.Hoje <= 0) FParametros.Hoje = Date();
-  FArquivos =
-      std::make_unique<TArquivosApuracao>(FParametros.PastaTrabalho, FParametros.UFRevenda, FParametros.InicioExecucao);
-  FConsulta = std::make_unique<TConsultaApuracao>(*FConexao.SQLConnection);
+    : TApuracaoBase(Conexao, Parametros, Emissor, lcApuracao) {
   FBase = std::make_unique<TBaseSTUltimasCompras>(*FConsulta, FParametros);
 }
 
 TApuracaoPecas::~TApuracaoPecas() = default;
 
 QDate TApuracaoPecas::DataBase() const { return DateTimeToQDate(FParametros.DataCorte).addDays(-1); }
-
-void TApuracaoPecas::Falha(const QString& Texto) {
-  Erro = true;
-  qCWarning(lcApuracao) << Texto;
-  try {
-    FArquivos->GravaErro(Texto);
-  } catch (const std::exception& e) {
-    qCWarning(lcApuracao) << "error log not written:" << e.what();
-  }
-}
 
 // ---------------------------------------------------------------------------------------------
 // Selection
@@ -210,23 +160,11 @@ void TApuracaoPecas::PreencheTempVTIN() {
 TResultadoApuracao TApuracaoPecas::Executa() {
   const TParametrosApuracao& P = FParametros;
   FResultado = TResultadoApuracao();
-  Erro = false;
-  dPvValor = 0;
-  FTotalICMS = 0;
-  FValorFinalEstoque = 0;
-  FLinhasNota = 0;
-  FNotaAberta = false;
-  FNotasComitadas.clear();
-  FCVSItem = TCVSItem();
-  FCVSItem.NoItem = 1;
   auto& r = FResultado;
   auto mensagem = [&](TMsgDlgType t, const QString& texto) { r.Mensagens.push_back({t, texto}); };
 
   // Step 2: the log names; files of the same names are deleted.
-  FArquivos->ApagaLogs();
-  r.NomeLogProcesso = FArquivos->NomeLogProcesso();
-  r.NomeLogErro = FArquivos->NomeLogErro();
-  r.NomeCSV = FArquivos->NomeCSV();
+  IniciaExecucao(r);
 
   if (ValidaParametros && !ValidaParametros()) {
     r.Abandonada = true;
@@ -323,36 +261,14 @@ TResultadoApuracao TApuracaoPecas::Executa() {
                               "log <LogCFOP.txt> para \nidentificar o erro"));
       return r;
     }
-    AbreNotaAjuste();
+    AbreNotaAjuste(r);
   }
 
   FArquivos->CriaDatasetsPecas();
-  if (AoIniciarProgresso) AoIniciarProgresso(r.PecasSelecionadas);
-  if (!Erro) {
-    try {
-      for (size_t i = 0; i < pecas.size(); ++i) {
-        const bool continua = ProcessaPeca(pecas[i], i + 1 == pecas.size());
-        if (AoAvancarProgresso) AoAvancarProgresso();
-        if (!continua) break;
-      }
-    } catch (const std::exception& e) {
-      // A file that cannot be written (or any other fault) ends the run as a failure: the open
-      // invoice is rolled back below instead of being left to whoever closes the connection.
-      Falha(QStringLiteral("Erro no processamento das peças: ") + TextoExcecao(e));
-    }
-  }
-  // Characters of the CSV that its code page cannot hold are replaced; the log says how many.
-  try {
-    const int fora = FArquivos->CaracteresForaCSV();
-    if (fora > 0)
-      FArquivos->GravaLinhaLog(
-          QStringLiteral("Arquivo CSV gravado em windows-1252: %1 caractere(s) sem representação foram substituídos "
-                         "por \"?\".")
-              .arg(fora));
-    FArquivos->DescarregaLog();
-  } catch (const std::exception& e) {
-    Falha(QStringLiteral("Erro na gravação do arquivo de log do processo: ") + TextoExcecao(e));
-  }
+  PercorreItens(
+      pecas.size(), [&](size_t i, bool Ultima) { return ProcessaPeca(pecas[i], Ultima); },
+      QStringLiteral("Erro no processamento das peças: "));
+  DescarregaLogFinal();
   FArquivos->FechaLogProcesso();
   fechaLeitura();
 
@@ -376,7 +292,7 @@ TResultadoApuracao TApuracaoPecas::Executa() {
         // A printable invoice without lines has nothing to issue: dropped with its transaction.
         FEmissor->DesfazNotaAjuste();
         FNotaAberta = false;
-      } else if (!FechaNotaAjuste()) {
+      } else if (!FechaNotaAjuste(r)) {
         Erro = true;
       }
     }
@@ -423,26 +339,13 @@ TResultadoApuracao TApuracaoPecas::Executa() {
   }
   if (P.GeraDefinitiva && !Erro) {
     if (r.NotasEmitidas > 0)
-      mensagem(mtInformation, QStringLiteral("Processo Concluído! \n Foi gerada a N.F. de Ajuste nro.: ") +
-                                  QString::number(r.NumeroNota) + QStringLiteral("\n") + QStringLiteral(" Série: ") +
-                                  r.SerieNota + QStringLiteral("\n") + QStringLiteral(" Tipo Transação: ") +
-                                  P.TransacaoAjuste);
+      mensagem(mtInformation, MensagemNotaGerada(r));
     else
       mensagem(mtInformation, QStringLiteral("Processo Concluído! \n Nenhuma peça gerou valor de ICMS: a N.F. de "
                                              "Ajuste não foi gerada e nada foi alterado."));
   }
   r.AbrirRelatorio = !Erro;
-  // Only the files this run wrote are named.
-  QString arquivos;
-  if (QFile::exists(FArquivos->Caminho(r.NomeLogProcesso))) arquivos += r.NomeLogProcesso + QStringLiteral("\n");
-  if (QFile::exists(FArquivos->Caminho(r.NomeCSV)))
-    arquivos += r.NomeCSV + QStringLiteral(" (para abrir no Excel) ");
-  else
-    r.NomeCSV.clear();
-  if (!arquivos.isEmpty())
-    mensagem(mtInformation, QStringLiteral("Informações adicionais podem ser encontradas nos seguintes arquivos "
-                                           "localizados na pasta aonde está instalado este programa.\n\n") +
-                                arquivos);
+  MensagemArquivos(r);
   return r;
 }
 
@@ -569,25 +472,9 @@ bool TApuracaoPecas::ProcessaPeca(const TPecaApuracao& Peca, bool UltimaPeca) {
 
   if (!P.GeraDefinitiva) return true;
 
-  // The invoice after a 990-line cut is opened when its first line is due.
-  if (!Erro && !FNotaAberta && !AbreNotaAjuste()) return false;
-  if (!Erro && !AtualizaEstoque(Peca, icms, novaOrdem)) Erro = true;
-  ++FLinhasNota;
-  dPvValor += icms;
-  if (!Erro && !FEmissor->IncluiItemNotaAjuste(Peca.ItemEstoque, FLinhasNota, novaOrdem, icms)) {
-    Erro = true;
-    qCWarning(lcApuracao) << "invoice line:" << FEmissor->MensagemErro();
-  }
-  dPvBaseICMSTotalNota += dPvBaseICMSTotItem;
-  dPvValorICMSTotalNota += icms;
-  if (Erro) return false;
-  if (FLinhasNota >= kLinhasPorNota && P.ImprimeNFAjusteInv) {
-    if (!FechaNotaAjuste()) {
-      Erro = true;
-      return false;
-    }
-  }
-  return true;
+  return LinhaNota(
+      FResultado, dPvBaseICMSTotItem, icms, [&] { return AtualizaEstoque(Peca, icms, novaOrdem); },
+      [&](int Linha) { return FEmissor->IncluiItemNotaAjuste(Peca.ItemEstoque, Linha, novaOrdem, icms); });
 }
 
 bool TApuracaoPecas::AtualizaEstoque(const TPecaApuracao& Peca, double ICMS, int NovaOrdem) {
@@ -622,49 +509,5 @@ bool TApuracaoPecas::AtualizaEstoque(const TPecaApuracao& Peca, double ICMS, int
           TConsultaApuracao::TextoComValores(sqlRevenda, vRevenda) + QStringLiteral(" - ") + TextoExcecao(e));
     return false;
   }
-  return true;
-}
-
-bool TApuracaoPecas::AbreNotaAjuste() {
-  FConsulta->Esquece();
-  FLinhasNota = 0;
-  dPvValor = 0;
-  dPvBaseICMSTotalNota = 0;
-  dPvValorICMSTotalNota = 0;
-  FNotaAberta = FEmissor->CriaNotaAjuste();
-  FConsulta->Esquece();
-  if (!FNotaAberta) {
-    Falha(QStringLiteral("Erro na criação da N.F. de Ajuste de Inventário: ") + FEmissor->MensagemErro());
-    return false;
-  }
-  FResultado.NumeroNota = FEmissor->NumeroNota();
-  FResultado.SerieNota = FEmissor->SerieNota();
-  return true;
-}
-
-bool TApuracaoPecas::FechaNotaAjuste() {
-  // Every line of the process log is on disk before the invoice is committed.
-  try {
-    FArquivos->DescarregaLog();
-  } catch (const std::exception& e) {
-    Falha(QStringLiteral("Erro na gravação do arquivo de log do processo: ") + TextoExcecao(e));
-    return false;
-  }
-  FConsulta->Esquece();
-  FNotaAberta = false;
-  const bool ok = FEmissor->FechaNotaAjuste();
-  FConsulta->Esquece();
-  FLinhasNota = 0;
-  dPvValor = 0;
-  dPvBaseICMSTotalNota = 0;
-  dPvValorICMSTotalNota = 0;
-  if (!ok) {
-    Falha(QStringLiteral("Erro no fechamento da N.F. de Ajuste de Inventário: ") + FEmissor->MensagemErro());
-    return false;
-  }
-  ++FResultado.NotasEmitidas;
-  FNotasComitadas << QString::number(FEmissor->NumeroNota());
-  FResultado.NumeroNota = FEmissor->NumeroNota();
-  FResultado.SerieNota = FEmissor->SerieNota();
   return true;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/ui/Dialogs.h"
+#include "taxswitch/ApuracaoBase.h"
 #include "taxswitch/CVSItem.h"
 #include "taxswitch/ParametrosApuracao.h"
 #include "taxswitch/PecaApuracao.h"
@@ -49,28 +50,11 @@ struct TResultadoApuracao {
   std::vector<TPecaApuracao> Selecao;  // the selection (kept for the tax-code swap)
 };
 
-class TApuracaoPecas {
+class TApuracaoPecas : public TApuracaoBase {
  public:
   // Emissor: the adjustment invoice of a definitive run (may be null in a trial run).
   TApuracaoPecas(TdmConexao& Conexao, const TParametrosApuracao& Parametros, TEmissorNotaAjuste* Emissor = nullptr);
   ~TApuracaoPecas();
-
-  // ---- Hooks of the form (all optional) ----
-  std::function<bool()> ValidaParametros;                    // step 3
-  std::function<bool(TArquivosApuracao&)> ConfereCodTribut;  // step 7 (writes its log lines)
-  std::function<void(int)> AoIniciarProgresso;               // the number of parts
-  std::function<void()> AoAvancarProgresso;                  // one step per part
-  std::function<void()> AoProcessarItem;                     // pending window messages, once per part
-
-  // The invoice writer may also be given after construction (it needs the run's error log,
-  // Arquivos().Caminho(Arquivos().NomeLogErro())).
-  void SetEmissor(TEmissorNotaAjuste* Emissor) { FEmissor = Emissor; }
-  // The tax-code pairs as the form's check captured them during this run (ConfereCodTribut).
-  void SetPares(const std::array<QString, 10>& Antigos, const std::array<QString, 10>& Novos) {
-    FParametros.CodTribAnt = Antigos;
-    FParametros.CodTribNov = Novos;
-  }
-  const TParametrosApuracao& Parametros() const { return FParametros; }
 
   // The whole run.
   TResultadoApuracao Executa();
@@ -81,36 +65,14 @@ class TApuracaoPecas {
 
   // "Base date" of the searches: the day before the cut-over date.
   QDate DataBase() const;
-  TArquivosApuracao& Arquivos() { return *FArquivos; }
-  const TCVSItem& CVSItem() const { return FCVSItem; }
 
  private:
   // One part; false when the run must stop (definitive run after a failure).
   bool ProcessaPeca(const TPecaApuracao& Peca, bool UltimaPeca);
   bool AtualizaEstoque(const TPecaApuracao& Peca, double ICMS, int NovaOrdem);
-  bool AbreNotaAjuste();
-  bool FechaNotaAjuste();
-  void Falha(const QString& Texto);
   void PreencheTempVTIN();
   QString LinhaPeca(const TPecaApuracao& Peca) const;
 
-  TdmConexao& FConexao;
-  TParametrosApuracao FParametros;
-  TEmissorNotaAjuste* FEmissor;
-  std::unique_ptr<TArquivosApuracao> FArquivos;
-  std::unique_ptr<TConsultaApuracao> FConsulta;
   std::unique_ptr<TBaseSTUltimasCompras> FBase;
   TResultadoApuracao FResultado;
-  TCVSItem FCVSItem;
-
-  // Run state (the form's fields of the same names, and the run's locals).
-  bool Erro = false;
-  double dPvValor = 0;
-  double dPvBaseICMSTotalNota = 0, dPvValorICMSTotalNota = 0;
-  double dPvBaseICMSTotItem = 0, dPvValICMSTotItem = 0;
-  double FTotalICMS = 0;
-  double FValorFinalEstoque = 0;
-  int FLinhasNota = 0;
-  bool FNotaAberta = false;
-  QStringList FNotasComitadas;  // numbers of the invoices committed in this run
 };

@@ -1,6 +1,5 @@
 #include "taxswitch/ApuracaoVeiculos.h"
 
-#include <QFile>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QSqlQuery>
@@ -23,33 +22,6 @@ Q_LOGGING_CATEGORY(lcApuracaoVeiculos, "quarn.taxswitch.apuracao.veiculos")
 
 namespace {
 
-constexpr int kLinhasPorNota = 990;
-
-QString Num(double v) { return FormatFloat(QStringLiteral("#,##0.00"), v); }
-
-QString TextoExcecao(const std::exception& e) {
-  if (const auto* s = dynamic_cast<const ESQLError*>(&e))
-    return s->DriverText() + QStringLiteral(" - ") + s->Statement();
-  return QString::fromUtf8(e.what());
-}
-
-QString TextoUsuario(const std::exception& e) {
-  if (dynamic_cast<const ESQLError*>(&e))
-    return QStringLiteral("o banco de dados recusou a consulta (detalhes no arquivo de log de erros).");
-  return QString::fromUtf8(e.what());
-}
-
-QVariantList Codigos(const QString& Texto, const QString& Lista) {
-  QVariantList r;
-  for (const QString& t : ItensDaLista(Texto)) {
-    bool ok = false;
-    const int v = t.toInt(&ok);
-    if (!ok) throw EConvertError(QStringLiteral("Código inválido [%1] em %2.").arg(t, Lista));
-    r << v;
-  }
-  return r;
-}
-
 QVariantList Textos(const QString& Texto) {
   QVariantList r;
   for (const QString& t : ItensDaLista(Texto)) r << t;
@@ -68,28 +40,12 @@ QString Codigo(const QVariant& v) { return v.isNull() ? QString() : v.toString()
 
 TApuracaoVeiculos::TApuracaoVeiculos(TdmConexao& Conexao, const TParametrosApuracao& Parametros,
                                      TEmissorNotaAjuste* Emissor)
-    : FConexao(Conexao), FParametros(Parametros), FEmissor(Emissor) {
-  if (FParametros.InicioExecucao <= 0) FParametros.InicioExecucao = Now();
-  if (FParametros.Hoje <= 0) FParametros.Hoje = Date();
-  FArquivos =
-      std::make_unique<TArquivosApuracao>(FParametros.PastaTrabalho, FParametros.UFRevenda, FParametros.InicioExecucao);
-  FConsulta = std::make_unique<TConsultaApuracao>(*FConexao.SQLConnection);
-}
+    : TApuracaoBase(Conexao, Parametros, Emissor, lcApuracaoVeiculos) {}
 
 TApuracaoVeiculos::~TApuracaoVeiculos() = default;
 
 TDateTime TApuracaoVeiculos::DataBase() const {
   return DateTimeFromQDate(DateTimeToQDate(FParametros.DataCorte).addDays(-1));
-}
-
-void TApuracaoVeiculos::Falha(const QString& Texto) {
-  Erro = true;
-  qCWarning(lcApuracaoVeiculos) << Texto;
-  try {
-    FArquivos->GravaErro(Texto);
-  } catch (const std::exception& e) {
-    qCWarning(lcApuracaoVeiculos) << "error log not written:" << e.what();
-  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -280,22 +236,10 @@ bool TApuracaoVeiculos::SelecionaVeiculos(const QString& Veiculo, TDadosVeiculo&
 TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
   const TParametrosApuracao& P = FParametros;
   FResultado = TResultadoApuracaoVeiculos();
-  Erro = false;
-  dPvValor = 0;
-  FTotalICMS = 0;
-  FValorFinalEstoque = 0;
-  FLinhasNota = 0;
-  FNotaAberta = false;
-  FNotasComitadas.clear();
-  FCVSItem = TCVSItem();
-  FCVSItem.NoItem = 1;
   auto& r = FResultado;
   auto mensagem = [&](TMsgDlgType t, const QString& texto) { r.Mensagens.push_back({t, texto}); };
 
-  FArquivos->ApagaLogs();
-  r.NomeLogProcesso = FArquivos->NomeLogProcesso();
-  r.NomeLogErro = FArquivos->NomeLogErro();
-  r.NomeCSV = FArquivos->NomeCSV();
+  IniciaExecucao(r);
 
   if (ValidaParametros && !ValidaParametros()) {
     r.Abandonada = true;
@@ -346,31 +290,12 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
   // Step 3 (the file is recreated once there is something to write in it).
   FArquivos->CriaDatasetVeiculos();
   // Step 6.
-  if (definitiva) AbreNotaAjuste();
+  if (definitiva) AbreNotaAjuste(r);
 
-  if (AoIniciarProgresso) AoIniciarProgresso(r.PecasSelecionadas);
-  if (!Erro) {
-    try {
-      for (size_t i = 0; i < veiculos.size(); ++i) {
-        const bool continua = ProcessaVeiculo(veiculos[i], i + 1 == veiculos.size());
-        if (AoAvancarProgresso) AoAvancarProgresso();
-        if (!continua) break;
-      }
-    } catch (const std::exception& e) {
-      Falha(QStringLiteral("Erro no processamento dos veículos: ") + TextoExcecao(e));
-    }
-  }
-  try {
-    const int fora = FArquivos->CaracteresForaCSV();
-    if (fora > 0)
-      FArquivos->GravaLinhaLog(
-          QStringLiteral("Arquivo CSV gravado em windows-1252: %1 caractere(s) sem representação foram substituídos "
-                         "por \"?\".")
-              .arg(fora));
-    FArquivos->DescarregaLog();
-  } catch (const std::exception& e) {
-    Falha(QStringLiteral("Erro na gravação do arquivo de log do processo: ") + TextoExcecao(e));
-  }
+  PercorreItens(
+      veiculos.size(), [&](size_t i, bool Ultimo) { return ProcessaVeiculo(veiculos[i], Ultimo); },
+      QStringLiteral("Erro no processamento dos veículos: "));
+  DescarregaLogFinal();
   FConsulta->Esquece();
 
   bool salvou = false;
@@ -394,7 +319,7 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
         // Opened for vehicles that brought no line: nothing to total or issue.
         FEmissor->DesfazNotaAjuste();
         FNotaAberta = false;
-      } else if (FNotaAberta && !FechaNotaAjuste()) {
+      } else if (FNotaAberta && !FechaNotaAjuste(r)) {
         Erro = true;
       }
     } else if (!Erro) {
@@ -453,24 +378,11 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
   // Step 12.
   r.HabilitaRelatorio = true;
   // Step 13.
-  if (definitiva && !Erro)
-    mensagem(mtInformation, QStringLiteral("Processo Concluído! \n Foi gerada a N.F. de Ajuste nro.: ") +
-                                QString::number(r.NumeroNota) + QStringLiteral("\n") + QStringLiteral(" Série: ") +
-                                r.SerieNota + QStringLiteral("\n") + QStringLiteral(" Tipo Transação: ") +
-                                P.TransacaoAjuste);
+  if (definitiva && !Erro) mensagem(mtInformation, MensagemNotaGerada(r));
   // Step 14.
   r.AbrirRelatorio = !Erro;
   // Step 15: only the files this run wrote are named.
-  QString arquivos;
-  if (QFile::exists(FArquivos->Caminho(r.NomeLogProcesso))) arquivos += r.NomeLogProcesso + QStringLiteral("\n");
-  if (QFile::exists(FArquivos->Caminho(r.NomeCSV)))
-    arquivos += r.NomeCSV + QStringLiteral(" (para abrir no Excel) ");
-  else
-    r.NomeCSV.clear();
-  if (!arquivos.isEmpty())
-    mensagem(mtInformation, QStringLiteral("Informações adicionais podem ser encontradas nos seguintes arquivos "
-                                           "localizados na pasta aonde está instalado este programa.\n\n") +
-                                arquivos);
+  MensagemArquivos(r);
   return r;
 }
 
@@ -550,27 +462,10 @@ bool TApuracaoVeiculos::ProcessaVeiculo(const TVeiculoInventario& V, bool Ultimo
 
   if (!definitiva || icms <= 0) return true;
 
-  // The invoice after a 990-line cut is opened when its first line is due.
-  if (!Erro && !FNotaAberta && !AbreNotaAjuste()) return false;
-  if (!Erro && !AtualizaCustos(d, novoCusto)) Erro = true;
-  ++FLinhasNota;
-  dPvValor += icms;
-  if (!Erro && !FEmissor->IncluiVeiculoNotaAjuste(d.Veiculo, FLinhasNota, d.TributaVeiculo, icms)) {
-    // The invoice wrote its own failure to the run's error log.
-    Erro = true;
-    qCWarning(lcApuracaoVeiculos) << "invoice line:" << FEmissor->MensagemErro();
-  }
-  dPvBaseICMSTotalNota += base;
-  dPvValorICMSTotalNota += icms;
-  if (Erro) return false;
-  if (FLinhasNota >= kLinhasPorNota && P.ImprimeNFAjusteInv) {
-    if (!FechaNotaAjuste()) {
-      Erro = true;
-      return false;
-    }
-  }
   (void)UltimoVeiculo;
-  return true;
+  return LinhaNota(
+      FResultado, base, icms, [&] { return AtualizaCustos(d, novoCusto); },
+      [&](int Linha) { return FEmissor->IncluiVeiculoNotaAjuste(d.Veiculo, Linha, d.TributaVeiculo, icms); });
 }
 
 bool TApuracaoVeiculos::AtualizaCustos(const TDadosVeiculo& D, double NovoCusto) {
@@ -639,47 +534,4 @@ bool TApuracaoVeiculos::AtualizaCustos(const TDadosVeiculo& D, double NovoCusto)
          ok;
   }
   return ok;
-}
-
-bool TApuracaoVeiculos::AbreNotaAjuste() {
-  FConsulta->Esquece();
-  FLinhasNota = 0;
-  dPvValor = 0;
-  dPvBaseICMSTotalNota = 0;
-  dPvValorICMSTotalNota = 0;
-  FNotaAberta = FEmissor->CriaNotaAjuste();
-  FConsulta->Esquece();
-  if (!FNotaAberta) {
-    Falha(QStringLiteral("Erro na criação da N.F. de Ajuste de Inventário: ") + FEmissor->MensagemErro());
-    return false;
-  }
-  FResultado.NumeroNota = FEmissor->NumeroNota();
-  FResultado.SerieNota = FEmissor->SerieNota();
-  return true;
-}
-
-bool TApuracaoVeiculos::FechaNotaAjuste() {
-  try {
-    FArquivos->DescarregaLog();
-  } catch (const std::exception& e) {
-    Falha(QStringLiteral("Erro na gravação do arquivo de log do processo: ") + TextoExcecao(e));
-    return false;
-  }
-  FConsulta->Esquece();
-  FNotaAberta = false;
-  const bool ok = FEmissor->FechaNotaAjuste();
-  FConsulta->Esquece();
-  FLinhasNota = 0;
-  dPvValor = 0;
-  dPvBaseICMSTotalNota = 0;
-  dPvValorICMSTotalNota = 0;
-  if (!ok) {
-    Falha(QStringLiteral("Erro no fechamento da N.F. de Ajuste de Inventário: ") + FEmissor->MensagemErro());
-    return false;
-  }
-  ++FResultado.NotasEmitidas;
-  FNotasComitadas << QString::number(FEmissor->NumeroNota());
-  FResultado.NumeroNota = FEmissor->NumeroNota();
-  FResultado.SerieNota = FEmissor->SerieNota();
-  return true;
 }

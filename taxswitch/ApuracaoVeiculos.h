@@ -65,31 +65,17 @@ struct TResultadoApuracaoVeiculos : TResultadoApuracao {
   bool EmissaoCancelada = false;              // definitive run without ICMS: rolled back
 };
 
-class TApuracaoVeiculos {
+class TApuracaoVeiculos : public TApuracaoBase {
  public:
   // Emissor: the adjustment invoice of a definitive run (may be null in a trial run).
   TApuracaoVeiculos(TdmConexao& Conexao, const TParametrosApuracao& Parametros, TEmissorNotaAjuste* Emissor = nullptr);
   ~TApuracaoVeiculos();
 
-  // ---- Hooks of the form (all optional) ----
-  std::function<bool()> ValidaParametros;                    // before anything is written
-  std::function<bool(TArquivosApuracao&)> ConfereCodTribut;  // the vehicle pairs (writes its log lines)
-  std::function<void(int)> AoIniciarProgresso;               // the number of vehicles
-  std::function<void()> AoAvancarProgresso;                  // one step per vehicle
-  std::function<void()> AoProcessarItem;                     // pending window messages, once per vehicle
   // The vehicle inventory SQL (unset: TdmFuncoesGerais::MontaSQL of the shared module).
   std::function<QString(int Empresa, int Revenda, const TParametrosMontaSQL&)> MontaSQL;
   // The dataset the list is read into (the options form's dtsVeiculo, TdmVeiculo::cdsAuxVeiculo);
   // not owned. Null: a dataset of the run's own on the connection.
   TClientDataSet* cdsVeiculos = nullptr;
-
-  void SetEmissor(TEmissorNotaAjuste* Emissor) { FEmissor = Emissor; }
-  // The vehicle pairs as the form's check captured them during this run (ConfereCodTribut).
-  void SetPares(const std::array<QString, 10>& Antigos, const std::array<QString, 10>& Novos) {
-    FParametros.CodTribAnt = Antigos;
-    FParametros.CodTribNov = Novos;
-  }
-  const TParametrosApuracao& Parametros() const { return FParametros; }
 
   // The whole run (with SoAtualizaCodTributVeic: up to the vehicle list only).
   TResultadoApuracaoVeiculos Executa();
@@ -106,34 +92,13 @@ class TApuracaoVeiculos {
 
   // "Base date" of the searches: the day before the cut-over date.
   TDateTime DataBase() const;
-  TArquivosApuracao& Arquivos() { return *FArquivos; }
   TConsultaApuracao& Consulta() { return *FConsulta; }
-  const TCVSItem& CVSItem() const { return FCVSItem; }
 
  private:
   // One vehicle; false when the run must stop (definitive run after a failure).
   bool ProcessaVeiculo(const TVeiculoInventario& V, bool UltimoVeiculo);
   bool AtualizaCustos(const TDadosVeiculo& D, double NovoCusto);
-  bool AbreNotaAjuste();
-  bool FechaNotaAjuste();
-  void Falha(const QString& Texto);
 
-  TdmConexao& FConexao;
-  TParametrosApuracao FParametros;
-  TEmissorNotaAjuste* FEmissor;
-  std::unique_ptr<TArquivosApuracao> FArquivos;
-  std::unique_ptr<TConsultaApuracao> FConsulta;
   std::unique_ptr<TClientDataSet> FcdsProprio;
   TResultadoApuracaoVeiculos FResultado;
-  TCVSItem FCVSItem;
-
-  bool Erro = false;
-  double dPvValor = 0;
-  double dPvBaseICMSTotalNota = 0, dPvValorICMSTotalNota = 0;
-  double dPvBaseICMSTotItem = 0, dPvValICMSTotItem = 0;
-  double FTotalICMS = 0;
-  double FValorFinalEstoque = 0;
-  int FLinhasNota = 0;
-  bool FNotaAberta = false;
-  QStringList FNotasComitadas;
 };

@@ -1193,16 +1193,7 @@ void TForm1::btnGerarClick() {
   }
   TApuracaoPecas run(*FConexao, p, emissor.get());
   run.ValidaParametros = valida;
-  run.ConfereCodTribut = [this](TArquivosApuracao& arquivos) {
-    GravaLinhaLog = [&arquivos](const QString& t) { arquivos.GravaLinhaLog(t); };
-    const bool ok = ConfereCodTributPecas();
-    GravaLinhaLog = nullptr;
-    if (!ok) LcCodTribAnt[0]->setFocus();
-    return ok;
-  };
-  run.AoIniciarProgresso = [this](int n) { IniciaProgresso(n); };
-  run.AoAvancarProgresso = [this] { AvancaProgresso(); };
-  run.AoProcessarItem = [] { QApplication::processEvents(); };
+  LigaApuracao(run, &TForm1::ConfereCodTributPecas, LcCodTribAnt[0], false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TResultadoApuracao r;
   try {
@@ -1233,6 +1224,27 @@ void TForm1::IniciaProgresso(int n) {
 
 void TForm1::AvancaProgresso() { pbProgressao->setValue(pbProgressao->value() + 1); }
 
+template <class T>
+void TForm1::LigaProgresso(T& Alvo) {
+  Alvo.AoIniciarProgresso = [this](int n) { IniciaProgresso(n); };
+  Alvo.AoAvancarProgresso = [this] { AvancaProgresso(); };
+  Alvo.AoProcessarItem = [] { QApplication::processEvents(); };
+}
+
+void TForm1::LigaApuracao(TApuracaoBase& Run, bool (TForm1::*Confere)(), QWidget* Foco, bool GuardaPares) {
+  Run.ConfereCodTribut = [this, &Run, Confere, Foco, GuardaPares](TArquivosApuracao& arquivos) {
+    GravaLinhaLog = [&arquivos](const QString& t) { arquivos.GravaLinhaLog(t); };
+    const bool ok = (this->*Confere)();
+    GravaLinhaLog = nullptr;
+    if (ok && GuardaPares)
+      Run.SetPares(CodTribAnt, CodTribNov);
+    else if (!ok)
+      Foco->setFocus();
+    return ok;
+  };
+  LigaProgresso(Run);
+}
+
 void TForm1::MostraMensagens(const std::vector<TMensagemApuracao>& Mensagens, bool AbreRelatorio, const QString& Tipo) {
   // A scheduled run (/PRO=) has nobody to look at the inventory and leaves it to the files.
   const bool abre = AbreRelatorio && !(Aplicacao && !Aplicacao->ProcessoLoginAutomatico().isEmpty());
@@ -1250,20 +1262,8 @@ void TForm1::ProcessaVeiculos(const TParametrosApuracao& P, TEmissorNotaAjuste* 
   PreparaRelInventarioVeic(frmSRelInventarioVeic, dtAnoMes->Date());
   TApuracaoVeiculos run(*FConexao, P, Emissor);
   run.ValidaParametros = std::move(Valida);
-  run.ConfereCodTribut = [this, &run](TArquivosApuracao& arquivos) {
-    GravaLinhaLog = [&arquivos](const QString& t) { arquivos.GravaLinhaLog(t); };
-    const bool ok = ConfereCodTributVeic();
-    GravaLinhaLog = nullptr;
-    if (ok)
-      run.SetPares(CodTribAnt, CodTribNov);
-    else
-      LcCodTribAntVeic[0]->setFocus();
-    return ok;
-  };
+  LigaApuracao(run, &TForm1::ConfereCodTributVeic, LcCodTribAntVeic[0], true);
   run.cdsVeiculos = frmSRelInventarioVeic ? frmSRelInventarioVeic->dtsVeiculo() : nullptr;
-  run.AoIniciarProgresso = [this](int n) { IniciaProgresso(n); };
-  run.AoAvancarProgresso = [this] { AvancaProgresso(); };
-  run.AoProcessarItem = [] { QApplication::processEvents(); };
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TResultadoApuracaoVeiculos r;
   try {
@@ -1336,20 +1336,9 @@ void TForm1::btnTrocarCodigosdeTributClick() {
     recusada = !ValidaExecucao();
     return !recusada;
   };
-  run.ConfereCodTribut = [this, &run](TArquivosApuracao& arquivos) {
-    GravaLinhaLog = [&arquivos](const QString& t) { arquivos.GravaLinhaLog(t); };
-    const bool ok = ConfereCodTributPecas();
-    GravaLinhaLog = nullptr;
-    if (ok)
-      run.SetPares(CodTribAnt, CodTribNov);
-    else
-      LcCodTribAnt[0]->setFocus();
-    return ok;
-  };
+  LigaApuracao(run, &TForm1::ConfereCodTributPecas, LcCodTribAnt[0], true);
   TTrocaCodigosTributacao troca(*FConexao);
-  troca.AoIniciarProgresso = [this](int n) { IniciaProgresso(n); };
-  troca.AoAvancarProgresso = [this] { AvancaProgresso(); };
-  troca.AoProcessarItem = [] { QApplication::processEvents(); };
+  LigaProgresso(troca);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TResultadoTroca r;
   try {
@@ -1387,21 +1376,10 @@ void TForm1::btnTrocarCodigosdeTributVeicClick() {
     recusada = !ValidaExecucao();
     return !recusada;
   };
-  run.ConfereCodTribut = [this, &run](TArquivosApuracao& arquivos) {
-    GravaLinhaLog = [&arquivos](const QString& t) { arquivos.GravaLinhaLog(t); };
-    const bool ok = ConfereCodTributVeic();
-    GravaLinhaLog = nullptr;
-    if (ok)
-      run.SetPares(CodTribAnt, CodTribNov);
-    else
-      LcCodTribAntVeic[0]->setFocus();
-    return ok;
-  };
+  LigaApuracao(run, &TForm1::ConfereCodTributVeic, LcCodTribAntVeic[0], true);
   run.cdsVeiculos = frmSRelInventarioVeic ? frmSRelInventarioVeic->dtsVeiculo() : nullptr;
   TTrocaCodigosTributacao troca(*FConexao);
-  troca.AoIniciarProgresso = [this](int n) { IniciaProgresso(n); };
-  troca.AoAvancarProgresso = [this] { AvancaProgresso(); };
-  troca.AoProcessarItem = [] { QApplication::processEvents(); };
+  LigaProgresso(troca);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TResultadoTroca r;
   try {

@@ -22,6 +22,7 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+class TApuracaoBase;
 class TArquivosApuracao;
 class TServicosNFeAjuste;
 class TClientDataSet;
@@ -245,6 +246,13 @@ class TForm1 : public QWidget {
   // The progress panel over n items, and one step.
   void IniciaProgresso(int n);
   void AvancaProgresso();
+  // The progress panel's hooks on a run or a swap.
+  template <class T>
+  void LigaProgresso(T& Alvo);
+  // The hooks a run (or the selection of a swap) gets from the form: the tax-code check Confere,
+  // its lines in the run's process log, the focus on Foco when it fails and, with GuardaPares,
+  // the pairs it captured given to the run; and the progress panel.
+  void LigaApuracao(TApuracaoBase& Run, bool (TForm1::*Confere)(), QWidget* Foco, bool GuardaPares);
   // Shows a run's messages; the inventory (Tipo "P" or "V") opens before the last one.
   void MostraMensagens(const std::vector<TMensagemApuracao>& Mensagens, bool AbreRelatorio, const QString& Tipo);
   int Empresa() const;

@@ -55,6 +55,41 @@ bool Atualiza(TConsultaApuracao& Consulta, TFalhas& Falha, const QString& Tabela
   }
 }
 
+// A selection step that stopped (checks, no items) or failed: its messages, nothing changed.
+bool SelecaoParou(TResultadoTroca& r, TResultadoApuracao& s) {
+  if (!s.Abandonada && !s.Erro) return false;
+  r.Abandonada = true;
+  r.Erro = s.Erro;
+  r.Mensagens = std::move(s.Mensagens);
+  return true;
+}
+
+// The swap's updates (Troca) in one transaction of their own, committed when none failed and
+// rolled back otherwise; false when the swap failed (r then holds the failure, CodigoErro, and
+// no counts).
+bool Transacao(TdmConexao& Conexao, TResultadoTroca& r, TFalhas& falha, const QString& CodigoErro,
+               const std::function<void()>& Troca) {
+  {
+    TGuardaTransacao transacao(Conexao);
+    if (!transacao.Ativa()) {
+      falha(QStringLiteral("Erro ao iniciar a transação da troca dos códigos de tributação: ") +
+            transacao.MensagemErro());
+    } else {
+      Troca();
+      if (!falha.Erro && !transacao.Comita())
+        falha(QStringLiteral("Erro ao gravar a troca dos códigos de tributação: ") + transacao.MensagemErro());
+      transacao.Desfaz();
+    }
+  }
+  r.Erro = falha.Erro;
+  if (!r.Erro) return true;
+  r.CodigoErro = CodigoErro;
+  r.Alterados = 0;
+  r.Atualizacoes = 0;
+  r.Mensagens.push_back({mtError, MensagemFalha(r.CodigoErro, r.NomeLogErro)});
+  return false;
+}
+
 }  // namespace
 
 TTrocaCodigosTributacao::TTrocaCodigosTributacao(TdmConexao& Conexao) : FConexao(Conexao) {}
@@ -85,19 +120,10 @@ TResultadoTroca TTrocaCodigosTributacao::TrocaPecas(TApuracaoPecas& Selecao, boo
   }
   TResultadoApuracao s = Selecao.Executa();
   const TParametrosApuracao& P = Selecao.Parametros();
-  if (s.Abandonada || s.Erro) {
-    r.Abandonada = true;
-    r.Erro = s.Erro;
-    r.Mensagens = std::move(s.Mensagens);
-    return r;
-  }
+  if (SelecaoParou(r, s)) return r;
 
   TFalhas falha{Selecao.Arquivos()};
-  TGuardaTransacao transacao(FConexao);
-  if (!transacao.Ativa()) {
-    falha(QStringLiteral("Erro ao iniciar a transação da troca dos códigos de tributação: ") +
-          transacao.MensagemErro());
-  } else {
+  const bool ok = Transacao(FConexao, r, falha, QStringLiteral("e4"), [&] {
     TConsultaApuracao consulta(*FConexao.SQLConnection);
     if (AoIniciarProgresso) AoIniciarProgresso(static_cast<int>(s.Selecao.size()));
     const QString sqlSaida = QStringLiteral(
@@ -130,19 +156,9 @@ TResultadoTroca TTrocaCodigosTributacao::TrocaPecas(TApuracaoPecas& Selecao, boo
       if (AoAvancarProgresso) AoAvancarProgresso();
     }
     consulta.Esquece();
-    if (!falha.Erro && !transacao.Comita())
-      falha(QStringLiteral("Erro ao gravar a troca dos códigos de tributação: ") + transacao.MensagemErro());
-    transacao.Desfaz();
-  }
-  r.Erro = falha.Erro;
-  if (r.Erro) {
-    r.CodigoErro = QStringLiteral("e4");
-    r.Alterados = 0;
-    r.Atualizacoes = 0;
-    r.Mensagens.push_back({mtError, MensagemFalha(r.CodigoErro, r.NomeLogErro)});
-  } else {
+  });
+  if (ok)
     r.Mensagens.push_back({mtInformation, QStringLiteral("Troca dos códigos de tributação realizada com sucesso!")});
-  }
   return r;
 }
 
@@ -151,19 +167,10 @@ TResultadoTroca TTrocaCodigosTributacao::TrocaVeiculos(TApuracaoVeiculos& Seleca
   r.NomeLogErro = Selecao.Arquivos().NomeLogErro();
   TResultadoApuracaoVeiculos s = Selecao.Executa();
   const TParametrosApuracao& P = Selecao.Parametros();
-  if (s.Abandonada || s.Erro) {
-    r.Abandonada = true;
-    r.Erro = s.Erro;
-    r.Mensagens = std::move(s.Mensagens);
-    return r;
-  }
+  if (SelecaoParou(r, s)) return r;
 
   TFalhas falha{Selecao.Arquivos()};
-  TGuardaTransacao transacao(FConexao);
-  if (!transacao.Ativa()) {
-    falha(QStringLiteral("Erro ao iniciar a transação da troca dos códigos de tributação: ") +
-          transacao.MensagemErro());
-  } else {
+  const bool ok = Transacao(FConexao, r, falha, QStringLiteral("e5"), [&] {
     if (AoIniciarProgresso) AoIniciarProgresso(static_cast<int>(s.Veiculos.size()));
     const QString sql = QStringLiteral(
         "UPDATE VEI_VEICULO SET TRIBUTA_VEICULO = ?, TRIBUTA_FRETE = ?, TRIBUTA_SEGURO = ?, TRIBUTA_OPCIONAIS = ? "
@@ -195,17 +202,9 @@ TResultadoTroca TTrocaCodigosTributacao::TrocaVeiculos(TApuracaoVeiculos& Seleca
       if (AoAvancarProgresso) AoAvancarProgresso();
     }
     Selecao.Consulta().Esquece();
-    if (!falha.Erro && !transacao.Comita())
-      falha(QStringLiteral("Erro ao gravar a troca dos códigos de tributação: ") + transacao.MensagemErro());
-    transacao.Desfaz();
-  }
-  r.Erro = falha.Erro;
-  if (r.Erro) {
-    r.CodigoErro = QStringLiteral("e5");
-    r.Alterados = 0;
-    r.Atualizacoes = 0;
-    r.Mensagens.push_back({mtError, MensagemFalha(r.CodigoErro, r.NomeLogErro)});
-  } else if (r.Alterados == 0) {
+  });
+  if (!ok) return r;
+  if (r.Alterados == 0) {
     r.Mensagens.push_back({mtInformation, QStringLiteral("Não foram encontrados veículos!")});
   } else {
     r.Mensagens.push_back({mtInformation, QStringLiteral("Troca dos códigos de tributação realizada com sucesso em ") +

@@ -14,6 +14,7 @@
 #include "taxswitch/GuardaTransacao.h"
 #include "taxswitch/ParametrosApuracao.h"
 #include "tests/core/ConexaoTeste.h"
+#include "tests/taxswitch/PastaApuracaoTeste.h"
 
 class ApuracaoTeste : public ConexaoTeste {
  protected:
@@ -129,36 +130,17 @@ class ApuracaoTeste : public ConexaoTeste {
   }
 
   TParametrosApuracao Parametros() const {
-    TParametrosApuracao p;
-    p.Empresa = 1;
-    p.Revenda = 2;
-    p.BancoDados = "INTERBASE";
-    p.UFRevenda = "SC";
-    p.DataCorte = EncodeDate(2021, 7, 1);
-    p.DataCorteTexto = "01/07/2021";
-    p.DataNotaAjuste = EncodeDate(2021, 6, 30);
-    p.DataNotaAjusteTexto = "30/06/2021";
-    p.Hoje = EncodeDate(2021, 7, 2);
-    p.InicioExecucao = EncodeDateTime(2021, 6, 30, 14, 30, 5, 0);
+    TParametrosApuracao p = ParametrosApuracaoTeste(pasta.path());
     p.AliquotaTexto = "17,00";
     p.Aliquota = 17;
     p.TransacaoAjuste = "S90";
-    p.PastaTrabalho = pasta.path();
     return p;
   }
 
   QString Arquivo(const QString& nome) const { return QDir(pasta.path()).filePath(nome); }
-  QString LeArquivo(const QString& nome) const {
-    QFile f(Arquivo(nome));
-    if (!f.open(QIODevice::ReadOnly)) return QString();
-    return QString::fromUtf8(f.readAll());
-  }
-  // A run CSV, written in windows-1252 (the texts of the tests are in its Latin-1 part).
-  QString LeCSV(const QString& nome) const {
-    QFile f(Arquivo(nome));
-    if (!f.open(QIODevice::ReadOnly)) return QString();
-    return QString::fromLatin1(f.readAll());
-  }
+  QString LeArquivo(const QString& nome) const { return LeArquivoApuracaoTeste(pasta.path(), nome); }
+  // A run CSV, written in windows-1252.
+  QString LeCSV(const QString& nome) const { return LeArquivoApuracaoTeste(pasta.path(), nome, true); }
   double Valor(const QString& sql, const QVariantList& binds = {}) { return db->Scalar(sql, binds).toDouble(); }
 };
 

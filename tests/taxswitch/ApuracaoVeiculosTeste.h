@@ -31,6 +31,7 @@
 #include "taxswitch/ParametrosApuracao.h"
 #include "tests/general_functions/FuncoesGeraisTeste.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/taxswitch/PastaApuracaoTeste.h"
 #include "vehicles/dmVeiculo.h"
 
 // The dealership of the fixture below on a database: its registers, vehicles and notes (no
@@ -161,39 +162,20 @@ class ApuracaoVeiculosTeste : public FuncoesGeraisTeste {
   }
 
   TParametrosApuracao Parametros() const {
-    TParametrosApuracao p;
-    p.Empresa = 1;
-    p.Revenda = 2;
-    p.BancoDados = "INTERBASE";
-    p.UFRevenda = "SC";
+    TParametrosApuracao p = ParametrosApuracaoTeste(pasta.path());
     p.ClienteRevenda = 900;
-    p.DataCorte = EncodeDate(2021, 7, 1);
-    p.DataCorteTexto = "01/07/2021";
-    p.DataNotaAjuste = EncodeDate(2021, 6, 30);
-    p.DataNotaAjusteTexto = "30/06/2021";
-    p.Hoje = EncodeDate(2021, 7, 2);
-    p.InicioExecucao = EncodeDateTime(2021, 6, 30, 14, 30, 5, 0);
     p.AliquotaTexto = "12,00";
     p.Aliquota = 12;
     p.TransacaoAjuste = "AJV";
     p.Departamento = 5;
     p.ViaTransporte = 1;
     p.TipoVeiculo = 2;  // all
-    p.PastaTrabalho = pasta.path();
     return p;
   }
 
   QString Arquivo(const QString& nome) const { return QDir(pasta.path()).filePath(nome); }
-  QString LeArquivo(const QString& nome) const {
-    QFile f(Arquivo(nome));
-    if (!f.open(QIODevice::ReadOnly)) return QString();
-    return QString::fromUtf8(f.readAll());
-  }
-  QString LeCSV(const QString& nome) const {
-    QFile f(Arquivo(nome));
-    if (!f.open(QIODevice::ReadOnly)) return QString();
-    return QString::fromLatin1(f.readAll());
-  }
+  QString LeArquivo(const QString& nome) const { return LeArquivoApuracaoTeste(pasta.path(), nome); }
+  QString LeCSV(const QString& nome) const { return LeArquivoApuracaoTeste(pasta.path(), nome, true); }
   double Valor(const QString& sql, const QVariantList& binds = {}) { return db->Scalar(sql, binds).toDouble(); }
   double CustoVeiculo(int empresa, int v) {
     return Valor("select VAL_CUSTO_CONTABIL from VEI_VEICULO where EMPRESA = ? and VEICULO = ?", {empresa, v});

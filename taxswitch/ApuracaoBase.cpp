@@ -1,0 +1,196 @@
+#include "taxswitch/ApuracaoBase.h"
+
+#include <QFile>
+
+#include "core/dmConexao.h"
+#include "platform/data/SQLConnection.h"
+#include "platform/data/SQLError.h"
+#include "taxswitch/ApuracaoPecas.h"
+#include "taxswitch/ArquivosApuracao.h"
+#include "taxswitch/BaseSTUltimasCompras.h"
+#include "taxswitch/ConsultaApuracao.h"
+#include "taxswitch/EmissorNotaAjuste.h"
+
+TApuracaoBase::TApuracaoBase(TdmConexao& Conexao, const TParametrosApuracao& Parametros, TEmissorNotaAjuste* Emissor,
+                             TCategoria Categoria)
+    : FConexao(Conexao), FParametros(Parametros), FEmissor(Emissor), FCategoria(Categoria) {
+  if (FParametros.InicioExecucao <= 0) FParametros.InicioExecucao = Now();
+  if (FParametros.Hoje <= 0) FParametros.Hoje = Date();
+  FArquivos =
+      std::make_unique<TArquivosApuracao>(FParametros.PastaTrabalho, FParametros.UFRevenda, FParametros.InicioExecucao);
+  FConsulta = std::make_unique<TConsultaApuracao>(*FConexao.SQLConnection);
+}
+
+TApuracaoBase::~TApuracaoBase() = default;
+
+QString TApuracaoBase::Num(double v) { return FormatFloat(QStringLiteral("#,##0.00"), v); }
+
+QString TApuracaoBase::TextoExcecao(const std::exception& e) {
+  if (const auto* s = dynamic_cast<const ESQLError*>(&e))
+    return s->DriverText() + QStringLiteral(" - ") + s->Statement();
+  return QString::fromUtf8(e.what());
+}
+
+QString TApuracaoBase::TextoUsuario(const std::exception& e) {
+  if (dynamic_cast<const ESQLError*>(&e))
+    return QStringLiteral("o banco de dados recusou a consulta (detalhes no arquivo de log de erros).");
+  return QString::fromUtf8(e.what());
+}
+
+QVariantList TApuracaoBase::Codigos(const QString& Texto, const QString& Lista) {
+  QVariantList r;
+  for (const QString& t : ItensDaLista(Texto)) {
+    bool ok = false;
+    const int v = t.toInt(&ok);
+    if (!ok) throw EConvertError(QStringLiteral("Código inválido [%1] em %2.").arg(t, Lista));
+    r << v;
+  }
+  return r;
+}
+
+void TApuracaoBase::Falha(const QString& Texto) {
+  Erro = true;
+  qCWarning(FCategoria) << Texto;
+  try {
+    FArquivos->GravaErro(Texto);
+  } catch (const std::exception& e) {
+    qCWarning(FCategoria) << "error log not written:" << e.what();
+  }
+}
+
+void TApuracaoBase::IniciaExecucao(TResultadoApuracao& R) {
+  Erro = false;
+  dPvValor = 0;
+  FTotalICMS = 0;
+  FValorFinalEstoque = 0;
+  FLinhasNota = 0;
+  FNotaAberta = false;
+  FNotasComitadas.clear();
+  FCVSItem = TCVSItem();
+  FCVSItem.NoItem = 1;
+
+  FArquivos->ApagaLogs();
+  R.NomeLogProcesso = FArquivos->NomeLogProcesso();
+  R.NomeLogErro = FArquivos->NomeLogErro();
+  R.NomeCSV = FArquivos->NomeCSV();
+}
+
+void TApuracaoBase::DescarregaLogFinal() {
+  // Characters of the CSV that its code page cannot hold are replaced; the log says how many.
+  try {
+    const int fora = FArquivos->CaracteresForaCSV();
+    if (fora > 0)
+      FArquivos->GravaLinhaLog(
+          QStringLiteral("Arquivo CSV gravado em windows-1252: %1 caractere(s) sem representação foram substituídos "
+                         "por \"?\".")
+              .arg(fora));
+    FArquivos->DescarregaLog();
+  } catch (const std::exception& e) {
+    Falha(QStringLiteral("Erro na gravação do arquivo de log do processo: ") + TextoExcecao(e));
+  }
+}
+
+void TApuracaoBase::MensagemArquivos(TResultadoApuracao& R) {
+  // Only the files this run wrote are named.
+  QString arquivos;
+  if (QFile::exists(FArquivos->Caminho(R.NomeLogProcesso))) arquivos += R.NomeLogProcesso + QStringLiteral("\n");
+  if (QFile::exists(FArquivos->Caminho(R.NomeCSV)))
+    arquivos += R.NomeCSV + QStringLiteral(" (para abrir no Excel) ");
+  else
+    R.NomeCSV.clear();
+  if (!arquivos.isEmpty())
+    R.Mensagens.push_back({mtInformation, QStringLiteral("Informações adicionais podem ser encontradas nos seguintes "
+                                                         "arquivos localizados na pasta aonde está instalado este "
+                                                         "programa.\n\n") +
+                                              arquivos});
+}
+
+QString TApuracaoBase::MensagemNotaGerada(const TResultadoApuracao& R) const {
+  return QStringLiteral("Processo Concluído! \n Foi gerada a N.F. de Ajuste nro.: ") + QString::number(R.NumeroNota) +
+         QStringLiteral("\n") + QStringLiteral(" Série: ") + R.SerieNota + QStringLiteral("\n") +
+         QStringLiteral(" Tipo Transação: ") + FParametros.TransacaoAjuste;
+}
+
+void TApuracaoBase::PercorreItens(size_t Quantos, const std::function<bool(size_t Item, bool Ultimo)>& Processa,
+                                  const QString& TextoFalha) {
+  if (AoIniciarProgresso) AoIniciarProgresso(static_cast<int>(Quantos));
+  if (Erro) return;
+  try {
+    for (size_t i = 0; i < Quantos; ++i) {
+      const bool continua = Processa(i, i + 1 == Quantos);
+      if (AoAvancarProgresso) AoAvancarProgresso();
+      if (!continua) break;
+    }
+  } catch (const std::exception& e) {
+    // A file that cannot be written (or any other fault) ends the run as a failure: the open
+    // invoice is rolled back by the run instead of being left to whoever closes the connection.
+    Falha(TextoFalha + TextoExcecao(e));
+  }
+}
+
+bool TApuracaoBase::LinhaNota(TResultadoApuracao& R, double Base, double ICMS, const std::function<bool()>& Atualiza,
+                              const std::function<bool(int Linha)>& Inclui) {
+  if (!Erro && !FNotaAberta && !AbreNotaAjuste(R)) return false;
+  if (!Erro && !Atualiza()) Erro = true;
+  ++FLinhasNota;
+  dPvValor += ICMS;
+  if (!Erro && !Inclui(FLinhasNota)) {
+    // The invoice wrote its own failure to the run's error log.
+    Erro = true;
+    qCWarning(FCategoria) << "invoice line:" << FEmissor->MensagemErro();
+  }
+  dPvBaseICMSTotalNota += Base;
+  dPvValorICMSTotalNota += ICMS;
+  if (Erro) return false;
+  if (FLinhasNota >= kLinhasPorNota && FParametros.ImprimeNFAjusteInv) {
+    if (!FechaNotaAjuste(R)) {
+      Erro = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TApuracaoBase::AbreNotaAjuste(TResultadoApuracao& R) {
+  FConsulta->Esquece();
+  FLinhasNota = 0;
+  dPvValor = 0;
+  dPvBaseICMSTotalNota = 0;
+  dPvValorICMSTotalNota = 0;
+  FNotaAberta = FEmissor->CriaNotaAjuste();
+  FConsulta->Esquece();
+  if (!FNotaAberta) {
+    Falha(QStringLiteral("Erro na criação da N.F. de Ajuste de Inventário: ") + FEmissor->MensagemErro());
+    return false;
+  }
+  R.NumeroNota = FEmissor->NumeroNota();
+  R.SerieNota = FEmissor->SerieNota();
+  return true;
+}
+
+bool TApuracaoBase::FechaNotaAjuste(TResultadoApuracao& R) {
+  // Every line of the process log is on disk before the invoice is committed.
+  try {
+    FArquivos->DescarregaLog();
+  } catch (const std::exception& e) {
+    Falha(QStringLiteral("Erro na gravação do arquivo de log do processo: ") + TextoExcecao(e));
+    return false;
+  }
+  FConsulta->Esquece();
+  FNotaAberta = false;
+  const bool ok = FEmissor->FechaNotaAjuste();
+  FConsulta->Esquece();
+  FLinhasNota = 0;
+  dPvValor = 0;
+  dPvBaseICMSTotalNota = 0;
+  dPvValorICMSTotalNota = 0;
+  if (!ok) {
+    Falha(QStringLiteral("Erro no fechamento da N.F. de Ajuste de Inventário: ") + FEmissor->MensagemErro());
+    return false;
+  }
+  ++R.NotasEmitidas;
+  FNotasComitadas << QString::number(FEmissor->NumeroNota());
+  R.NumeroNota = FEmissor->NumeroNota();
+  R.SerieNota = FEmissor->SerieNota();
+  return true;
+}

@@ -1,0 +1,111 @@
+#pragma once
+// What the parts run and the vehicles run share: their parameters, run files and queries, the
+// hooks of the form, the run state, and the inventory-adjustment invoice they open, cut at 990
+// lines (when it is printable) and close, each invoice in its own transaction.
+
+#include <QLoggingCategory>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <array>
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "taxswitch/CVSItem.h"
+#include "taxswitch/ParametrosApuracao.h"
+
+class TdmConexao;
+class TEmissorNotaAjuste;
+class TArquivosApuracao;
+class TConsultaApuracao;
+struct TResultadoApuracao;
+
+class TApuracaoBase {
+ public:
+  // ---- Hooks of the form (all optional) ----
+  std::function<bool()> ValidaParametros;                    // before anything is written
+  std::function<bool(TArquivosApuracao&)> ConfereCodTribut;  // the tax-code pairs (writes its log lines)
+  std::function<void(int)> AoIniciarProgresso;               // the number of parts or vehicles
+  std::function<void()> AoAvancarProgresso;                  // one step per part or vehicle
+  std::function<void()> AoProcessarItem;                     // pending window messages, once per item
+
+  // The invoice writer may also be given after construction (it needs the run's error log,
+  // Arquivos().Caminho(Arquivos().NomeLogErro())).
+  void SetEmissor(TEmissorNotaAjuste* Emissor) { FEmissor = Emissor; }
+  // The tax-code pairs as the form's check captured them during this run (ConfereCodTribut).
+  void SetPares(const std::array<QString, 10>& Antigos, const std::array<QString, 10>& Novos) {
+    FParametros.CodTribAnt = Antigos;
+    FParametros.CodTribNov = Novos;
+  }
+  const TParametrosApuracao& Parametros() const { return FParametros; }
+  TArquivosApuracao& Arquivos() { return *FArquivos; }
+  const TCVSItem& CVSItem() const { return FCVSItem; }
+
+ protected:
+  using TCategoria = const QLoggingCategory& (*)();
+
+  static constexpr int kLinhasPorNota = 990;
+
+  // Categoria: where the run's failures are logged.
+  TApuracaoBase(TdmConexao& Conexao, const TParametrosApuracao& Parametros, TEmissorNotaAjuste* Emissor,
+                TCategoria Categoria);
+  ~TApuracaoBase();
+  TApuracaoBase(const TApuracaoBase&) = delete;
+  TApuracaoBase& operator=(const TApuracaoBase&) = delete;
+
+  // Numbers of the process log and the messages: two decimals in the session's number format.
+  static QString Num(double v);
+  // A failure for the error log: with an SQL error, the driver's text and the statement.
+  static QString TextoExcecao(const std::exception& e);
+  // What the user reads of a failure: never the statement.
+  static QString TextoUsuario(const std::exception& e);
+  // Items of a list of numeric codes; EConvertError naming the list when one is not a number.
+  static QVariantList Codigos(const QString& Texto, const QString& Lista);
+
+  // The start of a run: the run state cleared, the logs of the same names deleted and their
+  // names in R.
+  void IniciaExecucao(TResultadoApuracao& R);
+  // After the items: the count of the CSV's replaced characters in the process log, and the log
+  // on disk (a failure marks the run failed).
+  void DescarregaLogFinal();
+  // The closing message naming the files this run wrote (R.NomeCSV cleared when it wrote none).
+  void MensagemArquivos(TResultadoApuracao& R);
+  // The message of a definitive run whose invoice was issued.
+  QString MensagemNotaGerada(const TResultadoApuracao& R) const;
+
+  // The items of the run, Processa(i, last) for each with the progress hooks around, unless the
+  // run has already failed; Processa false stops the loop, an exception ends it as a failure
+  // (TextoFalha and the exception in the error log).
+  void PercorreItens(size_t Quantos, const std::function<bool(size_t Item, bool Ultimo)>& Processa,
+                     const QString& TextoFalha);
+  // One item's line of the invoice of a definitive run: the invoice after a 990-line cut is
+  // opened when its first line is due, Atualiza writes the item's new cost, Inclui adds the line
+  // (its number given); a full printable invoice is closed. False when the run must stop.
+  bool LinhaNota(TResultadoApuracao& R, double Base, double ICMS, const std::function<bool()>& Atualiza,
+                 const std::function<bool(int Linha)>& Inclui);
+  bool AbreNotaAjuste(TResultadoApuracao& R);
+  bool FechaNotaAjuste(TResultadoApuracao& R);
+  void Falha(const QString& Texto);
+
+  TdmConexao& FConexao;
+  TParametrosApuracao FParametros;
+  TEmissorNotaAjuste* FEmissor;
+  std::unique_ptr<TArquivosApuracao> FArquivos;
+  std::unique_ptr<TConsultaApuracao> FConsulta;
+  TCVSItem FCVSItem;
+
+  // Run state (the form's fields of the same names, and the run's locals).
+  bool Erro = false;
+  double dPvValor = 0;
+  double dPvBaseICMSTotalNota = 0, dPvValorICMSTotalNota = 0;
+  double dPvBaseICMSTotItem = 0, dPvValICMSTotItem = 0;
+  double FTotalICMS = 0;
+  double FValorFinalEstoque = 0;
+  int FLinhasNota = 0;
+  bool FNotaAberta = false;
+  QStringList FNotasComitadas;  // numbers of the invoices committed in this run
+
+ private:
+  TCategoria FCategoria;
+};
