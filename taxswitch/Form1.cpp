@@ -113,6 +113,25 @@ QWidget* Linha(QWidget* pai, std::initializer_list<QWidget*> ws) {
   return w;
 }
 
+// The session follows the edits for one run ("Executar" or a swap); a run its checks refused
+// (Recusada) is put back, by Volta, where the session was before the click.
+struct TSessaoDaExecucao {
+  TSessaoDaExecucao(int Empresa, int Revenda)
+      : EmpresaSessao(Aplicacao ? Aplicacao->Empresa() : 0), RevendaSessao(Aplicacao ? Aplicacao->Revenda() : 0) {
+    if (Aplicacao) {
+      Aplicacao->SetEmpresa(Empresa);
+      Aplicacao->SetRevenda(Revenda);
+    }
+  }
+  void Volta() const {
+    if (!Recusada || !Aplicacao) return;
+    Aplicacao->SetEmpresa(EmpresaSessao);
+    Aplicacao->SetRevenda(RevendaSessao);
+  }
+  const int EmpresaSessao, RevendaSessao;
+  bool Recusada = false;
+};
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent, TdmConexao* Conexao) : QWidget(parent), FConexao(Conexao ? Conexao : dmConexao) {
@@ -1113,23 +1132,13 @@ bool TForm1::ValidaExecucao() {
 void TForm1::btnGerarClick() {
   // The session follows the edits; a run refused for a dealership the user has no access to
   // puts the session back as it was.
-  const int empresaSessao = Aplicacao ? Aplicacao->Empresa() : 0;
-  const int revendaSessao = Aplicacao ? Aplicacao->Revenda() : 0;
-  bool recusada = false;
-  auto valida = [this, &recusada] {
-    recusada = !ValidaExecucao();
-    return !recusada;
+  TSessaoDaExecucao sessao(Empresa(), Revenda());
+  auto valida = [this, &sessao] {
+    sessao.Recusada = !ValidaExecucao();
+    return !sessao.Recusada;
   };
   // A refused run (any check) leaves the session where it was before the click.
-  auto voltaSessao = [&] {
-    if (!recusada || !Aplicacao) return;
-    Aplicacao->SetEmpresa(empresaSessao);
-    Aplicacao->SetRevenda(revendaSessao);
-  };
-  if (Aplicacao) {
-    Aplicacao->SetEmpresa(Empresa());
-    Aplicacao->SetRevenda(Revenda());
-  }
+  auto voltaSessao = [&] { sessao.Volta(); };
   // The state, customer and invoice flags of the dealership this run is for (the one typed or
   // restored in the edits, not necessarily the one the form opened on).
   LeDadosRevenda();
@@ -1320,21 +1329,15 @@ void TForm1::TabCodigosTributVeicShow() {
 }
 
 void TForm1::btnTrocarCodigosdeTributClick() {
-  const int empresaSessao = Aplicacao ? Aplicacao->Empresa() : 0;
-  const int revendaSessao = Aplicacao ? Aplicacao->Revenda() : 0;
-  if (Aplicacao) {
-    Aplicacao->SetEmpresa(Empresa());
-    Aplicacao->SetRevenda(Revenda());
-  }
-  bool recusada = false;
+  TSessaoDaExecucao sessao(Empresa(), Revenda());
   bPvSoAtualizaCodTributPecas = true;
   LeDadosRevenda();
   TParametrosApuracao p = ParametrosApuracao();
   p.InicioExecucao = Now();
   TApuracaoPecas run(*FConexao, p);
-  run.ValidaParametros = [this, &recusada] {
-    recusada = !ValidaExecucao();
-    return !recusada;
+  run.ValidaParametros = [this, &sessao] {
+    sessao.Recusada = !ValidaExecucao();
+    return !sessao.Recusada;
   };
   LigaApuracao(run, &TForm1::ConfereCodTributPecas, LcCodTribAnt[0], true);
   TTrocaCodigosTributacao troca(*FConexao);
@@ -1349,32 +1352,23 @@ void TForm1::btnTrocarCodigosdeTributClick() {
   }
   bPvSoAtualizaCodTributPecas = false;
   QApplication::restoreOverrideCursor();
-  if (recusada && Aplicacao) {
-    Aplicacao->SetEmpresa(empresaSessao);
-    Aplicacao->SetRevenda(revendaSessao);
-  }
+  sessao.Volta();
   Erro = r.Erro;
   pnlProgressao->setVisible(false);
   MostraMensagens(r.Mensagens, false, QString());
 }
 
 void TForm1::btnTrocarCodigosdeTributVeicClick() {
-  const int empresaSessao = Aplicacao ? Aplicacao->Empresa() : 0;
-  const int revendaSessao = Aplicacao ? Aplicacao->Revenda() : 0;
-  if (Aplicacao) {
-    Aplicacao->SetEmpresa(Empresa());
-    Aplicacao->SetRevenda(Revenda());
-  }
-  bool recusada = false;
+  TSessaoDaExecucao sessao(Empresa(), Revenda());
   bPvSoAtualizaCodTributVeic = true;
   LeDadosRevenda();
   TParametrosApuracao p = ParametrosApuracao();
   p.InicioExecucao = Now();
   PreparaRelInventarioVeic(frmSRelInventarioVeic, dtAnoMes->Date());
   TApuracaoVeiculos run(*FConexao, p);
-  run.ValidaParametros = [this, &recusada] {
-    recusada = !ValidaExecucao();
-    return !recusada;
+  run.ValidaParametros = [this, &sessao] {
+    sessao.Recusada = !ValidaExecucao();
+    return !sessao.Recusada;
   };
   LigaApuracao(run, &TForm1::ConfereCodTributVeic, LcCodTribAntVeic[0], true);
   run.cdsVeiculos = frmSRelInventarioVeic ? frmSRelInventarioVeic->dtsVeiculo() : nullptr;
@@ -1391,10 +1385,7 @@ void TForm1::btnTrocarCodigosdeTributVeicClick() {
   bPvSoAtualizaCodTributVeic = false;
   QApplication::restoreOverrideCursor();
   delete frmSRelInventarioVeic.data();
-  if (recusada && Aplicacao) {
-    Aplicacao->SetEmpresa(empresaSessao);
-    Aplicacao->SetRevenda(revendaSessao);
-  }
+  sessao.Volta();
   Erro = r.Erro;
   pnlProgressao->setVisible(false);
   MostraMensagens(r.Mensagens, false, QString());
