@@ -1,4 +1,5 @@
 #include "core/RegraAberturaPadrao.h"
+#include "core/VinculaDataSetsModulo.h"
 
 #include "core/Aplicacao.h"
 #include "platform/data/ClientDataSet.h"
@@ -173,4 +174,18 @@ void TRegraAberturaPadrao::sdsPadraoAfterClose(TDataSet& DataSet) {
   if (!sds || !FComandos || FComandos->IsEmpty()) return;
   if (FComandos->Locate(QStringLiteral("SDS"), sds->Name()))
     DefineComando(*sds, FComandos->FieldByName(QStringLiteral("COMANDO"))->AsString());
+}
+
+void VinculaDataSetsModulo(TComponent& Modulo, TRegraAberturaPadrao& Regra, TSQLConnection* Conexao,
+                           const QString& BancoDados, int Revenda) {
+  for (int i = 0; i < Modulo.ComponentCount(); ++i) {
+    auto* ds = dynamic_cast<TSQLDataSet*>(Modulo.Components(i));
+    if (!ds) continue;
+    Regra.VinculaDataSet(*ds);
+    ds->SetNoMetadata(true);
+    ds->SetSQLConnection(Conexao);
+    const QString cmd = ds->CommandText();
+    if (!cmd.isEmpty() && cmd.contains(QLatin1Char(':')))
+      ds->SetCommandText(AdaptaSQLBanco(cmd, BancoDados, Revenda, true));
+  }
 }

@@ -4,6 +4,7 @@
 
 #include "core/Aplicacao.h"
 #include "core/RegraAberturaPadrao.h"
+#include "core/VinculaDataSetsModulo.h"
 #include "core/dmConexao.h"
 #include "platform/data/DataSetProvider.h"
 #include "platform/data/SQLConnection.h"
@@ -64,17 +65,7 @@ void TdmIntegracaoContabilServer::DataModuleCreate(TComponent* /*Sender*/) {
   FRegra =
       std::make_unique<TRegraAberturaPadrao>(ConfiguracaoRegraAbertura(QStringLiteral("TdmIntegracaoContabilServer")));
   TSQLConnection* con = ConexaoPrincipal();
-  for (int i = 0; i < ComponentCount(); ++i) {
-    auto* ds = dynamic_cast<TSQLDataSet*>(Components(i));
-    if (!ds) continue;
-    FRegra->VinculaDataSet(*ds);
-    ds->SetNoMetadata(true);
-    ds->SetSQLConnection(con);
-    const QString cmd = ds->CommandText();
-    if (!cmd.isEmpty() && cmd.contains(QLatin1Char(':')))
-      ds->SetCommandText(AdaptaSQLBanco(cmd, Aplicacao ? Aplicacao->BancoDados() : QString(),
-                                        Aplicacao ? Aplicacao->Revenda() : 1, true));
-  }
+  VinculaDataSetsModulo(*this, *FRegra, con, Aplicacao ? Aplicacao->BancoDados() : QString(), Aplicacao ? Aplicacao->Revenda() : 1);
 }
 
 void TdmIntegracaoContabilServer::sdsPadraoBeforeOpen(TDataSet& DataSet) {

@@ -5,6 +5,7 @@
 
 #include "core/Aplicacao.h"
 #include "core/RegraAberturaPadrao.h"
+#include "core/VinculaDataSetsModulo.h"
 #include "core/dmConexao.h"
 #include "general/dmGeralServer.h"
 #include "platform/data/DataSetProvider.h"
@@ -172,15 +173,7 @@ void TdmGeralBDServer::SetaConexao() {
   TSQLConnection* con = dmConexao ? dmConexao->SQLConnection : nullptr;
   const QString banco = Aplicacao ? Aplicacao->BancoDados() : QString();
   const int revenda = Aplicacao ? Aplicacao->Revenda() : 0;
-  for (int i = 0; i < ComponentCount(); ++i) {
-    auto* ds = dynamic_cast<TSQLDataSet*>(Components(i));
-    if (!ds) continue;
-    FRegra->VinculaDataSet(*ds);
-    ds->SetNoMetadata(true);
-    ds->SetSQLConnection(con);
-    const QString cmd = ds->CommandText();
-    if (!cmd.isEmpty() && cmd.contains(QLatin1Char(':'))) ds->SetCommandText(AdaptaSQLBanco(cmd, banco, revenda, true));
-  }
+  VinculaDataSetsModulo(*this, *FRegra, con, banco, revenda);
 }
 
 void TdmGeralBDServer::sdsPadraoBeforeOpen(TDataSet& DataSet) {

@@ -11,6 +11,7 @@
 #include "core/Aplicacao.h"
 #include "core/ReconcileError.h"
 #include "core/RegraAberturaPadrao.h"
+#include "core/VinculaDataSetsModulo.h"
 #include "core/dmConexao.h"
 #include "core/dmConexaoServer.h"
 #include "general/BibliotecaDinamica.h"
@@ -431,16 +432,7 @@ void TdmGeralServer::SetaConexao(TComponent* /*apl*/) {
   iPvUsuarioFuncao = -1;
   FRegra = std::make_unique<TRegraAberturaPadrao>(ConfiguracaoRegraAbertura(QStringLiteral("TdmGeralServer")));
   TSQLConnection* con = Conexao();
-  for (int i = 0; i < ComponentCount(); ++i) {
-    auto* ds = dynamic_cast<TSQLDataSet*>(Components(i));
-    if (!ds) continue;
-    FRegra->VinculaDataSet(*ds);
-    ds->SetNoMetadata(true);
-    ds->SetSQLConnection(con);
-    const QString cmd = ds->CommandText();
-    if (!cmd.isEmpty() && cmd.contains(QLatin1Char(':')))
-      ds->SetCommandText(AdaptaSQLBanco(cmd, BancoDados(), Revenda(), true));
-  }
+  VinculaDataSetsModulo(*this, *FRegra, con, BancoDados(), Revenda());
   EmpresaA = -1;
   RevendaA = -1;
   sPvPromocoes = std::make_unique<TStringLista>();

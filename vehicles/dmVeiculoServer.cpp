@@ -2,6 +2,7 @@
 
 #include "core/Aplicacao.h"
 #include "core/RegraAberturaPadrao.h"
+#include "core/VinculaDataSetsModulo.h"
 #include "core/dmConexao.h"
 #include "platform/data/DataSetProvider.h"
 #include "platform/data/SQLDataSet.h"
@@ -48,17 +49,7 @@ TdmVeiculoServer::~TdmVeiculoServer() {
 void TdmVeiculoServer::DataModuleCreate(TComponent* /*Sender*/) {
   FRegra = std::make_unique<TRegraAberturaPadrao>(ConfiguracaoRegraAbertura(QStringLiteral("TdmVeiculoServer")));
   TSQLConnection* con = dmConexao ? dmConexao->SQLConnection : nullptr;
-  for (int i = 0; i < ComponentCount(); ++i) {
-    auto* ds = dynamic_cast<TSQLDataSet*>(Components(i));
-    if (!ds) continue;
-    FRegra->VinculaDataSet(*ds);
-    ds->SetNoMetadata(true);
-    ds->SetSQLConnection(con);
-    const QString cmd = ds->CommandText();
-    if (!cmd.isEmpty() && cmd.contains(QLatin1Char(':')))
-      ds->SetCommandText(AdaptaSQLBanco(cmd, Aplicacao ? Aplicacao->BancoDados() : QString(),
-                                        Aplicacao ? Aplicacao->Revenda() : 1, true));
-  }
+  VinculaDataSetsModulo(*this, *FRegra, con, Aplicacao ? Aplicacao->BancoDados() : QString(), Aplicacao ? Aplicacao->Revenda() : 1);
 }
 
 void TdmVeiculoServer::sdsPadraoBeforeOpen(TDataSet& DataSet) {

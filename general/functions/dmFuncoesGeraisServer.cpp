@@ -4,6 +4,7 @@
 
 #include "core/Aplicacao.h"
 #include "core/RegraAberturaPadrao.h"
+#include "core/VinculaDataSetsModulo.h"
 #include "core/dmConexao.h"
 #include "platform/data/DataSetProvider.h"
 #include "platform/data/Field.h"
@@ -113,16 +114,7 @@ void TdmFuncoesGeraisServer::DataModuleCreate(TComponent* /*Sender*/) { SetaCone
 void TdmFuncoesGeraisServer::SetaConexao(TComponent* /*apl*/) {
   FRegra = std::make_unique<TRegraAberturaPadrao>(ConfiguracaoRegraAbertura(QStringLiteral("TdmFuncoesGeraisServer")));
   TSQLConnection* con = dmConexao ? dmConexao->SQLConnection : nullptr;
-  for (int i = 0; i < ComponentCount(); ++i) {
-    auto* ds = dynamic_cast<TSQLDataSet*>(Components(i));
-    if (!ds) continue;
-    FRegra->VinculaDataSet(*ds);
-    ds->SetNoMetadata(true);
-    ds->SetSQLConnection(con);
-    const QString cmd = ds->CommandText();
-    if (!cmd.isEmpty() && cmd.contains(QLatin1Char(':')))
-      ds->SetCommandText(AdaptaSQLBanco(cmd, BancoDadosSessao(), Aplicacao ? Aplicacao->Revenda() : 1, true));
-  }
+  VinculaDataSetsModulo(*this, *FRegra, con, BancoDadosSessao(), Aplicacao ? Aplicacao->Revenda() : 1);
 }
 
 void TdmFuncoesGeraisServer::sdsPadraoBeforeOpen(TDataSet& DataSet) {
