@@ -184,6 +184,10 @@ class TdmNotaFiscalEletronica : public TComponent {
   void AplicaExclusao(TDataSet& DataSet);
   // The DANFE object with the settings every call shares.
   void PreparaDanfe(TDanfe& Danfe) const;
+  void PreparaImpressaoDanfe(TDanfe& d, const QString& PChave, TTipoIntegracaoNFe PTipoIntegracaoNFe,
+                             const QString& PXml, const QString& PLogo, const QString& PMarcaDagua,
+                             const QString& PPdfDanfe, const QString& PRegimeEspecialST,
+                             bool PUtiliza4DecimaisPecas) const;
   bool FalhaDanfe(const QString& Acao, const QString& Erro);
 
   TdmNotaFiscalEletronicaServer* FServidor = nullptr;

@@ -50,12 +50,13 @@ bool TdmNotaFiscalEletronica::FalhaDanfe(const QString& Acao, const QString& Err
   return false;
 }
 
-bool TdmNotaFiscalEletronica::ImprimeDanfe(const QString& PChave, TTipoIntegracaoNFe PTipoIntegracaoNFe,
-                                           const QString& PXml, const QString& PLogo, const QString& PMarcaDagua,
-                                           const QString& PPdfDanfe, bool PImpVlrLiquido,
-                                           const QString& PRegimeEspecialST, bool PUtiliza4DecimaisPecas) {
-  FErroDanfe.clear();
-  TDanfe d;
+// What a print and a reprint of the DANFE set alike: the note, its logo and watermark, the
+// direct-print setting and the number format of the brand.
+void TdmNotaFiscalEletronica::PreparaImpressaoDanfe(TDanfe& d, const QString& PChave,
+                                                    TTipoIntegracaoNFe PTipoIntegracaoNFe, const QString& PXml,
+                                                    const QString& PLogo, const QString& PMarcaDagua,
+                                                    const QString& PPdfDanfe, const QString& PRegimeEspecialST,
+                                                    bool PUtiliza4DecimaisPecas) const {
   d.ChaveNfe = PChave;
   if (!PPdfDanfe.isEmpty()) d.PdfDanfe = PPdfDanfe;
   d.TipoIntegracaoNFe = PTipoIntegracaoNFe;
@@ -64,7 +65,6 @@ bool TdmNotaFiscalEletronica::ImprimeDanfe(const QString& PChave, TTipoIntegraca
   d.MarcaDagua = PMarcaDagua;
   PreparaDanfe(d);
   d.ImprimirDireto = Aplicacao && Aplicacao->ImprimirDireto();
-  d.ValorLiquido = PImpVlrLiquido;
   d.RegimeEspecialST = PRegimeEspecialST;
   d.Utiliza4DecimaisPecas = PUtiliza4DecimaisPecas;
   if (Aplicacao && Aplicacao->TipoMarca() == QLatin1String("P")) {
@@ -75,6 +75,17 @@ bool TdmNotaFiscalEletronica::ImprimeDanfe(const QString& PChave, TTipoIntegraca
     d.ImprimeSeparadorMilhar = false;
   }
   LogoEMarcaDagua(*FServidor->sdsAux1NFE, d.LocalArquivoLogo, d.TextoEmMarcaDagua);
+}
+
+bool TdmNotaFiscalEletronica::ImprimeDanfe(const QString& PChave, TTipoIntegracaoNFe PTipoIntegracaoNFe,
+                                           const QString& PXml, const QString& PLogo, const QString& PMarcaDagua,
+                                           const QString& PPdfDanfe, bool PImpVlrLiquido,
+                                           const QString& PRegimeEspecialST, bool PUtiliza4DecimaisPecas) {
+  FErroDanfe.clear();
+  TDanfe d;
+  PreparaImpressaoDanfe(d, PChave, PTipoIntegracaoNFe, PXml, PLogo, PMarcaDagua, PPdfDanfe, PRegimeEspecialST,
+                        PUtiliza4DecimaisPecas);
+  d.ValorLiquido = PImpVlrLiquido;
   // Nothing to print without the note's XML.
   if (PXml.isEmpty()) return true;
   if (!d.Imprime()) return FalhaDanfe(QStringLiteral("DANFE da NF-e [%1] não impresso").arg(PChave), d.Erro());
@@ -88,24 +99,8 @@ bool TdmNotaFiscalEletronica::ReImprimeDanfe(const QString& PChave, TTipoIntegra
                                              bool PImpMarcaAguaCancelada, bool bPfIncluiICMSSTDestacNaDescrProd) {
   FErroDanfe.clear();
   TDanfe d;
-  d.ChaveNfe = PChave;
-  if (!PPdfDanfe.isEmpty()) d.PdfDanfe = PPdfDanfe;
-  d.TipoIntegracaoNFe = PTipoIntegracaoNFe;
-  d.NFe = PXml;
-  d.Logotipo = PLogo;
-  d.MarcaDagua = PMarcaDagua;
-  PreparaDanfe(d);
-  d.ImprimirDireto = Aplicacao && Aplicacao->ImprimirDireto();
-  d.RegimeEspecialST = PRegimeEspecialST;
-  d.Utiliza4DecimaisPecas = PUtiliza4DecimaisPecas;
-  if (Aplicacao && Aplicacao->TipoMarca() == QLatin1String("P")) {
-    d.CasasDecimais = 2;
-    d.ImprimeSeparadorMilhar = true;
-  } else {
-    d.CasasDecimais = 4;
-    d.ImprimeSeparadorMilhar = false;
-  }
-  LogoEMarcaDagua(*FServidor->sdsAux1NFE, d.LocalArquivoLogo, d.TextoEmMarcaDagua);
+  PreparaImpressaoDanfe(d, PChave, PTipoIntegracaoNFe, PXml, PLogo, PMarcaDagua, PPdfDanfe, PRegimeEspecialST,
+                        PUtiliza4DecimaisPecas);
   d.sPbUsuario = Aplicacao ? Aplicacao->NomeUsuario() : QString();
   d.tPbDataHora = Aplicacao ? Aplicacao->DataHora(false, true) : 0;
   d.ImpMarcaAguaReimpNF = PImprimeMarcaReimpressao;
