@@ -88,6 +88,9 @@ class TEnvioNfe {
   // Sending and its outcomes (the signed XML given).
   bool Envia(const QByteArray& Assinado, const QString& Modo, TSaidaEnvioNfe& S);
   bool ConsultaRecibo(const QByteArray& Assinado, const QString& Modo, TSaidaEnvioNfe& S);
+  // An authorised or denied answer recorded with the processed document it closes (situation
+  // "A" or "D"); false, and nothing recorded, for any other status.
+  bool GravaAutorizadaOuDenegada(const QByteArray& Assinado, TSaidaEnvioNfe& S);
   // The closing steps of an authorised note (file, e-mail, DF-e flag); reports its failures
   // apart and never changes the outcome.
   void Fechamento(bool Resultado, TSaidaEnvioNfe& S);

@@ -506,23 +506,9 @@ bool TEnvioNfe::Envia(const QByteArray& Assinado, const QString& Modo, TSaidaEnv
       }
     }
     LogaSemTratamento(S, QStringLiteral("NF-e com status retornado sem tratamento."));
-    if (Autorizada(S.Status)) {
-      QByteArray proc;
-      M.MontaNfeProcComAssinatura(Assinado, R.XmlRetorno, proc);
-      S.Xml = proc;
-      S.Situacao = QStringLiteral("A");
-      Grava(S.Situacao, S, proc);
-      return true;
-    }
-    if (S.Status == u"110" || S.Status == u"205") {
-      // Denied at once by a synchronous answer: recorded as the denial it is (with the
-      // authority's protocol), as the receipt query does, not as data to be corrected.
-      QByteArray proc;
-      M.MontaNfeProcComAssinatura(Assinado, R.XmlRetorno, proc);
-      S.Situacao = QStringLiteral("D");
-      Grava(S.Situacao, S, proc);
-      return false;
-    }
+    // A synchronous denial is recorded as the denial it is (with the authority's protocol), as the
+    // receipt query does, not as data to be corrected.
+    if (GravaAutorizadaOuDenegada(Assinado, S)) return S.Situacao == u"A";
     if (S.Status == u"103") {
       Grava(Modo, S, {});
       Espera(R.EsperaRetorno);
@@ -567,6 +553,17 @@ bool TEnvioNfe::Envia(const QByteArray& Assinado, const QString& Modo, TSaidaEnv
   return false;
 }
 
+bool TEnvioNfe::GravaAutorizadaOuDenegada(const QByteArray& Assinado, TSaidaEnvioNfe& S) {
+  const bool autorizada = Autorizada(S.Status);
+  if (!autorizada && S.Status != u"110" && S.Status != u"205") return false;
+  QByteArray proc;
+  M.MontaNfeProcComAssinatura(Assinado, R.XmlRetorno, proc);
+  if (autorizada) S.Xml = proc;
+  S.Situacao = autorizada ? QStringLiteral("A") : QStringLiteral("D");
+  Grava(S.Situacao, S, proc);
+  return true;
+}
+
 bool TEnvioNfe::ConsultaRecibo(const QByteArray& Assinado, const QString& Modo, TSaidaEnvioNfe& S) {
   Q_UNUSED(Modo);
   auto consulta = [&] {
@@ -607,21 +604,7 @@ bool TEnvioNfe::ConsultaRecibo(const QByteArray& Assinado, const QString& Modo, 
       if (!consulta()) break;
     }
   }
-  if (Autorizada(S.Status)) {
-    QByteArray proc;
-    M.MontaNfeProcComAssinatura(Assinado, R.XmlRetorno, proc);
-    S.Xml = proc;
-    S.Situacao = QStringLiteral("A");
-    Grava(S.Situacao, S, proc);
-    return true;
-  }
-  if (S.Status == u"110" || S.Status == u"205") {
-    QByteArray proc;
-    M.MontaNfeProcComAssinatura(Assinado, R.XmlRetorno, proc);
-    S.Situacao = QStringLiteral("D");
-    Grava(S.Situacao, S, proc);
-    return false;
-  }
+  if (GravaAutorizadaOuDenegada(Assinado, S)) return S.Situacao == u"A";
   S.Situacao = QStringLiteral("V");
   Grava(S.Situacao, S, R.XmlNfe);
   Historico(QStringLiteral("NF-e início de envio para autorização. Saída por erro de validação."), R.ChaveNfe);
