@@ -139,8 +139,13 @@ class TdmPecaServer : public TComponent {
   // Never raises: a failure to write is logged and the posting's own error stays the one reported.
   void GravaArquivoIntegraPecas(const QString& Texto);
   QString ArquivoIntegraPecas() const;
-  void AtualizaDataErpCumpas(TSQLConnection* conexao, int Empresa, int Revenda, const QString& Pedido);
-  void GuardaBalcaoNFEmitida(TSQLConnection* conexao, int Empresa, int Revenda, int Contato, int Item);
+  // Stamps the Cummins order Id as brought up to date in the ERP (session's date and time).
+  void MarcaPedidoCumpasAtualizado(TSQLConnection* conexao, int Empresa, int Revenda, const QString& Id);
+  // Where the dealership keeps them (CANCEL_NF_RET_PECAS_E_CONTATO = "S"), copies the contact's counter
+  // lines (all, or only ItemEstoque when not -1) column for column into PEC_PECA_BALCAO_NFEMITIDA and
+  // purges the copies of contacts invoiced more than 1440 days before the processing date.
+  void CopiaItensBalcaoNFEmitida(TSQLConnection* conexao, int Empresa, int ItemEstoque, const QString& Contato,
+                                 int Revenda);
 
   // ---- Counter attendances and the auto-turnover note ----
   // Cancels a counter attendance on the caller's connection and transaction: its items marked
@@ -234,6 +239,10 @@ class TdmPecaServer : public TComponent {
   bool AtualizaItemPendente(TComandosNota& c, int iPfEmpresa, int iPfRevenda, int iPfCodigoItem,
                             const QString& sPfPedido, double dPfQuantidade, bool bPfComprometeItemPendente);
   void AtualizaPedidoVolvo(TComandosNota& c, int iPvCodItem, const QString& sPvPedido, double dPfQuantidade);
+  bool VerificaCopiaItensNFEmitida(TComandosNota& c, int Empresa, int Contato, int Revenda);
+  void InsereCapaBoutique(TComandosNota& c, const QString& Observacao, const QString& EntradaSaida,
+                          const TNotaPostagem& n);
+  void InsereItemBoutique(TComandosNota& c, const TNotaPostagem& n, int Sequencia, double Quantidade, int ItemEstoque);
 
   std::unique_ptr<TRegraAberturaPadrao> FRegra;
   std::unique_ptr<TBibliotecaDinamica> FPecas02;

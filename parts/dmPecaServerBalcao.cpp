@@ -175,7 +175,7 @@ bool TdmPecaServer::Cancela_Auto_Giro(TSQLConnection* conexao, int Empresa, int 
       guarda(QStringLiteral("update %1 set %2").arg(tabela, sets) + saida + QStringLiteral(" and PEDIDO = ? and SEQUENCIA = ?"),
              v + nota + QVariantList{p.Pedido, p.Sequencia});
     }
-    if (!pedidos.isEmpty() && cumpas) AtualizaDataErpCumpas(conexao, Empresa, Revenda, pedidos.last().Pedido);
+    if (!pedidos.isEmpty() && cumpas) MarcaPedidoCumpasAtualizado(conexao, Empresa, Revenda, pedidos.last().Pedido);
   }
   guarda(QStringLiteral("delete from FAT_MOVIMENTO_ITEM") + notaWhere, nota);
   guarda(QStringLiteral("delete from FAT_MOVIMENTO_CAPA") + notaWhere, nota);

@@ -273,36 +273,83 @@ void TdmPecaServer::GravaArquivoIntegraPecas(const QString& Texto) {
     qCWarning(lcPecaServer) << "could not write" << f.fileName() << f.errorString();
 }
 
-void TdmPecaServer::AtualizaDataErpCumpas(TSQLConnection* conexao, int Empresa, int Revenda, const QString& Pedido) {
+void TdmPecaServer::MarcaPedidoCumpasAtualizado(TSQLConnection* conexao, int Empresa, int Revenda, const QString& Id) {
   TComandosNota c(conexao);
   const TDateTime agora = Aplicacao ? Aplicacao->DataHora(false, true) : 0;
   c.Executa(QStringLiteral("update CUM_CUMPAS_ORDER set DTA_ATUALIZACAO_ERP = ? where EMPRESA = ? and REVENDA = ? and "
                            "ID = ?"),
-            {DateTimeToQDateTime(agora), Empresa, Revenda, Pedido});
+            {DateTimeToQDateTime(agora), Empresa, Revenda, Id});
 }
 
-void TdmPecaServer::GuardaBalcaoNFEmitida(TSQLConnection* conexao, int Empresa, int Revenda, int Contato, int Item) {
-  TComandosNota c(conexao);
+namespace {
+// Every column of a counter line, in the order the copy kept at invoicing takes them.
+const char* const kColunasBalcao[] = {
+    "EMPRESA", "REVENDA", "USUARIO", "ATENDE_BALCAO", "ITEM_ESTOQUE", "ORDEM", "QTDE_DISPONIVEL", "QUANTIDADE",
+    "QTDE_ROMANEIO", "VAL_DESCONTO", "VAL_UNITARIO", "BASE_ICMS_RETIDO", "VAL_TOTAL", "VALOR_ICMS_RETIDO",
+    "AUTORIZADO", "SOMA_ICMS_RETIDO", "COMPROMETIDO", "ROMANEIO", "SITUACAO", "TIPO_VENDA", "QTDE_COMPROMETIDA",
+    "CALCULA_IPI", "VAL_IPI", "BASE_IPI", "TIPO_TRANSACAO", "NRO_SOLICITA_CREDITO", "VAL_CUSTO", "VAL_DESPESAS",
+    "RENTABILIDADE", "OPERACAO_ORIGINAL", "SOLICITACAO", "POLITICA", "ALIQUOTA_IPI", "VAL_ICMS_OPER_PROPRIA",
+    "PER_DESCONTO", "VAL_FRETE", "VAL_TAXA", "USUARIO_EXPEDICAO", "USUARIO_EXP_AUTO", "QTD_EXPEDICAO",
+    "DTA_EXPEDICAO", "MOTIVO", "DTA_VALIDADE_ATENDIMENTO", "NRO_ROMANEIO", "VAL_UNITARIO_4CASAS",
+    "VAL_ICMS_COMO_DESCONTO", "VAL_SEGURO", "VAL_EMBALAGEM", "VAL_ENCARGOS_FINANCEIROS", "VAL_TOTAL_ORIGINAL",
+    "MOTIVO_VENDA", "CALC_ICMS_RETIDO_SEM_SOMARNF", "ORDEM_COMPRA_CLIENTE", "VAL_DESCONTO_IRRF", "VAL_BASE_PCC",
+    "VAL_PIS_ST", "VAL_COFINS_ST", "VAL_CSLL", "CLIENTE_ATENDIMENTO", "ITEM_ESTOQUE_PUB_PAF",
+    "COD_ITEM_PEDIDO_COMPRA", "CONTATO_BOUTIQUE", "VAL_RETENCAO_PIS", "VAL_RETENCAO_COFINS", "PEDIDO",
+    "CLIENTE_ARMAZEM", "VAL_BASE_PIS_ST", "VAL_BASE_COFINS_ST", "DTA_EXPEDICAO_FIM", "ICMS_DA_NF_ENTRADA",
+    "BASE_ICMS", "VALOR_ICMS", "ALIQUOTA_ICMS", "VAL_ISENTO", "VAL_OUTROS", "BASE_ICMS_FSEE",
+    "VAL_ICMS_FRETE_SEGURO", "VAL_ISENTO_FSEE", "VAL_OUTROS_FSEE", "ENCOMENDA_VENDA_FUTURA",
+    "CONTATO_NFSIMPLES_FAT_SAI", "ATUALIZAR_PRECO", "PRIORIDADE_ITEM_ORDEM", "VAL_BC_FCP", "ALIQ_ICMS_COMB_POBRE",
+    "VAL_ICMS_COMB_POBREZA", "ORDEM_DEVOLUCAO", "CUSTO_FIN", "PERC_CUSTO_FIN", "VAL_BCFCP_ST", "ALIQ_FCP_ST",
+    "VAL_FCP_ST", "VAL_CUSTO_MEDIO_TERCEIROS", "PCT_MARGEM_LUCRO_ITEM", "CODIGO_TRIBUTACAO", "ALIQ_ICMS_RETIDO",
+    "CODFISCAL_OPERACAO", "DEMANDA_CRIADA", "RENTABILIDADE_GRUPO", "ITEM_RECON", "DTA_ENTREGA_PEDIDO_WMS",
+    "ESTRATEGIA_ENTREGA_WMS", "TRANSPORTADORA_WMS", "EMPRESA_REFERENCIAL_ARMAZ", "REVENDA_REFERENCIAL_ARMAZ",
+    "NOTA_FISCAL_REFERENCIAL_ARMAZ", "SERIE_REFERENCIAL_ARMAZ", "TRANSACAO_REFERENCIAL_ARMAZ",
+    "CONTADOR_REFERENCIAL_ARMAZ", "BASE_ICMS_ANTECIPADO", "ALIQ_ICMS_ANTECIPADO_NF_ORIGEM",
+    "ALIQ_ICMS_ANTECIPADO_INTERNA", "VAL_ICMS_ANTECIPADO", "COND_BLOQUEIO_DESC", "PERDESC_COND_BLOQUEADO",
+    "BASE_ICMSRET_ARECOLHER", "VALOR_ICMSRET_ARECOLHER", "DESCRICAO", "EMPRESA_NOTA_FISCAL_E",
+    "REVENDA_NOTA_FISCAL_E", "NUMERO_NOTA_FISCAL_E", "SERIE_NOTA_FISCAL_E", "TIPO_TRANSACAO_E", "CONTADOR_E",
+    "ORDEM_ITEM_NF_E", "NFE_CHAVE_ACESSO", "CODTRIBUTACAO_ITEM_E", "CODFISCAL_OPERACAO_E", "BASE_DESCONTO_IRRF",
+    "PCT_IRRF", "DESC_CATEGORIA_IRRF", "INDTOT", "BASE_CBSIBS", "ALIQ_CBS", "VAL_CBS", "ALIQ_IBS_MUN", "VAL_IBS_MUN",
+    "ALIQ_IBS_EST", "VAL_IBS_EST", "VAL_IBS_ISENTO", "VAL_CBS_ISENTO", "BASE_IS", "ALIQ_IS", "VAL_IS", "CST_CBSIBS",
+    "CST_IS", "COD_CLASSIF_CBSIBS", "COD_CLASSIF_IS", "REDALIQ_CBS", "REDALIQ_IBS_MUN", "REDALIQ_IBS_EST",
+    "MOTIVO_BLOQUEIO"
+};
+
+QString ListaColunasBalcao() {
+  QStringList l;
+  for (const char* c : kColunasBalcao) l << QLatin1String(c);
+  return l.join(QStringLiteral(", "));
+}
+}  // namespace
+
+bool TdmPecaServer::VerificaCopiaItensNFEmitida(TComandosNota& c, int Empresa, int Contato, int Revenda) {
   if (Txt(c.Escalar(QStringLiteral("select CANCEL_NF_RET_PECAS_E_CONTATO from PEC_PARAMETRO where EMPRESA = ? and "
                                    "REVENDA = ?"),
                     {Empresa, Revenda})) != QLatin1String("S"))
-    return;
-  if (!c.Existe(QStringLiteral("select 1 from PEC_PECA_BALCAO where EMPRESA = ? and REVENDA = ? and ATENDE_BALCAO = ?"),
-                {Empresa, Revenda, Contato}))
-    return;
-  QString sql = QStringLiteral(
-      "insert into PEC_PECA_BALCAO_NFEMITIDA (EMPRESA, REVENDA, ATENDE_BALCAO, ORDEM, "
-      "ITEM_ESTOQUE, QUANTIDADE) select EMPRESA, REVENDA, ATENDE_BALCAO, ORDEM, ITEM_ESTOQUE, "
-      "QUANTIDADE from PEC_PECA_BALCAO where EMPRESA = ? and REVENDA = ? and ATENDE_BALCAO = ?");
-  QVariantList v{Empresa, Revenda, Contato};
-  if (Item != -1) {
+    return false;
+  return c.Existe(QStringLiteral("select 1 from PEC_PECA_BALCAO where EMPRESA = ? and REVENDA = ? and ATENDE_BALCAO = ?"),
+                  {Empresa, Revenda, Contato});
+}
+
+void TdmPecaServer::CopiaItensBalcaoNFEmitida(TSQLConnection* conexao, int Empresa, int ItemEstoque,
+                                              const QString& Contato, int Revenda) {
+  TComandosNota c(conexao);
+  bool numero = false;
+  const int contato = Contato.trimmed().toInt(&numero);
+  if (!VerificaCopiaItensNFEmitida(c, Empresa, numero ? contato : 0, Revenda)) return;
+  static const QString colunas = ListaColunasBalcao();
+  QString sql = QStringLiteral("insert into PEC_PECA_BALCAO_NFEMITIDA (") + colunas + QStringLiteral(") select ") +
+                colunas +
+                QStringLiteral(" from PEC_PECA_BALCAO where EMPRESA = ? and REVENDA = ? and ATENDE_BALCAO = ?");
+  QVariantList v{Empresa, Revenda, contato};
+  if (ItemEstoque != -1) {
     sql += QStringLiteral(" and ITEM_ESTOQUE = ?");
-    v << Item;
+    v << ItemEstoque;
   }
   c.Executa(sql, v);
   const TDateTime limite = (Aplicacao ? Aplicacao->DataProcessamento() : 0) - 1440;
   c.Executa(QStringLiteral("delete from PEC_PECA_BALCAO_NFEMITIDA where EMPRESA = ? and REVENDA = ? and ATENDE_BALCAO "
-                           "in (select CONTATO from FAT_MOVIMENTO_CAPA where EMPRESA = ? and REVENDA = ? and STATUS <> "
-                           "'C' and DTA_DOCUMENTO < ?)"),
+                           "in (select CONTATO from FAT_MOVIMENTO_CAPA where EMPRESA = ? and REVENDA = ? and CONTATO is "
+                           "not null and STATUS <> 'C' and DTA_DOCUMENTO < ?)"),
             {Empresa, Revenda, Empresa, Revenda, DateTimeToQDate(limite)});
 }

@@ -431,7 +431,7 @@ bool TdmPecaServer::AtualizaItemPendente(TComandosNota& c, int iPfEmpresa, int i
           executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_COMPROMETIDA = 0") + ondeItem +
                       QStringLiteral(" and QTD_COMPROMETIDA < 0"),
                   chaveItem);
-          GuardaBalcaoNFEmitida(c.Conexao(), emp, rev, e.Contato, item);
+          CopiaItensBalcaoNFEmitida(c.Conexao(), emp, item, QString::number(e.Contato), rev);
           executa(QStringLiteral("delete from PEC_PECA_BALCAO where EMPRESA = ? and REVENDA = ? and ATENDE_BALCAO = ? "
                                  "and ITEM_ESTOQUE = ?"),
                   {emp, rev, e.Contato, item});

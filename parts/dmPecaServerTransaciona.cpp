@@ -392,14 +392,10 @@ int TdmPecaServer::PostaNota(TComandosNota& c, TNotaPostagem& n) {
                         {n.EmpresaSessao, n.RevendaSessao})
                   .toInt();
     const bool cancela = n.Operacao == QLatin1String("C");
-    c.Executa(QStringLiteral("insert into PEC_BOUTIQUE_CAPA (EMPRESA, REVENDA, DOCUMENTO, DATA_EMISSAO, USUARIO, TIPO, "
-                             "ENTRADA_SAIDA, OBSERVACAO) values (?, ?, ?, ?, ?, 'A', ?, ?)"),
-              {n.EmpresaSessao, n.RevendaSessao, n.DocumentoBoutique,
-               DateTimeToQDate(Aplicacao ? Aplicacao->DataProcessamento() : n.Processamento), n.Usuario,
-               cancela ? QStringLiteral("E") : QStringLiteral("S"),
-               (cancela ? QStringLiteral("CANCELAMENTO DE NOTA BOUTIQUE - CONTATO: ")
-                        : QStringLiteral("VENDA DA BOUTIQUE - CONTATO: ")) +
-                   QString::number(n.Contato)});
+    InsereCapaBoutique(c, (cancela ? QStringLiteral("CANCELAMENTO DE NOTA BOUTIQUE - CONTATO: ")
+                                   : QStringLiteral("VENDA DA BOUTIQUE - CONTATO: ")) +
+                              QString::number(n.Contato),
+                       cancela ? QStringLiteral("E") : QStringLiteral("S"), n);
   }
   // The FCI lots of one call lie one minute apart, from the session's date and server time.
   n.DataFCI = DateTimeToQDateTime(Aplicacao ? Aplicacao->DataHora(false, true) : n.Processamento);
@@ -568,10 +564,7 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
                     l.QtdeCadaFCI.isEmpty() ? QString::number(q).replace(u'.', u',') : l.QtdeCadaFCI, n.DataFCI,
                     Chave(n) + QVariantList{l.Ordem});
   }
-  if (n.Boutique)
-    c.Executa(QStringLiteral("insert into PEC_BOUTIQUE_ITEM (EMPRESA, REVENDA, DOCUMENTO, SEQUENCIA, ITEM_ESTOQUE, "
-                             "QUANTIDADE) values (?, ?, ?, ?, ?, ?)"),
-              {n.EmpresaSessao, n.RevendaSessao, n.DocumentoBoutique, l.Ordem, l.Item, s * q});
+  if (n.Boutique) InsereItemBoutique(c, n, l.Ordem, s * q, l.Item);
 
   // Volvo orders: the waits without an order are bound to the line's order, whatever the operation.
   if (n.Marca == QLatin1String("VOLV") && n.TipoMarca == QLatin1String("Q") && !l.Pedido.isNull())
@@ -849,7 +842,7 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
                           ondeItem,
                       QVariantList{servida, backorder ? QStringLiteral("B") : QStringLiteral("S"), novaSelecao} +
                           saidaNota + QVariantList{l.Item});
-            if (n.Cumpas) AtualizaDataErpCumpas(c.Conexao(), n.Empresa, n.Revenda, pedido);
+            if (n.Cumpas) MarcaPedidoCumpasAtualizado(c.Conexao(), n.Empresa, n.Revenda, pedido);
           }
         }
       }
@@ -1792,7 +1785,7 @@ void TdmPecaServer::StatusNota(TComandosNota& c, TNotaPostagem& n) {
 
 void TdmPecaServer::FechaBalcao(TComandosNota& c, TNotaPostagem& n) {
   if (n.ParametroExiste && n.MaisDeUmaTributacao != QLatin1String("S")) {
-    GuardaBalcaoNFEmitida(c.Conexao(), n.Empresa, n.Revenda, n.Contato, -1);
+    CopiaItensBalcaoNFEmitida(c.Conexao(), n.Empresa, -1, QString::number(n.Contato), n.Revenda);
     c.Executa(QStringLiteral("delete from PEC_PECA_BALCAO where EMPRESA = ? and REVENDA = ? and ATENDE_BALCAO = ?"),
               {n.Empresa, n.Revenda, n.Contato});
   }
@@ -1924,4 +1917,23 @@ void TdmPecaServer::Recalcula(TComandosNota& c, TNotaPostagem& n) {
     if (!n.TerceirosUltimaLinha && !n.MovInterna) AcertaEstoque(n.Empresa, n.Revenda, item, data, false);
     if (Subtipo(n, "PR")) AcertaEstoque(n.Empresa, n.Revenda, item, data, false);
   }
+}
+
+// The header of the boutique stock document of a posting: the session's company, dealership,
+// processing date and user, kind 'A'.
+void TdmPecaServer::InsereCapaBoutique(TComandosNota& c, const QString& Observacao, const QString& EntradaSaida,
+                                       const TNotaPostagem& n) {
+  c.Executa(QStringLiteral("insert into PEC_BOUTIQUE_CAPA (EMPRESA, REVENDA, DOCUMENTO, DATA_EMISSAO, USUARIO, TIPO, "
+                           "ENTRADA_SAIDA, OBSERVACAO) values (?, ?, ?, ?, ?, 'A', ?, ?)"),
+            {n.EmpresaSessao, n.RevendaSessao, n.DocumentoBoutique,
+             DateTimeToQDate(Aplicacao ? Aplicacao->DataProcessamento() : n.Processamento), n.Usuario, EntradaSaida,
+             Observacao});
+}
+
+// One line of that document: the line's order as the sequence, the quantity with its sign.
+void TdmPecaServer::InsereItemBoutique(TComandosNota& c, const TNotaPostagem& n, int Sequencia, double Quantidade,
+                                       int ItemEstoque) {
+  c.Executa(QStringLiteral("insert into PEC_BOUTIQUE_ITEM (EMPRESA, REVENDA, DOCUMENTO, SEQUENCIA, ITEM_ESTOQUE, "
+                           "QUANTIDADE) values (?, ?, ?, ?, ?, ?)"),
+            {n.EmpresaSessao, n.RevendaSessao, n.DocumentoBoutique, Sequencia, ItemEstoque, Quantidade});
 }

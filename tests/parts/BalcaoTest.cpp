@@ -195,3 +195,80 @@ TEST_F(BalcaoTeste, AutoTurnoverNoteOfACumminsDealershipGivesBackOnlyItsBackOrde
   EXPECT_FALSE(Valor("select DTA_ATUALIZACAO_ERP from CUM_CUMPAS_ORDER").isNull());
   EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA"), 0);
 }
+
+// The copy of the counter lines kept at invoicing: only where the dealership keeps it, every column
+// of the line, one item or the whole contact, and the purge of contacts invoiced over 1440 days ago.
+TEST_F(BalcaoTeste, TheInvoicedCopyTakesEveryColumnAndPurgesOldContacts) {
+  const QDate hoje(2026, 12, 17);
+  apl->SetDataProcessamento(DateTimeFromQDate(hoje));
+  db->Exec("insert into PEC_PARAMETRO (EMPRESA, REVENDA, CANCEL_NF_RET_PECAS_E_CONTATO) values (1, 2, 'N')");
+  for (int ordem : {1, 2})
+    db->Exec(
+        "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ORDEM, ITEM_ESTOQUE, QUANTIDADE, USUARIO, "
+        "VAL_UNITARIO, VAL_DESCONTO, NFE_CHAVE_ACESSO, DTA_EXPEDICAO, MOTIVO_BLOQUEIO, CONTATO_BOUTIQUE) values "
+        "(1, 2, 700, ?, ?, 2.5, 9, 12.34, 1.05, '41261211222333000181550010000001231000001234', "
+        "'2026-12-16 10:30:00', 'preço', 'N')",
+        {ordem, 10 + ordem});
+  // Rows as sorted "COLUMN=value" lists: the two tables do not list their columns in one order.
+  auto linhas = [&](const char* tabela) {
+    QStringList r;
+    for (const QString& l : Linhas(QLatin1String(tabela), QStringLiteral("ATENDE_BALCAO, ORDEM"))) {
+      QStringList campos = l.split(u';');
+      campos.sort();
+      r << campos.join(u';');
+    }
+    return r;
+  };
+  auto copias = [&] { return linhas("PEC_PECA_BALCAO_NFEMITIDA"); };
+  auto copia = [&](int item, const QString& contato) {
+    con->SQLConnection->StartTransaction();
+    peca->Servidor()->CopiaItensBalcaoNFEmitida(con->SQLConnection, 1, item, contato, 2);
+    con->SQLConnection->Commit();
+  };
+
+  // Not kept by the dealership, or a contact without counter lines: nothing copied, nothing purged.
+  db->Exec("insert into PEC_PECA_BALCAO_NFEMITIDA (EMPRESA, REVENDA, ATENDE_BALCAO, ORDEM) values (1, 2, 600, 1)");
+  db->Exec(
+      "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, CONTATO, STATUS, DTA_DOCUMENTO) values (1, 2, 1, '1', 'V01', 0, 600, 'F', ?)",
+      {hoje.addDays(-1441)});
+  copia(-1, QStringLiteral("700"));
+  EXPECT_EQ(copias().size(), 1);
+  db->Exec("update PEC_PARAMETRO set CANCEL_NF_RET_PECAS_E_CONTATO = 'S'");
+  copia(-1, QStringLiteral("701"));
+  copia(-1, QStringLiteral("não é número"));
+  EXPECT_EQ(copias().size(), 1);
+
+  // One item (the pending-items path): that line alone, column for column; the old contact purged.
+  copia(12, QStringLiteral("700"));
+  const QStringList umItem = copias();
+  ASSERT_EQ(umItem.size(), 1);
+  const QStringList origem = linhas("PEC_PECA_BALCAO");
+  ASSERT_EQ(origem.size(), 2);
+  EXPECT_EQ(umItem.at(0).toStdString(), origem.at(1).toStdString());
+  EXPECT_EQ(umItem.at(0).count(u'='), 152);
+  EXPECT_TRUE(umItem.at(0).contains(QStringLiteral("MOTIVO_BLOQUEIO=preço"))) << umItem.at(0).toStdString();
+  EXPECT_TRUE(umItem.at(0).contains(QStringLiteral("VAL_UNITARIO=12.34"))) << umItem.at(0).toStdString();
+
+  // The whole contact: every line. A contact invoiced exactly 1440 days ago, or on a cancelled note,
+  // keeps its copy; one of 1441 days goes.
+  for (const auto& [contato, dias, status] :
+       {std::tuple{601, 1440, "F"}, std::tuple{602, 2000, "C"}, std::tuple{603, 1441, "F"}}) {
+    db->Exec("insert into PEC_PECA_BALCAO_NFEMITIDA (EMPRESA, REVENDA, ATENDE_BALCAO, ORDEM) values (1, 2, ?, 1)",
+             {contato});
+    db->Exec(
+        "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+        "CONTADOR, CONTATO, STATUS, DTA_DOCUMENTO) values (1, 2, ?, '1', 'V01', 0, ?, ?, ?)",
+        {contato, contato, QString::fromLatin1(status), hoje.addDays(-dias)});
+  }
+  db->Exec("delete from PEC_PECA_BALCAO_NFEMITIDA where ATENDE_BALCAO = 700");
+  copia(-1, QStringLiteral("700"));
+  QStringList contatos;
+  for (const QString& l : copias())
+    for (const QString& campo : l.split(u';'))
+      if (campo.startsWith(QLatin1String("ATENDE_BALCAO="))) contatos << campo;
+  EXPECT_EQ(contatos, (QStringList{"ATENDE_BALCAO=601", "ATENDE_BALCAO=602", "ATENDE_BALCAO=700",
+                                   "ATENDE_BALCAO=700"}));
+  const QStringList todas = copias();
+  EXPECT_EQ(todas.mid(2).join(u'\n').toStdString(), origem.join(u'\n').toStdString());
+}
