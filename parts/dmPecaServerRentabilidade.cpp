@@ -8,7 +8,7 @@
 #include "core/dmConexao.h"
 #include "general/dmGeralServer.h"
 #include "parts/ComandosNota.h"
-#include "parts/ICMSOperInter.h"
+#include "general/functions/ICMSOperInter.h"
 #include "parts/dmPecaServer.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"

@@ -292,6 +292,27 @@ class TdmFuncoesGerais : public TComponent {
   static QString RetornaBlocoPisCofins(const QString& sPfModeloDoc, const QString& sPfCFOP);
   static bool VerificaMotivoDesoneracaoPorCST(const QString& sPCST, const QString& sPMotivoDesoneracao,
                                               QString& sPErro);
+  // The interstate ICMS sharing (DIFAL) of one invoice line, on the module's connection: whether it
+  // applies and its base, rates, values and shares (PBCFCP in and out: the poverty-fund base). The
+  // origin of the operation's lookups is sPvTipoOS when set; iPvAnoDevolucao, when set, fixes the
+  // sharing percentage; method "P" leaves its letter in sPvFormaCalcImpostosNT201503 and its
+  // interstate value in dPvValICMSInterUFEnv.
+  void VeSeCalcICMSOperInter(const QString& PCliente, const QString& PCodCFOP, const QString& Porigem, int PContato,
+                             double PValorLiq, double PValIPI, QString& PUFCliente, bool& PCalcICMSOperInter,
+                             double& PPctParilhaICMSInter, double& PAliqICMSUFDest, double& PAliqICMSUFEnvol,
+                             double& PAliqICMSCombPobre, double& PValICMSPartilUFRem, double& PValICMSPartilUFDest,
+                             double& PValICMSCombPobreza, double& PVBCUFDest, double& PBCFCP,
+                             double& pPCT_FCP_DIFERIDO, double& pVAL_FCP_DIFERIDO, double& pVAL_FCP_EFETIVO,
+                             double& pVAL_ICMS_Normal);
+  // The facts of a separate delivery place (customer PCliente) of the session dealership; the
+  // outputs stay as they came when the customer is not found.
+  void ConfereEnderecoEntrega(const QString& PCliente, const QString& POrigem, int PContato,
+                              QString& pUF_ClienteEntrega, QString& pConsumidorFinal_ClienteEntrega,
+                              QString& pContribuinte_ClienteEntrega, QString& pIndicadorPresencao_ClienteEntrega);
+  QString sPvTipoOS;
+  int iPvAnoDevolucao = 0;
+  QString sPvFormaCalcImpostosNT201503;
+  double dPvValICMSInterUFEnv = 0;
 
   // ==== Report agenda and period presets ====
   // PGravar true: writes the GER_AGENDAMENTO row of Menu and Contador with the values of the

@@ -5,6 +5,7 @@
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
 #include "general/functions/dmFuncoesGerais.h"
+#include "general/functions/ICMSOperInter.h"
 #include "platform/data/Field.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
@@ -243,4 +244,43 @@ QString TdmFuncoesGerais::RetornaCodigoMD5() {
     if (!l.isEmpty()) return l[0].toString().trimmed();
   }
   return QString();
+}
+
+void TdmFuncoesGerais::VeSeCalcICMSOperInter(
+    const QString& PCliente, const QString& PCodCFOP, const QString& Porigem, int PContato, double PValorLiq,
+    double PValIPI, QString& PUFCliente, bool& PCalcICMSOperInter, double& PPctParilhaICMSInter,
+    double& PAliqICMSUFDest, double& PAliqICMSUFEnvol, double& PAliqICMSCombPobre, double& PValICMSPartilUFRem,
+    double& PValICMSPartilUFDest, double& PValICMSCombPobreza, double& PVBCUFDest, double& PBCFCP,
+    double& pPCT_FCP_DIFERIDO, double& pVAL_FCP_DIFERIDO, double& pVAL_FCP_EFETIVO, double& pVAL_ICMS_Normal) {
+  sPvFormaCalcImpostosNT201503.clear();
+  dPvValICMSInterUFEnv = 0;
+  const TResultadoICMSOperInter r = ::VeSeCalcICMSOperInter(
+      dmConexao ? dmConexao->SQLConnection : nullptr, PCliente, PCodCFOP, sPvTipoOS.isEmpty() ? Porigem : sPvTipoOS,
+      PContato, PValorLiq, PValIPI, PBCFCP, iPvAnoDevolucao);
+  PUFCliente = r.PUFCliente;
+  PCalcICMSOperInter = r.PCalcICMSOperInter;
+  PPctParilhaICMSInter = r.PPctParilhaICMSInter;
+  PAliqICMSUFDest = r.PAliqICMSUFDest;
+  PAliqICMSUFEnvol = r.PAliqICMSUFEnvol;
+  PAliqICMSCombPobre = r.PAliqICMSCombPobre;
+  PValICMSPartilUFRem = r.PValICMSPartilUFRem;
+  PValICMSPartilUFDest = r.PValICMSPartilUFDest;
+  PValICMSCombPobreza = r.PValICMSCombPobreza;
+  PVBCUFDest = r.PVBCUFDest;
+  PBCFCP = r.PBCFCP;
+  pPCT_FCP_DIFERIDO = r.PCT_FCP_DIFERIDO;
+  pVAL_FCP_DIFERIDO = r.VAL_FCP_DIFERIDO;
+  pVAL_FCP_EFETIVO = r.VAL_FCP_EFETIVO;
+  pVAL_ICMS_Normal = r.VAL_ICMS_Normal;
+  sPvFormaCalcImpostosNT201503 = r.FormaCalcImpostosNT201503;
+  dPvValICMSInterUFEnv = r.ValICMSInterUFEnv;
+}
+
+void TdmFuncoesGerais::ConfereEnderecoEntrega(const QString& PCliente, const QString& POrigem, int PContato,
+                                              QString& pUF_ClienteEntrega, QString& pConsumidorFinal_ClienteEntrega,
+                                              QString& pContribuinte_ClienteEntrega,
+                                              QString& pIndicadorPresencao_ClienteEntrega) {
+  ::ConfereEnderecoEntrega(dmConexao ? dmConexao->SQLConnection : nullptr, PCliente, POrigem, PContato,
+                           pUF_ClienteEntrega, pConsumidorFinal_ClienteEntrega, pContribuinte_ClienteEntrega,
+                           pIndicadorPresencao_ClienteEntrega);
 }

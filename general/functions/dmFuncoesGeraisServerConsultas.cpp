@@ -21,9 +21,13 @@
 // The first row of a query (empty when there is none); the rest is read to the end, so the
 // statement's own transaction ends with it.
 QVariantList FuncoesGeraisSQL::PrimeiraLinha(const QString& sql, const QVariantList& valores) {
-  if (!dmConexao || !dmConexao->SQLConnection)
-    throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
-  QSqlQuery q(dmConexao->SQLConnection->Database());
+  return PrimeiraLinha(dmConexao ? dmConexao->SQLConnection : nullptr, sql, valores);
+}
+
+QVariantList FuncoesGeraisSQL::PrimeiraLinha(TSQLConnection* conexao, const QString& sql, const QVariantList& valores) {
+  if (!conexao) throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
+  if (!conexao->Connected()) conexao->Open();
+  QSqlQuery q(conexao->Database());
   q.setForwardOnly(true);
   if (!q.prepare(sql)) throw EDatabaseError(q.lastError().text());
   for (const QVariant& v : valores) q.addBindValue(v);

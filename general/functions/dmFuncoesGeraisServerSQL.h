@@ -6,10 +6,14 @@
 #include <QVariant>
 #include <QVariantList>
 
+class TSQLConnection;
+
 namespace FuncoesGeraisSQL {
 
 // The first row of a query (empty when there is none).
 QVariantList PrimeiraLinha(const QString& sql, const QVariantList& valores);
+// The same on a connection of the caller's.
+QVariantList PrimeiraLinha(TSQLConnection* conexao, const QString& sql, const QVariantList& valores);
 // Runs one data-changing statement; the number of rows it changed.
 int ExecutaComando(const QString& sql, const QVariantList& valores);
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "general/dmGeralServer.h"
-#include "parts/ICMSOperInter.h"
+#include "general/functions/ICMSOperInter.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/Field.h"

@@ -46,6 +46,13 @@ double PctPartilhaICMSOperInter(double PctRevenda, int AnoDevolucao);
 // Decision and values from the facts. The rates come with the facts; when the decision asks for
 // the destination state's rates of the delivery place, Fatos already holds those.
 TResultadoICMSOperInter CalculaICMSOperInter(const TFatosICMSOperInter& F);
+// The facts of a separate delivery place (customer PCliente) for the session dealership: its
+// state registration, its final-consumer flag (the operation's, else its category's), the
+// operation's delivery state and the presence indicator (the operation's, else the contact
+// form's). False, the outputs untouched, when the customer is not found.
+bool ConfereEnderecoEntrega(TSQLConnection* Conexao, const QString& PCliente, const QString& POrigem, int PContato,
+                            QString& pUF_ClienteEntrega, QString& pConsumidorFinal_ClienteEntrega,
+                            QString& pContribuinte_ClienteEntrega, QString& pIndicadorPresencao_ClienteEntrega);
 // Reads the facts (session company and dealership) and computes.
 TResultadoICMSOperInter VeSeCalcICMSOperInter(TSQLConnection* Conexao, const QString& PCliente, const QString& PCodCFOP,
                                               const QString& Porigem, int PContato, double PValorLiq, double PValIPI,

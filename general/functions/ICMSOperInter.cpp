@@ -1,9 +1,9 @@
-#include "parts/ICMSOperInter.h"
+#include "general/functions/ICMSOperInter.h"
 
 #include <cmath>
 
 #include "core/Aplicacao.h"
-#include "parts/ComandosNota.h"
+#include "general/functions/dmFuncoesGeraisServerSQL.h"
 #include "util/QelUtils.h"
 
 namespace {
@@ -166,49 +166,66 @@ TResultadoICMSOperInter CalculaICMSOperInter(const TFatosICMSOperInter& F) {
   return r;
 }
 
+namespace {
+using FuncoesGeraisSQL::PrimeiraLinha;
+QString Texto(const QVariantList& l, int i) {
+  return i < l.size() && !l.at(i).isNull() ? l.at(i).toString().trimmed() : QString();
+}
+double Numero(const QVariantList& l, int i) { return i < l.size() && !l.at(i).isNull() ? l.at(i).toDouble() : 0; }
+}  // namespace
+
+bool ConfereEnderecoEntrega(TSQLConnection* Conexao, const QString& PCliente, const QString& POrigem, int PContato,
+                            QString& pUF_ClienteEntrega, QString& pConsumidorFinal_ClienteEntrega,
+                            QString& pContribuinte_ClienteEntrega, QString& pIndicadorPresencao_ClienteEntrega) {
+  const int empresa = Aplicacao ? Aplicacao->Empresa() : 0, revenda = Aplicacao ? Aplicacao->Revenda() : 0;
+  const QVariantList e = PrimeiraLinha(
+      Conexao,
+      QStringLiteral("select PJ.INSCRICAO_ESTADUAL, coalesce(FDA.CONSUMIDOR_FINAL, FCC.CONSUMIDOR_FINAL), "
+                     "FDA.UF_ENTREGA, coalesce(FDA.INDICADOR_PRESENCA, CFC.INDICADOR_PRESENCA) from FAT_CLIENTE FC "
+                     "left join FAT_PESSOA_JURIDICA PJ on PJ.CLIENTE = FC.CLIENTE left join FAT_CATEGORIA_CLIENTE "
+                     "FCC on FCC.CATEGORIA = FC.CATEGORIA left join FAT_DADO_ADICIONAL FDA on FDA.CONTATO = ? and "
+                     "FDA.EMPRESA = ? and FDA.REVENDA = ? and FDA.ORIGEM = ? left join CAC_CONTATO CC on "
+                     "CC.EMPRESA = FDA.EMPRESA and CC.REVENDA = FDA.REVENDA and CC.CONTATO = FDA.CONTATO left "
+                     "join CAC_FORMA_CONTATO CFC on CFC.FORMA_CONTATO = CC.FORMA_CONTATO where FC.CLIENTE = ?"),
+      {PContato, empresa, revenda, POrigem, PCliente.trimmed().toInt()});
+  if (e.isEmpty()) return false;
+  pContribuinte_ClienteEntrega = Texto(e, 0);
+  pConsumidorFinal_ClienteEntrega = Texto(e, 1);
+  pUF_ClienteEntrega = Texto(e, 2);
+  pIndicadorPresencao_ClienteEntrega = Texto(e, 3);
+  return true;
+}
+
 TResultadoICMSOperInter VeSeCalcICMSOperInter(TSQLConnection* Conexao, const QString& PCliente, const QString& PCodCFOP,
                                               const QString& Porigem, int PContato, double PValorLiq, double PValIPI,
                                               double PBCFCP, int AnoDevolucao) {
-  TComandosNota c(Conexao);
   const int empresa = Aplicacao ? Aplicacao->Empresa() : 0, revenda = Aplicacao ? Aplicacao->Revenda() : 0;
   TFatosICMSOperInter f;
   f.ValorLiq = PValorLiq;
   f.ValIPI = PValIPI;
   f.BCFCP = PBCFCP;
   f.AnoDevolucao = AnoDevolucao;
-  const QVariantList chaveOp{PContato, empresa, revenda, Porigem};
   {
-    QSqlQuery& q = c.Consulta(QStringLiteral("select COD_LOCAL_ENTREGA, UF_ENTREGA from FAT_DADO_ADICIONAL where "
-                                             "CONTATO = ? and EMPRESA = ? and REVENDA = ? and ORIGEM = ?"),
-                              chaveOp);
-    QString local;
-    if (q.next()) {
-      local = Txt(q.value(0));
-      f.UFLocalEntrega = Txt(q.value(1));
-    }
-    q.finish();
+    const QVariantList l = PrimeiraLinha(Conexao,
+                                         QStringLiteral("select COD_LOCAL_ENTREGA, UF_ENTREGA from FAT_DADO_ADICIONAL "
+                                                        "where CONTATO = ? and EMPRESA = ? and REVENDA = ? and "
+                                                        "ORIGEM = ?"),
+                                         {PContato, empresa, revenda, Porigem});
+    const QString local = Texto(l, 0);
+    f.UFLocalEntrega = Texto(l, 1);
     if (!local.isEmpty()) {
-      QSqlQuery& e = c.Consulta(
-          QStringLiteral("select PJ.INSCRICAO_ESTADUAL, coalesce(FDA.CONSUMIDOR_FINAL, FCC.CONSUMIDOR_FINAL), "
-                         "FDA.UF_ENTREGA, coalesce(FDA.INDICADOR_PRESENCA, CFC.INDICADOR_PRESENCA) from FAT_CLIENTE FC "
-                         "left join FAT_PESSOA_JURIDICA PJ on PJ.CLIENTE = FC.CLIENTE left join FAT_CATEGORIA_CLIENTE "
-                         "FCC on FCC.CATEGORIA = FC.CATEGORIA left join FAT_DADO_ADICIONAL FDA on FDA.CONTATO = ? and "
-                         "FDA.EMPRESA = ? and FDA.REVENDA = ? and FDA.ORIGEM = ? left join CAC_CONTATO CC on "
-                         "CC.EMPRESA = FDA.EMPRESA and CC.REVENDA = FDA.REVENDA and CC.CONTATO = FDA.CONTATO left "
-                         "join CAC_FORMA_CONTATO CFC on CFC.FORMA_CONTATO = CC.FORMA_CONTATO where FC.CLIENTE = ?"),
-          chaveOp + QVariantList{local.toInt()});
-      if (e.next()) {
-        const QString ieLocal = Txt(e.value(0)).toUpper();
-        if (!Txt(e.value(2)).isEmpty()) f.UFLocalEntrega = Txt(e.value(2));
-        f.LocalEntregaConta = Txt(e.value(1)) == QLatin1String("S") &&
-                              (ieLocal.isEmpty() || ieLocal == QLatin1String("ISENTO")) &&
-                              Txt(e.value(3)) != QLatin1String("1");
+      QString uf = f.UFLocalEntrega, consumidor, ie, presenca;
+      if (ConfereEnderecoEntrega(Conexao, local, Porigem, PContato, uf, consumidor, ie, presenca)) {
+        if (!uf.isEmpty()) f.UFLocalEntrega = uf;
+        ie = ie.toUpper();
+        f.LocalEntregaConta = consumidor == QLatin1String("S") &&
+                              (ie.isEmpty() || ie == QLatin1String("ISENTO")) && presenca != QLatin1String("1");
       }
-      e.finish();
     }
   }
   {
-    QSqlQuery& q = c.Consulta(
+    const QVariantList l = PrimeiraLinha(
+        Conexao,
         QStringLiteral("select FC.UF_ENTREGA, FC.UF_COBRANCA, FC.INDICADOR_IE, FC.FISJUR, FC.ENDERECO_MALA, "
                        "PJ.INSCRICAO_ESTADUAL, GR.UF, GR.PCT_PARTILHA_ICMS_INTER, coalesce(FDA.CONSUMIDOR_FINAL, "
                        "FCC.CONSUMIDOR_FINAL), coalesce(FDA.INDICADOR_PRESENCA, CFC.INDICADOR_PRESENCA), "
@@ -220,44 +237,42 @@ TResultadoICMSOperInter VeSeCalcICMSOperInter(TSQLConnection* Conexao, const QSt
                        "CC.REVENDA = GR.REVENDA and CC.CONTATO = ? left join CAC_FORMA_CONTATO CFC on "
                        "CFC.FORMA_CONTATO = CC.FORMA_CONTATO where FC.CLIENTE = ?"),
         {empresa, revenda, PContato, Porigem, PContato, PCliente.toInt()});
-    if (!q.next()) {
-      q.finish();
-      return TResultadoICMSOperInter{};
-    }
-    f.UFEntrega = Txt(q.value(0));
-    f.UFCobranca = Txt(q.value(1));
-    f.IndicadorIE = Txt(q.value(2));
-    f.FisJur = Txt(q.value(3));
-    f.EnderecoMala = q.value(4).toInt();
-    f.InscricaoEstadual = Txt(q.value(5));
-    f.UFRevenda = Txt(q.value(6));
-    f.PctPartilha = Num(q.value(7));
-    f.ConsumidorFinal = Txt(q.value(8));
-    f.IndicadorPresenca = Txt(q.value(9));
-    f.UFEntregaClienteEntrega = Txt(q.value(10));
-    f.Metodo = Txt(q.value(11));
-    q.finish();
+    if (l.isEmpty()) return TResultadoICMSOperInter{};
+    f.UFEntrega = Texto(l, 0);
+    f.UFCobranca = Texto(l, 1);
+    f.IndicadorIE = Texto(l, 2);
+    f.FisJur = Texto(l, 3);
+    f.EnderecoMala = l.at(4).toInt();
+    f.InscricaoEstadual = Texto(l, 5);
+    f.UFRevenda = Texto(l, 6);
+    f.PctPartilha = Numero(l, 7);
+    f.ConsumidorFinal = Texto(l, 8);
+    f.IndicadorPresenca = Texto(l, 9);
+    f.UFEntregaClienteEntrega = Texto(l, 10);
+    f.Metodo = Texto(l, 11);
   }
   const QString destino = UFDestinoICMSOperInter(f);
-  const QString metodoUF =
-      Txt(c.Escalar(QStringLiteral("select FORMA_CALC_IMPOSTOS_NT2015_03 from GER_ESTADO where UF = ?"), {destino}));
+  const QString metodoUF = Texto(
+      PrimeiraLinha(Conexao, QStringLiteral("select FORMA_CALC_IMPOSTOS_NT2015_03 from GER_ESTADO where UF = ?"),
+                    {destino}),
+      0);
   if (!metodoUF.isEmpty()) f.Metodo = metodoUF;
   const QString ufTaxas = f.LocalEntregaConta && !f.UFLocalEntrega.isEmpty() ? f.UFLocalEntrega : destino;
-  QSqlQuery& q = c.Consulta(
+  const QVariantList t = PrimeiraLinha(
+      Conexao,
       QStringLiteral("select U.ALIQ_ICMS_UF_DESTINO, U.ALIQ_ICMS_UF_ENVOLVI, U.ALIQ_ICMS_COMB_POBRE, "
                      "O.ALIQ_DIFERIMENTO_ICMS, U.PCT_BASE from FAT_CFOP_UF U left join FAT_CODFISCAL_OPERACAO O on "
                      "O.EMPRESA = U.EMPRESA and O.REVENDA = U.REVENDA and O.CODFISCAL_OPERACAO = U.CODFISCAL_OPERACAO "
                      "where U.EMPRESA = ? and U.REVENDA = ? and U.CODFISCAL_OPERACAO = ? and U.UF = ?"),
       {empresa, revenda, PCodCFOP.toInt(), ufTaxas});
-  if (q.next()) {
+  if (!t.isEmpty()) {
     f.CFOPEncontrado = true;
-    f.AliqDestino = Num(q.value(0));
-    f.AliqInter = Num(q.value(1));
-    f.AliqFCP = Num(q.value(2));
-    f.AliqDiferimento = Num(q.value(3));
-    f.PctBase = Num(q.value(4));
+    f.AliqDestino = Numero(t, 0);
+    f.AliqInter = Numero(t, 1);
+    f.AliqFCP = Numero(t, 2);
+    f.AliqDiferimento = Numero(t, 3);
+    f.PctBase = Numero(t, 4);
   }
-  q.finish();
   if (Aplicacao && !Aplicacao->UFRevenda().isEmpty())
     f.UFRevenda = f.UFRevenda.isEmpty() ? Aplicacao->UFRevenda() : f.UFRevenda;
   return CalculaICMSOperInter(f);
