@@ -13,7 +13,19 @@ namespace encerramento_test {
 
 TEST_F(EncerramentoTeste, ClosesNovemberIntoDecember) {
   db->Exec("update PEC_ITEM_REVENDA set QTD_CONTABIL = 0 where ITEM_ESTOQUE = 40");  // no replacement cost
+  // The items are classified after the commit, with the new processing date.
+  QDate dataClassificacao;
+  bool emTransacao = true;
+  cb.Responde = [&](const QString& t) {
+    if (t.startsWith("lblInfo.Caption#$#Classificando Itens")) {
+      dataClassificacao = DateTimeToQDate(apl->DataProcessamento());
+      emTransacao = con->SQLConnection->InTransaction();
+    }
+    return true;
+  };
   EXPECT_EQ(Encerra(), QStringLiteral("1.2 "));
+  EXPECT_EQ(dataClassificacao, QDate(2026, 12, 31));
+  EXPECT_FALSE(emTransacao);
   EXPECT_FALSE(con->SQLConnection->InTransaction());
 
   // The dealership's processing date and the session's move to the end of December.
