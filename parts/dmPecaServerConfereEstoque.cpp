@@ -27,7 +27,8 @@ QHash<int, double> SomaPorItem(TComandosNota& c, const QString& sql, const QVari
 QList<int> ItensRevenda(TComandosNota& c, int empresa, int revenda) {
   QList<int> itens;
   QSqlQuery& q = c.Consulta(
-      QStringLiteral("select ITEM_ESTOQUE from PEC_ITEM_REVENDA where EMPRESA = ? and REVENDA = ? order by ITEM_ESTOQUE"),
+      QStringLiteral(
+          "select ITEM_ESTOQUE from PEC_ITEM_REVENDA where EMPRESA = ? and REVENDA = ? order by ITEM_ESTOQUE"),
       {empresa, revenda});
   while (q.next()) itens << q.value(0).toInt();
   q.finish();
@@ -35,9 +36,9 @@ QList<int> ItensRevenda(TComandosNota& c, int empresa, int revenda) {
 }
 
 QString LeTransacoesNaoMovimenta(TComandosNota& c, int empresa, int revenda) {
-  return Txt(c.Escalar(
-      QStringLiteral("select TRANSACOES_NAO_MOVIMENTA from PEC_PARAMETRO where EMPRESA = ? and REVENDA = ?"),
-      {empresa, revenda}));
+  return Txt(
+      c.Escalar(QStringLiteral("select TRANSACOES_NAO_MOVIMENTA from PEC_PARAMETRO where EMPRESA = ? and REVENDA = ?"),
+                {empresa, revenda}));
 }
 
 // The join of an invoice line to its header and transaction type.
@@ -86,9 +87,10 @@ void TdmPecaServer::ConfereEstoqueMes(TDBXCallback* cbPfMensagem) {
   };
   QHash<int, TInicial> iniciais;
   {
-    QSqlQuery& q = c.Consulta(QStringLiteral("select ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, QTD_BOUTIQUE from "
-                                             "PEC_ESTOQUEINICIAL where EMPRESA = ? and REVENDA = ? and ANO = ? and MES = ?"),
-                              {empresa, revenda, AAno, AMes});
+    QSqlQuery& q =
+        c.Consulta(QStringLiteral("select ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, QTD_BOUTIQUE from "
+                                  "PEC_ESTOQUEINICIAL where EMPRESA = ? and REVENDA = ? and ANO = ? and MES = ?"),
+                   {empresa, revenda, AAno, AMes});
     while (q.next()) iniciais.insert(q.value(0).toInt(), {Num(q.value(1)), Num(q.value(2)), Num(q.value(3))});
     q.finish();
   }
@@ -129,17 +131,19 @@ void TdmPecaServer::ConfereEstoqueMes(TDBXCallback* cbPfMensagem) {
   // 3. and 4. Workshop requests and orders (recall warranty of the maker left out).
   const QHash<int, double> orcada = SomaPorItem(
       c,
-      QStringLiteral("select PS.ITEM_ESTOQUE, sum(PS.QTD_ALOCADA) from OFI_PECA_SOLICITADA PS join OFI_SOLICITACAO S on "
-                     "S.EMPRESA = PS.EMPRESA and S.REVENDA = PS.REVENDA and S.CONTATO = PS.CONTATO and "
-                     "S.NRO_SOLICITACAO = PS.NRO_SOLICITACAO where PS.EMPRESA = ? and PS.REVENDA = ? and PS.SITUACAO "
-                     "in (2, 4) and coalesce(S.GAR_RECALL_FCA, 'N') <> 'S' group by PS.ITEM_ESTOQUE"),
+      QStringLiteral(
+          "select PS.ITEM_ESTOQUE, sum(PS.QTD_ALOCADA) from OFI_PECA_SOLICITADA PS join OFI_SOLICITACAO S on "
+          "S.EMPRESA = PS.EMPRESA and S.REVENDA = PS.REVENDA and S.CONTATO = PS.CONTATO and "
+          "S.NRO_SOLICITACAO = PS.NRO_SOLICITACAO where PS.EMPRESA = ? and PS.REVENDA = ? and PS.SITUACAO "
+          "in (2, 4) and coalesce(S.GAR_RECALL_FCA, 'N') <> 'S' group by PS.ITEM_ESTOQUE"),
       {empresa, revenda});
   const QHash<int, double> alocada = SomaPorItem(
       c,
-      QStringLiteral("select O.ITEM_ESTOQUE, sum(O.QUANTIDADE) from OFI_PECA_OS O join OFI_SOLICITACAO S on S.EMPRESA = "
-                     "O.EMPRESA and S.REVENDA = O.REVENDA and S.CONTATO = O.CONTATO and S.NRO_SOLICITACAO = "
-                     "O.NRO_SOLICITACAO where O.EMPRESA = ? and O.REVENDA = ? and O.SITUACAO = 'R' and "
-                     "O.TIPO_LANCAMENTO in (1, 2) and coalesce(S.GAR_RECALL_FCA, 'N') <> 'S' group by O.ITEM_ESTOQUE"),
+      QStringLiteral(
+          "select O.ITEM_ESTOQUE, sum(O.QUANTIDADE) from OFI_PECA_OS O join OFI_SOLICITACAO S on S.EMPRESA = "
+          "O.EMPRESA and S.REVENDA = O.REVENDA and S.CONTATO = O.CONTATO and S.NRO_SOLICITACAO = "
+          "O.NRO_SOLICITACAO where O.EMPRESA = ? and O.REVENDA = ? and O.SITUACAO = 'R' and "
+          "O.TIPO_LANCAMENTO in (1, 2) and coalesce(S.GAR_RECALL_FCA, 'N') <> 'S' group by O.ITEM_ESTOQUE"),
       {empresa, revenda});
   // 5. and 6. Committed counter and boutique counter lines.
   const QString balcao = QStringLiteral(
@@ -150,9 +154,10 @@ void TdmPecaServer::ConfereEstoqueMes(TDBXCallback* cbPfMensagem) {
   // 7. The month's boutique documents.
   const QHash<int, double> boutique = SomaPorItem(
       c,
-      QStringLiteral("select BI.ITEM_ESTOQUE, sum(BI.QUANTIDADE) from PEC_BOUTIQUE_ITEM BI join PEC_BOUTIQUE_CAPA BC on "
-                     "BC.EMPRESA = BI.EMPRESA and BC.REVENDA = BI.REVENDA and BC.DOCUMENTO = BI.DOCUMENTO where "
-                     "BC.EMPRESA = ? and BC.REVENDA = ? and BC.DATA_EMISSAO between ? and ? group by BI.ITEM_ESTOQUE"),
+      QStringLiteral(
+          "select BI.ITEM_ESTOQUE, sum(BI.QUANTIDADE) from PEC_BOUTIQUE_ITEM BI join PEC_BOUTIQUE_CAPA BC on "
+          "BC.EMPRESA = BI.EMPRESA and BC.REVENDA = BI.REVENDA and BC.DOCUMENTO = BI.DOCUMENTO where "
+          "BC.EMPRESA = ? and BC.REVENDA = ? and BC.DATA_EMISSAO between ? and ? group by BI.ITEM_ESTOQUE"),
       {empresa, revenda, inicio, fim});
   // 8. The items.
   const QList<int> itens = ItensRevenda(c, empresa, revenda);
@@ -268,8 +273,9 @@ void TdmPecaServer::ConfereArmazem(int AnoAtual, int MesAtual, int MesNovo, int 
   const QString filtro2 = FiltroTransacoes(QStringLiteral("I.TIPO_TRANSACAO"), valores);
   const QString comum = QStringLiteral(
       "where C.EMPRESA = ? and C.REVENDA = ? and C.DTA_ENTRADA_SAIDA between ? and ? and C.STATUS = 'F'");
-  const QString campos = QStringLiteral("I.ITEM_ESTOQUE, I.ORDEM_TRANSACAO, T.TIPO, T.SUBTIPO_TRANSACAO, "
-                                        "C.FATOPERACAO_ORIGINAL, ");
+  const QString campos = QStringLiteral(
+      "I.ITEM_ESTOQUE, I.ORDEM_TRANSACAO, T.TIPO, T.SUBTIPO_TRANSACAO, "
+      "C.FATOPERACAO_ORIGINAL, ");
   QHash<QPair<int, int>, double> saldoMov;
   QHash<QPair<int, int>, bool> temMov;
   {
@@ -325,12 +331,12 @@ void TdmPecaServer::ConfereFuturas(int AnoAtual, int MesAtual, int MesNovo, int 
   TComandosNota c(ConexaoModulo());
   const int empresa = iPvEmpresa, revenda = iPvRevenda;
   TransacoesNaoMovimenta = LeTransacoesNaoMovimenta(c, empresa, revenda);
-  const QHash<int, double> inicial =
-      SomaPorItem(c,
-                  QStringLiteral("select ITEM_ESTOQUE, %1 from PEC_ESTOQUEINICIAL where EMPRESA = ? and REVENDA = ? and "
-                                 "ANO = ? and MES = ?")
-                      .arg(coluna),
-                  {empresa, revenda, AnoAtual, MesAtual});
+  const QHash<int, double> inicial = SomaPorItem(
+      c,
+      QStringLiteral("select ITEM_ESTOQUE, %1 from PEC_ESTOQUEINICIAL where EMPRESA = ? and REVENDA = ? and "
+                     "ANO = ? and MES = ?")
+          .arg(coluna),
+      {empresa, revenda, AnoAtual, MesAtual});
 
   const QDate inicio = DateTimeToQDate(XData1), fim = DateTimeToQDate(XData2);
   QVariantList valores{empresa, revenda, inicio, fim, empresa, revenda, inicio, fim};
@@ -339,7 +345,8 @@ void TdmPecaServer::ConfereFuturas(int AnoAtual, int MesAtual, int MesNovo, int 
   {
     QSqlQuery& q = c.Consulta(
         QStringLiteral(
-            "select E.ITEM_ESTOQUE, cast(null as integer) ORDEM_TRANSACAO, T.TIPO, T.SUBTIPO_TRANSACAO, sum(D.QUANTIDADE) "
+            "select E.ITEM_ESTOQUE, cast(null as integer) ORDEM_TRANSACAO, T.TIPO, T.SUBTIPO_TRANSACAO, "
+            "sum(D.QUANTIDADE) "
             "QUANTIDADE, cast('S' as char(1)) SIMPLES, cast('N' as char(1)) ENCOMENDA from FAT_MOVIMENTO_DESC_LIVRE D "
             "join FAT_MOVIMENTO_CAPA C on C.EMPRESA = D.EMPRESA and C.REVENDA = D.REVENDA and C.TIPO_TRANSACAO = "
             "D.TIPO_TRANSACAO and C.NUMERO_NOTA_FISCAL = D.NUMERO_NOTA_FISCAL and C.SERIE_NOTA_FISCAL = "
@@ -351,11 +358,13 @@ void TdmPecaServer::ConfereFuturas(int AnoAtual, int MesAtual, int MesNovo, int 
             "sum(I.QUANTIDADE), cast('N' as char(1)), cast('S' as char(1)) ")
                 .arg(simples) +
             QString::fromLatin1(kLinhaCapa) +
-            QStringLiteral("where C.EMPRESA = ? and C.REVENDA = ? and I.CALCULADO = 'F' and C.DTA_ENTRADA_SAIDA between "
-                           "? and ? and C.STATUS = 'F' and C.%1 = 'S' and I.QUANTIDADE > 0.009")
+            QStringLiteral(
+                "where C.EMPRESA = ? and C.REVENDA = ? and I.CALCULADO = 'F' and C.DTA_ENTRADA_SAIDA between "
+                "? and ? and C.STATUS = 'F' and C.%1 = 'S' and I.QUANTIDADE > 0.009")
                 .arg(encomenda) +
             filtro +
-            QStringLiteral(" group by I.ITEM_ESTOQUE, I.ORDEM_TRANSACAO, T.TIPO, T.SUBTIPO_TRANSACAO, C.%1").arg(encomenda),
+            QStringLiteral(" group by I.ITEM_ESTOQUE, I.ORDEM_TRANSACAO, T.TIPO, T.SUBTIPO_TRANSACAO, C.%1")
+                .arg(encomenda),
         valores);
     while (q.next()) {
       const double qtd = Num(q.value(4));
@@ -371,9 +380,10 @@ void TdmPecaServer::ConfereFuturas(int AnoAtual, int MesAtual, int MesNovo, int 
     double saldo = inicial.value(item) + movimento.value(item);
     if (saldo < 0.01) saldo = 0;  // below zero and below a hundredth alike
     try {
-      c.Executa(QStringLiteral("update PEC_ITEM_REVENDA set %1 = ? where EMPRESA = ? and REVENDA = ? and ITEM_ESTOQUE = ?")
-                    .arg(coluna),
-                {saldo, empresa, revenda, item});
+      c.Executa(
+          QStringLiteral("update PEC_ITEM_REVENDA set %1 = ? where EMPRESA = ? and REVENDA = ? and ITEM_ESTOQUE = ?")
+              .arg(coluna),
+          {saldo, empresa, revenda, item});
     } catch (const std::exception& e) {
       qCWarning(lcPecaServer) << "future-stock conference: item" << item << "not written:" << e.what();
       bPvErro = true;

@@ -137,8 +137,9 @@ bool TdmPecaServer::EncerraRevenda(TDBXCallback* cb) {
   try {
     TComandosNota c(con);
     const bool conversao =
-        Txt(c.Escalar(QStringLiteral("select EH_ENCERRAMES_CONVERSAO from GER_REVENDA where EMPRESA = ? and REVENDA = ?"),
-                      chave)) == QLatin1String("S");
+        Txt(c.Escalar(
+            QStringLiteral("select EH_ENCERRAMES_CONVERSAO from GER_REVENDA where EMPRESA = ? and REVENDA = ?"),
+            chave)) == QLatin1String("S");
     MensagemEncerramento(cb, QStringLiteral("lblInfo.Caption"),
                          QStringLiteral("Encerrando Período.Aguarde... Emp/Rev: ") + empRev);
     if (con->InTransaction())
@@ -255,10 +256,11 @@ void TdmPecaServer::EncerraMesPrimeiraParte(TDBXCallback* cb) {
   QList<TItem> itens;
   {
     QSqlQuery& q = c.Consulta(
-        QStringLiteral("select R.ITEM_ESTOQUE, R.DEMANDA_BALCAO, R.DEMANDA_OFICINA, R.DEMANDA_TELEMARK, "
-                       "R.OCORRENCIA_VENDAS, R.CLASS_ABC, R.CLASS_XYZ from PEC_ITEM_REVENDA R join PEC_ITEM_ESTOQUE E on "
-                       "E.EMPRESA = R.EMPRESA and E.ITEM_ESTOQUE = R.ITEM_ESTOQUE where R.EMPRESA = ? and R.REVENDA = ? "
-                       "order by R.ITEM_ESTOQUE"),
+        QStringLiteral(
+            "select R.ITEM_ESTOQUE, R.DEMANDA_BALCAO, R.DEMANDA_OFICINA, R.DEMANDA_TELEMARK, "
+            "R.OCORRENCIA_VENDAS, R.CLASS_ABC, R.CLASS_XYZ from PEC_ITEM_REVENDA R join PEC_ITEM_ESTOQUE E on "
+            "E.EMPRESA = R.EMPRESA and E.ITEM_ESTOQUE = R.ITEM_ESTOQUE where R.EMPRESA = ? and R.REVENDA = ? "
+            "order by R.ITEM_ESTOQUE"),
         chave);
     while (q.next())
       itens.append({q.value(0).toInt(), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6)});
@@ -308,16 +310,18 @@ void TdmPecaServer::EncerraMesPrimeiraParte(TDBXCallback* cb) {
     }
     if (!bPvProcessando) break;
     if (!conversao)
-      c.Executa(QStringLiteral("insert into PEC_DEMANDA_HISTORICA (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, "
-                               "DEMANDABALCAO, DEMANDAOFICINA, DEMANDATELEMARK, OCORRENCIAVENDAS, CLASS_ABC, CLASS_XYZ, "
-                               "TAXA_ESGOTAMENTO) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0.0)"),
-                {iPvEmpresa, iPvRevenda, it.Item, AAno, AMes, it.Balcao, it.Oficina, it.Telemark, it.Ocorrencias,
-                 it.ClasseAbc, it.ClasseXyz});
+      c.Executa(
+          QStringLiteral("insert into PEC_DEMANDA_HISTORICA (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, "
+                         "DEMANDABALCAO, DEMANDAOFICINA, DEMANDATELEMARK, OCORRENCIAVENDAS, CLASS_ABC, CLASS_XYZ, "
+                         "TAXA_ESGOTAMENTO) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0.0)"),
+          {iPvEmpresa, iPvRevenda, it.Item, AAno, AMes, it.Balcao, it.Oficina, it.Telemark, it.Ocorrencias,
+           it.ClasseAbc, it.ClasseXyz});
     const double custo = dmGeralServer ? dmGeralServer->CalculaCustoReposicao(iPvEmpresa, iPvRevenda, it.Item) : 0.0;
     if (custo > 0)
-      c.Executa(QStringLiteral("update PEC_ESTOQUEINICIAL set PRECO_CUSTO = ? where EMPRESA = ? and REVENDA = ? and ANO "
-                               "= ? and MES = ? and ITEM_ESTOQUE = ?"),
-                {custo, iPvEmpresa, iPvRevenda, NAno, NMes, it.Item});
+      c.Executa(
+          QStringLiteral("update PEC_ESTOQUEINICIAL set PRECO_CUSTO = ? where EMPRESA = ? and REVENDA = ? and ANO "
+                         "= ? and MES = ? and ITEM_ESTOQUE = ?"),
+          {custo, iPvEmpresa, iPvRevenda, NAno, NMes, it.Item});
     if (!bPvProcessando) break;
   }
 
@@ -350,7 +354,8 @@ void TdmPecaServer::ZeraSaldosItemRevenda() {
 void TdmPecaServer::MontaListaEntreAspas(const QString& Texto, const QString& Campo, QString& Resultado) {
   if (Campo != QLatin1String("FORNECEDOR")) return;
   QStringList pecas;
-  for (QString p : Texto.trimmed().split(u' ', Qt::SkipEmptyParts)) pecas << u'\'' + p.replace(u'\'', QStringLiteral("''")) + u'\'';
+  for (QString p : Texto.trimmed().split(u' ', Qt::SkipEmptyParts))
+    pecas << u'\'' + p.replace(u'\'', QStringLiteral("''")) + u'\'';
   Resultado = pecas.join(u',');
 }
 
@@ -384,11 +389,11 @@ void TdmPecaServer::ExecutaClassificacaoCliente(TDBXCallback* cbPfMensagem, bool
 
 void TdmPecaServer::ClassificaItensEncerramento(TDBXCallback* cbPfMensagem) {
   TdmIntegracaoQuarnKovoPecas classificacao(nullptr);
-  classificacao.ExecutaClassificacao(
-      Aplicacao, ConexaoModulo(), BancoDados(), Aplicacao ? Aplicacao->Marca() : QString(), iPvEmpresa, iPvRevenda,
-      Aplicacao ? Aplicacao->Usuario() : 0, Aplicacao ? Aplicacao->VersaoSQLServer() : 0,
-      DateTimeToQDateTime(Aplicacao ? Aplicacao->DataProcessamento() : 0), cbPfMensagem, false, false, false, QString(),
-      -1, QString());
+  classificacao.ExecutaClassificacao(Aplicacao, ConexaoModulo(), BancoDados(),
+                                     Aplicacao ? Aplicacao->Marca() : QString(), iPvEmpresa, iPvRevenda,
+                                     Aplicacao ? Aplicacao->Usuario() : 0, Aplicacao ? Aplicacao->VersaoSQLServer() : 0,
+                                     DateTimeToQDateTime(Aplicacao ? Aplicacao->DataProcessamento() : 0), cbPfMensagem,
+                                     false, false, false, QString(), -1, QString());
 }
 
 // ============================================================================================

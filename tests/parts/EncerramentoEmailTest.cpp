@@ -42,11 +42,12 @@ class EncerramentoEmailTeste : public EncerramentoTeste {
              std::tuple{2, "A", "", "2026-11-15 10:00:00"},   // no status yet
              std::tuple{3, "A", "1", "2026-11-15 10:00:00"},  // another dealership
          })
-      db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM, STATUS_SMS, DTA_ENVIO_SMS) values (1, ?, "
-               "?, ?, ?, ?)",
-               {revenda, contato++, QString::fromLatin1(origem),
-                *status ? QVariant(QString::fromLatin1(status)) : QVariant(QMetaType(QMetaType::QString)),
-                QDateTime::fromString(QString::fromLatin1(envio), "yyyy-MM-dd HH:mm:ss")});
+      db->Exec(
+          "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM, STATUS_SMS, DTA_ENVIO_SMS) values (1, ?, "
+          "?, ?, ?, ?)",
+          {revenda, contato++, QString::fromLatin1(origem),
+           *status ? QVariant(QString::fromLatin1(status)) : QVariant(QMetaType(QMetaType::QString)),
+           QDateTime::fromString(QString::fromLatin1(envio), "yyyy-MM-dd HH:mm:ss")});
   }
   void TearDown() override {
     TCustomIdHTTP::ClearCACertificates();
@@ -54,9 +55,10 @@ class EncerramentoEmailTeste : public EncerramentoTeste {
   }
   void Conta(int porta, const QString& servidor = "127.0.0.1", const QString& endereco = "sms@revenda.com.br") {
     db->Exec("delete from CAC_PARAMETRO");
-    db->Exec("insert into CAC_PARAMETRO (EMPRESA, REVENDA, USUARIO_EMAIL_SMS, SENHA_EMAIL_SMS, SERVIDOR_EMAIL_SMS, "
-             "PORTA_EMAIL_SMS, EMAIL_SMS) values (1, 2, 'usuario', ?, ?, ?, ?)",
-             {Criptografa("segredo"), servidor, porta, endereco});
+    db->Exec(
+        "insert into CAC_PARAMETRO (EMPRESA, REVENDA, USUARIO_EMAIL_SMS, SENHA_EMAIL_SMS, SERVIDOR_EMAIL_SMS, "
+        "PORTA_EMAIL_SMS, EMAIL_SMS) values (1, 2, 'usuario', ?, ?, ?, ?)",
+        {Criptografa("segredo"), servidor, porta, endereco});
   }
   // Subject and plain body of a received message, the body's lines joined by "|".
   QStringList Recebido(const QString& arquivo) {

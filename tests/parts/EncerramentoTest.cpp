@@ -4,10 +4,9 @@
 // dealerships with the first cancelled, the progress percentages, a cancel at every kind of
 // message and a failing statement (each compared table by table with the state before), and the
 // quoted list helper.
-#include "tests/parts/EncerramentoTeste.h"
-
 #include "core/dmConexao.h"
 #include "parts/dmPeca.h"
+#include "tests/parts/EncerramentoTeste.h"
 
 namespace encerramento_test {
 
@@ -51,9 +50,10 @@ TEST_F(EncerramentoTeste, ClosesNovemberIntoDecember) {
   // November's demand history, and the counters reset.
   EXPECT_EQ(Valor("select count(*) from PEC_DEMANDA_HISTORICA where ANO = 2026 and MES = 11"), 7);
   QSqlQuery q(con->SQLConnection->Database());
-  ASSERT_TRUE(q.exec("select DEMANDABALCAO, DEMANDAOFICINA, DEMANDATELEMARK, OCORRENCIAVENDAS, CLASS_ABC, CLASS_XYZ, "
-                     "TAXA_ESGOTAMENTO from PEC_DEMANDA_HISTORICA where EMPRESA = 1 and REVENDA = 2 and ITEM_ESTOQUE = "
-                     "30 and ANO = 2026 and MES = 11"));
+  ASSERT_TRUE(
+      q.exec("select DEMANDABALCAO, DEMANDAOFICINA, DEMANDATELEMARK, OCORRENCIAVENDAS, CLASS_ABC, CLASS_XYZ, "
+             "TAXA_ESGOTAMENTO from PEC_DEMANDA_HISTORICA where EMPRESA = 1 and REVENDA = 2 and ITEM_ESTOQUE = "
+             "30 and ANO = 2026 and MES = 11"));
   ASSERT_TRUE(q.next());
   QStringList demanda;
   for (int i = 0; i < 7; ++i) demanda << q.value(i).toString().trimmed();
@@ -64,11 +64,11 @@ TEST_F(EncerramentoTeste, ClosesNovemberIntoDecember) {
 
   // The messages, in order of the steps.
   const QStringList info = cb.DoTipo("lblInfo.Caption");
-  EXPECT_EQ(info, (QStringList{"Encerrando Período.Aguarde... Emp/Rev: 1.2",
-                               "1a. parte do encerramento Executado! Emp/Rev: 1.2 ",
-                               "Fazendo conferências. Aguarde... Emp/Rev: 1.2 ",
-                               "Encerramento Executado! Emp/Rev: 1.2 ", "Encerramento Executado!  ",
-                               "Classificando Itens. Aguarde...Emp/Rev: 1.2"}));
+  EXPECT_EQ(
+      info,
+      (QStringList{"Encerrando Período.Aguarde... Emp/Rev: 1.2", "1a. parte do encerramento Executado! Emp/Rev: 1.2 ",
+                   "Fazendo conferências. Aguarde... Emp/Rev: 1.2 ", "Encerramento Executado! Emp/Rev: 1.2 ",
+                   "Encerramento Executado!  ", "Classificando Itens. Aguarde...Emp/Rev: 1.2"}));
   EXPECT_TRUE(cb.DoTipo("mtError").isEmpty()) << cb.Textos.join('\n').toStdString();
 }
 
@@ -80,13 +80,13 @@ TEST_F(EncerramentoTeste, StockConferenceRebuildsBalances) {
     double Qtd, Valor, Boutique, Orcada, Alocada, Negociacao, NegBoutique;
   };
   const TEsperado esperados[] = {
-      {10, 5, 100, 0, 0, 0, 0, 0},        // no movement: the opening stock
-      {20, 0, 0, 0, 0, 0, 0, 0},          // -2 worth 50 and no movement: both cleared
-      {30, 10, 210, 0, 0, 0, 0, 0},       // 10/200 +4/80 -3/60 -1/20 +1/20 (return) -1/10 (480 w/o stock)
-      {40, 3, 0.03, 0, 0, 0, 0, 0},       // 3 worth nothing: a hundredth a unit
-      {50, 2, 30, 3, 2, 3, 1, 0.75},      // no opening row; workshop, counter and boutique figures
-      {60, 0, 0, 0, 0, 0, 0, 0},          // a sale of 1 from nothing: not below zero
-      {70, 6, 60, 1, 0, 0, 0, 0},         // 10/100 less the future delivery of 4/40
+      {10, 5, 100, 0, 0, 0, 0, 0},    // no movement: the opening stock
+      {20, 0, 0, 0, 0, 0, 0, 0},      // -2 worth 50 and no movement: both cleared
+      {30, 10, 210, 0, 0, 0, 0, 0},   // 10/200 +4/80 -3/60 -1/20 +1/20 (return) -1/10 (480 w/o stock)
+      {40, 3, 0.03, 0, 0, 0, 0, 0},   // 3 worth nothing: a hundredth a unit
+      {50, 2, 30, 3, 2, 3, 1, 0.75},  // no opening row; workshop, counter and boutique figures
+      {60, 0, 0, 0, 0, 0, 0, 0},      // a sale of 1 from nothing: not below zero
+      {70, 6, 60, 1, 0, 0, 0, 0},     // 10/100 less the future delivery of 4/40
   };
   for (const TEsperado& e : esperados) {
     SCOPED_TRACE(e.Item);
@@ -125,10 +125,12 @@ TEST_F(EncerramentoTeste, WarehouseAndFutureQuantities) {
 
 TEST_F(EncerramentoTeste, ConversionMonthClearsHistoryAndSkipsTheConference) {
   db->Exec("update GER_REVENDA set EH_ENCERRAMES_CONVERSAO = 'S' where REVENDA = 2");
-  db->Exec("insert into PEC_DEMANDA_HISTORICA (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, DEMANDABALCAO) values (1, 2, "
-           "10, 2026, 11, 77)");
-  db->Exec("insert into PEC_DEMANDA_HISTORICA (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, DEMANDABALCAO) values (1, 2, "
-           "10, 2026, 10, 66)");
+  db->Exec(
+      "insert into PEC_DEMANDA_HISTORICA (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, DEMANDABALCAO) values (1, 2, "
+      "10, 2026, 11, 77)");
+  db->Exec(
+      "insert into PEC_DEMANDA_HISTORICA (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, DEMANDABALCAO) values (1, 2, "
+      "10, 2026, 10, 66)");
   EXPECT_EQ(Encerra(), QStringLiteral("1.2 "));
   EXPECT_EQ(Valor("select count(*) from PEC_DEMANDA_HISTORICA where ANO = 2026 and MES = 11"), 0);
   EXPECT_EQ(Valor("select DEMANDABALCAO from PEC_DEMANDA_HISTORICA where ANO = 2026 and MES = 10"), 66);
@@ -183,9 +185,10 @@ TEST_F(EncerramentoTeste, ProgressPercentagesRiseOnceEach) {
   for (int item = 1000; item < 1250; ++item) {
     db->Exec("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB) values (1, ?, ?)",
              {item, QString::number(item)});
-    db->Exec("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE) values (1, 2, "
-             "?, 1, 1)",
-             {item});
+    db->Exec(
+        "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE) values (1, 2, "
+        "?, 1, 1)",
+        {item});
   }
   ASSERT_EQ(Encerra(), QStringLiteral("1.2 "));
   // Two runs of percentages (first part, conference), each from 0 rising one by one to 100.

@@ -57,16 +57,19 @@ class EncerramentoTeste : public PecaTeste {
           std::tuple{"P01", "E", "P"}})
       db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values (?, ?, ?)",
                {QString::fromLatin1(tipo), QString::fromLatin1(direcao), QString::fromLatin1(subtipo)});
-    db->Exec("insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, SIMPLES_REMESSA_FCA) values "
-             "(1, 2, 5102, 'N')");
-    db->Exec("insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, SIMPLES_REMESSA_FCA) values "
-             "(1, 2, 5949, 'S')");
+    db->Exec(
+        "insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, SIMPLES_REMESSA_FCA) values "
+        "(1, 2, 5102, 'N')");
+    db->Exec(
+        "insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, SIMPLES_REMESSA_FCA) values "
+        "(1, 2, 5949, 'S')");
     // Items: public code P<item>, cost 9.9; at the dealership with demand counters, classes and
     // stock figures the conference throws away (99 worth 999).
     for (int item : {10, 20, 30, 40, 50, 60, 70}) {
-      db->Exec("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, PRECO_CUSTO, "
-               "PRECO_PUBLICO_ATUAL) values (1, ?, ?, 9.9, 19.9)",
-               {item, QStringLiteral("P%1").arg(item)});
+      db->Exec(
+          "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, PRECO_CUSTO, "
+          "PRECO_PUBLICO_ATUAL) values (1, ?, ?, 9.9, 19.9)",
+          {item, QStringLiteral("P%1").arg(item)});
       db->Exec(
           "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, "
           "VAL_ESTOQUE_SEM_ICMSRET, QTD_PEDIDA, DEMANDA_BALCAO, DEMANDA_OFICINA, DEMANDA_TELEMARK, OCORRENCIA_VENDAS, "
@@ -76,83 +79,97 @@ class EncerramentoTeste : public PecaTeste {
     }
     db->Exec("update PEC_ITEM_REVENDA set CUSTO_REPOSICAO = 21.5 where ITEM_ESTOQUE = 10");
     // November's opening stock (the item 50 and 60 have none).
-    for (const auto& [item, qtd, valor] : {std::tuple{10, 5.0, 100.0}, std::tuple{20, -2.0, 50.0},
-                                           std::tuple{30, 10.0, 200.0}, std::tuple{40, 3.0, 0.0},
-                                           std::tuple{70, 10.0, 100.0}})
-      db->Exec("insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ANO, MES, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, "
-               "QTD_BOUTIQUE, QTD_ENTREGA_FUTURA, QTD_VENDA_FUTURA) values (1, 2, 2026, 11, ?, ?, ?, 0, 0, 0)",
-               {item, qtd, valor});
-    db->Exec("update PEC_ESTOQUEINICIAL set QTD_BOUTIQUE = 1, QTD_ENTREGA_FUTURA = 2, QTD_VENDA_FUTURA = 0.005 where "
-             "ITEM_ESTOQUE = 70");
+    for (const auto& [item, qtd, valor] :
+         {std::tuple{10, 5.0, 100.0}, std::tuple{20, -2.0, 50.0}, std::tuple{30, 10.0, 200.0}, std::tuple{40, 3.0, 0.0},
+          std::tuple{70, 10.0, 100.0}})
+      db->Exec(
+          "insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ANO, MES, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, "
+          "QTD_BOUTIQUE, QTD_ENTREGA_FUTURA, QTD_VENDA_FUTURA) values (1, 2, 2026, 11, ?, ?, ?, 0, 0, 0)",
+          {item, qtd, valor});
+    db->Exec(
+        "update PEC_ESTOQUEINICIAL set QTD_BOUTIQUE = 1, QTD_ENTREGA_FUTURA = 2, QTD_VENDA_FUTURA = 0.005 where "
+        "ITEM_ESTOQUE = 70");
 
     const QDate nov(2026, 11, 10);
     // Item 30: 10 worth 200 at the start.
-    Nota(1, "E01", nov, "F", 30, 4, 80);                        // purchase: +4, +80
-    Nota(2, "S01", nov, "F", 30, 3, 60);                        // sale: -3, -60
-    Nota(3, "S02", nov, "F", 30, 1, 20);                        // exit of subtype S: skipped
-    Nota(4, "S01", nov, "F", 30, 1, 20, 0, 900);                // the sale returned below (normal)
-    Nota(5, "S02", nov, "F", 30, 1, 20, 0, 901);                // the exit of subtype S returned below
-    Nota(6, "D01", nov, "F", 30, 1, 20, 0, 902, 900);           // return of the normal sale: +1, +20
-    Nota(7, "D01", nov, "F", 30, 2, 40, 0, 903, 901);           // return of a subtype S exit: skipped
-    Nota(8, "X01", nov, "F", 30, 5, 50);                        // a type that does not move stock
-    Nota(9, "S01", QDate(2026, 12, 1), "F", 30, 1, 10);         // next month
-    Nota(10, "S01", QDate(2026, 10, 31), "F", 30, 1, 10);       // last month
-    Nota(11, "S01", nov, "C", 30, 1, 10);                       // cancelled
-    Nota(12, "S01", nov, "F", 30, 1, 10, 0, 0, 0, 5949);        // simple-remittance CFOP
-    Nota(13, "P01", nov, "F", 30, 7, 70);                       // subtype P
-    Nota(14, "S01", nov, "F", 30, 2, 20, 480);                  // Renault order 480 with stock
+    Nota(1, "E01", nov, "F", 30, 4, 80);                                         // purchase: +4, +80
+    Nota(2, "S01", nov, "F", 30, 3, 60);                                         // sale: -3, -60
+    Nota(3, "S02", nov, "F", 30, 1, 20);                                         // exit of subtype S: skipped
+    Nota(4, "S01", nov, "F", 30, 1, 20, 0, 900);                                 // the sale returned below (normal)
+    Nota(5, "S02", nov, "F", 30, 1, 20, 0, 901);                                 // the exit of subtype S returned below
+    Nota(6, "D01", nov, "F", 30, 1, 20, 0, 902, 900);                            // return of the normal sale: +1, +20
+    Nota(7, "D01", nov, "F", 30, 2, 40, 0, 903, 901);                            // return of a subtype S exit: skipped
+    Nota(8, "X01", nov, "F", 30, 5, 50);                                         // a type that does not move stock
+    Nota(9, "S01", QDate(2026, 12, 1), "F", 30, 1, 10);                          // next month
+    Nota(10, "S01", QDate(2026, 10, 31), "F", 30, 1, 10);                        // last month
+    Nota(11, "S01", nov, "C", 30, 1, 10);                                        // cancelled
+    Nota(12, "S01", nov, "F", 30, 1, 10, 0, 0, 0, 5949);                         // simple-remittance CFOP
+    Nota(13, "P01", nov, "F", 30, 7, 70);                                        // subtype P
+    Nota(14, "S01", nov, "F", 30, 2, 20, 480);                                   // Renault order 480 with stock
     Nota(15, "S01", QDate(2026, 11, 30), "F", 30, 1, 10, 480, 0, 0, 5102, "S");  // 480 without stock: -1, -10
     // Item 50: no opening row, a purchase of 2 worth 30.
     Nota(16, "E01", QDate(2026, 11, 1), "F", 50, 2, 30);
     // Item 60: warehouse goods (subtype Z stays out of the stock) and a sale naming the customer.
     Nota(17, "Z01", nov, "F", 60, 2, 0, 0, 0, 0, 5102, "N", 500);
     Nota(18, "S01", nov, "F", 60, 1, 5, 0, 0, 0, 5102, "N", 0, 500);
-    db->Exec("insert into PEC_ITEM_ARMAZEM (EMPRESA, REVENDA, ITEM_ESTOQUE, CLIENTE_ARMAZEM, ANO, MES, QUANTIDADE) "
-             "values (1, 2, 60, 500, 2026, 11, 4)");
-    db->Exec("insert into PEC_ITEM_ARMAZEM (EMPRESA, REVENDA, ITEM_ESTOQUE, CLIENTE_ARMAZEM, ANO, MES, QUANTIDADE) "
-             "values (1, 2, 60, 501, 2026, 11, 7)");
-    db->Exec("insert into PEC_ITEM_ARMAZEM (EMPRESA, REVENDA, ITEM_ESTOQUE, CLIENTE_ARMAZEM, ANO, MES, QUANTIDADE) "
-             "values (1, 2, 60, 502, 2026, 11, 0.004)");
+    db->Exec(
+        "insert into PEC_ITEM_ARMAZEM (EMPRESA, REVENDA, ITEM_ESTOQUE, CLIENTE_ARMAZEM, ANO, MES, QUANTIDADE) "
+        "values (1, 2, 60, 500, 2026, 11, 4)");
+    db->Exec(
+        "insert into PEC_ITEM_ARMAZEM (EMPRESA, REVENDA, ITEM_ESTOQUE, CLIENTE_ARMAZEM, ANO, MES, QUANTIDADE) "
+        "values (1, 2, 60, 501, 2026, 11, 7)");
+    db->Exec(
+        "insert into PEC_ITEM_ARMAZEM (EMPRESA, REVENDA, ITEM_ESTOQUE, CLIENTE_ARMAZEM, ANO, MES, QUANTIDADE) "
+        "values (1, 2, 60, 502, 2026, 11, 0.004)");
     // Item 70: future delivery. A simple-billing invoice of 3 (free-description line) and its
     // delivery invoice of 4 (which also leaves the stock: -4, -40).
-    db->Exec("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
-             "CONTADOR, STATUS, DTA_ENTRADA_SAIDA, NF_SIMPLES_FATURA) values (1, 2, 30, '1', 'S01', 0, 'F', ?, 'S')",
-             {nov});
-    db->Exec("insert into FAT_MOVIMENTO_DESC_LIVRE (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
-             "TIPO_TRANSACAO, CONTADOR, ORDEM, CODIGO_ITEM, QUANTIDADE) values (1, 2, 30, '1', 'S01', 0, 1, 'P70', 3)");
+    db->Exec(
+        "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+        "CONTADOR, STATUS, DTA_ENTRADA_SAIDA, NF_SIMPLES_FATURA) values (1, 2, 30, '1', 'S01', 0, 'F', ?, 'S')",
+        {nov});
+    db->Exec(
+        "insert into FAT_MOVIMENTO_DESC_LIVRE (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+        "TIPO_TRANSACAO, CONTADOR, ORDEM, CODIGO_ITEM, QUANTIDADE) values (1, 2, 30, '1', 'S01', 0, 1, 'P70', 3)");
     Nota(31, "S01", nov, "F", 70, 4, 40);
     db->Exec("update FAT_MOVIMENTO_CAPA set ENCOMENDA_ENTREGA_FUTURA = 'S' where NUMERO_NOTA_FISCAL = 31");
     db->Exec("update FAT_MOVIMENTO_ITEM set CALCULADO = 'F' where NUMERO_NOTA_FISCAL = 31");
 
     // Workshop, counter and boutique figures of item 50.
-    db->Exec("insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, GAR_RECALL_FCA) values (1, 2, "
-             "800, 1, null)");
-    db->Exec("insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, GAR_RECALL_FCA) values (1, 2, "
-             "800, 2, 'S')");
+    db->Exec(
+        "insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, GAR_RECALL_FCA) values (1, 2, "
+        "800, 1, null)");
+    db->Exec(
+        "insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, GAR_RECALL_FCA) values (1, 2, "
+        "800, 2, 'S')");
     for (const auto& [sol, lanc, situacao, alocada] :
          {std::tuple{1, 1, 2, 1.5}, std::tuple{1, 2, 4, 0.5}, std::tuple{1, 3, 1, 7.0}, std::tuple{2, 1, 2, 8.0}})
-      db->Exec("insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, "
-               "ITEM_ESTOQUE, QUANTIDADE, QTD_ALOCADA, SITUACAO) values (1, 2, 800, ?, ?, 50, 9, ?, ?)",
-               {sol, lanc, alocada, situacao});
+      db->Exec(
+          "insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, "
+          "ITEM_ESTOQUE, QUANTIDADE, QTD_ALOCADA, SITUACAO) values (1, 2, 800, ?, ?, 50, 9, ?, ?)",
+          {sol, lanc, alocada, situacao});
     for (const auto& [lanc, sol, situacao, tipo, qtd] :
          {std::tuple{1, 1, "R", 1, 2.0}, std::tuple{2, 1, "R", 2, 1.0}, std::tuple{3, 1, "R", 3, 5.0},
           std::tuple{4, 1, "A", 1, 5.0}, std::tuple{5, 2, "R", 1, 5.0}})
-      db->Exec("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
-               "ITEM_ESTOQUE, QUANTIDADE, TIPO_LANCAMENTO, SITUACAO) values (1, 2, 70, ?, 800, ?, 50, ?, ?, ?)",
-               {lanc, sol, qtd, tipo, QString::fromLatin1(situacao)});
+      db->Exec(
+          "insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+          "ITEM_ESTOQUE, QUANTIDADE, TIPO_LANCAMENTO, SITUACAO) values (1, 2, 70, ?, 800, ?, 50, ?, ?, ?)",
+          {lanc, sol, qtd, tipo, QString::fromLatin1(situacao)});
     for (const auto& [ordem, boutique, comprometido, qtd] :
          {std::tuple{1, "N", "S", 1.0}, std::tuple{2, "N", "N", 4.0}, std::tuple{3, "S", "S", 0.5},
           std::tuple{4, "S", "S", 0.25}})
-      db->Exec("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ORDEM, ITEM_ESTOQUE, QUANTIDADE, "
-               "QTDE_COMPROMETIDA, COMPROMETIDO, CONTATO_BOUTIQUE) values (1, 2, 600, ?, 50, ?, ?, ?, ?)",
-               {ordem, qtd, qtd, QString::fromLatin1(comprometido), QString::fromLatin1(boutique)});
+      db->Exec(
+          "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ORDEM, ITEM_ESTOQUE, QUANTIDADE, "
+          "QTDE_COMPROMETIDA, COMPROMETIDO, CONTATO_BOUTIQUE) values (1, 2, 600, ?, 50, ?, ?, ?, ?)",
+          {ordem, qtd, qtd, QString::fromLatin1(comprometido), QString::fromLatin1(boutique)});
     db->Exec("insert into PEC_BOUTIQUE_CAPA (EMPRESA, REVENDA, DOCUMENTO, DATA_EMISSAO) values (1, 2, 1, ?)", {nov});
     db->Exec("insert into PEC_BOUTIQUE_CAPA (EMPRESA, REVENDA, DOCUMENTO, DATA_EMISSAO) values (1, 2, 2, ?)",
              {QDate(2026, 12, 1)});
-    db->Exec("insert into PEC_BOUTIQUE_ITEM (EMPRESA, REVENDA, DOCUMENTO, SEQUENCIA, ITEM_ESTOQUE, QUANTIDADE) values "
-             "(1, 2, 1, 1, 50, 3)");
-    db->Exec("insert into PEC_BOUTIQUE_ITEM (EMPRESA, REVENDA, DOCUMENTO, SEQUENCIA, ITEM_ESTOQUE, QUANTIDADE) values "
-             "(1, 2, 2, 1, 50, 6)");
+    db->Exec(
+        "insert into PEC_BOUTIQUE_ITEM (EMPRESA, REVENDA, DOCUMENTO, SEQUENCIA, ITEM_ESTOQUE, QUANTIDADE) values "
+        "(1, 2, 1, 1, 50, 3)");
+    db->Exec(
+        "insert into PEC_BOUTIQUE_ITEM (EMPRESA, REVENDA, DOCUMENTO, SEQUENCIA, ITEM_ESTOQUE, QUANTIDADE) values "
+        "(1, 2, 2, 1, 50, 6)");
   }
   void TearDown() override {
     geral.reset();
@@ -164,24 +181,27 @@ class EncerramentoTeste : public PecaTeste {
             int renault = 0, int fatoperacao = 0, int original = 0, int cfop = 5102, const char* semEstoque = "N",
             int cliente = 0, int clienteArmazem = 0) {
     const QVariant nulo(QMetaType(QMetaType::Int));
-    db->Exec("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
-             "CONTADOR, STATUS, DTA_DOCUMENTO, DTA_ENTRADA_SAIDA, FATOPERACAO, FATOPERACAO_ORIGINAL, CLIENTE) values "
-             "(1, 2, ?, '1', ?, 0, ?, ?, ?, ?, ?, ?)",
-             {numero, QString::fromLatin1(tipo), QString::fromLatin1(status), data, data,
-              fatoperacao ? QVariant(fatoperacao) : nulo, original ? QVariant(original) : nulo,
-              cliente ? QVariant(cliente) : nulo});
-    db->Exec("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
-             "CONTADOR, ORDEM, ORDEM_TRANSACAO, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, CODFISCAL_OPERACAO, "
-             "TIPO_PEDIDO_RENAULT, SEM_ESTOQUE, CLIENTE_ARMAZEM) values (1, 2, ?, '1', ?, 0, 1, 1, ?, ?, ?, ?, ?, ?, ?)",
-             {numero, QString::fromLatin1(tipo), item, qtd, custo, cfop, renault ? QVariant(renault) : nulo,
-              QString::fromLatin1(semEstoque), clienteArmazem ? QVariant(clienteArmazem) : nulo});
+    db->Exec(
+        "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+        "CONTADOR, STATUS, DTA_DOCUMENTO, DTA_ENTRADA_SAIDA, FATOPERACAO, FATOPERACAO_ORIGINAL, CLIENTE) values "
+        "(1, 2, ?, '1', ?, 0, ?, ?, ?, ?, ?, ?)",
+        {numero, QString::fromLatin1(tipo), QString::fromLatin1(status), data, data,
+         fatoperacao ? QVariant(fatoperacao) : nulo, original ? QVariant(original) : nulo,
+         cliente ? QVariant(cliente) : nulo});
+    db->Exec(
+        "insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+        "CONTADOR, ORDEM, ORDEM_TRANSACAO, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, CODFISCAL_OPERACAO, "
+        "TIPO_PEDIDO_RENAULT, SEM_ESTOQUE, CLIENTE_ARMAZEM) values (1, 2, ?, '1', ?, 0, 1, 1, ?, ?, ?, ?, ?, ?, ?)",
+        {numero, QString::fromLatin1(tipo), item, qtd, custo, cfop, renault ? QVariant(renault) : nulo,
+         QString::fromLatin1(semEstoque), clienteArmazem ? QVariant(clienteArmazem) : nulo});
   }
 
   double Valor(const QString& sql, const QVariantList& binds = {}) { return db->Scalar(sql, binds).toDouble(); }
   double Rev(const char* coluna, int item, int revenda = 2) {
-    return Valor(QStringLiteral("select %1 from PEC_ITEM_REVENDA where EMPRESA = 1 and REVENDA = ? and ITEM_ESTOQUE = ?")
-                     .arg(QLatin1String(coluna)),
-                 {revenda, item});
+    return Valor(
+        QStringLiteral("select %1 from PEC_ITEM_REVENDA where EMPRESA = 1 and REVENDA = ? and ITEM_ESTOQUE = ?")
+            .arg(QLatin1String(coluna)),
+        {revenda, item});
   }
   double Inicial(const char* coluna, int item, int ano = 2026, int mes = 12) {
     return Valor(QStringLiteral("select %1 from PEC_ESTOQUEINICIAL where EMPRESA = 1 and REVENDA = 2 and ANO = ? and "
