@@ -5,6 +5,7 @@
 #include "core/ReconcileError.h"
 #include "core/SQLDataSetQuarn.h"
 #include "core/dmConexao.h"
+#include "general/dmGeralCallback.h"
 #include "parts/ComandosNota.h"
 #include "parts/dmPecaServer.h"
 #include "platform/data/ClientDataSet.h"
@@ -267,6 +268,21 @@ QString TdmPeca::AtualizaNCM(const TDataPacket& pcdsNCM, const QString& pCodSegN
 
 bool TdmPeca::DuplicaPromocao(int iPfEmpresa, int iPfRevenda, int iPfPromocao, const QString& sPfSelecionados) {
   return FServidor->DuplicaPromocao(iPfEmpresa, iPfRevenda, iPfPromocao, sPfSelecionados);
+}
+
+QString TdmPeca::EncerraMes(const QString& sPEmpRev, TDBXCallback* cbPfMensagem) {
+  return FServidor->EncerraMes(sPEmpRev, cbPfMensagem);
+}
+
+void TdmPeca::ExecutaClassificacao(TDBXCallback* cbPfMensagem, const QString& pEmpresa_revenda,
+                                   bool pSomenteOrdemCompra, bool pAtualizarRetroativo, TDateTime pDataRetorativa,
+                                   int pCodigoItem, const QString& pModelo) {
+  FServidor->ExecutaClassificacao(cbPfMensagem, pEmpresa_revenda, pSomenteOrdemCompra, pAtualizarRetroativo,
+                                  DateTimeToStr(pDataRetorativa), pCodigoItem, pModelo);
+}
+
+void TdmPeca::ExecutaClassificacaoCliente(bool pMostrarMensagem) {
+  FServidor->ExecutaClassificacaoCliente(CallbackRelatorioErro(), pMostrarMensagem);
 }
 
 void TdmPeca::cdsPadraoAfterPost(TDataSet& DataSet) {

@@ -96,6 +96,14 @@ class TdmPeca : public TComponent {
   void CalculaRentabilidadeGeralDataset(int CodDepto, const QString& UF_Cliente, TDataPacket& pCds);
   double CalculaCustoRentabilidades(int CodItem, int CodDepto, const QString& AnoMes, int Empresa, int Revenda);
   void LimpaVarRentabilidade();
+  // Month close of the "company.dealership" lines; the dealerships closed, each "company.dealership ".
+  QString EncerraMes(const QString& sPEmpRev, TDBXCallback* cbPfMensagem);
+  // The retroactive date passes as text.
+  void ExecutaClassificacao(TDBXCallback* cbPfMensagem, const QString& pEmpresa_revenda, bool pSomenteOrdemCompra,
+                            bool pAtualizarRetroativo, TDateTime pDataRetorativa, int pCodigoItem,
+                            const QString& pModelo);
+  // With the general client module's error-report callback.
+  void ExecutaClassificacaoCliente(bool pMostrarMensagem);
 
   TSQLDataSetQuarn* sdsAAux = nullptr;
   TSQLDataSetQuarn* sdsBAux = nullptr;

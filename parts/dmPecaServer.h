@@ -11,7 +11,9 @@
 // (minimum-price and real profitability), dmPecaServerParametros.cpp (policy switches, ISS, promotion
 // copy), dmPecaServerEstoque.cpp (library calls, negative test, FCI lots, simple-billing posting,
 // posting helpers), dmPecaServerTransaciona.cpp (the posting of a parts invoice),
-// dmPecaServerPendentes.cpp (pending items handed over on goods receipt, Volvo order binding).
+// dmPecaServerPendentes.cpp (pending items handed over on goods receipt, Volvo order binding),
+// dmPecaServerEncerramento.cpp (month close, classification entry points, the summary e-mail),
+// dmPecaServerConfereEstoque.cpp (the month close's stock conference).
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -20,8 +22,10 @@
 #include <memory>
 
 #include "platform/rtl/Component.h"
+#include "platform/rtl/SysUtils.h"
 
 class TBibliotecaDinamica;
+class TDBXCallback;
 class TClientDataSet;
 class TDataPacket;
 class TComandosNota;
@@ -211,6 +215,48 @@ class TdmPecaServer : public TComponent {
   // How many statements the last posting sent (the benchmark reports it).
   int ComandosUltimaPostagem() const { return FComandosUltimaPostagem; }
 
+
+  // ---- Month close and classifications ----
+  // Closes the parts month of each "company.dealership" line of sPEmpRev, in order, one
+  // transaction per dealership: demand history, next month's opening and warehouse stock, the
+  // stock conference, the customer classification, the summary e-mail, the demand counters reset
+  // and the processing date moved to the end of the next month; after the commit the items are
+  // classified again. Progress and errors go through the callback ("lblInfo.Caption",
+  // "pgbClassifica", "mtError"); a false reply stops the dealership, which is rolled back. A
+  // dealership not closed (cancelled, refused or failed: always rolled back, the error reported)
+  // ends the run. Returns the dealerships closed, each "company.dealership ", in order.
+  QString EncerraMes(const QString& sPEmpRev, TDBXCallback* cbPfMensagem);
+  // The ABC/XYZ classification for a list of dealerships ("company.dealership" joined by ",").
+  void ExecutaClassificacao(TDBXCallback* cbPfMensagem, const QString& pEmpresa_revenda, bool pSomenteOrdemCompra,
+                            bool pExecutaRetroativo, const QString& pDataRetroativa, int pItemEstoque,
+                            const QString& pModelo);
+  // The customer classification of the session's dealership.
+  void ExecutaClassificacaoCliente(TDBXCallback* cbPfMensagem, bool pMotrarMensagem);
+
+  // Steps of the month close, on iPvEmpresa/iPvRevenda inside the closing transaction (reached
+  // directly by the tests). The first part: demand history, negative stock cleared, next month's
+  // opening and warehouse stock; sets bPvErro, bPvProcessou.
+  void EncerraMesPrimeiraParte(TDBXCallback* cbPfMensagem);
+  // The stock conference: balances rebuilt from the month's opening stock and movements.
+  void ConfereEstoqueMes(TDBXCallback* cbPfMensagem);
+  void ConfereArmazem(int AnoAtual, int MesAtual, int MesNovo, int AnoNovo);
+  void ConfereEntregaFutura(int AnoAtual, int MesAtual, int MesNovo, int AnoNovo);
+  void ConfereVendaFutura(int AnoAtual, int MesAtual, int MesNovo, int AnoNovo);
+  void ZeraSaldosItemRevenda();
+  // Campo "FORNECEDOR": the blank-separated pieces of Texto, each quoted (inner quotes doubled),
+  // joined by ","; any other Campo leaves Resultado as it was.
+  void MontaListaEntreAspas(const QString& Texto, const QString& Campo, QString& Resultado);
+  // The month's summary e-mail of a dealership; never raises, never stops the close.
+  void EnviaEmailEncerramento(int Empresa, int Revenda);
+  // The text of the last summary e-mail prepared (sent or not), for the logs and the tests.
+  const QStringList& UltimoEmailEncerramento() const { return FUltimoEmailEncerramento; }
+
+  // Month-close state.
+  int iPvEmpresa = 0, iPvRevenda = 0, AAno = 0, AMes = 0, NAno = 0, NMes = 0;
+  TDateTime XData1 = 0, XData2 = 0, tPvDataNova = 0, tPvDataNova2 = 0;
+  bool bPvProcessando = true, bPvProcessou = false;
+  QString sPvFiltro_RevendaMsg, TransacoesNaoMovimenta;
+
   TSQLDataSet* Sds(const QString& Nome) const;
 
  private:
@@ -243,6 +289,18 @@ class TdmPecaServer : public TComponent {
   void InsereCapaBoutique(TComandosNota& c, const QString& Observacao, const QString& EntradaSaida,
                           const TNotaPostagem& n);
   void InsereItemBoutique(TComandosNota& c, const TNotaPostagem& n, int Sequencia, double Quantidade, int ItemEstoque);
+  // Month close: a message through the callback; a false reply stops the dealership for good.
+  bool MensagemEncerramento(TDBXCallback* cb, const QString& Tipo, const QString& Texto);
+  bool EncerraRevenda(TDBXCallback* cb);
+  void ClassificaItensEncerramento(TDBXCallback* cbPfMensagem);
+  // The customer classification of the dealership given (the month close's own dealership).
+  void ExecutaClassificacaoCliente(TDBXCallback* cbPfMensagem, bool pMotrarMensagem, int Empresa, int Revenda);
+  void ConfereFuturas(int AnoAtual, int MesAtual, int MesNovo, int AnoNovo, bool Entrega);
+  // The transaction types of TransacoesNaoMovimenta, and the " and <campo> not in (?, ...)" text
+  // that leaves them out (empty without any), their values appended to Valores.
+  QStringList ListaTransacoesNaoMovimenta() const;
+  QString FiltroTransacoes(const QString& Campo, QVariantList& Valores) const;
+  QStringList FUltimoEmailEncerramento;
 
   std::unique_ptr<TRegraAberturaPadrao> FRegra;
   std::unique_ptr<TBibliotecaDinamica> FPecas02;
