@@ -177,11 +177,12 @@ void TdmFuncoesGeraisServer::BuscaMediaImpostos(int pEmpresa, int pRevenda, int 
     soItem = QStringLiteral(" and ITEM_ESTOQUE = ?");
     chave << PitemEstoque;
   }
-  // With the purchase-based opening the day before the period holds the opening row.
+  // The day before the period keeps its rows: an opening row made from the purchases replaces
+  // only its own item's (below), so the items that get none keep the averages they had.
   ExecutaComando(QStringLiteral("delete from EFD_MEDIA_MOVEL_PONDERADA where EMPRESA = ? and REVENDA = ? and "
                                 "DTA_OPERACAO between ? and ?") +
                      soItem,
-                 QVariantList{pEmpresa, pRevenda, aberturaCompras ? vespera : primeiro, ultimo} + chave.mid(2));
+                 QVariantList{pEmpresa, pRevenda, primeiro, ultimo} + chave.mid(2));
 
   // The movements per item and invoice, in the order they move the stock: the period's entries
   // and exits, or (for the purchase-based opening of one item) the purchases before the period,
@@ -346,6 +347,10 @@ void TdmFuncoesGeraisServer::BuscaMediaImpostos(int pEmpresa, int pRevenda, int 
   q.finish();
   for (const TDia& d : dias) {
     if (std::abs(d.V.Icms + d.V.IcmsST + d.V.BaseST + d.V.FcpST + d.Quantidade) < 1e-9) continue;
+    if (d.Data == vespera)
+      ExecutaComando(QStringLiteral("delete from EFD_MEDIA_MOVEL_PONDERADA where EMPRESA = ? and REVENDA = ? and "
+                                    "ITEM_ESTOQUE = ? and DTA_OPERACAO = ?"),
+                     {d.Empresa, d.Revenda, d.Item, d.Data});
     ExecutaComando(QStringLiteral("insert into EFD_MEDIA_MOVEL_PONDERADA (EMPRESA, REVENDA, ITEM_ESTOQUE, "
                                   "DTA_OPERACAO, VL_UNIT_ICMS_OP_ESTOQUE, VL_UNIT_ICMS_ST_ESTOQUE, "
                                   "VL_BASE_ICMS_ST_ESTOQUE, HISTORICO, VL_UNIT_FCP_ICMS_ST_ESTOQUE) values (?, ?, ?, "

@@ -170,7 +170,8 @@ class TdmFuncoesGeraisServer : public TComponent {
   // when the run ends (a failed run leaves the former files as they were); a folder that cannot
   // take them raises EInOutError before anything is deleted. A leading comment "/* label */" asks
   // for the opening values from the newest purchases before the period that cover the opening
-  // stock, stored as a row dated the day before the period with the label in its history.
+  // stock, stored as a row dated the day before the period with the label in its history (it
+  // replaces that item's row of the day; the other items keep theirs).
   // Database failures raise (after the period's rows were deleted).
   void BuscaMediaImpostos(int pEmpresa, int pRevenda, int PitemEstoque, TDateTime pDtaInicio, TDateTime pDtaFim,
                           const QString& pPastaLog);

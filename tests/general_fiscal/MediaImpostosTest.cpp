@@ -197,11 +197,20 @@ TEST_F(MediaImpostosTest, OpeningFromThePurchasesThatCoverTheStock) {
   NotaEm(13, "A01", QDate(2026, 11, 25), 3, 90, 90, 90, 90);
   NotaEm(14, "S01", QDate(2026, 11, 26), 1);
   Nota(1, "E01", 5, 5, 17.5, 100, 50, 5);
+  // Item 20 has no movement in December: its row of 30 November stays.
+  db->Exec(
+      "insert into EFD_MEDIA_MOVEL_PONDERADA (EMPRESA, REVENDA, ITEM_ESTOQUE, DTA_OPERACAO, VL_UNIT_ICMS_ST_ESTOQUE) "
+      "values (1, 2, 20, '2026-11-30', 7)");
   // Without a folder after the comment: the opening, and no logs.
-  Roda(QStringLiteral("/* Abertura por compras */"));
+  Servidor().BuscaMediaImpostos(1, 2, 0, DateTimeFromQDate(QDate(2026, 12, 17)), DateTimeFromQDate(QDate(2026, 12, 17)),
+                                QStringLiteral("/* Abertura por compras */"));
+  EXPECT_EQ(db->Scalar("select VL_UNIT_ICMS_ST_ESTOQUE from EFD_MEDIA_MOVEL_PONDERADA where ITEM_ESTOQUE = 20")
+                .toDouble(),
+            7);
+  db->Exec("delete from EFD_MEDIA_MOVEL_PONDERADA where ITEM_ESTOQUE = 20");
   // 8 of the newest purchase, then 2 of the one before: ICMS-ST (8 × 3 + 2 × 1) / 10 = 2.60, base
   // (8 × 10 + 2 × 5) / 10 = 9.00, own ICMS (8 × 2 + 2 × 1) / 10 = 1.80, FCP-ST 2 × 0.2 / 10 = 0.04.
-  // The row of 30 November stored before is replaced by the opening row.
+  // The row of 30 November stored before for the item is replaced by the opening row.
   EXPECT_EQ(DiaEm(QDate(2026, 11, 30)), "1.80/2.60/9.00/0.04");
   EXPECT_EQ(db->Scalar("select HISTORICO from EFD_MEDIA_MOVEL_PONDERADA where DTA_OPERACAO = '2026-11-30'").toString(),
             QStringLiteral("Abertura por compras (10,00 NF:11=8,00 NF:12=2,00)"));
