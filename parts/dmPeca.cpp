@@ -251,6 +251,10 @@ void TdmPeca::GuardaItensBalcao(int Empresa, int Revenda, int Contato) {
   FServidor->GuardaItensBalcao(Empresa, Revenda, Contato);
 }
 
+void TdmPeca::LiberaItensConferencia(int Empresa, int Revenda, const QString& Conteudo, const QString& NumeroCaixa) {
+  FServidor->LiberaItensConferencia(Empresa, Revenda, Conteudo, NumeroCaixa);
+}
+
 bool TdmPeca::ImportaPedidoLayout1(int iPfEmpresa, int iPfRevenda, const QString& sPfPedido,
                                    TDataPacket& oPfArquivo) {
   return FServidor->ImportaPedidoLayout1(iPfEmpresa, iPfRevenda, sPfPedido, oPfArquivo);

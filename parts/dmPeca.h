@@ -77,6 +77,7 @@ class TdmPeca : public TComponent {
   bool Cancela_Auto_Giro(TSQLConnection* conexao, int Empresa, int Revenda, int Contato, const QString& TipoTransacao,
                          const QString& Origem, const QString& DataOperacao, const QString& Marca);
   void GuardaItensBalcao(int Empresa, int Revenda, int Contato);
+  void LiberaItensConferencia(int Empresa, int Revenda, const QString& Conteudo, const QString& NumeroCaixa);
   bool ImportaPedidoLayout1(int iPfEmpresa, int iPfRevenda, const QString& sPfPedido, TDataPacket& oPfArquivo);
   void GravaMovPecasNissan(int pEmpresa, int pRevenda, int pNumeroNota, const QString& pSerie,
                            const QString& pTransacao, int pContador);

@@ -160,6 +160,9 @@ class TdmPecaServer : public TComponent {
   // Keeps the shipping data of the attendance's items in PEC_PECA_BALCAO_HISTORICO (the old rows
   // replaced), on the module's connection; without a transaction of the caller, in one of its own.
   void GuardaItensBalcao(int Empresa, int Revenda, int Contato);
+  // Releases the wholesale conference lines of Conteudo (JSON) on the module's connection, in the
+  // caller's transaction or one of its own (dmPecaServerAtacado.cpp; see TAtacadoUtils).
+  void LiberaItensConferencia(int Empresa, int Revenda, const QString& Conteudo, const QString& NumeroCaixa);
   // Undoes the auto-turnover note of a counter attendance (series "R", number = the contact,
   // counter 0): stock back (not for Cummins), negotiated quantities released, cashier entry,
   // buy-back or back-order lines given back, the note and its operation deleted. DataOperacao is

@@ -164,8 +164,15 @@ class TdmFuncoesGeraisServer : public TComponent {
   // For a dealership whose state uses it (GER_ESTADO.USA_MEDIA_MOVEL_PONDERADA "S"): rewrites
   // EFD_MEDIA_MOVEL_PONDERADA of the company and dealership (of the item when PitemEstoque > 0)
   // for the whole months from pDtaInicio to pDtaFim, one row per item and day with stock movements.
-  // The check logs and the purchase-based opening of a log folder are not built: a folder given
-  // is said in the log and ignored. Database failures raise (after the period's rows were deleted).
+  // pPastaLog (empty: no logs) is the folder, or file-name prefix, of the three ";" check logs
+  // "Log_MediaMovelPonderada_PorNota", "Log_MediaMovelPonderada" and
+  // "Log_MediaMovelPonderada_SaldoInic" + company + dealership + ".csv", each put in place whole
+  // when the run ends (a failed run leaves the former files as they were); a folder that cannot
+  // take them raises EInOutError before anything is deleted. A leading comment "/* label */" asks
+  // for the opening values from the newest purchases before the period that cover the opening
+  // stock, stored as a row dated the day before the period with the label in its history (it
+  // replaces that item's row of the day; the other items keep theirs).
+  // Database failures raise (after the period's rows were deleted).
   void BuscaMediaImpostos(int pEmpresa, int pRevenda, int PitemEstoque, TDateTime pDtaInicio, TDateTime pDtaFim,
                           const QString& pPastaLog);
 
