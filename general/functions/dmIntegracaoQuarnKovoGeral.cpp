@@ -206,8 +206,11 @@ int TdmIntegracaoQuarnKovoGeral::VerificaCreditoClienteA(TSQLConnection* Conexao
           auto soma = [&](const QString& campo, const QString& tabela, const QString& alias, bool doTituloNoMes,
                           const QStringList& lista, bool titulos) {
             QVariantList v;
-            QString sql = QStringLiteral("select sum(%1.%2) from %3 %1 where ").arg(alias, campo, tabela) +
-                          escopo(alias, v) + QStringLiteral(" and ") + tipos(alias, lista, v);
+            // The markers in text order: scope, kinds, then the month.
+            const QString e = escopo(alias, v);
+            const QString k = tipos(alias, lista, v);
+            QString sql = QStringLiteral("select sum(%1.%2) from %3 %1 where ").arg(alias, campo, tabela) + e +
+                          QStringLiteral(" and ") + k;
             if (titulos) {
               sql += QStringLiteral(" and %1.STATUS <> 'CA' and %1.DTA_VENCIMENTO between :Inicio and :Fim and ")
                          .arg(alias) +
@@ -235,8 +238,10 @@ int TdmIntegracaoQuarnKovoGeral::VerificaCreditoClienteA(TSQLConnection* Conexao
         auto soma = [&](const QString& campo, const QString& tabela, const QString& alias, const QStringList& lista,
                         bool titulos) {
           QVariantList v;
-          QString sql = QStringLiteral("select sum(%1.%2) from %3 %1 where ").arg(alias, campo, tabela) +
-                        escopo(alias, v) + QStringLiteral(" and ") + tipos(alias, lista, v) + QStringLiteral(" and ");
+          const QString e = escopo(alias, v);
+          const QString k = tipos(alias, lista, v);
+          QString sql = QStringLiteral("select sum(%1.%2) from %3 %1 where ").arg(alias, campo, tabela) + e +
+                        QStringLiteral(" and ") + k + QStringLiteral(" and ");
           sql += titulos ? QStringLiteral("%1.STATUS <> 'CA' and ").arg(alias) + semVeiculo(alias)
                          : doTitulo(alias, false);
           return Num(Valor(sql, v));
@@ -266,8 +271,9 @@ int TdmIntegracaoQuarnKovoGeral::VerificaCreditoClienteA(TSQLConnection* Conexao
     if (Status == 1 || Status == 4 || ((Status == 2 || Status == 3) && formaCredito)) {
       const bool temDias = diasBloqueio.isValid() && (oficina ? bloqueioOficina : bloqueioBalcao);
       QVariantList v;
-      const QString base = QStringLiteral(" from FIN_TITULO T where ") + escopo(QStringLiteral("T"), v) +
-                           QStringLiteral(" and ") + tipos(QStringLiteral("T"), tiposB, v);
+      const QString e = escopo(QStringLiteral("T"), v);
+      const QString k = tipos(QStringLiteral("T"), tiposB, v);
+      const QString base = QStringLiteral(" from FIN_TITULO T where ") + e + QStringLiteral(" and ") + k;
       QVariantList v1 = v;
       v1 << DateTimeToQDate(Int(processamento));
       const QVariant vencimento = Valor(QStringLiteral("select min(T.DTA_VENCIMENTO)") + base +
