@@ -57,7 +57,8 @@ TdmIntegracaoQuarnKovoPecas::TdmIntegracaoQuarnKovoPecas(TComponent* AOwner) : T
       "where PIE.EMPRESA = :Empresa and PIE.ITEM_ESTOQUE = :ItemEstoque"));
   dspAAux = TdmGeralServer::CriaProvedor(this, QStringLiteral("dspAAux"), sdsAAux, QString());
   dspClassifica = TdmGeralServer::CriaProvedor(this, QStringLiteral("dspClassifica"), sdsClassifica, QString());
-  FRegra = std::make_unique<TRegraAberturaPadrao>(ConfiguracaoRegraAbertura(QStringLiteral("TdmIntegracaoQuarnKovoPecas")));
+  FRegra =
+      std::make_unique<TRegraAberturaPadrao>(ConfiguracaoRegraAbertura(QStringLiteral("TdmIntegracaoQuarnKovoPecas")));
   FRegra->BancoDadosModulo = [this] { return sPbBanco; };
   FRegra->RevendaModulo = [this] { return iPbRevenda; };
   FGeral01 = std::make_unique<TBibliotecaDinamica>(QStringLiteral("ZbGeral01"));
@@ -143,10 +144,10 @@ void VerificaErroGeral01() {
 }
 }  // namespace
 
-int TdmIntegracaoQuarnKovoPecas::BuscaProximoNumeroTran(TComponent* pAplicacao, TSQLConnection* PConexao,
-                                                        int PEmpresa, int PRevenda, const QString& PTabela,
-                                                        const QString& PCampo, const QString& pBancoDados,
-                                                        int pVersaoSQLServer, int PIncremento) {
+int TdmIntegracaoQuarnKovoPecas::BuscaProximoNumeroTran(TComponent* pAplicacao, TSQLConnection* PConexao, int PEmpresa,
+                                                        int PRevenda, const QString& PTabela, const QString& PCampo,
+                                                        const QString& pBancoDados, int pVersaoSQLServer,
+                                                        int PIncremento) {
   AtualizaLibGeral(pAplicacao, PConexao, pBancoDados);
   const QString nome = PConexao->QtConnectionName();
   const int n = DLL_BuscaProximoNumeroTran(U16(nome), PEmpresa, PRevenda, U16(PTabela), U16(PCampo), PIncremento,

@@ -47,8 +47,7 @@ void MesAnterior(int& mes, int& ano) {
 
 }  // namespace
 
-double TdmIntegracaoQuarnKovoPecas::ArredondaFracao(double Valor, double FracaoAbaixoDeUm,
-                                                    double FracaoAPartirDeUm) {
+double TdmIntegracaoQuarnKovoPecas::ArredondaFracao(double Valor, double FracaoAbaixoDeUm, double FracaoAPartirDeUm) {
   const double inteiro = Int(Valor);
   const double f = Frac(Valor) + 0.00001;
   const double limite = inteiro <= 0 ? FracaoAbaixoDeUm : FracaoAPartirDeUm;
@@ -71,19 +70,21 @@ QString TdmIntegracaoQuarnKovoPecas::MontaSQLPeriodos(const QList<TPeriodo>& Per
                    .arg(n, a);
   }
   if (lista.isEmpty()) return QString();
-  return QStringLiteral("select ") + lista.join(QStringLiteral(" , ")) +
-         QStringLiteral(" from PEC_ITEM_ESTOQUE PIE ") + juncoes + QStringLiteral(" where PIE.EMPRESA = :Empresa");
+  return QStringLiteral("select ") + lista.join(QStringLiteral(" , ")) + QStringLiteral(" from PEC_ITEM_ESTOQUE PIE ") +
+         juncoes + QStringLiteral(" where PIE.EMPRESA = :Empresa");
 }
 
 // ============================================================================================
 // List form
 // ============================================================================================
 
-void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(
-    TComponent* pAplicacao, TSQLConnection* pConexao, const QString& pBancoDados, const QString& pMarca, int pEmpresa,
-    int pRevenda, int pUsuario, int pVersaoSQLServer, const QDateTime& pDataProcessamento,
-    TDBXCallback* cbPfMensagem, const QString& pEmpresa_revenda, bool pSomenteOrdemCompra, bool pExecutaRetroativo,
-    const QString& pDataRetroativa, int pItemEstoque, const QString& pModelo) {
+void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(TComponent* pAplicacao, TSQLConnection* pConexao,
+                                                       const QString& pBancoDados, const QString& pMarca, int pEmpresa,
+                                                       int pRevenda, int pUsuario, int pVersaoSQLServer,
+                                                       const QDateTime& pDataProcessamento, TDBXCallback* cbPfMensagem,
+                                                       const QString& pEmpresa_revenda, bool pSomenteOrdemCompra,
+                                                       bool pExecutaRetroativo, const QString& pDataRetroativa,
+                                                       int pItemEstoque, const QString& pModelo) {
   Prepara(pConexao, pBancoDados, pRevenda);
   (void)pEmpresa;
   const TDateTime processamento = DateTimeFromQDateTime(pDataProcessamento);
@@ -108,9 +109,9 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(
                            true, pDataRetroativa, pItemEstoque, pModelo);
       continue;
     }
-    ExecutaClassificacao(pAplicacao, pConexao, pBancoDados, pMarca, iPvEmpresa, iPvRevenda, pUsuario,
-                         pVersaoSQLServer, pDataProcessamento, cbPfMensagem, lancaEncerramento, pSomenteOrdemCompra,
-                         false, QString(), pItemEstoque, pModelo);
+    ExecutaClassificacao(pAplicacao, pConexao, pBancoDados, pMarca, iPvEmpresa, iPvRevenda, pUsuario, pVersaoSQLServer,
+                         pDataProcessamento, cbPfMensagem, lancaEncerramento, pSomenteOrdemCompra, false, QString(),
+                         pItemEstoque, pModelo);
     if (lancaEncerramento) {
       const QTime agora = QTime::currentTime();
       const TDateTime stamp = Int(processamento) + EncodeTime(agora.hour(), agora.minute(), 0, 0);
@@ -129,11 +130,13 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(
 // Single form
 // ============================================================================================
 
-void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(
-    TComponent* pAplicacao, TSQLConnection* pConexao, const QString& pBancoDados, const QString& pMarca, int pEmpresa,
-    int pRevenda, int pUsuario, int pVersaoSQLServer, const QDateTime& pDataProcessamento,
-    TDBXCallback* cbPfMensagem, bool pLancaEncerramento, bool pSomenteOrdemCompra, bool pRetroativo,
-    const QString& pDataBaseRetroativo, int pItemEstoque, const QString& pModelo) {
+void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(TComponent* pAplicacao, TSQLConnection* pConexao,
+                                                       const QString& pBancoDados, const QString& pMarca, int pEmpresa,
+                                                       int pRevenda, int pUsuario, int pVersaoSQLServer,
+                                                       const QDateTime& pDataProcessamento, TDBXCallback* cbPfMensagem,
+                                                       bool pLancaEncerramento, bool pSomenteOrdemCompra,
+                                                       bool pRetroativo, const QString& pDataBaseRetroativo,
+                                                       int pItemEstoque, const QString& pModelo) {
   bPvProcessou = false;
   Prepara(pConexao, pBancoDados, pRevenda);
   const QString prefixo = pBancoDados == QLatin1String("SQLSERVER") ? QStringLiteral("dbo.") : QString();
@@ -141,11 +144,12 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(
 
   // Parameters of the dealership.
   AtualizaStatus(cbPfMensagem, QStringLiteral("Carregando parâmetros."));
-  TSQLDataSet& par = Abre(*sdsAuxB,
-                          QStringLiteral("select VAL_PECA_1, VAL_PECA_3, FRACAO_0_1, FRACAO_1_2, REPOSICAO_MARCA_GRUPO, "
-                                         "CALCULO_ESTOQUE_MAXIMO from PEC_PARAMETRO where EMPRESA = :Empresa and "
-                                         "REVENDA = :Revenda"),
-                          {pEmpresa, pRevenda});
+  TSQLDataSet& par =
+      Abre(*sdsAuxB,
+           QStringLiteral("select VAL_PECA_1, VAL_PECA_3, FRACAO_0_1, FRACAO_1_2, REPOSICAO_MARCA_GRUPO, "
+                          "CALCULO_ESTOQUE_MAXIMO from PEC_PARAMETRO where EMPRESA = :Empresa and "
+                          "REVENDA = :Revenda"),
+           {pEmpresa, pRevenda});
   const double limiteSuperior = Numero(par, "VAL_PECA_1") - 0.01;
   const double limiteInferior = Numero(par, "VAL_PECA_3") + 0.01;
   const double fracao01 = Numero(par, "FRACAO_0_1") / 100000.0;
@@ -190,9 +194,10 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(
   }
 
   // The items: active parts of the dealership, optionally one item or some brand.group pairs.
-  QString filtro = QStringLiteral(" from PEC_ITEM_REVENDA PIR, PEC_ITEM_ESTOQUE PIE where PIE.EMPRESA = PIR.EMPRESA and "
-                                  "PIE.ITEM_ESTOQUE = PIR.ITEM_ESTOQUE and PIE.SITUACAO = 'A' and PIR.EMPRESA = :Empresa "
-                                  "and PIR.REVENDA = :Revenda");
+  QString filtro = QStringLiteral(
+      " from PEC_ITEM_REVENDA PIR, PEC_ITEM_ESTOQUE PIE where PIE.EMPRESA = PIR.EMPRESA and "
+      "PIE.ITEM_ESTOQUE = PIR.ITEM_ESTOQUE and PIE.SITUACAO = 'A' and PIR.EMPRESA = :Empresa "
+      "and PIR.REVENDA = :Revenda");
   QVariantList valoresFiltro{pEmpresa, pRevenda};
   if (pItemEstoque >= 0) {
     filtro += QStringLiteral(" and PIR.ITEM_ESTOQUE = :ItemEstoque");
@@ -210,16 +215,19 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(
 
   QString atualizacao;
   if (pSomenteOrdemCompra)
-    atualizacao = QStringLiteral("update PEC_ITEM_REVENDA set QTD_RESERVA = :XReserva, PONTO_REPOSICAO = :XReposicao, "
-                                 "ESTOQUE_MEDIO = :XEMedio, ESTOQUE_MAXIMO = :XEMaximo, DEMANDA_MEDIA = :XDMedia");
+    atualizacao = QStringLiteral(
+        "update PEC_ITEM_REVENDA set QTD_RESERVA = :XReserva, PONTO_REPOSICAO = :XReposicao, "
+        "ESTOQUE_MEDIO = :XEMedio, ESTOQUE_MAXIMO = :XEMaximo, DEMANDA_MEDIA = :XDMedia");
   else if (pMarca == QLatin1String("TOYO"))
-    atualizacao = QStringLiteral("update PEC_ITEM_REVENDA set TAXA_ESGOTAMENTO = :XCVlrTaxa, QTD_RESERVA = :XReserva, "
-                                 "PONTO_REPOSICAO = :XReposicao, ESTOQUE_MEDIO = :XEMedio, ESTOQUE_MAXIMO = :XEMaximo, "
-                                 "DEMANDA_MEDIA = :XDMedia");
+    atualizacao = QStringLiteral(
+        "update PEC_ITEM_REVENDA set TAXA_ESGOTAMENTO = :XCVlrTaxa, QTD_RESERVA = :XReserva, "
+        "PONTO_REPOSICAO = :XReposicao, ESTOQUE_MEDIO = :XEMedio, ESTOQUE_MAXIMO = :XEMaximo, "
+        "DEMANDA_MEDIA = :XDMedia");
   else
-    atualizacao = QStringLiteral("update PEC_ITEM_REVENDA set CLASS_ABC = :XCFrequ, CLASS_XYZ = :XCValor, "
-                                 "TAXA_ESGOTAMENTO = :XCVlrTaxa, QTD_RESERVA = :XReserva, PONTO_REPOSICAO = :XReposicao, "
-                                 "ESTOQUE_MEDIO = :XEMedio, ESTOQUE_MAXIMO = :XEMaximo, DEMANDA_MEDIA = :XDMedia");
+    atualizacao = QStringLiteral(
+        "update PEC_ITEM_REVENDA set CLASS_ABC = :XCFrequ, CLASS_XYZ = :XCValor, "
+        "TAXA_ESGOTAMENTO = :XCVlrTaxa, QTD_RESERVA = :XReserva, PONTO_REPOSICAO = :XReposicao, "
+        "ESTOQUE_MEDIO = :XEMedio, ESTOQUE_MAXIMO = :XEMaximo, DEMANDA_MEDIA = :XDMedia");
   atualizacao += QStringLiteral(" where EMPRESA = :Empresa and REVENDA = :Revenda and ITEM_ESTOQUE = :ItemEstoque");
 
   bPvProcessando = true;
@@ -239,12 +247,13 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(
     };
     QList<TItem> itens;
     {
-      TSQLDataSet& q = Abre(*sdsClassifica,
-                            QStringLiteral("select PIR.ITEM_ESTOQUE, PIR.CLASS_ABC, PIR.CLASS_XYZ, PIR.DTA_PRIM_ENTRADA, "
-                                           "PIR.DTA_SAIDA, PIR.QTD_CONTABIL, PIR.VAL_ESTOQUE, PIE.MARCA, PIE.GRUPO, "
-                                           "PIE.DTA_DO_CADASTRO, PIE.SITUACAO") +
-                                filtro,
-                            valoresFiltro);
+      TSQLDataSet& q =
+          Abre(*sdsClassifica,
+               QStringLiteral("select PIR.ITEM_ESTOQUE, PIR.CLASS_ABC, PIR.CLASS_XYZ, PIR.DTA_PRIM_ENTRADA, "
+                              "PIR.DTA_SAIDA, PIR.QTD_CONTABIL, PIR.VAL_ESTOQUE, PIE.MARCA, PIE.GRUPO, "
+                              "PIE.DTA_DO_CADASTRO, PIE.SITUACAO") +
+                   filtro,
+               valoresFiltro);
       for (; !q.Eof(); q.Next()) {
         TItem it;
         it.Item = q.FieldByName(QStringLiteral("ITEM_ESTOQUE"))->AsInteger();
@@ -315,8 +324,9 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(
 
       // Value class.
       const double custo = CalculaCustoReposicao(pAplicacao, pConexao, pEmpresa, pRevenda, it.Item);
-      const QString classeValor =
-          custo > limiteSuperior ? QStringLiteral("1") : (custo < limiteInferior ? QStringLiteral("3") : QStringLiteral("2"));
+      const QString classeValor = custo > limiteSuperior
+                                      ? QStringLiteral("1")
+                                      : (custo < limiteInferior ? QStringLiteral("3") : QStringLiteral("2"));
 
       // Weighted demand of the periods.
       double taxa = 0, demandaTotal = 0;
@@ -350,10 +360,11 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(
           const double taxaPeriodo = periodos[k].DiasUteis > 0 ? d / periodos[k].DiasUteis : 0;
           taxa += consumo[k] * taxaPeriodo;
           if (!pSomenteOrdemCompra)
-            Executa(*sdsAuxB,
-                    QStringLiteral("update PEC_DEMANDA_HISTORICA set TAXA_ESGOTAMENTO = :Taxa where EMPRESA = :Empresa "
-                                   "and REVENDA = :Revenda and ITEM_ESTOQUE = :ItemEstoque and ANO = :Ano and MES = :Mes"),
-                    {Arredonda(taxaPeriodo, 5), pEmpresa, pRevenda, it.Item, periodos[k].Ano, periodos[k].Mes});
+            Executa(
+                *sdsAuxB,
+                QStringLiteral("update PEC_DEMANDA_HISTORICA set TAXA_ESGOTAMENTO = :Taxa where EMPRESA = :Empresa "
+                               "and REVENDA = :Revenda and ITEM_ESTOQUE = :ItemEstoque and ANO = :Ano and MES = :Mes"),
+                {Arredonda(taxaPeriodo, 5), pEmpresa, pRevenda, it.Item, periodos[k].Ano, periodos[k].Mes});
         }
       }
       taxa = somaConsumo > 0 ? taxa / somaConsumo : 0;
@@ -488,12 +499,13 @@ void TdmIntegracaoQuarnKovoPecas::CarregaMes(int pEmpresa, int pRevenda, const Q
                              "PE2.ITEM_ESTOQUE = PE1.ITEM_ESTOQUE and PE2.ANO = :Ano2 and PE2.MES = :Mes2)"),
           {ano, mes, pEmpresa, pRevenda, anoAnt, mesAnt, ano, mes});
 
-  Executa(*sdsEncerra,
-          QStringLiteral("update PEC_ITEM_REVENDA set DEMANDA_BALCAO = 0, DEMANDA_OFICINA = 0, DEMANDA_TELEMARK = 0, "
-                         "OCORRENCIA_VENDAS = 0, DEMANDA_MES = 0 where EMPRESA = :Empresa and REVENDA = :Revenda and "
-                         "dta_saida < :Inicio and (DEMANDA_BALCAO > 0 or DEMANDA_OFICINA > 0 or DEMANDA_TELEMARK > 0 or "
-                         "OCORRENCIA_VENDAS > 0 or DEMANDA_MES > 0)"),
-          {pEmpresa, pRevenda, DateTimeToQDate(RetornaPrimeiroDia(processamento))});
+  Executa(
+      *sdsEncerra,
+      QStringLiteral("update PEC_ITEM_REVENDA set DEMANDA_BALCAO = 0, DEMANDA_OFICINA = 0, DEMANDA_TELEMARK = 0, "
+                     "OCORRENCIA_VENDAS = 0, DEMANDA_MES = 0 where EMPRESA = :Empresa and REVENDA = :Revenda and "
+                     "dta_saida < :Inicio and (DEMANDA_BALCAO > 0 or DEMANDA_OFICINA > 0 or DEMANDA_TELEMARK > 0 or "
+                     "OCORRENCIA_VENDAS > 0 or DEMANDA_MES > 0)"),
+      {pEmpresa, pRevenda, DateTimeToQDate(RetornaPrimeiroDia(processamento))});
 
   Executa(*sdsEncerra,
           QStringLiteral("insert into PEC_DEMANDA_HISTORICA (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, DEMANDABALCAO, "

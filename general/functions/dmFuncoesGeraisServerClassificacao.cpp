@@ -14,8 +14,7 @@ bool TdmFuncoesGeraisServer::TestaParametroClassificacao(TSQLConnection* Conexao
                                                          int NroVeiculos, int Aquisicao, int Condicao,
                                                          const QString& Marca, const QString& Modelo,
                                                          const QString& Local, const QString& NovoUsado,
-                                                         const QString& BancoDados,
-                                                         const QString& DataProcessamento) {
+                                                         const QString& BancoDados, const QString& DataProcessamento) {
   TdmIntegracaoQuarnKovoFuncoesGerais regras;
   regras.sPbBanco = BancoDados;
   return regras.TestaParametroClassificacao(Conexao, Empresa, Cliente, NroVeiculos, Aquisicao, Condicao, Marca, Modelo,

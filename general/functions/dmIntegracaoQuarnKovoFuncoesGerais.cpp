@@ -103,9 +103,9 @@ QStringList TdmIntegracaoQuarnKovoFuncoesGerais::ItensListaAspas(const QString& 
 }
 
 QString TdmIntegracaoQuarnKovoFuncoesGerais::MontaCondicaoPares(const QString& Texto, const QString& Campo1,
-                                                               const QString& Campo2, int Modo,
-                                                               const QString& Separador, const QString& Prefixo,
-                                                               QVariantList& Valores) {
+                                                                const QString& Campo2, int Modo,
+                                                                const QString& Separador, const QString& Prefixo,
+                                                                QVariantList& Valores) {
   auto numero = [](const QString& s) {
     bool ok = false;
     const int v = s.trimmed().toInt(&ok);
@@ -142,9 +142,9 @@ int TdmIntegracaoQuarnKovoFuncoesGerais::ClassificaCliente(TSQLConnection* Conex
                                                            const QString& DataProcessamento, int /*Opcao*/) {
   sPbBanco = BancoDados;
   Prepara(*sdsAux, Conexao);
-  TSQLDataSet& p = Abre(*sdsAux,
-                        QStringLiteral("select * from CAC_PARAMETRO where EMPRESA = :Empresa and REVENDA = :Revenda"),
-                        {Empresa, Revenda});
+  TSQLDataSet& p =
+      Abre(*sdsAux, QStringLiteral("select * from CAC_PARAMETRO where EMPRESA = :Empresa and REVENDA = :Revenda"),
+           {Empresa, Revenda});
   if (p.IsEmpty() || Texto(p, QStringLiteral("CLASSIFICA_CLIENTE_ESPECIAL")) != QLatin1String("S")) {
     p.Close();
     return 0;
@@ -156,14 +156,10 @@ int TdmIntegracaoQuarnKovoFuncoesGerais::ClassificaCliente(TSQLConnection* Conex
   QList<TRegra> regras;
   for (int r = 1; r <= 3; ++r) {
     const QString s = QStringLiteral("_C%1").arg(r);
-    regras << TRegra{Inteiro(p, QStringLiteral("NRO_VEICULO") + s),
-                     Inteiro(p, QStringLiteral("PERIODO_AQUISICAO") + s),
-                     Inteiro(p, QStringLiteral("CONDICAO") + s),
-                     Texto(p, QStringLiteral("MARCA") + s),
-                     Texto(p, QStringLiteral("MODELO") + s),
-                     Texto(p, QStringLiteral("LOCAL_COMPRA") + s),
-                     Texto(p, QStringLiteral("TIPO_VEICULO") + s),
-                     Texto(p, QStringLiteral("REVISAO") + s)};
+    regras << TRegra{Inteiro(p, QStringLiteral("NRO_VEICULO") + s), Inteiro(p, QStringLiteral("PERIODO_AQUISICAO") + s),
+                     Inteiro(p, QStringLiteral("CONDICAO") + s),    Texto(p, QStringLiteral("MARCA") + s),
+                     Texto(p, QStringLiteral("MODELO") + s),        Texto(p, QStringLiteral("LOCAL_COMPRA") + s),
+                     Texto(p, QStringLiteral("TIPO_VEICULO") + s),  Texto(p, QStringLiteral("REVISAO") + s)};
   }
   p.Close();
 
@@ -294,12 +290,12 @@ int TdmIntegracaoQuarnKovoFuncoesGerais::BuscaNroRevisoes(TSQLConnection* Conexa
 
   QVariantList v{Chassi};
   v << JanelaVenda() << kmEsperado << meses;
-  TSQLDataSet& d = Abre(*sdsAuxClassificacao,
-                        QStringLiteral("select count(*) QTD from OFI_FICHA_SEGUIMENTO OFS") +
-                            QString::fromLatin1(JuncaoCiclo) + QStringLiteral(" where OFS.CHASSI = :Chassi") +
-                            QString::fromLatin1(CondicaoCiclo) +
-                            QStringLiteral(" and (OCI.KM <= :KmEsperado or OCI.QTD_MESES <= :Meses)"),
-                        v);
+  TSQLDataSet& d =
+      Abre(*sdsAuxClassificacao,
+           QStringLiteral("select count(*) QTD from OFI_FICHA_SEGUIMENTO OFS") + QString::fromLatin1(JuncaoCiclo) +
+               QStringLiteral(" where OFS.CHASSI = :Chassi") + QString::fromLatin1(CondicaoCiclo) +
+               QStringLiteral(" and (OCI.KM <= :KmEsperado or OCI.QTD_MESES <= :Meses)"),
+           v);
   TotalRevisoes = d.Fields()[0]->AsInteger();
   d.Close();
 

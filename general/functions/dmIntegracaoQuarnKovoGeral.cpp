@@ -13,7 +13,8 @@ TdmIntegracaoQuarnKovoGeral::TdmIntegracaoQuarnKovoGeral(TComponent* AOwner) : T
   sdsAux = new TSQLDataSet(this);
   sdsAux->SetName(QStringLiteral("sdsAux"));
   dspAux = TdmGeralServer::CriaProvedor(this, QStringLiteral("dspAux"), sdsAux, QString());
-  FRegra = std::make_unique<TRegraAberturaPadrao>(ConfiguracaoRegraAbertura(QStringLiteral("TdmIntegracaoQuarnKovoGeral")));
+  FRegra =
+      std::make_unique<TRegraAberturaPadrao>(ConfiguracaoRegraAbertura(QStringLiteral("TdmIntegracaoQuarnKovoGeral")));
   FRegra->BancoDadosModulo = [this] { return sPbBanco; };
   FRegra->RevendaModulo = [this] { return iPbRevenda; };
 }
@@ -41,8 +42,8 @@ QString Txt(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString(
 double Num(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toDouble() : 0; }
 }  // namespace
 
-int TdmIntegracaoQuarnKovoGeral::VerificaCreditoClienteA(TSQLConnection* Conexao, int Empresa, int Revenda,
-                                                         int Contato, int Contador, int Nro_OS, int Cliente, int Status,
+int TdmIntegracaoQuarnKovoGeral::VerificaCreditoClienteA(TSQLConnection* Conexao, int Empresa, int Revenda, int Contato,
+                                                         int Contador, int Nro_OS, int Cliente, int Status,
                                                          const QString& Tipo_Servico_OS,
                                                          const QString& DataProcessamento, const QString& BancoDados,
                                                          const QString& pParcelas) {
@@ -68,13 +69,13 @@ int TdmIntegracaoQuarnKovoGeral::VerificaCreditoClienteA(TSQLConnection* Conexao
   if (Status == 3) {
     QVariant aprovado;
     if (Nro_OS > 0)
-      aprovado = Valor(QStringLiteral(
-                           "select GA.APROVADO from GER_APROVACAO GA inner join OFI_ORDEM_SERVICO OS on OS.EMPRESA = "
-                           "GA.EMPRESA and OS.REVENDA = GA.REVENDA and OS.CONTATO = GA.CONTATO where OS.EMPRESA = "
-                           ":Empresa and OS.REVENDA = :Revenda and OS.NRO_OS = :NroOS and GA.APROVACAO = (select "
-                           "max(G2.APROVACAO) from GER_APROVACAO G2 where G2.EMPRESA = GA.EMPRESA and G2.REVENDA = "
-                           "GA.REVENDA and G2.CONTATO = GA.CONTATO)"),
-                       {Empresa, Revenda, Nro_OS});
+      aprovado = Valor(
+          QStringLiteral("select GA.APROVADO from GER_APROVACAO GA inner join OFI_ORDEM_SERVICO OS on OS.EMPRESA = "
+                         "GA.EMPRESA and OS.REVENDA = GA.REVENDA and OS.CONTATO = GA.CONTATO where OS.EMPRESA = "
+                         ":Empresa and OS.REVENDA = :Revenda and OS.NRO_OS = :NroOS and GA.APROVACAO = (select "
+                         "max(G2.APROVACAO) from GER_APROVACAO G2 where G2.EMPRESA = GA.EMPRESA and G2.REVENDA = "
+                         "GA.REVENDA and G2.CONTATO = GA.CONTATO)"),
+          {Empresa, Revenda, Nro_OS});
     else
       aprovado = Valor(QStringLiteral("select GA.APROVADO from GER_APROVACAO GA where GA.EMPRESA = :Empresa and "
                                       "GA.REVENDA = :Revenda and GA.CONTATO = :Contato and GA.APROVACAO = (select "
@@ -119,8 +120,9 @@ int TdmIntegracaoQuarnKovoGeral::VerificaCreditoClienteA(TSQLConnection* Conexao
   // The conditions shared by the amounts: customer scope, kinds, vehicle-sale exclusion.
   auto escopo = [&](const QString& alias, QVariantList& v) {
     v << (grupo ? QVariant(grupoCliente) : QVariant(Cliente));
-    return grupo ? alias + QStringLiteral(".CLIENTE in (select C.CLIENTE from FAT_CLIENTE C where C.GRUPO_CLIENTE = "
-                                          ":Grupo)")
+    return grupo ? alias + QStringLiteral(
+                               ".CLIENTE in (select C.CLIENTE from FAT_CLIENTE C where C.GRUPO_CLIENTE = "
+                               ":Grupo)")
                  : alias + QStringLiteral(".CLIENTE = :Cliente");
   };
   auto tipos = [](const QString& alias, const QStringList& lista, QVariantList& v) {
@@ -133,18 +135,20 @@ int TdmIntegracaoQuarnKovoGeral::VerificaCreditoClienteA(TSQLConnection* Conexao
     return alias + QStringLiteral(".TIPO in (") + m.join(QStringLiteral(", ")) + QStringLiteral(")");
   };
   auto semVeiculo = [](const QString& alias) {
-    return QStringLiteral("not exists (select 1 from FAT_MOVIMENTO_CAPA FMC inner join CAC_CONTATO CCV on "
-                          "CCV.EMPRESA = FMC.EMPRESA and CCV.REVENDA = FMC.REVENDA and CCV.CONTATO = FMC.CONTATO "
-                          "where FMC.EMPRESA = %1.EMPRESA and FMC.REVENDA = %1.REVENDA and FMC.OPERACAO = "
-                          "%1.OPERACAO and CCV.ORIGEM = 'V')")
+    return QStringLiteral(
+               "not exists (select 1 from FAT_MOVIMENTO_CAPA FMC inner join CAC_CONTATO CCV on "
+               "CCV.EMPRESA = FMC.EMPRESA and CCV.REVENDA = FMC.REVENDA and CCV.CONTATO = FMC.CONTATO "
+               "where FMC.EMPRESA = %1.EMPRESA and FMC.REVENDA = %1.REVENDA and FMC.OPERACAO = "
+               "%1.OPERACAO and CCV.ORIGEM = 'V')")
         .arg(alias);
   };
   // The title of a payment or return, when it is not a vehicle-sale title (and, with a month,
   // when it falls due in it).
   auto doTitulo = [&](const QString& alias, bool noMes) {
-    return QStringLiteral("exists (select 1 from FIN_TITULO TT where TT.EMPRESA = %1.EMPRESA and TT.REVENDA = "
-                          "%1.REVENDA and TT.TITULO = %1.TITULO and TT.DUPLICATA = %1.DUPLICATA and TT.CLIENTE = "
-                          "%1.CLIENTE and TT.TIPO = %1.TIPO and ")
+    return QStringLiteral(
+               "exists (select 1 from FIN_TITULO TT where TT.EMPRESA = %1.EMPRESA and TT.REVENDA = "
+               "%1.REVENDA and TT.TITULO = %1.TITULO and TT.DUPLICATA = %1.DUPLICATA and TT.CLIENTE = "
+               "%1.CLIENTE and TT.TIPO = %1.TIPO and ")
                .arg(alias) +
            semVeiculo(QStringLiteral("TT")) +
            (noMes ? QStringLiteral(" and TT.DTA_VENCIMENTO between :Inicio and :Fim)") : QStringLiteral(")"));
@@ -221,8 +225,8 @@ int TdmIntegracaoQuarnKovoGeral::VerificaCreditoClienteA(TSQLConnection* Conexao
             v << inicio << fim;
             return Num(Valor(sql, v));
           };
-          const double t = soma(QStringLiteral("VAL_TITULO"), QStringLiteral("FIN_TITULO"), QStringLiteral("T"),
-                                false, tiposA, true);
+          const double t = soma(QStringLiteral("VAL_TITULO"), QStringLiteral("FIN_TITULO"), QStringLiteral("T"), false,
+                                tiposA, true);
           const double r = soma(QStringLiteral("VAL_DEVOLUCAO"), QStringLiteral("FIN_DEVOLUCAO"), QStringLiteral("D"),
                                 true, tiposA, false);
           const double c = soma(QStringLiteral("VAL_DEVOLUCAO"), QStringLiteral("FIN_DEVOLUCAO_CHEQUE"),
@@ -246,12 +250,12 @@ int TdmIntegracaoQuarnKovoGeral::VerificaCreditoClienteA(TSQLConnection* Conexao
                          : doTitulo(alias, false);
           return Num(Valor(sql, v));
         };
-        const double t = soma(QStringLiteral("VAL_TITULO"), QStringLiteral("FIN_TITULO"), QStringLiteral("T"), tiposA,
-                              true);
+        const double t =
+            soma(QStringLiteral("VAL_TITULO"), QStringLiteral("FIN_TITULO"), QStringLiteral("T"), tiposA, true);
         const double p = soma(QStringLiteral("VAL_PAGAMENTO"), QStringLiteral("FIN_TITULO_PAGAMENTO"),
                               QStringLiteral("P"), tiposA, false);
-        const double r = soma(QStringLiteral("VAL_DEVOLUCAO"), QStringLiteral("FIN_DEVOLUCAO"), QStringLiteral("D"),
-                              tiposA, false);
+        const double r =
+            soma(QStringLiteral("VAL_DEVOLUCAO"), QStringLiteral("FIN_DEVOLUCAO"), QStringLiteral("D"), tiposA, false);
         const double c = soma(QStringLiteral("VAL_DEVOLUCAO"), QStringLiteral("FIN_DEVOLUCAO_CHEQUE"),
                               QStringLiteral("DC"), tiposB, false);
         // The amount granted now: the counter sale's and the service order's payment forms.
@@ -285,25 +289,26 @@ int TdmIntegracaoQuarnKovoGeral::VerificaCreditoClienteA(TSQLConnection* Conexao
         const int atraso = std::max(0, Trunc(processamento - venc));
         if (atraso >= diasBloqueio.toInt()) veredito = 4;
       }
-      if (veredito != 4 && Num(Valor(QStringLiteral("select count(*)") + base + QStringLiteral(" and T.STATUS = 'CD'"),
-                                     v)) > 0)
+      if (veredito != 4 &&
+          Num(Valor(QStringLiteral("select count(*)") + base + QStringLiteral(" and T.STATUS = 'CD'"), v)) > 0)
         veredito = 8;
     }
   }
 
   // 11. Inactive workshop customer.
   sdsAux->Close();
-  sdsAux->SetCommandText(QStringLiteral("select BLOQUEAR_CLIENTE_SEM_CREDITO, BLOQUEAR_SEM_ORCAMENTO, "
-                                        "BLOQUEAR_PF_SEM_PASSAGEM, BLOQUEAR_PJ_SEM_PASSAGEM from OFI_PARAMETRO where "
-                                        "EMPRESA = :Empresa and REVENDA = :Revenda"));
+  sdsAux->SetCommandText(
+      QStringLiteral("select BLOQUEAR_CLIENTE_SEM_CREDITO, BLOQUEAR_SEM_ORCAMENTO, "
+                     "BLOQUEAR_PF_SEM_PASSAGEM, BLOQUEAR_PJ_SEM_PASSAGEM from OFI_PARAMETRO where "
+                     "EMPRESA = :Empresa and REVENDA = :Revenda"));
   sdsAux->Params()[0].SetValue(Empresa);
   sdsAux->Params()[1].SetValue(Revenda);
   sdsAux->Open();
   int diasPF = 0, diasPJ = 0;
   bool bloqueiaInativo = false;
   if (!sdsAux->IsEmpty()) {
-    bloqueiaInativo = sdsAux->Fields()[0]->AsString() == QLatin1String("S") ||
-                      sdsAux->Fields()[1]->AsString() == QLatin1String("S");
+    bloqueiaInativo =
+        sdsAux->Fields()[0]->AsString() == QLatin1String("S") || sdsAux->Fields()[1]->AsString() == QLatin1String("S");
     diasPF = sdsAux->Fields()[2]->IsNull() ? 0 : sdsAux->Fields()[2]->AsInteger();
     diasPJ = sdsAux->Fields()[3]->IsNull() ? 0 : sdsAux->Fields()[3]->AsInteger();
   }

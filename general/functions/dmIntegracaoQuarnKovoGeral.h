@@ -32,9 +32,9 @@ class TdmIntegracaoQuarnKovoGeral : public TComponent {
   // (3: the contact's last approval decides first); DataProcessamento in the program's format;
   // pParcelas: one installment a line, days after the processing date "||" value. A malformed
   // installment line raises EConvertError; database errors reach the caller.
-  int VerificaCreditoClienteA(TSQLConnection* Conexao, int Empresa, int Revenda, int Contato, int Contador,
-                              int Nro_OS, int Cliente, int Status, const QString& Tipo_Servico_OS,
-                              const QString& DataProcessamento, const QString& BancoDados, const QString& pParcelas);
+  int VerificaCreditoClienteA(TSQLConnection* Conexao, int Empresa, int Revenda, int Contato, int Contador, int Nro_OS,
+                              int Cliente, int Status, const QString& Tipo_Servico_OS, const QString& DataProcessamento,
+                              const QString& BancoDados, const QString& pParcelas);
   void sdsPadraoBeforeOpen(TDataSet& DataSet);
 
   QString sPbBanco;

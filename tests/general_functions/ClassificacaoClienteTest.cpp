@@ -10,8 +10,8 @@
 using TRegras = TdmIntegracaoQuarnKovoFuncoesGerais;
 
 TEST(ListasClassificacaoTest, AjustaListaAspas) {
-  const std::pair<const char*, const char*> casos[] = {
-      {"'VW','FI", "'VW'"}, {"'VW','FI'", "'VW','FI'"}, {"", ""}, {"VW", ""}, {"'VW',", "'VW'"}, {"'V", ""}};
+  const std::pair<const char*, const char*> casos[] = {{"'VW','FI", "'VW'"}, {"'VW','FI'", "'VW','FI'"}, {"", ""},
+                                                       {"VW", ""},           {"'VW',", "'VW'"},          {"'V", ""}};
   for (const auto& [entrada, saida] : casos) EXPECT_EQ(TRegras::AjustaListaAspas(entrada), saida) << entrada;
   EXPECT_EQ(TRegras::ItensListaAspas("'VW','FI"), QStringList({"VW"}));
   EXPECT_EQ(TRegras::ItensListaAspas("'VW','F''I'"), QStringList({"VW", "F", "I"}))
@@ -44,16 +44,18 @@ class ClassificacaoClienteTest : public FuncoesGeraisTeste {
     int id = 0;
     for (const char* m : {"VW", "FI"}) {
       ++id;
-      db->Exec("insert into OFI_CICLO_MODELO (ID, MARCA, MODELO) values (?, ?, ?)",
-               {id, m, id == 1 ? "GOL1" : "UNO1"});
-      db->Exec("insert into OFI_CICLO_MODELO_ANO (ID_CICLO_MODELO, ID_PERIODICO, ANO_INI, ANO_FIM) values (?, 7, "
-               "2000, 2030)",
-               {id});
+      db->Exec("insert into OFI_CICLO_MODELO (ID, MARCA, MODELO) values (?, ?, ?)", {id, m, id == 1 ? "GOL1" : "UNO1"});
+      db->Exec(
+          "insert into OFI_CICLO_MODELO_ANO (ID_CICLO_MODELO, ID_PERIODICO, ANO_INI, ANO_FIM) values (?, 7, "
+          "2000, 2030)",
+          {id});
     }
-    db->Exec("insert into OFI_CICLO_TAB_PERIODICOS_ITENS (ID_CICLO_TAB_PERIODICO, GRUPO_MANUTENCAO, "
-             "TIPO_REVISAO_SERVICO, KM, QTD_MESES, MAODEOBRA) values (7, 2, 1, 5000, 6, 501)");
-    db->Exec("insert into OFI_CICLO_TAB_PERIODICOS_ITENS (ID_CICLO_TAB_PERIODICO, GRUPO_MANUTENCAO, "
-             "TIPO_REVISAO_SERVICO, KM, QTD_MESES, MAODEOBRA) values (7, 2, 2, 20000, 12, 502)");
+    db->Exec(
+        "insert into OFI_CICLO_TAB_PERIODICOS_ITENS (ID_CICLO_TAB_PERIODICO, GRUPO_MANUTENCAO, "
+        "TIPO_REVISAO_SERVICO, KM, QTD_MESES, MAODEOBRA) values (7, 2, 1, 5000, 6, 501)");
+    db->Exec(
+        "insert into OFI_CICLO_TAB_PERIODICOS_ITENS (ID_CICLO_TAB_PERIODICO, GRUPO_MANUTENCAO, "
+        "TIPO_REVISAO_SERVICO, KM, QTD_MESES, MAODEOBRA) values (7, 2, 2, 20000, 12, 502)");
     db->Exec("insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 90, 501)");
 
     Cliente(10);
@@ -69,10 +71,11 @@ class ClassificacaoClienteTest : public FuncoesGeraisTeste {
     Veiculo(40, "D2", "GOL1", "N", QDate(2026, 2, 1), 6);
     Cliente(50);
 
-    db->Exec("insert into CAC_PARAMETRO (EMPRESA, REVENDA, CLASSIFICA_CLIENTE_ESPECIAL, NRO_VEICULO_C1, REVISAO_C1, "
-             "NRO_VEICULO_C2, CONDICAO_C2, MARCA_C2, TIPO_VEICULO_C2, PERIODO_AQUISICAO_C2, LOCAL_COMPRA_C2, "
-             "NRO_VEICULO_C3, REVISAO_C3, CONDICAO_C3) values (1, 2, 'S', 0, 'N', 2, 2, '''VW'',''FI', 'N', 12, "
-             "'1.2,1.3', 0, 'S', 1)");
+    db->Exec(
+        "insert into CAC_PARAMETRO (EMPRESA, REVENDA, CLASSIFICA_CLIENTE_ESPECIAL, NRO_VEICULO_C1, REVISAO_C1, "
+        "NRO_VEICULO_C2, CONDICAO_C2, MARCA_C2, TIPO_VEICULO_C2, PERIODO_AQUISICAO_C2, LOCAL_COMPRA_C2, "
+        "NRO_VEICULO_C3, REVISAO_C3, CONDICAO_C3) values (1, 2, 'S', 0, 'N', 2, 2, '''VW'',''FI', 'N', 12, "
+        "'1.2,1.3', 0, 'S', 1)");
   }
   void Cliente(int c, int bloqueio = 0) {
     db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, TIPOCLI, BLOQUEIO_CREDITO) values (?, 'X', '1', ?)",
@@ -81,22 +84,25 @@ class ClassificacaoClienteTest : public FuncoesGeraisTeste {
   // A vehicle owned now by the customer, sold by dealership 1.2, 1000 km a month.
   void Veiculo(int cliente, const QString& chassi, const QString& modelo, const QString& novoUsado, const QDate& venda,
                int veiculo) {
-    db->Exec("insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, REVENDA, MODELO, ANO_MODELO, DTA_VENDA, KM_MEDIA) "
-             "values (1, ?, 2, ?, 2025, ?, 1000)",
-             {chassi, modelo, venda});
+    db->Exec(
+        "insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, REVENDA, MODELO, ANO_MODELO, DTA_VENDA, KM_MEDIA) "
+        "values (1, ?, 2, ?, 2025, ?, 1000)",
+        {chassi, modelo, venda});
     db->Exec("insert into OFI_FICHA_PROPRIETARIO (CHASSI, CLIENTE, PROPRIETARIO_ATUAL) values (?, ?, 'S')",
              {chassi, cliente});
-    db->Exec("insert into VEI_VEICULO (EMPRESA, VEICULO, CHASSI, MODELO, NOVO_USADO, DTA_VENDA) values (1, ?, ?, ?, "
-             "?, ?)",
-             {veiculo, chassi, modelo, novoUsado, venda});
+    db->Exec(
+        "insert into VEI_VEICULO (EMPRESA, VEICULO, CHASSI, MODELO, NOVO_USADO, DTA_VENDA) values (1, ?, ?, ?, "
+        "?, ?)",
+        {veiculo, chassi, modelo, novoUsado, venda});
   }
   // A revision contact of the vehicle with its service line of the cycle item's labour.
   void Revisao(const QString& chassi, int tipo, int contato) {
     db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CHASSI, TIPO_REVISAO_SERVICO) values (1, 2, ?, ?, ?)",
              {contato, chassi, tipo});
-    db->Exec("insert into OFI_SERVICO_OS (EMPRESA, REVENDA, NRO_OS, ORDEM, CONTATO, SERVICO, SITUACAO) values (1, 2, "
-             "?, 1, ?, 90, 'N')",
-             {contato, contato});
+    db->Exec(
+        "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, NRO_OS, ORDEM, CONTATO, SERVICO, SITUACAO) values (1, 2, "
+        "?, 1, ?, 90, 'N')",
+        {contato, contato});
   }
   QString Tipo(int c) { return db->Scalar("select TIPOCLI from FAT_CLIENTE where CLIENTE = ?", {c}).toString(); }
   QVariant Inclusao(int c) {
@@ -194,8 +200,9 @@ TEST_F(ClassificacaoClienteTest, PublicadasPeloServidorEPeloCliente) {
 // ---- The credit check ahead of the classification ----
 
 TEST_F(ClassificacaoClienteTest, VereditosDoCredito) {
-  db->Exec("insert into FIN_PARAMETRO (EMPRESA, REVENDA, DIAS_BLOQUEIO_CREDITO, DIAS_BLOQUEIO_CREDITO_BALCAO, "
-           "CONS_LIMITECRED_CTARECEBER) values (1, 2, 0, 'S', 'S')");
+  db->Exec(
+      "insert into FIN_PARAMETRO (EMPRESA, REVENDA, DIAS_BLOQUEIO_CREDITO, DIAS_BLOQUEIO_CREDITO_BALCAO, "
+      "CONS_LIMITECRED_CTARECEBER) values (1, 2, 0, 'S', 'S')");
   TdmIntegracaoQuarnKovoGeral credito;
   auto veredito = [&](int cliente) {
     return credito.VerificaCreditoClienteA(Con(), 1, 2, 0, 0, 0, cliente, 1, QString(), data, "INTERBASE", QString());
@@ -210,13 +217,15 @@ TEST_F(ClassificacaoClienteTest, VereditosDoCredito) {
   // A receivable title due before the processing date with 0 allowed days gives 4; a title in
   // "CD" alone gives 8. Block code "0" skips both tests.
   db->Exec("update FAT_CLIENTE set BLOQUEIO_CREDITO = 1 where CLIENTE = 50");
-  db->Exec("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, STATUS, DTA_VENCIMENTO, "
-           "VAL_TITULO) values (1, 2, 1, '1', 'CR', 50, 'CD', ?, 100)",
-           {QDate(2026, 7, 1)});
+  db->Exec(
+      "insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, STATUS, DTA_VENCIMENTO, "
+      "VAL_TITULO) values (1, 2, 1, '1', 'CR', 50, 'CD', ?, 100)",
+      {QDate(2026, 7, 1)});
   EXPECT_EQ(veredito(50), 8);
-  db->Exec("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, STATUS, DTA_VENCIMENTO, "
-           "VAL_TITULO) values (1, 2, 2, '1', 'CR', 50, 'EM', ?, 100)",
-           {QDate(2026, 6, 10)});
+  db->Exec(
+      "insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, STATUS, DTA_VENCIMENTO, "
+      "VAL_TITULO) values (1, 2, 2, '1', 'CR', 50, 'EM', ?, 100)",
+      {QDate(2026, 6, 10)});
   EXPECT_EQ(veredito(50), 4);
   db->Exec("update FAT_CLIENTE set BLOQUEIO_CREDITO = 0 where CLIENTE = 50");
   EXPECT_EQ(veredito(50), 0);
@@ -230,8 +239,9 @@ TEST_F(ClassificacaoClienteTest, VereditosDoCredito) {
 TEST_F(ClassificacaoClienteTest, CreditoDaVendaNoBalcao) {
   // A counter sale (contact 500, counter 1) paid 300 in a credit-bearing condition.
   db->Exec("insert into FAT_CONDICAO_PAGAMENTO (EMPRESA, CONDICAO, DES_CONDICAO, TIPO_PAGTO) values (1, 3, 'P', 'P')");
-  db->Exec("insert into OFI_FORMA_PAGAMENTO (EMPRESA, REVENDA, CONTATO, CONTADOR, SEQUENCIA, CONDICAO, VALOR, ORIGEM) "
-           "values (1, 2, 500, 1, 1, 3, 300, 'P')");
+  db->Exec(
+      "insert into OFI_FORMA_PAGAMENTO (EMPRESA, REVENDA, CONTATO, CONTADOR, SEQUENCIA, CONDICAO, VALOR, ORIGEM) "
+      "values (1, 2, 500, 1, 1, 3, 300, 'P')");
   TdmIntegracaoQuarnKovoGeral credito;
   struct Caso {
     int Bloqueio;
@@ -240,25 +250,24 @@ TEST_F(ClassificacaoClienteTest, CreditoDaVendaNoBalcao) {
     int Status, Veredito;
   };
   const Caso casos[] = {
-      {1, "0", 1000, 2, 1},   // situation "0" with a credit-bearing form
-      {1, "1", 1000, 2, 0},   // situation "1" with block code "1": no restriction
-      {3, "1", 1000, 2, 2},   // situation "1" with another block code
-      {1, "0", 200, 2, 3},    // the 300 granted now exceed the limit
-      {5, "0", 1000, 3, 1},   // status 3 without an approval
+      {1, "0", 1000, 2, 1},  // situation "0" with a credit-bearing form
+      {1, "1", 1000, 2, 0},  // situation "1" with block code "1": no restriction
+      {3, "1", 1000, 2, 2},  // situation "1" with another block code
+      {1, "0", 200, 2, 3},   // the 300 granted now exceed the limit
+      {5, "0", 1000, 3, 1},  // status 3 without an approval
   };
   for (const Caso& c : casos) {
     db->Exec("update FAT_CLIENTE set BLOQUEIO_CREDITO = ?, SITUACAO_CREDITO = ?, LIMITE_CREDITO = ? where CLIENTE = 50",
              {c.Bloqueio, c.Situacao, c.Limite});
-    EXPECT_EQ(credito.VerificaCreditoClienteA(Con(), 1, 2, 500, 1, 0, 50, c.Status, QString(), data, "INTERBASE",
-                                              QString()),
-              c.Veredito)
+    EXPECT_EQ(
+        credito.VerificaCreditoClienteA(Con(), 1, 2, 500, 1, 0, 50, c.Status, QString(), data, "INTERBASE", QString()),
+        c.Veredito)
         << c.Bloqueio << c.Situacao << c.Limite;
   }
   // The last approval of the contact, granted, lets the sale through whatever the record says.
   db->Exec("insert into GER_APROVACAO (EMPRESA, REVENDA, APROVACAO, CONTATO, APROVADO) values (1, 2, 1, 500, 'N')");
   db->Exec("insert into GER_APROVACAO (EMPRESA, REVENDA, APROVACAO, CONTATO, APROVADO) values (1, 2, 2, 500, 'S')");
-  EXPECT_EQ(credito.VerificaCreditoClienteA(Con(), 1, 2, 500, 1, 0, 50, 3, QString(), data, "INTERBASE", QString()),
-            0);
+  EXPECT_EQ(credito.VerificaCreditoClienteA(Con(), 1, 2, 500, 1, 0, 50, 3, QString(), data, "INTERBASE", QString()), 0);
   // Monthly limits: an installment line that is not "days||value" is refused.
   db->Exec("insert into FIN_PARAMETRO (EMPRESA, REVENDA, LIMITE_CREDITO_MENSAL) values (1, 2, 'S')");
   EXPECT_THROW(credito.VerificaCreditoClienteA(Con(), 1, 2, 500, 1, 0, 50, 2, QString(), data, "INTERBASE", "x||10"),

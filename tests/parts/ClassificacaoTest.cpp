@@ -16,12 +16,8 @@ TEST(SeparaListaTest, CortaNoSeparador) {
     QStringList Pecas;
   };
   const Caso casos[] = {
-      {"  1.2,1.3  ", {"1.2", "1.3"}},
-      {"", {}},
-      {"   ", {}},
-      {"1.2,", {"1.2", ""}},
-      {"1.2", {"1.2"}},
-      {"1.2, 1.3", {"1.2", " 1.3"}},  // pieces are not trimmed
+      {"  1.2,1.3  ", {"1.2", "1.3"}}, {"", {}},         {"   ", {}},
+      {"1.2,", {"1.2", ""}},           {"1.2", {"1.2"}}, {"1.2, 1.3", {"1.2", " 1.3"}},  // pieces are not trimmed
   };
   for (const Caso& c : casos) EXPECT_EQ(SeparaLista(c.Texto, ","), c.Pecas) << c.Texto;
 }
@@ -45,8 +41,9 @@ TEST(MontaSQLPeriodosTest, ParaNoPrimeiroPesoNulo) {
     p << TdmIntegracaoQuarnKovoPecas::TPeriodo{mes, ano, pesos[k], 20};
   }
   const QString sql = TdmIntegracaoQuarnKovoPecas::MontaSQLPeriodos(p);
-  EXPECT_TRUE(sql.startsWith("select PER_5_2026.DEMANDA_TOTAL PER_5_2026 , PER_4_2026.DEMANDA_TOTAL PER_4_2026 , "
-                             "PER_3_2026.DEMANDA_TOTAL PER_3_2026 from PEC_ITEM_ESTOQUE PIE "))
+  EXPECT_TRUE(
+      sql.startsWith("select PER_5_2026.DEMANDA_TOTAL PER_5_2026 , PER_4_2026.DEMANDA_TOTAL PER_4_2026 , "
+                     "PER_3_2026.DEMANDA_TOTAL PER_3_2026 from PEC_ITEM_ESTOQUE PIE "))
       << sql.toStdString();
   EXPECT_FALSE(sql.contains("PER_2_2026")) << "the fifth weight lies after a zero";
   EXPECT_TRUE(sql.endsWith(" where PIE.EMPRESA = :Empresa"));
@@ -176,9 +173,10 @@ TEST_F(ClassificacaoTest, ClassesETaxasDosItens) {
   EXPECT_DOUBLE_EQ(Campo(104, "DEMANDA_MEDIA").toDouble(), 0);
   // The period rates of the demand history.
   auto taxa = [&](int item, int mes) {
-    return Valor("select TAXA_ESGOTAMENTO from PEC_DEMANDA_HISTORICA where ITEM_ESTOQUE = ? and ANO = 2026 and "
-                 "MES = ?",
-                 {item, mes})
+    return Valor(
+               "select TAXA_ESGOTAMENTO from PEC_DEMANDA_HISTORICA where ITEM_ESTOQUE = ? and ANO = 2026 and "
+               "MES = ?",
+               {item, mes})
         .toDouble();
   };
   EXPECT_DOUBLE_EQ(taxa(101, 5), 1);
@@ -231,10 +229,12 @@ TEST_F(ClassificacaoTest, CancelledByTheUser) {
 
 TEST_F(ClassificacaoTest, MonthCarryOver) {
   Cenario();
-  db->Exec("insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ANO, MES, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, "
-           "QTD_BOUTIQUE) values (1, 2, 2026, 5, 101, 4, 600, 1)");
-  db->Exec("insert into PEC_ITEM_ARMAZEM (EMPRESA, REVENDA, ITEM_ESTOQUE, CLIENTE_ARMAZEM, ANO, MES, QUANTIDADE) "
-           "values (1, 2, 101, 55, 2026, 5, 3)");
+  db->Exec(
+      "insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ANO, MES, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, "
+      "QTD_BOUTIQUE) values (1, 2, 2026, 5, 101, 4, 600, 1)");
+  db->Exec(
+      "insert into PEC_ITEM_ARMAZEM (EMPRESA, REVENDA, ITEM_ESTOQUE, CLIENTE_ARMAZEM, ANO, MES, QUANTIDADE) "
+      "values (1, 2, 101, 55, 2026, 5, 3)");
   db->Exec("update PEC_ITEM_REVENDA set DEMANDA_BALCAO = 4, DTA_SAIDA = ? where ITEM_ESTOQUE = 103",
            {QDate(2026, 5, 20)});
   db->Exec("update PEC_ITEM_REVENDA set DEMANDA_BALCAO = 4, DTA_SAIDA = ? where ITEM_ESTOQUE = 101",
@@ -265,8 +265,8 @@ TEST_F(ClassificacaoTest, ListFormStampsTheCloseAndClassifiesTheCustomers) {
   db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, TIPOCLI, DTA_ULTIMA_CLASSIFICACAO) values (1, 'A', '1', ?)",
            {QDateTime(QDate(2026, 5, 31), QTime(0, 0))});
   TdmIntegracaoQuarnKovoPecas m;
-  m.ExecutaClassificacao(apl.get(), Con(), "INTERBASE", "FORD", 1, 2, 7, 0, Dia(2026, 6, 15), nullptr, QStringLiteral("1.2"), false,
-                         false, QString(), -1, QString());
+  m.ExecutaClassificacao(apl.get(), Con(), "INTERBASE", "FORD", 1, 2, 7, 0, Dia(2026, 6, 15), nullptr,
+                         QStringLiteral("1.2"), false, false, QString(), -1, QString());
   EXPECT_EQ(Valor("select DATA_ENCERRAMENTO from PEC_PARAMETRO").toDate(), QDate(2026, 6, 15));
   EXPECT_EQ(Campo(101, "CLASS_ABC").toString(), "B");
   EXPECT_EQ(Valor("select count(*) from PEC_ESTOQUEINICIAL").toInt(), 0);
@@ -286,8 +286,8 @@ TEST_F(ClassificacaoTest, RetroactiveRunWritesTheHistoryAndItsAudit) {
   Demanda(1, 2, 101, 2026, 3, 0, 0, 0, "C");
   TdmIntegracaoQuarnKovoPecas m;
   con->SQLConnection->StartTransaction();
-  m.ExecutaClassificacao(apl.get(), Con(), "INTERBASE", "FORD", 1, 2, 7, 0, Dia(2026, 6, 15), nullptr, QStringLiteral("1.2"), false,
-                         true, "15/03/2026", -1, QString());
+  m.ExecutaClassificacao(apl.get(), Con(), "INTERBASE", "FORD", 1, 2, 7, 0, Dia(2026, 6, 15), nullptr,
+                         QStringLiteral("1.2"), false, true, "15/03/2026", -1, QString());
   con->SQLConnection->Commit();
   EXPECT_TRUE(m.bPvProcessou);
   EXPECT_EQ(Valor("select CLASS_ABC from PEC_DEMANDA_HISTORICA where ANO = 2026 and MES = 3").toString(), "B");
@@ -304,8 +304,8 @@ TEST_F(ClassificacaoTest, RetroactiveRunStopsAtAMonthStillToClose) {
   Cenario();
   db->Exec("update PEC_PARAMETRO set DATA_ENCERRAMENTO = ?", {QDate(2026, 5, 31)});
   TdmIntegracaoQuarnKovoPecas m;
-  m.ExecutaClassificacao(apl.get(), Con(), "INTERBASE", "FORD", 1, 2, 7, 0, Dia(2026, 6, 15), nullptr, QStringLiteral("1.2,1.3"),
-                         false, true, "15/03/2026", -1, QString());
+  m.ExecutaClassificacao(apl.get(), Con(), "INTERBASE", "FORD", 1, 2, 7, 0, Dia(2026, 6, 15), nullptr,
+                         QStringLiteral("1.2,1.3"), false, true, "15/03/2026", -1, QString());
   EXPECT_EQ(Valor("select count(*) from GER_LOG_CADASTROS").toInt(), 0);
   EXPECT_EQ(Campo(101, "CLASS_ABC").toString(), "D");
   EXPECT_EQ(Valor("select DATA_ENCERRAMENTO from PEC_PARAMETRO").toDate(), QDate(2026, 5, 31));
@@ -355,10 +355,10 @@ TEST_F(ClassificacaoClienteTest, CutOffIsTheEndOfTheNextMonth) {
   for (int c : {1, 2, 5, 6}) EXPECT_EQ(Ultima(c), Meia(2026, 4, 30)) << c;
   EXPECT_EQ(Ultima(3), Meia(2026, 1, 1));
   EXPECT_TRUE(Valor("select DTA_ULTIMA_CLASSIFICACAO from FAT_CLIENTE where CLIENTE = 4").isNull());
-  EXPECT_EQ(cb.Mensagens, QStringList({"pgbClassifica#$#0",
-                                       "lblInfo.Caption#$#Classificando clientes. Aguarde... Emp/Rev: 1.2 ",
-                                       "pgbClassifica#$#33", "pgbClassifica#$#66", "pgbClassifica#$#100",
-                                       "lblInfo.Caption#$#3a. parte do encerramento Executado! 1.2 "}));
+  EXPECT_EQ(cb.Mensagens,
+            QStringList({"pgbClassifica#$#0", "lblInfo.Caption#$#Classificando clientes. Aguarde... Emp/Rev: 1.2 ",
+                         "pgbClassifica#$#33", "pgbClassifica#$#66", "pgbClassifica#$#100",
+                         "lblInfo.Caption#$#3a. parte do encerramento Executado! 1.2 "}));
   // A second run later in March, or in April on the same module (which keeps its processing
   // date), finds none of them.
   cb.Mensagens.clear();
