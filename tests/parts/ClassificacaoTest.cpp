@@ -392,3 +392,39 @@ TEST_F(ClassificacaoClienteTest, CancelledRunMarksTheError) {
   EXPECT_EQ(Ultima(1), Meia(2026, 4, 30));
   EXPECT_EQ(Ultima(2), Meia(2026, 1, 1));
 }
+
+TEST_F(ClassificacaoTest, GroupModelsAndAddedMaximum) {
+  Cenario();
+  db->Exec("update PEC_PARAMETRO set REPOSICAO_MARCA_GRUPO = 'S', CALCULO_ESTOQUE_MAXIMO = 'A'");
+  db->Exec(
+      "insert into PEC_MODELO_REPOSICAO_GRUPO (EMPRESA, REVENDA, MARCA, GRUPO, CLASS_ABC, CLASS_XYZ, GIRO_IDEAL, "
+      "PRAZO_RESERVA, PRAZO_ENTREGA) values (1, 2, 'FORD', 10, 'B', '1', 4, 10, 5)");
+  TdmIntegracaoQuarnKovoPecas m;
+  Classifica(m, false, nullptr);
+  ASSERT_TRUE(m.bPvProcessou);
+  // 101: EM 3 and R 5 as with the dealership model; under rule "A" the maximum is EM + R.
+  EXPECT_DOUBLE_EQ(Campo(101, "ESTOQUE_MEDIO").toDouble(), 3);
+  EXPECT_DOUBLE_EQ(Campo(101, "ESTOQUE_MAXIMO").toDouble(), 8);
+  // 103 (A2) has no group model: the dealership's is not used.
+  EXPECT_DOUBLE_EQ(Campo(103, "QTD_RESERVA").toDouble(), 0);
+  EXPECT_EQ(Campo(103, "CLASS_ABC").toString(), "A");
+}
+
+TEST_F(ClassificacaoTest, LibraryCallsOnTheCallersConnection) {
+  db->Exec(
+      "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, CUSTO_REPOSICAO, QTD_CONTABIL, VAL_ESTOQUE) "
+      "values (1, 2, 1, 0, 3, 100)");
+  TdmIntegracaoQuarnKovoPecas m;
+  EXPECT_DOUBLE_EQ(m.CalculaCustoReposicao(apl.get(), Con(), 1, 2, 1), 33.33);
+  EXPECT_DOUBLE_EQ(m.CalculaCustoReposicao(apl.get(), Con(), 1, 2, 999), 0);
+  con->SQLConnection->StartTransaction();
+  const int n =
+      m.BuscaProximoNumeroTran(apl.get(), Con(), 1, 1, "GER_LOG_CADASTROS", "LOG_CADASTROS", "INTERBASE", 0, 1);
+  EXPECT_EQ(m.BuscaProximoNumeroTran(apl.get(), Con(), 1, 1, "GER_LOG_CADASTROS", "LOG_CADASTROS", "INTERBASE", 0, 1),
+            n + 1);
+  con->SQLConnection->Rollback();
+  TDateTime agora = 0;
+  ASSERT_TRUE(TryStrToDateTime(m.DataHoraBD(apl.get(), Con(), false, false), agora));
+  EXPECT_NEAR(agora, Now(), 2.0 / 86400);
+  EXPECT_THROW(m.CalculaCustoReposicao(apl.get(), nullptr, 1, 2, 1), EDatabaseError);
+}
