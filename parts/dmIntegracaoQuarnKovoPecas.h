@@ -75,11 +75,12 @@ class TdmIntegracaoQuarnKovoPecas : public TComponent {
   static double ArredondaFracao(double Valor, double FracaoAbaixoDeUm, double FracaoAPartirDeUm);
 
   // State of the last run.
-  bool bPvErro = false;        // a write failed
-  bool bPvProcessando = true;  // the run may go on (reply of the last progress message)
-  bool bPvProcessou = false;   // the last run ended normally
-  TDateTime tPvDataNova = 0;   // cut-off of the customer classification
-  TDateTime tPvDataNova2 = 0;  // processing date kept by the customer classification
+  bool bPvErro = false;         // a write failed
+  bool bPvProcessando = true;   // the run may go on (reply of the last progress message)
+  bool bPvProcessou = false;    // the last run ended normally
+  bool bPvCarregouMes = false;  // the last single-dealership run carried the month over
+  TDateTime tPvDataNova = 0;    // cut-off of the customer classification
+  TDateTime tPvDataNova2 = 0;   // processing date kept by the customer classification
   QString sPvFiltro_RevendaMsg;
   QString sPvFiltro_Revenda;
   int iPvEmpresa = 0;

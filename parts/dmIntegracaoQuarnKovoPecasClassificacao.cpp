@@ -112,7 +112,10 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(TComponent* pAplicacao, T
     ExecutaClassificacao(pAplicacao, pConexao, pBancoDados, pMarca, iPvEmpresa, iPvRevenda, pUsuario, pVersaoSQLServer,
                          pDataProcessamento, cbPfMensagem, lancaEncerramento, pSomenteOrdemCompra, false, QString(),
                          pItemEstoque, pModelo);
-    if (lancaEncerramento) {
+    // The month counts as closed only once its carry-over was written: a dealership whose run
+    // stopped before it (no calendar, a failing statement) carries the month over on its next
+    // run instead of never.
+    if (lancaEncerramento && bPvCarregouMes) {
       const QTime agora = QTime::currentTime();
       const TDateTime stamp = Int(processamento) + EncodeTime(agora.hour(), agora.minute(), 0, 0);
       Prepara(pConexao, pBancoDados, pRevenda);
@@ -138,6 +141,7 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(TComponent* pAplicacao, T
                                                        bool pRetroativo, const QString& pDataBaseRetroativo,
                                                        int pItemEstoque, const QString& pModelo) {
   bPvProcessou = false;
+  bPvCarregouMes = false;
   Prepara(pConexao, pBancoDados, pRevenda);
   const QString prefixo = pBancoDados == QLatin1String("SQLSERVER") ? QStringLiteral("dbo.") : QString();
   const TDateTime processamento = DateTimeFromQDateTime(pDataProcessamento);
@@ -232,7 +236,10 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(TComponent* pAplicacao, T
 
   bPvProcessando = true;
   try {
-    if (pLancaEncerramento && !pRetroativo) CarregaMes(pEmpresa, pRevenda, pDataProcessamento, prefixo, cbPfMensagem);
+    if (pLancaEncerramento && !pRetroativo) {
+      CarregaMes(pEmpresa, pRevenda, pDataProcessamento, prefixo, cbPfMensagem);
+      bPvCarregouMes = true;
+    }
     CarregaArmazem(pEmpresa, pRevenda, pDataProcessamento);
 
     AtualizaStatus(cbPfMensagem, QStringLiteral("Reclassificando Itens da Revenda."));

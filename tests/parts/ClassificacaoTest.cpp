@@ -428,3 +428,24 @@ TEST_F(ClassificacaoTest, LibraryCallsOnTheCallersConnection) {
   EXPECT_NEAR(agora, Now(), 2.0 / 86400);
   EXPECT_THROW(m.CalculaCustoReposicao(apl.get(), nullptr, 1, 2, 1), EDatabaseError);
 }
+
+TEST_F(ClassificacaoTest, MonthStaysOpenUntilItsCarryOverIsWritten) {
+  Cenario();
+  db->Exec("update PEC_PARAMETRO set DATA_ENCERRAMENTO = ?", {QDate(2026, 5, 31)});
+  db->Exec(
+      "insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ANO, MES, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE) "
+      "values (1, 2, 2026, 5, 101, 4, 600)");
+  db->Exec("update GER_CALENDARIO set TIPO_DA_DATA = 'F' where DTA_CALENDARIO >= ?", {QDate(2026, 6, 1)});
+  TdmIntegracaoQuarnKovoPecas m;
+  auto lista = [&] {
+    m.ExecutaClassificacao(apl.get(), Con(), "INTERBASE", "FORD", 1, 2, 7, 0, Dia(2026, 6, 15), nullptr,
+                           QStringLiteral("1.2"), false, false, QString(), -1, QString());
+  };
+  lista();  // June has no working day: cancelled before the carry-over
+  EXPECT_EQ(Valor("select DATA_ENCERRAMENTO from PEC_PARAMETRO").toDate(), QDate(2026, 5, 31));
+  EXPECT_EQ(Valor("select count(*) from PEC_ESTOQUEINICIAL where MES = 6").toInt(), 0);
+  db->Exec("update GER_CALENDARIO set TIPO_DA_DATA = 'N' where DTA_CALENDARIO >= ?", {QDate(2026, 6, 1)});
+  lista();
+  EXPECT_EQ(Valor("select DATA_ENCERRAMENTO from PEC_PARAMETRO").toDate(), QDate(2026, 6, 15));
+  EXPECT_EQ(Valor("select count(*) from PEC_ESTOQUEINICIAL where MES = 6").toInt(), 1);
+}
