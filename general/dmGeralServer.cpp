@@ -1417,15 +1417,30 @@ double TdmGeralServer::DiasUteisA(int Mes, int Ano, TDBXCallback* cbPfMensagem) 
 }
 
 double TdmGeralServer::DiasUteisEmpRev(int Empresa, int Revenda, int Mes, int Ano, TDBXCallback* cbPfMensagem) {
+  sdsConsultaLoc->Close();
+  sdsConsultaLoc->SetSQLConnection(Conexao());
+  return DiasUteisEmpRev(*sdsConsultaLoc, Empresa, Revenda, Mes, Ano, cbPfMensagem);
+}
+
+double TdmGeralServer::DiasUteisEmpRev(TSQLDataSet& Consulta, int Empresa, int Revenda, int Mes, int Ano,
+                                       TDBXCallback* cbPfMensagem) {
   const TDateTime inicio = EncodeDate(Ano, Mes, 1);
   const TDateTime fim = (Mes == 12 ? EncodeDate(Ano + 1, 1, 1) : EncodeDate(Ano, Mes + 1, 1)) - 1;
-  const double meioTurno = ValorMeioTurno(Empresa, Revenda);
-  TSQLDataSet& q = Abre(*sdsConsultaLoc,
-                        QStringLiteral("select TIPO_DA_DATA from GER_CALENDARIO where EMPRESA = :Empresa and "
-                                       "REVENDA = :Revenda and DTA_CALENDARIO between %1 and %2 order by "
-                                       "DTA_CALENDARIO")
-                            .arg(FormataDataSQL(BancoDados(), inicio), FormataDataSQL(BancoDados(), fim)),
+  auto abre = [&Consulta](const QString& sql, const QVariantList& valores) -> TSQLDataSet& {
+    Consulta.Close();
+    Consulta.SetCommandText(sql);
+    for (int i = 0; i < valores.size() && i < Consulta.ParamCount(); ++i) Consulta.Params()[i].SetValue(valores[i]);
+    Consulta.Open();
+    return Consulta;
+  };
+  TSQLDataSet& p = abre(QStringLiteral("select VALOR_MEIO_TURNO from PEC_PARAMETRO where EMPRESA = :Empresa and "
+                                       "REVENDA = :Revenda"),
                         {Empresa, Revenda});
+  const double meioTurno = p.IsEmpty() || p.Fields()[0]->IsNull() ? 0 : p.Fields()[0]->AsFloat();
+  TSQLDataSet& q = abre(QStringLiteral("select TIPO_DA_DATA from GER_CALENDARIO where EMPRESA = :Empresa and "
+                                       "REVENDA = :Revenda and DTA_CALENDARIO between :Inicio and :Fim order by "
+                                       "DTA_CALENDARIO"),
+                        {Empresa, Revenda, DateTimeToQDate(inicio), DateTimeToQDate(fim)});
   if (q.IsEmpty()) {
     q.Close();
     EnviaMensagemServidor(cbPfMensagem, QStringLiteral("mtError"),

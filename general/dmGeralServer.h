@@ -200,6 +200,10 @@ class TdmGeralServer : public TComponent {
   // ---- Working-day calendar ----
   double DiasUteisA(int Mes, int Ano, TDBXCallback* cbPfMensagem);
   double DiasUteisEmpRev(int Empresa, int Revenda, int Mes, int Ano, TDBXCallback* cbPfMensagem);
+  // The same on a dataset of the caller (its connection and open rule), for the modules that get
+  // their connection from their caller. The month's ends are bound.
+  static double DiasUteisEmpRev(TSQLDataSet& Consulta, int Empresa, int Revenda, int Mes, int Ano,
+                                TDBXCallback* cbPfMensagem);
   double DiasUteisB(const QString& pDataIni, const QString& pDataFim);
   double DiasUteisC(const QString& DataRef);
   int NroFeriados(const QString& DataIni, const QString& DataFim);

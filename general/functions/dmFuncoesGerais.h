@@ -25,6 +25,7 @@ class TClientDataSet;
 class TDataSet;
 class TSQLDataSetQuarn;
 class TdmFuncoesGeraisServer;
+class TSQLConnection;
 struct TServicosNFeFuncoesGerais;
 class TStringList;
 
@@ -113,6 +114,14 @@ class TdmFuncoesGerais : public TComponent {
   QString RetornaCodPropriedadeVeiculoInventario(int pEmpresa, int pRevenda, const QString& Veiculo,
                                                  TDateTime DataLimite, int& pCliente, QString& pFisJur);
   int BuscaFrequenciaSMS(int iPfEmpresa, int iPfRevenda);
+  // Special-customer classification on the given connection (dates handed over as text).
+  int ClassificaCliente(TSQLConnection* Conexao, int Empresa, int Revenda, int Cliente, const QString& BancoDados,
+                        TDateTime DataProcessamento, int Opcao);
+  bool TestaParametroClassificacao(TSQLConnection* Conexao, int Empresa, int Cliente, int NroVeiculos, int Aquisicao,
+                                   int Condicao, const QString& Marca, const QString& Modelo, const QString& Local,
+                                   const QString& NovoUsado, const QString& BancoDados, TDateTime DataProcessamento);
+  int BuscaNroRevisoes(TSQLConnection* Conexao, const QString& Chassi, int Empresa, TDateTime DataProcessamento,
+                       int& TotalRevisoes);
   void VerificaCertificados();
   // The messages of these go through the general module's error-report callback.
   QString EnviaSMS(int iPfEmpresa, int iPfRevenda, int iPfContato, const QString& sPfProvedor);

@@ -122,3 +122,23 @@ bool TdmFuncoesGerais::EnquadramentoIPI(int pEmpresa, int pRevenda, const QStrin
 double TdmFuncoesGerais::DescontoLoteEconomico(int cod_item, int num_lote) {
   return FServidor->DescontoLoteEconomico(cod_item, num_lote);
 }
+
+int TdmFuncoesGerais::ClassificaCliente(TSQLConnection* Conexao, int Empresa, int Revenda, int Cliente,
+                                        const QString& BancoDados, TDateTime DataProcessamento, int Opcao) {
+  return FServidor->ClassificaCliente(Conexao, Empresa, Revenda, Cliente, BancoDados,
+                                      DateTimeToStr(DataProcessamento), Opcao);
+}
+
+bool TdmFuncoesGerais::TestaParametroClassificacao(TSQLConnection* Conexao, int Empresa, int Cliente, int NroVeiculos,
+                                                   int Aquisicao, int Condicao, const QString& Marca,
+                                                   const QString& Modelo, const QString& Local,
+                                                   const QString& NovoUsado, const QString& BancoDados,
+                                                   TDateTime DataProcessamento) {
+  return FServidor->TestaParametroClassificacao(Conexao, Empresa, Cliente, NroVeiculos, Aquisicao, Condicao, Marca,
+                                                Modelo, Local, NovoUsado, BancoDados, DateTimeToStr(DataProcessamento));
+}
+
+int TdmFuncoesGerais::BuscaNroRevisoes(TSQLConnection* Conexao, const QString& Chassi, int Empresa,
+                                       TDateTime DataProcessamento, int& TotalRevisoes) {
+  return FServidor->BuscaNroRevisoes(Conexao, Chassi, Empresa, DateTimeToStr(DataProcessamento), TotalRevisoes);
+}

@@ -92,6 +92,18 @@ class TdmFuncoesGeraisServer : public TComponent {
   // Waits for a running certificate check (tests, destruction).
   void AguardaVerificacaoCertificados();
 
+  // ---- Special-customer classification (dmFuncoesGeraisServerClassificacao.cpp) ----
+  // Each creates a TdmIntegracaoQuarnKovoFuncoesGerais for the call and returns its result;
+  // BuscaNroRevisoes adds the session's database kind. Dates as text in the program's format.
+  int ClassificaCliente(TSQLConnection* Conexao, int Empresa, int Revenda, int Cliente, const QString& BancoDados,
+                        const QString& DataProcessamento, int Opcao);
+  bool TestaParametroClassificacao(TSQLConnection* Conexao, int Empresa, int Cliente, int NroVeiculos, int Aquisicao,
+                                   int Condicao, const QString& Marca, const QString& Modelo, const QString& Local,
+                                   const QString& NovoUsado, const QString& BancoDados,
+                                   const QString& DataProcessamento);
+  int BuscaNroRevisoes(TSQLConnection* Conexao, const QString& Chassi, int Empresa, const QString& DataProcessamento,
+                       int& TotalRevisoes);
+
   // ---- Parameter and register lookups ----
   void PovoaUsa4CasasDecimais();
   bool bPvUtiliza4DecimaisPecas = false;

@@ -2,6 +2,7 @@
 // Fixture of the parts tests: the connected modules of the connection tests and the parts client
 // module on them (which creates its server module and starts the parts library), with helpers
 // that read whole rows of a table for before/after comparisons.
+#include <QDate>
 #include <QMap>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -9,7 +10,29 @@
 
 #include "parts/dmPeca.h"
 #include "parts/dmPecaServer.h"
+#include "platform/rtl/DBXCallback.h"
 #include "tests/core/ConexaoTeste.h"
+
+// Records the texts sent through the message callback; answers true (go on) until PararApos
+// texts were received (then false), or always false with Resposta false.
+class TCallbackPecas : public TDBXCallback {
+ public:
+  TJSONValue Execute(const TJSONValue& Arg) override {
+    Mensagens << Arg.toString();
+    if (PararApos > 0 && Mensagens.size() >= PararApos) return TJSONValue(false);
+    return TJSONValue(Resposta);
+  }
+  // The texts of one kind, without the kind.
+  QStringList DoTipo(const QString& tipo) const {
+    QStringList r;
+    for (const QString& m : Mensagens)
+      if (m.startsWith(tipo + QStringLiteral("#$#"))) r << m.mid(tipo.size() + 3);
+    return r;
+  }
+  QStringList Mensagens;
+  bool Resposta = true;
+  int PararApos = 0;
+};
 
 class PecaTeste : public ConexaoTeste {
  protected:
@@ -41,6 +64,70 @@ class PecaTeste : public ConexaoTeste {
       linhas << campos.join(u';');
     }
     return linhas;
+  }
+
+  // ---- Classification fixtures ----
+  // The first Uteis days of the month are working days ("N"), the rest Saturdays ("S").
+  void CalendarioMes(int empresa, int revenda, int ano, int mes, int uteis = 20) {
+    const int dias = QDate(ano, mes, 1).daysInMonth();
+    for (int d = 1; d <= dias; ++d)
+      db->Exec("insert into GER_CALENDARIO (EMPRESA, REVENDA, DTA_CALENDARIO, TIPO_DA_DATA) values (?, ?, ?, ?)",
+               {empresa, revenda, QDate(ano, mes, d), d <= uteis ? "N" : "S"});
+  }
+  // Parts parameters of the classification (fractions in 1/100000).
+  void ParametroClassificacao(int empresa, int revenda, double valPeca1, double valPeca3, int fracao01, int fracao12,
+                              const QString& regraMaximo = "P", const QVariant& encerramento = {}) {
+    db->Exec("insert into PEC_PARAMETRO (EMPRESA, REVENDA, VAL_PECA_1, VAL_PECA_3, FRACAO_0_1, FRACAO_1_2, "
+             "REPOSICAO_MARCA_GRUPO, CALCULO_ESTOQUE_MAXIMO, DATA_ENCERRAMENTO, VALOR_MEIO_TURNO) values "
+             "(?, ?, ?, ?, ?, ?, 'N', ?, ?, 0.5)",
+             {empresa, revenda, valPeca1, valPeca3, fracao01, fracao12, regraMaximo,
+              encerramento.isValid() ? encerramento : QVariant(QMetaType(QMetaType::QDate))});
+  }
+  // A frequency model (weights of the twelve months before the base month, score limits) and a
+  // consumption model bound to a group of the brand.
+  void ModeloGrupo(int empresa, const QString& marca, int grupo, int modelo, const QList<int>& pesos,
+                   const QList<int>& consumo, int a, int b, int c, const QString& itemNovo) {
+    QStringList mes, vals;
+    QVariantList v{empresa, modelo};
+    for (int k = 0; k < 12; ++k) {
+      mes << QStringLiteral("MES%1").arg(k + 1, 2, 10, QLatin1Char('0'));
+      vals << "?";
+      v << pesos.value(k);
+    }
+    v << a << b << c << itemNovo;
+    db->Exec(QStringLiteral("insert into PEC_MODELO_FREQUENCIA (EMPRESA, MODELO, %1, VAL_PONTUACAO_A, "
+                            "VAL_PONTUACAO_B, VAL_PONTUACAO_C, CLASSIFICA_ITEM_NOVO) values (?, ?, %2, ?, ?, ?, ?)")
+                 .arg(mes.join(", "), vals.join(", ")),
+             v);
+    QVariantList w{empresa, modelo};
+    for (int k = 0; k < 12; ++k) w << consumo.value(k);
+    db->Exec(QStringLiteral("insert into PEC_MODELO_CONSUMO (EMPRESA, MODELO, %1) values (?, ?, %2)")
+                 .arg(mes.join(", "), vals.join(", ")),
+             w);
+    db->Exec("insert into PEC_GRUPO (EMPRESA, MARCA, GRUPO, MODELO, MODELO_CONSUMO) values (?, ?, ?, ?, ?)",
+             {empresa, marca, grupo, modelo, modelo});
+  }
+  // An active part of a group with its dealership row (replacement cost, registration date).
+  void ItemClassificacao(int empresa, int revenda, int item, const QString& marca, int grupo, double custo,
+                         const QDate& cadastro, const QString& abc = "D", const QString& xyz = "3") {
+    db->Exec("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, MARCA, GRUPO, SITUACAO, DTA_DO_CADASTRO) values "
+             "(?, ?, ?, ?, 'A', ?)",
+             {empresa, item, marca, grupo, cadastro});
+    db->Exec("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, CUSTO_REPOSICAO, QTD_CONTABIL, "
+             "VAL_ESTOQUE, CLASS_ABC, CLASS_XYZ) values (?, ?, ?, ?, 0, 0, ?, ?)",
+             {empresa, revenda, item, custo, abc, xyz});
+  }
+  void Demanda(int empresa, int revenda, int item, int ano, int mes, double balcao, double oficina = 0,
+               double telemark = 0, const QString& abc = "D") {
+    db->Exec("insert into PEC_DEMANDA_HISTORICA (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, DEMANDABALCAO, "
+             "DEMANDAOFICINA, DEMANDATELEMARK, CLASS_ABC) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+             {empresa, revenda, item, ano, mes, balcao, oficina, telemark, abc});
+  }
+  void ModeloReposicao(int empresa, int revenda, const QString& abc, const QString& xyz, double giro, int reserva,
+                       int entrega) {
+    db->Exec("insert into PEC_MODELO_REPOSICAO (EMPRESA, REVENDA, CLASS_ABC, CLASS_XYZ, GIRO_IDEAL, PRAZO_RESERVA, "
+             "PRAZO_ENTREGA) values (?, ?, ?, ?, ?, ?, ?)",
+             {empresa, revenda, abc, xyz, giro, reserva, entrega});
   }
 
   std::unique_ptr<TdmPeca> peca;
