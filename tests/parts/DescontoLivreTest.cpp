@@ -450,3 +450,40 @@ TEST_F(DescontoLivreTeste, RetainedIcmsToCollectAndReformTotals) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DescontoLivreTeste, ItemOutsideTheInvoiceTotalTakesNoShare) {
+  Nota(50, {{"VAL_FRETE", 10}});
+  Item(1, "I", 50);
+  Item(2, "I", 20, {{"INDTOT", 0}});
+  ASSERT_TRUE(Consolida());
+  Iguais(I("VAL_FRETE"), {10, 0});
+  EXPECT_DOUBLE_EQ(N("TOT_NOTA_FISCAL"), 60);
+  EXPECT_TRUE(dialogos->Texts().isEmpty());
+}
+
+TEST_F(DescontoLivreTeste, FreeTradeZoneFinalConsumerLosesPisCofinsWhenIcmsIsADiscount) {
+  db->Exec("insert into FAT_CATEGORIA_CLIENTE (CATEGORIA, CONSUMIDOR_FINAL) values (4, 'S')");
+  db->Exec("update FAT_CLIENTE set ICMS_COMO_DESCONTO = 'S', EH_ZONA_FRANCA_MANAUS = 'S', CATEGORIA = 4");
+  db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE) values (1, 2, 900, 500)");
+  const QVariantMap pis{{"BASE_PIS", 100},   {"PCT_PIS", 1.65},   {"VAL_PIS", 1.65},
+                        {"BASE_COFINS", 100}, {"PCT_COFINS", 7.6}, {"VAL_COFINS", 7.6}};
+  for (const char* isento : {"N", "S"}) {
+    SCOPED_TRACE(isento);
+    db->Exec("update FAT_TIPO_TRANSACAO set ISENTO_CALCULA_PIS_COFINS_ZFM = ? where TIPO_TRANSACAO = 'S01'",
+             {QString::fromLatin1(isento)});
+    db->Exec("delete from FAT_MOVIMENTO_ITEM");
+    db->Exec("delete from FAT_MOVIMENTO_CAPA");
+    Nota(100, {{"CONTATO", 900}});
+    Item(1, "I", 100, pis);
+    ASSERT_TRUE(Consolida());
+    Iguais(I("VAL_PIS"), {QString::fromLatin1(isento) == "S" ? 0.0 : 1.65});
+    Iguais(I("PCT_COFINS"), {QString::fromLatin1(isento) == "S" ? 0.0 : 7.6});
+    Iguais(I("VAL_ICMS_COMO_DESCONTO"), {0});
+    EXPECT_DOUBLE_EQ(N("VAL_ICMS_COMO_DESCONTO"), 0);
+    EXPECT_DOUBLE_EQ(N("TOT_NOTA_FISCAL"), 100);
+  }
+}
+
+}  // namespace
