@@ -110,6 +110,47 @@ class TdmPeca : public TComponent {
   TSQLDataSetQuarn* sdsBAux = nullptr;
   TSQLDataSetQuarn* sdsAlteraItem = nullptr;
 
+  // ==== Client routines: free-discount invoice, web calls, car-maker orders, counter (begin) ====
+  // The types named below are in parts/dmPecaTipos.h.
+  // -- Free-discount invoice consolidation (dmPecaDescontoLivre.cpp) --
+  // Shares the header's charges over the items, recomputes PIS/COFINS of entries, computes the
+  // withholdings, writes the totals into the header and spreads its discount. False when it
+  // stopped at a warning (items already processed stay posted).
+  bool ValidaItensDescLivre(class TDataSource* dtsNota, class TDataSource* dtsItens, class TDataSource* dtsImpostos,
+                            bool GravarDados, bool ImprimeNota, int Tipo_Desconto, bool ConsNota,
+                            bool UsarEstesVlrsICMSRetRecol, bool bPfCalcularTotaisDaReforma2025);
+  // The department of the invoice being totalled does not retain ISS; kept between calls.
+  bool bPvNaoReterISSQNDepto = false;
+
+  // -- Warehouse system and order status (dmPecaWms.cpp) --
+  bool InsereItemWMS(int iPfEmpresa, int iPfRevenda, int iPfItemEstoque, QString& sPfRetorno,
+                     bool bPfVerificarUtilizaIntegracao);
+  QString SituacaoPedidoWMS(int iPfEmpresa, int iPfRevenda, int iPfContato);
+  void CancelaPedidoWMS(int iPfEmpresa, int iPfRevenda, int iPfContato);
+  void AtualizaChaveNFWMS(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfNumeroNF, int iPfContador,
+                          const QString& sPfSerieNF, const QString& sPfTransacao, const QString& sPfTipo);
+  double ConsultaEstoqueWMS(int iPfEmpresa, int iPfRevenda, const QString& sPfItem);
+  // The caller owns the model.
+  class TPecPedidoModel* VerificaSituacaoPedido(int iPfEmpresa, int iPfRevenda, const QString& sPfPedido);
+
+  // -- Car-maker purchase-order rules (dmPecaPedidoMontadora.cpp) --
+  QString ValidaLoteCompraPecasToyota();
+  bool ItemEstoqueIncorporadaToyota(int iPfItemEstoque, const QString& bPfApenasDemanda);
+  bool VerificaItemEstoqueIncorporadoToyota(int iPfItemEstoque);
+  QString VerificaOrdemComprasTipoPedidoToyota(const class TStringList& stlPfOrdemCompra);
+  bool VerificaTipoServicoFunilariaToyota(int iPfEmpresa, int iPfRevenda, int iPfContato);
+  bool VerificaQtdePedidoVORToyota(int iPfEmpresa, int iPfRevenda, const QString& sPfPedido,
+                                   const QString& sPfChassi, int iPfNroOS);
+  bool AtualizaItensRecebidosToyota(int iPfEmpresa, int iPfRevenda, int iPfContato);
+
+  // -- Counter sale: scanned codes, counter lines, consignment stock (dmPecaBalcao.cpp) --
+  struct TItemEstoque GetItemEstoque(const QString& cod_barra, TDataSet* dataset, int qtdEmbalagem);
+  bool GravaItemBalcao(int Empresa, int Revenda, int Usuario, int Contato, int ItemEstoque, double Qtde,
+                       double QtdeDisponivel, double VlrDesconto, double VlrUnitario, double VlrTotal, bool Compromete);
+  bool MovimentaItensCws(const QString& sPfEmpresa, const QString& sPfRevenda, const QString& sPfContato,
+                         const QString& sPsNroNfCws, const QString& sPsSerieNfCws, bool bPfCancelamento);
+  // ==== Client routines: free-discount invoice, web calls, car-maker orders, counter (end) ====
+
  private:
   void CriaComponentes();
   TdmPecaServer* FServidor = nullptr;
