@@ -50,6 +50,8 @@ class EncerramentoTeste : public PecaTeste {
           "READTIMEOUT) values (1, ?, '12345678000195', 'Revenda Teste', 'N', '2026-11-30 00:00:00', 0)",
           {revenda});
     db->Exec("insert into MBB_PARAMETRO (EMPRESA, REVENDA, CONTADOR_ARQUIVO_VEGA) values (1, 2, 7)");
+    // The calendar of the month the items are classified in after the close.
+    for (int revenda : {2, 3}) CalendarioMes(1, revenda, 2026, 12);
     db->Exec("insert into PEC_PARAMETRO (EMPRESA, REVENDA, TRANSACOES_NAO_MOVIMENTA) values (1, 2, ' X01  X02 ')");
     for (const auto& [tipo, direcao, subtipo] :
          {std::tuple{"E01", "E", "N"}, std::tuple{"S01", "S", "N"}, std::tuple{"D01", "E", "D"},
