@@ -68,7 +68,9 @@ TEST_F(EncerramentoTeste, ClosesNovemberIntoDecember) {
       info,
       (QStringList{"Encerrando Período.Aguarde... Emp/Rev: 1.2", "1a. parte do encerramento Executado! Emp/Rev: 1.2 ",
                    "Fazendo conferências. Aguarde... Emp/Rev: 1.2 ", "Encerramento Executado! Emp/Rev: 1.2 ",
-                   "Encerramento Executado!  ", "Classificando Itens. Aguarde...Emp/Rev: 1.2"}));
+                   "Encerramento Executado!  ", "Classificando Itens. Aguarde...Emp/Rev: 1.2",
+                   "Classificação Executada!"}))
+      << info.join(u'\n').toStdString();
   EXPECT_TRUE(cb.DoTipo("mtError").isEmpty()) << cb.Textos.join('\n').toStdString();
 }
 
