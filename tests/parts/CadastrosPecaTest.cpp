@@ -278,3 +278,36 @@ TEST_F(CadastroPecaTeste, DemandModelsTellTheFormsAndFillTheirMonths) {
   EXPECT_EQ(db->Scalar("select MES12 from PEC_MODELO_CONSUMO").toDouble(), 0.0);
   EXPECT_EQ(Auditoria("PEC_MODELO_CONSUMO"), QStringList{"I|1-2"});
 }
+
+TEST_F(CadastroPecaTeste, RefusedDeletesStayAndAreNotAuditedButAGroupsDeleteIsAuditedFirst) {
+  db->Exec("insert into PEC_GRUPO_DESCONTO (EMPRESA, GRUPO_DESCONTO) values (1, 4)");
+  db->Exec("insert into PEC_GRUPO_DESCONTO_UF (EMPRESA, GRUPO_DESCONTO, UF) values (1, 4, 'SC')");
+  TClientDataSet& gd = Abre("cdsGrupoDesconto", {{"Empresa", 1}});
+  // Scrolling to a discount group shows its states.
+  TClientDataSet& uf = *peca->Cds("cdsGrupoDescontoUF");
+  gd.First();
+  ASSERT_TRUE(uf.Active());
+  EXPECT_EQ(uf.RecordCount(), 1);
+  uf.Append();
+  EXPECT_EQ(uf.FieldByName("GRUPO_DESCONTO")->AsInteger(), 4);
+  uf.Cancel();
+  // Another session removed the group meanwhile: the delete is refused, undone and not audited.
+  db->Exec("delete from PEC_GRUPO_DESCONTO_UF");
+  db->Exec("delete from PEC_GRUPO_DESCONTO");
+  gd.Delete();
+  EXPECT_FALSE(recusas.isEmpty());
+  EXPECT_EQ(gd.RecordCount(), 1);
+  EXPECT_EQ(gd.ChangeCount(), 0);
+  EXPECT_TRUE(Auditoria("PEC_GRUPO_DESCONTO").isEmpty());
+
+  // The group's delete audit is written before the delete is applied.
+  db->Exec("insert into PEC_GRUPO (EMPRESA, MARCA, GRUPO, DES_GRUPO) values (1, 'GM', 3, 'FREIOS')");
+  TClientDataSet& grupos = Abre("cdsGrupo", {{"Empresa", 1}});
+  ASSERT_TRUE(grupos.Locate("MARCA;GRUPO", QVariantList{"GM", 3}));
+  grupos.Delete();
+  EXPECT_EQ(db->Count("PEC_GRUPO"), 0);
+  EXPECT_EQ(Auditoria("PEC_GRUPO"), QStringList{"E|GM-3"});
+  grupos.Append();
+  EXPECT_EQ(grupos.FieldByName("GRUPO_DA_MONTADORA")->AsString(), "S");
+  grupos.Cancel();
+}

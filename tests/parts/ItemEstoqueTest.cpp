@@ -280,3 +280,18 @@ TEST_F(ItemEstoqueTeste, DeletesAreAuditedByThePublicCode) {
   EXPECT_EQ(Pecas().ChangeCount(), 0);
   EXPECT_EQ(Auditoria("PEC_ITEM_ESTOQUE"), QStringList{"E|AB-1"});
 }
+
+TEST_F(ItemEstoqueTeste, APartTheDatabaseRefusesStaysInEditWithoutTheEffectsOfASavedOne) {
+  Concede({39});
+  Existente(10, "AB-1");
+  Abre("cdsItemEstoque", {{"Empresa", 1}});
+  db->Exec("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB) values (1, 20, 'OUTRA')");
+  // Another session took number 20 meanwhile: the key refuses the new part.
+  NovaPeca("NOVA", 20);
+  EXPECT_FALSE(recusas.isEmpty());
+  EXPECT_EQ(Pecas().State(), dsEdit);
+  EXPECT_EQ(Pecas().FieldByName("ITEM_ESTOQUE_PUB")->AsString(), "NOVA");
+  EXPECT_EQ(db->Count("PEC_ITEM_RELACAO"), 0);
+  EXPECT_EQ(db->Count("PEC_ITEM_REVENDA"), 0);
+  EXPECT_EQ(db->Scalar("select ITEM_ESTOQUE_PUB from PEC_ITEM_ESTOQUE where ITEM_ESTOQUE = 20").toString(), "OUTRA");
+}
