@@ -295,3 +295,14 @@ TEST_F(ItemEstoqueTeste, APartTheDatabaseRefusesStaysInEditWithoutTheEffectsOfAS
   EXPECT_EQ(db->Count("PEC_ITEM_REVENDA"), 0);
   EXPECT_EQ(db->Scalar("select ITEM_ESTOQUE_PUB from PEC_ITEM_ESTOQUE where ITEM_ESTOQUE = 20").toString(), "OUTRA");
 }
+
+TEST_F(ItemEstoqueTeste, PriceHistoryKeepsOnePricePerDay) {
+  ASSERT_TRUE(dmFuncoesGerais->GravaPrecoHistorico(1, 10, 12.5, false));
+  ASSERT_TRUE(dmFuncoesGerais->GravaPrecoHistorico(1, 10, 13.25, false));
+  apl->SetDataProcessamento(EncodeDate(2026, 3, 11));
+  ASSERT_TRUE(dmFuncoesGerais->GravaPrecoHistorico(1, 10, 14, false));
+  EXPECT_EQ(db->Scalar("select list(DTA_PRECO || '=' || cast(PRECO_PUBLICO * 100 as integer), ' ') from (select * from PEC_PRECO_HISTORICO "
+                       "order by DTA_PRECO)")
+                .toString(),
+            "2026-03-10=1325 2026-03-11=1400");
+}
