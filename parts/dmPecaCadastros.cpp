@@ -483,7 +483,7 @@ void TdmPeca::cdsGrupoAfterPost(TDataSet& DataSet) {
   // group selection, the next opening would show another company's parts or none.
   const QString textoAnterior = pecas.CommandText();
   const TParams parametrosAnteriores = pecas.Params();
-  pecas.SetCommandText(QStringLiteral("select * from PEC_ITEM_ESTOQUE where MARCA = :Marca and GRUPO = :Grupo"));
+  pecas.SetCommandText(QStringLiteral("select * from PEC_ITEM_ESTOQUE where MARCA = :Marca and GRUPO = :Grupo order by EMPRESA, ITEM_ESTOQUE"));
   pecas.Params().Clear();
   pecas.Params().CreateParam(ftString, QStringLiteral("Marca")).SetAsString(marca);
   pecas.Params().CreateParam(ftInteger, QStringLiteral("Grupo")).SetAsInteger(grupo);

@@ -163,3 +163,35 @@ TEST_F(MascaraGrupoTeste, ChangedClassificationMaskRederivesTheGroupsSortKeysWhe
   // The group's changes are audited by brand and group.
   EXPECT_EQ(Auditoria("PEC_GRUPO"), (QStringList{"A|VW-10", "A|VW-10", "A|VW-10"}));
 }
+
+TEST_F(MascaraGrupoTeste, RederivationCommitsEveryThousandPartsAndAFailureKeepsTheEarlierBlocks) {
+  // 2,500 parts of the group with the displayed code "AB-<n>"; the update of part 1500 fails.
+  db->Exec(
+      "execute block as declare i integer = 1; begin while (i <= 2500) do begin insert into PEC_ITEM_ESTOQUE "
+      "(EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, ITEM_EDICAO, MARCA, GRUPO, CODIGO_INVERTIDO) values (1, :i, :i, "
+      "'AB-' || :i, 'VW', 10, 'X'); i = i + 1; end end");
+  db->Exec("create exception E_TESTE_PECA 'recusada'");
+  db->Exec(
+      "create trigger T_TESTE_PECA for PEC_ITEM_ESTOQUE before update as begin if (new.ITEM_ESTOQUE = 1500) then "
+      "exception E_TESTE_PECA; end");
+  TClientDataSet& grupos = Abre("cdsGrupo", {{"Empresa", 1}});
+  ASSERT_TRUE(grupos.Locate("MARCA;GRUPO", QVariantList{"VW", 10}));
+  dialogos->PushAnswer(mrYes);
+  grupos.Edit();
+  grupos.FieldByName("MASCARA_CLASSIFICACAO")->SetAsString("0102");
+  grupos.Post();
+  // The first block of 1000 is committed; the failure rolls back the second and ends the run.
+  EXPECT_EQ(db->Count("PEC_ITEM_ESTOQUE", "CODIGO_INVERTIDO = '1112'"), 1000);
+  EXPECT_EQ(db->Count("PEC_ITEM_ESTOQUE", "CODIGO_INVERTIDO = 'X'"), 1500);
+  EXPECT_EQ(db->Scalar("select max(ITEM_ESTOQUE) from PEC_ITEM_ESTOQUE where CODIGO_INVERTIDO = '1112'").toInt(), 1000);
+  EXPECT_FALSE(dmConexao->EmTransacao());
+  EXPECT_EQ(db->Scalar("select MASCARA_CLASSIFICACAO from PEC_GRUPO where GRUPO = 10").toString(), "0102");
+  // Without the failure every part gets the new key, over three blocks.
+  db->Exec("drop trigger T_TESTE_PECA");
+  dialogos->PushAnswer(mrYes);
+  grupos.Edit();
+  grupos.FieldByName("MASCARA_CLASSIFICACAO")->SetAsString("0201");
+  grupos.Post();
+  EXPECT_EQ(db->Count("PEC_ITEM_ESTOQUE", "CODIGO_INVERTIDO = '1211'"), 2500);
+  EXPECT_FALSE(dmConexao->EmTransacao());
+}
