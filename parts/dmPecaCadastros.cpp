@@ -335,9 +335,7 @@ void TdmPeca::LigaRegrasCadastros() {
       }
     };
     const QString tabela = QString::fromLatin1(n.Tabela);
-    cds->AfterInsert = [tabela](TDataSet& d) {
-      Atribui(d, "ID", ProximoId(tabela, EmpresaSessao(), RevendaSessao()));
-    };
+    cds->AfterInsert = [tabela](TDataSet& d) { Atribui(d, "ID", ProximoId(tabela, EmpresaSessao(), RevendaSessao())); };
   }
   Cds(QStringLiteral("cdsAgrupaItens"))->BeforePost = [](TDataSet& d) {
     QString falta;
@@ -351,8 +349,8 @@ void TdmPeca::LigaRegrasCadastros() {
     }
     if (dmGeral) Atribui(d, "DTA_ALTER_COMMERCE", dmGeral->DataHoraBD(false, true));
   };
-  for (const char* nome :
-       {"cdsAgrupaItens", "cdsSelAgrupaItens", "cdsSelFlagItens", "cdsSelTagItens", "cdsSelItensFlags", "cdsSelItensTags"})
+  for (const char* nome : {"cdsAgrupaItens", "cdsSelAgrupaItens", "cdsSelFlagItens", "cdsSelTagItens",
+                           "cdsSelItensFlags", "cdsSelItensTags"})
     Cds(QString::fromLatin1(nome))->AfterInsert = [](TDataSet& d) {
       Atribui(d, "EMPRESA", EmpresaSessao());
       Atribui(d, "REVENDA", RevendaSessao());
@@ -460,7 +458,8 @@ void TdmPeca::cdsGrupoBeforePost(TDataSet& DataSet) {
     TField* f = DataSet.FindField(QString::fromLatin1(campo));
     if (!f) return false;
     const QVariant antes = f->OldValue();
-    const QString original = antes.isValid() && !antes.isNull() ? TField::ValueToString(antes, f->DataType()) : QString();
+    const QString original =
+        antes.isValid() && !antes.isNull() ? TField::ValueToString(antes, f->DataType()) : QString();
     return original != f->AsString();
   };
   alterou_edicao = mudou("MASCARA_EDICAO");
@@ -483,7 +482,8 @@ void TdmPeca::cdsGrupoAfterPost(TDataSet& DataSet) {
   // group selection, the next opening would show another company's parts or none.
   const QString textoAnterior = pecas.CommandText();
   const TParams parametrosAnteriores = pecas.Params();
-  pecas.SetCommandText(QStringLiteral("select * from PEC_ITEM_ESTOQUE where MARCA = :Marca and GRUPO = :Grupo order by EMPRESA, ITEM_ESTOQUE"));
+  pecas.SetCommandText(QStringLiteral(
+      "select * from PEC_ITEM_ESTOQUE where MARCA = :Marca and GRUPO = :Grupo order by EMPRESA, ITEM_ESTOQUE"));
   pecas.Params().Clear();
   pecas.Params().CreateParam(ftString, QStringLiteral("Marca")).SetAsString(marca);
   pecas.Params().CreateParam(ftInteger, QStringLiteral("Grupo")).SetAsInteger(grupo);
@@ -561,18 +561,21 @@ void TdmPeca::cdsReajusteMarkUpBeforePost(TDataSet& DataSet) {
                      ":Valor1 and VALOR2 <= :Valor2"));
   aux.Params().Clear();
   aux.Params().CreateParam(ftInteger, QStringLiteral("Empresa")).SetAsInteger(EmpresaSessao());
-  aux.Params().CreateParam(ftFloat, QStringLiteral("Valor1")).SetAsFloat(
-      DataSet.FieldByName(QStringLiteral("VALOR1"))->AsFloat());
-  aux.Params().CreateParam(ftFloat, QStringLiteral("Valor2")).SetAsFloat(
-      DataSet.FieldByName(QStringLiteral("VALOR2"))->AsFloat());
+  aux.Params()
+      .CreateParam(ftFloat, QStringLiteral("Valor1"))
+      .SetAsFloat(DataSet.FieldByName(QStringLiteral("VALOR1"))->AsFloat());
+  aux.Params()
+      .CreateParam(ftFloat, QStringLiteral("Valor2"))
+      .SetAsFloat(DataSet.FieldByName(QStringLiteral("VALOR2"))->AsFloat());
   aux.Open();
   const bool vazio = aux.IsEmpty();
   const QString codigo = vazio ? QString() : aux.FieldByName(QStringLiteral("COD_REAJUSTE_MARKUP"))->AsString();
   aux.Close();
   if (!vazio && codigo != DataSet.FieldByName(QStringLiteral("COD_REAJUSTE_MARKUP"))->AsString()) {
-    MessageDlg(QStringLiteral("Atenção! Já existe código de Reajuste cadastrado - [%1] - para este intervalo de valores.")
-                   .arg(codigo),
-               mtError, mbOKOnly);
+    MessageDlg(
+        QStringLiteral("Atenção! Já existe código de Reajuste cadastrado - [%1] - para este intervalo de valores.")
+            .arg(codigo),
+        mtError, mbOKOnly);
     Abort();
   }
 }
@@ -631,7 +634,8 @@ void TdmPeca::cdsarmazemhistNewRecord(TDataSet& DataSet) {
 // ---- Integrations ----
 
 void TdmPeca::cdsIntegracoesAfterInsert(TDataSet& DataSet) {
-  Atribui(DataSet, "ID_INTEGRACAO", ProximoId(QStringLiteral("PEC_INTEGRACOES"), 1, 1, QStringLiteral("ID_INTEGRACAO")) + 1);
+  Atribui(DataSet, "ID_INTEGRACAO",
+          ProximoId(QStringLiteral("PEC_INTEGRACOES"), 1, 1, QStringLiteral("ID_INTEGRACAO")) + 1);
   Atribui(DataSet, "EMPRESA", EmpresaSessao());
   Atribui(DataSet, "REVENDA", RevendaSessao());
   Atribui(DataSet, "ACTIVE", QStringLiteral("S"));

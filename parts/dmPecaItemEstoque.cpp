@@ -63,9 +63,9 @@ int Executa(const QString& sql, const QVariantList& valores) {
 }
 
 QString CodigoPublico(const QVariant& empresa, const QVariant& item) {
-  return Txt(Escalar(
-      QStringLiteral("select ITEM_ESTOQUE_PUB from PEC_ITEM_ESTOQUE where EMPRESA = ? and ITEM_ESTOQUE = ?"),
-      {empresa, item}));
+  return Txt(
+      Escalar(QStringLiteral("select ITEM_ESTOQUE_PUB from PEC_ITEM_ESTOQUE where EMPRESA = ? and ITEM_ESTOQUE = ?"),
+              {empresa, item}));
 }
 
 bool Permissao(int funcao) { return dmGeral && dmGeral->PermissaoFuncao(UsuarioSessao(), funcao); }
@@ -117,7 +117,7 @@ void TdmPeca::cdsItemEstoqueAfterOpen(TDataSet& DataSet) {
 void TdmPeca::cdsItemEstoqueAfterInsert(TDataSet& DataSet) {
   if (DataSet.State() == dsBrowse) DataSet.Insert();
   for (const auto& [nome, valor] : {std::pair{"MANUFATURA_PROPRIA_TERCEIROS", "T"}, std::pair{"ARREDONDA_TRUNCA", "T"},
-                                     std::pair{"BASE_DA_TROCA", "N"}})
+                                    std::pair{"BASE_DA_TROCA", "N"}})
     if (TField* f = Campo(DataSet, nome)) f->SetAsString(QString::fromLatin1(valor));
 }
 
@@ -146,8 +146,8 @@ void TdmPeca::cdsItemEstoqueBeforePost(TDataSet& DataSet) {
     Campo(DataSet, "DTA_DO_CADASTRO")->SetAsDateTime(Processamento());
     TField* item = Campo(DataSet, "ITEM_ESTOQUE");
     if (item->AsInteger() < 1 && dmGeral)
-      item->SetAsInteger(
-          dmGeral->BuscaProximoNumero(EmpresaSessao(), 1, QStringLiteral("PEC_ITEM_ESTOQUE"), QStringLiteral("ITEM_ESTOQUE"), 1));
+      item->SetAsInteger(dmGeral->BuscaProximoNumero(EmpresaSessao(), 1, QStringLiteral("PEC_ITEM_ESTOQUE"),
+                                                     QStringLiteral("ITEM_ESTOQUE"), 1));
   }
 
   bPvAlertaNovoProduto = bPbAlertaProdutoGarnola && inserindo;
@@ -190,7 +190,8 @@ void TdmPeca::cdsItemEstoqueBeforePost(TDataSet& DataSet) {
   }
   TField* invertido = Campo(DataSet, "CODIGO_INVERTIDO");
   if (invertido->AsString().isEmpty())
-    invertido->SetAsString(CodigoInvertidoPeca(edicao->AsString(), MascaraGrupo(DataSet, QStringLiteral("MASCARA_CLASSIFICACAO"))));
+    invertido->SetAsString(
+        CodigoInvertidoPeca(edicao->AsString(), MascaraGrupo(DataSet, QStringLiteral("MASCARA_CLASSIFICACAO"))));
 
   if (TField* anp = Campo(DataSet, "DES_ITEM_ESTOQUE_ANP"))
     if (!anp->AsString().isEmpty()) anp->SetAsString(LimpaTexto(anp->AsString()));
@@ -231,8 +232,8 @@ void TdmPeca::GravaRelacaoItem(TDataSet& Peca) {
       QStringLiteral("insert into PEC_ITEM_RELACAO (EMPRESA, ITEM_PUBLICO, ITEM_ESTOQUE) values (?, ?, ?)");
   try {
     if (Existe(QStringLiteral("select ITEM_PUBLICO from PEC_ITEM_RELACAO where EMPRESA = ? and "
-                                         "ITEM_PUBLICO = ?"),
-                          {empresa, item}))
+                              "ITEM_PUBLICO = ?"),
+               {empresa, item}))
       return;
     Executa(insere, {empresa, item, item});
   } catch (const std::exception& e) {
@@ -250,9 +251,9 @@ void TdmPeca::GravaHistoricoPreco(TDataSet& Peca) {
   if (dmFuncoesGerais) dmFuncoesGerais->GravaPrecoHistorico(EmpresaSessao(), item.toInt(), dPbPrecoPublicoAnter, false);
   try {
     Executa(QStringLiteral("update PEC_ITEM_ESTOQUE set PRECO_PUBLICO_ANTER = ?, DTA_PRECO_ANTER = ?, "
-                                      "DTA_PRECO_ATUAL = ? where EMPRESA = ? and ITEM_ESTOQUE = ?"),
-                       {dPbPrecoPublicoAnter, DateTimeToQDate(dpbdatanter), DateTimeToQDate(Processamento()),
-                        Peca.FieldByName(QStringLiteral("EMPRESA"))->Value(), item});
+                           "DTA_PRECO_ATUAL = ? where EMPRESA = ? and ITEM_ESTOQUE = ?"),
+            {dPbPrecoPublicoAnter, DateTimeToQDate(dpbdatanter), DateTimeToQDate(Processamento()),
+             Peca.FieldByName(QStringLiteral("EMPRESA"))->Value(), item});
   } catch (const std::exception& e) {
     MessageDlg(QString::fromUtf8(e.what()), mtError, mbOKOnly);
   }
@@ -261,8 +262,7 @@ void TdmPeca::GravaHistoricoPreco(TDataSet& Peca) {
 void TdmPeca::CriaPrimeiroItemRevenda(TDataSet& Peca) {
   const QVariant empresa = Peca.FieldByName(QStringLiteral("EMPRESA"))->Value();
   const QVariant item = Peca.FieldByName(QStringLiteral("ITEM_ESTOQUE"))->Value();
-  if (Existe(QStringLiteral("select 1 from PEC_ITEM_REVENDA where EMPRESA = ? and ITEM_ESTOQUE = ?"),
-                        {empresa, item}))
+  if (Existe(QStringLiteral("select 1 from PEC_ITEM_REVENDA where EMPRESA = ? and ITEM_ESTOQUE = ?"), {empresa, item}))
     return;
   // The location defaults of the session's parts parameters (missing values: empty or 0).
   QString zona, prateleira;
@@ -314,16 +314,19 @@ bool TdmPeca::ControleDatasAtualizacoesEcommerce() {
   const bool comPeca = peca.Active();
   const bool comRevenda = revenda.Active();
   auto mudouPeca = [&](std::initializer_list<const char*> nomes) { return comPeca && MudouAlgum(peca, nomes); };
-  auto mudouRevenda = [&](std::initializer_list<const char*> nomes) { return comRevenda && MudouAlgum(revenda, nomes); };
+  auto mudouRevenda = [&](std::initializer_list<const char*> nomes) {
+    return comRevenda && MudouAlgum(revenda, nomes);
+  };
   auto agora = [] { return dmGeral ? dmGeral->DataHoraBD(false, true) : Now(); };
   const bool editandoPeca = comPeca && EmEdicao(peca);
-  if (editandoPeca &&
-      (mudouPeca({"DES_TITULO_ECOMMERCE", "DESCR_LONGA", "TAMANHO_ITEM", "COR_ITEM", "ALTURA_ITEM", "LARGURA_ITEM",
-                  "COMPRIMENTO_ITEM", "COD_EAN_GTIN", "COD_EAN_TRIB_GTIN", "PESO_EMBALAGEM", "DIAS_PREPARACAO_ENVIO"}) ||
-       mudouRevenda({"AGRUPO_ITEM"})))
+  if (editandoPeca && (mudouPeca({"DES_TITULO_ECOMMERCE", "DESCR_LONGA", "TAMANHO_ITEM", "COR_ITEM", "ALTURA_ITEM",
+                                  "LARGURA_ITEM", "COMPRIMENTO_ITEM", "COD_EAN_GTIN", "COD_EAN_TRIB_GTIN",
+                                  "PESO_EMBALAGEM", "DIAS_PREPARACAO_ENVIO"}) ||
+                       mudouRevenda({"AGRUPO_ITEM"})))
     if (TField* f = Campo(peca, "DTA_ALTER_ECOMMERCE")) f->SetAsDateTime(agora());
-  if (editandoPeca && (mudouPeca({"INDICE_QUARNCOMMERCE", "PRECO_PUBLICO_ATUAL", "PRECO_ALTERNATIVO", "PRECO_A_VISTA"}) ||
-                       mudouRevenda({"VAL_FRETE_ECOMMERCE", "AGRUPO_ITEM"})))
+  if (editandoPeca &&
+      (mudouPeca({"INDICE_QUARNCOMMERCE", "PRECO_PUBLICO_ATUAL", "PRECO_ALTERNATIVO", "PRECO_A_VISTA"}) ||
+       mudouRevenda({"VAL_FRETE_ECOMMERCE", "AGRUPO_ITEM"})))
     if (TField* f = Campo(peca, "DTA_ALTER_PRECO_ECOMMERCE")) f->SetAsDateTime(agora());
   if (comRevenda && EmEdicao(revenda) && mudouRevenda({"DTA_ULT_ENTRADA"})) {
     TField* alterado = Campo(revenda, "DTA_ESTOQUE_ALTERADO");
@@ -340,7 +343,8 @@ void TdmPeca::cdsItemRevendaBeforePost(TDataSet& DataSet) {
   auto& cds = static_cast<TClientDataSet&>(DataSet);
   SeNulo(DataSet, "EMPRESA", EmpresaSessao());
   SeNulo(DataSet, "REVENDA", RevendaSessao());
-  if (const TParam* p = cds.Params().FindParam(QStringLiteral("Item_Estoque"))) SeNulo(DataSet, "ITEM_ESTOQUE", p->Value());
+  if (const TParam* p = cds.Params().FindParam(QStringLiteral("Item_Estoque")))
+    SeNulo(DataSet, "ITEM_ESTOQUE", p->Value());
   SeNulo(DataSet, "CLASS_ABC", QStringLiteral("N"));
   SeNulo(DataSet, "CLASS_XYZ", QStringLiteral("N"));
   SeNulo(DataSet, "LOCACAO_ZONA", QStringLiteral("A"));
@@ -352,11 +356,12 @@ void TdmPeca::cdsItemRevendaBeforePost(TDataSet& DataSet) {
   for (const char* nome : {"DTA_SAIDA", "DTA_ULT_ENTRADA", "DTA_ULT_COMPRA", "DTA_PRIM_ENTRADA"})
     SeNulo(DataSet, nome, inicio);
   for (const char* nome :
-       {"QTD_ULT_ENTRADA", "CUS_ULT_ENTRADA", "QTD_ULT_COMPRA", "CUS_ULT_COMPRA", "DEMANDA_MES", "DEMANDA_MEDIA",
-        "DEMANDA_AJUSTADA", "DEMANDA_BALCAO", "DEMANDA_OFICINA", "DEMANDA_TELEMARK", "OCORRENCIA_VENDAS", "VAL_ESTOQUE",
-        "QTD_CONTABIL", "QTD_PEDIDA", "QTD_NEGOCIACAO", "QTD_ALOCADA", "QTD_ORCADA", "QTD_LITIGIO", "QTD_TRANSITO",
-        "QTD_TERCEIROS", "QTD_ORDEM", "QTD_CONFERENCIA", "QTD_COMPROMETIDA", "QTD_BOUTIQUE", "QTD_NEGOCIACAO_BOUTIQUE",
-        "QTD_FABRICACAO", "VAL_EST_MOEDA1", "VAL_EST_MOEDA2", "VAL_EST_MOEDA3", "BASE_ICMS_RETIDO"})
+       {"QTD_ULT_ENTRADA",   "CUS_ULT_ENTRADA",  "QTD_ULT_COMPRA",   "CUS_ULT_COMPRA",  "DEMANDA_MES",
+        "DEMANDA_MEDIA",     "DEMANDA_AJUSTADA", "DEMANDA_BALCAO",   "DEMANDA_OFICINA", "DEMANDA_TELEMARK",
+        "OCORRENCIA_VENDAS", "VAL_ESTOQUE",      "QTD_CONTABIL",     "QTD_PEDIDA",      "QTD_NEGOCIACAO",
+        "QTD_ALOCADA",       "QTD_ORCADA",       "QTD_LITIGIO",      "QTD_TRANSITO",    "QTD_TERCEIROS",
+        "QTD_ORDEM",         "QTD_CONFERENCIA",  "QTD_COMPROMETIDA", "QTD_BOUTIQUE",    "QTD_NEGOCIACAO_BOUTIQUE",
+        "QTD_FABRICACAO",    "VAL_EST_MOEDA1",   "VAL_EST_MOEDA2",   "VAL_EST_MOEDA3",  "BASE_ICMS_RETIDO"})
     SeNulo(DataSet, nome, 0);
   if (TField* oficina = Campo(DataSet, "QTD_RES_OFICINA")) {
     if (oficina->IsNull())
@@ -371,7 +376,7 @@ void TdmPeca::cdsItemRevendaBeforePost(TDataSet& DataSet) {
   SeNulo(DataSet, "ORDEM_TRANSACAO", 1);
   SeNulo(DataSet, "DTA_ULT_ALTERACAO", DateTimeToQDateTime(Processamento()));
   if (EmEdicao(*Cds(QStringLiteral("cdsItemEstoque")))) ControleDatasAtualizacoesEcommerce();
-  const QString tipo = DataSet.State() == dsEdit ? QStringLiteral("A")
+  const QString tipo = DataSet.State() == dsEdit     ? QStringLiteral("A")
                        : DataSet.State() == dsInsert ? QStringLiteral("I")
                                                      : QString();
   if (tipo.isEmpty() || !dmFuncoesGerais) return;
@@ -400,9 +405,8 @@ void TdmPeca::cdsItemRevendaAfterDelete(TDataSet& DataSet) {
 
 bool TdmPeca::InicializaAlertaProdutoGarnola() {
   bPbAlertaProdutoGarnola =
-      Txt(Escalar(
-          QStringLiteral("select APROVACAO_NOVO_PRODUTO from GER_REVENDA where EMPRESA = ? and REVENDA = ?"),
-          {EmpresaSessao(), RevendaSessao()})) == QLatin1String("S");
+      Txt(Escalar(QStringLiteral("select APROVACAO_NOVO_PRODUTO from GER_REVENDA where EMPRESA = ? and REVENDA = ?"),
+                  {EmpresaSessao(), RevendaSessao()})) == QLatin1String("S");
   return bPbAlertaProdutoGarnola;
 }
 
@@ -422,8 +426,7 @@ void TdmPeca::GravaAlertaProdutoGarnola() {
                            : 0;
     const QDateTime quando = DateTimeToQDateTime(dmGeral ? dmGeral->DataHoraBD(false, true) : Now());
     Executa(QStringLiteral("insert into GER_ALERTA_PRODUTO (ID, EMPRESA, REVENDA, USUARIO, ITEM_ESTOQUE, "
-                                      "DTA_INCLUSAO, STATUS, ATENDEU_ALERTA) values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                       {id, EmpresaSessao(), RevendaSessao(), usuario, item, quando, QStringLiteral("P"),
-                        QStringLiteral("N")});
+                           "DTA_INCLUSAO, STATUS, ATENDEU_ALERTA) values (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {id, EmpresaSessao(), RevendaSessao(), usuario, item, quando, QStringLiteral("P"), QStringLiteral("N")});
   }
 }

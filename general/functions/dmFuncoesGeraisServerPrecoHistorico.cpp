@@ -23,8 +23,9 @@ bool TdmFuncoesGeraisServer::GravaPrecoHistorico(int pEmpresa, int pItemEstoque,
       for (const QVariant& v : valores) q.addBindValue(v);
       if (!q.exec()) throw Exception(q.lastError().text());
     };
-    executa(QStringLiteral("select 1 from PEC_PRECO_HISTORICO where EMPRESA = ? and ITEM_ESTOQUE = ? and DTA_PRECO = ?"),
-            {pEmpresa, pItemEstoque, data});
+    executa(
+        QStringLiteral("select 1 from PEC_PRECO_HISTORICO where EMPRESA = ? and ITEM_ESTOQUE = ? and DTA_PRECO = ?"),
+        {pEmpresa, pItemEstoque, data});
     const bool existe = q.next();
     q.finish();
     if (existe)

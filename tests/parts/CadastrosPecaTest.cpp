@@ -229,7 +229,7 @@ TEST_F(CadastroPecaTeste, IntegrationNumberingNameCheckAndRemovalOfItsDependants
   // One above the number drawn from the numbering of company 1, dealership 1.
   EXPECT_EQ(db->Scalar("select PROXIMO_NUMERO from GER_NUMERADOR where EMPRESA = 1 and REVENDA = 1 and TABELA = "
                        "'PEC_INTEGRACOES'")
-                    .toInt(),
+                .toInt(),
             id);
   EXPECT_EQ(cds.FieldByName("ACTIVE")->AsString(), "S");
   EXPECT_EQ(cds.FieldByName("REVENDA")->AsInteger(), 2);
@@ -239,8 +239,8 @@ TEST_F(CadastroPecaTeste, IntegrationNumberingNameCheckAndRemovalOfItsDependants
   cds.Post();
   ASSERT_EQ(db->Count("PEC_INTEGRACOES"), 1);
 
-  for (const char* tabela : {"PEC_INTEGRACOES_CONTROLE", "PEC_INTEGRACOES_ML", "PEC_INTEGRACOES_PLUGGTO",
-                             "PEC_INTEGRACOES_FILA"}) {
+  for (const char* tabela :
+       {"PEC_INTEGRACOES_CONTROLE", "PEC_INTEGRACOES_ML", "PEC_INTEGRACOES_PLUGGTO", "PEC_INTEGRACOES_FILA"}) {
     db->Exec(QStringLiteral("insert into %1 (ID_INTEGRACAO, EMPRESA) values (?, 1)").arg(tabela), {id});
     db->Exec(QStringLiteral("insert into %1 (ID_INTEGRACAO, EMPRESA) values (?, 1)").arg(tabela), {id + 50});
   }

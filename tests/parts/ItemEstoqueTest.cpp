@@ -172,9 +172,9 @@ TEST_F(ItemEstoqueTeste, APublicPriceChangeAboveHalfACentIsRecordedInTheHistory)
       EXPECT_TRUE(Coluna("DTA_PRECO_ANTER", publico).isNull());
       continue;
     }
-    EXPECT_DOUBLE_EQ(db->Scalar("select PRECO_PUBLICO from PEC_PRECO_HISTORICO where ITEM_ESTOQUE = ?", {item})
-                         .toDouble(),
-                     c.Anterior);
+    EXPECT_DOUBLE_EQ(
+        db->Scalar("select PRECO_PUBLICO from PEC_PRECO_HISTORICO where ITEM_ESTOQUE = ?", {item}).toDouble(),
+        c.Anterior);
     EXPECT_EQ(db->Scalar("select DTA_PRECO from PEC_PRECO_HISTORICO where ITEM_ESTOQUE = ?", {item}).toDate(),
               QDate(2026, 3, 10));
     EXPECT_DOUBLE_EQ(Coluna("PRECO_PUBLICO_ANTER", publico).toDouble(), c.Anterior);
@@ -301,7 +301,8 @@ TEST_F(ItemEstoqueTeste, PriceHistoryKeepsOnePricePerDay) {
   ASSERT_TRUE(dmFuncoesGerais->GravaPrecoHistorico(1, 10, 13.25, false));
   apl->SetDataProcessamento(EncodeDate(2026, 3, 11));
   ASSERT_TRUE(dmFuncoesGerais->GravaPrecoHistorico(1, 10, 14, false));
-  EXPECT_EQ(db->Scalar("select list(DTA_PRECO || '=' || cast(PRECO_PUBLICO * 100 as integer), ' ') from (select * from PEC_PRECO_HISTORICO "
+  EXPECT_EQ(db->Scalar("select list(DTA_PRECO || '=' || cast(PRECO_PUBLICO * 100 as integer), ' ') from (select * from "
+                       "PEC_PRECO_HISTORICO "
                        "order by DTA_PRECO)")
                 .toString(),
             "2026-03-10=1325 2026-03-11=1400");

@@ -14,7 +14,7 @@ TEST(MascaraPeca, EditedCodeIsCutBeforeTheFirstUnfilledPosition) {
     const char* Esperado;
   } casos[] = {
       {"12345678", "000-000-00", "123-456-78"},
-      {"1234", "000-000-00", "123-4"},  // shorter than the mask: no trailing literals or blanks
+      {"1234", "000-000-00", "123-4"},              // shorter than the mask: no trailing literals or blanks
       {"12345678901", "000-000-00", "123-456-78"},  // the rest of a longer code is dropped
       {"ab12", ">LL.00", "AB.12"},
       {"AB12", "<ll/99", "ab/12"},
@@ -50,10 +50,10 @@ TEST(MascaraPeca, SortKeyReordersWithoutSlashesAndCodesEachCharacter) {
       {"AB-12", "0102030405", "1112035152"},
       {"AB-1/2", "0102030405", "1112035152"},  // sorts as if the "/" were absent
       {"123.45", "0605040302", "5554015352"},
-      {"AB", "0103", "11"},   // a position beyond the code is skipped
+      {"AB", "0103", "11"},         // a position beyond the code is skipped
       {"a b", "010203", "110012"},  // lower case as upper, blank 00
-      {"A#B", "010203", "1112"},   // characters without a code are dropped
-      {"AB-12", "", ""},      // no classification mask: no key
+      {"A#B", "010203", "1112"},    // characters without a code are dropped
+      {"AB-12", "", ""},            // no classification mask: no key
   };
   for (const auto& c : casos)
     EXPECT_EQ(CodigoInvertidoPeca(QString::fromUtf8(c.Edicao), QString::fromUtf8(c.Mascara)),
@@ -84,9 +84,10 @@ class MascaraGrupoTeste : public CadastroPecaTeste {
     cds.Post();
   }
   QString Coluna(const char* coluna, int item) {
-    return db->Scalar(QStringLiteral("select %1 from PEC_ITEM_ESTOQUE where EMPRESA = 1 and ITEM_ESTOQUE = ?")
-                          .arg(QString::fromLatin1(coluna)),
-                      {item})
+    return db
+        ->Scalar(QStringLiteral("select %1 from PEC_ITEM_ESTOQUE where EMPRESA = 1 and ITEM_ESTOQUE = ?")
+                     .arg(QString::fromLatin1(coluna)),
+                 {item})
         .toString();
   }
 };

@@ -87,7 +87,8 @@ class CadastroPecaTeste : public FuncoesGeraisTeste {
     cds.Close();
     for (const auto& [n, v] : parametros) {
       TParam* p = cds.Params().FindParam(QString::fromLatin1(n));
-      if (!p) p = &cds.Params().CreateParam(v.typeId() == QMetaType::QString ? ftString : ftInteger, QString::fromLatin1(n));
+      if (!p)
+        p = &cds.Params().CreateParam(v.typeId() == QMetaType::QString ? ftString : ftInteger, QString::fromLatin1(n));
       p->SetValue(v);
     }
     cds.Open();
