@@ -2,6 +2,8 @@
 // use them (post, delete, cancel): the audit rows each change writes, the defaults and checks
 // before a post with their messages, the category's discount group, the markup-adjustment
 // ranges, the history extensions and the integrations.
+#include <QDateTime>
+
 #include "platform/data/Field.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -310,4 +312,30 @@ TEST_F(CadastroPecaTeste, RefusedDeletesStayAndAreNotAuditedButAGroupsDeleteIsAu
   grupos.Append();
   EXPECT_EQ(grupos.FieldByName("GRUPO_DA_MONTADORA")->AsString(), "S");
   grupos.Cancel();
+}
+
+TEST_F(CadastroPecaTeste, KitAndFiscalClassificationDefaults) {
+  TClientDataSet& kit = Abre("cdsKit");
+  EXPECT_EQ(kit.FieldByName("KIT")->DisplayFormat(), "####0");
+  kit.Append();
+  EXPECT_EQ(kit.FieldByName("EMPRESA")->AsInteger(), 1);
+  EXPECT_EQ(kit.FieldByName("TIPO")->AsString(), "K");
+  EXPECT_EQ(kit.FieldByName("CALCULA_PRECO")->AsString(), "N");
+  kit.FieldByName("KIT")->SetAsInteger(3);
+  kit.Post();
+  EXPECT_TRUE(recusas.isEmpty()) << recusas.join(" | ").toStdString();
+  EXPECT_EQ(db->Scalar("select EMPRESA || '/' || TIPO || '/' || CALCULA_PRECO from PEC_KIT").toString(), "1/K/N");
+
+  TClientDataSet& cf = Abre("cdsClassFiscal");
+  EXPECT_EQ(cf.FieldByName("CEST")->DisplayFormat(), "0000000");
+  cf.Append();
+  cf.FieldByName("CLASSIFICACAO")->SetAsString("87089990");
+  cf.Post();
+  EXPECT_TRUE(recusas.isEmpty()) << recusas.join(" | ").toStdString();
+  EXPECT_EQ(db->Scalar("select MONOFASICA || '/' || UTILIZACAO_NCM || '/' || COD_SEGMENTO_NCM from PEC_CLASS_FISCAL")
+                .toString(),
+            "N/P/1");
+  const QString quando = db->Scalar("select DTA_ALTERACAO from PEC_CLASS_FISCAL").toString();
+  EXPECT_TRUE(QDateTime::fromString(quando, "dd/MM/yyyy hh:mm").isValid()) << quando.toStdString();
+  EXPECT_EQ(Auditoria("PEC_CLASS_FISCAL"), QStringList{"I|87089990-1"});
 }
