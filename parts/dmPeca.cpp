@@ -87,6 +87,7 @@ void TdmPeca::CriaComponentes() {
   sdsAAux = FindComponentAs<TSQLDataSetQuarn>(QStringLiteral("sdsAAux"));
   sdsBAux = FindComponentAs<TSQLDataSetQuarn>(QStringLiteral("sdsBAux"));
   sdsAlteraItem = FindComponentAs<TSQLDataSetQuarn>(QStringLiteral("sdsAlteraItem"));
+  LigaRegrasCadastros();
 }
 
 TClientDataSet* TdmPeca::Cds(const QString& Nome) const { return FindComponentAs<TClientDataSet>(Nome); }

@@ -17,6 +17,7 @@ class TDataSet;
 class TSQLConnection;
 class TSQLDataSetQuarn;
 class TdmPecaServer;
+class TEditadoPeca;
 
 class TdmPeca : public TComponent {
  public:
@@ -150,6 +151,65 @@ class TdmPeca : public TComponent {
   bool MovimentaItensCws(const QString& sPfEmpresa, const QString& sPfRevenda, const QString& sPfContato,
                          const QString& sPsNroNfCws, const QString& sPsSerieNfCws, bool bPfCancelamento);
   // ==== Client routines: free-discount invoice, web calls, car-maker orders, counter (end) ====
+
+  // ---- Register rules of the catalogue (dmPecaCadastros.cpp, dmPecaItemEstoque.cpp) ----
+  // Assigns the register handlers to their datasets (after the standard ones).
+  void LigaRegrasCadastros();
+  // Audit of an edit or insert (kind from the state) and of a delete (snapshot, then apply).
+  void AuditaPost(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
+  void GuardaRegistroExcluido(TDataSet& DataSet);
+  void AuditaExclusao(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
+  // The code of a part laid into an edit mask; ceditado must exist.
+  QString DevolveCodigoEditado(const QString& ItemPublico, const QString& Mascara);
+  void cdsGrupoBeforePost(TDataSet& DataSet);
+  void cdsGrupoAfterPost(TDataSet& DataSet);
+  void cdsCategoriaAfterPost(TDataSet& DataSet);
+  void cdsReajusteMarkUpBeforePost(TDataSet& DataSet);
+  void cdsreconhistBeforeInsert(TDataSet& DataSet);
+  void cdsreconhistNewRecord(TDataSet& DataSet);
+  void cdsarmazemhistBeforeInsert(TDataSet& DataSet);
+  void cdsarmazemhistNewRecord(TDataSet& DataSet);
+  void cdsIntegracoesAfterInsert(TDataSet& DataSet);
+  void cdsIntegracoesBeforePost(TDataSet& DataSet);
+  void cdsIntegracoesBeforeDelete(TDataSet& DataSet);
+  void cdsIntegracoesBeforeOpen(TDataSet& DataSet);
+  void cdsItemEstoqueBeforePost(TDataSet& DataSet);
+  void cdsItemEstoqueAfterPost(TDataSet& DataSet);
+  void cdsItemEstoqueAfterInsert(TDataSet& DataSet);
+  void cdsItemEstoqueAfterOpen(TDataSet& DataSet);
+  void cdsItemEstoqueBeforeDelete(TDataSet& DataSet);
+  void cdsItemEstoqueAfterDelete(TDataSet& DataSet);
+  void cdsItemRevendaBeforePost(TDataSet& DataSet);
+  void cdsItemRevendaBeforeDelete(TDataSet& DataSet);
+  void cdsItemRevendaAfterDelete(TDataSet& DataSet);
+  bool ControleDatasAtualizacoesEcommerce();
+  bool InicializaAlertaProdutoGarnola();
+  void GravaAlertaProdutoGarnola();
+
+  TEditadoPeca* ceditado = nullptr;
+  bool bPvInclusao = false;
+  bool bPvAlertaNovoProduto = false;
+  TClientDataSet* cdsPvGrupo = nullptr;
+  TClientDataSet* cdsPvParametro = nullptr;
+  QString PEmpresa, PRevenda, Pnota, Pserie, Pordem, Ptrans, Pitem;
+  TClientDataSet* cdsLcDelete = nullptr;
+  bool alterou_edicao = false;
+  bool alterou_classificacao = false;
+  bool alterou_parametros = false;
+  double dPbPrecoPublicoAnter = 0;
+  TDateTime dpbdatanter = 0;
+  bool bPbAlertaProdutoGarnola = false;
+  TClientDataSet* cdsPbItemRelacao = nullptr;
+
+ private:
+  void HistoricoAntesInserir(TDataSet& DataSet);
+  void HistoricoNovoRegistro(TDataSet& DataSet, const QString& Tabela);
+  void AbreGruposPeca();
+  void LiberaGruposPeca();
+  QString MascaraGrupo(TDataSet& Peca, const QString& Campo);
+  void GravaRelacaoItem(TDataSet& Peca);
+  void GravaHistoricoPreco(TDataSet& Peca);
+  void CriaPrimeiroItemRevenda(TDataSet& Peca);
 
  private:
   void CriaComponentes();

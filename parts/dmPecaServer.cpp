@@ -268,7 +268,7 @@ const TDefinicao kDefinicoes[] = {
      ":CODIGO",
      nullptr, nullptr, "", nullptr, false},
     {"sdsarmazemhist", "dsparmazemhist",
-     "select * from PEC_ARMAZENAGEM_historico where EMPRESA = :Empresa and  REVENDA = :Revenda and  "
+     "select * from PEC_ARMAZENAGEM_HISTORICO where EMPRESA = :Empresa and  REVENDA = :Revenda and  "
      "NUMERO_NOTA_FISCAL= :numero_nota_fiscal  and  SERIE_NOTA_FISCAL= :serie_nota_fiscal  and  TIPO_TRANSACAO = "
      ":tipo_transacao and ITEM_ESTOQUE = :Item_estoque",
      "EMPRESA,REVENDA,NUMERO_NOTA_FISCAL,SERIE_NOTA_FISCAL,TIPO_TRANSACAO,ITEM_ESTOQUE,CONTADOR,ORDEM,NRO_PRORROGACAO",

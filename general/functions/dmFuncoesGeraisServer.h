@@ -228,6 +228,11 @@ class TdmFuncoesGeraisServer : public TComponent {
   // CRM contact's origin ("P", "V", "E", "S", "O"); "P" by default.
   QString BuscaOrigem(int PEmpresa, int PRevenda, int PNumeroNota, int PContador, const QString& PSerieNota,
                       const QString& PTipoTransacao);
+  // The public price of an item on the processing date (PEC_PRECO_HISTORICO: updated when the
+  // date has a row, else inserted); false on a database error, reported through cbPfMensagem
+  // unless bPfAgenda. No transaction of its own.
+  bool GravaPrecoHistorico(int pEmpresa, int pItemEstoque, double pPreco, TDBXCallback* cbPfMensagem,
+                           bool bPfAgenda);
 
   // ---- NF-e services (see TServicosNFeFuncoesGerais) ----
   // Each raises EServicosNFeIndisponiveis while the services are not connected.

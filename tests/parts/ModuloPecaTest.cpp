@@ -214,8 +214,8 @@ TEST_F(PecaTeste, SavingARegisterAppliesOnlyThatRow) {
 
 TEST_F(PecaTeste, SavingAnIntegrationDiscardsItsStoredConfiguration) {
   db->Exec(
-      "insert into PEC_INTEGRACOES (EMPRESA, REVENDA, ID_INTEGRACAO, DESCRICAO, CONFIGURACOES) values (1, 2, 3, "
-      "'WMS', '{\"token\":1}')");
+      "insert into PEC_INTEGRACOES (EMPRESA, REVENDA, ID_INTEGRACAO, DESCRICAO, INTEGRACAO, CONFIGURACOES) values "
+      "(1, 2, 3, 'WMS', 'WMS', '{\"token\":1}')");
   TClientDataSet& cds = *peca->Cds("cdsIntegracoes");
   cds.Params().CreateParam(ftInteger, "EMPRESA").SetAsInteger(1);
   cds.Params().CreateParam(ftInteger, "REVENDA").SetAsInteger(2);
