@@ -135,6 +135,10 @@ bool TdmPeca::ValidaItensDescLivre(TDataSource* dtsNota, TDataSource* dtsItens, 
     }
     q.finish();
   }
+  // The relieved ICMS of the lines (step 16) comes from the general functions: without them the
+  // consolidation stops here, before anything is changed.
+  if (icmsComoDesconto == QLatin1String("S") && tipoTransacao == QLatin1String("S") && !dmFuncoesGerais)
+    throw Exception(QStringLiteral("Módulo de funções gerais não criado."));
   QString chaveIss = calcularRetencao;
   if (verificaMunicipio == QLatin1String("S") && temCliente) {
     if (LimpaTexto(municipioCliente) != LimpaTexto(cidade))
@@ -501,7 +505,6 @@ bool TdmPeca::ValidaItensDescLivre(TDataSource* dtsNota, TDataSource* dtsItens, 
 
   // ---- 16. Relieved ICMS as discount ----
   if (icmsComoDesconto == QLatin1String("S") && tipoTransacao == QLatin1String("S")) {
-    if (!dmFuncoesGerais) throw Exception(QStringLiteral("Módulo de funções gerais não criado."));
     reabre(itens);
     double desonerado = 0;
     for (; !itens.Eof(); itens.Next()) {

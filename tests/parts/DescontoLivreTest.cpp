@@ -528,6 +528,17 @@ TEST_F(DescontoLivreTeste, RelievedIcmsOfALineBecomesTheInvoicesDiscount) {
     EXPECT_NEAR(N("TOT_NOTA_FISCAL"), QString::fromLatin1(descontado) == "S" ? 1510 - 219.51 : 1510, 1e-9);
   }
   EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join(" | ").toStdString();
+
+  // Without the general functions the relief cannot be computed: the consolidation stops before
+  // it changes anything, instead of taking no relief for granted.
+  funcoes.reset();
+  db->Exec("delete from FAT_MOVIMENTO_ITEM");
+  db->Exec("delete from FAT_MOVIMENTO_CAPA");
+  Nota(1500, {{"VAL_FRETE", 30}});
+  Item(1, "I", 1500, {{"CODIGO_TRIBUTACAO", 60}, {"CODFISCAL_OPERACAO", 5102}});
+  EXPECT_THROW(Consolida(), Exception);
+  EXPECT_DOUBLE_EQ(Valor("select VAL_FRETE from FAT_MOVIMENTO_ITEM").toDouble(), 0);
+  EXPECT_TRUE(Valor("select TOT_NOTA_FISCAL from FAT_MOVIMENTO_CAPA").isNull());
 }
 
 }  // namespace
