@@ -1,8 +1,9 @@
 -- Columns of the relieved ICMS calculations: the formula each state uses, the dealership's
 -- northeast SUFRAMA rules, the reduced-base percentage of a tax code and the CFOP's anticipated
 -- and retained-ICMS flags (ICMSDESONERADO_NOVAFORMULA: N no relief, D gross-up by CST, anything
--- else, null included, the proportional formula). Firebird 3, dialect 3. Runs after fat.sql and ger.sql; every column is
--- added only when missing, so the families that own these tables may also declare them.
+-- else, null included, the proportional formula). Firebird 3, dialect 3. Runs after fat.sql and
+-- ger.sql; every column is added only when missing, so the families that own these tables may
+-- also declare them.
 SET TERM ^ ;
 
 EXECUTE BLOCK AS

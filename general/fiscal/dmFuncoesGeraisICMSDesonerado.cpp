@@ -28,7 +28,7 @@ double TdmFuncoesGerais::CalculaICMSDesoneradoDescLivre(int PCodigoCliente, cons
                                                         int PCodigoTributacao, int PCodigoOperacao,
                                                         double PValLiquidoVeiculo, int pEmpresa, int pRevenda,
                                                         int PIndicadorPresenca, double PValorPisMaisValorCofins) {
-  return FServidor->CalculaICMSDesoneradoDescLivre(PCodigoCliente, PCodigoTransacao, PCodigoTributacao,
-                                                   PCodigoOperacao, PValLiquidoVeiculo, CallbackRelatorioErro(),
-                                                   pEmpresa, pRevenda, PIndicadorPresenca, PValorPisMaisValorCofins);
+  return FServidor->CalculaICMSDesoneradoDescLivre(PCodigoCliente, PCodigoTransacao, PCodigoTributacao, PCodigoOperacao,
+                                                   PValLiquidoVeiculo, CallbackRelatorioErro(), pEmpresa, pRevenda,
+                                                   PIndicadorPresenca, PValorPisMaisValorCofins);
 }

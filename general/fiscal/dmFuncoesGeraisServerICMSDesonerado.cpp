@@ -21,12 +21,15 @@ namespace desonerado {
 
 double round2(double v) { return ArredondaValor(-2, v); }
 double N(const QVariantList& l, int i) { return i < l.size() && !l[i].isNull() ? l[i].toDouble() : 0.0; }
-QString T(const QVariantList& l, int i) { return i < l.size() && !l[i].isNull() ? l[i].toString().trimmed() : QString(); }
+QString T(const QVariantList& l, int i) {
+  return i < l.size() && !l[i].isNull() ? l[i].toString().trimmed() : QString();
+}
 bool Ligado(const QVariantList& l, int i) { return T(l, i) == QLatin1String("S"); }
 
 const QString kSemCFOP = QStringLiteral(
     "mtWarning#$#[Erro 2081] Não foram encontradas operações fiscais para esta situação. \r\n\r\nA referência deve ser "
-    "cadastrada em [Faturamento - Cadastros - Referência Código Fiscal Operação] ou [Faturamento - Cadastros - Ref. NCM "
+    "cadastrada em [Faturamento - Cadastros - Referência Código Fiscal Operação] ou [Faturamento - Cadastros - Ref. "
+    "NCM "
     "x Cód. Trib x CFOP].Não irá calcular o valor do ICMS!");
 
 void Avisa(TDBXCallback* cb, const QString& texto) {
@@ -59,9 +62,9 @@ struct TLinha {
 }  // namespace desonerado
 
 QString TdmFuncoesGeraisServer::RetornaICMSDESONERADO_NOVAFORMULA(int PCodigoClienteNFrm) {
-  const QVariantList cliente = PrimeiraLinha(
-      QStringLiteral("select ENDERECO_MALA, UF_ENTREGA, UF_COBRANCA from FAT_CLIENTE where CLIENTE = ?"),
-      {PCodigoClienteNFrm});
+  const QVariantList cliente =
+      PrimeiraLinha(QStringLiteral("select ENDERECO_MALA, UF_ENTREGA, UF_COBRANCA from FAT_CLIENTE where CLIENTE = ?"),
+                    {PCodigoClienteNFrm});
   QString uf;
   if (!cliente.isEmpty()) {
     uf = (!cliente[0].isNull() && cliente[0].toInt() == 1) ? desonerado::T(cliente, 1) : desonerado::T(cliente, 2);
@@ -92,10 +95,10 @@ double CalculaDesonerado(TdmFuncoesGeraisServer& s, TLinha l, TDBXCallback* cbPf
                   0);
 
   // 2. The dealership's PIS/COFINS rates and its northeast SUFRAMA rules.
-  const QVariantList revenda =
-      PrimeiraLinha(QStringLiteral("select PCT_PIS, PCT_COFINS, UTILIZA_SUFRAMA_NORDESTE, EXCL_PIS_COFINS_SUFRAMA_NORDT "
-                                   "from GER_REVENDA where EMPRESA = ? and REVENDA = ?"),
-                    {l.Empresa, l.Revenda});
+  const QVariantList revenda = PrimeiraLinha(
+      QStringLiteral("select PCT_PIS, PCT_COFINS, UTILIZA_SUFRAMA_NORDESTE, EXCL_PIS_COFINS_SUFRAMA_NORDT "
+                     "from GER_REVENDA where EMPRESA = ? and REVENDA = ?"),
+      {l.Empresa, l.Revenda});
   const double pctPis = N(revenda, 0), pctCofins = N(revenda, 1);
   const bool suframaNordeste = Ligado(revenda, 2), excluiPisCofins = Ligado(revenda, 3);
 
@@ -117,10 +120,10 @@ double CalculaDesonerado(TdmFuncoesGeraisServer& s, TLinha l, TDBXCallback* cbPf
   // 5. The tax code and its ICMS rules.
   const int tributacao =
       Geral().RetornaCodTributacao(l.Empresa, l.Revenda, l.Transacao, l.TributacaoPropria, l.Cliente, QString(), 0);
-  const QVariantList codigo = PrimeiraLinha(
-      QStringLiteral("select OPERACAO_FISCAL, BASE_ICM, PERC_RED_BASE_ICM, SUBSTITUICAO, CODIGO_CST from "
-                     "GER_CODIGO_TRIBUTACAO where EMPRESA = ? and CODIGO_TRIBUTACAO = ?"),
-      {l.Empresa, tributacao});
+  const QVariantList codigo =
+      PrimeiraLinha(QStringLiteral("select OPERACAO_FISCAL, BASE_ICM, PERC_RED_BASE_ICM, SUBSTITUICAO, CODIGO_CST from "
+                                   "GER_CODIGO_TRIBUTACAO where EMPRESA = ? and CODIGO_TRIBUTACAO = ?"),
+                    {l.Empresa, tributacao});
   const int operacaoFiscal = T(codigo, 0).toInt();
   const double baseIcm = N(codigo, 1), percReducao = N(codigo, 2);
   const bool substituicao = Ligado(codigo, 3);

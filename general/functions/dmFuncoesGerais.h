@@ -173,7 +173,8 @@ class TdmFuncoesGerais : public TComponent {
   QString BuscaOrigem(int PEmpresa, int PRevenda, int PNumeroNota, int PContador, const QString& PSerieNota,
                       const QString& PTipoTransacao);
 
-  // ==== Relieved ICMS (forwards with the error-report callback; general/fiscal, dmFuncoesGeraisICMSDesonerado.cpp) ====
+  // ==== Relieved ICMS (forwards with the error-report callback; general/fiscal,
+  // dmFuncoesGeraisICMSDesonerado.cpp) ====
   QString RetornaICMSDESONERADO_NOVAFORMULA(int PCodigoClienteNFrm);
   double CalculaICMSItem(int PCodigoItem, int PCodigoCliente, const QString& PCodigoTransacao, double PValLiquidoItem_I,
                          int pEmpresa, int pRevenda, int PIndicadorPresenca, bool PConsumidorFinal);

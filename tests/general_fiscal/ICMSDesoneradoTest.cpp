@@ -19,8 +19,9 @@ class ICMSDesoneradoTest : public FuncoesGeraisTeste {
     if (IsSkipped() || HasFatalFailure()) return;
     apl->SetUFRevenda("SC");
     apl->SetCodigo_do_Cliente(500);
-    db->Exec("insert into GER_REVENDA (EMPRESA, REVENDA, UF, PCT_PIS, PCT_COFINS, UTILIZA_SUFRAMA_NORDESTE, "
-             "EXCL_PIS_COFINS_SUFRAMA_NORDT) values (1, 2, 'SC', 1.65, 7.6, 'N', 'N')");
+    db->Exec(
+        "insert into GER_REVENDA (EMPRESA, REVENDA, UF, PCT_PIS, PCT_COFINS, UTILIZA_SUFRAMA_NORDESTE, "
+        "EXCL_PIS_COFINS_SUFRAMA_NORDT) values (1, 2, 'SC', 1.65, 7.6, 'N', 'N')");
     // The formula by state: SC proportional, PR gross-up, RS none, MG not set; AM has no row.
     db->Exec("insert into GER_ESTADO (UF, ICMSDESONERADO_NOVAFORMULA) values ('SC', 'S')");
     db->Exec("insert into GER_ESTADO (UF, ICMSDESONERADO_NOVAFORMULA) values ('PR', 'D')");
@@ -29,11 +30,13 @@ class ICMSDesoneradoTest : public FuncoesGeraisTeste {
     // Customers: 500 SC, 501 PR, 502 RS, 503 MG, 504 AM (by billing address).
     const std::pair<int, const char*> clientes[] = {{500, "SC"}, {501, "PR"}, {502, "RS"}, {503, "MG"}, {504, "AM"}};
     for (const auto& [cliente, uf] : clientes)
-      db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, ENDERECO_MALA, UF_ENTREGA, UF_COBRANCA, "
-               "EH_ZONA_FRANCA_MANAUS) values (?, 'CLIENTE', 2, 'XX', ?, 'N')",
-               {cliente, QString::fromLatin1(uf)});
-    db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO, CALCULA_PIS_COFINS, "
-             "ISENTO_CALCULA_PIS_COFINS_ZFM) values ('S01', 'S', 'N', 'S', 'S')");
+      db->Exec(
+          "insert into FAT_CLIENTE (CLIENTE, NOME, ENDERECO_MALA, UF_ENTREGA, UF_COBRANCA, "
+          "EH_ZONA_FRANCA_MANAUS) values (?, 'CLIENTE', 2, 'XX', ?, 'N')",
+          {cliente, QString::fromLatin1(uf)});
+    db->Exec(
+        "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO, CALCULA_PIS_COFINS, "
+        "ISENTO_CALCULA_PIS_COFINS_ZFM) values ('S01', 'S', 'N', 'S', 'S')");
     // Tax codes: 10 exempt CST 40 on the whole value, 20 reduced base CST 20 (base 40), 21 the same
     // with a reduction percentage of 30, 30 taxed with substitution, 31 an exempt operation kind,
     // 70 vehicle with a 30 % base (CST 70), 80 CST 40 with a zero base, 99 fully taxed CST 00.
@@ -43,28 +46,35 @@ class ICMSDesoneradoTest : public FuncoesGeraisTeste {
       double base, reducao;
       const char *substituicao, *cst;
     };
-    const Codigo codigos[] = {{10, "1", 100, 0, "N", "40"},  {20, "1", 40, 0, "N", "20"},   {21, "1", 40, 30, "N", " 20 "},
-                              {30, "1", 100, 0, "S", "10"},  {31, "2", 100, 0, "N", "40"},  {70, "1", 30, 0, "N", "070"},
-                              {80, "1", 0, 0, "N", "040"},   {99, "1", 100, 0, "N", "00"}};
+    const Codigo codigos[] = {{10, "1", 100, 0, "N", "40"},   {20, "1", 40, 0, "N", "20"},
+                              {21, "1", 40, 30, "N", " 20 "}, {30, "1", 100, 0, "S", "10"},
+                              {31, "2", 100, 0, "N", "40"},   {70, "1", 30, 0, "N", "070"},
+                              {80, "1", 0, 0, "N", "040"},    {99, "1", 100, 0, "N", "00"}};
     int ref = 0;
     for (const Codigo& c : codigos) {
-      db->Exec("insert into GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO, OPERACAO_FISCAL, BASE_ICM, "
-               "PERC_RED_BASE_ICM, SUBSTITUICAO, CODIGO_CST) values (1, ?, ?, ?, ?, ?, ?)",
-               {c.codigo, QString::fromLatin1(c.operacao), c.base, c.reducao, QString::fromLatin1(c.substituicao),
-                QString::fromLatin1(c.cst)});
-      db->Exec("insert into FAT_TRANSACAO_TRIBUTACAO (ID_REF, EMPRESA, REVENDA, TIPO_TRANSACAO, CODIGO_TRIBUTACAO_ORI, "
-               "CODIGO_TRIBUTACAO) values (?, 1, 2, 'S01', ?, ?)",
-               {++ref, c.codigo, c.codigo});
+      db->Exec(
+          "insert into GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO, OPERACAO_FISCAL, BASE_ICM, "
+          "PERC_RED_BASE_ICM, SUBSTITUICAO, CODIGO_CST) values (1, ?, ?, ?, ?, ?, ?)",
+          {c.codigo, QString::fromLatin1(c.operacao), c.base, c.reducao, QString::fromLatin1(c.substituicao),
+           QString::fromLatin1(c.cst)});
+      db->Exec(
+          "insert into FAT_TRANSACAO_TRIBUTACAO (ID_REF, EMPRESA, REVENDA, TIPO_TRANSACAO, CODIGO_TRIBUTACAO_ORI, "
+          "CODIGO_TRIBUTACAO) values (?, 1, 2, 'S01', ?, ?)",
+          {++ref, c.codigo, c.codigo});
     }
     // Every in-state line of S01 goes to CFOP 5102 (rate set by each case).
-    db->Exec("insert into FAT_TRANSACAO_CFOP (ID_REF, EMPRESA, REVENDA, TIPO_TRANSACAO, ABRANGENCIA, TIPO_ITEM, "
-             "CODIGO_TRIBUTACAO, CODFISCAL_OPERACAO) values (1, 1, 2, 'S01', 'D', null, null, 5102)");
-    db->Exec("insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, ALIQUOTA_ICMS, ANTECIPACAO, "
-             "ICMS_RETIDO_SUBST) values (1, 2, 5102, 12, 'N', 'N')");
-    db->Exec("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, CODIGO_TRIBUTACAO_S, BASE_PIS, BASE_COFINS, "
-             "POSICAO_FISCAL) values (1, 7, 10, 100, 100, '87089990')");
-    db->Exec("insert into VEI_VEICULO (EMPRESA, VEICULO, TRIBUTA_VEICULO, PCT_BASE_PIS, PCT_BASE_COFINS) "
-             "values (1, 77, 70, 100, 100)");
+    db->Exec(
+        "insert into FAT_TRANSACAO_CFOP (ID_REF, EMPRESA, REVENDA, TIPO_TRANSACAO, ABRANGENCIA, TIPO_ITEM, "
+        "CODIGO_TRIBUTACAO, CODFISCAL_OPERACAO) values (1, 1, 2, 'S01', 'D', null, null, 5102)");
+    db->Exec(
+        "insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, ALIQUOTA_ICMS, ANTECIPACAO, "
+        "ICMS_RETIDO_SUBST) values (1, 2, 5102, 12, 'N', 'N')");
+    db->Exec(
+        "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, CODIGO_TRIBUTACAO_S, BASE_PIS, BASE_COFINS, "
+        "POSICAO_FISCAL) values (1, 7, 10, 100, 100, '87089990')");
+    db->Exec(
+        "insert into VEI_VEICULO (EMPRESA, VEICULO, TRIBUTA_VEICULO, PCT_BASE_PIS, PCT_BASE_COFINS) "
+        "values (1, 77, 70, 100, 100)");
     dialogos->Clear();
   }
   void Aliquota(double a, const char* antecipacao = "N", const char* retido = "N") {
@@ -87,19 +97,21 @@ class ICMSDesoneradoTest : public FuncoesGeraisTeste {
 };
 
 TEST_F(ICMSDesoneradoTest, FormulaOfTheCustomersState) {
-  db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, ENDERECO_MALA, UF_ENTREGA, UF_COBRANCA) values "
-           "(600, 'ENTREGA', 1, 'PR', 'RS')");
-  db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, ENDERECO_MALA, UF_ENTREGA, UF_COBRANCA) values "
-           "(601, 'SEM UF', 2, 'RS', null)");
-  db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, ENDERECO_MALA, UF_ENTREGA, UF_COBRANCA) values "
-           "(602, 'MALA NULA', null, 'RS', 'PR')");
-  const std::pair<int, const char*> casos[] = {
-      {500, "S"}, {501, "D"}, {502, "N"}, {503, "S"},  // MG: null reads "S"
-      {504, "AM"},                                     // no state row: the state itself
-      {600, "D"},                                      // delivery address
-      {601, "S"},                                      // empty state: the dealership's (SC)
-      {602, "D"},                                      // no address kind: billing
-      {999, ""}};                                      // no customer
+  db->Exec(
+      "insert into FAT_CLIENTE (CLIENTE, NOME, ENDERECO_MALA, UF_ENTREGA, UF_COBRANCA) values "
+      "(600, 'ENTREGA', 1, 'PR', 'RS')");
+  db->Exec(
+      "insert into FAT_CLIENTE (CLIENTE, NOME, ENDERECO_MALA, UF_ENTREGA, UF_COBRANCA) values "
+      "(601, 'SEM UF', 2, 'RS', null)");
+  db->Exec(
+      "insert into FAT_CLIENTE (CLIENTE, NOME, ENDERECO_MALA, UF_ENTREGA, UF_COBRANCA) values "
+      "(602, 'MALA NULA', null, 'RS', 'PR')");
+  const std::pair<int, const char*> casos[] = {{500, "S"},  {501, "D"}, {502, "N"}, {503, "S"},  // MG: null reads "S"
+                                               {504, "AM"},  // no state row: the state itself
+                                               {600, "D"},   // delivery address
+                                               {601, "S"},   // empty state: the dealership's (SC)
+                                               {602, "D"},   // no address kind: billing
+                                               {999, ""}};   // no customer
   for (const auto& [cliente, formula] : casos)
     EXPECT_EQ(funcoes->RetornaICMSDESONERADO_NOVAFORMULA(cliente), QString::fromLatin1(formula)) << cliente;
 }
@@ -190,8 +202,8 @@ TEST_F(ICMSDesoneradoTest, PartsAndVehicles) {
       {"vehicle, code given", [&] { return Veiculo(500, 10, 1000); }, 120},
       // Gross-up CST 070 with R = 30: 1000 x (1 - 0.7 x 0.12) / 0.88 - 1000 = 40.909...
       {"vehicle, gross-up", [&] { return Veiculo(501, 0, 1000); }, 40.91},
-      {"vehicle unknown", [&] { return funcoes->CalculaICMSDesoneradoVeiculo("X9", 500, "S01", 0, 1000, 1, 2, 1, false); },
-       0},
+      {"vehicle unknown",
+       [&] { return funcoes->CalculaICMSDesoneradoVeiculo("X9", 500, "S01", 0, 1000, 1, 2, 1, false); }, 0},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.descricao);
@@ -202,8 +214,9 @@ TEST_F(ICMSDesoneradoTest, PartsAndVehicles) {
 TEST_F(ICMSDesoneradoTest, PovertyFundOfRioDeJaneiroOnlyInTheGrossUp) {
   apl->SetUFRevenda("RJ");
   db->Exec("update GER_REVENDA set UF = 'RJ'");
-  db->Exec("insert into FAT_CFOP_UF (EMPRESA, REVENDA, CODFISCAL_OPERACAO, UF, ALIQ_ICMS_COMB_POBRE) "
-           "values (1, 2, 5102, 'RJ', 2)");
+  db->Exec(
+      "insert into FAT_CFOP_UF (EMPRESA, REVENDA, CODFISCAL_OPERACAO, UF, ALIQ_ICMS_COMB_POBRE) "
+      "values (1, 2, 5102, 'RJ', 2)");
   Aliquota(18);
   EXPECT_DOUBLE_EQ(DescLivre(501, 10, 1000), 250);  // 1000 / 0.8 x 0.2
   EXPECT_DOUBLE_EQ(Item(501, 1000), 250);
