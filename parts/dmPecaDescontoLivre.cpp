@@ -37,21 +37,6 @@ constexpr std::array<const char*, 21> kColunasReforma = {
     "VAL_TRIBCBS_REG",    "VAL_TRIBIBSUF_GOV", "VAL_TRIBIBSMUN_GOV", "VAL_TRIBCBS_GOV",   "VAL_IBS",
     "VAL_VITEM_REF_TRIB"};
 
-// The relieved ICMS of a free-description line, from the general functions when they offer it;
-// 0 (no relief computed) otherwise.
-template <class G>
-double ICMSDesonerado(G* g, int Cliente, const QString& Transacao, int Tributacao, int Operacao, double Liquido,
-                      int Empresa, int Revenda, double PisMaisCofins) {
-  if constexpr (requires {
-                  g->CalculaICMSDesoneradoDescLivre(Cliente, Transacao, Tributacao, Operacao, Liquido, Empresa,
-                                                    Revenda, 0, PisMaisCofins);
-                }) {
-    if (g) return g->CalculaICMSDesoneradoDescLivre(Cliente, Transacao, Tributacao, Operacao, Liquido, Empresa, Revenda,
-                                                    0, PisMaisCofins);
-  }
-  return 0;
-}
-
 TClientDataSet& ClienteDe(TDataSource* fonte, const char* nome) {
   auto* ds = fonte ? dynamic_cast<TClientDataSet*>(fonte->DataSet()) : nullptr;
   if (!ds) throw EDatabaseError(QStringLiteral("Conjunto de dados %1 não informado.").arg(QLatin1String(nome)));
@@ -150,6 +135,10 @@ bool TdmPeca::ValidaItensDescLivre(TDataSource* dtsNota, TDataSource* dtsItens, 
     }
     q.finish();
   }
+  // The relieved ICMS of the lines (step 16) comes from the general functions: without them the
+  // consolidation stops here, before anything is changed.
+  if (icmsComoDesconto == QLatin1String("S") && tipoTransacao == QLatin1String("S") && !dmFuncoesGerais)
+    throw Exception(QStringLiteral("Módulo de funções gerais não criado."));
   QString chaveIss = calcularRetencao;
   if (verificaMunicipio == QLatin1String("S") && temCliente) {
     if (LimpaTexto(municipioCliente) != LimpaTexto(cidade))
@@ -527,10 +516,10 @@ bool TdmPeca::ValidaItensDescLivre(TDataSource* dtsNota, TDataSource* dtsItens, 
       }
       const double liquido = F(itens, "VAL_TOTAL_NOTA_ITEM") + F(itens, "VAL_FRETE") + F(itens, "VAL_SEGURO") +
                              F(itens, "VAL_EMBALAGEM") + F(itens, "VAL_ENCARGOS_FINANCEIROS") - F(itens, "VAL_DESCONTO");
-      const double valor = ICMSDesonerado(
-          dmFuncoesGerais, nota.FieldByName(QStringLiteral("CLIENTE"))->AsInteger(), transacao,
+      const double valor = dmFuncoesGerais->CalculaICMSDesoneradoDescLivre(
+          nota.FieldByName(QStringLiteral("CLIENTE"))->AsInteger(), transacao,
           itens.FieldByName(QStringLiteral("CODIGO_TRIBUTACAO"))->AsInteger(),
-          itens.FieldByName(QStringLiteral("CODFISCAL_OPERACAO"))->AsInteger(), liquido, empresa, revenda,
+          itens.FieldByName(QStringLiteral("CODFISCAL_OPERACAO"))->AsInteger(), liquido, empresa, revenda, 0,
           F(itens, "VAL_PIS") + F(itens, "VAL_COFINS"));
       desonerado += valor;
       itens.Edit();

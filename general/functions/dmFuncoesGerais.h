@@ -184,6 +184,18 @@ class TdmFuncoesGerais : public TComponent {
   // Forwarded with the client's server-message callback.
   bool GravaPrecoHistorico(int pEmpresa, int pItemEstoque, double pPreco, bool bPfAgenda);
 
+  // ==== Relieved ICMS (forwards with the error-report callback; general/fiscal,
+  // dmFuncoesGeraisICMSDesonerado.cpp) ====
+  QString RetornaICMSDESONERADO_NOVAFORMULA(int PCodigoClienteNFrm);
+  double CalculaICMSItem(int PCodigoItem, int PCodigoCliente, const QString& PCodigoTransacao, double PValLiquidoItem_I,
+                         int pEmpresa, int pRevenda, int PIndicadorPresenca, bool PConsumidorFinal);
+  double CalculaICMSDesoneradoVeiculo(const QString& PVeiculo, int PCodigoCliente, const QString& PCodigoTransacao,
+                                      int PCodigoTributacaoVeiculo, double PValLiquidoVeiculo, int pEmpresa,
+                                      int pRevenda, int PIndicadorPresenca, bool PConsumidorFinal);
+  double CalculaICMSDesoneradoDescLivre(int PCodigoCliente, const QString& PCodigoTransacao, int PCodigoTributacao,
+                                        int PCodigoOperacao, double PValLiquidoVeiculo, int pEmpresa, int pRevenda,
+                                        int PIndicadorPresenca, double PValorPisMaisValorCofins);
+
   // ==== Change audit and error log ====
   // Audits the change of the current record of DataSet (kind "A", "I" or "E"; -1 company or
   // dealership: the session's) into GER_LOG_CADASTROS and GER_LOG_CADASTROS_ITENS, inside the

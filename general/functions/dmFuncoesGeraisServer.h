@@ -234,6 +234,37 @@ class TdmFuncoesGeraisServer : public TComponent {
   bool GravaPrecoHistorico(int pEmpresa, int pItemEstoque, double pPreco, TDBXCallback* cbPfMensagem,
                            bool bPfAgenda);
 
+  // ---- Relieved ICMS (general/fiscal, dmFuncoesGeraisServerICMSDesonerado.cpp) ----
+  // The formula of the customer's state (GER_ESTADO.ICMSDESONERADO_NOVAFORMULA; the state from the
+  // delivery address when ENDERECO_MALA is 1, else the billing one, the dealership's when empty):
+  // "N" no relief, "D" gross-up by CST, else proportional; "S" when the column is null, the state
+  // code itself when the state has no row, "" without the customer.
+  QString RetornaICMSDESONERADO_NOVAFORMULA(int PCodigoClienteNFrm);
+  // The relieved ICMS of one line, two places, 0 when it has none. -1 company or dealership: the
+  // session's. Read only. Gross-up ("D", A = CFOP rate plus the RJ poverty fund):
+  //   CST 30/40/41/50/90: V / (1 - A/100) x A/100;
+  //   CST 20/70: V x (1 - (1 - R/100) x A/100) / (1 - A/100) - V, R = PERC_RED_BASE_ICM or BASE_ICM;
+  //   a rate of 100 % or more: 0 with a warning (the gross-up has no value there).
+  // Proportional (A = CFOP rate): V x B / 100 x A/100 (B = BASE_ICM; vehicles 100 - BASE_ICM for a
+  // reduced base), plus the PIS/COFINS the dealership excludes under the northeast SUFRAMA rules.
+  // No CFOP for the situation: "[Erro 2081] ..." through cbPfMensagem and 0.
+  // The part's tax code, PIS/COFINS bases and NCM come from PEC_ITEM_ESTOQUE; customer 0: the
+  // session's default customer.
+  double CalculaICMSItem(int PCodigoItem, int PCodigoCliente, const QString& PCodigoTransacao, double PValLiquidoItem_I,
+                         TDBXCallback* cbPfMensagem, int pEmpresa, int pRevenda, int PIndicadorPresenca,
+                         bool PConsumidorFinal);
+  // The vehicle's tax code is PCodigoTributacaoVeiculo when above 0, else VEI_VEICULO.TRIBUTA_VEICULO.
+  double CalculaICMSDesoneradoVeiculo(const QString& PVeiculo, int PCodigoCliente, const QString& PCodigoTransacao,
+                                      int PCodigoTributacaoVeiculo, double PValLiquidoVeiculo,
+                                      TDBXCallback* cbPfMensagem, int pEmpresa, int pRevenda, int PIndicadorPresenca,
+                                      bool PConsumidorFinal);
+  // A free-description line: its tax code and CFOP are given, and so is its PIS + COFINS;
+  // PIndicadorPresenca is not used.
+  double CalculaICMSDesoneradoDescLivre(int PCodigoCliente, const QString& PCodigoTransacao, int PCodigoTributacao,
+                                        int PCodigoOperacao, double PValLiquido, TDBXCallback* cbPfMensagem,
+                                        int pEmpresa, int pRevenda, int PIndicadorPresenca,
+                                        double PValorPisMaisValorCofins);
+
   // ---- NF-e services (see TServicosNFeFuncoesGerais) ----
   // Each raises EServicosNFeIndisponiveis while the services are not connected.
   void LigaServicosNFe(TServicosNFeFuncoesGerais Servicos);

@@ -8,6 +8,7 @@
 #include <QMap>
 
 #include "controls/DataSource.h"
+#include "general/functions/dmFuncoesGerais.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetProvider.h"
 #include "platform/data/Field.h"
@@ -61,6 +62,8 @@ class DescontoLivreTeste : public PecaRotinasTeste {
   void SetUp() override {
     PecaRotinasTeste::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    funcoes = std::make_unique<TdmFuncoesGerais>();  // the relieved ICMS of a line
+    dialogos->Clear();
     db->Exec("insert into GER_REVENDA (EMPRESA, REVENDA, UF, CIDADE, CALCULAR_RETENCAO_ISSQN, PCT_INSS, ARREDONDA_ISSQN, "
              "PCT_ISSQN, VERIFICA_MUNICIPIO, ISSQN_MINIMO_RETENCAO, VAL_MINIMO_RETER_IRRF) values (1, 2, 'SC', "
              "'JOINVILLE', 'S', 11, 'S', 2, 'N', 0, 10)");
@@ -147,8 +150,17 @@ class DescontoLivreTeste : public PecaRotinasTeste {
     for (int i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-9) << "item " << i + 1;
   }
 
+  void TearDown() override {
+    nota.reset();
+    itens.reset();
+    impostos.reset();
+    funcoes.reset();
+    PecaRotinasTeste::TearDown();
+  }
+
   QString Transacao = "S01";
   std::unique_ptr<TConjunto> nota, itens, impostos;
+  std::unique_ptr<TdmFuncoesGerais> funcoes;
 };
 
 TEST_F(DescontoLivreTeste, SharesOfTheHeaderChargesAndTheirResidues) {
@@ -484,6 +496,49 @@ TEST_F(DescontoLivreTeste, FreeTradeZoneFinalConsumerLosesPisCofinsWhenIcmsIsADi
     EXPECT_DOUBLE_EQ(N("VAL_ICMS_COMO_DESCONTO"), 0);
     EXPECT_DOUBLE_EQ(N("TOT_NOTA_FISCAL"), 100);
   }
+}
+
+TEST_F(DescontoLivreTeste, RelievedIcmsOfALineBecomesTheInvoicesDiscount) {
+  // The customer's state relieves by gross-up; tax code 60 is exempt (CST 40) on a taxed
+  // operation kind, CFOP 5102 carries 18 %.
+  db->Exec("update FAT_CLIENTE set ICMS_COMO_DESCONTO = 'S'");
+  db->Exec("insert into GER_ESTADO (UF, ICMSDESONERADO_NOVAFORMULA) values ('SC', 'D')");
+  db->Exec("insert into GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO, OPERACAO_FISCAL, BASE_ICM, BCRED_ISEN_OUT, "
+           "CODIGO_CST) values (1, 60, '1', 100, 'O', '40')");
+  for (int codigo : {10, 60})
+    db->Exec("insert into FAT_TRANSACAO_TRIBUTACAO (ID_REF, EMPRESA, REVENDA, TIPO_TRANSACAO, CODIGO_TRIBUTACAO_ORI, "
+             "CODIGO_TRIBUTACAO) values (?, 1, 2, 'S01', ?, ?)",
+             {codigo, codigo, codigo});
+  db->Exec("insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, ALIQUOTA_ICMS) "
+           "values (1, 2, 5102, 18)");
+  for (const char* descontado : {"S", "N"}) {
+    SCOPED_TRACE(descontado);
+    db->Exec("delete from FAT_MOVIMENTO_ITEM");
+    db->Exec("delete from FAT_MOVIMENTO_CAPA");
+    Nota(1500, {{"ICMSDESONERADO_DESCONTADONOTA", QString::fromLatin1(descontado)}, {"VAL_FRETE", 30}});
+    // Line 1 takes 1000 / 1500 of the header's 30 freight: net 1000 + 20 - 20 discount = 1000;
+    // 1000 / 0.82 x 0.18 = 219.512... Line 2 (code 10, no CST) has no relief under the gross-up.
+    Item(1, "I", 1000, {{"CODIGO_TRIBUTACAO", 60}, {"CODFISCAL_OPERACAO", 5102}, {"VAL_DESCONTO", 20}});
+    Item(2, "I", 500, {{"CODFISCAL_OPERACAO", 5102}});
+    ASSERT_TRUE(Consolida());
+    Iguais(I("VAL_FRETE"), {20, 10});
+    Iguais(I("VAL_ICMS_COMO_DESCONTO"), {219.51, 0});
+    EXPECT_NEAR(N("VAL_ICMS_COMO_DESCONTO"), 219.51, 1e-9);
+    // 1500 goods + 30 freight less the items' 20 discount, less the relief when the invoice discounts it.
+    EXPECT_NEAR(N("TOT_NOTA_FISCAL"), QString::fromLatin1(descontado) == "S" ? 1510 - 219.51 : 1510, 1e-9);
+  }
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join(" | ").toStdString();
+
+  // Without the general functions the relief cannot be computed: the consolidation stops before
+  // it changes anything, instead of taking no relief for granted.
+  funcoes.reset();
+  db->Exec("delete from FAT_MOVIMENTO_ITEM");
+  db->Exec("delete from FAT_MOVIMENTO_CAPA");
+  Nota(1500, {{"VAL_FRETE", 30}});
+  Item(1, "I", 1500, {{"CODIGO_TRIBUTACAO", 60}, {"CODFISCAL_OPERACAO", 5102}});
+  EXPECT_THROW(Consolida(), Exception);
+  EXPECT_DOUBLE_EQ(Valor("select VAL_FRETE from FAT_MOVIMENTO_ITEM").toDouble(), 0);
+  EXPECT_TRUE(Valor("select TOT_NOTA_FISCAL from FAT_MOVIMENTO_CAPA").isNull());
 }
 
 }  // namespace
