@@ -204,7 +204,7 @@ TEST_F(ClassificacaoTest, MonthWithoutWorkingDaysCancelsWithoutWriting) {
   db->Exec("update GER_CALENDARIO set TIPO_DA_DATA = 'F' where DTA_CALENDARIO >= ?", {QDate(2026, 6, 1)});
   TdmIntegracaoQuarnKovoPecas m;
   TCallbackPecas cb;
-  cb.Resposta = false;
+  cb.Responde = [](const QString&) { return false; };
   Classifica(m, true, &cb);
   EXPECT_FALSE(m.bPvProcessou);
   ASSERT_EQ(cb.Mensagens.size(), 1);
@@ -219,7 +219,7 @@ TEST_F(ClassificacaoTest, CancelledByTheUser) {
   Cenario();
   TdmIntegracaoQuarnKovoPecas m;
   TCallbackPecas cb;
-  cb.PararApos = 2;  // the reply to the second progress message stops the run
+  cb.ParaApos(2);  // the reply to the second progress message stops the run
   Classifica(m, false, &cb);
   EXPECT_FALSE(m.bPvProcessou);
   EXPECT_EQ(cb.DoTipo("lblInfo.Caption"), QStringList({"Classificação Cancelada!"}));
@@ -384,7 +384,7 @@ TEST_F(ClassificacaoClienteTest, CancelledRunMarksTheError) {
   for (int c = 1; c <= 3; ++c) Cliente(c, "1", Meia(2026, 1, 1));
   TdmIntegracaoQuarnKovoPecas m;
   TCallbackPecas cb;
-  cb.PararApos = 3;  // the first progress percentage is answered "stop"
+  cb.ParaApos(3);  // the first progress percentage is answered "stop"
   m.ExecutaClassificacaoCliente(Con(), "INTERBASE", 1, 2, Dia(2026, 3, 15), &cb, true);
   EXPECT_FALSE(m.bPvProcessou);
   EXPECT_TRUE(m.bPvErro);

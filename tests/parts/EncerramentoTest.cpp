@@ -71,7 +71,7 @@ TEST_F(EncerramentoTeste, ClosesNovemberIntoDecember) {
                    "Encerramento Executado!  ", "Classificando Itens. Aguarde...Emp/Rev: 1.2",
                    "Classificação Executada!"}))
       << info.join(u'\n').toStdString();
-  EXPECT_TRUE(cb.DoTipo("mtError").isEmpty()) << cb.Textos.join('\n').toStdString();
+  EXPECT_TRUE(cb.DoTipo("mtError").isEmpty()) << cb.Mensagens.join('\n').toStdString();
 }
 
 // Opening stock plus the month's movements, by hand (see the fixture's invoices).
@@ -148,7 +148,7 @@ TEST_F(EncerramentoTeste, SecondCloseOfTheMonthIsRefusedAndRolledBack) {
   ASSERT_EQ(Encerra(), QStringLiteral("1.2 "));
   apl->SetDataProcessamento(DateTimeFromQDate(QDate(2026, 11, 30)));
   const QStringList antes = Tabelas();
-  cb.Textos.clear();
+  cb.Mensagens.clear();
   EXPECT_EQ(Encerra(), QString());
   EXPECT_EQ(cb.DoTipo("mtError"),
             QStringList{QString::fromUtf8("[Erro 2053] Emp/Rev/Mes/Ano [1.2 ] [11] [2026] já possui registros na "
@@ -164,7 +164,7 @@ TEST_F(EncerramentoTeste, FirstDealershipCancelledEndsTheRun) {
   cb.Responde = [](const QString& t) { return !t.startsWith("lblInfo.Caption#$#Encerrando Período"); };
   EXPECT_EQ(Encerra("1.2\r\n1.3\n"), QString());
   EXPECT_EQ(Tabelas(), antes);
-  for (const QString& t : cb.Textos) EXPECT_FALSE(t.contains("1.3")) << t.toStdString();
+  for (const QString& t : cb.Mensagens) EXPECT_FALSE(t.contains("1.3")) << t.toStdString();
   EXPECT_EQ(cb.DoTipo("lblInfo.Caption").last(), "Encerramento Cancelado!  ");
   // Both close when nobody stops them; the second line's dealership has no items.
   cb.Responde = nullptr;
@@ -175,7 +175,7 @@ TEST_F(EncerramentoTeste, FirstDealershipCancelledEndsTheRun) {
 
 TEST_F(EncerramentoTeste, LinesThatAreNotDealershipsAreSkippedOrStopTheRun) {
   EXPECT_EQ(Encerra("0.2\n1.0\n1.2"), QStringLiteral("1.2 "));
-  cb.Textos.clear();
+  cb.Mensagens.clear();
   EXPECT_EQ(Encerra("1.x\n1.3"), QString());
   EXPECT_EQ(cb.DoTipo("mtError"), QStringList{QString::fromUtf8("Empresa/Revenda inválida [1.x].#$#Encerramento "
                                                                 "Cancelado!")});
@@ -220,7 +220,7 @@ TEST_F(EncerramentoTeste, FalseReplyCancelsAndRollsBack) {
     int vezes = 0;
     // The conference's own percentages come after its opening message.
     bool conferencia = false;
-    cb.Textos.clear();
+    cb.Mensagens.clear();
     cb.Responde = [&](const QString& t) {
       if (t.startsWith("lblInfo.Caption#$#Fazendo")) conferencia = true;
       const bool fase = !caso.startsWith("pgbClassifica") || caso == "pgbClassifica#$#0" ||
@@ -233,7 +233,7 @@ TEST_F(EncerramentoTeste, FalseReplyCancelsAndRollsBack) {
     EXPECT_EQ(Tabelas(), antes);
     EXPECT_FALSE(con->SQLConnection->InTransaction());
     EXPECT_EQ(cb.DoTipo("lblInfo.Caption").last(), "Encerramento Cancelado!  ");
-    EXPECT_FALSE(cb.Textos.contains("lblInfo.Caption#$#Encerramento Executado!  "));
+    EXPECT_FALSE(cb.Mensagens.contains("lblInfo.Caption#$#Encerramento Executado!  "));
     EXPECT_EQ(DateTimeToQDate(apl->DataProcessamento()), QDate(2026, 11, 30));
   }
 }
@@ -257,7 +257,7 @@ TEST_F(EncerramentoTeste, RefusedStatementRollsBackAndIsReported) {
     con->SQLConnection->Close();
     con->SQLConnection->Open();
     const QStringList antes = Tabelas();
-    cb.Textos.clear();
+    cb.Mensagens.clear();
     EXPECT_EQ(Encerra(), QString());
     EXPECT_EQ(Tabelas(), antes);
     EXPECT_FALSE(con->SQLConnection->InTransaction());
@@ -267,7 +267,7 @@ TEST_F(EncerramentoTeste, RefusedStatementRollsBackAndIsReported) {
       EXPECT_TRUE(cb.DoTipo("mtError").first().contains("recusado pelo teste"))
           << cb.DoTipo("mtError").first().toStdString();
     } else {
-      EXPECT_TRUE(cb.Textos.contains("lblInfo.Caption#$#Encerramento Cancelado! Emp/Rev: 1.2 "));
+      EXPECT_TRUE(cb.Mensagens.contains("lblInfo.Caption#$#Encerramento Cancelado! Emp/Rev: 1.2 "));
     }
     db->Exec(QString::fromLatin1(gatilhos[i]).section(' ', 0, 2).replace("create", "drop"));
   }

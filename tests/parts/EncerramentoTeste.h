@@ -15,25 +15,6 @@
 
 namespace encerramento_test {
 
-// Records every message; answers true unless Responde says otherwise.
-class TCallbackGravador : public TDBXCallback {
- public:
-  TJSONValue Execute(const TJSONValue& Arg) override {
-    const QString t = Arg.toString();
-    Textos << t;
-    return TJSONValue(Responde ? Responde(t) : true);
-  }
-  // The texts of one kind (without the kind), in order.
-  QStringList DoTipo(const QString& tipo) const {
-    QStringList r;
-    for (const QString& t : Textos)
-      if (t.startsWith(tipo + QStringLiteral("#$#"))) r << t.mid(tipo.size() + 3);
-    return r;
-  }
-  QStringList Textos;
-  std::function<bool(const QString&)> Responde;
-};
-
 class EncerramentoTeste : public PecaTeste {
  protected:
   void SetUp() override {
@@ -229,7 +210,7 @@ class EncerramentoTeste : public PecaTeste {
   QString Encerra(const QString& lista = QStringLiteral("1.2")) { return Servidor().EncerraMes(lista, &cb); }
 
   std::unique_ptr<TdmGeralServer> geral;
-  TCallbackGravador cb;
+  TCallbackPecas cb;
 };
 
 }  // namespace encerramento_test

@@ -4,6 +4,7 @@
 // that read whole rows of a table for before/after comparisons.
 #include <QDate>
 #include <QMap>
+#include <functional>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <memory>
@@ -17,14 +18,18 @@
 #include "tests/core/ConexaoTeste.h"
 #include "tests/general_functions/FuncoesGeraisTeste.h"
 
-// Records the texts sent through the message callback; answers true (go on) until PararApos
-// texts were received (then false), or always false with Resposta false.
+// Records the texts sent through the message callback (the one just sent already in Mensagens);
+// answers true (go on) unless Responde says otherwise.
 class TCallbackPecas : public TDBXCallback {
  public:
   TJSONValue Execute(const TJSONValue& Arg) override {
-    Mensagens << Arg.toString();
-    if (PararApos > 0 && Mensagens.size() >= PararApos) return TJSONValue(false);
-    return TJSONValue(Resposta);
+    const QString t = Arg.toString();
+    Mensagens << t;
+    return TJSONValue(Responde ? Responde(t) : true);
+  }
+  // Answers false from the n-th text on.
+  void ParaApos(int n) {
+    Responde = [this, n](const QString&) { return Mensagens.size() < n; };
   }
   // The texts of one kind, without the kind.
   QStringList DoTipo(const QString& tipo) const {
@@ -34,8 +39,7 @@ class TCallbackPecas : public TDBXCallback {
     return r;
   }
   QStringList Mensagens;
-  bool Resposta = true;
-  int PararApos = 0;
+  std::function<bool(const QString&)> Responde;
 };
 
 class PecaTeste : public ConexaoTeste {
