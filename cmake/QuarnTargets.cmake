@@ -3,15 +3,22 @@
 # Options (tools/dev.sh passes them through):
 #   QUARN_PCH          precompiled headers (Qt, GoogleTest, the platform layer) per target; switch
 #                      off to find a file that forgets an include
-#   QUARN_UNITY        unity builds of the test binaries (their folder's sources compiled a few at
-#                      a time in one translation unit, in groups fixed by file name; see
-#                      _quarn_unity below). On by default; switch off to find a test file that
+#   QUARN_UNITY        unity builds of the libraries and test binaries (their folder's sources
+#                      compiled a few at a time in one translation unit, in groups fixed by file
+#                      name; see _quarn_unity below). On by default; switch off to find a file that
 #                      relies on another's includes. The file-local names (anonymous namespaces,
-#                      static helpers) of one test binary's files must differ, since any two of
-#                      them may share a translation unit: name a helper after its file (TJanelaMesAno),
-#                      or put a file that opens a namespace wholesale (using namespace of a
-#                      binding) in a named namespace of its own
+#                      static helpers) of one target's files must differ, since any two of them may
+#                      share a translation unit: a clash of the same signature fails to compile, but
+#                      one of another signature silently adds an overload. In a test binary, name a
+#                      helper after its file (TJanelaMesAno), or put a file that opens a namespace
+#                      wholesale (using namespace of a binding) in a named namespace of its own. In
+#                      a library, a source that opens a namespace wholesale at file scope stays out
+#                      of the unity build by itself; a source whose helper shares its name with
+#                      another's of its group is listed SKIP_UNITY_BUILD_INCLUSION in its folder
 #   QUARN_UNITY_GROUPS unity translation units per test binary
+#   QUARN_UNITY_LIB_GROUPS unity translation units per library (the shell included); the lists of
+#                      sources kept out of a group (SKIP_UNITY_BUILD_INCLUSION in the folders) are
+#                      drawn for 3
 #   QUARN_TEST_OPTIMIZE optimization of the test binaries' own sources (default -O0, with the build
 #                      type's full debug information): the libraries under test keep the build
 #                      type's optimization; the test code itself is assertions and set-up, where
@@ -21,10 +28,13 @@
 #                      gtest_discover_tests); each shard writes GoogleTest XML that
 #                      tests/support/gtest_summary.py merges into the run's summary
 # A source that must stay out of the unity build sets SKIP_UNITY_BUILD_INCLUSION on itself in
-# tests/CMakeLists.txt.
+# tests/CMakeLists.txt (a test's) or its folder's CMakeLists.txt (a library's).
+# CMakeLists.txt at the top adds QUARN_DEBUG_INFO (-g0 when OFF) and QUARN_OPTIMIZE (the libraries'
+# and the program's optimization).
 option(QUARN_PCH "Precompiled headers for the libraries and test binaries" ON)
-option(QUARN_UNITY "Unity builds of the test binaries" ON)
+option(QUARN_UNITY "Unity builds of the libraries and test binaries" ON)
 set(QUARN_UNITY_GROUPS 3 CACHE STRING "Unity translation units per test binary")
+set(QUARN_UNITY_LIB_GROUPS 3 CACHE STRING "Unity translation units per library (0: none)")
 set(QUARN_TEST_SHARDS 4 CACHE STRING "Processes per test binary (0: one process per test)")
 set(QUARN_TEST_OPTIMIZE -O0 CACHE STRING "Optimization of the test binaries' own code")
 
@@ -196,6 +206,7 @@ function(quarn_library target)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${QL_LINKS})
     _quarn_defer_precompile(${target})
+    quarn_unity(${target} ${QUARN_UNITY_LIB_GROUPS} ${_src})
     _quarn_automoc_if_needed(${target} ${_src})
   else()
     # Nothing built here yet: a header-only target keeps the dependants linking.
@@ -205,7 +216,7 @@ function(quarn_library target)
   endif()
 endfunction()
 
-# Unity build of a test binary: its folder's sources are compiled a few at a time, each group in
+# Unity build of a library or test binary: its folder's sources are compiled a few at a time, each group in
 # one translation unit of its own (CMake's own unity build is not used: its files include the
 # sources by absolute path, which then reaches __FILE__ in every assertion and the compile cache's
 # key, so a fresh clone elsewhere would compile everything again). The unity files include the
@@ -213,9 +224,12 @@ endfunction()
 # relative by the compile cache), so their text and objects are the same in every clone. Each
 # source goes to a group chosen from its file name alone, so adding a file never moves the others
 # to other groups. Left out: sources with Qt meta-objects (Q_OBJECT and their own .moc include,
-# which AUTOMOC must see as sources) and sources marked SKIP_UNITY_BUILD_INCLUSION.
+# which AUTOMOC must see as sources), sources marked SKIP_UNITY_BUILD_INCLUSION and, in a library,
+# sources with a file-scope using-directive (it would reach the sources after them).
 function(_quarn_unity target)
   get_target_property(_folder ${target} QUARN_UNITY_SOURCES)
+  get_target_property(_ngroups ${target} QUARN_UNITY_GROUPS)
+  get_target_property(_type ${target} TYPE)
   get_target_property(_all ${target} SOURCES)
   set(_groups)
   set(_keep)
@@ -226,14 +240,18 @@ function(_quarn_unity target)
     endif()
     get_source_file_property(_skip ${_f} SKIP_UNITY_BUILD_INCLUSION)
     file(STRINGS ${_f} _moc REGEX "Q_OBJECT|Q_GADGET|\\.moc\"")
-    if(_skip OR _moc)
+    set(_using)
+    if(NOT _type STREQUAL "EXECUTABLE")
+      file(STRINGS ${_f} _using REGEX "^using namespace ")
+    endif()
+    if(_skip OR _moc OR _using)
       list(APPEND _keep ${_f})
       continue()
     endif()
     get_filename_component(_n ${_f} NAME)
     string(MD5 _h "${_n}")
     string(SUBSTRING "${_h}" 0 4 _h)
-    math(EXPR _g "0x${_h} % ${QUARN_UNITY_GROUPS}")
+    math(EXPR _g "0x${_h} % ${_ngroups}")
     file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_f})
     list(APPEND _groups ${_g})
     list(APPEND _unity_${_g} "${_rel}")
@@ -275,6 +293,16 @@ function(_quarn_automoc_if_needed target)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
+# quarn_unity(<target> <groups> <sources>...): the unity build of a target (nothing when QUARN_UNITY
+# is off), made at the end of its folder so that a SKIP_UNITY_BUILD_INCLUSION set there counts.
+function(quarn_unity target groups)
+  if(NOT QUARN_UNITY OR groups LESS_EQUAL 0)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES QUARN_UNITY_SOURCES "${ARGN}" QUARN_UNITY_GROUPS ${groups})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _quarn_unity ${target})")
+endfunction()
+
 # quarn_test(<target> DIR <folder> [LINKS ...] [LABELS ...])
 # One GoogleTest binary per area; every .cpp of the folder is part of it.
 function(quarn_test target)
@@ -287,11 +315,7 @@ function(quarn_test target)
   target_link_libraries(${target} PRIVATE ${QT_LINKS} testsupport GTest::gtest GTest::gmock)
   target_compile_options(${target} PRIVATE ${QUARN_TEST_OPTIMIZE})
   _quarn_defer_precompile(${target})
-  if(QUARN_UNITY)
-    # At the end of the folder, so that a SKIP_UNITY_BUILD_INCLUSION set there counts.
-    set_property(TARGET ${target} PROPERTY QUARN_UNITY_SOURCES ${_src})
-    cmake_language(EVAL CODE "cmake_language(DEFER CALL _quarn_unity ${target})")
-  endif()
+  quarn_unity(${target} ${QUARN_UNITY_GROUPS} ${_src})
   _quarn_automoc_if_needed(${target} ${_src})
   set(_labels ${QT_LABELS})
   if(NOT _labels)
