@@ -89,7 +89,7 @@ set(_QUARN_PCH_PLATFORM <platform/rtl/SysUtils.h> <platform/rtl/Component.h> <pl
 set(_QUARN_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
 set(_QUARN_PCH_LIB_LINKS platform_data platform_ui Qt6::Widgets Qt6::Sql)
 set(_QUARN_PCH_TEST_LINKS ${_QUARN_PCH_LIB_LINKS} GTest::gtest GTest::gmock)
-set(QUARN_PCH_MIN_SOURCES 6 CACHE STRING "Sources a target needs for a precompiled header of its own")
+set(QUARN_PCH_MIN_SOURCES 6 CACHE STRING "Translation units a target needs for a precompiled header of its own")
 
 # The target holding the shared precompiled header of a kind (lib: a static library, compiled
 # position-independent like the libraries; test: an executable, like the test binaries).
@@ -168,6 +168,15 @@ function(quarn_precompile target)
   get_target_property(_src ${target} SOURCES)
   list(FILTER _src INCLUDE REGEX "\\.cpp$")
   list(LENGTH _src _count)
+  # Under a unity build, what counts is the translation units: a few groups of the folder's sources.
+  get_target_property(_unity ${target} QUARN_UNITY_SOURCES)
+  if(_unity)
+    get_target_property(_ngroups ${target} QUARN_UNITY_GROUPS)
+    list(LENGTH _unity _nunity)
+    if(_nunity GREATER _ngroups)
+      math(EXPR _count "${_count} - ${_nunity} + ${_ngroups}")
+    endif()
+  endif()
   if(_count LESS QUARN_PCH_MIN_SOURCES)
     return()
   endif()

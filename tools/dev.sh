@@ -9,7 +9,7 @@
 # process may use), QUARN_PCH (ON|OFF, default ON), QUARN_UNITY (ON|OFF, default ON: see
 # cmake/QuarnTargets.cmake), QUARN_DEBUG_INFO (ON|OFF, default ON; OFF when CI=true),
 # QUARN_OPTIMIZE (optimization flag of the libraries and the program, default: the build type's
-# -O2), QUARN_TEST_SHARDS (processes per
+# -O2; -O1 when CI=true), QUARN_TEST_SHARDS (processes per
 # test binary, default 4; 0 runs one process per test), QUARN_CCACHE_MIN_SIZE (default 8G: the compile
 # cache is grown to at least this, never shrunk), QUARN_FB_PASSWORD (SYSDBA password of the test
 # databases and of the private server, default "masterkey").
@@ -98,10 +98,11 @@ ccache_report() {
     END { t = h + m; if (t > 0) printf "ccache: %d of %d compilations from the cache (%.0f%% hits)\n", h, t, 100 * h / t }'
 }
 
-# CI (CI=true) builds without debug information: nobody debugs its objects, and it costs the cold
-# build a third of its compile time.
+# CI (CI=true) builds without debug information (nobody debugs its objects; it costs the cold
+# build a sixth of its CPU) and its libraries at -O1 (another sixth).
 if [ "${CI:-}" = true ]; then
   QUARN_DEBUG_INFO="${QUARN_DEBUG_INFO:-OFF}"
+  QUARN_OPTIMIZE="${QUARN_OPTIMIZE--O1}"
 fi
 
 configure() {
