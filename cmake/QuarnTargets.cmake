@@ -21,7 +21,7 @@
 #                      drawn for 3
 #   QUARN_TEST_OPTIMIZE optimization of the test binaries' own sources (default -O0, with the build
 #                      type's full debug information): the libraries under test keep the build
-#                      type's optimization; the test code itself is assertions and set-up, where
+#                      type's optimization or QUARN_OPTIMIZE; the test code itself is assertions and set-up, where
 #                      -O2 costs more than twice the compile time and buys nothing. Empty: the
 #                      build type's
 #   QUARN_TEST_SHARDS  processes per test binary under CTest (0: one process per test, as found by
