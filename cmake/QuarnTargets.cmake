@@ -15,6 +15,8 @@
 #                      a library, a source that opens a namespace wholesale at file scope stays out
 #                      of the unity build by itself; a source whose helper shares its name with
 #                      another's of its group is listed SKIP_UNITY_BUILD_INCLUSION in its folder
+#                      (configuring stops with both names when two sources of a library's group
+#                      define one name at file scope: _quarn_file_scope_names)
 #   QUARN_UNITY_GROUPS unity translation units per test binary
 #   QUARN_UNITY_LIB_GROUPS unity translation units per library (the shell included); the lists of
 #                      sources kept out of a group (SKIP_UNITY_BUILD_INCLUSION in the folders) are
@@ -235,6 +237,35 @@ endfunction()
 # to other groups. Left out: sources with Qt meta-objects (Q_OBJECT and their own .moc include,
 # which AUTOMOC must see as sources), sources marked SKIP_UNITY_BUILD_INCLUSION and, in a library,
 # sources with a file-scope using-directive (it would reach the sources after them).
+# The names a library source defines at file scope, at the start of a line (functions, constants
+# and types, its own helpers included; not members, not declarations): two sources of one unity
+# group must not share one, since a helper of the same signature would not compile and one of
+# another signature would silently become an overload of the other's.
+function(_quarn_file_scope_names out file)
+  file(READ ${file} _text)
+  string(REPLACE ";" "<sc>" _text "${_text}")
+  string(REGEX MATCHALL "\n(static |inline |constexpr |struct |class |enum class |enum )*[A-Za-z_][A-Za-z0-9_:<>,*& ]*[ *&][A-Za-z_][A-Za-z0-9_]* *[(=[{][^\n]*"
+         _lines "${_text}")
+  set(_names)
+  foreach(_l IN LISTS _lines)
+    # A function's declaration ends at its parenthesis.
+    if(_l MATCHES "^\n[^(=[{]*\\(" AND _l MATCHES "\\) *(const *)?(noexcept *)?<sc> *(//.*)?$")
+      continue()
+    endif()
+    string(REGEX MATCH "^\n[^(=[{]*" _head "${_l}")
+    string(REGEX REPLACE " +$" "" _head "${_head}")
+    if(_head MATCHES "::[A-Za-z0-9_]*$|operator|^\n(return|else|typedef|using|namespace|template) ")
+      continue()
+    endif()
+    string(REGEX MATCH "[A-Za-z_][A-Za-z0-9_]*$" _name "${_head}")
+    if(_name)
+      list(APPEND _names ${_name})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES _names)
+  set(${out} ${_names} PARENT_SCOPE)
+endfunction()
+
 function(_quarn_unity target)
   get_target_property(_folder ${target} QUARN_UNITY_SOURCES)
   get_target_property(_ngroups ${target} QUARN_UNITY_GROUPS)
@@ -262,6 +293,17 @@ function(_quarn_unity target)
     string(SUBSTRING "${_h}" 0 4 _h)
     math(EXPR _g "0x${_h} % ${_ngroups}")
     file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_f})
+    if(NOT _type STREQUAL "EXECUTABLE")
+      _quarn_file_scope_names(_names ${_f})
+      foreach(_name IN LISTS _names)
+        if(DEFINED _def_${_g}_${_name})
+          message(FATAL_ERROR "${target}: ${_name} is defined at file scope in both ${_def_${_g}_${_name}} "
+                  "and ${_rel}, which share a unity translation unit: give one a name of its own, or "
+                  "list one as SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt")
+        endif()
+        set(_def_${_g}_${_name} ${_rel})
+      endforeach()
+    endif()
     list(APPEND _groups ${_g})
     list(APPEND _unity_${_g} "${_rel}")
   endforeach()
