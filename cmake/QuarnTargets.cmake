@@ -3,28 +3,40 @@
 # Options (tools/dev.sh passes them through):
 #   QUARN_PCH          precompiled headers (Qt, GoogleTest, the platform layer) per target; switch
 #                      off to find a file that forgets an include
-#   QUARN_UNITY        unity builds of the test binaries (their folder's sources compiled a few at
-#                      a time in one translation unit, in groups fixed by file name; see
-#                      _quarn_unity below). On by default; switch off to find a test file that
+#   QUARN_UNITY        unity builds of the libraries and test binaries (their folder's sources
+#                      compiled a few at a time in one translation unit, in groups fixed by file
+#                      name; see _quarn_unity below). On by default; switch off to find a file that
 #                      relies on another's includes. The file-local names (anonymous namespaces,
-#                      static helpers) of one test binary's files must differ, since any two of
-#                      them may share a translation unit: name a helper after its file (TJanelaMesAno),
-#                      or put a file that opens a namespace wholesale (using namespace of a
-#                      binding) in a named namespace of its own
+#                      static helpers) of one target's files must differ, since any two of them may
+#                      share a translation unit: a clash of the same signature fails to compile, but
+#                      one of another signature silently adds an overload. In a test binary, name a
+#                      helper after its file (TJanelaMesAno), or put a file that opens a namespace
+#                      wholesale (using namespace of a binding) in a named namespace of its own. In
+#                      a library, a source that opens a namespace wholesale at file scope stays out
+#                      of the unity build by itself; a source whose helper shares its name with
+#                      another's of its group is listed SKIP_UNITY_BUILD_INCLUSION in its folder
+#                      (configuring stops with both names when two sources of a library's group
+#                      define one name at file scope: _quarn_file_scope_names)
 #   QUARN_UNITY_GROUPS unity translation units per test binary
+#   QUARN_UNITY_LIB_GROUPS unity translation units per library (the shell included); the lists of
+#                      sources kept out of a group (SKIP_UNITY_BUILD_INCLUSION in the folders) are
+#                      drawn for 3
 #   QUARN_TEST_OPTIMIZE optimization of the test binaries' own sources (default -O0, with the build
 #                      type's full debug information): the libraries under test keep the build
-#                      type's optimization; the test code itself is assertions and set-up, where
+#                      type's optimization or QUARN_OPTIMIZE; the test code itself is assertions and set-up, where
 #                      -O2 costs more than twice the compile time and buys nothing. Empty: the
 #                      build type's
 #   QUARN_TEST_SHARDS  processes per test binary under CTest (0: one process per test, as found by
 #                      gtest_discover_tests); each shard writes GoogleTest XML that
 #                      tests/support/gtest_summary.py merges into the run's summary
 # A source that must stay out of the unity build sets SKIP_UNITY_BUILD_INCLUSION on itself in
-# tests/CMakeLists.txt.
+# tests/CMakeLists.txt (a test's) or its folder's CMakeLists.txt (a library's).
+# CMakeLists.txt at the top adds QUARN_DEBUG_INFO (-g0 when OFF) and QUARN_OPTIMIZE (the libraries'
+# and the program's optimization).
 option(QUARN_PCH "Precompiled headers for the libraries and test binaries" ON)
-option(QUARN_UNITY "Unity builds of the test binaries" ON)
+option(QUARN_UNITY "Unity builds of the libraries and test binaries" ON)
 set(QUARN_UNITY_GROUPS 3 CACHE STRING "Unity translation units per test binary")
+set(QUARN_UNITY_LIB_GROUPS 3 CACHE STRING "Unity translation units per library (0: none)")
 set(QUARN_TEST_SHARDS 4 CACHE STRING "Processes per test binary (0: one process per test)")
 set(QUARN_TEST_OPTIMIZE -O0 CACHE STRING "Optimization of the test binaries' own code")
 
@@ -79,7 +91,7 @@ set(_QUARN_PCH_PLATFORM <platform/rtl/SysUtils.h> <platform/rtl/Component.h> <pl
 set(_QUARN_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
 set(_QUARN_PCH_LIB_LINKS platform_data platform_ui Qt6::Widgets Qt6::Sql)
 set(_QUARN_PCH_TEST_LINKS ${_QUARN_PCH_LIB_LINKS} GTest::gtest GTest::gmock)
-set(QUARN_PCH_MIN_SOURCES 6 CACHE STRING "Sources a target needs for a precompiled header of its own")
+set(QUARN_PCH_MIN_SOURCES 6 CACHE STRING "Translation units a target needs for a precompiled header of its own")
 
 # The target holding the shared precompiled header of a kind (lib: a static library, compiled
 # position-independent like the libraries; test: an executable, like the test binaries).
@@ -158,6 +170,15 @@ function(quarn_precompile target)
   get_target_property(_src ${target} SOURCES)
   list(FILTER _src INCLUDE REGEX "\\.cpp$")
   list(LENGTH _src _count)
+  # Under a unity build, what counts is the translation units: a few groups of the folder's sources.
+  get_target_property(_unity ${target} QUARN_UNITY_SOURCES)
+  if(_unity)
+    get_target_property(_ngroups ${target} QUARN_UNITY_GROUPS)
+    list(LENGTH _unity _nunity)
+    if(_nunity GREATER _ngroups)
+      math(EXPR _count "${_count} - ${_nunity} + ${_ngroups}")
+    endif()
+  endif()
   if(_count LESS QUARN_PCH_MIN_SOURCES)
     return()
   endif()
@@ -196,6 +217,7 @@ function(quarn_library target)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${QL_LINKS})
     _quarn_defer_precompile(${target})
+    quarn_unity(${target} ${QUARN_UNITY_LIB_GROUPS} ${_src})
     _quarn_automoc_if_needed(${target} ${_src})
   else()
     # Nothing built here yet: a header-only target keeps the dependants linking.
@@ -205,7 +227,7 @@ function(quarn_library target)
   endif()
 endfunction()
 
-# Unity build of a test binary: its folder's sources are compiled a few at a time, each group in
+# Unity build of a library or test binary: its folder's sources are compiled a few at a time, each group in
 # one translation unit of its own (CMake's own unity build is not used: its files include the
 # sources by absolute path, which then reaches __FILE__ in every assertion and the compile cache's
 # key, so a fresh clone elsewhere would compile everything again). The unity files include the
@@ -213,9 +235,41 @@ endfunction()
 # relative by the compile cache), so their text and objects are the same in every clone. Each
 # source goes to a group chosen from its file name alone, so adding a file never moves the others
 # to other groups. Left out: sources with Qt meta-objects (Q_OBJECT and their own .moc include,
-# which AUTOMOC must see as sources) and sources marked SKIP_UNITY_BUILD_INCLUSION.
+# which AUTOMOC must see as sources), sources marked SKIP_UNITY_BUILD_INCLUSION and, in a library,
+# sources with a file-scope using-directive (it would reach the sources after them).
+# The names a library source defines at file scope, at the start of a line (functions, constants
+# and types, its own helpers included; not members, not declarations): two sources of one unity
+# group must not share one, since a helper of the same signature would not compile and one of
+# another signature would silently become an overload of the other's.
+function(_quarn_file_scope_names out file)
+  file(READ ${file} _text)
+  string(REPLACE ";" "<sc>" _text "${_text}")
+  string(REGEX MATCHALL "\n(static |inline |constexpr |struct |class |enum class |enum )*[A-Za-z_][A-Za-z0-9_:<>,*& ]*[ *&][A-Za-z_][A-Za-z0-9_]* *[(=[{][^\n]*"
+         _lines "${_text}")
+  set(_names)
+  foreach(_l IN LISTS _lines)
+    # A function's declaration ends at its parenthesis.
+    if(_l MATCHES "^\n[^(=[{]*\\(" AND _l MATCHES "\\) *(const *)?(noexcept *)?<sc> *(//.*)?$")
+      continue()
+    endif()
+    string(REGEX MATCH "^\n[^(=[{]*" _head "${_l}")
+    string(REGEX REPLACE " +$" "" _head "${_head}")
+    if(_head MATCHES "::[A-Za-z0-9_]*$|operator|^\n(return|else|typedef|using|namespace|template) ")
+      continue()
+    endif()
+    string(REGEX MATCH "[A-Za-z_][A-Za-z0-9_]*$" _name "${_head}")
+    if(_name)
+      list(APPEND _names ${_name})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES _names)
+  set(${out} ${_names} PARENT_SCOPE)
+endfunction()
+
 function(_quarn_unity target)
   get_target_property(_folder ${target} QUARN_UNITY_SOURCES)
+  get_target_property(_ngroups ${target} QUARN_UNITY_GROUPS)
+  get_target_property(_type ${target} TYPE)
   get_target_property(_all ${target} SOURCES)
   set(_groups)
   set(_keep)
@@ -226,15 +280,30 @@ function(_quarn_unity target)
     endif()
     get_source_file_property(_skip ${_f} SKIP_UNITY_BUILD_INCLUSION)
     file(STRINGS ${_f} _moc REGEX "Q_OBJECT|Q_GADGET|\\.moc\"")
-    if(_skip OR _moc)
+    set(_using)
+    if(NOT _type STREQUAL "EXECUTABLE")
+      file(STRINGS ${_f} _using REGEX "^using namespace ")
+    endif()
+    if(_skip OR _moc OR _using)
       list(APPEND _keep ${_f})
       continue()
     endif()
     get_filename_component(_n ${_f} NAME)
     string(MD5 _h "${_n}")
     string(SUBSTRING "${_h}" 0 4 _h)
-    math(EXPR _g "0x${_h} % ${QUARN_UNITY_GROUPS}")
+    math(EXPR _g "0x${_h} % ${_ngroups}")
     file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_f})
+    if(NOT _type STREQUAL "EXECUTABLE")
+      _quarn_file_scope_names(_names ${_f})
+      foreach(_name IN LISTS _names)
+        if(DEFINED _def_${_g}_${_name})
+          message(FATAL_ERROR "${target}: ${_name} is defined at file scope in both ${_def_${_g}_${_name}} "
+                  "and ${_rel}, which share a unity translation unit: give one a name of its own, or "
+                  "list one as SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt")
+        endif()
+        set(_def_${_g}_${_name} ${_rel})
+      endforeach()
+    endif()
     list(APPEND _groups ${_g})
     list(APPEND _unity_${_g} "${_rel}")
   endforeach()
@@ -275,6 +344,16 @@ function(_quarn_automoc_if_needed target)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
+# quarn_unity(<target> <groups> <sources>...): the unity build of a target (nothing when QUARN_UNITY
+# is off), made at the end of its folder so that a SKIP_UNITY_BUILD_INCLUSION set there counts.
+function(quarn_unity target groups)
+  if(NOT QUARN_UNITY OR groups LESS_EQUAL 0)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES QUARN_UNITY_SOURCES "${ARGN}" QUARN_UNITY_GROUPS ${groups})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _quarn_unity ${target})")
+endfunction()
+
 # quarn_test(<target> DIR <folder> [LINKS ...] [LABELS ...])
 # One GoogleTest binary per area; every .cpp of the folder is part of it.
 function(quarn_test target)
@@ -287,11 +366,7 @@ function(quarn_test target)
   target_link_libraries(${target} PRIVATE ${QT_LINKS} testsupport GTest::gtest GTest::gmock)
   target_compile_options(${target} PRIVATE ${QUARN_TEST_OPTIMIZE})
   _quarn_defer_precompile(${target})
-  if(QUARN_UNITY)
-    # At the end of the folder, so that a SKIP_UNITY_BUILD_INCLUSION set there counts.
-    set_property(TARGET ${target} PROPERTY QUARN_UNITY_SOURCES ${_src})
-    cmake_language(EVAL CODE "cmake_language(DEFER CALL _quarn_unity ${target})")
-  endif()
+  quarn_unity(${target} ${QUARN_UNITY_GROUPS} ${_src})
   _quarn_automoc_if_needed(${target} ${_src})
   set(_labels ${QT_LABELS})
   if(NOT _labels)

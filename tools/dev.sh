@@ -7,7 +7,9 @@
 #
 # Environment: QUARN_BUILD_DIR (default <repository>/build), QUARN_JOBS (default: the CPUs this
 # process may use), QUARN_PCH (ON|OFF, default ON), QUARN_UNITY (ON|OFF, default ON: see
-# cmake/QuarnTargets.cmake), QUARN_TEST_SHARDS (processes per
+# cmake/QuarnTargets.cmake), QUARN_DEBUG_INFO (ON|OFF, default ON; OFF when CI=true),
+# QUARN_OPTIMIZE (optimization flag of the libraries and the program, default: the build type's
+# -O2; -O1 when CI=true), QUARN_TEST_SHARDS (processes per
 # test binary, default 4; 0 runs one process per test), QUARN_CCACHE_MIN_SIZE (default 8G: the compile
 # cache is grown to at least this, never shrunk), QUARN_FB_PASSWORD (SYSDBA password of the test
 # databases and of the private server, default "masterkey").
@@ -96,9 +98,17 @@ ccache_report() {
     END { t = h + m; if (t > 0) printf "ccache: %d of %d compilations from the cache (%.0f%% hits)\n", h, t, 100 * h / t }'
 }
 
+# CI (CI=true) builds without debug information (nobody debugs its objects; it costs the cold
+# build a sixth of its CPU) and its libraries at -O1 (another sixth).
+if [ "${CI:-}" = true ]; then
+  QUARN_DEBUG_INFO="${QUARN_DEBUG_INFO:-OFF}"
+  QUARN_OPTIMIZE="${QUARN_OPTIMIZE--O1}"
+fi
+
 configure() {
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUARN_PCH="${QUARN_PCH:-ON}" -DQUARN_UNITY="${QUARN_UNITY:-ON}" \
+    -DQUARN_DEBUG_INFO="${QUARN_DEBUG_INFO:-ON}" -DQUARN_OPTIMIZE="${QUARN_OPTIMIZE:-}" \
     -DQUARN_TEST_SHARDS="${QUARN_TEST_SHARDS:-4}" >/dev/null
 }
 
