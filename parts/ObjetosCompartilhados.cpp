@@ -14,7 +14,7 @@ namespace {
   throw Exception(QStringLiteral("Marshalling error: ") + motivo);
 }
 
-int Inteiro(const QJsonObject& o, const char* nome, int padrao) {
+int InteiroJson(const QJsonObject& o, const char* nome, int padrao) {
   const QJsonValue v = o.value(QLatin1String(nome));
   if (v.isUndefined() || v.isNull()) return padrao;
   const double d = v.toDouble();
@@ -24,7 +24,7 @@ int Inteiro(const QJsonObject& o, const char* nome, int padrao) {
   return static_cast<int>(d);
 }
 
-double Numero(const QJsonObject& o, const char* nome) {
+double NumeroJson(const QJsonObject& o, const char* nome) {
   const QJsonValue v = o.value(QLatin1String(nome));
   if (v.isUndefined() || v.isNull()) return 0;
   if (!v.isDouble() || !std::isfinite(v.toDouble()))
@@ -32,14 +32,14 @@ double Numero(const QJsonObject& o, const char* nome) {
   return v.toDouble();
 }
 
-QString Texto(const QJsonObject& o, const char* nome) {
+QString TextoJson(const QJsonObject& o, const char* nome) {
   const QJsonValue v = o.value(QLatin1String(nome));
   if (v.isUndefined() || v.isNull()) return QString();
   if (!v.isString()) Falha(QStringLiteral("o campo \"%1\" não é um texto").arg(QLatin1String(nome)));
   return v.toString();
 }
 
-bool Logico(const QJsonObject& o, const char* nome) {
+bool LogicoJson(const QJsonObject& o, const char* nome) {
   const QJsonValue v = o.value(QLatin1String(nome));
   if (v.isUndefined() || v.isNull()) return false;
   if (!v.isBool()) Falha(QStringLiteral("o campo \"%1\" não é verdadeiro ou falso").arg(QLatin1String(nome)));
@@ -67,20 +67,20 @@ QJsonObject TItemConferencia::ToJson() const {
 
 TItemConferencia TItemConferencia::FromJson(const QJsonObject& o) {
   TItemConferencia i;
-  i.Ordem = Inteiro(o, "Ordem", 0);
-  i.ItemEstoque = Inteiro(o, "ItemEstoque", 0);
-  i.ItemEstoqueSub = Inteiro(o, "ItemEstoqueSub", 0);
-  i.QtdConferencia = Numero(o, "QtdConferencia");
-  i.Quantidade = Numero(o, "Quantidade");
-  i.QtdConferida = Numero(o, "QtdConferida");
-  i.Conferido = Texto(o, "Conferido");
-  i.Conferencia = Texto(o, "Conferencia");
-  i.NumeroNotaFiscal = Inteiro(o, "NumeroNotaFiscal", 0);
-  i.SerieNotaFiscal = Texto(o, "SerieNotaFiscal");
-  i.TipoTransacao = Texto(o, "TipoTransacao");
-  i.Contador = Inteiro(o, "Contador", 0);
-  i.Pedido = Texto(o, "Pedido");
-  i.SemQuantidade = Logico(o, "SemQuantidade");
+  i.Ordem = InteiroJson(o, "Ordem", 0);
+  i.ItemEstoque = InteiroJson(o, "ItemEstoque", 0);
+  i.ItemEstoqueSub = InteiroJson(o, "ItemEstoqueSub", 0);
+  i.QtdConferencia = NumeroJson(o, "QtdConferencia");
+  i.Quantidade = NumeroJson(o, "Quantidade");
+  i.QtdConferida = NumeroJson(o, "QtdConferida");
+  i.Conferido = TextoJson(o, "Conferido");
+  i.Conferencia = TextoJson(o, "Conferencia");
+  i.NumeroNotaFiscal = InteiroJson(o, "NumeroNotaFiscal", 0);
+  i.SerieNotaFiscal = TextoJson(o, "SerieNotaFiscal");
+  i.TipoTransacao = TextoJson(o, "TipoTransacao");
+  i.Contador = InteiroJson(o, "Contador", 0);
+  i.Pedido = TextoJson(o, "Pedido");
+  i.SemQuantidade = LogicoJson(o, "SemQuantidade");
   return i;
 }
 

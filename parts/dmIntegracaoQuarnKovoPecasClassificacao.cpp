@@ -17,22 +17,22 @@ Q_LOGGING_CATEGORY(lcClassificacaoPecas, "quarn.parts.classification")
 
 namespace {
 
-double Arredonda(double v, int casas) {
+double ArredondaCasas(double v, int casas) {
   const double f = std::pow(10.0, casas);
   return std::round(v * f + (v >= 0 ? 1e-9 : -1e-9)) / f;
 }
 
-QString Texto(TSQLDataSet& q, const char* campo) {
+QString TextoCampo(TSQLDataSet& q, const char* campo) {
   TField* f = q.FindField(QString::fromLatin1(campo));
   return f && !f->IsNull() ? f->AsString() : QString();
 }
 
-double Numero(TSQLDataSet& q, const char* campo) {
+double NumeroCampo(TSQLDataSet& q, const char* campo) {
   TField* f = q.FindField(QString::fromLatin1(campo));
   return f && !f->IsNull() ? f->AsFloat() : 0;
 }
 
-TDateTime Data(TSQLDataSet& q, const char* campo) {
+TDateTime DataCampo(TSQLDataSet& q, const char* campo) {
   TField* f = q.FindField(QString::fromLatin1(campo));
   return f && !f->IsNull() ? f->AsDateTime() : 0;
 }
@@ -96,7 +96,7 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(TComponent* pAplicacao, T
                           QStringLiteral("select DATA_ENCERRAMENTO from PEC_PARAMETRO where EMPRESA = :Empresa and "
                                          "REVENDA = :Revenda"),
                           {iPvEmpresa, iPvRevenda});
-    const TDateTime encerramento = q.IsEmpty() ? 0 : Data(q, "DATA_ENCERRAMENTO");
+    const TDateTime encerramento = q.IsEmpty() ? 0 : DataCampo(q, "DATA_ENCERRAMENTO");
     q.Close();
     const int anoEnc = encerramento > 0 ? RetornaAno(encerramento) : 0;
     const int mesEnc = encerramento > 0 ? RetornaMes(encerramento) : 0;
@@ -154,12 +154,12 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(TComponent* pAplicacao, T
                           "CALCULO_ESTOQUE_MAXIMO from PEC_PARAMETRO where EMPRESA = :Empresa and "
                           "REVENDA = :Revenda"),
            {pEmpresa, pRevenda});
-  const double limiteSuperior = Numero(par, "VAL_PECA_1") - 0.01;
-  const double limiteInferior = Numero(par, "VAL_PECA_3") + 0.01;
-  const double fracao01 = Numero(par, "FRACAO_0_1") / 100000.0;
-  const double fracao12 = Numero(par, "FRACAO_1_2") / 100000.0;
-  const bool modelosGrupo = Texto(par, "REPOSICAO_MARCA_GRUPO") == QLatin1String("S");
-  const QChar regraMaximo = Texto(par, "CALCULO_ESTOQUE_MAXIMO") == QLatin1String("A") ? u'A' : u'P';
+  const double limiteSuperior = NumeroCampo(par, "VAL_PECA_1") - 0.01;
+  const double limiteInferior = NumeroCampo(par, "VAL_PECA_3") + 0.01;
+  const double fracao01 = NumeroCampo(par, "FRACAO_0_1") / 100000.0;
+  const double fracao12 = NumeroCampo(par, "FRACAO_1_2") / 100000.0;
+  const bool modelosGrupo = TextoCampo(par, "REPOSICAO_MARCA_GRUPO") == QLatin1String("S");
+  const QChar regraMaximo = TextoCampo(par, "CALCULO_ESTOQUE_MAXIMO") == QLatin1String("A") ? u'A' : u'P';
   par.Close();
 
   // Base month.
@@ -264,11 +264,11 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(TComponent* pAplicacao, T
       for (; !q.Eof(); q.Next()) {
         TItem it;
         it.Item = q.FieldByName(QStringLiteral("ITEM_ESTOQUE"))->AsInteger();
-        it.Marca = Texto(q, "MARCA");
-        it.Grupo = static_cast<int>(Numero(q, "GRUPO"));
-        it.Cadastro = Data(q, "DTA_DO_CADASTRO");
-        it.PrimEntrada = Data(q, "DTA_PRIM_ENTRADA");
-        it.Saida = Data(q, "DTA_SAIDA");
+        it.Marca = TextoCampo(q, "MARCA");
+        it.Grupo = static_cast<int>(NumeroCampo(q, "GRUPO"));
+        it.Cadastro = DataCampo(q, "DTA_DO_CADASTRO");
+        it.PrimEntrada = DataCampo(q, "DTA_PRIM_ENTRADA");
+        it.Saida = DataCampo(q, "DTA_SAIDA");
         itens << it;
       }
       q.Close();
@@ -312,8 +312,8 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(TComponent* pAplicacao, T
         for (int k = 0; k < 12; ++k) {
           const QByteArray m = QStringLiteral("MES%1").arg(k + 1, 2, 10, QLatin1Char('0')).toLatin1();
           const QByteArray c = "C" + m;
-          pesos[k] = temModelo ? static_cast<int>(Numero(*sdsModFreq, m.constData())) : 0;
-          consumo[k] = temModelo ? static_cast<int>(Numero(*sdsModFreq, c.constData())) : 0;
+          pesos[k] = temModelo ? static_cast<int>(NumeroCampo(*sdsModFreq, m.constData())) : 0;
+          consumo[k] = temModelo ? static_cast<int>(NumeroCampo(*sdsModFreq, c.constData())) : 0;
           periodos[k].Peso = pesos[k];
           if (pesos[k] > 0) {
             span += 30;
@@ -321,10 +321,10 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(TComponent* pAplicacao, T
           }
           somaConsumo += consumo[k];
         }
-        limiteA = temModelo ? static_cast<int>(Numero(*sdsModFreq, "VAL_PONTUACAO_A")) : 0;
-        limiteB = temModelo ? static_cast<int>(Numero(*sdsModFreq, "VAL_PONTUACAO_B")) : 0;
-        limiteC = temModelo ? static_cast<int>(Numero(*sdsModFreq, "VAL_PONTUACAO_C")) : 0;
-        classificaNovo = temModelo ? Texto(*sdsModFreq, "CLASSIFICA_ITEM_NOVO") : QString();
+        limiteA = temModelo ? static_cast<int>(NumeroCampo(*sdsModFreq, "VAL_PONTUACAO_A")) : 0;
+        limiteB = temModelo ? static_cast<int>(NumeroCampo(*sdsModFreq, "VAL_PONTUACAO_B")) : 0;
+        limiteC = temModelo ? static_cast<int>(NumeroCampo(*sdsModFreq, "VAL_PONTUACAO_C")) : 0;
+        classificaNovo = temModelo ? TextoCampo(*sdsModFreq, "CLASSIFICA_ITEM_NOVO") : QString();
         sdsModFreq->Close();
         sqlPeriodos = MontaSQLPeriodos(periodos);
       }
@@ -371,11 +371,11 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(TComponent* pAplicacao, T
                 *sdsAuxB,
                 QStringLiteral("update PEC_DEMANDA_HISTORICA set TAXA_ESGOTAMENTO = :Taxa where EMPRESA = :Empresa "
                                "and REVENDA = :Revenda and ITEM_ESTOQUE = :ItemEstoque and ANO = :Ano and MES = :Mes"),
-                {Arredonda(taxaPeriodo, 5), pEmpresa, pRevenda, it.Item, periodos[k].Ano, periodos[k].Mes});
+                {ArredondaCasas(taxaPeriodo, 5), pEmpresa, pRevenda, it.Item, periodos[k].Ano, periodos[k].Mes});
         }
       }
       taxa = somaConsumo > 0 ? taxa / somaConsumo : 0;
-      const double demandaMedia = demandaTotal > 0 && mesesPesados > 0 ? Arredonda(demandaTotal / mesesPesados, 2) : 0;
+      const double demandaMedia = demandaTotal > 0 && mesesPesados > 0 ? ArredondaCasas(demandaTotal / mesesPesados, 2) : 0;
 
       // Frequency class; items too new to judge.
       QString classe = pontuacao >= limiteA   ? QStringLiteral("A")
@@ -406,9 +406,9 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(TComponent* pAplicacao, T
                                       ":Revenda and CLASS_ABC = :Abc and CLASS_XYZ = :Xyz"),
                        {pEmpresa, pRevenda, classe, classeValor});
         if (!m.IsEmpty()) {
-          const double giro = Numero(m, "GIRO_IDEAL");
-          reserva = ArredondaFracao(Numero(m, "PRAZO_RESERVA") * taxa, fracao01, fracao12);
-          const double entrega = ArredondaFracao(Numero(m, "PRAZO_ENTREGA") * taxa, fracao01, fracao12);
+          const double giro = NumeroCampo(m, "GIRO_IDEAL");
+          reserva = ArredondaFracao(NumeroCampo(m, "PRAZO_RESERVA") * taxa, fracao01, fracao12);
+          const double entrega = ArredondaFracao(NumeroCampo(m, "PRAZO_ENTREGA") * taxa, fracao01, fracao12);
           reposicao = reserva + entrega;
           if (giro < 0.01) {
             medio = ArredondaFracao(reserva / 2, fracao01, fracao12);
@@ -433,12 +433,12 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(TComponent* pAplicacao, T
         };
         poe("XCFrequ", classe);
         poe("XCValor", classeValor);
-        poe("XCVlrTaxa", Arredonda(taxa, 4));
-        poe("XReserva", Arredonda(reserva, 4));
-        poe("XReposicao", Arredonda(reposicao, 4));
-        poe("XEMedio", Arredonda(medio, 4));
-        poe("XEMaximo", Arredonda(maximo, 4));
-        poe("XDMedia", Arredonda(demandaMedia, 4));
+        poe("XCVlrTaxa", ArredondaCasas(taxa, 4));
+        poe("XReserva", ArredondaCasas(reserva, 4));
+        poe("XReposicao", ArredondaCasas(reposicao, 4));
+        poe("XEMedio", ArredondaCasas(medio, 4));
+        poe("XEMaximo", ArredondaCasas(maximo, 4));
+        poe("XDMedia", ArredondaCasas(demandaMedia, 4));
         poe("Empresa", pEmpresa);
         poe("Revenda", pRevenda);
         poe("ItemEstoque", it.Item);
@@ -556,7 +556,7 @@ void TdmIntegracaoQuarnKovoPecas::GravaLogClasseABC(TComponent* pAplicacao, TSQL
     q.Close();
     return;
   }
-  const QString anterior = Texto(q, "CLASS_ABC");
+  const QString anterior = TextoCampo(q, "CLASS_ABC");
   q.Close();
   const int numero = BuscaProximoNumeroTran(pAplicacao, pConexao, 1, 1, QStringLiteral("GER_LOG_CADASTROS"),
                                             QStringLiteral("LOG_CADASTROS"), pBancoDados, pVersaoSQLServer, 1);

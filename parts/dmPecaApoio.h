@@ -1,14 +1,28 @@
 #pragma once
-// Helpers shared by the parts client routines (free-discount invoice, web calls, car-maker
-// orders, counter): the connection, the user's message boxes and the maker's web API.
+// Helpers shared by the parts routines (registers, free-discount invoice, web calls, car-maker
+// orders, counter, profitability): the session, the connection, the user's message boxes and the
+// maker's web API.
 #include <QString>
+#include <QVariant>
 #include <exception>
 
+#include "core/Aplicacao.h"
+#include "platform/data/DataSet.h"
 #include "platform/ui/Dialogs.h"
 
 class TSQLConnection;
 
 namespace ApoioPeca {
+
+// The session's company, dealership and user (0 without an application).
+inline int EmpresaSessao() { return Aplicacao ? Aplicacao->Empresa() : 0; }
+inline int RevendaSessao() { return Aplicacao ? Aplicacao->Revenda() : 0; }
+inline int UsuarioSessao() { return Aplicacao ? Aplicacao->Usuario() : 0; }
+// Gives the field its default when it is null (nothing when the dataset has no such field).
+inline void SeNulo(TDataSet& d, const char* campo, const QVariant& valor) {
+  TField* f = d.FindField(QString::fromLatin1(campo));
+  if (f && f->IsNull()) f->SetValue(valor);
+}
 
 // The shared connection of the connection module; EDatabaseError when there is none.
 TSQLConnection* Conexao();

@@ -9,6 +9,7 @@
 #include "core/dmConexao.h"
 #include "general/dmGeral.h"
 #include "general/functions/dmFuncoesGerais.h"
+#include "parts/dmPecaApoio.h"
 #include "parts/ComandosNota.h"
 #include "parts/MascaraPeca.h"
 #include "parts/dmPeca.h"
@@ -22,13 +23,14 @@
 Q_LOGGING_CATEGORY(lcPecaCadastros, "quarn.parts.cadastros")
 
 namespace {
+using ApoioPeca::EmpresaSessao;
+using ApoioPeca::RevendaSessao;
+using ApoioPeca::SeNulo;
 
 const QString kQuebra = QStringLiteral("\r\n");
 
 TClientDataSet& ComoCds(TDataSet& d) { return static_cast<TClientDataSet&>(d); }
 
-int EmpresaSessao() { return Aplicacao ? Aplicacao->Empresa() : 0; }
-int RevendaSessao() { return Aplicacao ? Aplicacao->Revenda() : 0; }
 
 // "A" while editing, "I" while inserting, empty otherwise (nothing audited).
 QString TipoAuditoria(const TDataSet& d) {
@@ -56,10 +58,6 @@ QString TextoChave(TDataSet& d, const QStringList& campos, bool originais) {
   return partes.join(u'-');
 }
 
-void SeNulo(TDataSet& d, const char* campo, const QVariant& valor) {
-  TField* f = d.FindField(QString::fromLatin1(campo));
-  if (f && f->IsNull()) f->SetValue(valor);
-}
 
 void SeNuloMes(TDataSet& d, int mes) {
   TField* f = d.FindField(QStringLiteral("MES%1").arg(mes, 2, 10, QChar(u'0')));
@@ -70,7 +68,7 @@ void Atribui(TDataSet& d, const char* campo, const QVariant& valor) {
   if (TField* f = d.FindField(QString::fromLatin1(campo))) f->SetValue(valor);
 }
 
-int Inteiro(TDataSet& d, const char* campo) {
+int InteiroCadastros(TDataSet& d, const char* campo) {
   TField* f = d.FindField(QString::fromLatin1(campo));
   return f ? f->AsInteger() : 0;
 }
@@ -287,7 +285,7 @@ void TdmPeca::LigaRegrasCadastros() {
   };
   Cds(QStringLiteral("cdsKit"))->AfterInsert = [](TDataSet& d) {
     if (d.State() == dsBrowse) d.Insert();
-    if (Inteiro(d, "EMPRESA") <= 0) Atribui(d, "EMPRESA", EmpresaSessao());
+    if (InteiroCadastros(d, "EMPRESA") <= 0) Atribui(d, "EMPRESA", EmpresaSessao());
     Atribui(d, "TIPO", QStringLiteral("K"));
     Atribui(d, "CALCULA_PRECO", QStringLiteral("N"));
     Atribui(d, "PRECO_PECAS", 0);
@@ -295,10 +293,10 @@ void TdmPeca::LigaRegrasCadastros() {
   };
   for (const char* nome : {"cdsPecasKit", "cdsServicosKit"})
     Cds(QString::fromLatin1(nome))->BeforePost = [](TDataSet& d) {
-      if (Inteiro(d, "KIT") <= 0)
+      if (InteiroCadastros(d, "KIT") <= 0)
         if (const TParam* p = static_cast<TClientDataSet&>(d).Params().FindParam(QStringLiteral("KIT")))
           Atribui(d, "KIT", p->Value());
-      if (Inteiro(d, "EMPRESA") <= 0) Atribui(d, "EMPRESA", EmpresaSessao());
+      if (InteiroCadastros(d, "EMPRESA") <= 0) Atribui(d, "EMPRESA", EmpresaSessao());
     };
   Cds(QStringLiteral("cdsGrupoDesconto"))->AfterScroll = [this](TDataSet& d) {
     TClientDataSet& uf = *Cds(QStringLiteral("cdsGrupoDescontoUF"));

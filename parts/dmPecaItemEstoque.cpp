@@ -8,6 +8,7 @@
 #include "core/dmConexao.h"
 #include "general/dmGeral.h"
 #include "general/functions/dmFuncoesGerais.h"
+#include "parts/dmPecaApoio.h"
 #include "parts/ComandosNota.h"
 #include "parts/MascaraPeca.h"
 #include "parts/dmPeca.h"
@@ -21,20 +22,17 @@
 Q_LOGGING_CATEGORY(lcPecaItemEstoque, "quarn.parts.itemestoque")
 
 namespace {
+using ApoioPeca::EmpresaSessao;
+using ApoioPeca::RevendaSessao;
+using ApoioPeca::UsuarioSessao;
+using ApoioPeca::SeNulo;
 
-int EmpresaSessao() { return Aplicacao ? Aplicacao->Empresa() : 0; }
-int RevendaSessao() { return Aplicacao ? Aplicacao->Revenda() : 0; }
-int UsuarioSessao() { return Aplicacao ? Aplicacao->Usuario() : 0; }
 TDateTime Processamento() { return Aplicacao ? Aplicacao->DataProcessamento() : Date(); }
 
 bool EmEdicao(const TDataSet& d) { return d.State() == dsEdit || d.State() == dsInsert; }
 
 TField* Campo(TDataSet& d, const char* nome) { return d.FindField(QString::fromLatin1(nome)); }
 
-void SeNulo(TDataSet& d, const char* nome, const QVariant& valor) {
-  TField* f = Campo(d, nome);
-  if (f && f->IsNull()) f->SetValue(valor);
-}
 
 // Whether the field's value differs from its original one (a new record's originals are null).
 bool Mudou(TField* f) {

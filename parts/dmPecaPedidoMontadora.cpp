@@ -18,8 +18,8 @@
 using namespace ApoioPeca;
 
 namespace {
-int EmpresaSessao() { return Aplicacao ? Aplicacao->Empresa() : 0; }
-int RevendaSessao() { return Aplicacao ? Aplicacao->Revenda() : 0; }
+using ApoioPeca::EmpresaSessao;
+using ApoioPeca::RevendaSessao;
 
 // The web API's address is missing or is not an HTTP one: the request never left.
 bool SemEnderecoWeb(const std::exception& e) {

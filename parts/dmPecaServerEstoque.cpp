@@ -22,7 +22,7 @@ namespace {
 using BibliotecaC::U16;
 using BibliotecaC::DeU16;
 // A field of a list text (1-based); empty when missing.
-QString Campo(const QString& texto, QChar separador, int i) {
+QString CampoLista(const QString& texto, QChar separador, int i) {
   const QStringList partes = texto.split(separador);
   return i >= 1 && i <= partes.size() ? partes.at(i - 1) : QString();
 }
@@ -137,11 +137,11 @@ void TdmPecaServer::AtualizaFCIItem(TComandosNota& c, const QString& Operacao, i
   const QString onde = QStringLiteral(" where EMPRESA = ? and REVENDA = ? and ITEM_ESTOQUE = ? and CODIGO_FCI = ?");
   auto origem = [&OrigemNota](int i) { return OrigemNota.size() == 7 ? OrigemNota.at(i) : QVariant(); };
   for (int i = 1; i <= codigos; ++i) {
-    const QString codigo = codigos == 1 ? CodigosFCI : Campo(CodigosFCI, u',', i);
+    const QString codigo = codigos == 1 ? CodigosFCI : CampoLista(CodigosFCI, u',', i);
     const QString precoTxt = codigos == 1
                                  ? PrecosImportacao
-                                 : (codigos < precos ? QStringLiteral("0,00") : Campo(PrecosImportacao, u';', i));
-    const QString qtdTxt = codigos == 1 ? QtdesFCI : Campo(QtdesFCI, u';', i);
+                                 : (codigos < precos ? QStringLiteral("0,00") : CampoLista(PrecosImportacao, u';', i));
+    const QString qtdTxt = codigos == 1 ? QtdesFCI : CampoLista(QtdesFCI, u';', i);
     const double qtd = LeQuantidade(qtdTxt);
     QString p = precoTxt;
     p.replace(u',', u'.');

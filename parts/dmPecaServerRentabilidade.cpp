@@ -7,6 +7,7 @@
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
 #include "general/dmGeralServer.h"
+#include "parts/dmPecaApoio.h"
 #include "parts/ComandosNota.h"
 #include "general/functions/ICMSOperInter.h"
 #include "parts/dmPecaServer.h"
@@ -18,13 +19,13 @@
 Q_DECLARE_LOGGING_CATEGORY(lcPecaServer)
 
 namespace {
+using ApoioPeca::EmpresaSessao;
+using ApoioPeca::RevendaSessao;
 
 double R2(double v) { return ArredondaValor(-2, v); }
 
 TSQLConnection* ConexaoSessao() { return dmConexao ? dmConexao->SQLConnection : nullptr; }
 
-int EmpresaSessao() { return Aplicacao ? Aplicacao->Empresa() : 0; }
-int RevendaSessao() { return Aplicacao ? Aplicacao->Revenda() : 0; }
 
 double CustoReposicao(int empresa, int revenda, int item) {
   return dmGeralServer ? dmGeralServer->CalculaCustoReposicao(empresa, revenda, item) : 0.0;

@@ -24,7 +24,7 @@ double N(const QVariantList& l, int i) { return i < l.size() && !l[i].isNull() ?
 QString T(const QVariantList& l, int i) {
   return i < l.size() && !l[i].isNull() ? l[i].toString().trimmed() : QString();
 }
-bool Ligado(const QVariantList& l, int i) { return T(l, i) == QLatin1String("S"); }
+bool MarcadoS(const QVariantList& l, int i) { return T(l, i) == QLatin1String("S"); }
 
 const QString kSemCFOP = QStringLiteral(
     "mtWarning#$#[Erro 2081] Não foram encontradas operações fiscais para esta situação. \r\n\r\nA referência deve ser "
@@ -100,18 +100,18 @@ double CalculaDesonerado(TdmFuncoesGeraisServer& s, TLinha l, TDBXCallback* cbPf
                      "from GER_REVENDA where EMPRESA = ? and REVENDA = ?"),
       {l.Empresa, l.Revenda});
   const double pctPis = N(revenda, 0), pctCofins = N(revenda, 1);
-  const bool suframaNordeste = Ligado(revenda, 2), excluiPisCofins = Ligado(revenda, 3);
+  const bool suframaNordeste = MarcadoS(revenda, 2), excluiPisCofins = MarcadoS(revenda, 3);
 
   // 3. The transaction type's PIS/COFINS switch and the free-trade-zone final consumer.
   const QVariantList transacao = PrimeiraLinha(
       QStringLiteral("select CALCULA_PIS_COFINS, ISENTO_CALCULA_PIS_COFINS_ZFM from FAT_TIPO_TRANSACAO where "
                      "TIPO_TRANSACAO = ?"),
       {l.Transacao});
-  bool calculaPisCofins = Ligado(transacao, 0);
+  bool calculaPisCofins = MarcadoS(transacao, 0);
   if (l.Tipo != TTipoLinha::DescLivre) {
     const QVariantList cliente =
         PrimeiraLinha(QStringLiteral("select EH_ZONA_FRANCA_MANAUS from FAT_CLIENTE where CLIENTE = ?"), {l.Cliente});
-    if (l.ConsumidorFinal && Ligado(cliente, 0) && Ligado(transacao, 1)) calculaPisCofins = false;
+    if (l.ConsumidorFinal && MarcadoS(cliente, 0) && MarcadoS(transacao, 1)) calculaPisCofins = false;
   }
 
   // 4. The customer's state formula.
@@ -126,7 +126,7 @@ double CalculaDesonerado(TdmFuncoesGeraisServer& s, TLinha l, TDBXCallback* cbPf
                     {l.Empresa, tributacao});
   const int operacaoFiscal = T(codigo, 0).toInt();
   const double baseIcm = N(codigo, 1), percReducao = N(codigo, 2);
-  const bool substituicao = Ligado(codigo, 3);
+  const bool substituicao = MarcadoS(codigo, 3);
   const QString cst = T(codigo, 4);
   const int tributacaoCFOP = Geral().UtilizaNovaRefCTCFOP() ? l.TributacaoPropria : tributacao;
 
@@ -168,7 +168,7 @@ double CalculaDesonerado(TdmFuncoesGeraisServer& s, TLinha l, TDBXCallback* cbPf
                                    "where EMPRESA = ? and REVENDA = ? and CODFISCAL_OPERACAO = ?"),
                     {l.Empresa, l.Revenda, cfop});
   const double aliquota = N(operacao, 0);
-  if (!(aliquota > 0 && !Ligado(operacao, 1) && !Ligado(operacao, 2)) && !(suframaNordeste && aliquota > 0)) return 0;
+  if (!(aliquota > 0 && !MarcadoS(operacao, 1) && !MarcadoS(operacao, 2)) && !(suframaNordeste && aliquota > 0)) return 0;
 
   const double V = l.Liquido;
   // 12. The state's formula.
