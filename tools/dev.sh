@@ -98,8 +98,9 @@ ccache_report() {
     END { t = h + m; if (t > 0) printf "ccache: %d of %d compilations from the cache (%.0f%% hits)\n", h, t, 100 * h / t }'
 }
 
-# CI (CI=true) builds without debug information (nobody debugs its objects; it costs the cold
-# build a sixth of its CPU) and its libraries at -O1 (another sixth).
+# CI (CI=true) builds without debug information (nobody debugs its objects; it costs up to 40 %
+# of a file's compile time) and its libraries at -O1 (a sixth less CPU for the cold build than -O2;
+# the test run takes about as long).
 if [ "${CI:-}" = true ]; then
   QUARN_DEBUG_INFO="${QUARN_DEBUG_INFO:-OFF}"
   QUARN_OPTIMIZE="${QUARN_OPTIMIZE--O1}"
