@@ -20,23 +20,16 @@ namespace nfe_email_danfe_test {
 
 class EmailDanfeNfeTest : public NfeModuloTeste {
  protected:
-  static void SetUpTestSuite() {
-    s_pasta = std::make_unique<QTemporaryDir>();
-    s_cert = std::make_unique<TCertificadoTeste>(TCertificadoTeste::Gera(s_pasta->path(), "smtp", "IP:127.0.0.1"));
-  }
-  static void TearDownTestSuite() {
-    s_cert.reset();
-    s_pasta.reset();
-  }
+  static void SetUpTestSuite() { TCertificadoSMTPSuite::Cria(); }
+  static void TearDownTestSuite() { TCertificadoSMTPSuite::Libera(); }
   void SetUp() override {
     NfeModuloTeste::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    TCustomIdHTTP::ClearCACertificates();
-    TCustomIdHTTP::AddCACertificates({s_cert->Certificado});
+    TCertificadoSMTPSuite::Confia();
     apl->SetPastaPrograma(pastaNfe.path());
   }
   void TearDown() override {
-    TCustomIdHTTP::ClearCACertificates();
+    TCertificadoSMTPSuite::Esquece();
     NfeModuloTeste::TearDown();
   }
 
@@ -77,11 +70,7 @@ class EmailDanfeNfeTest : public NfeModuloTeste {
     return db->Scalar("select OCORRENCIA_ENVIO from GER_LOG_ENVIO_XML order by SEQUENCIA desc rows 1").toString();
   }
 
-  static std::unique_ptr<QTemporaryDir> s_pasta;
-  static std::unique_ptr<TCertificadoTeste> s_cert;
 };
-std::unique_ptr<QTemporaryDir> EmailDanfeNfeTest::s_pasta;
-std::unique_ptr<TCertificadoTeste> EmailDanfeNfeTest::s_cert;
 
 TEST_F(EmailDanfeNfeTest, MissingDanfeModuleIsReported) {
   QTemporaryDir vazia;
@@ -132,7 +121,7 @@ TEST_F(EmailDanfeNfeTest, SavedPdfAndBase64ComeFromTheModule) {
 }
 
 TEST_F(EmailDanfeNfeTest, MailReachesTheServerWithXmlAndPdf) {
-  TServidorSMTP srv("starttls", pastaNfe.path() + "/srv", s_cert.get());
+  TServidorSMTP srv("starttls", pastaNfe.path() + "/srv", TCertificadoSMTPSuite::Atual());
   const QString chave = PreparaNotaEmitida(srv.Porta());
   ASSERT_FALSE(chave.isEmpty());
   ASSERT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br;outro@exemplo.com.br", false,
@@ -175,7 +164,7 @@ TEST_F(EmailDanfeNfeTest, MailReachesTheServerWithXmlAndPdf) {
 }
 
 TEST_F(EmailDanfeNfeTest, OutcomesThatSendNothingAreLoggedAsSuch) {
-  TServidorSMTP srv("starttls", pastaNfe.path() + "/srv", s_cert.get());
+  TServidorSMTP srv("starttls", pastaNfe.path() + "/srv", TCertificadoSMTPSuite::Atual());
   const QString chave = PreparaNotaEmitida(srv.Porta());
   // No recipient: nothing sent, and the log says so.
   EXPECT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "", false, false, QByteArray(), QString()));
@@ -202,7 +191,7 @@ TEST_F(EmailDanfeNfeTest, OutcomesThatSendNothingAreLoggedAsSuch) {
 }
 
 TEST_F(EmailDanfeNfeTest, CarrierInCopyAndCancelledNoteGetsItsCancellationXml) {
-  TServidorSMTP srv("starttls", pastaNfe.path() + "/srv", s_cert.get());
+  TServidorSMTP srv("starttls", pastaNfe.path() + "/srv", TCertificadoSMTPSuite::Atual());
   const QString chave = PreparaNotaEmitida(srv.Porta());
   db->Exec(
       "INSERT INTO FAT_CLIENTE (CLIENTE, NOME, E_MAIL_TRABALHO) VALUES (901, 'Transportes Rápidos', "
@@ -242,7 +231,7 @@ TEST_F(EmailDanfeNfeTest, CarrierInCopyAndCancelledNoteGetsItsCancellationXml) {
 }
 
 TEST_F(EmailDanfeNfeTest, B2BCustomerGetsTheB2BDocument) {
-  TServidorSMTP srv("starttls", pastaNfe.path() + "/srv", s_cert.get());
+  TServidorSMTP srv("starttls", pastaNfe.path() + "/srv", TCertificadoSMTPSuite::Atual());
   const QString chave = PreparaNotaEmitida(srv.Porta());
   db->Exec("UPDATE FAT_CLIENTE SET CONSIDERA_NFE_B2B = 'S' WHERE CLIENTE = 900");
   db->Exec("UPDATE GER_REVENDA SET NFE_ENVIA_PDF = 'N'");

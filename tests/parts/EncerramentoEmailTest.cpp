@@ -16,19 +16,12 @@ namespace encerramento_test {
 
 class EncerramentoEmailTeste : public EncerramentoTeste {
  protected:
-  static void SetUpTestSuite() {
-    s_pasta = std::make_unique<QTemporaryDir>();
-    s_cert = std::make_unique<TCertificadoTeste>(TCertificadoTeste::Gera(s_pasta->path(), "smtp", "IP:127.0.0.1"));
-  }
-  static void TearDownTestSuite() {
-    s_cert.reset();
-    s_pasta.reset();
-  }
+  static void SetUpTestSuite() { TCertificadoSMTPSuite::Cria(); }
+  static void TearDownTestSuite() { TCertificadoSMTPSuite::Libera(); }
   void SetUp() override {
     EncerramentoTeste::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    TCustomIdHTTP::ClearCACertificates();
-    TCustomIdHTTP::AddCACertificates({s_cert->Certificado});
+    TCertificadoSMTPSuite::Confia();
     apl->SetIP(QStringLiteral("10.1.2.3"));
     db->Exec("insert into CAC_STATUS_SMS (COD_STATUS_SMS, DESCRICAO_SIMPLIFICADA) values ('1', 'Entregue')");
     db->Exec("insert into CAC_STATUS_SMS (COD_STATUS_SMS, DESCRICAO_SIMPLIFICADA) values ('2', 'Falha')");
@@ -50,7 +43,7 @@ class EncerramentoEmailTeste : public EncerramentoTeste {
            QDateTime::fromString(QString::fromLatin1(envio), "yyyy-MM-dd HH:mm:ss")});
   }
   void TearDown() override {
-    TCustomIdHTTP::ClearCACertificates();
+    TCertificadoSMTPSuite::Esquece();
     EncerramentoTeste::TearDown();
   }
   void Conta(int porta, const QString& servidor = "127.0.0.1", const QString& endereco = "sms@revenda.com.br") {
@@ -79,14 +72,10 @@ class EncerramentoEmailTeste : public EncerramentoTeste {
     Servidor().XData2 = DateTimeFromQDate(QDate(2026, 11, 30));
   }
 
-  static std::unique_ptr<QTemporaryDir> s_pasta;
-  static std::unique_ptr<TCertificadoTeste> s_cert;
 };
-std::unique_ptr<QTemporaryDir> EncerramentoEmailTeste::s_pasta;
-std::unique_ptr<TCertificadoTeste> EncerramentoEmailTeste::s_cert;
 
 TEST_F(EncerramentoEmailTeste, SummaryReachesTheDealershipsAddress) {
-  TServidorSMTP srv("starttls", pasta.path() + "/srv", s_cert.get());
+  TServidorSMTP srv("starttls", pasta.path() + "/srv", TCertificadoSMTPSuite::Atual());
   Conta(srv.Porta());
   ASSERT_EQ(Encerra(), QStringLiteral("1.2 "));
   ASSERT_EQ(srv.Mensagens(), 1);
@@ -135,7 +124,7 @@ TEST_F(EncerramentoEmailTeste, SummaryReachesTheDealershipsAddress) {
 }
 
 TEST_F(EncerramentoEmailTeste, NothingIsSentWithoutACompleteAccount) {
-  TServidorSMTP srv("starttls", pasta.path() + "/srv", s_cert.get());
+  TServidorSMTP srv("starttls", pasta.path() + "/srv", TCertificadoSMTPSuite::Atual());
   MesDeNovembro();
   // No mail account row.
   Servidor().EnviaEmailEncerramento(1, 2);
@@ -155,7 +144,7 @@ TEST_F(EncerramentoEmailTeste, NothingIsSentWithoutACompleteAccount) {
 }
 
 TEST_F(EncerramentoEmailTeste, MonthWithoutSentSmsHasNoStatistics) {
-  TServidorSMTP srv("starttls", pasta.path() + "/srv", s_cert.get());
+  TServidorSMTP srv("starttls", pasta.path() + "/srv", TCertificadoSMTPSuite::Atual());
   Conta(srv.Porta());
   Servidor().XData1 = DateTimeFromQDate(QDate(2026, 9, 1));
   Servidor().XData2 = DateTimeFromQDate(QDate(2026, 9, 30));

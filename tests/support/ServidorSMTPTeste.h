@@ -6,14 +6,47 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
 #include <stdexcept>
 
 #include "tests/support/CertificadoTeste.h"
 #include "tests/support/PastaTestes.h"
+#include "util/CustomIdHTTP.h"
 
 inline QString PythonServidorSMTP() {
   return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : "python3";
 }
+
+// The certificate of the local server's STARTTLS (for 127.0.0.1), made once per test suite, and the
+// program's trust in it for one test.
+class TCertificadoSMTPSuite {
+ public:
+  static void Cria() {
+    Pasta() = std::make_unique<QTemporaryDir>();
+    Cert() = std::make_unique<TCertificadoTeste>(TCertificadoTeste::Gera(Pasta()->path(), "smtp", "IP:127.0.0.1"));
+  }
+  static void Libera() {
+    Cert().reset();
+    Pasta().reset();
+  }
+  static const TCertificadoTeste* Atual() { return Cert().get(); }
+  static void Confia() {
+    TCustomIdHTTP::ClearCACertificates();
+    TCustomIdHTTP::AddCACertificates({Cert()->Certificado});
+  }
+  static void Esquece() { TCustomIdHTTP::ClearCACertificates(); }
+
+ private:
+  static std::unique_ptr<QTemporaryDir>& Pasta() {
+    static std::unique_ptr<QTemporaryDir> p;
+    return p;
+  }
+  static std::unique_ptr<TCertificadoTeste>& Cert() {
+    static std::unique_ptr<TCertificadoTeste> c;
+    return c;
+  }
+};
 
 class TServidorSMTP {
  public:
