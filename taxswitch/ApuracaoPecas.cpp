@@ -73,6 +73,8 @@ std::vector<TPecaApuracao> TApuracaoPecas::SelecionaPecas() {
   // The suppliers are bound in the note searches; a code that is not a number stops the run
   // here instead of matching no note.
   Codigos(P.Fornecedores, QStringLiteral("Fornecedores"));
+  // So are the entry transactions: a code longer than the column would fail every part's search.
+  TransacoesEntrada(P.TransacoesEntrada);
   sql += QStringLiteral(" ORDER BY PIE.ITEM_ESTOQUE");
 
   // The NCM lists: a part is kept when its NCM is in any of them (the same condition as the
@@ -408,8 +410,9 @@ bool TApuracaoPecas::ProcessaPeca(const TPecaApuracao& Peca, bool UltimaPeca) {
       return true;  // no entry note and the discard choice: left out
     }
   } catch (const std::exception& e) {
+    // One line per part: the part and the cause, not the statement of every part again.
     Falha(QStringLiteral("Erro na busca da base do ICMS retido da peça ") + QString::number(Peca.ItemEstoque) +
-          QStringLiteral(": ") + TextoExcecao(e));
+          QStringLiteral(": ") + TextoCausa(e));
     return !P.GeraDefinitiva;
   }
   dPvValICMSTotItem = icms;
