@@ -11,6 +11,15 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
 Q_LOGGING_CATEGORY(lcPrograma, "quarn.shell.programa")
 
 namespace {
@@ -24,6 +33,21 @@ QString NomeOrigem(const QObject* Receptor) {
   }
   if (!Receptor->objectName().isEmpty()) return Receptor->objectName();
   return QString::fromLatin1(Receptor->metaObject()->className());
+}
+
+// The SIGTERM pipe: the handler writes one byte, the watcher thread reads it.
+int gPipeSinal[2] = {-1, -1};
+std::atomic<bool> gSinalRecebido{false};
+std::atomic<int> gCodigoSinal{143};
+
+bool& SinalIniciado() {
+  static bool iniciado = false;
+  return iniciado;
+}
+
+void AoReceberSIGTERM(int) {
+  const char b = 1;
+  [[maybe_unused]] const ssize_t n = write(gPipeSinal[1], &b, 1);
 }
 
 bool& Reportando() {
@@ -56,7 +80,9 @@ void TAplicacaoPrograma::TrataExcecao(const QString& Texto, const QObject* Recep
   Reportando() = true;
   try {
     bool mostrado = false;
-    if (dmGeral) {
+    // An unattended run has nobody to close the error form: the message box (logged then) only.
+    const bool semUsuario = Aplicacao && !Aplicacao->ProcessoLoginAutomatico().isEmpty();
+    if (dmGeral && !semUsuario) {
       try {
         const int usuario = Aplicacao ? Aplicacao->Usuario() : 0;
         const int empresa = Aplicacao ? Aplicacao->Empresa() : 0;
@@ -96,3 +122,42 @@ bool TAplicacaoPrograma::CarregaTraducoes() {
   if (!carregou) qCWarning(lcPrograma).noquote() << "Qt's Portuguese translations not found in" << pasta;
   return carregou;
 }
+
+void TAplicacaoPrograma::InstalaEncerramentoPorSinal(int Codigo, std::function<void(const QString&)> Registra) {
+  gCodigoSinal = Codigo;
+  if (!SinalIniciado()) {
+    if (pipe2(gPipeSinal, O_CLOEXEC) != 0) {
+      qCWarning(lcPrograma) << "SIGTERM: no pipe, the default action stays";
+      return;
+    }
+    SinalIniciado() = true;
+    std::thread([Registra = std::move(Registra)] {
+      char b = 0;
+      while (read(gPipeSinal[0], &b, 1) != 1) {
+      }
+      gSinalRecebido = true;
+      const QString linha = QStringLiteral("Programa encerrado pelo sinal SIGTERM.");
+      qCWarning(lcPrograma).noquote() << linha;
+      try {
+        if (Registra) Registra(linha);
+      } catch (...) {
+      }
+      if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(gCodigoSinal); }, Qt::QueuedConnection);
+      std::this_thread::sleep_for(std::chrono::seconds(5));
+      std::_Exit(gCodigoSinal);
+    }).detach();
+  }
+  ReinstalaEncerramentoPorSinal();
+}
+
+void TAplicacaoPrograma::ReinstalaEncerramentoPorSinal() {
+  if (!SinalIniciado()) return;
+  struct sigaction sa {};
+  sa.sa_handler = AoReceberSIGTERM;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool TAplicacaoPrograma::EncerramentoPedido() { return gSinalRecebido; }

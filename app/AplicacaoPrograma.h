@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <functional>
 
 class TAplicacaoPrograma : public QApplication {
  public:
@@ -23,4 +24,16 @@ class TAplicacaoPrograma : public QApplication {
   // pt-BR the default locale. False (and a log line) when the translations are not installed;
   // the locale is set all the same.
   static bool CarregaTraducoes();
+
+  // SIGTERM ends the program with Codigo: the handler only notes the signal; a thread of its own
+  // passes Registra the log line, asks every event loop to end (the program then ends as after
+  // its last window) and, when the main thread has not ended the process within a few seconds
+  // (held in a database call, or still starting), ends it with the same code; the database
+  // undoes the transaction the process left open. Called again after the first database
+  // connection (whose client library installs its own handler), the handler is put back.
+  static void InstalaEncerramentoPorSinal(int Codigo, std::function<void(const QString&)> Registra);
+  // Puts the handler back when InstalaEncerramentoPorSinal installed it (nothing otherwise).
+  static void ReinstalaEncerramentoPorSinal();
+  // True once SIGTERM arrived.
+  static bool EncerramentoPedido();
 };

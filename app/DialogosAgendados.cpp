@@ -24,11 +24,14 @@ QString Tipo(TMsgDlgType t) {
 }
 }  // namespace
 
-TDialogosAgendados::TDialogosAgendados(QString ArquivoLog) : FArquivoLog(std::move(ArquivoLog)) {}
+TDialogosAgendados::TDialogosAgendados(QString ArquivoLog)
+    : FArquivoLog([Arquivo = std::move(ArquivoLog)] { return Arquivo; }) {}
+
+TDialogosAgendados::TDialogosAgendados(std::function<QString()> ArquivoLog) : FArquivoLog(std::move(ArquivoLog)) {}
 
 void TDialogosAgendados::Registra(const QString& Texto) {
   try {
-    GravaLog(FArquivoLog, Texto);
+    GravaLog(FArquivoLog(), Texto);
   } catch (const std::exception& e) {
     qCWarning(lcAgenda) << "unattended log not written:" << e.what();
   }
@@ -55,6 +58,11 @@ int TDialogosAgendados::TimedMessage(const QString& msg, TMsgDlgType type, TMsgD
 
 TDialogosAgendadosScope::TDialogosAgendadosScope(const QString& ArquivoLog)
     : FDialogos(std::make_shared<TDialogosAgendados>(ArquivoLog)) {
+  FAnterior = SetDialogService(FDialogos);
+}
+
+TDialogosAgendadosScope::TDialogosAgendadosScope(std::function<QString()> ArquivoLog)
+    : FDialogos(std::make_shared<TDialogosAgendados>(std::move(ArquivoLog))) {
   FAnterior = SetDialogService(FDialogos);
 }
 

@@ -3,6 +3,7 @@
 #include <QVariant>
 
 #include "app/ConsultaShell.h"
+#include "app/DialogoModal.h"
 #include "app/frmMntSenha.h"
 #include "core/Aplicacao.h"
 #include "general/AzureFederatedAuth.h"
@@ -46,7 +47,7 @@ TServicosLogin TServicosLogin::Padrao() {
   };
   s.MostraTrocaSenha = [] {
     TfrmMntSenha dlg;
-    dlg.exec();
+    ExecutaModal(dlg);
   };
   s.AutenticacaoFederada = [](QString& Login, QString& Senha) {
     // One sign-in attempt; the object is freed in every case.

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "app/AplicacaoPrograma.h"
 #include "app/ConsultaShell.h"
 #include "app/DialogoModal.h"
 #include "app/DialogosAgendados.h"
@@ -185,6 +186,19 @@ bool TfrmMenu::FormCreate() {
   if (!dmConexao) dmConexao = FConexao.get();
   if (!Aplicacao) Aplicacao = FAplicacao.get();
   if (PreparaAplicacao()) PreparaAplicacao()(*FAplicacao);
+  // An unattended start has nobody to answer a box from here on (the configuration and the
+  // connection have theirs): each is logged and answered by its default button, a window that
+  // would wait for a user is refused and logged, and the start ends with its exit code.
+  const QString processo = TParametrosLinhaComando::LeProcesso(FParametros);
+  if (!processo.isEmpty()) {
+    FAplicacao->SetProcessoLoginAutomatico(processo);
+    FDialogosSemUsuario = std::make_unique<TDialogosAgendadosScope>([] { return TfrmLogin::ArquivoLog(); });
+    FModaisSemUsuario = std::make_unique<TRespondeDialogoScope>([this](QDialog& Dialogo) {
+      FDialogosSemUsuario->Dialogos().Registra(QStringLiteral("Janela sem resposta numa execução automática: ") +
+                                               Dialogo.windowTitle());
+      return static_cast<int>(QDialog::Rejected);
+    });
+  }
 
   // 3. Configuration (the reads show their own messages).
   if (!FAplicacao->AbriArqIni() || !FAplicacao->AbriArqDat() || !FAplicacao->VersaoOk()) return Encerra(csConfiguracao);
@@ -194,6 +208,8 @@ bool TfrmMenu::FormCreate() {
   // database's version; the check of step 8 goes on on this connection.
   try {
     TdmGeral::AbreConexaoBanco();
+    // The database client library puts its own SIGTERM handler in at its first connection.
+    TAplicacaoPrograma::ReinstalaEncerramentoPorSinal();
     // The database version the service libraries are started with (step 5).
     if (FAplicacao->VersaoBD().isEmpty())
       FAplicacao->SetVersaoBD(TConsultaShell::Valor(QStringLiteral("select max(VERSAO) from GER_DBVERSAO")).toString());

@@ -30,6 +30,8 @@ class TdmConexao;
 class TDefaultTela;
 class TdmGeralBD;
 class TfrmLogin;
+class TDialogosAgendadosScope;
+class TRespondeDialogoScope;
 
 // How the program ended (the entry point's exit code).
 enum TCodigoSaida {
@@ -40,6 +42,7 @@ enum TCodigoSaida {
   csConexaoOK = 4,     // the connection check failed
   csAtualizacao = 5,   // the updater was started to replace the program
   csLogin = 6,         // the login was cancelled or refused
+  csSinal = 143,       // ended by SIGTERM (128 + 15, as a shell reports a process the signal ended)
 };
 
 class TfrmMenu : public QMainWindow {
@@ -147,6 +150,10 @@ class TfrmMenu : public QMainWindow {
   TCodigoSaida FCodigoSaida = csNormal;
   bool FEncerrado = false;
   bool FFechando = false;
+  // An unattended start (/PRO=): its boxes go to the unattended log and its windows that would
+  // wait for a user are refused, from the first step of the start to the end of the program.
+  std::unique_ptr<TDialogosAgendadosScope> FDialogosSemUsuario;
+  std::unique_ptr<TRespondeDialogoScope> FModaisSemUsuario;
 };
 
 // The one main window (set by its constructor).

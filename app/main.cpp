@@ -6,9 +6,11 @@
 #include <QIcon>
 
 #include "app/AplicacaoPrograma.h"
+#include "app/frmLogin.h"
 #include "app/frmMenu.h"
 #include "controls/TextosComponentes.h"
 #include "core/Aplicacao.h"
+#include "util/Log.h"
 
 int main(int argc, char* argv[]) {
   // Exceptions that leave an event handler stop at the event loop (error form and log).
@@ -19,9 +21,15 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationDisplayName(QApplication::applicationName());
   TAplicacao::DefineTextosComponentes(&TextosComponentes::RegistraTextosPortugues);
 
+  // SIGTERM ends the program at any point, with its line in the unattended log.
+  TAplicacaoPrograma::InstalaEncerramentoPorSinal(csSinal, [](const QString& Linha) {
+    GravaLog(TfrmLogin::ArquivoLog(), Linha);
+  });
+
   TfrmMenu janela;
-  if (!janela.FormCreate()) return janela.CodigoSaida();
-  if (!janela.FormShow()) return janela.CodigoSaida();
-  if (janela.Encerrado()) return janela.CodigoSaida();
+  if (!janela.FormCreate()) return TAplicacaoPrograma::EncerramentoPedido() ? csSinal : janela.CodigoSaida();
+  if (!janela.FormShow()) return TAplicacaoPrograma::EncerramentoPedido() ? csSinal : janela.CodigoSaida();
+  if (janela.Encerrado()) return TAplicacaoPrograma::EncerramentoPedido() ? csSinal : janela.CodigoSaida();
+  if (TAplicacaoPrograma::EncerramentoPedido()) return csSinal;
   return app.exec();
 }

@@ -248,8 +248,9 @@ bool TAplicacao::AbriArqIni() {
   }
 
   // Without a widget application there is nobody to ask: the same as a cancelled dialog.
+  // Nor is there in an unattended start: its message is logged and it ends.
   bool confirmado = false;
-  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) && ProcessoLoginAutomatico().isEmpty()) {
     TfrmLocalServidor frm;
     confirmado = frm.exec() == QDialog::Accepted;
     if (confirmado) FLocalServidor = frm.edtLocalServidor->text();

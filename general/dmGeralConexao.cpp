@@ -28,19 +28,20 @@ QString DriverDaTentativa(const QString& banco, int tentativa, const QString& at
   return atual;
 }
 
-// Firebird: the first driver opens the database file through the embedded engine (no server),
-// the second through the Firebird server (the host the configuration names, else this
-// computer's).
+// Firebird: without a host in the configuration the first driver opens the database file
+// through the embedded engine (no server) and the second through this computer's Firebird
+// server. When the configuration names a host, both go through that server: the embedded
+// engine would hold the file for itself and lock the server's other users out.
 void AjustaAcessoFirebird(TSQLConnection& con, const QString& driver) {
   const QString alvo = con.Params().Values(QStringLiteral("DataBase"));
   QString host, caminho;
   int porta = -1;
   TSQLConnection::ParseFirebirdDatabase(alvo, host, porta, caminho);
-  if (driver == QLatin1String("dbexpida40.dll")) {
+  if (host.isEmpty()) host = con.Params().Values(QStringLiteral("HostName")).trimmed();
+  if (driver == QLatin1String("dbexpida40.dll") && host.isEmpty()) {
     con.Params().SetValues(QStringLiteral("DataBase"), caminho);
     con.Params().SetValues(QStringLiteral("HostName"), QString());
-  } else if (driver == QLatin1String("dbxint30.dll")) {
-    if (host.isEmpty()) host = con.Params().Values(QStringLiteral("HostName")).trimmed();
+  } else if (driver == QLatin1String("dbexpida40.dll") || driver == QLatin1String("dbxint30.dll")) {
     if (host.isEmpty()) host = QStringLiteral("127.0.0.1");
     const QString servidor = porta > 0 ? host + QLatin1Char('/') + QString::number(porta) : host;
     con.Params().SetValues(QStringLiteral("DataBase"), servidor + QLatin1Char(':') + caminho);

@@ -31,6 +31,11 @@ QString TApuracaoBase::TextoExcecao(const std::exception& e) {
   return QString::fromUtf8(e.what());
 }
 
+QString TApuracaoBase::TextoCausa(const std::exception& e) {
+  if (const auto* s = dynamic_cast<const ESQLError*>(&e)) return s->DriverText();
+  return QString::fromUtf8(e.what());
+}
+
 QString TApuracaoBase::TextoUsuario(const std::exception& e) {
   if (dynamic_cast<const ESQLError*>(&e))
     return QStringLiteral("o banco de dados recusou a consulta (detalhes no arquivo de log de erros).");
@@ -44,6 +49,17 @@ QVariantList TApuracaoBase::Codigos(const QString& Texto, const QString& Lista) 
     const int v = t.toInt(&ok);
     if (!ok) throw EConvertError(QStringLiteral("Código inválido [%1] em %2.").arg(t, Lista));
     r << v;
+  }
+  return r;
+}
+
+QVariantList TApuracaoBase::TransacoesEntrada(const QString& Texto) {
+  constexpr int TamanhoTransacao = 3;  // FAT_TIPO_TRANSACAO.TIPO_TRANSACAO
+  QVariantList r;
+  for (const QString& t : ItensDaLista(Texto)) {
+    if (t.size() > TamanhoTransacao)
+      throw EConvertError(QStringLiteral("Código inválido [%1] em Transações de entrada.").arg(t));
+    r << t;
   }
   return r;
 }

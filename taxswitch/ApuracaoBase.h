@@ -58,10 +58,15 @@ class TApuracaoBase {
   static QString Num(double v);
   // A failure for the error log: with an SQL error, the driver's text and the statement.
   static QString TextoExcecao(const std::exception& e);
+  // The cause of a failure without the statement: with an SQL error, the driver's text.
+  static QString TextoCausa(const std::exception& e);
   // What the user reads of a failure: never the statement.
   static QString TextoUsuario(const std::exception& e);
   // Items of a list of numeric codes; EConvertError naming the list when one is not a number.
   static QVariantList Codigos(const QString& Texto, const QString& Lista);
+  // Items of the list of entry transactions; EConvertError naming the code when one is longer
+  // than a transaction code (3 characters), which no note can carry.
+  static QVariantList TransacoesEntrada(const QString& Texto);
 
   // The start of a run: the run state cleared, the logs of the same names deleted and their
   // names in R.

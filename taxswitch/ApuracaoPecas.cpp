@@ -17,6 +17,36 @@
 
 Q_LOGGING_CATEGORY(lcApuracao, "quarn.taxswitch.apuracao")
 
+namespace {
+
+// The parts of an NF-e run whose NCM is not 8 digits (dots allowed between them, as typed in the
+// register), one per line and named: the NF-e would carry "00000000" for them, which the
+// authority refuses. Only parts with stock can reach the invoice. Empty when all are sound.
+QString PecasComNCMForaDoPadrao(const std::vector<TPecaApuracao>& Pecas) {
+  constexpr int Mostradas = 20;
+  QStringList linhas;
+  int fora = 0;
+  for (const TPecaApuracao& p : Pecas) {
+    if (p.QtdContabil <= 0 || p.ValEstoque <= 0) continue;
+    QString ncm = p.PosicaoFiscal.trimmed();
+    ncm.remove(u'.');
+    const bool ok = ncm.size() == 8 && std::all_of(ncm.begin(), ncm.end(), [](QChar c) {
+                      return c >= u'0' && c <= u'9';
+                    });
+    if (ok) continue;
+    if (++fora <= Mostradas)
+      linhas << QStringLiteral("Peça %1 (%2): NCM \"%3\" não tem 8 dígitos.")
+                    .arg(p.ItemEstoque)
+                    .arg(p.ItemEstoquePub, p.PosicaoFiscal);
+  }
+  if (fora == 0) return {};
+  if (fora > Mostradas) linhas << QStringLiteral("... e mais %1 peça(s).").arg(fora - Mostradas);
+  return QStringLiteral("Classificação fiscal (NCM) inválida; a nota fiscal de ajuste não foi gerada.\n") +
+         linhas.join(u'\n');
+}
+
+}  // namespace
+
 TApuracaoPecas::TApuracaoPecas(TdmConexao& Conexao, const TParametrosApuracao& Parametros, TEmissorNotaAjuste* Emissor)
     : TApuracaoBase(Conexao, Parametros, Emissor, lcApuracao) {
   FBase = std::make_unique<TBaseSTUltimasCompras>(*FConsulta, FParametros);
@@ -73,6 +103,8 @@ std::vector<TPecaApuracao> TApuracaoPecas::SelecionaPecas() {
   // The suppliers are bound in the note searches; a code that is not a number stops the run
   // here instead of matching no note.
   Codigos(P.Fornecedores, QStringLiteral("Fornecedores"));
+  // So are the entry transactions: a code longer than the column would fail every part's search.
+  TransacoesEntrada(P.TransacoesEntrada);
   sql += QStringLiteral(" ORDER BY PIE.ITEM_ESTOQUE");
 
   // The NCM lists: a part is kept when its NCM is in any of them (the same condition as the
@@ -111,6 +143,12 @@ std::vector<TPecaApuracao> TApuracaoPecas::SelecionaPecas() {
     pecas.push_back(std::move(p));
   }
   q.finish();
+  // A definitive run whose invoice goes out as an NF-e: a part the NF-e cannot describe stops it
+  // here, before any invoice is written.
+  if (P.GeraDefinitiva && !P.SoAtualizaCodTributPecas && P.ImprimeNFAjusteInv && P.UsaNFeletronica) {
+    const QString ncm = PecasComNCMForaDoPadrao(pecas);
+    if (!ncm.isEmpty()) throw EConvertError(ncm);
+  }
   return pecas;
 }
 
@@ -408,8 +446,9 @@ bool TApuracaoPecas::ProcessaPeca(const TPecaApuracao& Peca, bool UltimaPeca) {
       return true;  // no entry note and the discard choice: left out
     }
   } catch (const std::exception& e) {
+    // One line per part: the part and the cause, not the statement of every part again.
     Falha(QStringLiteral("Erro na busca da base do ICMS retido da peça ") + QString::number(Peca.ItemEstoque) +
-          QStringLiteral(": ") + TextoExcecao(e));
+          QStringLiteral(": ") + TextoCausa(e));
     return !P.GeraDefinitiva;
   }
   dPvValICMSTotItem = icms;

@@ -65,6 +65,8 @@ TParametrosMontaSQL TApuracaoVeiculos::OpcoesInventario() const {
 }
 
 std::vector<TVeiculoInventario> TApuracaoVeiculos::ListaVeiculos() {
+  // The entry transactions are bound in every vehicle's search: a wrong code stops the run here.
+  TransacoesEntrada(FParametros.TransacoesEntrada);
   const TParametrosMontaSQL opcoes = OpcoesInventario();
   QString sql;
   if (MontaSQL) {
@@ -195,7 +197,9 @@ bool TApuracaoVeiculos::SelecionaVeiculos(const QString& Veiculo, TDadosVeiculo&
   // The entry movement carrying a retained base: of the company (a vehicle transferred between
   // dealerships of one company keeps its entry at the origin dealership), an entry transaction
   // (among the chosen ones, when given), up to the base date, the newest first by date and
-  // operation.
+  // operation. Only the movements the vehicle inventory counts: a finished note, not of the "EV"
+  // series nor of modality 'C', of an entry transaction that is not an adjustment (a cancelled
+  // note or an adjustment entry newer than the purchase never gives the credit).
   QString sqlEntrada = QStringLiteral(
       "SELECT FMV.VAL_BASE_ICMS_RETIDO, FMV.VAL_CUSTO, FMV.EMPRESA, FMV.REVENDA, FMV.NUMERO_NOTA_FISCAL,"
       " FMV.SERIE_NOTA_FISCAL, FMV.TIPO_TRANSACAO, FMC.DTA_DOCUMENTO"
@@ -205,9 +209,11 @@ bool TApuracaoVeiculos::SelecionaVeiculos(const QString& Veiculo, TDadosVeiculo&
       " AND FMC.TIPO_TRANSACAO = FMV.TIPO_TRANSACAO AND FMC.CONTADOR = FMV.CONTADOR"
       " INNER JOIN FAT_TIPO_TRANSACAO TT ON TT.TIPO_TRANSACAO = FMV.TIPO_TRANSACAO"
       " WHERE FMV.EMPRESA = ? AND FMV.VEICULO = ? AND FMV.VAL_BASE_ICMS_RETIDO > 0 AND TT.TIPO = 'E'"
+      " AND COALESCE(TT.SUBTIPO_TRANSACAO, '') <> 'A' AND FMC.STATUS = 'F'"
+      " AND COALESCE(FMC.SERIE_NOTA_FISCAL, '') <> 'EV' AND COALESCE(FMC.MODALIDADE, '') <> 'C'"
       " AND FMC.DTA_ENTRADA_SAIDA <= ?");
   QVariantList ve{P.Empresa, codigo, DateTimeToQDate(DataBase())};
-  const QVariantList transacoes = Textos(P.TransacoesEntrada);
+  const QVariantList transacoes = TransacoesEntrada(P.TransacoesEntrada);
   if (!transacoes.isEmpty()) {
     sqlEntrada += QStringLiteral(" AND ") + TConsultaApuracao::CondicaoIN(QStringLiteral("FMV.TIPO_TRANSACAO"),
                                                                           transacoes.size());

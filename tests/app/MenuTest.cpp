@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTimer>
 
 #include "app/FrmSobre.h"
@@ -76,9 +77,9 @@ class TGravaLog {
 
 TEST_F(MenuShell, StartUpOpensByTheConnectionChecksDriverChoiceAndLogsTheEngine) {
   if (db->OnServer()) GTEST_SKIP() << "needs a local database file";
-  // The configuration names a server; the check's first choice is the embedded engine on the
+  // The configuration names no host; the check's first choice is the embedded engine on the
   // file, which needs no server.
-  EscreveConfiguracao("127.0.0.1:" + db->Path());
+  EscreveConfiguracao(db->Path());
   TGravaLog log("quarn.general.connection");
   NovaJanela();
   ASSERT_TRUE(criado) << dialogos->Texts().join("|").toStdString();
@@ -89,6 +90,50 @@ TEST_F(MenuShell, StartUpOpensByTheConnectionChecksDriverChoiceAndLogsTheEngine)
   const QString linhas = TGravaLog::Linhas().join("\n");
   EXPECT_TRUE(linhas.contains("embedded Firebird engine") && linhas.contains(db->Path())) << linhas.toStdString();
   EXPECT_EQ(TGravaLog::Linhas().filter("connection opened").size(), 1) << linhas.toStdString();
+}
+
+// A configuration that names a host is reached through that server only, on both attempts: the
+// embedded engine would hold the file for itself and lock the server's other users out. Here no
+// server listens at the address, so the start ends with the connection error although the file
+// itself could be opened.
+TEST_F(MenuShell, ConfiguredHostIsReachedOnlyThroughItsServer) {
+  if (db->OnServer()) GTEST_SKIP() << "needs a local database file";
+  int porta = 0;
+  {
+    QTcpServer livre;
+    ASSERT_TRUE(livre.listen(QHostAddress::LocalHost, 0));
+    porta = livre.serverPort();
+  }
+  EscreveConfiguracao(QStringLiteral("127.0.0.1/%1:%2").arg(porta).arg(db->Path()));
+  NovaJanela();
+  EXPECT_FALSE(criado);
+  EXPECT_EQ(menu->CodigoSaida(), csConexao);
+  ASSERT_EQ(dialogos->CallCount(), 1) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(dialogos->LastCall().Text, QString::fromUtf8("[Erro 2004] Não consegui conectar com o banco de dados."));
+  menu.reset();
+
+  // On a Firebird server: opened through it.
+  auto srv = TestDatabase::CreateOnServer();
+  if (!srv) GTEST_SKIP() << TestDatabase::ServerNotConfigured().toStdString();
+  {
+    QSqlDatabase c = srv->OpenConnection();
+    QString erro;
+    ASSERT_TRUE(TDbCreate::RunScriptDir(c, TDbCreate::DefaultDemoDir(), &erro)) << erro.toStdString();
+  }
+  dialogos->Clear();
+  EscreveConfiguracao(srv->Path());
+  TfrmMenu::PreparaAplicacao() = [this, &srv](TAplicacao& a) {
+    a.SetPastaPrograma(pasta.path());
+    a.SetPastaTrabalho(pasta.path());
+    a.Segredos().UsuarioFirebird = srv->User();
+    a.Segredos().SenhaFirebird = srv->Password();
+    a.Segredos().SenhaFirebirdPadrao = srv->Password();
+  };
+  NovaJanela();
+  ASSERT_TRUE(criado) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(Aplicacao->DriverBanco(), "dbexpida40.dll");
+  EXPECT_FALSE(dmConexao->SQLConnection->Database().hostName().isEmpty());
+  menu.reset();
 }
 
 TEST_F(MenuShell, MissingUpdateFolderIsReportedAndTheLoginGoesOn) {

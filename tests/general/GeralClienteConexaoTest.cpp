@@ -1,6 +1,8 @@
-// The connection check of the general client module on a real database: the embedded engine is
-// tried first, the Firebird server second, and a failure of both is reported once.
+// The connection check of the general client module on a real database: without a host the
+// embedded engine is tried first, the Firebird server second; a configured host is reached
+// through its server only; a failure of both is reported once.
 #include <QSqlDatabase>
+#include <QTcpServer>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SQLConnection.h"
@@ -32,8 +34,8 @@ class GeralClienteConexaoTest : public ConexaoTeste {
 
 TEST_F(GeralClienteConexaoTest, AbreOArquivoPeloMotorEmbutidoPrimeiro) {
   if (db->OnServer()) GTEST_SKIP() << "needs a local database file";
-  // The host in the configuration is left aside by the first attempt: no server is needed.
-  apl->SetDataBase(QStringLiteral("127.0.0.1:") + db->Path());
+  // No host in the configuration: the first attempt needs no server.
+  apl->SetDataBase(db->Path());
   ASSERT_TRUE(geral->ConexaoOK()) << dialogos->Texts().join(" | ").toStdString();
   EXPECT_EQ(apl->DriverBanco(), "dbexpida40.dll");
   EXPECT_EQ(AlvoConexao(), db->Path());
@@ -45,6 +47,27 @@ TEST_F(GeralClienteConexaoTest, AbreOArquivoPeloMotorEmbutidoPrimeiro) {
   EXPECT_NE(CallbackMensagem(), nullptr);
   EXPECT_NE(CallbackRelatorioErro(), nullptr);
   EXPECT_EQ(dialogos->CallCount(), 0);
+}
+
+// A host in the configuration is reached through its server on both attempts, never by opening
+// the file through the embedded engine (which would lock the server's other users out): with no
+// server listening there, the check fails although the file could be opened.
+TEST_F(GeralClienteConexaoTest, HostDaConfiguracaoSoPeloServidor) {
+  if (db->OnServer()) GTEST_SKIP() << "needs a local database file";
+  int porta = 0;
+  {
+    QTcpServer livre;
+    ASSERT_TRUE(livre.listen(QHostAddress::LocalHost, 0));
+    porta = livre.serverPort();
+  }
+  const QString servidor = QStringLiteral("127.0.0.1/%1:").arg(porta);
+  apl->SetDataBase(servidor + db->Path());
+  EXPECT_FALSE(geral->ConexaoOK());
+  EXPECT_FALSE(con->SQLConnection->Connected());
+  EXPECT_EQ(apl->DriverBanco(), "dbxint30.dll");
+  EXPECT_EQ(AlvoConexao(), servidor + db->Path());
+  ASSERT_EQ(dialogos->CallCount(), 1);
+  EXPECT_EQ(dialogos->LastCall().Text, "[Erro 2004] Não consegui conectar com o banco de dados.");
 }
 
 TEST_F(GeralClienteConexaoTest, SemBancoTentaOServidorEAvisaUmaVez) {

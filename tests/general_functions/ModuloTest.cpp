@@ -2,7 +2,11 @@
 // date literals and the time zone.
 #include <QDateTime>
 #include <QFile>
+#include <QSqlQuery>
+#include <QThread>
 #include <QTimeZone>
+#include <atomic>
+#include <thread>
 
 #include "core/SQLDataSetQuarn.h"
 #include "platform/data/ClientDataSet.h"
@@ -78,6 +82,37 @@ TEST_F(ModuloFuncoesGerais, VersionCheckRecordsTheProgramAndItsVersion) {
   // A failure of the library reaches the caller.
   db->Exec("drop table GER_VERSAO_PROGRAMA");
   EXPECT_THROW(funcoes->VerificaVersao("1", "SAVREL"), EFuncoesGerais01);
+}
+
+// Two starts of the program by one user meet at the version check: the other start inserts the
+// row in a transaction not yet committed when this one finds none to update. The row is written
+// once and this start goes on (it updates the row once the other one committed).
+TEST_F(ModuloFuncoesGerais, VersionCheckMeetingAnotherStartWritesTheRowOnce) {
+  std::atomic<bool> inserida{false};
+  std::atomic<bool> falhou{false};
+  std::thread outra([&] {
+    try {
+      QSqlDatabase c = db->OpenConnection();
+      c.transaction();
+      QSqlQuery q(c);
+      if (!q.exec("insert into GER_VERSAO_PROGRAMA (PROGRAMA, USUARIO, VERSAO) values ('SAVREL', 7, 'OUTRA')"))
+        falhou = true;
+      inserida = true;
+      QThread::msleep(400);
+      if (!c.commit()) falhou = true;
+      c.close();
+    } catch (const std::exception&) {
+      falhou = true;
+      inserida = true;
+    }
+  });
+  while (!inserida) QThread::msleep(10);
+  EXPECT_NO_THROW(funcoes->VerificaVersao("2024-12-05", "SAVREL"));
+  outra.join();
+  EXPECT_FALSE(falhou);
+  EXPECT_EQ(db->Count("GER_VERSAO_PROGRAMA"), 1);
+  EXPECT_EQ(db->Scalar("select VERSAO from GER_VERSAO_PROGRAMA where PROGRAMA = 'SAVREL' and USUARIO = 7").toString(),
+            "2024-12-05");
 }
 
 TEST_F(ModuloFuncoesGerais, FourDecimalsFlagOfTheSessionDealership) {

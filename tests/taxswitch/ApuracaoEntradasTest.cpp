@@ -81,6 +81,59 @@ TEST_F(ApuracaoEntradasTest, FornecedoresQueNaoSaoCodigosInterrompemOProcesso) {
   }
 }
 
+// An entry transaction is a code of at most 3 characters: a longer one stops the run before the
+// parts with its text, even next to valid codes (it would make every part's search fail).
+TEST_F(ApuracaoEntradasTest, TransacoesDeEntradaLongasDemaisInterrompemOProcesso) {
+  Peca(1, "A1", "87089990", 10, 500);
+  Compra(1, 1, QDate(2021, 6, 10), 1, 10, 200, 100);
+  struct Caso {
+    const char* texto;
+    const char* invalido;  // null: accepted
+  };
+  const Caso casos[] = {{"'P01', 'P6000'", "P6000"}, {"'P0001'", "P0001"}, {"'P01', 'P60'", nullptr}};
+  int segundo = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.texto);
+    TParametrosApuracao p = Parametros();
+    p.TransacoesEntrada = c.texto;
+    p.InicioExecucao = EncodeDateTime(2021, 6, 30, 15, 30, segundo++, 0);
+    const auto r = Roda(p);
+    if (!c.invalido) {
+      EXPECT_FALSE(r.Erro) << Textos(r).toStdString();
+      EXPECT_DOUBLE_EQ(r.TotalICMS, 34.00);
+      continue;
+    }
+    EXPECT_TRUE(r.Erro);
+    EXPECT_TRUE(r.Abandonada);
+    EXPECT_TRUE(Textos(r).contains(QStringLiteral("Código inválido [%1] em Transações de entrada").arg(c.invalido)))
+        << Textos(r).toStdString();
+    EXPECT_FALSE(QFile::exists(Arquivo(r.NomeCSV)));
+    EXPECT_FALSE(LeArquivo(r.NomeLogErro).contains("Erro na busca da base"));
+  }
+}
+
+// A part whose note search fails leaves one line in the error log naming the part and the
+// database's cause, without the statement (here the statement of another database kind).
+TEST_F(ApuracaoEntradasTest, ErroNaBuscaDaBaseNomeiaAPecaSemOComando) {
+  Peca(1, "A1", "87089990", 10, 500);
+  Compra(1, 1, QDate(2021, 6, 10), 1, 10, 200, 100);
+  Peca(2, "A2", "87089990", 10, 500);
+  TParametrosApuracao p = Parametros();
+  p.BancoDados = "SQLSERVER";
+  const auto r = Roda(p);
+  EXPECT_TRUE(r.Erro);
+  const QString log = LeArquivo(r.NomeLogErro);
+  EXPECT_EQ(log.count(QStringLiteral("Erro na busca da base do ICMS retido da peça ")), 2) << log.toStdString();
+  for (int item : {1, 2}) {
+    const QString inicio = QStringLiteral("Erro na busca da base do ICMS retido da peça %1: ").arg(item);
+    const qsizetype pos = log.indexOf(inicio);
+    ASSERT_GE(pos, 0) << log.toStdString();
+    EXPECT_FALSE(log.mid(pos + inicio.size(), 5).trimmed().isEmpty());  // the cause follows
+  }
+  EXPECT_FALSE(log.contains("SELECT", Qt::CaseInsensitive)) << log.toStdString();
+  EXPECT_FALSE(log.contains("FAT_MOVIMENTO")) << log.toStdString();
+}
+
 // A user may pick more codes than Firebird takes in one IN list (1,500): they are selected in
 // several bound lists, and no statement reaches the user's messages.
 TEST_F(ApuracaoEntradasTest, ListasDeMaisDeMilEQuinhentosCodigosSelecionam) {

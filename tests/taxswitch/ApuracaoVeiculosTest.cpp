@@ -268,6 +268,71 @@ TEST_F(ApuracaoVeiculosTest, SelecionaVeiculosTomaAEntradaMaisRecenteDaEmpresa) 
   EXPECT_FALSE(run.SelecionaVeiculos("1", d));
 }
 
+// A newer entry note of vehicle 1 (nº 150, 20/06/2021, retained base 99,999.99) that the vehicle
+// inventory does not count never replaces the purchase nº 103 (base 45,000.00): a cancelled note,
+// one of the "EV" series, one of modality 'C' and an adjustment entry. A real newer purchase does.
+TEST_F(ApuracaoVeiculosTest, SelecionaVeiculosIgnoraEntradasQueOInventarioNaoConta) {
+  db->Exec(
+      "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, DES_TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO, "
+      "UTILIZA_VEICULOS) values ('AJE', 'AJUSTE ENTRADA VEICULO', 'E', 'A', 'S')");
+  struct TCaso {
+    const char* Nome;
+    const char* Transacao;
+    const char* Ajuste;  // applied to note nº 150's header and lines
+    bool Conta;
+  };
+  const TCaso casos[] = {
+      {"cancelled note", "V01", "update FAT_MOVIMENTO_CAPA set STATUS = 'C' where NUMERO_NOTA_FISCAL = 150", false},
+      {"EV series", "V01",
+       "update FAT_MOVIMENTO_VEICULO set SERIE_NOTA_FISCAL = 'EV' where NUMERO_NOTA_FISCAL = 150;"
+       "update FAT_MOVIMENTO_CAPA set SERIE_NOTA_FISCAL = 'EV' where NUMERO_NOTA_FISCAL = 150",
+       false},
+      {"modality C", "V01", "update FAT_MOVIMENTO_CAPA set MODALIDADE = 'C' where NUMERO_NOTA_FISCAL = 150", false},
+      {"adjustment entry", "AJE", "", false},
+      {"newer purchase", "V01", "", true},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    Nota(1, 2, 150, c.Transacao, QDate(2021, 6, 20), {{1, 60000, 60000, 99999.99}});
+    for (const QString& s : QString::fromLatin1(c.Ajuste).split(';', Qt::SkipEmptyParts)) db->Exec(s);
+    TApuracaoVeiculos run(*con, Parametros());
+    TDadosVeiculo d;
+    ASSERT_TRUE(run.SelecionaVeiculos("1", d));
+    EXPECT_TRUE(d.TemMovimento);
+    EXPECT_DOUBLE_EQ(d.ValBaseICMSRetido, c.Conta ? 99999.99 : 45000);
+    EXPECT_EQ(d.NumeroNotaNFEntrada, c.Conta ? "150" : "103");
+    EXPECT_DOUBLE_EQ(d.ValCusto, c.Conta ? 60000 : 50000);
+    db->Exec("delete from FAT_MOVIMENTO_VEICULO where NUMERO_NOTA_FISCAL = 150");
+    db->Exec("delete from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = 150");
+  }
+}
+
+// A definitive run with a cancelled newer note credits the purchase's base: ICMS 5,400.00 and the
+// cost 44,600.00, not 12,000.00 and 38,000.00.
+TEST_F(ApuracaoVeiculosTest, DefinitivaNaoCreditaANotaCancelada) {
+  Nota(1, 2, 150, "V01", QDate(2021, 6, 20), {{1, 60000, 60000, 100000}});
+  db->Exec("update FAT_MOVIMENTO_CAPA set STATUS = 'C' where NUMERO_NOTA_FISCAL = 150");
+  const TResultadoApuracaoVeiculos r = Executa(Definitiva(false));
+  ASSERT_FALSE(r.Erro) << Textos(r).join(" | ").toStdString() << LeArquivo(NomeLogErro()).toStdString();
+  EXPECT_EQ(Textos(r).value(0), " Valor Total do ICMS Calculado = 11.414,81");
+  EXPECT_DOUBLE_EQ(CustoVeiculo(1, 1), 44600);
+}
+
+// An entry transaction longer than a transaction code stops the run before the vehicles, with
+// its text, and writes nothing.
+TEST_F(ApuracaoVeiculosTest, TransacaoDeEntradaLongaDemaisInterrompeOProcesso) {
+  const QStringList antes = Foto();
+  TParametrosApuracao p = Definitiva(false);
+  p.TransacoesEntrada = "'V01', 'V0100'";
+  const TResultadoApuracaoVeiculos r = Executa(p);
+  EXPECT_TRUE(r.Erro);
+  EXPECT_TRUE(r.Abandonada);
+  EXPECT_TRUE(Textos(r).join(" | ").contains("Código inválido [V0100] em Transações de entrada"))
+      << Textos(r).join(" | ").toStdString();
+  EXPECT_FALSE(QFile::exists(Arquivo(NomeCSV())));
+  EXPECT_EQ(Foto(), antes);
+}
+
 TEST_F(ApuracaoVeiculosTest, DefinitivaReescreveOsCustosEGravaANotaDosVeiculos) {
   const TResultadoApuracaoVeiculos r = Executa(Definitiva(false));
   ASSERT_FALSE(r.Erro) << Textos(r).join(" | ").toStdString() << LeArquivo(NomeLogErro()).toStdString();

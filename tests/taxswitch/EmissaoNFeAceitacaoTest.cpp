@@ -115,6 +115,29 @@ TEST_F(EmissaoNFeAceitacaoTest, ExecucaoDefinitivaImprimivelEmiteAutorizaGravaIm
             "E-mail enviado.");
 }
 
+// A part whose NCM is not 8 digits would go out as "00000000", which the authority refuses: the
+// run stops at the selection naming the part, and no invoice, NF-e or number is written.
+TEST_F(EmissaoNFeAceitacaoTest, PecaComNCMForaDoPadraoRecusaAExecucaoSemGravarNota) {
+  const int item = db->Scalar(QStringLiteral("select min(ITEM_ESTOQUE) from PEC_ITEM_ESTOQUE")).toInt();
+  const QString pub =
+      db->Scalar(QStringLiteral("select ITEM_ESTOQUE_PUB from PEC_ITEM_ESTOQUE where ITEM_ESTOQUE = ?"), {item})
+          .toString()
+          .trimmed();
+  db->Exec(QStringLiteral("update PEC_ITEM_ESTOQUE set POSICAO_FISCAL = '8708999' where ITEM_ESTOQUE = ?"), {item});
+  const int nfeAntes = db->Count(QStringLiteral("FAT_MOVIMENTO_NFE"));
+  auto f = AbreDefinitiva();
+  f->edtClassFiscais->setText(f->edtClassFiscais->text() + QStringLiteral(",8708999"));
+  const QString textos = Executa(*f).join(u'|');
+  EXPECT_TRUE(f->Erro);
+  EXPECT_FALSE(textos.contains(kConcluido)) << textos.toStdString();
+  EXPECT_TRUE(textos.contains(QStringLiteral("Peça %1 (%2): NCM \"8708999\" não tem 8 dígitos.").arg(item).arg(pub)))
+      << textos.toStdString();
+  EXPECT_FALSE(con->EmTransacao());
+  EXPECT_TRUE(Notas().isEmpty());
+  EXPECT_EQ(db->Count(QStringLiteral("FAT_MOVIMENTO_NFE")), nfeAntes);
+  EXPECT_EQ(smtp->Mensagens(), 0);
+}
+
 class EmissaoNFeCorteTest : public EmissaoNFeAceitacaoTest {
  protected:
   int Pecas() const override { return 1981; }

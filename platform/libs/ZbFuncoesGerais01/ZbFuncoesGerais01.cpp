@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QSqlRecord>
+#include <QThread>
 #include <atomic>
 
 #include "platform/libs/ZbGeral01/ZbComum.h"
@@ -53,15 +54,27 @@ void DLL_VerificaVersao(const char16_t* Programa, const char16_t* Versao, int32_
     const int usuario = ZbSessao().Usuario;
     const QString versao = ZbTexto(Versao).trimmed().left(40);
     const QDateTime agora = QDateTime::currentDateTime();
-    QSqlQuery q = ZbExecuta(db,
-                            QStringLiteral("update GER_VERSAO_PROGRAMA set VERSAO = ?, DTA_VERIFICACAO = ? "
-                                           "where PROGRAMA = ? and USUARIO = ?"),
-                            {versao, agora, programa.left(60), usuario});
-    if (q.numRowsAffected() <= 0)
-      ZbExecuta(db,
-                QStringLiteral("insert into GER_VERSAO_PROGRAMA (PROGRAMA, USUARIO, VERSAO, DTA_VERIFICACAO) "
-                               "values (?, ?, ?, ?)"),
-                {programa.left(60), usuario, versao, agora});
+    const QVariantList chave{programa.left(60), usuario};
+    // Two starts of the program by one user may meet here: the other one's row, inserted after
+    // this update read nothing, makes the insert fail on the key; the row is then there to be
+    // updated, so the update is tried again (a few times, while the other transaction ends).
+    for (int tentativa = 1;; ++tentativa) {
+      QSqlQuery q = ZbExecuta(db,
+                              QStringLiteral("update GER_VERSAO_PROGRAMA set VERSAO = ?, DTA_VERIFICACAO = ? "
+                                             "where PROGRAMA = ? and USUARIO = ?"),
+                              QVariantList{versao, agora} + chave);
+      if (q.numRowsAffected() > 0) break;
+      try {
+        ZbExecuta(db,
+                  QStringLiteral("insert into GER_VERSAO_PROGRAMA (PROGRAMA, USUARIO, VERSAO, DTA_VERIFICACAO) "
+                                 "values (?, ?, ?, ?)"),
+                  chave + QVariantList{versao, agora});
+        break;
+      } catch (const ZbFalha&) {
+        if (tentativa >= 5) throw;
+        QThread::msleep(100 * tentativa);
+      }
+    }
     return 0;
   });
 }
