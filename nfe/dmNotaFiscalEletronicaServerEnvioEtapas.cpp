@@ -664,7 +664,7 @@ bool TEnvioNfe::Contingencia(const TNotaGravada& Nota, TSaidaEnvioNfe& S) {
     e.ChaveNfe = R.ChaveNfe;
     e.FusoLocal = R.Fuso;
     e.TipoNota = nf.Identificacao()->tpNF == tnSaida ? 1 : 0;
-    e.DtHrRequisicao = Aplicacao->DataHora(false, true);
+    e.DtHrRequisicao = e.AgoraNoFuso();
     e.MotivoOUCorrecao = QStringLiteral("EPEC");
     e.Sequencia = 1;
     e.IEEmitente = ieEmitente;
