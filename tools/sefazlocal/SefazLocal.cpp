@@ -688,12 +688,10 @@ QString TSefazLocal::Evento(const QString& Payload, bool Svc) {
     }
     Registra(QStringLiteral("evento %1 %2 %3").arg(tp, chave, cStat));
     // The EPEC answer names the author's body before the registration instant.
+    QString autor = TXml::Texto(TXml::Busca(inf, "cOrgaoAutor"));
+    if (autor.isEmpty()) autor = chave.left(2);
     const QString orgaoAutor =
-        tp == u"110140" ? QStringLiteral("<cOrgaoAutor>%1</cOrgaoAutor>")
-                              .arg(Escapa(TXml::Texto(TXml::Busca(inf, "cOrgaoAutor")).isEmpty()
-                                              ? chave.left(2)
-                                              : TXml::Texto(TXml::Busca(inf, "cOrgaoAutor"))))
-                        : QString();
+        tp == u"110140" ? QStringLiteral("<cOrgaoAutor>%1</cOrgaoAutor>").arg(Escapa(autor)) : QString();
     eventos += QStringLiteral(
                    "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>%1</verAplic><cOrgao>%2</cOrgao>"
                    "<cStat>%3</cStat><xMotivo>%4</xMotivo><chNFe>%5</chNFe><tpEvento>%6</tpEvento>"
