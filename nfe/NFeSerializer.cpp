@@ -2,11 +2,13 @@
 
 #include <libxml/tree.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <cmath>
 
+#include "platform/rtl/SysUtils.h"
 #include "util/QelUtils.h"
 
 namespace {
@@ -101,6 +103,10 @@ QString TNFeSerializer::FormataDataHoraUTC(TDateTime DataHora) const {
   return FormataDataHora(DataHora) + (Fuso < 0 ? u'-' : u'+') + Dois(std::abs(Fuso)) + QStringLiteral(":00");
 }
 
+TDateTime TNFeSerializer::AgoraNoFusoDaNota() const {
+  return DateTimeFromQDateTime(QDateTime::currentDateTimeUtc().toOffsetFromUtc(3600 * (FNota ? FNota->TimeZone : 0)));
+}
+
 QString TNFeSerializer::UnidadeTributavelExportacao(const QString& CFOP, const QString& NCM,
                                                     const QString& uTribPadrao) const {
   QString Resultado = uTribPadrao;
@@ -152,6 +158,19 @@ QString TNFeSerializer::FormataData(TDateTime Data) {
   DecodeDate(Data, a, m, d);
   return QString::number(a).rightJustified(4, u'0') + u'-' + Dois(m) + u'-' + Dois(d);
 }
+
+int TNFeSerializer::BiasDaMaquina() { return -QDateTime::currentDateTime().offsetFromUtc() / 60; }
+
+int TNFeSerializer::BiasEfetivo(int Bias) { return Bias > 0 ? Bias : BiasDaMaquina(); }
+
+TDateTime TNFeSerializer::AgoraNoFuso(int Bias) {
+  // Whole hours, as the offsets the notes and events write.
+  const QDateTime agora = QDateTime::currentDateTimeUtc().toOffsetFromUtc(3600 * TimeZoneDoBias(Bias));
+  // The wall-clock fields of that offset.
+  return DateTimeFromQDateTime(agora);
+}
+
+int TNFeSerializer::TimeZoneDoBias(int Bias) { return -BiasEfetivo(Bias) / 60; }
 
 QString TNFeSerializer::FormataDataHora(TDateTime Data) {
   int h = 0, n = 0, s = 0, z = 0;

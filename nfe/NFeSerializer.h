@@ -46,6 +46,8 @@ class TNFeSerializer {
 
   // "YYYY-MM-DDTHH:NN:SS" followed by the note's UTC offset ("-03:00", "+00:00").
   QString FormataDataHoraUTC(TDateTime DataHora) const;
+  // The current instant as the wall-clock time of the note's offset.
+  TDateTime AgoraNoFusoDaNota() const;
   // The taxable unit of an item: the table's unit for an export CFOP (the exact codes
   // 1501, 2501, 5501, 5502, 5504, 5505, 6501, 6502, 6504, 6505, or any code beginning "7")
   // whose NCM the table knows, else uTribPadrao.
@@ -61,6 +63,17 @@ class TNFeSerializer {
   static QString FormataNumero(const QString& Padrao, double Valor);
   static QString FormataData(TDateTime Data);      // "YYYY-MM-DD"
   static QString FormataDataHora(TDateTime Data);  // "YYYY-MM-DDTHH:NN:SS"
+
+  // Time zones of the dealership, as a bias in minutes west of UTC (180 for UTC-3, as
+  // GER_REVENDA.FUSO_HORARIO stores it). A bias of 0 or less stands for this machine's own
+  // zone, whose bias BiasDaMaquina gives now.
+  static int BiasDaMaquina();
+  static int BiasEfetivo(int Bias);
+  // The current instant as the wall-clock time of the zone Bias minutes west of UTC (the
+  // machine's own zone for 0 or less), whatever zone the machine runs in.
+  static TDateTime AgoraNoFuso(int Bias);
+  // The note's TimeZone (whole hours, negative west of Greenwich) of such a bias.
+  static int TimeZoneDoBias(int Bias);
 
   // The layout writers: the note into FXML, errors appended to FErroXML. Layout 3.10 serves
   // models 55 and 65; layout 2.00 writes model 55 only (and sets the note's modNF to "55").

@@ -129,7 +129,7 @@ bool TNFeSerializer::GeraXmlV310() {
     Escreve(xIde, "procEmi", Txt(static_cast<int>(ide.procEmi)));
     Escreve(xIde, "verProc", ide.verProc);
     if (ide.tpEmis != feNormal) {
-      Escreve(xIde, "dhCont", FormataDataHoraUTC(DateTimeFromQDateTime(QDateTime::currentDateTime())));
+      Escreve(xIde, "dhCont", FormataDataHoraUTC(AgoraNoFusoDaNota()));
       Escreve(xIde, "xJust", QLatin1String(JustificativaContingencia));
     }
     if (!ide.NFref().isEmpty()) GeraNFref(xIde, ide.NFref(), lt310);

@@ -153,9 +153,15 @@ class TEvento : public TNfeObjeto {
   void MontaXmlEvento(QString& Resultado);
   // The local time zone's bias, in minutes west of UTC (the Windows "ActiveTimeBias").
   static void FusoHorarioRegistro(int& Bias);
+  // The current instant as the wall-clock time of the event's offset (FusoLocal, else the
+  // machine's own): what DtHrRequisicao holds for an event sent now.
+  TDateTime AgoraNoFuso() const;
   bool Executa();
 
  private:
+  // The offset's bias in minutes west of UTC: FusoLocal (hours from 1 to 5, else minutes), or
+  // the machine's own when it is 0 or less.
+  int BiasMinutos() const;
   QString Fuso() const;
   QString FCpfCnpj, FCpfCnpjAutorizado, FXmlEnvioEvento, FProtocoloEvento;
   TDateTime FDtHrRecebimento = 0;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <cstdlib>
 
 #include "nfe/NFeSerializer.h"
 #include "nfe/NfeKovoServer.h"
@@ -62,15 +63,24 @@ void TEvento::SetCpfCnpjAutorizado(const QString& Valor) { FCpfCnpjAutorizado = 
 
 void TEvento::FusoHorarioRegistro(int& Bias) { Bias = -QDateTime::currentDateTime().offsetFromUtc() / 60; }
 
-QString TEvento::Fuso() const {
+int TEvento::BiasMinutos() const {
   int bias = 0;
   if (FusoLocal > 0)
     bias = FusoLocal;
   else
     FusoHorarioRegistro(bias);
-  if (bias >= 60) return QStringLiteral("-0") + QString::number(bias / 60.0) + QStringLiteral(":00");
-  if (bias >= 1 && bias <= 5) return QStringLiteral("-0%1:00").arg(bias);
-  return {};
+  return bias >= 1 && bias <= 5 ? bias * 60 : bias;
+}
+
+TDateTime TEvento::AgoraNoFuso() const {
+  return DateTimeFromQDateTime(QDateTime::currentDateTimeUtc().toOffsetFromUtc(-3600 * (BiasMinutos() / 60)));
+}
+
+QString TEvento::Fuso() const {
+  // Whole hours either side of Greenwich: 180 gives "-03:00"; a machine in UTC gives "+00:00"
+  // (the services refuse a date-time without its offset).
+  const int horas = BiasMinutos() / 60;
+  return (horas > 0 ? u'-' : u'+') + QString::number(std::abs(horas)).rightJustified(2, u'0') + QStringLiteral(":00");
 }
 
 void TEvento::MontaXmlEvento(QString& Resultado) {

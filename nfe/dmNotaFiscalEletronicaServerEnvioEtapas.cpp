@@ -3,6 +3,7 @@
 // sending with the receipt polls, and the closing of an authorised note.
 
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QThread>
 
@@ -52,6 +53,14 @@ void ParametrosNota(TSQLDataSet& ds, const TRequisicaoEnvioNfe& R) {
 QString Texto(TSQLDataSet& ds, const char* Campo) {
   TField* f = ds.FieldByName(QString::fromLatin1(Campo));
   return f && !f->IsNull() ? f->AsString() : QString();
+}
+
+// The 44 digits of the key of the signed note (its infNFe Id); the recorded key when the text has
+// none.
+QString ChaveDoXmlAssinadoEnvio(const QByteArray& Assinado, const QString& Gravada) {
+  static const QRegularExpression re(QStringLiteral("<infNFe[^>]*\\sId=\"NFe(\\d{44})\""));
+  const QRegularExpressionMatch m = re.match(QString::fromUtf8(Assinado));
+  return m.hasMatch() ? m.captured(1) : Gravada;
 }
 
 }  // namespace
@@ -476,6 +485,21 @@ bool TEnvioNfe::Envia(const QByteArray& Assinado, const QString& Modo, TSaidaEnv
   r.PagamentosPOS = RetiraVirgulasExtremas(PagamentosPOS);
   r.PagamentosDigitado = RetiraVirgulasExtremas(PagamentosDigitado);
   const bool ok = r.Executa();
+  // The reply names the note it answers: a key that is not the one of the note sent is never
+  // taken (it would be recorded as the note's key and name its file). The note's fate at the
+  // authority is then unknown, as after a transport failure: the next sending queries it first.
+  const QString chaveEnviada = ChaveDoXmlAssinadoEnvio(Assinado, R.ChaveNfe);
+  if (!r.ChaveNfe.isEmpty() && r.ChaveNfe != chaveEnviada) {
+    S.Status = QStringLiteral("999");
+    S.Descricao = QStringLiteral("A resposta da autorização traz a chave de acesso [%1], que não é a da NF-e enviada "
+                                 "[%2]: a resposta foi recusada.")
+                      .arg(r.ChaveNfe.left(60), chaveEnviada);
+    R.ChaveNfe = chaveEnviada;
+    S.Situacao = QStringLiteral("E");
+    Grava(S.Situacao, S, Assinado);
+    Historico(S.Descricao, R.ChaveNfe);
+    return false;
+  }
   if (!r.ChaveNfe.isEmpty()) R.ChaveNfe = r.ChaveNfe;
   S.Status = r.Status();
   S.Descricao = r.Motivo();
@@ -664,7 +688,7 @@ bool TEnvioNfe::Contingencia(const TNotaGravada& Nota, TSaidaEnvioNfe& S) {
     e.ChaveNfe = R.ChaveNfe;
     e.FusoLocal = R.Fuso;
     e.TipoNota = nf.Identificacao()->tpNF == tnSaida ? 1 : 0;
-    e.DtHrRequisicao = Aplicacao->DataHora(false, true);
+    e.DtHrRequisicao = e.AgoraNoFuso();
     e.MotivoOUCorrecao = QStringLiteral("EPEC");
     e.Sequencia = 1;
     e.IEEmitente = ieEmitente;

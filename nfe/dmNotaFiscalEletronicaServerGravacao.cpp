@@ -340,6 +340,10 @@ void TdmNotaFiscalEletronicaServer::RegistraInutilizacao(const QString& Justific
 bool TdmNotaFiscalEletronicaServer::SalvaXmlNaPasta(const QString& Pasta, const QString& NomeArquivo,
                                                      const QByteArray& Texto) {
   try {
+    // A plain file name only: a name that reaches into another folder writes nothing.
+    if (NomeArquivo.isEmpty() || NomeArquivo.contains(u'/') || NomeArquivo.contains(u'\\') ||
+        NomeArquivo.contains(QChar(0)) || NomeArquivo == u"." || NomeArquivo == u"..")
+      return false;
     if (Pasta.trimmed().isEmpty() || !QDir().mkpath(Pasta)) return false;
     // Written whole: a file that cannot be finished is never left half-written.
     QSaveFile f(QDir(Pasta).filePath(NomeArquivo));

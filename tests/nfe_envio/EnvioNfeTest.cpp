@@ -330,6 +330,52 @@ TEST_F(EnvioNfeTest, RejectionDenialAndTransportFailureEachRecordTheirSituation)
   }
 }
 
+TEST_F(EnvioNfeTest, AReplyNamingAnotherKeyIsRefusedAndNamesNoFile) {
+  struct TCaso {
+    const char* Nome;
+    QString Chave;
+  };
+  QString outra;
+  NotaAmostra(++gNumero, &outra);
+  const TCaso casos[] = {{"another note's key", outra},
+                         {"a key that climbs out of the folder", QStringLiteral("../../fora")},
+                         {"a key with a folder", QStringLiteral("sub/") + outra}};
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    Sefaz->Normal();
+    Sefaz->Controle(QStringLiteral("chaveResposta=") + c.Chave);
+    QString chave;
+    const int n = Nota(&chave);
+    const TResultadoEnvio r = Envia(n);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Situacao, QStringLiteral("E")) << "the note's fate is unknown until it is queried";
+    EXPECT_EQ(r.Chave, chave);
+    EXPECT_TRUE(r.Descricao.contains(QStringLiteral("que não é a da NF-e enviada"))) << r.Descricao.toStdString();
+    EXPECT_TRUE(r.Descricao.contains(chave));
+    EXPECT_EQ(Coluna(n, QStringLiteral("NFE_CHAVE_ACESSO")).toString().trimmed(), chave);
+    EXPECT_EQ(Coluna(n, QStringLiteral("NFE_SITUACAO")).toString(), QStringLiteral("E"));
+    EXPECT_TRUE(Coluna(n, QStringLiteral("NFE_PROTOCOLO_EMISSAO")).toString().isEmpty());
+    // No file at all: neither in the NF-e folder nor where the reply's name points.
+    QStringList arquivos;
+    for (const QFileInfo& f : QDir(pasta.path()).entryInfoList({QStringLiteral("*-nfe.xml")}, QDir::Files))
+      arquivos << f.absoluteFilePath();
+    for (const QFileInfo& f : QDir(Emitidas).entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
+      arquivos << f.absoluteFilePath();
+    EXPECT_TRUE(arquivos.isEmpty()) << arquivos.join(u' ').toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(Emitidas).filePath(c.Chave + QStringLiteral("-nfe.xml"))));
+    EXPECT_FALSE(con->SQLConnection->InTransaction());
+
+    SCOPED_TRACE("the next sending queries first and records the authorisation under the note's own key");
+    Sefaz->Normal();
+    const TResultadoEnvio de = Envia(n);
+    EXPECT_TRUE(de.Ok) << de.Descricao.toStdString();
+    EXPECT_EQ(de.Situacao, QStringLiteral("A"));
+    EXPECT_EQ(de.Chave, chave);
+    VerificaAutorizada(n, de);
+    QFile::remove(QDir(Emitidas).filePath(chave + QStringLiteral("-nfe.xml")));
+  }
+}
+
 TEST_F(EnvioNfeTest, TransportFailureKeepsTheSignedXmlAndResendInModeEKeepsIt) {
   Sefaz->Controle(QStringLiteral("derruba=NFeAutorizacao4"));
   QString chave;

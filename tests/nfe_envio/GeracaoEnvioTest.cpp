@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <ctime>
 
 #include "tests/nfe_model/SefazLocalTeste.h"
 #include "tests/nfe_module/NfeModuloTeste.h"
@@ -29,9 +33,9 @@ class GeracaoEnvioTest : public NfeModuloTeste {
   }
 
   // Generates note 1234 on its own committed transaction, as the work form does.
-  void GeraNota() {
+  void GeraNota(int Fuso = 180) {
     InsereNota(2);
-    db->Exec("UPDATE GER_REVENDA SET NFE_UF_NORMAL = 'SC', FUSO_HORARIO = 180");
+    db->Exec("UPDATE GER_REVENDA SET NFE_UF_NORMAL = 'SC', FUSO_HORARIO = ?", {Fuso});
     db->Exec("INSERT INTO GER_NFE_WEBSERVICE (WS_UF, VERSAO, ATIVO, TEMPO_MAX_RETORNO_SEFAZ) VALUES ('SC', '4.00', "
              "'S', 3)");
     nfe->AtribuiConexao(con->SQLConnection);
@@ -125,5 +129,88 @@ TEST_F(GeracaoEnvioTest, TheGeneratedContingencyDocumentRegistersInEpec) {
   EXPECT_FALSE(xml.contains("@REG_DPEC@"));
   EXPECT_TRUE(QFile::exists(QDir(pastaNfe.path()).filePath(chaveDpec + QStringLiteral("01-eve.xml"))));
 }
+
+// ---- The moment of issue in the dealership's offset, whatever the machine's zone ----
+
+struct TCasoFuso {
+  const char* Tz;       // the process's zone (POSIX TZ)
+  int OffsetMaquina;    // its offset from UTC in seconds
+  int Fuso;             // GER_REVENDA.FUSO_HORARIO
+  const char* Offset;   // what every date-time with offset must carry
+};
+
+class GeracaoEnvioFusoTest : public GeracaoEnvioTest, public ::testing::WithParamInterface<TCasoFuso> {
+ protected:
+  void SetUp() override {
+    FTinhaTz = qEnvironmentVariableIsSet("TZ");
+    FTz = qgetenv("TZ");
+    qputenv("TZ", GetParam().Tz);
+    tzset();
+    GeracaoEnvioTest::SetUp();
+  }
+  void TearDown() override {
+    GeracaoEnvioTest::TearDown();
+    if (FTinhaTz)
+      qputenv("TZ", FTz);
+    else
+      qunsetenv("TZ");
+    tzset();
+  }
+  // The date-time with offset of an element of the XML: its text carries the case's offset and
+  // states the current instant.
+  void VerificaAgora(const QByteArray& Xml, const char* Elemento) {
+    const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(Elemento)));
+    const QString texto = re.match(QString::fromUtf8(Xml)).captured(1);
+    SCOPED_TRACE(Elemento);
+    ASSERT_FALSE(texto.isEmpty());
+    EXPECT_TRUE(texto.endsWith(QLatin1String(GetParam().Offset))) << texto.toStdString();
+    const QDateTime instante = QDateTime::fromString(texto, Qt::ISODate);
+    ASSERT_TRUE(instante.isValid()) << texto.toStdString();
+    EXPECT_LT(std::abs(instante.secsTo(QDateTime::currentDateTimeUtc())), 120) << texto.toStdString();
+  }
+  bool FTinhaTz = false;
+  QByteArray FTz;
+};
+
+TEST_P(GeracaoEnvioFusoTest, TheNoteStatesTheCurrentInstantAndIsAuthorised) {
+  ASSERT_EQ(QDateTime::currentDateTime().offsetFromUtc(), GetParam().OffsetMaquina) << "the process's zone";
+  GeraNota(GetParam().Fuso);
+  if (HasFatalFailure()) return;
+  VerificaAgora(db->Scalar("select XML_NFE from FAT_MOVIMENTO_NFE where NUMERO_NOTA_FISCAL = 1234").toByteArray(),
+                "dhEmi");
+  const QByteArray dpec =
+      db->Scalar("select XML_NFE_DPEC from FAT_MOVIMENTO_NFE where NUMERO_NOTA_FISCAL = 1234").toByteArray();
+  VerificaAgora(dpec, "dhEmi");
+  VerificaAgora(dpec, "dhCont");
+  QString status, descricao, situacao, chave;
+  QByteArray xml;
+  EXPECT_TRUE(Envia(QStringLiteral("SCERecepcaoRFB"), status, descricao, situacao, chave, xml))
+      << status.toStdString() << " " << descricao.toStdString();
+  EXPECT_EQ(status, QStringLiteral("100")) << descricao.toStdString();
+  VerificaAgora(xml, "dhEmi");
+}
+
+TEST_P(GeracaoEnvioFusoTest, TheEpecEventStatesTheCurrentInstant) {
+  GeraNota(GetParam().Fuso);
+  if (HasFatalFailure()) return;
+  db->Exec("UPDATE GER_REVENDA SET ATIVA_DPEC_AUTOMATICO = 'S'");
+  db->Exec("UPDATE GER_NFE_WEBSERVICE SET ATIVO = 'N'");
+  QString status, descricao, situacao, chave;
+  QByteArray xml;
+  EXPECT_FALSE(Envia(QStringLiteral("NFeRecepcaoEvento4"), status, descricao, situacao, chave, xml));
+  // The authority checks the event against its schema: a date-time without its offset fails.
+  EXPECT_EQ(status, QStringLiteral("124")) << descricao.toStdString();
+  EXPECT_EQ(situacao, QStringLiteral("C"));
+  QFile log(Sefaz->Pasta() + QStringLiteral("/sefazlocal.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("evento 110140 " + chave.toUtf8() + " 136"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fusos, GeracaoEnvioFusoTest,
+                         ::testing::Values(TCasoFuso{"UTC0", 0, 180, "-03:00"}, TCasoFuso{"UTC0", 0, 120, "-02:00"},
+                                           TCasoFuso{"UTC0", 0, 0, "+00:00"},
+                                           TCasoFuso{"BRT3", -3 * 3600, 180, "-03:00"},
+                                           TCasoFuso{"BRT3", -3 * 3600, 120, "-02:00"},
+                                           TCasoFuso{"BRT3", -3 * 3600, 0, "-03:00"}));
 
 }  // namespace nfe_geracao_envio_test

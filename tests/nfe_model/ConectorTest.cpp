@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimeZone>
+#include <functional>
 #include <memory>
 
 #include "SefazLocalTeste.h"
@@ -114,6 +118,60 @@ class ConectorTest : public ::testing::Test {
     p.waitForFinished(60000);
     if (Saida) *Saida = QString::fromUtf8(p.readAll());
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  }
+
+  // A PKCS#12 of the suite's password in the authority's folder: a certificate of common name Cn
+  // issued by the test authority, or self-signed (outside its chain).
+  static QString CertificadoDeTeste(const QString& Nome, const QString& Cn, bool DaCadeia) {
+    const QString pasta = Sefaz->Pasta();
+    auto openssl = [&](const QStringList& a) {
+      QProcess p;
+      p.setWorkingDirectory(pasta);
+      QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+      amb.insert(QStringLiteral("QUARN_SENHA_TESTE"), Sefaz->Senha());
+      p.setProcessEnvironment(amb);
+      p.setProcessChannelMode(QProcess::MergedChannels);
+      p.start(QStringLiteral("openssl"), a);
+      p.waitForFinished(60000);
+      EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    };
+    const QString subj = QStringLiteral("/C=BR/O=ICP-Brasil/CN=") + Cn;
+    if (DaCadeia) {
+      openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", Nome + ".key", "-out", Nome + ".csr", "-subj", subj});
+      openssl({"x509", "-req", "-in", Nome + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
+               Nome + ".pem", "-days", "2"});
+    } else {
+      openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", Nome + ".key", "-out", Nome + ".pem", "-days",
+               "2", "-subj", subj});
+    }
+    openssl({"pkcs12", "-export", "-in", Nome + ".pem", "-inkey", Nome + ".key", "-out", Nome + ".p12", "-passout",
+             "env:QUARN_SENHA_TESTE"});
+    QFile::remove(pasta + u'/' + Nome + QStringLiteral(".key"));
+    return pasta + u'/' + Nome + QStringLiteral(".p12");
+  }
+
+  // Sends a note text signed with the given certificate (the suite's by default) through the
+  // connector's synchronous authorisation; returns the status.
+  QString EnviaTexto(const QString& Xml, const QString& P12 = {}, int Ambiente = 2, QString* Motivo = nullptr) {
+    TAssinaNFe a;
+    Prepara(a);
+    if (!P12.isEmpty()) a.PathCertificado = P12;
+    a.TipoAssinatura = QStringLiteral("LN");
+    a.XmlNfe = Xml;
+    EXPECT_TRUE(a.Executa()) << a.Motivo().toStdString() << " " << a.Detalhe().toStdString();
+    TRecepcaoNFe r;
+    Prepara(r);
+    r.Ambiente = Ambiente;
+    r.urlRecepcao = Sefaz->Url(QStringLiteral("NFeAutorizacao4"));
+    r.Sincronia = QStringLiteral("1");
+    r.Lote = 9;
+    r.XmlNfe = a.XmlRetorno();
+    EXPECT_TRUE(r.Executa()) << r.Motivo().toStdString();
+    EXPECT_TRUE(r.Protocolo().isEmpty() || r.Status() == u"100") << "a rejection carries no protocol";
+    QString saida;
+    EXPECT_TRUE(ValidaXsd(r.XmlRetorno(), QStringLiteral("nfe-4.00/retEnviNFe_v4.00.xsd"), &saida)) << saida.toStdString();
+    if (Motivo) *Motivo = r.Motivo();
+    return r.Status();
   }
 
   static TSefazLocalTeste* Sefaz;
@@ -414,6 +472,8 @@ TEST_F(ConectorTest, CancellationCorrectionLetterAndEpecEvents) {
   epec->vICMS = 123.45;
   ASSERT_TRUE(epec->Executa()) << epec->Motivo().toStdString();
   EXPECT_EQ(epec->Status(), QStringLiteral("136"));
+  EXPECT_TRUE(ValidaXsd(epec->XmlRetorno(), QStringLiteral("nfe-event-epec/retEnvEPEC_v1.00.xsd"), &saida))
+      << saida.toStdString();
   EXPECT_TRUE(epec->XmlEnvioEvento().contains(QStringLiteral("<cOrgao>91</cOrgao>")));
   EXPECT_TRUE(epec->XmlEnvioEvento().contains(QStringLiteral("<CPF>12345678909</CPF>")));
   EXPECT_TRUE(epec->XmlEnvioEvento().contains(QStringLiteral("<vNF>1234.50</vNF>")));
@@ -498,6 +558,171 @@ TEST_F(ConectorTest, DistributionBatchByNsu) {
   TIniciaVendaNorvelSat sat;
   EXPECT_FALSE(sat.Executa());
   EXPECT_TRUE(sat.XmlRetorno().contains(QStringLiteral("<NfeStatus>9500</NfeStatus>")));
+}
+
+// ---- The checks of the real service ----
+
+TEST_F(ConectorTest, TheProductionEnvironmentIsRefusedOnEveryService) {
+  QString protocolo;
+  const QString chave = Autoriza(++gNumero, &protocolo);
+  QString saida;
+
+  TConsultaServico st;
+  Prepara(st);
+  st.Ambiente = 1;
+  st.UrlConsultaServico = Sefaz->Url(QStringLiteral("NFeStatusServico4"));
+  EXPECT_TRUE(st.Executa());
+  EXPECT_EQ(st.Status(), QStringLiteral("252")) << "status";
+  EXPECT_TRUE(ValidaXsd(st.XmlRetorno(), QStringLiteral("nfe-4.00/retConsStatServ_v4.00.xsd"), &saida))
+      << saida.toStdString();
+
+  QString motivo;
+  QString producao = NotaAmostra(++gNumero);
+  producao.replace(QStringLiteral("<tpAmb>2</tpAmb>"), QStringLiteral("<tpAmb>1</tpAmb>"));
+  EXPECT_EQ(EnviaTexto(producao, {}, 1, &motivo), QStringLiteral("252")) << "authorisation";
+  EXPECT_EQ(motivo, QStringLiteral("Rejeição: Ambiente informado diverge do Ambiente de recebimento"));
+
+  TConsultaNFe q;
+  Prepara(q);
+  q.Ambiente = 1;
+  q.UrlConsultaNfe = Sefaz->Url(QStringLiteral("NFeConsultaProtocolo4"));
+  q.ChaveNfe = chave;
+  EXPECT_TRUE(q.Executa());
+  EXPECT_EQ(q.Status(), QStringLiteral("252")) << "query";
+  EXPECT_TRUE(q.Protocolo().isEmpty());
+
+  TEvento canc;
+  Prepara(canc);
+  canc.Ambiente = 1;
+  canc.UrlEvento = Sefaz->Url(QStringLiteral("NFeRecepcaoEvento4"));
+  canc.TipoEvento = QStringLiteral("110111");
+  canc.ChaveNfe = chave;
+  canc.Sequencia = 1;
+  canc.DtHrRequisicao = Now();
+  canc.FusoLocal = 3;
+  canc.Protocolo = protocolo;
+  canc.MotivoOUCorrecao = QStringLiteral("Cancelamento pedido no ambiente de producao");
+  EXPECT_TRUE(canc.Executa()) << canc.Motivo().toStdString();
+  EXPECT_EQ(canc.Status(), QStringLiteral("252")) << "cancellation";
+  EXPECT_TRUE(ValidaXsd(canc.XmlRetorno(), QStringLiteral("nfe-event-canc/retEnvEventoCancNFe_v1.00.xsd"), &saida))
+      << saida.toStdString();
+
+  TInutilizaNfe i;
+  Prepara(i);
+  i.Ambiente = 1;
+  i.urlInutilizacao = Sefaz->Url(QStringLiteral("NFeInutilizacao4"));
+  i.Setano(2026);
+  i.modNF = 55;
+  i.serie = 7;
+  i.nNFIni = 1;
+  i.nNFFin = 2;
+  i.xJust = QStringLiteral("Inutilizacao pedida no ambiente de producao");
+  EXPECT_TRUE(i.Executa()) << i.Motivo().toStdString();
+  EXPECT_EQ(i.Status(), QStringLiteral("252")) << "voiding";
+  EXPECT_TRUE(i.Protocolo().isEmpty());
+
+  SCOPED_TRACE("nothing of it took effect: the note is still authorised");
+  q.Ambiente = 2;
+  EXPECT_TRUE(q.Executa());
+  EXPECT_EQ(q.Status(), QStringLiteral("100"));
+}
+
+TEST_F(ConectorTest, TheNoteItselfIsCheckedAsTheRealServiceChecksIt) {
+  struct TCaso {
+    const char* Nome;
+    std::function<QString(QString)> Altera;
+    const char* Status;
+  };
+  const QDateTime agora = QDateTime::currentDateTimeUtc().toOffsetFromUtc(-3 * 3600);
+  auto dhEmi = [](const QDateTime& d) {
+    return [d](QString x) {
+      x.replace(QRegularExpression(QStringLiteral("<dhEmi>[^<]*</dhEmi>")),
+                QStringLiteral("<dhEmi>%1</dhEmi>").arg(d.toString(Qt::ISODate)));
+      return x;
+    };
+  };
+  const TCaso casos[] = {
+      {"as issued now", [](QString x) { return x; }, "100"},
+      {"key number differs from nNF",
+       [](QString x) {
+         x.replace(QRegularExpression(QStringLiteral("<nNF>(\\d+)</nNF>")), QStringLiteral("<nNF>999999</nNF>"));
+         return x;
+       },
+       "502"},
+      {"issued 10 minutes ahead of the receipt", dhEmi(agora.addSecs(600)), "703"},
+      {"a machine's UTC wall clock written with -03:00",
+       dhEmi(QDateTime(agora.toUTC().date(), agora.toUTC().time(), QTimeZone(-3 * 3600))), "703"},
+      {"issued 2 minutes ahead (clock drift)", dhEmi(agora.addSecs(120)), "100"},
+      {"issued 31 days ago", dhEmi(agora.addDays(-31)), "228"},
+      {"issued 29 days ago", dhEmi(agora.addDays(-29)), "100"},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    QString motivo;
+    EXPECT_EQ(EnviaTexto(c.Altera(NotaAmostra(++gNumero)), {}, 2, &motivo), QString::fromLatin1(c.Status))
+        << motivo.toStdString();
+  }
+}
+
+TEST_F(ConectorTest, TheSignerCertificateMustBeOfTheChainAndOfTheEmitter) {
+  QString motivo;
+  const QString outroCnpj = CertificadoDeTeste(QStringLiteral("outro"), QStringLiteral("OUTRA REVENDA:99888777000166"), true);
+  EXPECT_EQ(EnviaTexto(NotaAmostra(++gNumero), outroCnpj, 2, &motivo), QStringLiteral("213")) << motivo.toStdString();
+  EXPECT_EQ(motivo, QStringLiteral("Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"));
+  const QString filial = CertificadoDeTeste(QStringLiteral("filial"), QStringLiteral("REVENDA FILIAL:11222333000262"), true);
+  EXPECT_EQ(EnviaTexto(NotaAmostra(++gNumero), filial, 2, &motivo), QStringLiteral("100"))
+      << "a branch of the same company signs for it: " << motivo.toStdString();
+  const QString foraDaCadeia =
+      CertificadoDeTeste(QStringLiteral("fora"), QStringLiteral("REVENDA DE TESTE:") + kCnpj, false);
+  EXPECT_EQ(EnviaTexto(NotaAmostra(++gNumero), foraDaCadeia, 2, &motivo), QStringLiteral("293")) << motivo.toStdString();
+  EXPECT_EQ(motivo, QStringLiteral("Rejeição: Certificado Assinatura com erro na cadeia de certificação"));
+
+  SCOPED_TRACE("voiding signed by another company");
+  TInutilizaNfe i;
+  Prepara(i);
+  i.PathCertificado = outroCnpj;
+  i.urlInutilizacao = Sefaz->Url(QStringLiteral("NFeInutilizacao4"));
+  i.Setano(2026);
+  i.modNF = 55;
+  i.serie = 8;
+  i.nNFIni = 1;
+  i.nNFFin = 2;
+  i.xJust = QStringLiteral("Inutilizacao assinada por outra empresa");
+  EXPECT_TRUE(i.Executa()) << i.Motivo().toStdString();
+  EXPECT_EQ(i.Status(), QStringLiteral("213"));
+}
+
+TEST_F(ConectorTest, VoidedRangesAreKept) {
+  // Series 3 of the sample: an authorised number, then ranges around it.
+  QString chave;
+  const int usado = ++gNumero;
+  EXPECT_EQ(EnviaTexto(NotaAmostra(usado, &chave)), QStringLiteral("100"));
+  auto inutiliza = [&](qint64 Ini, qint64 Fin, QString* Motivo = nullptr) {
+    TInutilizaNfe i;
+    Prepara(i);
+    i.urlInutilizacao = Sefaz->Url(QStringLiteral("NFeInutilizacao4"));
+    i.Setano(2026);
+    i.modNF = 55;
+    i.serie = 3;
+    i.nNFIni = Ini;
+    i.nNFFin = Fin;
+    i.xJust = QStringLiteral("Numeracao pulada por falha do sistema");
+    EXPECT_TRUE(i.Executa()) << i.Motivo().toStdString();
+    QString saida;
+    EXPECT_TRUE(ValidaXsd(i.XmlRetorno(), QStringLiteral("nfe-4.00/retInutNFe_v4.00.xsd"), &saida))
+        << saida.toStdString();
+    if (Motivo) *Motivo = i.Motivo();
+    return i.Status();
+  };
+  QString motivo;
+  EXPECT_EQ(inutiliza(usado - 1, usado + 1, &motivo), QStringLiteral("241")) << "a range holding an authorised number";
+  EXPECT_EQ(motivo, QStringLiteral("Rejeição: Um número da faixa já foi utilizado"));
+  EXPECT_EQ(inutiliza(900001, 900010), QStringLiteral("102"));
+  EXPECT_EQ(inutiliza(900005, 900020, &motivo), QStringLiteral("256")) << "voided twice";
+  EXPECT_EQ(motivo, QStringLiteral("Rejeição: Uma NF-e da faixa já está inutilizada na Base de dados da SEFAZ"));
+  EXPECT_EQ(inutiliza(900011, 900020), QStringLiteral("102")) << "the next range";
+  EXPECT_EQ(EnviaTexto(NotaAmostra(900007), {}, 2, &motivo), QStringLiteral("206")) << "a voided number sent";
+  EXPECT_EQ(motivo, QStringLiteral("Rejeição: NF-e já está inutilizada na Base de dados da SEFAZ"));
 }
 
 // Last: nothing logged, traced or kept by the authority carries the certificate password, a

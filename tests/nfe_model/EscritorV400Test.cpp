@@ -48,6 +48,9 @@ TEST_F(EscritorV400Test, AdjustmentNotesValidateSignAndVerify) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.Itens);
     auto nota = NotaAjuste(c.Itens, ++numero, c.Tipo);
+    // The note sent to the authority is issued now (it refuses a moment of issue ahead of its
+    // receipt or older than 30 days).
+    if (c.Itens == 3) nota->Identificacao()->dhEmi = TNFeSerializer::AgoraNoFuso(180);
     TNFeSerializer s;
     QString xml, erro;
     ASSERT_TRUE(s.NotaToXML(nota.get(), xml, erro)) << erro.toStdString();
@@ -55,7 +58,9 @@ TEST_F(EscritorV400Test, AdjustmentNotesValidateSignAndVerify) {
     EXPECT_TRUE(xml.startsWith(QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">")))
         << xml.left(80).toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("<tPag>90</tPag><vPag>0.00</vPag>")));
-    EXPECT_TRUE(xml.contains(QStringLiteral("<dhEmi>2026-12-17T09:30:00-03:00</dhEmi>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<dhEmi>%1-03:00</dhEmi>")
+                                 .arg(c.Itens == 3 ? TNFeSerializer::FormataDataHora(nota->Identificacao()->dhEmi)
+                                                   : QStringLiteral("2026-12-17T09:30:00"))));
     EXPECT_TRUE(xml.contains(QStringLiteral("<infRespTec><CNPJ>11222333000181</CNPJ>")));
     EXPECT_EQ(xml.count(QStringLiteral("<det nItem=")), c.Itens);
 

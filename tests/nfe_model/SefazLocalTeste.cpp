@@ -1,6 +1,7 @@
 #include "SefazLocalTeste.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -68,7 +69,16 @@ QString NotaAmostra(int Numero, QString* Chave) {
   const QString antiga = QRegularExpression(QStringLiteral("Id=\"NFe(\\d{44})\"")).match(nfe).captured(1);
   const QString nNF = QString::number(Numero).rightJustified(9, u'0');
   const QString cNF = QString::number(10000000 + Numero).right(8);
-  QString corpo = antiga.left(25) + nNF + antiga.mid(34, 1) + cNF;
+  // Issued now by the test dealership (the client certificate's CNPJ), three hours west of UTC,
+  // in homologation: what the authority accepts.
+  const QDateTime agora = QDateTime::currentDateTimeUtc().toOffsetFromUtc(-3 * 3600);
+  nfe.replace(QRegularExpression(QStringLiteral("<dhEmi>[^<]*</dhEmi>")),
+              QStringLiteral("<dhEmi>%1</dhEmi>").arg(agora.toString(Qt::ISODate)));
+  nfe.replace(QRegularExpression(QStringLiteral("<tpAmb>\\d</tpAmb>")), QStringLiteral("<tpAmb>2</tpAmb>"));
+  nfe.replace(QRegularExpression(QStringLiteral("<emit><CNPJ>\\d{14}</CNPJ>")),
+              QStringLiteral("<emit><CNPJ>%1</CNPJ>").arg(CnpjRevendaSefazLocal()));
+  QString corpo = antiga.left(2) + agora.toString(QStringLiteral("yyMM")) + CnpjRevendaSefazLocal() +
+                  antiga.mid(20, 5) + nNF + antiga.mid(34, 1) + cNF;
   const QString dv = CalculaDigitoModulo11(corpo, 9, false);
   const QString chave = corpo + dv;
   nfe.replace(antiga, chave);

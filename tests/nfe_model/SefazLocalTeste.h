@@ -24,7 +24,8 @@ class TSefazLocalTeste {
   void Controle(const QString& Linhas) const;
   // Back to normal behaviour.
   void Normal() const {
-    Controle(QStringLiteral("modo=\ncStat=\nxMotivo=\nalvo=\nsvc=\natraso=\nautoriza=\nderruba="));
+    Controle(
+        QStringLiteral("modo=\ncStat=\nxMotivo=\nalvo=\nsvc=\natraso=\nautoriza=\nderruba=\nchaveResposta="));
   }
 
  private:
@@ -34,6 +35,10 @@ class TSefazLocalTeste {
   quint16 FPorta = 0;
 };
 
-// The published NF-e 4.00 sample (state 42) with a new number and code, its key and check
-// digit recomputed, without its signature and without blanks between elements.
+// The CNPJ of the client certificate the authority makes (the test dealership's).
+inline QString CnpjRevendaSefazLocal() { return QStringLiteral("11222333000181"); }
+
+// The published NF-e 4.00 sample (state 42) with a new number and code, issued now in
+// homologation by the test dealership (CnpjRevendaSefazLocal), its key and check digit
+// recomputed, without its signature and without blanks between elements.
 QString NotaAmostra(int Numero, QString* Chave = nullptr);

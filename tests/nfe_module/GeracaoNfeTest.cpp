@@ -4,10 +4,13 @@
 // caller's transaction, and leaving everything as it was when it fails.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "NfeModuloTeste.h"
@@ -189,7 +192,9 @@ TEST_F(GeracaoNfeTest, GenerationWritesTheRowsOnTheCallersTransaction) {
   const QString chaveDpec =
       db->Scalar("select DPEC_CHAVE_NFE from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = 1234").toString();
   ASSERT_EQ(chave.size(), 44);
-  EXPECT_TRUE(chave.startsWith("4226121122233300018155001000001234")) << chave.toStdString();
+  EXPECT_TRUE(chave.startsWith("42" + QDateTime::currentDateTime().toString("yyMM") +
+                                "1122233300018155001000001234"))
+      << chave.toStdString();
   EXPECT_EQ(chave.mid(34, 1), "1") << "normal emission";
   EXPECT_EQ(chaveDpec.mid(34, 1), "4") << "EPEC contingency";
   EXPECT_TRUE(descricao.contains(chave));
@@ -205,7 +210,13 @@ TEST_F(GeracaoNfeTest, GenerationWritesTheRowsOnTheCallersTransaction) {
   EXPECT_EQ(texto.count("<det nItem="), 3);
   EXPECT_TRUE(texto.contains("<finNFe>3</finNFe>"));
   EXPECT_TRUE(texto.contains("<tpNF>0</tpNF>"));
-  EXPECT_TRUE(texto.contains("<dhEmi>2026-12-17T09:30:00"));
+  // The moment of issue is now (not the caller's date-time), in the dealership's offset: without
+  // FUSO_HORARIO, this machine's own.
+  const QDateTime dhEmi = QDateTime::fromString(
+      QRegularExpression("<dhEmi>([^<]*)</dhEmi>").match(texto).captured(1), Qt::ISODate);
+  ASSERT_TRUE(dhEmi.isValid());
+  EXPECT_LT(std::abs(dhEmi.secsTo(QDateTime::currentDateTimeUtc())), 120);
+  EXPECT_EQ(dhEmi.offsetFromUtc() / 3600, QDateTime::currentDateTime().offsetFromUtc() / 3600);
   EXPECT_TRUE(texto.contains("<xProd>PECA DE REPOSICAO 2</xProd>"));
   EXPECT_TRUE(texto.contains("<dest><CNPJ>11222333000181</CNPJ><xNome>NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO"));
   EXPECT_TRUE(texto.contains("<vICMS>37.05</vICMS>"));

@@ -3,11 +3,13 @@
 // generation through the NF-e database library, the transmission to the local tax authority,
 // the recording, the "<key>-nfe.xml" file, the DANFE and the e-mail to a local SMTP server. Every
 // outcome the authority can give shows its message and keeps what it must.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <cstdlib>
 
 #include "core/dmConexao.h"
 #include "db/DbCreate.h"
@@ -462,7 +464,18 @@ TEST_F(EmissaoNFeDemoTest, FilialEmiteNFeAutorizadaEmHomologacao) {
   VerificaXml(xml);
   QFile fx(xml);
   ASSERT_TRUE(fx.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(fx.readAll().contains("<tpAmb>2</tpAmb>"));
+  const QString texto = QString::fromUtf8(fx.readAll());
+  EXPECT_TRUE(texto.contains("<tpAmb>2</tpAmb>"));
+  // The demo dealership is three hours west of UTC: the moment of issue is now, in its offset,
+  // the same instant as the authority's receipt.
+  const QString dhEmi =
+      QRegularExpression(QStringLiteral("<dhEmi>([^<]*)</dhEmi>")).match(texto).captured(1);
+  const QString dhRecbto =
+      QRegularExpression(QStringLiteral("<dhRecbto>([^<]*)</dhRecbto>")).match(texto).captured(1);
+  EXPECT_TRUE(dhEmi.endsWith(QStringLiteral("-03:00"))) << dhEmi.toStdString();
+  EXPECT_LT(std::abs(QDateTime::fromString(dhEmi, Qt::ISODate).secsTo(QDateTime::fromString(dhRecbto, Qt::ISODate))),
+            300)
+      << dhEmi.toStdString() << " " << dhRecbto.toStdString();
   const QString pdf = QDir(PastaDanfe()).filePath(chave + QStringLiteral("-nfe.pdf"));
   ASSERT_TRUE(QFile::exists(pdf));
   EXPECT_EQ(CodigoBarrasPdf(pdf), chave);

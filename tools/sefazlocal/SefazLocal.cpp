@@ -3,6 +3,8 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 #include <zlib.h>
 
 #include <QDateTime>
@@ -103,6 +105,39 @@ QByteArray Gzip(const QByteArray& dados) {
 }
 
 QString Escapa(const QString& t) { return t.toHtmlEscaped(); }
+
+const QString kAmbienteDiverge = QStringLiteral("252|Rejeição: Ambiente informado diverge do Ambiente de recebimento");
+
+// Only the homologation environment is answered here.
+bool AmbienteProducao(const QString& tpAmb) { return tpAmb == u"1"; }
+
+// The CNPJ an ICP-Brasil certificate names: the 14 digits after the last ':' of its common name.
+QString CnpjDoCertificadoSefazLocal(X509* Cert) {
+  char cn[512] = {};
+  if (X509_NAME_get_text_by_NID(X509_get_subject_name(Cert), NID_commonName, cn, sizeof cn) < 0) return {};
+  const QString nome = QString::fromUtf8(cn);
+  const QString cnpj = nome.mid(nome.lastIndexOf(u':') + 1);
+  static const QRegularExpression re(QStringLiteral("^\\d{14}$"));
+  return re.match(cnpj).hasMatch() ? cnpj : QString();
+}
+
+// The parts of an access key: cUF, CNPJ, model, series, number, emission form.
+struct TPartesChave {
+  QString cUF, Cnpj, Modelo;
+  int Serie = 0;
+  qint64 Numero = 0;
+  QString tpEmis;
+};
+TPartesChave PartesDaChave(const QString& Chave) {
+  TPartesChave p;
+  p.cUF = Chave.left(2);
+  p.Cnpj = Chave.mid(6, 14);
+  p.Modelo = Chave.mid(20, 2);
+  p.Serie = Chave.mid(22, 3).toInt();
+  p.Numero = Chave.mid(25, 9).toLongLong();
+  p.tpEmis = Chave.mid(34, 1);
+  return p;
+}
 
 // The payload of a SOAP request: the first element inside nfeDadosMsg, as its own document text.
 QByteArray Payload(const QByteArray& Corpo) {
@@ -328,6 +363,8 @@ QString TSefazLocal::Valida(const QByteArray& Payload, const QString& Xsd, bool 
     }
   }
   if (Assinado) {
+    const QString cadeia = ValidaCertificadoAssinante(doc.Raiz());
+    if (!cadeia.isEmpty()) return cadeia;
     QString erro;
     if (!nfecon::VerificaAssinaturas(doc.Doc, FCaPem, erro)) {
       Registra(QStringLiteral("assinatura: %1").arg(erro));
@@ -335,6 +372,49 @@ QString TSefazLocal::Valida(const QByteArray& Payload, const QString& Xsd, bool 
     }
   }
   return {};
+}
+
+QString TSefazLocal::ValidaCertificadoAssinante(xmlNodePtr Raiz) {
+  FCnpjAssinante.clear();
+  const QList<xmlNodePtr> certificados = TXml::Todos(Raiz, "X509Certificate");
+  if (certificados.isEmpty()) return QStringLiteral("290|Rejeição: Certificado Assinatura inválido");
+  X509_STORE* loja = X509_STORE_new();
+  const QByteArray ca = QFile::encodeName(FCaPem);
+  if (!loja || X509_STORE_load_file(loja, ca.constData()) != 1) {
+    X509_STORE_free(loja);
+    return QStringLiteral("999|Rejeição: Erro não catalogado (cadeia de certificação indisponível)");
+  }
+  QString erro;
+  for (xmlNodePtr no : certificados) {
+    const QByteArray der = QByteArray::fromBase64(TXml::Texto(no).toLatin1().simplified().replace(' ', ""));
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+    if (!cert) {
+      erro = QStringLiteral("290|Rejeição: Certificado Assinatura inválido");
+      break;
+    }
+    X509_STORE_CTX* ctx = X509_STORE_CTX_new();
+    const bool ok = ctx && X509_STORE_CTX_init(ctx, loja, cert, nullptr) == 1 && X509_verify_cert(ctx) == 1;
+    if (!ok)
+      Registra(QStringLiteral("certificado do assinante: %1")
+                   .arg(QString::fromUtf8(X509_verify_cert_error_string(ctx ? X509_STORE_CTX_get_error(ctx) : 0))));
+    X509_STORE_CTX_free(ctx);
+    if (ok) FCnpjAssinante = CnpjDoCertificadoSefazLocal(cert);
+    X509_free(cert);
+    if (!ok) {
+      erro = QStringLiteral("293|Rejeição: Certificado Assinatura com erro na cadeia de certificação");
+      break;
+    }
+  }
+  X509_STORE_free(loja);
+  if (!erro.isEmpty()) FCnpjAssinante.clear();
+  return erro;
+}
+
+bool TSefazLocal::Inutilizado(const QString& Cnpj, const QString& Modelo, int Serie, qint64 Numero) const {
+  for (const TFaixa& f : FInutilizadas)
+    if (f.Cnpj == Cnpj && f.Modelo == Modelo && f.Serie == Serie && Numero >= f.Inicio && Numero <= f.Fim) return true;
+  return false;
 }
 
 QString TSefazLocal::NovoNumero(const QString& Prefixo) {
@@ -377,8 +457,9 @@ QString TSefazLocal::Protocolo(const QString& Chave, const QString& cStat, const
 }
 
 QString TSefazLocal::StatusServico(const QString& Payload) {
-  const QString erro = Valida(Payload.toUtf8(), QStringLiteral("nfe-4.00/consStatServ_v4.00.xsd"), false);
+  QString erro = Valida(Payload.toUtf8(), QStringLiteral("nfe-4.00/consStatServ_v4.00.xsd"), false);
   TXml d(Payload.toUtf8());
+  if (erro.isEmpty() && AmbienteProducao(d.Valor("tpAmb"))) erro = kAmbienteDiverge;
   const QString cStat = erro.isEmpty() ? QStringLiteral("107") : erro.section(u'|', 0, 0);
   const QString xMotivo = erro.isEmpty() ? QStringLiteral("Servico em Operacao") : erro.section(u'|', 1);
   Registra(QStringLiteral("status %1").arg(cStat));
@@ -416,9 +497,38 @@ QString TSefazLocal::Autorizacao(const QString& Payload, bool Svc) {
       cStat = QStringLiteral("150");
       xMotivo = QStringLiteral("Autorizado o uso da NF-e, autorizacao fora de prazo");
     }
+    xmlNodePtr ide = TXml::Busca(inf, "ide");
+    const QString cnpjEmit = TXml::Texto(TXml::Busca(TXml::Busca(inf, "emit"), "CNPJ"));
+    const TPartesChave partes = PartesDaChave(chave);
+    const QDateTime dhEmi = QDateTime::fromString(TXml::Texto(TXml::Busca(ide, "dhEmi")), Qt::ISODate);
+    const QDateTime recebimento = QDateTime::currentDateTimeUtc();
+    const bool chaveConfere =
+        partes.cUF == TXml::Texto(TXml::Busca(ide, "cUF")) && partes.Modelo == TXml::Texto(TXml::Busca(ide, "mod")) &&
+        partes.Serie == TXml::Texto(TXml::Busca(ide, "serie")).toInt() &&
+        partes.Numero == TXml::Texto(TXml::Busca(ide, "nNF")).toLongLong() &&
+        partes.tpEmis == TXml::Texto(TXml::Busca(ide, "tpEmis")) && (cnpjEmit.isEmpty() || partes.Cnpj == cnpjEmit);
     if (!id.startsWith(u"NFe") || !ChaveValida(chave)) {
       cStat = QStringLiteral("253");
       xMotivo = QStringLiteral("Rejeição: Digito Verificador da chave de acesso composta invalida");
+    } else if (AmbienteProducao(TXml::Texto(TXml::Busca(ide, "tpAmb")))) {
+      cStat = kAmbienteDiverge.section(u'|', 0, 0);
+      xMotivo = kAmbienteDiverge.section(u'|', 1);
+    } else if (!chaveConfere) {
+      cStat = QStringLiteral("502");
+      xMotivo = QStringLiteral(
+          "Rejeição: Erro na Chave de Acesso - Campo Id não corresponde à concatenação dos campos correspondentes");
+    } else if (!cnpjEmit.isEmpty() && FCnpjAssinante.left(8) != cnpjEmit.left(8)) {
+      cStat = QStringLiteral("213");
+      xMotivo = QStringLiteral("Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital");
+    } else if (Inutilizado(partes.Cnpj, partes.Modelo, partes.Serie, partes.Numero)) {
+      cStat = QStringLiteral("206");
+      xMotivo = QStringLiteral("Rejeição: NF-e já está inutilizada na Base de dados da SEFAZ");
+    } else if (!dhEmi.isValid() || dhEmi > recebimento.addSecs(300)) {
+      cStat = QStringLiteral("703");
+      xMotivo = QStringLiteral("Rejeição: Data-Hora de Emissão posterior ao horário de recebimento");
+    } else if (dhEmi < recebimento.addDays(-30)) {
+      cStat = QStringLiteral("228");
+      xMotivo = QStringLiteral("Rejeição: Data de Emissão muito atrasada");
     } else if (FNotas.contains(chave)) {
       cStat = QStringLiteral("204");
       xMotivo = QStringLiteral("Rejeição: Duplicidade de NF-e [nProt:%1]").arg(FNotas.value(chave).nProt);
@@ -431,7 +541,12 @@ QString TSefazLocal::Autorizacao(const QString& Payload, bool Svc) {
                           denega ? QStringLiteral("Uso Denegado")
                                  : QStringLiteral("Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso"));
     }
-    protocolos.append(Protocolo(chave, cStat, xMotivo, digest));
+    QString protocolo = Protocolo(chave, cStat, xMotivo, digest);
+    const QString chaveResposta = FControle.value(QStringLiteral("chaveResposta"));
+    if (!chaveResposta.isEmpty())
+      protocolo.replace(QStringLiteral("<chNFe>%1</chNFe>").arg(chave),
+                        QStringLiteral("<chNFe>%1</chNFe>").arg(Escapa(chaveResposta)));
+    protocolos.append(protocolo);
     Registra(QStringLiteral("autorização %1 %2").arg(chave, cStat));
   }
   if (sinc) return retorno(QStringLiteral("104"), QStringLiteral("Lote processado"), protocolos.join(QString()));
@@ -451,6 +566,9 @@ QString TSefazLocal::RetAutorizacao(const QString& Payload) {
   if (!erro.isEmpty()) {
     cStat = erro.section(u'|', 0, 0);
     xMotivo = erro.section(u'|', 1);
+  } else if (AmbienteProducao(d.Valor("tpAmb"))) {
+    cStat = kAmbienteDiverge.section(u'|', 0, 0);
+    xMotivo = kAmbienteDiverge.section(u'|', 1);
   } else if (!FLotes.contains(nRec)) {
     cStat = QStringLiteral("106");
     xMotivo = QStringLiteral("Lote não localizado");
@@ -480,6 +598,9 @@ QString TSefazLocal::ConsultaProtocolo(const QString& Payload) {
   if (!erro.isEmpty()) {
     cStat = erro.section(u'|', 0, 0);
     xMotivo = erro.section(u'|', 1);
+  } else if (AmbienteProducao(d.Valor("tpAmb"))) {
+    cStat = kAmbienteDiverge.section(u'|', 0, 0);
+    xMotivo = kAmbienteDiverge.section(u'|', 1);
   } else if (!ChaveValida(chave)) {
     cStat = QStringLiteral("236");
     xMotivo = QStringLiteral("Rejeição: Chave de Acesso com dígito verificador inválido");
@@ -529,7 +650,10 @@ QString TSefazLocal::Evento(const QString& Payload, bool Svc) {
     QString cStat = QStringLiteral("135"), xMotivo = QStringLiteral("Evento registrado e vinculado a NF-e");
     QString nProt;
     const QString idEvento = chave + tp + seq;
-    if (!ChaveValida(chave)) {
+    if (AmbienteProducao(TXml::Texto(TXml::Busca(inf, "tpAmb")))) {
+      cStat = kAmbienteDiverge.section(u'|', 0, 0);
+      xMotivo = kAmbienteDiverge.section(u'|', 1);
+    } else if (!ChaveValida(chave)) {
       cStat = QStringLiteral("236");
       xMotivo = QStringLiteral("Rejeição: Chave de Acesso com dígito verificador inválido");
     } else if (FEventos.contains(idEvento)) {
@@ -563,12 +687,19 @@ QString TSefazLocal::Evento(const QString& Payload, bool Svc) {
       FEventos.insert(idEvento, nProt);
     }
     Registra(QStringLiteral("evento %1 %2 %3").arg(tp, chave, cStat));
+    // The EPEC answer names the author's body before the registration instant.
+    QString autor = TXml::Texto(TXml::Busca(inf, "cOrgaoAutor"));
+    if (autor.isEmpty()) autor = chave.left(2);
+    const QString orgaoAutor =
+        tp == u"110140" ? QStringLiteral("<cOrgaoAutor>%1</cOrgaoAutor>").arg(Escapa(autor)) : QString();
     eventos += QStringLiteral(
                    "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>%1</verAplic><cOrgao>%2</cOrgao>"
                    "<cStat>%3</cStat><xMotivo>%4</xMotivo><chNFe>%5</chNFe><tpEvento>%6</tpEvento>"
-                   "<nSeqEvento>%7</nSeqEvento><dhRegEvento>%8</dhRegEvento>%9</infEvento></retEvento>")
+                   "<nSeqEvento>%7</nSeqEvento>%8<dhRegEvento>%9</dhRegEvento>")
                    .arg(kVerAplic, TXml::Texto(TXml::Busca(inf, "cOrgao")), cStat, Escapa(xMotivo), chave, tp, seq,
-                        Agora(), nProt.isEmpty() ? QString() : QStringLiteral("<nProt>%1</nProt>").arg(nProt));
+                        orgaoAutor, Agora()) +
+               (nProt.isEmpty() ? QString() : QStringLiteral("<nProt>%1</nProt>").arg(nProt)) +
+               QStringLiteral("</infEvento></retEvento>");
   }
   return retorno(QStringLiteral("128"), QStringLiteral("Lote de Evento Processado"), eventos);
 }
@@ -577,23 +708,54 @@ QString TSefazLocal::Inutilizacao(const QString& Payload) {
   const QString erro = Valida(Payload.toUtf8(), QStringLiteral("nfe-4.00/inutNFe_v4.00.xsd"), true);
   TXml d(Payload.toUtf8());
   QString cStat = QStringLiteral("102"), xMotivo = QStringLiteral("Inutilizacao de numero homologado"), nProt;
+  TFaixa faixa;
+  faixa.Cnpj = d.Valor("CNPJ");
+  faixa.Modelo = d.Valor("mod");
+  faixa.Serie = d.Valor("serie").toInt();
+  faixa.Inicio = d.Valor("nNFIni").toLongLong();
+  faixa.Fim = d.Valor("nNFFin").toLongLong();
+  bool jaInutilizada = false, usada = false;
+  for (const TFaixa& f : std::as_const(FInutilizadas))
+    jaInutilizada = jaInutilizada || (f.Cnpj == faixa.Cnpj && f.Modelo == faixa.Modelo && f.Serie == faixa.Serie &&
+                                      f.Inicio <= faixa.Fim && faixa.Inicio <= f.Fim);
+  for (const TNota& n : std::as_const(FNotas)) {
+    const TPartesChave p = PartesDaChave(n.Chave);
+    usada = usada || (p.Cnpj == faixa.Cnpj && p.Modelo == faixa.Modelo && p.Serie == faixa.Serie &&
+                      p.Numero >= faixa.Inicio && p.Numero <= faixa.Fim);
+  }
   if (!erro.isEmpty()) {
     cStat = erro.section(u'|', 0, 0);
     xMotivo = erro.section(u'|', 1);
+  } else if (AmbienteProducao(d.Valor("tpAmb"))) {
+    cStat = kAmbienteDiverge.section(u'|', 0, 0);
+    xMotivo = kAmbienteDiverge.section(u'|', 1);
+  } else if (FCnpjAssinante.left(8) != faixa.Cnpj.left(8)) {
+    cStat = QStringLiteral("213");
+    xMotivo = QStringLiteral("Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital");
+  } else if (jaInutilizada) {
+    cStat = QStringLiteral("256");
+    xMotivo = QStringLiteral("Rejeição: Uma NF-e da faixa já está inutilizada na Base de dados da SEFAZ");
+  } else if (usada) {
+    cStat = QStringLiteral("241");
+    xMotivo = QStringLiteral("Rejeição: Um número da faixa já foi utilizado");
   } else {
     nProt = NovoNumero(QStringLiteral("142"));
+    FInutilizadas.append(faixa);
   }
   Registra(QStringLiteral("inutilização %1").arg(cStat));
   QString t = QStringLiteral(
                   "<retInutNFe xmlns=\"%1\" versao=\"4.00\"><infInut><tpAmb>2</tpAmb><verAplic>%2</verAplic>"
                   "<cStat>%3</cStat><xMotivo>%4</xMotivo><cUF>%5</cUF>")
                   .arg(kNs, kVerAplic, cStat, Escapa(xMotivo), d.Valor("cUF"));
-  if (!nProt.isEmpty())
+  // The range as asked and the receipt instant on every answer of a readable request, the
+  // protocol only on the voiding.
+  if (erro.isEmpty())
     t += QStringLiteral(
-             "<ano>%1</ano><CNPJ>%2</CNPJ><mod>%3</mod><serie>%4</serie><nNFIni>%5</nNFIni><nNFFin>%6</nNFFin>"
-             "<dhRecbto>%7</dhRecbto><nProt>%8</nProt>")
-             .arg(d.Valor("ano"), d.Valor("CNPJ"), d.Valor("mod"), d.Valor("serie"), d.Valor("nNFIni"),
-                  d.Valor("nNFFin"), Agora(), nProt);
+             "<ano>%1</ano><CNPJ>%2</CNPJ><mod>%3</mod><serie>%4</serie><nNFIni>%5</nNFIni><nNFFin>%6</nNFFin>")
+             .arg(Escapa(d.Valor("ano")), Escapa(d.Valor("CNPJ")), Escapa(d.Valor("mod")), Escapa(d.Valor("serie")),
+                  Escapa(d.Valor("nNFIni")), Escapa(d.Valor("nNFFin")));
+  t += QStringLiteral("<dhRecbto>%1</dhRecbto>").arg(Agora());
+  if (!nProt.isEmpty()) t += QStringLiteral("<nProt>%1</nProt>").arg(nProt);
   return t + QStringLiteral("</infInut></retInutNFe>");
 }
 

@@ -17,8 +17,16 @@
 //   autoriza=150                   notes are authorised with 150 (late authorisation) instead of 100
 //   derruba=<service>[,<service>]  those services (e.g. NFeAutorizacao4) drop the connection
 //                                  without an answer, while the others answer as usual
+//   chaveResposta=<text>           the authorisation's protocols name this key instead of the
+//                                  note's own (a faulty answer, for the sender's checks)
 // "fora" makes the normal services answer the status query with 108 and drop every other
 // request without an answer; the SVC twin stays up.
+//
+// As the real service, it answers only the homologation environment (tpAmb 1: 252), checks the
+// signer certificate against the test authority's chain (290, 293) and its CNPJ base against the
+// emitter's (213), the access key against the note's fields (502), the moment of issue against
+// its receipt (703 more than 5 minutes ahead, 228 older than 30 days), and keeps the voided
+// number ranges (256 voided twice, 241 a range holding a used number, 206 a voided number sent).
 
 #include <QHash>
 #include <QMap>
@@ -28,6 +36,7 @@
 #include <memory>
 
 struct _xmlSchema;
+struct _xmlNode;
 class QSslServer;
 class QSslSocket;
 class QFile;
@@ -55,6 +64,11 @@ class TSefazLocal : public QObject {
     QString cStatLote = QStringLiteral("104");
     QString xMotivoLote = QStringLiteral("Lote processado");
   };
+  struct TFaixa {
+    QString Cnpj, Modelo;
+    int Serie = 0;
+    qint64 Inicio = 0, Fim = 0;
+  };
   struct TDocDist {
     QString Nsu, Schema;
     QByteArray Xml;
@@ -78,6 +92,11 @@ class TSefazLocal : public QObject {
 
   // Schema and signature of a request; empty when both are right, else the rejection "cStat|xMotivo".
   QString Valida(const QByteArray& Payload, const QString& Xsd, bool Assinado);
+  // The chain of each signer certificate of a signed request: empty when every one is of the test
+  // authority, else the rejection "cStat|xMotivo". Keeps the CNPJ of the signer in FCnpjAssinante.
+  QString ValidaCertificadoAssinante(_xmlNode* Raiz);
+  // Whether number Numero of model and series of the CNPJ is voided.
+  bool Inutilizado(const QString& Cnpj, const QString& Modelo, int Serie, qint64 Numero) const;
   QString Protocolo(const QString& Chave, const QString& cStat, const QString& xMotivo, const QString& Digest);
   QString NovoNumero(const QString& Prefixo);
   QString Agora() const;
@@ -94,5 +113,7 @@ class TSefazLocal : public QObject {
   QHash<QString, TLote> FLotes;
   QList<TDocDist> FDistribuicao;
   QHash<QString, QString> FEventos;  // key + event type + sequence -> protocol
+  QList<TFaixa> FInutilizadas;
+  QString FCnpjAssinante;
   qint64 FSequencia = 0;
 };

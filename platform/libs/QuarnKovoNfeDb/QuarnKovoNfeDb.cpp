@@ -327,8 +327,12 @@ int CodigoNumerico(const TNfeParam& p, int contador) {
 std::unique_ptr<TNotaFiscalEletronica> MontaNota(const TNotaLida& n, const TNfeParam& p, bool contingencia) {
   auto nota = std::make_unique<TNotaFiscalEletronica>();
   nota->Versao = tv400;
+  // FUSO_HORARIO is the dealership's bias in minutes west of UTC (180 for UTC-3), 0 for this
+  // machine's own; the note states the moment of issue as the current instant in that offset,
+  // whatever zone the machine runs in.
   const int fuso = I(n.Revenda, "FUSO_HORARIO");
-  nota->TimeZone = fuso != 0 ? fuso / 60 : QDateTime::currentDateTime().offsetFromUtc() / 3600;
+  nota->TimeZone = TNFeSerializer::TimeZoneDoBias(fuso);
+  const TDateTime agora = TNFeSerializer::AgoraNoFuso(fuso);
   const bool homologacao = I(n.Revenda, "NFE_AMBIENTE", 2) != 1;
   const QString ufEmit = T(n.Revenda, "UF");
   const QString ufDest = T(n.Cliente, "UF").isEmpty() ? ufEmit : T(n.Cliente, "UF");
@@ -341,7 +345,7 @@ std::unique_ptr<TNotaFiscalEletronica> MontaNota(const TNotaLida& n, const TNfeP
   ide.modNF = QStringLiteral("55");
   ide.serie = n.Serie;
   ide.nNF = p.NroNota;
-  ide.dhEmi = p.DataHora;
+  ide.dhEmi = agora;
   ide.tpNF = NfeTexto(p.EntradaSaida).trimmed().toUpper().startsWith(QLatin1Char('E')) ? tnEntrada : tnSaida;
   ide.idDest = ufDest == ufEmit ? 1 : 2;
   ide.cMunFG = I(n.Revenda, "COD_MUNICIPIO");
@@ -354,7 +358,7 @@ std::unique_ptr<TNotaFiscalEletronica> MontaNota(const TNotaLida& n, const TNfeP
   ide.verProc = kVersaoBiblioteca;
   if (contingencia) {
     ide.tpEmis = feDPEC;
-    ide.dhCont = p.DataHora;
+    ide.dhCont = agora;
     ide.SetxJust(QStringLiteral("Servico de autorizacao da SEFAZ de origem indisponivel"));
   } else {
     ide.tpEmis = feNormal;
