@@ -253,4 +253,9 @@ TEST_F(ModuloFuncoesGerais, TransactionAttributeAndLogLookups) {
   EXPECT_EQ(f.readAll(), "primeira\nsegunda\n");
   EXPECT_DOUBLE_EQ(funcoes->BuscaValorCompraVeicUsado("1", "99"), 0);
   EXPECT_THROW(funcoes->BuscaValorCompraVeicUsado("1 or 1=1", "99"), EConvertError);
+  // A value with a NUL is no number, not the number before the NUL.
+  const QString comNul = QStringLiteral("1") + QChar(0) + QStringLiteral("' or '1'='1");
+  EXPECT_THROW(funcoes->BuscaValorCompraVeicUsado(comNul, "99"), EConvertError);
+  EXPECT_THROW(funcoes->BuscaValorCompraVeicUsado("1", comNul), EConvertError);
+  EXPECT_DOUBLE_EQ(funcoes->BuscaValorCompraVeicUsado(" 1 ", " 99 "), 0);
 }
