@@ -31,6 +31,8 @@
 #include "forms/RadioGroup.h"
 #include <QTabWidget>
 #include "tests/general/GeralServerTeste.h"
+#include "tests/general_functions/FuncoesGeraisTeste.h"
+#include "vehicles/dmVeiculo.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -239,10 +241,33 @@ TEST_F(ApuracaoDemoDefinitivaTest, CodigoDeSaidaDaSelecaoIgualAoDaBiblioteca) {
   EXPECT_EQ(codigos, (QSet<int>{0, 10, 60}));
 }
 
+// The demo database with the general-functions module (the vehicle inventory SQL) and the vehicle
+// module (its dataset carries the vehicle list), for the vehicles runs and swaps.
+class ApuracaoDemoVeiculosTest : public FuncoesGeraisTeste {
+ protected:
+  std::unique_ptr<TestDatabase> CriaBanco() override {
+    auto banco = TestDatabase::Create();
+    QSqlDatabase c = banco->OpenConnection();
+    QString erro;
+    if (!TDbCreate::RunScriptDir(c, TDbCreate::DefaultDemoDir(), &erro)) throw std::runtime_error(erro.toStdString());
+    return banco;
+  }
+  void SetUp() override {
+    FuncoesGeraisTeste::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    veiculo = std::make_unique<TdmVeiculo>();
+  }
+  void TearDown() override {
+    veiculo.reset();
+    FuncoesGeraisTeste::TearDown();
+  }
+  std::unique_ptr<TdmVeiculo> veiculo;
+};
+
 // The README's walk-through goes on with the vehicles of both dealerships (trial runs and their
 // books), the vehicle swap at the head office and the parts swap in company 2, whose only
 // dealership is in SP, typed into the work form as written there.
-TEST_F(ApuracaoDemoDefinitivaTest, RoteiroDoREADMEVeiculosETrocas) {
+TEST_F(ApuracaoDemoVeiculosTest, RoteiroDoREADMEVeiculosETrocas) {
   apl->SetEmpresa(1);
   apl->SetRevenda(1);
   apl->SetUsuario(1);
