@@ -290,6 +290,10 @@ TEST_F(Form1AceitacaoTest, ExecucaoUsaOsDadosDaRevendaDigitada) {
       "insert into GER_REVENDA (EMPRESA, REVENDA, UF, CLIENTE, IMPRIME_NF_AJUSTE_INV, USA_NFE) values "
       "(1, 3, 'PR', 901, 'S', 'S')");
   db->Exec("insert into GER_USUARIO_REVENDA (USUARIO, EMPRESA, REVENDA, PADRAO) values (7, 1, 3, 'N')");
+  // The invoice's department is one of that dealership's.
+  db->Exec(
+      "insert into GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, NOME, IDENTIFICACAO) values (1, 3, 4, "
+      "'PECAS PR', 'B')");
   auto f = Abre();
   ASSERT_EQ(f->UFRevenda, "SC");
   Definitiva(*f);
