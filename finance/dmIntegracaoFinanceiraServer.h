@@ -136,6 +136,9 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   static void RateiaRetencoes(double& ValorCSLL, double& ValorPIS, double& ValorCOFINS, double TotalNota, double Valor,
                               double CSLL, double PIS, double COFINS);
   void RetornaOrigemValida(int Empresa, int Revenda, const QString& Origem, QString& Resultado);
+  // How a cancelled note's value goes back to the customer: 2 as an advance, else 1 (also without
+  // a finance parameter row or with the column empty).
+  int BuscaTipoDevolucaoAutomatica(int Empresa, int Revenda);
   void BuscaPrevisaoPagarOrigem(int Empresa, int Revenda, const QString& Origem, QString& Resultado);
   void BuscaTituloPrevisaoCliente(const QString& Cliente, QString& Resultado);
   void AvisaUsuariosFuncao(int Funcao, const QString& Assunto, const QString& Mensagem, const QString& BancoDados);

@@ -101,10 +101,11 @@ void TdmIntegracaoFinanceiraServer::LancaCaixaNota(int Empresa, int Revenda, int
   if (!Erro && Txt(nota, "TIPO") == u"S")
     GravaPortaria(Empresa, Revenda, titulo, FatOperacao, Int(nota, "CLIENTE"), Int(nota, "DEPARTAMENTO"),
                   QStringLiteral("00"), QStringLiteral("null"), QStringLiteral("CX"), QStringLiteral("N"), valor, 0);
-  // 13. Posting through the title.
+  // 13. Posting through the title; kind "AD" where a cancelled note's value goes back as an advance.
   if (ContabilizaPeloTitulo && !Erro && dmIntegracaoContabilServer) {
     if (!dmIntegracaoContabilServer->LancaContabilidade(
-            QStringLiteral("L"), sdsInformacaoNota->SQLConnection(), Empresa, Revenda, Int(nota, "OPERACAO"),
+            BuscaTipoDevolucaoAutomatica(Empresa, Revenda) == 2 ? QStringLiteral("AD") : QStringLiteral("L"),
+            sdsInformacaoNota->SQLConnection(), Empresa, Revenda, Int(nota, "OPERACAO"),
             Int(nota, "OPERACAO"), Int(nota, "USUARIO"), cbPfMensagem, QStringLiteral("null"), QStringLiteral("0"), 0,
             QString(), 0, QString()))
       Erro = true;

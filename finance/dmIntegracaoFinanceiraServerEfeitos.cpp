@@ -156,6 +156,13 @@ void TdmIntegracaoFinanceiraServer::RetornaOrigemValida(int Empresa, int Revenda
     Resultado = Origem.trimmed();
 }
 
+int TdmIntegracaoFinanceiraServer::BuscaTipoDevolucaoAutomatica(int Empresa, int Revenda) {
+  const QVariant v = Escalar(QStringLiteral("select TIPO_DEVOLUCAO_AUTOMATICA from FIN_PARAMETRO where EMPRESA = "
+                                            ":EMPRESA and REVENDA = :REVENDA"),
+                             {Empresa, Revenda});
+  return v.isValid() && !v.isNull() && v.toInt() == 2 ? 2 : 1;
+}
+
 void TdmIntegracaoFinanceiraServer::BuscaPrevisaoPagarOrigem(int Empresa, int Revenda, const QString& Origem,
                                                              QString& Resultado) {
   Resultado = QStringLiteral("N");

@@ -396,6 +396,20 @@ TEST_F(IntegracaoFinanceiraTest, UnknownNoteIsRefusedWithOneMessage) {
   EXPECT_TRUE(Integra(108));
   EXPECT_EQ(dialogos->CallCount(), 0);
   EXPECT_EQ(Titulos(), 0);
+  // Nor one without lines of the kind asked for (services, on a note without service lines).
+  Condicao(5, "F");
+  Dias(5, {30}, 100);
+  Linha(108, 5, 1, 100.00);
+  con->SQLConnection->StartTransaction();
+  EXPECT_TRUE(fin->IntegraFinanceiro(con->SQLConnection, 1, 1, 108, QStringLiteral("INTERBASE"), QStringLiteral("S"),
+                                     QStringLiteral("N"), DateToStr(EncodeDate(2026, 12, 1)), cb, -1,
+                                     QStringLiteral("S"), QString(), -1));
+  con->SQLConnection->Commit();
+  EXPECT_EQ(dialogos->CallCount(), 0);
+  EXPECT_EQ(Titulos(), 0);
+  // The whole note gives its title.
+  EXPECT_TRUE(Integra(108)) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(Titulos(), 1);
 }
 
 TEST_F(IntegracaoFinanceiraTest, FailedStepIsRolledBackAndNamedOnce) {
@@ -732,6 +746,22 @@ TEST_F(IntegracaoFinanceiraTest, GatehouseOnlyForDepartmentsThatHandOverGoods) {
   fin->GravaPortaria(1, 1, 7, 42, kCliente, 10, "03", "null", "CR", "N", 10, 0);
   EXPECT_EQ(Linhas("select CONTADOR, TITULO, VAL_PAGAMENTO, NRO_APROVACAO, REVENDA_TITULO from GER_PORTARIA order by 1"),
             "1,5,12.35,null,1|2,6,10.00,null,3");
+}
+
+TEST_F(IntegracaoFinanceiraTest, AutomaticReturnKindIsAnAdvanceOnlyWhenTheParameterSaysSo) {
+  fin->IniciaExecucao();
+  EXPECT_EQ(fin->BuscaTipoDevolucaoAutomatica(1, 1), 1) << "no parameter row";
+  const struct {
+    const char* Valor;
+    int Tipo;
+  } casos[] = {{"null", 1}, {"1", 1}, {"2", 2}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Valor);
+    db->Exec("DELETE FROM FIN_PARAMETRO");
+    db->Exec(QStringLiteral("INSERT INTO FIN_PARAMETRO (EMPRESA, REVENDA, TIPO_DEVOLUCAO_AUTOMATICA) VALUES (1, 1, %1)")
+                 .arg(QLatin1String(c.Valor)));
+    EXPECT_EQ(fin->BuscaTipoDevolucaoAutomatica(1, 1), c.Tipo);
+  }
 }
 
 }  // namespace
