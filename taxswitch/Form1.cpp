@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -433,6 +434,10 @@ void TForm1::CriaControles() {
   for (QPushButton* b : {btnGerar, btnRelInventario, btnRelInventarioVeic, btnRelMercSemST, btnSair})
     botoes->addWidget(b);
   raiz->addLayout(botoes);
+  lblStatusExecucao = new QLabel(this);
+  lblStatusExecucao->setObjectName(QStringLiteral("lblStatusExecucao"));
+  lblStatusExecucao->setVisible(false);
+  raiz->addWidget(lblStatusExecucao);
 
   SelRegistro1 = new TSelRegistro;
   SelRegistro1->SetName(QStringLiteral("SelRegistro1"));
@@ -545,6 +550,10 @@ bool TForm1::FormClose() {
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
+  if (RecusaDuranteExecucao(QStringLiteral("A tela não pode ser fechada"))) {
+    e->ignore();
+    return;
+  }
   if (FormClose())
     e->accept();
   else
@@ -1142,6 +1151,9 @@ bool TForm1::ValidaExecucao() {
 }
 
 void TForm1::btnGerarClick() {
+  if (RecusaDuranteExecucao(QStringLiteral("\"Executar\" não foi aceito"))) return;
+  FEmExecucao = true;
+  const auto fimExecucao = qScopeGuard([this] { FEmExecucao = false; });
   // The session follows the edits; a run refused for a dealership the user has no access to
   // puts the session back as it was.
   TSessaoDaExecucao sessao(Empresa(), Revenda());
@@ -1207,6 +1219,10 @@ void TForm1::btnGerarClick() {
                mtError, mbOKOnly);
     return;
   }
+  FAntesDaSelecao = [this, &servicosNFe, empresa = p.Empresa, revenda = p.Revenda](TArquivosApuracao& a) {
+    EnviaNFePendentes(a, servicosNFe.get(), empresa, revenda);
+  };
+  const auto fimPendentes = qScopeGuard([this] { FAntesDaSelecao = nullptr; });
   if (Veiculos()) {
     ProcessaVeiculos(p, emissor.get(), valida);
     voltaSessao();
@@ -1214,6 +1230,7 @@ void TForm1::btnGerarClick() {
   }
   TApuracaoPecas run(*FConexao, p, emissor.get());
   run.ValidaParametros = valida;
+  run.AntesDaSelecao = FAntesDaSelecao;
   LigaApuracao(run, &TForm1::ConfereCodTributPecas, LcCodTribAnt[0], false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TResultadoApuracao r;
@@ -1283,6 +1300,7 @@ void TForm1::ProcessaVeiculos(const TParametrosApuracao& P, TEmissorNotaAjuste* 
   PreparaRelInventarioVeic(frmSRelInventarioVeic, dtAnoMes->Date());
   TApuracaoVeiculos run(*FConexao, P, Emissor);
   run.ValidaParametros = std::move(Valida);
+  run.AntesDaSelecao = FAntesDaSelecao;
   LigaApuracao(run, &TForm1::ConfereCodTributVeic, LcCodTribAntVeic[0], true);
   run.cdsVeiculos = frmSRelInventarioVeic ? frmSRelInventarioVeic->dtsVeiculo() : nullptr;
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -1341,6 +1359,9 @@ void TForm1::TabCodigosTributVeicShow() {
 }
 
 void TForm1::btnTrocarCodigosdeTributClick() {
+  if (RecusaDuranteExecucao(QStringLiteral("A troca dos códigos de tributação não foi iniciada"))) return;
+  FEmExecucao = true;
+  const auto fimExecucao = qScopeGuard([this] { FEmExecucao = false; });
   TSessaoDaExecucao sessao(Empresa(), Revenda());
   bPvSoAtualizaCodTributPecas = true;
   LeDadosRevenda();
@@ -1371,6 +1392,9 @@ void TForm1::btnTrocarCodigosdeTributClick() {
 }
 
 void TForm1::btnTrocarCodigosdeTributVeicClick() {
+  if (RecusaDuranteExecucao(QStringLiteral("A troca dos códigos de tributação não foi iniciada"))) return;
+  FEmExecucao = true;
+  const auto fimExecucao = qScopeGuard([this] { FEmExecucao = false; });
   TSessaoDaExecucao sessao(Empresa(), Revenda());
   bPvSoAtualizaCodTributVeic = true;
   LeDadosRevenda();

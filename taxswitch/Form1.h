@@ -146,6 +146,16 @@ class TForm1 : public QWidget {
   // Where a process log line goes while the pairs are checked (set during a run).
   std::function<void(const QString&)> GravaLinhaLog;
 
+  // ---- A run going (Form1Execucao.cpp) ----
+  // While a run or a swap of this form is going, "Executar", the swap buttons and closing the
+  // window are refused with a line in lblStatusExecucao; the running run is not touched.
+  bool EmExecucao() const { return FEmExecucao; }
+  // true (and the status line says why) when a run is going.
+  bool RecusaDuranteExecucao(const QString& Acao);
+  // The dealership's adjustment NF-e still waiting for the authority, sent again (definitive
+  // runs, under the run's lock, before the selection).
+  void EnviaNFePendentes(TArquivosApuracao& Arquivos, TServicosNFeAjuste* Servicos, int Empresa, int Revenda);
+
   // ---- Form state ----
   bool Erro = false;
   bool bPvDebugando = false;
@@ -234,6 +244,7 @@ class TForm1 : public QWidget {
   QWidget* pnlAndamento;
   QLabel* lblMensagem;
   QLabel* lblEmissao;
+  QLabel* lblStatusExecucao;
   TSelRegistro* SelRegistro1;
   TSelRegistro* SelecionaRegistros;
 
@@ -282,4 +293,7 @@ class TForm1 : public QWidget {
   bool FCarregandoTransacao = false;
   bool FNaBaseClick = false;
   int FEmpresaListas = -1, FRevendaListas = -1;  // the pair the lists were loaded for
+  bool FEmExecucao = false;
+  // The pending NF-e step of the run "Executar" started (set for the length of the click).
+  std::function<void(TArquivosApuracao&)> FAntesDaSelecao;
 };
