@@ -11,6 +11,7 @@
 #include "platform/data/SQLDataSet.h"
 #include "platform/libs/ZbIntegracaoContabil01/ZbIntegracaoContabil01.h"
 #include "platform/rtl/DBXCallback.h"
+#include "platform/rtl/SysUtils.h"
 #include "util/AdaptaSQLBanco.h"
 #include "util/MessageCallback.h"
 
@@ -157,3 +158,50 @@ int TdmIntegracaoContabilServer::GetiPbLctoOrigem() {
 }
 
 QString TdmIntegracaoContabilServer::UltimoErro() const { return DeU16(DLL_UltimoErroIntegracaoContabil01()); }
+
+bool TdmIntegracaoContabilServer::LancaContabilidade(const QString& Tipo, TSQLConnection* Conexao, int Empresa,
+                                                     int Revenda, int Operacao, int OperacaoTitulo, int Usuario,
+                                                     TDBXCallback* cbPfMensagem, const QString& Identificador,
+                                                     const QString& DataContabil, int LctoInicial,
+                                                     const QString& Duplicata, int RefCruzada, const QString& Titulo) {
+  Atualiza(Conexao);
+  TDateTime data = 0;
+  if (!TryStrToDateTime(DataContabil.trimmed(), data)) data = 0;
+  ZbCallback cb{cbPfMensagem, &ExecutaCallback};
+  const bool ok = DLL_LancaContabilidade(U16(Tipo), U16(NomeConexao(Conexao)), Empresa, Revenda, Operacao,
+                                         OperacaoTitulo, Usuario, cbPfMensagem ? &cb : nullptr, U16(Identificador),
+                                         data, LctoInicial, U16(Duplicata), RefCruzada, U16(Titulo), ChaveSessao());
+  if (!ok)
+    qCWarning(lcIntegracaoContabil) << "posting" << Tipo << "of operation" << Operacao << "refused:" << UltimoErro();
+  return ok;
+}
+
+int TdmIntegracaoContabilServer::BuscaRefCruzada(int pEmpresa, int pRevenda, int pCaixa, int pBanco, int pOrigem,
+                                                 const QString& pTipo, const QString& pOperacao,
+                                                 const QString& pTipoCobranca, int& vRevendaIntegracao,
+                                                 QString& vMensagemErro, TDBXCallback* cbPfMensagem, bool vMostraErro,
+                                                 const QString& pPagarReceber) {
+  Atualiza(ConexaoPrincipal());
+  ZbCallback cb{cbPfMensagem, &ExecutaCallback};
+  int32_t revenda = vRevendaIntegracao;
+  const char16_t* mensagem = nullptr;
+  const int ref = DLL_BuscaRefCruzada(pEmpresa, pRevenda, pCaixa, pBanco, pOrigem, U16(pTipo), U16(pOperacao),
+                                      U16(pTipoCobranca), &revenda, &mensagem, cbPfMensagem ? &cb : nullptr,
+                                      vMostraErro, U16(pPagarReceber), ChaveSessao());
+  vRevendaIntegracao = revenda;
+  vMensagemErro = DeU16(mensagem);
+  return ref;
+}
+
+int BuscaRefCruzadaContabil(int pEmpresa, int pRevenda, int pCaixa, int pBanco, int pOrigem, const QString& pTipo,
+                            const QString& pOperacao, const QString& pTipoCobranca, int& vRevendaIntegracao,
+                            QString& vMensagemErro, TDBXCallback* cbPfMensagem, bool vMostraErro,
+                            const QString& pPagarReceber) {
+  if (!dmIntegracaoContabilServer) {
+    vMensagemErro = QStringLiteral("Módulo de integração contábil não criado.");
+    return -1;
+  }
+  return dmIntegracaoContabilServer->BuscaRefCruzada(pEmpresa, pRevenda, pCaixa, pBanco, pOrigem, pTipo, pOperacao,
+                                                     pTipoCobranca, vRevendaIntegracao, vMensagemErro, cbPfMensagem,
+                                                     vMostraErro, pPagarReceber);
+}

@@ -43,6 +43,21 @@ class TdmIntegracaoContabilServer : public TComponent {
   bool IntegraContabilidade(const QString& Tipo, TSQLConnection* Conexao, int Usuario, int Empresa, int Revenda,
                             int Operacao, TDBXCallback* cbPfMensagem, int LctoInicial, double Documento,
                             bool VlrLiquido, bool AbaterIss, bool AbaterPCC);
+  // Posts the titles (Tipo "L", "AD") or the payments (Tipo "P") of a financial operation, on
+  // Conexao inside the caller's transaction; DataContabil is a date text of the program's format
+  // ("0" or empty: each row's own accounting date). False when the library refused (its text went
+  // through cbPfMensagem).
+  bool LancaContabilidade(const QString& Tipo, TSQLConnection* Conexao, int Empresa, int Revenda, int Operacao,
+                          int OperacaoTitulo, int Usuario, TDBXCallback* cbPfMensagem, const QString& Identificador,
+                          const QString& DataContabil, int LctoInicial, const QString& Duplicata, int RefCruzada,
+                          const QString& Titulo);
+  // The accounting cross reference of a cash box, bank, origin, title kind, operation and charge
+  // kind; -1 when there is none (vMensagemErro says why; with vMostraErro it also goes through
+  // cbPfMensagem). Runs on the main connection.
+  int BuscaRefCruzada(int pEmpresa, int pRevenda, int pCaixa, int pBanco, int pOrigem, const QString& pTipo,
+                      const QString& pOperacao, const QString& pTipoCobranca, int& vRevendaIntegracao,
+                      QString& vMensagemErro, TDBXCallback* cbPfMensagem, bool vMostraErro,
+                      const QString& pPagarReceber);
   void SetbPbContaCliente(bool pContaCliente);
   void SetiPbLctoOrigem(int pLctoOrigem);
   int GetiPbLctoOrigem();
@@ -64,3 +79,10 @@ class TdmIntegracaoContabilServer : public TComponent {
 };
 
 extern TdmIntegracaoContabilServer* dmIntegracaoContabilServer;
+
+// BuscaRefCruzada of the shared server instance, for code that holds no module reference; -1
+// with a text in vMensagemErro when there is no instance.
+int BuscaRefCruzadaContabil(int pEmpresa, int pRevenda, int pCaixa, int pBanco, int pOrigem, const QString& pTipo,
+                            const QString& pOperacao, const QString& pTipoCobranca, int& vRevendaIntegracao,
+                            QString& vMensagemErro, TDBXCallback* cbPfMensagem, bool vMostraErro,
+                            const QString& pPagarReceber);

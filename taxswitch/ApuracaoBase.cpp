@@ -10,6 +10,7 @@
 #include "taxswitch/BaseSTUltimasCompras.h"
 #include "taxswitch/ConsultaApuracao.h"
 #include "taxswitch/EmissorNotaAjuste.h"
+#include "taxswitch/ExecucaoApuracao.h"
 
 TApuracaoBase::TApuracaoBase(TdmConexao& Conexao, const TParametrosApuracao& Parametros, TEmissorNotaAjuste* Emissor,
                              TCategoria Categoria)
@@ -22,6 +23,54 @@ TApuracaoBase::TApuracaoBase(TdmConexao& Conexao, const TParametrosApuracao& Par
 }
 
 TApuracaoBase::~TApuracaoBase() = default;
+
+bool TApuracaoBase::ReservaDefinitiva(TResultadoApuracao& R) {
+  const TParametrosApuracao& P = FParametros;
+  if (FConexao.EmTransacao()) {
+    // Someone else's transaction: not ours to commit or roll back.
+    R.Mensagens.push_back({mtError, QStringLiteral("Já existe uma transação aberta na conexão: a geração definitiva "
+                                                   "não foi iniciada e nada foi alterado.")});
+    return false;
+  }
+  FTrava = std::make_unique<TTravaApuracao>(FConexao);
+  if (!FTrava->Adquire(P.Empresa, P.Revenda)) {
+    const QString texto =
+        FTrava->Ocupada()
+            ? TTravaApuracao::MensagemOcupada(P.Empresa, P.Revenda)
+            : QStringLiteral("A geração definitiva não pôde reservar a Empresa %1 / Revenda %2: %3 Nada foi alterado.")
+                  .arg(P.Empresa)
+                  .arg(P.Revenda)
+                  .arg(FTrava->MensagemErro());
+    Falha(texto);
+    FTrava.reset();
+    R.Mensagens.push_back({mtError, texto});
+    return false;
+  }
+  if (AntesDaSelecao) AntesDaSelecao(*FArquivos);
+  return true;
+}
+
+void TApuracaoBase::LeJaApurados() {
+  FJaApurados = ItensJaApurados(*FConsulta, FParametros.Empresa, FParametros.Revenda, FTipoApuracao);
+}
+
+void TApuracaoBase::RegistraJaApurados(const QStringList& Itens, const QString& Nome) {
+  if (Itens.isEmpty()) return;
+  FArquivos->GravaLinhaLog(QStringLiteral("%1 %2(s) já constam em N.F. de Ajuste de Inventário de execução anterior "
+                                          "desta empresa e revenda e foram desconsiderados:")
+                               .arg(Itens.size())
+                               .arg(Nome));
+  for (const QString& i : Itens)
+    FArquivos->GravaLinhaLog(QStringLiteral("  %1 %2 - N.F. de Ajuste nro./série: %3")
+                                 .arg(Nome, i, FJaApurados.value(i).join(QStringLiteral(", "))));
+}
+
+QString TApuracaoBase::MensagemTodosJaApurados(const QString& Nome) const {
+  return QStringLiteral("Todos os itens (%1) selecionados já constam em N.F. de Ajuste de Inventário de execução "
+                        "anterior desta empresa e revenda (nro./série: %2): o ICMS já foi apurado e nada foi "
+                        "alterado.")
+      .arg(Nome, NotasJaApuradas(FJaApurados).join(QStringLiteral(", ")));
+}
 
 QString TApuracaoBase::Num(double v) { return FormatFloat(QStringLiteral("#,##0.00"), v); }
 
@@ -122,9 +171,12 @@ void TApuracaoBase::MensagemArquivos(TResultadoApuracao& R) {
 }
 
 QString TApuracaoBase::MensagemNotaGerada(const TResultadoApuracao& R) const {
-  return QStringLiteral("Processo Concluído! \n Foi gerada a N.F. de Ajuste nro.: ") + QString::number(R.NumeroNota) +
-         QStringLiteral("\n") + QStringLiteral(" Série: ") + R.SerieNota + QStringLiteral("\n") +
-         QStringLiteral(" Tipo Transação: ") + FParametros.TransacaoAjuste;
+  QString texto = QStringLiteral("Processo Concluído! \n Foi gerada a N.F. de Ajuste nro.: ") +
+                  QString::number(R.NumeroNota) + QStringLiteral("\n") + QStringLiteral(" Série: ") + R.SerieNota +
+                  QStringLiteral("\n") + QStringLiteral(" Tipo Transação: ") + FParametros.TransacaoAjuste;
+  // A committed invoice whose authority answer was lost is never reported as a plain success.
+  for (const QString& a : R.AvisosNFe) texto += QStringLiteral("\n\nATENÇÃO: ") + a;
+  return texto;
 }
 
 void TApuracaoBase::PercorreItens(size_t Quantos, const std::function<bool(size_t Item, bool Ultimo)>& Processa,
@@ -181,6 +233,18 @@ bool TApuracaoBase::AbreNotaAjuste(TResultadoApuracao& R) {
   }
   R.NumeroNota = FEmissor->NumeroNota();
   R.SerieNota = FEmissor->SerieNota();
+  // The invoice is marked as a switch run's in its own transaction: committed with it, or gone
+  // with it.
+  try {
+    MarcaNotaApuracao(*FConsulta, FParametros.Empresa, FParametros.Revenda, R.NumeroNota, R.SerieNota,
+                      FParametros.TransacaoAjuste, FTipoApuracao, FParametros.InicioExecucao);
+  } catch (const std::exception& e) {
+    Falha(QStringLiteral("Erro na criação da N.F. de Ajuste de Inventário: ") + TextoExcecao(e));
+    FEmissor->DesfazNotaAjuste();
+    FConsulta->Esquece();
+    FNotaAberta = false;
+    return false;
+  }
   return true;
 }
 
@@ -205,6 +269,11 @@ bool TApuracaoBase::FechaNotaAjuste(TResultadoApuracao& R) {
     return false;
   }
   ++R.NotasEmitidas;
+  if (const QString aviso = FEmissor->AvisoPosEmissao(); !aviso.isEmpty()) {
+    R.AvisosNFe << aviso;
+    Falha(aviso);
+    Erro = false;  // the invoice is committed: the run is not failed, the user is told
+  }
   FNotasComitadas << QString::number(FEmissor->NumeroNota());
   R.NumeroNota = FEmissor->NumeroNota();
   R.SerieNota = FEmissor->SerieNota();

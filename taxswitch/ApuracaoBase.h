@@ -3,7 +3,9 @@
 // hooks of the form, the run state, and the inventory-adjustment invoice they open, cut at 990
 // lines (when it is printable) and close, each invoice in its own transaction.
 
+#include <QChar>
 #include <QLoggingCategory>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -19,6 +21,7 @@ class TdmConexao;
 class TEmissorNotaAjuste;
 class TArquivosApuracao;
 class TConsultaApuracao;
+class TTravaApuracao;
 struct TResultadoApuracao;
 
 class TApuracaoBase {
@@ -29,6 +32,9 @@ class TApuracaoBase {
   std::function<void(int)> AoIniciarProgresso;               // the number of parts or vehicles
   std::function<void()> AoAvancarProgresso;                  // one step per part or vehicle
   std::function<void()> AoProcessarItem;                     // pending window messages, once per item
+  // A definitive run, once it holds the dealership's lock and before its selection (the
+  // dealership's adjustment NF-e still waiting for the authority are sent again here).
+  std::function<void(TArquivosApuracao&)> AntesDaSelecao;
 
   // The invoice writer may also be given after construction (it needs the run's error log,
   // Arquivos().Caminho(Arquivos().NomeLogErro())).
@@ -93,6 +99,19 @@ class TApuracaoBase {
   bool FechaNotaAjuste(TResultadoApuracao& R);
   void Falha(const QString& Texto);
 
+  // ---- Once and alone (ExecucaoApuracao.h) ----
+  // A definitive run takes the dealership's lock (without waiting) and runs AntesDaSelecao;
+  // false, with the message in R, when the connection has a transaction of someone else or
+  // another definitive run of the dealership is going.
+  bool ReservaDefinitiva(TResultadoApuracao& R);
+  // The items of earlier switch runs of this kind (ESQLError on failure).
+  void LeJaApurados();
+  bool JaApurado(const QString& Item) const { return FJaApurados.contains(Item); }
+  // The process log's lines on the items left out (Itens: their codes).
+  void RegistraJaApurados(const QStringList& Itens, const QString& Nome);
+  // When every selected item was left out: nothing is changed.
+  QString MensagemTodosJaApurados(const QString& Nome) const;
+
   TdmConexao& FConexao;
   TParametrosApuracao FParametros;
   TEmissorNotaAjuste* FEmissor;
@@ -110,6 +129,9 @@ class TApuracaoBase {
   int FLinhasNota = 0;
   bool FNotaAberta = false;
   QStringList FNotasComitadas;  // numbers of the invoices committed in this run
+  QChar FTipoApuracao;          // kApuracaoPecas or kApuracaoVeiculos
+  std::unique_ptr<TTravaApuracao> FTrava;
+  QMap<QString, QStringList> FJaApurados;  // item -> invoices of earlier runs
 
  private:
   TCategoria FCategoria;

@@ -13,6 +13,7 @@
 #include "taxswitch/BaseSTUltimasCompras.h"
 #include "taxswitch/ConsultaApuracao.h"
 #include "taxswitch/EmissorNotaAjuste.h"
+#include "taxswitch/ExecucaoApuracao.h"
 #include "taxswitch/GuardaTransacao.h"
 
 Q_LOGGING_CATEGORY(lcApuracao, "quarn.taxswitch.apuracao")
@@ -49,6 +50,7 @@ QString PecasComNCMForaDoPadrao(const std::vector<TPecaApuracao>& Pecas) {
 
 TApuracaoPecas::TApuracaoPecas(TdmConexao& Conexao, const TParametrosApuracao& Parametros, TEmissorNotaAjuste* Emissor)
     : TApuracaoBase(Conexao, Parametros, Emissor, lcApuracao) {
+  FTipoApuracao = kApuracaoPecas;
   FBase = std::make_unique<TBaseSTUltimasCompras>(*FConsulta, FParametros);
 }
 
@@ -226,6 +228,13 @@ TResultadoApuracao TApuracaoPecas::Executa() {
     r.Abandonada = true;
     return r;
   }
+  // A definitive run is alone for its dealership from here to its end.
+  if (P.GeraDefinitiva && !P.SoAtualizaCodTributPecas && !ReservaDefinitiva(r)) {
+    FArquivos->FechaLogProcesso();
+    r.Abandonada = true;
+    r.Erro = true;
+    return r;
+  }
 
   // A trial run reads in one read-only transaction (rolled back at the end: it writes nothing), so
   // that its statements are prepared once for all parts.
@@ -241,6 +250,7 @@ TResultadoApuracao TApuracaoPecas::Executa() {
   try {
     PreencheTempVTIN();
     pecas = SelecionaPecas();
+    if (!P.SoAtualizaCodTributPecas) LeJaApurados();
   } catch (const std::exception& e) {
     fechaLeitura();
     FArquivos->FechaLogProcesso();
@@ -249,6 +259,28 @@ TResultadoApuracao TApuracaoPecas::Executa() {
     r.Abandonada = true;
     r.Erro = true;
     mensagem(mtError, QStringLiteral("Erro na seleção das peças: ") + TextoUsuario(e));
+    return r;
+  }
+  // The parts already on an adjustment invoice of an earlier switch run: their credit was taken.
+  QStringList jaApuradas;
+  if (!FJaApurados.isEmpty()) {
+    std::vector<TPecaApuracao> restantes;
+    restantes.reserve(pecas.size());
+    for (TPecaApuracao& p : pecas) {
+      const QString codigo = QString::number(p.ItemEstoque);
+      if (JaApurado(codigo))
+        jaApuradas << codigo;
+      else
+        restantes.push_back(std::move(p));
+    }
+    pecas = std::move(restantes);
+  }
+  RegistraJaApurados(jaApuradas, QStringLiteral("Peça"));
+  if (pecas.empty() && !jaApuradas.isEmpty()) {
+    fechaLeitura();
+    FArquivos->FechaLogProcesso();
+    r.Abandonada = true;
+    mensagem(mtWarning, MensagemTodosJaApurados(QStringLiteral("peças")));
     return r;
   }
   r.PecasSelecionadas = static_cast<int>(pecas.size());
@@ -349,6 +381,7 @@ TResultadoApuracao TApuracaoPecas::Executa() {
     // The files are written whole, also after a failure (they show what was computed).
     salvaArquivos();
   }
+  FArquivos->RegistraFimExecucao(!Erro);
 
   r.Erro = Erro;
   r.TotalICMS = ArredondaMeioPar(FTotalICMS);
@@ -409,7 +442,8 @@ QString TApuracaoPecas::LinhaPeca(const TPecaApuracao& Peca) const {
 bool TApuracaoPecas::ProcessaPeca(const TPecaApuracao& Peca, bool UltimaPeca) {
   (void)UltimaPeca;
   const TParametrosApuracao& P = FParametros;
-  const int novaOrdem = Peca.OrdemTransacao + 1;
+  // The order the line carries is the one the stock update wrote (read back in its transaction).
+  int novaOrdem = Peca.OrdemTransacao + 1;
   if (AoProcessarItem) AoProcessarItem();
   if (Peca.QtdContabil <= 0 || Peca.ValEstoque <= 0) return true;
 
@@ -516,7 +550,7 @@ bool TApuracaoPecas::ProcessaPeca(const TPecaApuracao& Peca, bool UltimaPeca) {
       [&](int Linha) { return FEmissor->IncluiItemNotaAjuste(Peca.ItemEstoque, Linha, novaOrdem, icms); });
 }
 
-bool TApuracaoPecas::AtualizaEstoque(const TPecaApuracao& Peca, double ICMS, int NovaOrdem) {
+bool TApuracaoPecas::AtualizaEstoque(const TPecaApuracao& Peca, double ICMS, int& NovaOrdem) {
   const TParametrosApuracao& P = FParametros;
   if (!FConexao.EmTransacao()) {
     Falha(QStringLiteral("Erro na atualização tabela PEC_ESTOQUEINICIAL: a transação da N.F. de Ajuste não está "
@@ -539,13 +573,28 @@ bool TApuracaoPecas::AtualizaEstoque(const TPecaApuracao& Peca, double ICMS, int
   }
   const QString sqlRevenda = QStringLiteral(
       "UPDATE PEC_ITEM_REVENDA SET VAL_ESTOQUE = VAL_ESTOQUE - ?, VAL_ICMS_RETIDO = 0, DTA_ULT_ALTERACAO = ?,"
-      " BASE_ICMS_RETIDO = 0, ORDEM_TRANSACAO = ? WHERE EMPRESA = ? AND REVENDA = ? AND ITEM_ESTOQUE = ?");
-  const QVariantList vRevenda{ICMS, DateTimeToQDate(P.Hoje), NovaOrdem, P.Empresa, P.Revenda, Peca.ItemEstoque};
+      " BASE_ICMS_RETIDO = 0, ORDEM_TRANSACAO = coalesce(ORDEM_TRANSACAO, 0) + 1"
+      " WHERE EMPRESA = ? AND REVENDA = ? AND ITEM_ESTOQUE = ?");
+  const QVariantList vRevenda{ICMS, DateTimeToQDate(P.Hoje), P.Empresa, P.Revenda, Peca.ItemEstoque};
   try {
     FConsulta->Executa(sqlRevenda, vRevenda);
   } catch (const std::exception& e) {
     Falha(QStringLiteral("Erro na atualização tabela PEC_ITEM_REVENDA: ") +
           TConsultaApuracao::TextoComValores(sqlRevenda, vRevenda) + QStringLiteral(" - ") + TextoExcecao(e));
+    return false;
+  }
+  // The row is ours until the invoice ends: the order read back is the one just written, whatever
+  // another user committed since the selection.
+  const QString sqlOrdem = QStringLiteral(
+      "SELECT ORDEM_TRANSACAO FROM PEC_ITEM_REVENDA WHERE EMPRESA = ? AND REVENDA = ? AND ITEM_ESTOQUE = ?");
+  const QVariantList vOrdem{P.Empresa, P.Revenda, Peca.ItemEstoque};
+  try {
+    QSqlQuery& q = FConsulta->Abre(sqlOrdem, vOrdem);
+    if (q.next()) NovaOrdem = q.value(0).toInt();
+    q.finish();
+  } catch (const std::exception& e) {
+    Falha(QStringLiteral("Erro na atualização tabela PEC_ITEM_REVENDA: ") +
+          TConsultaApuracao::TextoComValores(sqlOrdem, vOrdem) + QStringLiteral(" - ") + TextoExcecao(e));
     return false;
   }
   return true;

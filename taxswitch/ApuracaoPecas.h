@@ -48,6 +48,7 @@ struct TResultadoApuracao {
   QString NomeLogProcesso, NomeLogErro, NomeCSV;
   bool AbrirRelatorio = false;         // open the parts inventory report on "Apur_ICMS.XML"
   std::vector<TPecaApuracao> Selecao;  // the selection (kept for the tax-code swap)
+  QStringList AvisosNFe;  // committed invoices whose authority answer was not recorded
 };
 
 class TApuracaoPecas : public TApuracaoBase {
@@ -69,7 +70,7 @@ class TApuracaoPecas : public TApuracaoBase {
  private:
   // One part; false when the run must stop (definitive run after a failure).
   bool ProcessaPeca(const TPecaApuracao& Peca, bool UltimaPeca);
-  bool AtualizaEstoque(const TPecaApuracao& Peca, double ICMS, int NovaOrdem);
+  bool AtualizaEstoque(const TPecaApuracao& Peca, double ICMS, int& NovaOrdem);
   void PreencheTempVTIN();
   QString LinhaPeca(const TPecaApuracao& Peca) const;
 

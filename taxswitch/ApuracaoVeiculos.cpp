@@ -17,6 +17,7 @@
 #include "taxswitch/BaseSTUltimasCompras.h"
 #include "taxswitch/ConsultaApuracao.h"
 #include "taxswitch/EmissorNotaAjuste.h"
+#include "taxswitch/ExecucaoApuracao.h"
 
 Q_LOGGING_CATEGORY(lcApuracaoVeiculos, "quarn.taxswitch.apuracao.veiculos")
 
@@ -40,7 +41,9 @@ QString Codigo(const QVariant& v) { return v.isNull() ? QString() : v.toString()
 
 TApuracaoVeiculos::TApuracaoVeiculos(TdmConexao& Conexao, const TParametrosApuracao& Parametros,
                                      TEmissorNotaAjuste* Emissor)
-    : TApuracaoBase(Conexao, Parametros, Emissor, lcApuracaoVeiculos) {}
+    : TApuracaoBase(Conexao, Parametros, Emissor, lcApuracaoVeiculos) {
+  FTipoApuracao = kApuracaoVeiculos;
+}
 
 TApuracaoVeiculos::~TApuracaoVeiculos() = default;
 
@@ -266,17 +269,45 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
     r.Abandonada = true;
     return r;
   }
+  // A definitive run is alone for its dealership from here to its end.
+  if (definitiva && !ReservaDefinitiva(r)) {
+    FArquivos->FechaLogProcesso();
+    r.Abandonada = true;
+    r.Erro = true;
+    return r;
+  }
 
   // Step 4: the vehicle list.
   std::vector<TVeiculoInventario> veiculos;
   try {
     veiculos = ListaVeiculos();
+    if (!P.SoAtualizaCodTributVeic) LeJaApurados();
   } catch (const std::exception& e) {
     FArquivos->FechaLogProcesso();
     Falha(QStringLiteral("Erro na seleção dos veículos: ") + TextoExcecao(e));
     r.Abandonada = true;
     r.Erro = true;
     mensagem(mtError, QStringLiteral("Erro na seleção dos veículos: ") + TextoUsuario(e));
+    return r;
+  }
+  // The vehicles already on an adjustment invoice of an earlier switch run: their credit was taken.
+  QStringList jaApurados;
+  if (!FJaApurados.isEmpty()) {
+    std::vector<TVeiculoInventario> restantes;
+    for (TVeiculoInventario& v : veiculos) {
+      const QString codigo = QString::number(v.Veiculo.trimmed().toInt());
+      if (JaApurado(codigo))
+        jaApurados << codigo;
+      else
+        restantes.push_back(std::move(v));
+    }
+    veiculos = std::move(restantes);
+  }
+  RegistraJaApurados(jaApurados, QStringLiteral("Veículo"));
+  if (veiculos.empty() && !jaApurados.isEmpty()) {
+    FArquivos->FechaLogProcesso();
+    r.Abandonada = true;
+    mensagem(mtWarning, MensagemTodosJaApurados(QStringLiteral("veículos")));
     return r;
   }
   r.PecasSelecionadas = static_cast<int>(veiculos.size());
@@ -347,6 +378,7 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
     salvaArquivos();
   }
   FArquivos->FechaLogProcesso();
+  FArquivos->RegistraFimExecucao(!Erro);
 
   r.TotalICMS = total;
   r.ValorFinalEstoque = ArredondaMeioPar(FValorFinalEstoque);

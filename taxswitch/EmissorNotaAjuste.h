@@ -36,4 +36,7 @@ class TEmissorNotaAjuste {
   virtual int NumeroNota() const = 0;     // number of the current (last) invoice
   virtual QString SerieNota() const = 0;  // its series
   virtual QString MensagemErro() const = 0;
+  // After a successful FechaNotaAjuste: what the user must know although the invoice is
+  // committed (the authority's answer not recorded); empty when nothing.
+  virtual QString AvisoPosEmissao() const { return {}; }
 };

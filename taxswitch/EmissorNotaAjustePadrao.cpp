@@ -63,3 +63,5 @@ bool TEmissorNotaAjustePadrao::TransacaoAberta() const { return FNota && FNota->
 int TEmissorNotaAjustePadrao::NumeroNota() const { return FNota ? FNota->iPvNrNotaAjuste : 0; }
 QString TEmissorNotaAjustePadrao::SerieNota() const { return FNota ? FNota->sPvSerieNfAjuste : QString(); }
 QString TEmissorNotaAjustePadrao::MensagemErro() const { return FMensagem; }
+
+QString TEmissorNotaAjustePadrao::AvisoPosEmissao() const { return FNota ? FNota->AvisoProtocolo() : QString(); }

@@ -27,6 +27,7 @@ class TEmissorNotaAjustePadrao : public TEmissorNotaAjuste {
   int NumeroNota() const override;
   QString SerieNota() const override;
   QString MensagemErro() const override;
+  QString AvisoPosEmissao() const override;
 
   TNotaAjuste* NotaAtual() const { return FNota.get(); }
 

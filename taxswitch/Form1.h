@@ -84,8 +84,23 @@ class TForm1 : public QWidget {
   // of the dealership processed (the parts catalogue is one for all of them).
   void VerificaUFRevendas();
 
+  // The company or dealership edit left: when the pair differs from the one the lists were
+  // loaded for, the dealership's row and the invoice lists (all lists for another company) are
+  // loaded again.
+  void edtCodEmpresaRevendaExit();
+
   // ---- Methods used by the runs ----
   void CarregaListas();
+  // The adjustment invoice's lists of the company and dealership of the edits: transactions,
+  // transport modes and departments. The transaction typed stays chosen; the department does not.
+  void CarregaListasNota();
+  // The company and dealership edits hold codes (digits, above 0, within an integer); false with
+  // a message naming what was typed otherwise.
+  bool ConfereEmpresaRevenda();
+  // The department is one of the company and dealership of the edits.
+  bool DepartamentoDaRevenda(int Departamento) const;
+  // The form's window at its size (850 x 680), kept within the main window's MDI area.
+  void AjustaTamanhoJanela();
   void PreencheTeste();
   bool ValidaParametros();
   bool ConfereCodTributPecas();
@@ -130,6 +145,16 @@ class TForm1 : public QWidget {
   std::function<std::unique_ptr<TServicosNFeAjuste>(const TParametrosApuracao&)> CriaServicosNFe;
   // Where a process log line goes while the pairs are checked (set during a run).
   std::function<void(const QString&)> GravaLinhaLog;
+
+  // ---- A run going (Form1Execucao.cpp) ----
+  // While a run or a swap of this form is going, "Executar", the swap buttons and closing the
+  // window are refused with a line in lblStatusExecucao; the running run is not touched.
+  bool EmExecucao() const { return FEmExecucao; }
+  // true (and the status line says why) when a run is going.
+  bool RecusaDuranteExecucao(const QString& Acao);
+  // The dealership's adjustment NF-e still waiting for the authority, sent again (definitive
+  // runs, under the run's lock, before the selection).
+  void EnviaNFePendentes(TArquivosApuracao& Arquivos, TServicosNFeAjuste* Servicos, int Empresa, int Revenda);
 
   // ---- Form state ----
   bool Erro = false;
@@ -219,6 +244,7 @@ class TForm1 : public QWidget {
   QWidget* pnlAndamento;
   QLabel* lblMensagem;
   QLabel* lblEmissao;
+  QLabel* lblStatusExecucao;
   TSelRegistro* SelRegistro1;
   TSelRegistro* SelecionaRegistros;
 
@@ -266,4 +292,8 @@ class TForm1 : public QWidget {
   bool FMostrou = false;
   bool FCarregandoTransacao = false;
   bool FNaBaseClick = false;
+  int FEmpresaListas = -1, FRevendaListas = -1;  // the pair the lists were loaded for
+  bool FEmExecucao = false;
+  // The pending NF-e step of the run "Executar" started (set for the length of the click).
+  std::function<void(TArquivosApuracao&)> FAntesDaSelecao;
 };

@@ -767,10 +767,20 @@ bool TNotaAjuste::TransmiteNFe(int PRequisicao, TRetornoEnvioNFe& Retorno) {
     ok = false;
   }
   // What the transmission recorded (protocol, situation, XML, history) is kept whatever it answered.
-  if (!transacao.Comita())
+  if (!transacao.Comita()) {
     GravaErroPosEmissao(QStringLiteral("Erro ao gravar o retorno da transmissão da NF-e nro. %1: %2")
                             .arg(iPvNrNotaAjuste)
                             .arg(transacao.MensagemErro()));
+    // The authority's answer is lost from the database: the note stays without protocol until
+    // the next run of the dealership queries it.
+    FAvisoProtocolo =
+        QStringLiteral("O retorno da SEFAZ para a NF-e nro. %1 Série: %2 (status [%3]-[%4]) não foi gravado no banco "
+                       "de dados: %5.\nA NF-e ficou sem protocolo no sistema. A próxima execução desta revenda "
+                       "consulta a NF-e na SEFAZ antes de tudo e grava o protocolo (ou a transmite, se a SEFAZ não a "
+                       "conhecer).")
+            .arg(iPvNrNotaAjuste)
+            .arg(sPvSerieNfAjuste, Retorno.Status, Retorno.Descricao, transacao.MensagemErro());
+  }
   return ok;
 }
 

@@ -172,6 +172,8 @@ class TNotaAjuste {
   // What failed after the invoice was committed (transmission records, e-mail, DANFE): shown in
   // the error log, the invoice kept.
   QStringList Avisos() const { return FAvisos; }
+  // Set when the commit of the authority's answer failed after the invoice was committed.
+  QString AvisoProtocolo() const { return FAvisoProtocolo; }
   const TDadosNotaAjuste& Dados() const { return FDados; }
 
   // ---- Hooks of the form ----
@@ -202,6 +204,7 @@ class TNotaAjuste {
   std::unique_ptr<TGuardaTransacao> FTransacao;
   bool FComitada = false;
   QStringList FAvisos;
+  QString FAvisoProtocolo;
   int FLinhas = 0;
   TCacheCFOP FCacheProprio;  // CacheCFOP when none is given
   // The line statements of the open invoice, prepared at its first line and run again for the

@@ -532,6 +532,25 @@ TEST_F(ApuracaoVeiculosTest, VeiculoEmDoisBlocosEhCreditadoUmaVez) {
   EXPECT_EQ(Foto(), antes);
 }
 
+TEST_F(ApuracaoVeiculosTest, SegundaDefinitivaNaoCreditaOsVeiculosDeNovo) {
+  const TResultadoApuracaoVeiculos r = Executa(Definitiva(false));
+  ASSERT_FALSE(r.Erro) << Textos(r).join(" | ").toStdString();
+  ASSERT_EQ(r.NotasEmitidas, 1);
+  const TResultadoApuracaoVeiculos s = Executa(Definitiva(false));
+  // Vehicles 1 and 3 are on the first run's invoice: left out, listed in the log; the others
+  // bring no ICMS, so nothing is issued or changed.
+  EXPECT_EQ(s.NotasEmitidas, 0);
+  EXPECT_DOUBLE_EQ(s.TotalICMS, 0);
+  const QString log = LeArquivo(NomeLog());
+  EXPECT_TRUE(log.contains("2 Veículo(s) já constam em N.F. de Ajuste")) << log.toStdString();
+  EXPECT_TRUE(log.contains("Veículo 1 - N.F. de Ajuste nro./série: 1/AJST")) << log.toStdString();
+  EXPECT_TRUE(log.contains("Veículo 3 - N.F. de Ajuste nro./série: 1/AJST")) << log.toStdString();
+  // The costs stay those of the first run; one invoice.
+  EXPECT_DOUBLE_EQ(CustoVeiculo(1, 1), 44600);
+  EXPECT_DOUBLE_EQ(CustoVeiculo(1, 3), 55219.75);
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "TIPO_TRANSACAO = 'AJV'"), 1);
+}
+
 }  // namespace apuracao_veiculos_test
 
 namespace apuracao_veiculos_test {

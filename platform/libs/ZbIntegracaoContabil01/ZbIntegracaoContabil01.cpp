@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <atomic>
+#include <cmath>
 
 #include "platform/libs/ZbGeral01/ZbComum.h"
 
@@ -197,5 +198,163 @@ void DLL_SetbPbContaCliente(bool pContaCliente, int32_t /*ChaveSessao*/) { gCont
 void DLL_SetiPbLctoOrigem(int32_t pLctoOrigem, int32_t /*ChaveSessao*/) { gLctoOrigem = pLctoOrigem; }
 
 int32_t DLL_GetiPbLctoOrigem(int32_t /*ChaveSessao*/) { return gLctoOrigem; }
+
+}  // extern "C"
+
+namespace {
+
+QDate DataDoDia(double dias) { return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(dias))); }
+
+struct ContasRef {
+  QString Debito, Credito;
+};
+
+ContasRef ContasDaReferencia(const QSqlDatabase& db, int empresa, int revenda, int ref) {
+  for (int r : {revenda, 0}) {
+    QSqlQuery q = ZbExecuta(db,
+                            QStringLiteral("select CONTA_DEBITO, CONTA_CREDITO from CTB_REF_CRUZADA where EMPRESA = ? "
+                                           "and REVENDA = ? and REF_CRUZADA = ? order by SEQUENCIA"),
+                            {empresa, r, ref});
+    if (q.next()) {
+      ContasRef c{q.value(0).toString().trimmed(), q.value(1).toString().trimmed()};
+      if (c.Debito.isEmpty() || c.Credito.isEmpty())
+        throw ZbFalha(QStringLiteral("Referência cruzada contábil %1 sem contas de débito e crédito.").arg(ref));
+      return c;
+    }
+  }
+  throw ZbFalha(QStringLiteral("Referência cruzada contábil %1 não cadastrada na revenda %2/%3.")
+                    .arg(ref)
+                    .arg(empresa)
+                    .arg(revenda));
+}
+
+void LancaTitulos(const QSqlDatabase& db, const QString& tipo, int empresa, int revenda, int operacao,
+                  int operacaoTitulo, int usuario, double dataContabil, const QString& duplicata, int refCruzada,
+                  const QString& titulo) {
+  const bool pagamentos = tipo == u"P";
+  QString sql;
+  QVariantList valores{empresa, revenda};
+  if (pagamentos) {
+    sql = QStringLiteral(
+        "select P.TITULO, P.DUPLICATA, P.TIPO, P.VAL_PAGAMENTO, P.DTA_CONTABIL, P.REFCRUZADA, T.HISTORICO from "
+        "FIN_TITULO_PAGAMENTO P left join FIN_TITULO T on T.EMPRESA = P.EMPRESA and T.REVENDA = P.REVENDA and "
+        "T.TITULO = P.TITULO and T.DUPLICATA = P.DUPLICATA and T.TIPO = P.TIPO and T.CLIENTE = P.CLIENTE where "
+        "P.EMPRESA = ? and P.REVENDA = ? and P.OPERACAO = ? order by P.TITULO, P.DUPLICATA, P.NRO_PAGAMENTO");
+    valores << operacao;
+  } else {
+    sql = QStringLiteral(
+        "select TITULO, DUPLICATA, TIPO, VAL_TITULO, DTA_CONTABIL, REFCRUZADA, HISTORICO from FIN_TITULO where "
+        "EMPRESA = ? and REVENDA = ? and OPERACAO = ?");
+    valores << operacaoTitulo;
+    if (!titulo.trimmed().isEmpty()) {
+      sql += QStringLiteral(" and TITULO = ?");
+      valores << titulo.trimmed().toInt();
+    }
+    if (!duplicata.trimmed().isEmpty()) {
+      sql += QStringLiteral(" and DUPLICATA = ?");
+      valores << duplicata.trimmed();
+    }
+    sql += QStringLiteral(" order by TITULO, DUPLICATA");
+  }
+  QSqlQuery q = ZbExecuta(db, sql, valores);
+  int linhas = 0;
+  while (q.next()) {
+    ++linhas;
+    const int numero = q.value(0).toInt();
+    const QString dup = q.value(1).toString().trimmed();
+    const QString tipoTitulo = q.value(2).toString().trimmed();
+    const QString evento = (pagamentos ? QStringLiteral("PAGTO_") : QStringLiteral("TITULO_")) + tipoTitulo;
+    const int ref = refCruzada > 0 ? refCruzada : q.value(5).toInt();
+    if (ZbEscalar(db,
+                  QStringLiteral("select count(*) from CTB_LANCAMENTO_INTEGRACAO where EMPRESA = ? and REVENDA = ? and "
+                                 "OPERACAO = ? and TIPO = 'T' and EVENTO = ? and DOCUMENTO = ? and DUPLICATA = ? and "
+                                 "TIPO_TITULO = ?"),
+                  {empresa, revenda, operacao, evento, numero, dup, tipoTitulo})
+            .toInt() > 0)
+      continue;  // posted before: once only
+    if (ref <= 0)
+      throw ZbFalha(QStringLiteral("Título %1-%2 (%3) sem referência cruzada contábil.").arg(numero).arg(dup, tipoTitulo));
+    const ContasRef contas = ContasDaReferencia(db, empresa, revenda, ref);
+    QDate data = dataContabil > 0 ? DataDoDia(dataContabil) : q.value(4).toDate();
+    if (!data.isValid() && ZbSessao().DataProcessamento > 0) data = DataDoDia(ZbSessao().DataProcessamento);
+    if (!data.isValid()) data = QDate::currentDate();
+    const QString historico = QStringLiteral("Título %1-%2 %3").arg(numero).arg(dup, tipoTitulo);
+    for (const auto& [natureza, conta] : {std::pair{QStringLiteral("D"), contas.Debito}, {QStringLiteral("C"), contas.Credito}})
+      ZbExecuta(db,
+                QStringLiteral("insert into CTB_LANCAMENTO_INTEGRACAO (LANCAMENTO, EMPRESA, REVENDA, OPERACAO, TIPO, "
+                               "EVENTO, CONTA, NATUREZA, VALOR, DTA_LANCAMENTO, HISTORICO, USUARIO, DOCUMENTO, ORIGEM, "
+                               "HIS_COMPLEMENTAR, ANO_MES, DUPLICATA, TIPO_TITULO) values (next value for "
+                               "GEN_CTB_LANCAMENTO, ?, ?, ?, 'T', ?, ?, ?, ?, ?, ?, ?, ?, 'T', ?, ?, ?, ?)"),
+                {empresa, revenda, operacao, evento, conta, natureza, q.value(3), data, historico, usuario, numero,
+                 q.value(6).toString().left(500), data.year() * 100 + data.month(), dup, tipoTitulo});
+  }
+  if (linhas == 0)
+    throw ZbFalha(QStringLiteral("Operação %1 sem títulos a contabilizar.").arg(pagamentos ? operacao : operacaoTitulo));
+}
+
+}  // namespace
+
+extern "C" {
+
+bool DLL_LancaContabilidade(const char16_t* Tipo, const char16_t* Conexao, int32_t Empresa, int32_t Revenda,
+                            int32_t Operacao, int32_t OperacaoTitulo, int32_t Usuario, const ZbCallback* cbPfMensagem,
+                            const char16_t* /*Identificador*/, ZbDateTime DataContabil, int32_t /*LctoInicial*/,
+                            const char16_t* Duplicata, int32_t RefCruzada, const char16_t* Titulo,
+                            int32_t /*ChaveSessao*/) {
+  const bool ok = ZbChamada<bool>(false, [&] {
+    const QString nome = ZbTexto(Conexao);
+    const QSqlDatabase db = nome.isEmpty() ? ZbConexaoSessao() : ZbConexao(nome);
+    const QString tipo = ZbTexto(Tipo).trimmed().toUpper();
+    if (tipo != u"L" && tipo != u"AD" && tipo != u"P")
+      throw ZbFalha(QStringLiteral("Tipo de lançamento contábil [%1] não disponível.").arg(ZbTexto(Tipo)));
+    LancaTitulos(db, tipo, Empresa, Revenda, Operacao, OperacaoTitulo, Usuario, DataContabil, ZbTexto(Duplicata),
+                 RefCruzada, ZbTexto(Titulo));
+    return true;
+  });
+  if (!ok) Avisa(cbPfMensagem, ZbErro());
+  return ok;
+}
+
+int32_t DLL_BuscaRefCruzada(int32_t pEmpresa, int32_t pRevenda, int32_t pCaixa, int32_t pBanco, int32_t pOrigem,
+                            const char16_t* pTipo, const char16_t* pOperacao, const char16_t* pTipoCobranca,
+                            int32_t* vRevendaIntegracao, const char16_t** vMensagemErro,
+                            const ZbCallback* cbPfMensagem, bool vMostraErro, const char16_t* pPagarReceber,
+                            int32_t /*ChaveSessao*/) {
+  int revendaIntegracao = pRevenda;
+  const QString tipo = ZbTexto(pTipo).trimmed(), operacao = ZbTexto(pOperacao).trimmed(),
+                cobranca = ZbTexto(pTipoCobranca).trimmed(), direcao = ZbTexto(pPagarReceber).trimmed();
+  const int ref = ZbChamada<int>(-1, [&] {
+    const QSqlDatabase db = ZbConexaoSessao();
+    for (int r : {pRevenda, 0}) {
+      QSqlQuery q = ZbExecuta(
+          db,
+          QStringLiteral(
+              "select REF_CRUZADA, REVENDA_INTEGRACAO from CTB_REF_CRUZADA where EMPRESA = ? and REVENDA = ? and "
+              "TIPO = ? and OPERACAO = ? and (CAIXA is null or CAIXA = ?) and (BANCO is null or BANCO = ?) and "
+              "(ORIGEM is null or ORIGEM = ?) and (TIPO_COBRANCA is null or TIPO_COBRANCA = ?) and "
+              "(PAGAR_RECEBER is null or PAGAR_RECEBER = ? or ? = '') order by (case when CAIXA is null then 0 else "
+              "1 end) + (case when BANCO is null then 0 else 1 end) + (case when ORIGEM is null then 0 else 1 end) + "
+              "(case when TIPO_COBRANCA is null then 0 else 1 end) + (case when PAGAR_RECEBER is null then 0 else 1 "
+              "end) desc, SEQUENCIA"),
+          {pEmpresa, r, tipo, operacao, pCaixa, pBanco, pOrigem, cobranca, direcao, direcao});
+      if (q.next()) {
+        if (!q.value(1).isNull()) revendaIntegracao = q.value(1).toInt();
+        return q.value(0).isNull() ? -1 : q.value(0).toInt();
+      }
+    }
+    throw ZbFalha(QStringLiteral("Referência cruzada contábil não cadastrada: caixa %1, banco %2, origem %3, tipo %4, "
+                                 "operação %5, cobrança %6.")
+                      .arg(pCaixa)
+                      .arg(pBanco)
+                      .arg(pOrigem)
+                      .arg(tipo, operacao, cobranca));
+  });
+  if (ref == -1 && ZbErro().isEmpty())
+    ZbErro() = QStringLiteral("Referência cruzada contábil sem código para o tipo %1, operação %2.").arg(tipo, operacao);
+  if (vRevendaIntegracao) *vRevendaIntegracao = revendaIntegracao;
+  if (vMensagemErro) *vMensagemErro = ZbDevolveTexto(ref == -1 ? ZbErro() : QString());
+  if (ref == -1 && vMostraErro) Avisa(cbPfMensagem, ZbErro());
+  return ref;
+}
 
 }  // extern "C"

@@ -28,6 +28,26 @@
  * A refusal returns false, sends "mtError#$#<text>" through the callback and keeps the text for
  * DLL_UltimoErroIntegracaoContabil01.
  *
+ * DLL_LancaContabilidade posts the titles or payments of one financial operation, on the connection
+ * it is given and inside the caller's transaction, as rows of TIPO "T" in CTB_LANCAMENTO_INTEGRACAO
+ * (so a note's own posting and its reversal never see them): per title or payment one debit and
+ * one credit row of its value, on the accounts of its accounting cross reference (CTB_REF_CRUZADA
+ * of its REFCRUZADA; RefCruzada above 0 stands for every row's), EVENTO "TITULO_<type>" or
+ * "PAGTO_<type>", DOCUMENTO the title number, DUPLICATA and TIPO_TITULO its key, ORIGEM "T",
+ * HIS_COMPLEMENTAR the title's history, dated DataContabil (a day count above 0) or else the
+ * row's DTA_CONTABIL, ANO_MES its yyyymm.
+ *  - Tipo "L" and "AD": the FIN_TITULO rows of Empresa, Revenda and OPERACAO = OperacaoTitulo
+ *    (only TITULO = Titulo and DUPLICATA = Duplicata when given); the rows carry Operacao.
+ *  - Tipo "P": the FIN_TITULO_PAGAMENTO rows of Empresa, Revenda and OPERACAO = Operacao.
+ *  A row already posted for that operation is not posted again. Refused: another Tipo, no row, a
+ *  row without a cross reference or whose cross reference has no accounts.
+ * DLL_BuscaRefCruzada answers the cross reference (CTB_REF_CRUZADA.REF_CRUZADA) of a cash box,
+ * bank, origin, title kind, operation ("LC" posting, "PG" payment), charge kind and direction:
+ * the dealership's rows, else the company's (dealership 0), matching pTipo and pOperacao exactly
+ * and every other value or null (any); the row naming the most values wins, then the lowest
+ * SEQUENCIA. vRevendaIntegracao gets its REVENDA_INTEGRACAO (pRevenda when null). None: -1, the
+ * text in vMensagemErro, and through the callback when vMostraErro.
+ *
  * DLL_SetbPbContaCliente / DLL_SetiPbLctoOrigem / DLL_GetiPbLctoOrigem keep two settings between
  * calls (the customer-account switch and the origin entry number); postings carry the origin
  * entry number in LCTO_ORIGEM when it is above zero.
@@ -57,6 +77,20 @@ ZBINTEGRACAOCONTABIL01_API bool DLL_IntegraContabilidade(const char16_t* Tipo, c
                                                          const ZbCallback* cbPfMensagem, int32_t LctoInicial,
                                                          double Documento, bool VlrLiquido, bool AbaterIss,
                                                          bool AbaterPCC, int32_t ChaveSessao);
+
+ZBINTEGRACAOCONTABIL01_API bool DLL_LancaContabilidade(const char16_t* Tipo, const char16_t* Conexao, int32_t Empresa,
+                                                       int32_t Revenda, int32_t Operacao, int32_t OperacaoTitulo,
+                                                       int32_t Usuario, const ZbCallback* cbPfMensagem,
+                                                       const char16_t* Identificador, ZbDateTime DataContabil,
+                                                       int32_t LctoInicial, const char16_t* Duplicata,
+                                                       int32_t RefCruzada, const char16_t* Titulo,
+                                                       int32_t ChaveSessao);
+ZBINTEGRACAOCONTABIL01_API int32_t DLL_BuscaRefCruzada(int32_t pEmpresa, int32_t pRevenda, int32_t pCaixa,
+                                                       int32_t pBanco, int32_t pOrigem, const char16_t* pTipo,
+                                                       const char16_t* pOperacao, const char16_t* pTipoCobranca,
+                                                       int32_t* vRevendaIntegracao, const char16_t** vMensagemErro,
+                                                       const ZbCallback* cbPfMensagem, bool vMostraErro,
+                                                       const char16_t* pPagarReceber, int32_t ChaveSessao);
 
 ZBINTEGRACAOCONTABIL01_API void DLL_SetbPbContaCliente(bool pContaCliente, int32_t ChaveSessao);
 ZBINTEGRACAOCONTABIL01_API void DLL_SetiPbLctoOrigem(int32_t pLctoOrigem, int32_t ChaveSessao);

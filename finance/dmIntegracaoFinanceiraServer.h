@@ -1,0 +1,277 @@
+#pragma once
+// The financial integration server module: turns a fiscal note into financial titles (FIN_TITULO
+// receivables, payables, cash, advances, cheques and cards), settles receivables, and leaves the
+// note's side effects (gatehouse releases, customer figures, proposal links). One instance per
+// process, created on first use (ObtemIntegracaoFinanceiraServer) and kept until the end.
+//
+// The caller of IntegraFinanceiro owns the transaction: nothing here begins, commits or rolls
+// back. A failed step sets Erro and sends one "mtError#$#" message naming its cause through the
+// call's message callback; the result is the negation of Erro and the caller rolls back. Never
+// shows a window. Every value goes into SQL as a bound parameter.
+//
+// Sources by family: frame and library (dmIntegracaoFinanceiraServer.cpp), shared helpers and
+// dates (...Auxiliares.cpp), entry and readers (...Entrada.cpp), the condition walk
+// (...Condicoes.cpp), receivables and payables (...Titulos.cpp), cash (...Caixa.cpp), advances
+// and proposals (...Adiantamento.cpp), cheques, cards and settlements (...Cartao.cpp), side
+// effects and lookups (...Efeitos.cpp).
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+
+#include "platform/rtl/Component.h"
+#include "platform/rtl/SysUtils.h"
+
+class TClientDataSet;
+class TDataSet;
+class TDataSetProvider;
+class TDBXCallback;
+class TRegraAberturaPadrao;
+class TSQLConnection;
+class TSQLDataSet;
+struct ZbAplicacao;
+
+// The decimal text of Valor with "0" in front up to Tamanho characters; a longer text whole.
+QString CompletaZerosEsquerda(int Valor, int Tamanho);
+
+class TdmIntegracaoFinanceiraServer : public TComponent {
+ public:
+  explicit TdmIntegracaoFinanceiraServer(TComponent* AOwner = nullptr);
+  ~TdmIntegracaoFinanceiraServer() override;
+
+  // ---- Frame and library ----
+  void DataModuleCreate(TComponent* Sender);
+  void SetaConexao(TComponent* apl);
+  void sdsPadraoBeforeOpen(TDataSet& DataSet);
+  void sdsPadraoAfterClose(TDataSet& DataSet);
+  // Starts the finance library for the database version; pVersaoDll gets its version whatever the
+  // answer. False: the library refuses the version and the module must not be used.
+  bool CriadmServer(QString& pVersaoDll, bool pEhFrenteCaixa);
+  bool InicializaFinanceiro();
+  void DSServerModuleDestroy(TComponent* Sender);
+  bool Iniciado() const { return FIniciada; }
+  bool CriaAdiantamentoTEF(TSQLConnection* cPfConexao, int iPfEmpresa, int iPfRevenda, int iPfOperacao,
+                           int iPfCliente, int iPfBanco, int iPfUsuario, const QString& sPfNroLote, int iPfParcelas,
+                           int iPfOrigem, int iPfDepartamento, double dPfValor, const QString& sPfBancoDados,
+                           const QString& sPfHistorico, const QString& tPfDataOperacao, int& iPfTitulo,
+                           QString& vMensagemErro, TDBXCallback* cbPfMensagem, int iPfOrigemCartao,
+                           bool PixStoneBanking, int iPfGrupo, int iPfTransacao, int iPfCondPag, double dPfTaxaAdmin);
+  bool CriaAdiantamentoTitulo(TSQLConnection* pConexao, int pEmpresa, int pRevenda, int pOperacaoPagto,
+                              int pNroPagamento, const QString& pBancoDados, const QString& pHistorico,
+                              const QString& pTipo, int& vTitulo, QString& vDuplicata, QString& vMensagemErro,
+                              TDBXCallback* cbPfMensagem);
+  void FechaSds(const QString& pNomeSds);
+  int ShowModalQuarn();
+
+  // ---- Entry ----
+  bool IntegraFinanceiro(TSQLConnection* Conexao, int Empresa, int Revenda, int FatOperacao, const QString& BancoDados,
+                         const QString& NotaFatura, const QString& TipoIntegracao, const QString& DataProcessamento,
+                         TDBXCallback* cbPfMensagem, int pUsuario, const QString& Tipo,
+                         const QString& TestaCaixaAberto, int AOperacaoAnterior);
+  bool CarregaInformacaoNota(int Empresa, int Revenda, int FatOperacao, const QString& Tipo);
+  bool CarregaCondicoesNota(int Empresa, int Revenda, int FatOperacao, const QString& Tipo);
+  // The step of a later delivery a note of kind "N" needs ("" when none): checked before writing.
+  QString PassoNaoDisponivel(int Empresa, int Revenda);
+
+  // ---- Condition walk ----
+  void GeraTitulosCondicoes(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados, QChar TipoIntegracao,
+                            TDBXCallback* cbPfMensagem, const QString& Tipo, const QString& TestaCaixaAberto,
+                            int AOperacaoAnterior);
+  void CarregaCondicaoDias(int Empresa);
+  void CalculaValoresParcelaCartao();
+
+  // ---- Receivables and payables ----
+  void GeraTituloReceber(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados, double Valor,
+                         TDBXCallback* cbPfMensagem);
+  void GeraTituloPagar(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados, double Valor,
+                       TDBXCallback* cbPfMensagem, bool ContabilizaPeloTitulo);
+
+  // ---- Cash ----
+  void LancaCaixaNota(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados, QChar TipoIntegracao,
+                      QChar Fonte, TDBXCallback* cbPfMensagem, int Usuario, bool ContabilizaPeloTitulo,
+                      const QString& TestaCaixaAberto);
+  bool VerificaCaixaInativo(int Empresa, int Revenda, QChar Tipo, QChar Fonte);
+  bool VerificaCaixaAberto(int Empresa, int Revenda, const QString& BancoDados, QChar Tipo, QChar Fonte,
+                           bool& CaixaNaoOperacional, TDateTime& Data);
+  bool VerificaSaldoCaixaAberto(int Empresa, int Revenda, bool& CaixaNaoOperacional, TDateTime Data,
+                                const QString& BancoDados, int Caixa);
+  bool AtualizaSaldosCaixaPosteriores(int Empresa, int Revenda, double Valor, TDateTime Data, int Caixa);
+  int CriaOperacaoFinanceira(int Empresa, int Revenda, const QString& BancoDados, int Usuario, TDateTime Data,
+                             TDBXCallback* cbPfMensagem);
+
+  // ---- Advances and proposals ----
+  bool LocalizaAdiantamento(int Empresa, int Revenda, int Contato, int Condicao, int NroDias,
+                            TDBXCallback* cbPfMensagem);
+  void BaixaAdiantamento(int Empresa, int Revenda, int Operacao, const QString& BancoDados, TDBXCallback* cbPfMensagem,
+                         int RevendaTitulo, int Condicao, bool ContabilizaPeloTitulo);
+  void GeraTituloAdiantamento(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados, double& Titulo,
+                              QString& Duplicata, const QString& PagarReceber, TDBXCallback* cbPfMensagem,
+                              bool ContabilizaPeloTitulo);
+  void VinculaTitulosProposta(int Empresa, int Revenda, int Contato, int Operacao, int NotaFiscal, QChar TipoPagto,
+                              TDBXCallback* cbPfMensagem);
+  bool LocalizaTituloCheque(int Empresa, int Revenda, int Contato, int Tipo);
+  bool CarregaTitulosProposta(int Empresa, int Revenda, int Contato);
+  double retornaSaldoAd(int Empresa, int Revenda, int Operacao, int Revenda_Origem, double ValorPago,
+                        double ValorTitulo);
+  bool VerificaProxAdiantamento(int Empresa, int Revenda, int Operacao, int Revenda_Origem, double ValorPago,
+                                double ValorTitulo, double rlcSaldoTitulo);
+  void VinculaPagamentoVeiculo(int Empresa, int Revenda);
+
+  // ---- Cheques, cards and settlements ----
+  void GeraTitulosChequePre(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados);
+  void GeraTituloCartao(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados);
+  void BaixaTituloReceberCliente(int Empresa, int Revenda, const QString& BancoDados);
+  void BaixaAvaliacaoUsado(int Empresa, int Revenda, int Contato, int Operacao, const QString& BancoDados,
+                           TDBXCallback* cbPfMensagem);
+  void BaixaDescontoAgregado(int Empresa, int Revenda, int Contato, int Operacao, const QString& BancoDados,
+                             TDBXCallback* cbPfMensagem);
+
+  // ---- Side effects and lookups ----
+  void AtualizaEstatisticaCliente(int Cliente, const QString& BancoDados, TDateTime Data);
+  bool VinculaPagamentoProposta(int Empresa, int Revenda, int Contato, int Operacao, double Titulo, int Cliente,
+                                const QString& Condicao, const QString& Duplicata, const QString& Tipo,
+                                const QString& BancoDados, double Valor, TDateTime DtaVencimento, QChar Modo,
+                                TDBXCallback* cbPfMensagem);
+  void MarcaTitulosBasePCC(int Empresa, int Revenda, const QString& Titulos, int Cliente, int Contato);
+  static void RateiaRetencoes(double& ValorCSLL, double& ValorPIS, double& ValorCOFINS, double TotalNota, double Valor,
+                              double CSLL, double PIS, double COFINS);
+  void RetornaOrigemValida(int Empresa, int Revenda, const QString& Origem, QString& Resultado);
+  // How a cancelled note's value goes back to the customer: 2 as an advance, else 1 (also without
+  // a finance parameter row or with the column empty).
+  int BuscaTipoDevolucaoAutomatica(int Empresa, int Revenda);
+  void BuscaPrevisaoPagarOrigem(int Empresa, int Revenda, const QString& Origem, QString& Resultado);
+  void BuscaTituloPrevisaoCliente(const QString& Cliente, QString& Resultado);
+  void AvisaUsuariosFuncao(int Funcao, const QString& Assunto, const QString& Mensagem, const QString& BancoDados);
+
+  // ---- Shared helpers: dates, lookups, gatehouse, cheque posting, sums, texts, policy ----
+  bool VerificaSeClienteEspecial(int Empresa, int Cliente, int Condicao);
+  static TDateTime SomaMesNaData(TDateTime pData);
+  TDateTime RetornaDataSePrimeiraParcela(bool bPrimeiraParcela, TDateTime DtaEntradaSaida, int QtdDias);
+  static TDateTime CalculaDataVencimento(const QString& pTipo, int pDias, TDateTime pData);
+  bool VerificaDiaUtil(int pEmpresa, int pRevenda, TDateTime pData, const QString& pBancoDados);
+  int ClassificaDiaCalendario(int Empresa, int Revenda, const QString& BancoDados, TDateTime Data);
+  int DiasAteDiaUtil(const QString& BancoDados, TDateTime Data);
+  double RetornaTaxaCobranca(int pEmpresa, int pRevenda, int pBanco, int pCliente, int pDepartamento);
+  void GravaPortaria(int pEmpresa, int pRevenda, double pTitulo, int pOperacao, int pCliente, int pDepartamento,
+                     const QString& pDuplicata, const QString& pNroAprovacao, const QString& pTipo,
+                     const QString& pSituacao, double pValor, int pRevendaTitulo);
+  int RetornaClienteFaturamentoCDC(int pEmpresa, int pRevenda, int pContato);
+  int RetornaClienteFaturamentoLeasing(int pEmpresa, int pRevenda, int pContato);
+  void LancaChequeContabil(int pEmpresa, int pRevenda, const QString& pBancoDados, int pUsuario, TDateTime pData,
+                           TDBXCallback* cbPfMensagem);
+  double SomaTitulosOrigem(int pEmpresa, int pRevenda, int pFatOperacao, int pOperacao);
+  double SomaTitulosExcluiDevolucao(int pEmpresa, int pRevenda, int pFatOperacao);
+  bool MontaDescricaoSinistro(int pEmpresa, int pRevenda, int pFatOperacao);
+  bool MontaDescricaoVeiculo(int pEmpresa, int pRevenda, int pFatOperacao);
+  bool BuscaCondicaoPolitica(int pEmpresa, int pRevenda, int pPolitica, int pDias);
+  void CarregaDiasCondicaoPolitica(int pEmpresa);
+  void TransfereTituloPoliticaComercializacao(int pEmpresa, int pRevenda, int pOperacao, int pPolitica);
+
+  // ---- State (the fields every family shares) ----
+  bool Erro = false;
+  bool Integrou = false;
+  QChar NotaFiscalFatura;
+  TDateTime DataAtual = 0;
+  double ValorTotalFaturado = 0, ValorTotalNota = 0, ValorAdTroco = 0, ValorDevolucao = 0;
+  bool bClienteEspecial = false;
+  // Parcel counters: 32-bit, so that a condition of more than 255 parcels never repeats a
+  // DUPLICATA.
+  int ParcelasProcessadas = 0, ParcelasProcessadasCR = 0, ParcelasProcessadasCartao = 0, ParcelasCartao = 0;
+  int ParcelasProcessadasChequePre = 0;
+  double NumeroTituloCT = 0;
+  double Taxa = 0;
+  int NumeroDiasCartao = 30;
+  QString sPvVencFixo;
+  double ValorTotal = 0, ValorTotalPCC = 0;
+  double tot_csll = 0, tot_pis = 0, tot_cofins = 0;
+  double dPvTotalTaxaAdm = 0, dPvParcelaTaxaAdm = 0, dPvAjusteTaxaAdm = 0, dPvValorParcela = 0,
+         dPvAjusteValorTitulo = 0;
+  int iPvParcelaResto = 1;
+  double Base_PCC_NF = 0, Base_PCC_Titulo = 0;
+  QString sPvFatura;
+  QString sPvTituloSeparado = QStringLiteral("N");
+  QString incide_pis_st = QStringLiteral("N"), incide_cofins_st = QStringLiteral("N"),
+          incide_csll = QStringLiteral("N");
+  TDateTime DataDevolucao = 0;
+  int NotaDevolucao = 0;
+  int iPvIDSessao = 0;
+  bool bPvEhFrenteCaixa = false;
+  int iPvCondicaoPolitica = 0;
+  QString sPvVeiculo;
+  // The step of a later delivery the last refused call needed ("" after any other call).
+  QString PassoRecusado;
+
+  TSQLDataSet *sdsIntegraFinanceiro, *sdsInformacaoNota, *sdsCondicoesNota, *sdsCondicaoDias, *sdsTaxaAdministradora,
+      *sdsTitulosLancados, *sdsSaldoCaixa, *sdsDevolucoes, *sdsPagamentos, *sdsVeiPagamento, *sdsFormaPagamento,
+      *sdsAux, *sdsParametro, *sdsInformacaoFormula, *sdsAuxA, *sdsAuxiliar, *sdsAuxiliarA, *sdsAuxiliarB,
+      *sdsInformacaoVeiculo, *sdsCondicaoDiasPolitica, *sdsPagamentoPorConta, *sdsIcmsSTDif, *sdsFCP, *sdsICMSANTEC,
+      *sdsICMSRAR, *sdsFunrural;
+  TDataSetProvider *dspAuxiliar, *dspAuxiliarA, *dspAuxiliarB;
+  TClientDataSet *cdsInformacaoNota, *cdsCondicoesNota, *cdsCondicaoDias, *cdsTitulosLancados, *cdsPagamentos,
+      *cdsFormaPagamento, *cdsDevolucoes, *cdsInformacaoFormula, *cdsCondicaoDiasPolitica, *cdsTitulosPolitica,
+      *cdsPagamentoPorConta, *cdsInformacaoSTDif, *cdsInformacaoFCP, *cdsInformacaoICMSANTEC, *cdsInformacaoICMSRAR,
+      *cdsInformacaoFunrural;
+  // The command cache of the open rule (SDS, COMANDO).
+  TClientDataSet* cdsComandosds() const;
+
+  // ---- Plumbing shared by the families ----
+  // The connection of the running call (the main connection outside one).
+  TSQLConnection* Conexao() const;
+  // Opens ds on the call's connection with the values bound in order.
+  TSQLDataSet& Abre(TSQLDataSet& ds, const QString& sql, const QVariantList& valores = {});
+  // Runs a statement on sdsIntegraFinanceiro; raises on a failure.
+  int Executa(const QString& sql, const QVariantList& valores = {});
+  // Executa guarded: a failure sets Erro, sends one message naming the cause and answers false.
+  bool Grava(const QString& sql, const QVariantList& valores, const QString& Onde);
+  // First column of the first row (an invalid QVariant without a row), on sdsAux.
+  QVariant Escalar(const QString& sql, const QVariantList& valores = {});
+  // Copies the rows of the query into cds (rebuilt with the query's fields), on its first row.
+  bool CarregaCds(TClientDataSet& cds, const QString& sql, const QVariantList& valores = {});
+  // Sets Erro and sends "mtError#$#" + Texto, once per run (the first failure names the cause).
+  void Falha(const QString& Texto);
+  // Sends "mtError#$#" + Texto through the call's callback.
+  void MensagemErro(const QString& Texto);
+  // The next number of a numbering sequence on the main connection, in the running transaction.
+  int ProximoNumero(int Empresa, int Revenda, const QString& Tabela, const QString& Campo);
+  // The call's message callback.
+  TDBXCallback* Callback() const { return FCallback; }
+  // The callback of the operations called on their own (IntegraFinanceiro sets its own).
+  void DefineCallback(TDBXCallback* cb) { FCallback = cb; }
+  // Clears Erro and the failure report of the run.
+  void IniciaExecucao() {
+    Erro = false;
+    FMensagemEnviada = false;
+  }
+
+  // Field reading of the in-memory tables (null reads as empty text and 0).
+  static QString Txt(const TDataSet& ds, const char* campo);
+  static double Num(const TDataSet& ds, const char* campo);
+  static int Int(const TDataSet& ds, const char* campo);
+  static bool Nulo(const TDataSet& ds, const char* campo);
+  static TDateTime Dta(const TDataSet& ds, const char* campo);
+  // The value as it is, or a typed null for an empty text.
+  static QVariant ValorOuNulo(const TDataSet& ds, const char* campo);
+  static QVariant NuloInt();
+  static QVariant NuloTexto();
+  static QVariant DataSQL(TDateTime d);
+  // Two decimals, halves away from zero.
+  static double Arredonda2(double v);
+
+ private:
+  std::unique_ptr<TRegraAberturaPadrao> FRegra;
+  std::unique_ptr<ZbAplicacao> FAplicacaoLib;
+  QString FBancoDadosLib;
+  TSQLConnection* FConexao = nullptr;
+  TDBXCallback* FCallback = nullptr;
+  bool FIniciada = false;
+  bool FMensagemEnviada = false;
+  void AtualizaLib(TSQLConnection* Conexao);
+};
+
+extern TdmIntegracaoFinanceiraServer* dmIntegracaoFinanceiraServer;
+
+// The process-wide instance, created on first use: CriadmServer runs right after creating it.
+// When the library refuses the database version, the instance is not kept, "mtError#$#" with the
+// text "Versão da DLL ZbFinanceiro01.dll <version> incompatível com banco versão <VersaoBD>" goes
+// through cbPfMensagem and the answer is nullptr (the program goes on; a later call tries again).
+TdmIntegracaoFinanceiraServer* ObtemIntegracaoFinanceiraServer(TDBXCallback* cbPfMensagem);

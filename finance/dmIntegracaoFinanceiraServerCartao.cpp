@@ -1,0 +1,386 @@
+// Titles collected later (pre-dated cheques, card and QR payments) and the settlement of open
+// receivables by a purchase from the customer, a trade-in or an aggregated discount.
+#include "finance/dmIntegracaoContabilServer.h"
+#include "finance/dmIntegracaoFinanceiraServer.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/SQLDataSet.h"
+#include "util/QelUtils.h"
+
+namespace {
+
+QString HistoricoNotasCartao(TdmIntegracaoFinanceiraServer& m, int Empresa, int Revenda, int FatOperacao) {
+  TClientDataSet& nota = *m.cdsInformacaoNota;
+  QString h = QStringLiteral("LANCAMENTO REF. NOTA(S) FISCAL(IS) : ");
+  for (nota.First(); !nota.Eof(); nota.Next()) h += TdmIntegracaoFinanceiraServer::Txt(nota, "NUMERO_NOTA_FISCAL") + u' ';
+  nota.First();
+  h += QStringLiteral("OPERACAO: ") + QString::number(FatOperacao);
+  if (TdmIntegracaoFinanceiraServer::Txt(nota, "NOTA_VEICULO") == u"S" &&
+      m.MontaDescricaoVeiculo(Empresa, Revenda, FatOperacao))
+    h += m.sPvVeiculo;
+  return h.left(2000);
+}
+
+}  // namespace
+
+void TdmIntegracaoFinanceiraServer::GeraTitulosChequePre(int Empresa, int Revenda, int FatOperacao,
+                                                         const QString& /*BancoDados*/) {
+  TClientDataSet& nota = *cdsInformacaoNota;
+  TClientDataSet& cond = *cdsCondicoesNota;
+  int cliente = RetornaClienteFaturamentoLeasing(Empresa, Revenda, Int(nota, "CONTATO"));
+  if (cliente == 0) cliente = Int(nota, "CLIENTE");
+  const int cheque = Int(cond, "NUMERO_CHEQUE");
+  while (Escalar(QStringLiteral("select count(*) from FIN_TITULO where EMPRESA = :EMPRESA and REVENDA = :REVENDA and "
+                                "TITULO = :TITULO and DUPLICATA = :DUPLICATA and TIPO = 'CH' and CLIENTE = :CLIENTE"),
+                 {Empresa, Revenda, cheque, CompletaZerosEsquerda(ParcelasProcessadasChequePre, 2), cliente})
+             .toInt() > 0)
+    ++ParcelasProcessadasChequePre;
+  const QString duplicata = CompletaZerosEsquerda(ParcelasProcessadasChequePre, 2);
+  const double valor = Arredonda2(Num(cond, "VAL_OPERACAO_CONDICAO"));
+  Base_PCC_NF = Base_PCC_Titulo = 0;
+  if (incide_pis_st == u"S" || incide_cofins_st == u"S" || incide_csll == u"S")
+    Base_PCC_NF = Num(nota, "VAL_BASE_PIS_SUBTRIBUTA") > 0      ? Num(nota, "VAL_BASE_PIS_SUBTRIBUTA")
+                  : Num(nota, "VAL_BASE_COFINS_SUBTRIBUTA") > 0 ? Num(nota, "VAL_BASE_COFINS_SUBTRIBUTA")
+                                                                : 0;
+  const double totalNota = Num(nota, "TOT_NOTA_FISCAL");
+  if (Base_PCC_NF > 0) Base_PCC_Titulo = totalNota != 0 ? Arredonda2(valor / totalNota * Base_PCC_NF) : 0;
+  const auto zeroNulo = [&](const char* campo) {
+    return Nulo(cond, campo) || Num(cond, campo) == 0 ? QVariant() : cond.FieldByName(QLatin1String(campo))->Value();
+  };
+  QString origem;
+  RetornaOrigemValida(Empresa, Revenda, Txt(cond, "ORIGEM"), origem);
+  const TDateTime emissao = Dta(nota, "DTA_ENTRADA_SAIDA");
+  const bool gravou = Grava(
+      QStringLiteral(
+          "insert into FIN_TITULO (EMPRESA, REVENDA, FATOPERACAO, TIPO, TIPO_COBRANCA, AUTORIZACAO, STATUS, "
+          "ENVIADO_CUSTODIA, REVENDA_COMPROMISSO, CLIENTE, OPERACAO, DEPARTAMENTO, USUARIO, DTA_EMISSAO, DTA_CONTABIL, "
+          "PAGAR_RECEBER, HISTORICO, VAL_TITULO, BANCO, TITULO, DUPLICATA, DTA_VENCIMENTO, PROPRIETARIO_CHEQUE, "
+          "BANCO_FAVORECIDO, AGENCIA_FAVORECIDO, CONTA_FAVORECIDO, CODIGO_CMC7_CHEQUE, CONDICAO, IDENTIFICACAO, "
+          "DES_PAGAMENTO, CONTADOR_OPERACAO_CONDICAO, ORIGEM, BASE_PCC, DTA_ULTIMA_ALTERACAO, UF_COMPENSACAO, "
+          "PRACA_COMPENSACAO) values (:EMPRESA, :REVENDA, :FATOPERACAO, 'CH', 'C', 'S', 'EM', 0, :REVENDA_COMPROMISSO, "
+          ":CLIENTE, :OPERACAO, :DEPARTAMENTO, :USUARIO, :DTA_EMISSAO, :DTA_EMISSAO, 'R', :HISTORICO, :VAL_TITULO, "
+          ":BANCO, :TITULO, :DUPLICATA, :DTA_VENCIMENTO, :PROPRIETARIO_CHEQUE, :BANCO_FAVORECIDO, :AGENCIA_FAVORECIDO, "
+          ":CONTA_FAVORECIDO, :CODIGO_CMC7_CHEQUE, :CONDICAO, :IDENTIFICACAO, :DES_PAGAMENTO, "
+          ":CONTADOR_OPERACAO_CONDICAO, :ORIGEM, :BASE_PCC, :DTA_ULTIMA_ALTERACAO, :UF_COMPENSACAO, "
+          ":PRACA_COMPENSACAO)"),
+      {Empresa, Revenda, FatOperacao, ValorOuNulo(nota, "REVENDA_COMPROMISSO"), cliente, Int(nota, "OPERACAO"),
+       ValorOuNulo(nota, "DEPARTAMENTO"), ValorOuNulo(nota, "USUARIO"), DataSQL(emissao),
+       HistoricoNotasCartao(*this, Empresa, Revenda, FatOperacao), valor, ValorOuNulo(cond, "BANCO"), cheque, duplicata,
+       DataSQL(Dta(cond, "DTA_VENCIMENTO_CHEQUE")),
+       Nulo(cond, "PROPRIETARIO_CHEQUE") || Txt(cond, "PROPRIETARIO_CHEQUE") == u"0" ? NuloTexto()
+                                                                                   : QVariant(Txt(cond, "PROPRIETARIO_CHEQUE")),
+       zeroNulo("NRO_BANCO_CHEQUE"),
+       Nulo(cond, "AGENCIA_CHEQUE") || Txt(cond, "AGENCIA_CHEQUE") == u"0" ? NuloTexto()
+                                                                         : QVariant(Txt(cond, "AGENCIA_CHEQUE")),
+       ValorOuNulo(cond, "CONTA_CORRENTE_CHEQUE"), ValorOuNulo(cond, "CODIGO_CMC7_CHEQUE"), ValorOuNulo(cond, "CONDICAO"),
+       ValorOuNulo(cond, "IDENTIFICACAO"), ValorOuNulo(cond, "DES_PAGAMENTO"), ValorOuNulo(cond, "CONTADOR"),
+       origem == u"null" ? NuloInt() : QVariant(origem.toInt()), Arredonda2(Base_PCC_Titulo), DataSQL(DataAtual),
+       ValorOuNulo(cond, "UF_COMPENSACAO"), ValorOuNulo(cond, "PRACA_COMPENSACAO")},
+      QStringLiteral("o cheque %1-%2").arg(cheque).arg(duplicata));
+  if (gravou && !Erro)
+    GravaPortaria(Empresa, Revenda, cheque, FatOperacao, cliente, Int(nota, "DEPARTAMENTO"), duplicata,
+                  QStringLiteral("null"), QStringLiteral("CH"), QStringLiteral("N"), valor, 0);
+}
+
+void TdmIntegracaoFinanceiraServer::GeraTituloCartao(int Empresa, int Revenda, int FatOperacao,
+                                                     const QString& BancoDados) {
+  TClientDataSet& nota = *cdsInformacaoNota;
+  TClientDataSet& cond = *cdsCondicoesNota;
+  const int n = ParcelasProcessadasCartao;
+  int cliente = RetornaClienteFaturamentoLeasing(Empresa, Revenda, Int(nota, "CONTATO"));
+  if (cliente == 0) cliente = Int(nota, "CLIENTE");
+  // 2. One number for every parcel of the condition; card numbers run per customer.
+  if (n == 1)
+    NumeroTituloCT = Escalar(QStringLiteral("select coalesce(max(TITULO), 0) + 1 from FIN_TITULO where EMPRESA = "
+                                            ":EMPRESA and REVENDA = :REVENDA and TIPO = 'CT' and CLIENTE = :CLIENTE"),
+                             {Empresa, Revenda, cliente})
+                         .toDouble();
+  // 3. The QR item.
+  QVariant bancoQr, condicaoQr;
+  double taxaQr = 0;
+  {
+    TSQLDataSet& q = Abre(*sdsAuxA,
+                          QStringLiteral("select first 1 BANCO, CONDICAO, TAXA_ADMINISTRADORA from FAT_PAGTO_QRQUARN_ITEM "
+                                         "where EMPRESA = :EMPRESA and REVENDA = :REVENDA and CONTATO = :CONTATO and "
+                                         "VALOR = :VALOR order by SEQUENCIA"),
+                          {Empresa, Revenda, Int(nota, "CONTATO"), Num(cond, "VAL_OPERACAO_CONDICAO")});
+    if (!q.Eof()) {
+      if (!Nulo(q, "BANCO")) bancoQr = Int(q, "BANCO");
+      if (!Nulo(q, "CONDICAO")) condicaoQr = Int(q, "CONDICAO");
+      taxaQr = Num(q, "TAXA_ADMINISTRADORA");
+    }
+    q.Close();
+  }
+  // 4. Due date.
+  if (NumeroDiasCartao == 0) NumeroDiasCartao = 30;
+  const TDateTime emissao = Dta(nota, "DTA_ENTRADA_SAIDA");
+  TDateTime vencimento = 0;
+  if (sPvVencFixo == u"S") {
+    vencimento = SomaMeses(emissao, n);
+    if (DateTimeToQDate(vencimento).day() < DateTimeToQDate(emissao).day()) vencimento += 1;
+    while (!VerificaDiaUtil(Empresa, Revenda, vencimento, BancoDados)) vencimento += 1;
+  } else {
+    vencimento = emissao + static_cast<double>(NumeroDiasCartao) * n;
+  }
+  // 5. Value and fee of the parcel.
+  double valor = dPvValorParcela, taxa = dPvParcelaTaxaAdm;
+  if (n == iPvParcelaResto) {
+    valor += dPvAjusteValorTitulo;
+    taxa += dPvAjusteTaxaAdm;
+  }
+  valor = Arredonda2(valor);
+  taxa = Arredonda2(taxa);
+  ValorTotal += valor;
+  // 6. PCC base; the QR item's fee replaces the bank's.
+  Base_PCC_NF = Base_PCC_Titulo = 0;
+  if (incide_pis_st == u"S" || incide_cofins_st == u"S" || incide_csll == u"S")
+    Base_PCC_NF = Num(nota, "VAL_BASE_PIS_SUBTRIBUTA") > 0      ? Num(nota, "VAL_BASE_PIS_SUBTRIBUTA")
+                  : Num(nota, "VAL_BASE_COFINS_SUBTRIBUTA") > 0 ? Num(nota, "VAL_BASE_COFINS_SUBTRIBUTA")
+                                                                : 0;
+  const double totalNota = Num(nota, "TOT_NOTA_FISCAL");
+  if (Base_PCC_NF > 0) Base_PCC_Titulo = totalNota != 0 ? Arredonda2(valor / totalNota * Base_PCC_NF) : 0;
+  if (taxaQr > 0) Taxa = taxaQr;
+  QString origem;
+  RetornaOrigemValida(Empresa, Revenda, Txt(cond, "ORIGEM"), origem);
+  const QString duplicata = CompletaZerosEsquerda(n, 2);
+  const int titulo = static_cast<int>(NumeroTituloCT);
+  // 7. The title.
+  const bool gravou = Grava(
+      QStringLiteral(
+          "insert into FIN_TITULO (EMPRESA, REVENDA, FATOPERACAO, TIPO, TIPO_COBRANCA, AUTORIZACAO, STATUS, "
+          "REVENDA_COMPROMISSO, TITULO, DUPLICATA, CLIENTE, OPERACAO, DEPARTAMENTO, USUARIO, DTA_EMISSAO, DTA_CONTABIL, "
+          "DTA_VENCIMENTO, PAGAR_RECEBER, HISTORICO, VAL_TITULO, BANCO, NUMERO_LOTE_CARTAO, NSU, "
+          "NUMERO_AUTORIZACAO_CARTAO, CONDICAO, IDENTIFICACAO, DES_PAGAMENTO, CONTADOR_OPERACAO_CONDICAO, ORIGEM, "
+          "BASE_PCC, TAXA_ADMINISTRADORA, VAL_TAXA_ADMINISTRATIVA, DTA_ULTIMA_ALTERACAO, CONDICAO_PAGAMENTO) values "
+          "(:EMPRESA, :REVENDA, :FATOPERACAO, 'CT', 'S', 'S', 'EM', :REVENDA_COMPROMISSO, :TITULO, :DUPLICATA, :CLIENTE, "
+          ":OPERACAO, :DEPARTAMENTO, :USUARIO, :DTA_EMISSAO, :DTA_EMISSAO, :DTA_VENCIMENTO, 'R', :HISTORICO, "
+          ":VAL_TITULO, :BANCO, :NUMERO_LOTE_CARTAO, :NSU, :NUMERO_AUTORIZACAO_CARTAO, :CONDICAO, :IDENTIFICACAO, "
+          ":DES_PAGAMENTO, :CONTADOR_OPERACAO_CONDICAO, :ORIGEM, :BASE_PCC, :TAXA_ADMINISTRADORA, "
+          ":VAL_TAXA_ADMINISTRATIVA, :DTA_ULTIMA_ALTERACAO, :CONDICAO_PAGAMENTO)"),
+      {Empresa, Revenda, FatOperacao, ValorOuNulo(nota, "REVENDA_COMPROMISSO"), titulo, duplicata, cliente,
+       Int(nota, "OPERACAO"), ValorOuNulo(nota, "DEPARTAMENTO"), ValorOuNulo(nota, "USUARIO"), DataSQL(emissao),
+       DataSQL(vencimento), HistoricoNotasCartao(*this, Empresa, Revenda, FatOperacao), valor,
+       bancoQr.isValid() ? bancoQr : ValorOuNulo(cond, "BANCO"), ValorOuNulo(cond, "NUMERO_LOTE_CARTAO"),
+       ValorOuNulo(cond, "NUMERO_NSU"), ValorOuNulo(cond, "NUMERO_AUTORIZACAO_CARTAO"), ValorOuNulo(cond, "CONDICAO"),
+       ValorOuNulo(cond, "IDENTIFICACAO"), ValorOuNulo(cond, "DES_PAGAMENTO"), ValorOuNulo(cond, "CONTADOR"),
+       origem == u"null" ? NuloInt() : QVariant(origem.toInt()), Arredonda2(Base_PCC_Titulo), Arredonda2(Taxa),
+       taxa == 0 ? QVariant(QMetaType::fromType<double>()) : QVariant(taxa), DataSQL(DataAtual),
+       condicaoQr.isValid() ? condicaoQr : NuloInt()},
+      QStringLiteral("o título de cartão %1-%2").arg(titulo).arg(duplicata));
+  // 8. The fee goes back to the note's condition, whatever the insert gave.
+  Grava(QStringLiteral("update FAT_OPERACAO_CONDICAO set TAXA_ADMINISTRADORA = :TAXA where EMPRESA = :EMPRESA and "
+                       "REVENDA = :REVENDA and OPERACAO = :OPERACAO and CONDICAO = :CONDICAO and CONTADOR = :CONTADOR"),
+        {Arredonda2(Taxa), Int(cond, "EMPRESA"), Int(cond, "REVENDA"), Int(cond, "OPERACAO"), Int(cond, "CONDICAO"),
+         Int(cond, "CONTADOR")},
+        QStringLiteral("a taxa administrativa da condição"));
+  // 9.
+  if (gravou && !Erro)
+    GravaPortaria(Empresa, Revenda, titulo, FatOperacao, cliente, Int(nota, "DEPARTAMENTO"), duplicata,
+                  QStringLiteral("null"), QStringLiteral("CT"), QStringLiteral("N"), valor, 0);
+}
+
+void TdmIntegracaoFinanceiraServer::BaixaTituloReceberCliente(int Empresa, int Revenda,
+                                                              const QString& /*BancoDados*/) {
+  TClientDataSet& nota = *cdsInformacaoNota;
+  TClientDataSet& cond = *cdsCondicoesNota;
+  int cliente = RetornaClienteFaturamentoLeasing(Empresa, Revenda, Int(nota, "CONTATO"));
+  if (cliente == 0) cliente = Int(nota, "CLIENTE");
+  const QString colunas = QStringLiteral("select EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, DEPARTAMENTO from "
+                                         "FIN_TITULO where ");
+  bool achou = false;
+  if (Int(nota, "USADO_CR_TITULO") != 0) {
+    achou = CarregaCds(*cdsFormaPagamento,
+                       colunas + QStringLiteral("EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and "
+                                                "DUPLICATA = :DUPLICATA and CLIENTE = :CLIENTE and TIPO = :TIPO and "
+                                                "STATUS = 'EM'"),
+                       {Int(nota, "USADO_CR_EMPRESA"), Int(nota, "USADO_CR_REVENDA"), Int(nota, "USADO_CR_TITULO"),
+                        Txt(nota, "USADO_CR_DUPLICATA"), Int(nota, "USADO_CR_CLIENTE"), Txt(nota, "USADO_CR_TIPO")});
+  } else if (Nulo(cond, "ORIGEM")) {
+    achou = CarregaCds(*cdsFormaPagamento,
+                       colunas + QStringLiteral("EMPRESA = :EMPRESA and REVENDA = :REVENDA and CLIENTE = :CLIENTE and "
+                                                "TIPO = 'CR' and STATUS = 'EM' and VAL_TITULO = :VALOR and ORIGEM is "
+                                                "null order by TITULO, DUPLICATA"),
+                       {Empresa, Revenda, cliente, Num(cond, "VAL_OPERACAO_CONDICAO")});
+  } else {
+    achou = CarregaCds(*cdsFormaPagamento,
+                       colunas + QStringLiteral("EMPRESA = :EMPRESA and REVENDA = :REVENDA and CLIENTE = :CLIENTE and "
+                                                "TIPO = 'CR' and STATUS = 'EM' and VAL_TITULO = :VALOR and ORIGEM = "
+                                                ":ORIGEM order by TITULO, DUPLICATA"),
+                       {Empresa, Revenda, cliente, Num(cond, "VAL_OPERACAO_CONDICAO"), Int(cond, "ORIGEM")});
+  }
+  if (!achou) return;
+  TClientDataSet& t = *cdsFormaPagamento;
+  const QVariantList chave{Int(t, "EMPRESA"), Int(t, "REVENDA"), Int(t, "TITULO"), Txt(t, "DUPLICATA"),
+                           Int(t, "CLIENTE")};
+  int numero = Escalar(QStringLiteral("select coalesce(max(NRO_PAGAMENTO), 0) from FIN_TITULO_PAGAMENTO where EMPRESA = "
+                                      ":EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA "
+                                      "and CLIENTE = :CLIENTE and TIPO = 'CR'"),
+                       chave)
+                   .toInt();
+  if (numero < 1) numero = 0;
+  ++numero;
+  QVariantList valores = chave;
+  valores << numero << ValorOuNulo(t, "DEPARTAMENTO") << DataSQL(Dta(nota, "DTA_ENTRADA_SAIDA"))
+          << Arredonda2(Num(cond, "VAL_OPERACAO_CONDICAO")) << Revenda << Int(nota, "OPERACAO")
+          << ValorOuNulo(nota, "USUARIO");
+  Grava(QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
+                       "NRO_PAGAMENTO, SEQUENCIA, TIPO_COBRANCA, DEPARTAMENTO, DTA_PAGAMENTO, DTA_CONTABIL, VAL_PAGAMENTO, "
+                       "VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_HOLD_BACK, VAL_CONTRIBUICAO, VAL_FLOOR_PLAN, "
+                       "VAL_BONUS, REVENDA_PAGAMENTO, OPERACAO, USUARIO) values (:EMPRESA, :REVENDA, :TITULO, "
+                       ":DUPLICATA, :CLIENTE, 'CR', :NRO, :NRO, 'P', :DEPARTAMENTO, :DTA, :DTA, :VALOR, 0, 0, 0, 0, 0, 0, "
+                       "0, :REVENDA_PAGAMENTO, :OPERACAO, :USUARIO)"),
+        valores, QStringLiteral("o pagamento do título a receber %1-%2").arg(Txt(t, "TITULO"), Txt(t, "DUPLICATA")));
+  if (Erro) return;
+  QVariantList status{DataSQL(DataAtual)};
+  status += chave;
+  Grava(QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = :DTA where EMPRESA = :EMPRESA and "
+                       "REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA and CLIENTE = :CLIENTE and "
+                       "TIPO = 'CR'"),
+        status, QStringLiteral("a situação do título a receber %1-%2").arg(Txt(t, "TITULO"), Txt(t, "DUPLICATA")));
+}
+
+
+void TdmIntegracaoFinanceiraServer::BaixaAvaliacaoUsado(int Empresa, int Revenda, int /*Contato*/, int Operacao,
+                                                        const QString& BancoDados, TDBXCallback* cbPfMensagem) {
+  TClientDataSet& nota = *cdsInformacaoNota;
+  const QString base = QStringLiteral(
+      " from FAT_MOVIMENTO_CAPA MC join VEI_PROPOSTA PR on PR.EMPRESA = MC.EMPRESA and PR.REVENDA = MC.REVENDA and "
+      "PR.CONTATO = MC.CONTATO join VEI_PAGAMENTO VP on VP.EMPRESA = PR.EMPRESA and VP.REVENDA = PR.REVENDA and "
+      "VP.PROPOSTA = PR.PROPOSTA and VP.NEGOCIACAO = PR.NEGOCIACAO_FINAL join FIN_TITULO R on R.EMPRESA = VP.EMPRESA "
+      "and R.REVENDA = coalesce(VP.REVENDA_TITULO, VP.REVENDA) and R.TITULO = VP.TITULO and R.DUPLICATA = "
+      "VP.DUPLICATA and R.CLIENTE = VP.CLIENTE and R.TIPO = VP.TIPO and R.TIPO = 'CR' and R.STATUS = 'EM' ");
+  if (!CarregaCds(*cdsPagamentos,
+                  QStringLiteral("select R.EMPRESA, R.REVENDA, R.TITULO, R.DUPLICATA, R.CLIENTE, R.TIPO, R.ORIGEM, "
+                                 "R.OPERACAO, P.EMPRESA as CP_EMPRESA, P.REVENDA as CP_REVENDA, P.TITULO as CP_TITULO, "
+                                 "P.DUPLICATA as CP_DUPLICATA, P.CLIENTE as CP_CLIENTE, P.TIPO as CP_TIPO, P.ORIGEM as "
+                                 "CP_ORIGEM, P.OPERACAO as CP_OPERACAO, VP.VAL_PAGAMENTO") +
+                      base +
+                      QStringLiteral("join FIN_TITULO P on P.EMPRESA = VP.USADO_CP_EMPRESA and P.REVENDA = "
+                                     "VP.USADO_CP_REVENDA and P.TITULO = VP.USADO_CP_TITULO and P.DUPLICATA = "
+                                     "VP.USADO_CP_DUPLICATA and P.CLIENTE = VP.USADO_CP_CLIENTE and P.TIPO = "
+                                     "VP.USADO_CP_TIPO and P.TIPO = 'CP' and P.STATUS = 'EM' where MC.EMPRESA = :EMPRESA "
+                                     "and MC.REVENDA = :REVENDA and MC.OPERACAO = :OPERACAO and VP.AVALIACAO is not null "
+                                     "order by VP.NUMERO_PAGAMENTO"),
+                  {Empresa, Revenda, Operacao}))
+    return;
+  const int nova = CriaOperacaoFinanceira(Empresa, Revenda, BancoDados, Int(nota, "USUARIO"), DataAtual, cbPfMensagem);
+  for (TClientDataSet& r = *cdsPagamentos; !r.Eof(); r.Next()) {
+    const QVariantList cr{Int(r, "EMPRESA"), Int(r, "REVENDA"), Int(r, "TITULO"), Txt(r, "DUPLICATA"), Int(r, "CLIENTE"),
+                          QStringLiteral("CR")};
+    const QVariantList cp{Int(r, "CP_EMPRESA"), Int(r, "CP_REVENDA"), Int(r, "CP_TITULO"), Txt(r, "CP_DUPLICATA"),
+                          Int(r, "CP_CLIENTE"), QStringLiteral("CP")};
+    const auto maiorPagamento = [&](const QVariantList& k) {
+      return Escalar(QStringLiteral("select coalesce(max(NRO_PAGAMENTO), 0) from FIN_TITULO_PAGAMENTO where EMPRESA = "
+                                    ":EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA and "
+                                    "CLIENTE = :CLIENTE and TIPO = :TIPO"),
+                     k)
+          .toInt();
+    };
+    const int nr = maiorPagamento(cr), np = maiorPagamento(cp);
+    const double valor = Arredonda2(Num(r, "VAL_PAGAMENTO"));
+    for (const bool receber : {true, false}) {
+      const QVariantList& k = receber ? cr : cp;
+      const QVariantList& outro = receber ? cp : cr;
+      int revendaIntegracao = Revenda;
+      QString mensagem;
+      const char* campoOrigem = receber ? "ORIGEM" : "CP_ORIGEM";
+      const int ref = BuscaRefCruzadaContabil(Empresa, Revenda, -1, -1, Nulo(r, campoOrigem) ? -1 : Int(r, campoOrigem),
+                                              receber ? QStringLiteral("CR") : QStringLiteral("CP"),
+                                              QStringLiteral("PG"), QStringLiteral("P"), revendaIntegracao, mensagem,
+                                              cbPfMensagem, true, QString());
+      if (ref == -1) {
+        // Without a cross reference the settlement is not written.
+        Erro = true;
+        break;
+      }
+      QVariantList valores = k;
+      valores << (receber ? nr + 1 : np + 1) << ValorOuNulo(nota, "DEPARTAMENTO")
+              << DataSQL(Dta(nota, "DTA_ENTRADA_SAIDA")) << valor << Revenda << ref;
+      valores += outro;
+      valores << (receber ? np + 1 : nr + 1) << nova << ValorOuNulo(nota, "USUARIO");
+      Grava(QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
+                           "NRO_PAGAMENTO, SEQUENCIA, TIPO_COBRANCA, DEPARTAMENTO, DTA_PAGAMENTO, DTA_CONTABIL, "
+                           "VAL_PAGAMENTO, VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_HOLD_BACK, VAL_CONTRIBUICAO, "
+                           "VAL_FLOOR_PLAN, VAL_BONUS, REVENDA_PAGAMENTO, REFCRUZADA, EMPRESA_PGTO, REVENDA_PGTO, "
+                           "TITULO_PGTO, DUPLICATA_PGTO, CLIENTE_PGTO, TIPO_PGTO, NRO_PAGAMENTO_PGTO, OPERACAO, USUARIO) "
+                           "values (:EMPRESA, :REVENDA, :TITULO, :DUPLICATA, :CLIENTE, :TIPO, :NRO, :NRO, 'P', "
+                           ":DEPARTAMENTO, :DTA, :DTA, :VALOR, 0, 0, 0, 0, 0, 0, 0, :REVENDA_PAGAMENTO, :REFCRUZADA, "
+                           ":EMPRESA_PGTO, :REVENDA_PGTO, :TITULO_PGTO, :DUPLICATA_PGTO, :CLIENTE_PGTO, :TIPO_PGTO, "
+                           ":NRO_PAGAMENTO_PGTO, :OPERACAO, :USUARIO)"),
+            valores, QStringLiteral("o pagamento da avaliação do usado"));
+      if (Erro) break;
+      QVariantList status{DataSQL(DataAtual)};
+      status += k;
+      Grava(QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = :DTA where EMPRESA = :EMPRESA "
+                           "and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA and CLIENTE = "
+                           ":CLIENTE and TIPO = :TIPO"),
+            status, QStringLiteral("a situação do título da avaliação do usado"));
+      if (!receber && !Erro && dmIntegracaoContabilServer &&
+          !dmIntegracaoContabilServer->LancaContabilidade(QStringLiteral("P"), sdsInformacaoNota->SQLConnection(),
+                                                          Int(r, "CP_EMPRESA"), Revenda, nova, Int(r, "CP_OPERACAO"),
+                                                          Int(nota, "USUARIO"), cbPfMensagem, QStringLiteral("null"),
+                                                          QStringLiteral("0"), 0, QString(), 0, QString()))
+        Erro = true;
+    }
+  }
+  cdsPagamentos->Close();
+}
+
+void TdmIntegracaoFinanceiraServer::BaixaDescontoAgregado(int Empresa, int Revenda, int /*Contato*/, int Operacao,
+                                                          const QString& BancoDados, TDBXCallback* cbPfMensagem) {
+  TClientDataSet& nota = *cdsInformacaoNota;
+  if (!CarregaCds(*cdsPagamentos,
+                  QStringLiteral(
+                      "select R.EMPRESA, R.REVENDA, R.TITULO, R.DUPLICATA, R.CLIENTE, R.ORIGEM, R.OPERACAO, "
+                      "VP.DES_PAGAMENTO, VP.VAL_PAGAMENTO from FAT_MOVIMENTO_CAPA MC join VEI_PROPOSTA PR on PR.EMPRESA "
+                      "= MC.EMPRESA and PR.REVENDA = MC.REVENDA and PR.CONTATO = MC.CONTATO join VEI_PAGAMENTO VP on "
+                      "VP.EMPRESA = PR.EMPRESA and VP.REVENDA = PR.REVENDA and VP.PROPOSTA = PR.PROPOSTA and "
+                      "VP.NEGOCIACAO = PR.NEGOCIACAO_FINAL join FIN_TITULO R on R.EMPRESA = VP.EMPRESA and R.REVENDA = "
+                      "coalesce(VP.REVENDA_TITULO, VP.REVENDA) and R.TITULO = VP.TITULO and R.DUPLICATA = VP.DUPLICATA "
+                      "and R.CLIENTE = VP.CLIENTE and R.TIPO = VP.TIPO and R.TIPO = 'CR' and R.STATUS = 'EM' where "
+                      "MC.EMPRESA = :EMPRESA and MC.REVENDA = :REVENDA and MC.OPERACAO = :OPERACAO and "
+                      "VP.DESCONTO_AGREGADO = 'S' order by VP.NUMERO_PAGAMENTO"),
+                  {Empresa, Revenda, Operacao}))
+    return;
+  const int nova = CriaOperacaoFinanceira(Empresa, Revenda, BancoDados, Int(nota, "USUARIO"), DataAtual, cbPfMensagem);
+  for (TClientDataSet& r = *cdsPagamentos; !r.Eof(); r.Next()) {
+    const QVariantList k{Int(r, "EMPRESA"), Int(r, "REVENDA"), Int(r, "TITULO"), Txt(r, "DUPLICATA"), Int(r, "CLIENTE")};
+    const int numero = Escalar(QStringLiteral("select coalesce(max(NRO_PAGAMENTO), 0) + 1 from FIN_TITULO_PAGAMENTO "
+                                              "where EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and "
+                                              "DUPLICATA = :DUPLICATA and CLIENTE = :CLIENTE and TIPO = 'CR'"),
+                               k)
+                           .toInt();
+    int revendaIntegracao = Revenda;
+    QString mensagem;
+    const int ref = BuscaRefCruzadaContabil(Empresa, Revenda, -1, -1, Nulo(r, "ORIGEM") ? -1 : Int(r, "ORIGEM"),
+                                            QStringLiteral("CR"), QStringLiteral("PG"), QStringLiteral("P"),
+                                            revendaIntegracao, mensagem, cbPfMensagem, true, QString());
+    if (ref == -1) {
+      Erro = true;
+      continue;
+    }
+    QVariantList valores = k;
+    valores << numero << ValorOuNulo(nota, "DEPARTAMENTO") << DataSQL(Dta(nota, "DTA_ENTRADA_SAIDA"))
+            << Arredonda2(Num(r, "VAL_PAGAMENTO")) << Revenda << ref << nova << ValorOuNulo(nota, "USUARIO");
+    Grava(QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
+                         "NRO_PAGAMENTO, SEQUENCIA, TIPO_COBRANCA, DEPARTAMENTO, DTA_PAGAMENTO, DTA_CONTABIL, "
+                         "VAL_PAGAMENTO, VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_HOLD_BACK, VAL_CONTRIBUICAO, "
+                         "VAL_FLOOR_PLAN, VAL_BONUS, REVENDA_PAGAMENTO, REFCRUZADA, OPERACAO, USUARIO) values (:EMPRESA, "
+                         ":REVENDA, :TITULO, :DUPLICATA, :CLIENTE, 'CR', :NRO, :NRO, 'P', :DEPARTAMENTO, :DTA, :DTA, "
+                         ":VALOR, 0, 0, 0, 0, 0, 0, 0, :REVENDA_PAGAMENTO, :REFCRUZADA, :OPERACAO, :USUARIO)"),
+          valores, QStringLiteral("o pagamento do desconto agregado"));
+    if (Erro) continue;
+    QVariantList status{DataSQL(DataAtual), Txt(r, "DES_PAGAMENTO")};
+    status += k;
+    Grava(QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = :DTA, HISTORICO = :HISTORICO "
+                         "where EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = "
+                         ":DUPLICATA and CLIENTE = :CLIENTE and TIPO = 'CR'"),
+          status, QStringLiteral("a situação do título do desconto agregado"));
+    if (!Erro && dmIntegracaoContabilServer &&
+        !dmIntegracaoContabilServer->LancaContabilidade(QStringLiteral("P"), sdsInformacaoNota->SQLConnection(),
+                                                        Int(r, "EMPRESA"), Revenda, nova, Int(r, "OPERACAO"),
+                                                        Int(nota, "USUARIO"), cbPfMensagem, QStringLiteral("null"),
+                                                        QStringLiteral("0"), 0, QString(), 0, QString()))
+      Erro = true;
+  }
+  cdsPagamentos->Close();
+}

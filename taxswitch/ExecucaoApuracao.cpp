@@ -1,0 +1,121 @@
+#include "taxswitch/ExecucaoApuracao.h"
+
+#include <QLoggingCategory>
+#include <QSqlQuery>
+#include <QVariantList>
+
+#include "core/dmConexao.h"
+#include "platform/data/FirebirdDriver.h"
+#include "platform/data/SQLConnection.h"
+#include "platform/data/SQLDataSet.h"
+#include "platform/data/SQLError.h"
+#include "taxswitch/ConsultaApuracao.h"
+
+Q_LOGGING_CATEGORY(lcExecucaoApuracao, "quarn.taxswitch.execucao")
+
+TTravaApuracao::TTravaApuracao(TdmConexao& Conexao) : FConexao(Conexao) {}
+
+TTravaApuracao::~TTravaApuracao() { Libera(); }
+
+QString TTravaApuracao::MensagemOcupada(int Empresa, int Revenda) {
+  return QStringLiteral("Outra geração definitiva da Empresa %1 / Revenda %2 está em andamento (nesta ou em outra "
+                        "estação). Aguarde o seu término e execute novamente: nada foi alterado.")
+      .arg(Empresa)
+      .arg(Revenda);
+}
+
+bool TTravaApuracao::Adquire(int Empresa, int Revenda) {
+  Libera();
+  FOcupada = false;
+  FMensagemErro.clear();
+  if (!FConexao.SQLConnection) {
+    FMensagemErro = QStringLiteral("não há conexão com o banco de dados.");
+    return false;
+  }
+  try {
+    // A connection of its own: the run's invoices begin and end their transactions on the shared
+    // one while the lock is held. No waiting: a row another run holds is refused at once.
+    FTrava.reset(FConexao.SQLConnection->CloneConnection());
+    FTrava->Params().SetValues(QStringLiteral("LockTimeout"), QStringLiteral("0"));
+    FTrava->Open();
+    FTrava->StartTransaction();
+    TSQLDataSet q;
+    q.SetSQLConnection(FTrava.get());
+    q.SetCommandText(QStringLiteral(
+        "UPDATE OR INSERT INTO GER_APURACAO_TRAVA (EMPRESA, REVENDA, DTA_INICIO) VALUES (:EMPRESA, :REVENDA, :INICIO)"
+        " MATCHING (EMPRESA, REVENDA)"));
+    q.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(Empresa);
+    q.ParamByName(QStringLiteral("REVENDA")).SetAsInteger(Revenda);
+    q.ParamByName(QStringLiteral("INICIO")).SetAsDateTime(Now());
+    q.ExecSQL();
+    FAtiva = true;
+    return true;
+  } catch (const ESQLError& e) {
+    FOcupada = e.HasCode(FirebirdCode::LockConflict) || e.HasCode(FirebirdCode::Deadlock) || e.IsUpdateConflict() ||
+               e.IsLockTimeout() || e.IsKeyViolation();
+    FMensagemErro = e.DriverText();
+  } catch (const std::exception& e) {
+    FMensagemErro = QString::fromUtf8(e.what());
+  }
+  qCInfo(lcExecucaoApuracao) << "run lock of" << Empresa << Revenda << "not taken:" << FMensagemErro;
+  Libera();
+  return false;
+}
+
+void TTravaApuracao::Libera() {
+  FAtiva = false;
+  if (!FTrava) return;
+  try {
+    // The row is only a lock: nothing of it is kept.
+    if (FTrava->InTransaction()) FTrava->Rollback();
+    FTrava->Close();
+  } catch (const std::exception& e) {
+    qCWarning(lcExecucaoApuracao) << "run lock not released cleanly:" << e.what();
+  }
+  FTrava.reset();
+}
+
+QMap<QString, QStringList> ItensJaApurados(TConsultaApuracao& Consulta, int Empresa, int Revenda, QChar Tipo) {
+  const bool veiculos = Tipo == kApuracaoVeiculos;
+  const QString linhas = veiculos ? QStringLiteral("FAT_MOVIMENTO_VEICULO") : QStringLiteral("FAT_MOVIMENTO_ITEM");
+  const QString item = veiculos ? QStringLiteral("L.VEICULO") : QStringLiteral("L.ITEM_ESTOQUE");
+  const QString sql =
+      QStringLiteral("SELECT DISTINCT ") + item +
+      QStringLiteral(", GAN.NUMERO_NOTA_FISCAL, GAN.SERIE_NOTA_FISCAL FROM GER_APURACAO_NOTA GAN"
+                     " INNER JOIN FAT_MOVIMENTO_CAPA FMC ON FMC.EMPRESA = GAN.EMPRESA AND FMC.REVENDA = GAN.REVENDA"
+                     " AND FMC.NUMERO_NOTA_FISCAL = GAN.NUMERO_NOTA_FISCAL"
+                     " AND FMC.SERIE_NOTA_FISCAL = GAN.SERIE_NOTA_FISCAL AND FMC.TIPO_TRANSACAO = GAN.TIPO_TRANSACAO"
+                     " INNER JOIN ") +
+      linhas +
+      QStringLiteral(" L ON L.EMPRESA = FMC.EMPRESA AND L.REVENDA = FMC.REVENDA"
+                     " AND L.NUMERO_NOTA_FISCAL = FMC.NUMERO_NOTA_FISCAL AND L.SERIE_NOTA_FISCAL = FMC.SERIE_NOTA_FISCAL"
+                     " AND L.TIPO_TRANSACAO = FMC.TIPO_TRANSACAO AND L.CONTADOR = FMC.CONTADOR"
+                     " WHERE GAN.EMPRESA = ? AND GAN.REVENDA = ? AND GAN.TIPO = ? AND COALESCE(FMC.STATUS, 'F') <> 'C'"
+                     " ORDER BY 2, 3");
+  QMap<QString, QStringList> r;
+  QSqlQuery& q = Consulta.Abre(sql, {Empresa, Revenda, QString(Tipo)});
+  while (q.next()) {
+    const QString codigo = q.value(0).toString().trimmed();
+    const QString nota = q.value(1).toString() + u'/' + q.value(2).toString().trimmed();
+    QStringList& notas = r[codigo];
+    if (!notas.contains(nota)) notas << nota;
+  }
+  q.finish();
+  return r;
+}
+
+void MarcaNotaApuracao(TConsultaApuracao& Consulta, int Empresa, int Revenda, int Numero, const QString& Serie,
+                       const QString& TipoTransacao, QChar Tipo, TDateTime Quando) {
+  Consulta.Executa(QStringLiteral("UPDATE OR INSERT INTO GER_APURACAO_NOTA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL,"
+                                  " SERIE_NOTA_FISCAL, TIPO_TRANSACAO, TIPO, DTA_EXECUCAO) VALUES (?, ?, ?, ?, ?, ?, ?)"
+                                  " MATCHING (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO)"),
+                   {Empresa, Revenda, Numero, Serie, TipoTransacao, QString(Tipo), DateTimeToQDateTime(Quando)});
+}
+
+QStringList NotasJaApuradas(const QMap<QString, QStringList>& Itens) {
+  QStringList r;
+  for (const QStringList& notas : Itens)
+    for (const QString& n : notas)
+      if (!r.contains(n)) r << n;
+  return r;
+}

@@ -1,0 +1,177 @@
+// A switch is done once and alone for a dealership: a second definitive run leaves out what an
+// earlier run's invoices hold, a run stopped after a cut resumes where it stopped, a definitive
+// run of the dealership going elsewhere refuses the next at once, and the stock order the
+// invoice line carries is the one written in the database. On the Firebird server, two
+// connections.
+#include <gtest/gtest.h>
+
+#include "platform/data/SQLConnection.h"
+#include "taxswitch/ApuracaoPecas.h"
+#include "taxswitch/ExecucaoApuracao.h"
+#include "tests/taxswitch/ApuracaoTeste.h"
+
+namespace {
+
+class ApuracaoUmaVezTest : public ApuracaoTeste {
+ protected:
+  std::unique_ptr<TestDatabase> CriaBanco() override { return TestDatabase::CreateOnServer(); }
+
+  void MuitasPecas(int n) {
+    const QString seq =
+        QStringLiteral(
+            "WITH RECURSIVE N (I) AS (SELECT 1 FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < %1) ")
+            .arg(n);
+    db->Exec(
+        "INSERT INTO PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, POSICAO_FISCAL, GRUPO, MARCA,"
+        " CODIGO_TRIBUTACAO_E, CODIGO_TRIBUTACAO_S) " +
+        seq + "SELECT 1, I, 'P' || I, '87089990', 10, 'VW', 60, 60 FROM N");
+    db->Exec(
+        "INSERT INTO PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, VAL_ESTOQUE, QTD_CONTABIL,"
+        " ORDEM_TRANSACAO) " +
+        seq + "SELECT 1, 2, I, 100, 1, 0 FROM N");
+    db->Exec("INSERT INTO PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ANO, MES, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE) " +
+             seq + "SELECT 1, 2, 2021, 7, I, 1, 100 FROM N");
+  }
+
+  TParametrosApuracao Definitiva() const {
+    auto p = Parametros();
+    p.BasePecasOriginais = TBasePecasOriginais::CustoMedio;
+    p.GeraDefinitiva = true;
+    return p;
+  }
+
+  static QString Textos(const TResultadoApuracao& r) {
+    QStringList t;
+    for (const auto& m : r.Mensagens) t << m.Texto;
+    return t.join(" | ");
+  }
+};
+
+}  // namespace
+
+TEST_F(ApuracaoUmaVezTest, SegundaDefinitivaDeixaDeForaOQueJaFoiApurado) {
+  Peca(1, "A1", "87089990", 2, 200);
+  Peca(2, "A2", "87089990", 1, 100);
+  TEmissorNotaAjusteTeste emissor(*con);
+  {
+    TApuracaoPecas run(*con, Definitiva(), &emissor);
+    const auto r = run.Executa();
+    ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
+    EXPECT_DOUBLE_EQ(r.TotalICMS, 51.0);
+  }
+  ASSERT_EQ(db->Count("GER_APURACAO_NOTA", "TIPO = 'P'"), 1);
+  // Another transaction and another execution day: still the same stock, nothing to do again.
+  for (bool definitiva : {true, false}) {
+    auto p = Definitiva();
+    p.GeraDefinitiva = definitiva;
+    p.TransacaoAjuste = "S91";
+    TEmissorNotaAjusteTeste outro(*con);
+    TApuracaoPecas run(*con, p, &outro);
+    const auto r = run.Executa();
+    EXPECT_TRUE(r.Abandonada);
+    EXPECT_TRUE(Textos(r).contains("já constam em N.F. de Ajuste")) << Textos(r).toStdString();
+    EXPECT_TRUE(Textos(r).contains("1/AJST")) << Textos(r).toStdString();
+    EXPECT_EQ(outro.LinhasTotais, 0);
+  }
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 1);
+  EXPECT_DOUBLE_EQ(Valor("SELECT SUM(VAL_ESTOQUE) FROM PEC_ESTOQUEINICIAL"), 249.0);
+  // A cancelled invoice gives its parts back to the switch.
+  db->Exec("UPDATE FAT_MOVIMENTO_CAPA SET STATUS = 'C'");
+  const int antes = emissor.LinhasTotais;
+  TApuracaoPecas run(*con, Definitiva(), &emissor);
+  const auto r = run.Executa();
+  EXPECT_FALSE(r.Abandonada) << Textos(r).toStdString();
+  EXPECT_EQ(emissor.LinhasTotais - antes, 2);
+}
+
+TEST_F(ApuracaoUmaVezTest, ExecucaoInterrompidaAposOCorteContinuaDeOndeParou) {
+  MuitasPecas(1000);
+  auto p = Definitiva();
+  p.ImprimeNFAjusteInv = true;
+  TEmissorNotaAjusteTeste emissor(*con);
+  emissor.FalhaNaLinha = 995;  // after the first invoice of 990 lines was committed
+  {
+    TApuracaoPecas run(*con, p, &emissor);
+    const auto r = run.Executa();
+    ASSERT_TRUE(r.Erro);
+  }
+  ASSERT_EQ(db->Count("FAT_MOVIMENTO_ITEM", "SERIE_NOTA_FISCAL = 'AJST'"), 990);
+  emissor.FalhaNaLinha = 0;
+  const int antes = emissor.LinhasTotais;
+  TApuracaoPecas run(*con, p, &emissor);
+  const auto r = run.Executa();
+  ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
+  EXPECT_EQ(emissor.LinhasTotais - antes, 10);
+  // The credits of both runs make one switch.
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_ITEM", "SERIE_NOTA_FISCAL = 'AJST'"), 1000);
+  EXPECT_DOUBLE_EQ(Valor("SELECT SUM(VAL_TOTAL_NOTA_ITEM) FROM FAT_MOVIMENTO_ITEM WHERE SERIE_NOTA_FISCAL = 'AJST'"),
+                   17000.0);
+  EXPECT_EQ(db->Count("PEC_ESTOQUEINICIAL", "VAL_ESTOQUE = 83"), 1000);
+}
+
+TEST_F(ApuracaoUmaVezTest, OutraDefinitivaDaRevendaEmAndamentoRecusaNaHora) {
+  Peca(1, "A1", "87089990", 2, 200);
+  auto outraEstacao = AbreConexao();
+  TTravaApuracao outra(*outraEstacao);
+  ASSERT_TRUE(outra.Adquire(1, 2)) << outra.MensagemErro().toStdString();
+  TEmissorNotaAjusteTeste emissor(*con);
+  {
+    TApuracaoPecas run(*con, Definitiva(), &emissor);
+    const auto r = run.Executa();
+    EXPECT_TRUE(r.Erro);
+    EXPECT_TRUE(Textos(r).contains("Outra geração definitiva da Empresa 1 / Revenda 2")) << Textos(r).toStdString();
+    EXPECT_EQ(emissor.LinhasTotais, 0);
+    EXPECT_FALSE(con->EmTransacao());
+  }
+  // A trial run and another dealership are not held.
+  {
+    auto p = Definitiva();
+    p.GeraDefinitiva = false;
+    TApuracaoPecas run(*con, p);
+    EXPECT_FALSE(run.Executa().Erro);
+    TTravaApuracao revenda3(*con);
+    EXPECT_TRUE(revenda3.Adquire(1, 3));
+  }
+  // Two at once: one holds, the other is refused.
+  TTravaApuracao segunda(*con);
+  EXPECT_FALSE(segunda.Adquire(1, 2));
+  EXPECT_TRUE(segunda.Ocupada());
+  outra.Libera();
+  TApuracaoPecas run(*con, Definitiva(), &emissor);
+  const auto r = run.Executa();
+  EXPECT_FALSE(r.Erro) << Textos(r).toStdString();
+  EXPECT_EQ(emissor.LinhasTotais, 1);
+}
+
+TEST_F(ApuracaoUmaVezTest, OrdemDaTransacaoIncrementadaNoBancoEALinhaLevaAMesma) {
+  Peca(1, "A1", "87089990", 2, 200, 5);
+  auto outroUsuario = AbreConexao();
+  TEmissorNotaAjusteTeste emissor(*con);
+  TApuracaoPecas run(*con, Definitiva(), &emissor);
+  bool moveu = false;
+  run.AoProcessarItem = [&] {
+    // Another user's movement of the part, committed after the selection read order 5.
+    if (moveu) return;
+    moveu = true;
+    outroUsuario->ExecutaDML(
+        "UPDATE PEC_ITEM_REVENDA SET ORDEM_TRANSACAO = 7 WHERE EMPRESA = 1 AND REVENDA = 2 AND ITEM_ESTOQUE = 1");
+  };
+  const auto r = run.Executa();
+  ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
+  EXPECT_EQ(Valor("SELECT ORDEM_TRANSACAO FROM PEC_ITEM_REVENDA WHERE ITEM_ESTOQUE = 1"), 8.0);
+  EXPECT_EQ(Valor("SELECT ORDEM_TRANSACAO FROM FAT_MOVIMENTO_ITEM WHERE SERIE_NOTA_FISCAL = 'AJST'"), 8.0);
+}
+
+TEST_F(ApuracaoUmaVezTest, DefinitivaNaoMexeEmTransacaoQueNaoAbriu) {
+  Peca(1, "A1", "87089990", 2, 200);
+  ASSERT_TRUE(con->IniciaTransacao());
+  con->ExecutaDML("UPDATE PEC_ITEM_REVENDA SET QTD_CONTABIL = 3 WHERE ITEM_ESTOQUE = 1");
+  TEmissorNotaAjusteTeste emissor(*con);
+  TApuracaoPecas run(*con, Definitiva(), &emissor);
+  const auto r = run.Executa();
+  EXPECT_TRUE(r.Erro);
+  ASSERT_TRUE(con->EmTransacao());  // the caller's transaction is still open, with its change
+  ASSERT_TRUE(con->ComitaTransacao());
+  EXPECT_EQ(Valor("SELECT QTD_CONTABIL FROM PEC_ITEM_REVENDA WHERE ITEM_ESTOQUE = 1"), 3.0);
+  EXPECT_EQ(emissor.LinhasTotais, 0);
+}
