@@ -10,7 +10,9 @@
 // Sources by family: dmPecaServer.cpp (frame, datasets, open rule), dmPecaServerRentabilidade.cpp
 // (minimum-price and real profitability), dmPecaServerParametros.cpp (policy switches, ISS, promotion
 // copy), dmPecaServerEstoque.cpp (library calls, negative test, FCI lots, simple-billing posting,
-// posting helpers), dmPecaServerTransaciona.cpp (the posting of a parts invoice),
+// posting helpers), dmPecaServerTransaciona*.cpp (the posting of a parts invoice by its stages: entry
+// and header, Linha, Pendentes, Situacao, Balcao, Custo; what they share in
+// dmPecaServerTransacionaInterno.h),
 // dmPecaServerPendentes.cpp (pending items handed over on goods receipt, Volvo order binding),
 // dmPecaServerEncerramento.cpp (month close, classification entry points, the summary e-mail),
 // dmPecaServerConfereEstoque.cpp (the month close's stock conference).

@@ -1,0 +1,249 @@
+#pragma once
+// What the sources of the NF-e XML reader share: their includes, the conversions, the code tables,
+// the generic node and the reading state, and the group readers one source calls in another.
+// Private to nfe/NFeSerializerLeitura*.cpp, which each also open the 4.00 binding's namespace.
+
+#include <libxml/tree.h>
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <cmath>
+
+#include "nfe/NFeSerializer.h"
+#include "nfe/NFeSerializerGrupos.h"
+#include "nfe/bindings/procNFe_v200/procNFe_v200.h"
+#include "nfe/bindings/procNFe_v310/procNFe_v310.h"
+#include "nfe/bindings/procNFe_v400/procNFe_v400.h"
+#include "util/QelTexto.h"
+#include "util/QelUtils.h"
+
+namespace NFeLeitura {
+
+using namespace procNFe_v400;
+
+// ---- Conversions (none of them raises) ----------------------------------------------------
+
+inline const TFormatSettings& FormatoLeitura() {
+  static const TFormatSettings fs = [] {
+    TFormatSettings f;
+    f.DecimalSeparator = u'.';
+    f.ThousandSeparator = u',';
+    f.DateSeparator = u'-';
+    f.ShortDateFormat = QStringLiteral("yyyy/mm/dd");
+    return f;
+  }();
+  return fs;
+}
+
+// A decimal number with "." as separator (blanks around it allowed); 0 when empty or malformed.
+inline double Numero(const QString& Texto) {
+  double v = 0;
+  return TryStrToFloat(Texto, v, FormatoLeitura()) ? v : 0;
+}
+
+// A decimal whole number; Padrao when empty or malformed.
+inline int Inteiro(const QString& Texto, int Padrao = 0) {
+  int v = 0;
+  return TryStrToInt(Texto, v) ? v : Padrao;
+}
+
+// Leading and trailing characters of codes 0 to 32 removed.
+inline QString Aparado(const QString& Texto) {
+  qsizetype i = 0, f = Texto.size();
+  while (i < f && Texto.at(i).unicode() <= 32) ++i;
+  while (f > i && Texto.at(f - 1).unicode() <= 32) --f;
+  return Texto.mid(i, f - i);
+}
+
+inline bool Presente(const QString& Codigo) { return !Aparado(Codigo).isEmpty(); }
+
+// Digits only, from Inicio, at least Min and at most Max of them; the value, or -1.
+inline int Digitos(const QString& Texto, qsizetype& Pos, int Min, int Max) {
+  int valor = 0, n = 0;
+  while (Pos < Texto.size() && n < Max && Texto.at(Pos).unicode() >= '0' && Texto.at(Pos).unicode() <= '9') {
+    valor = valor * 10 + (Texto.at(Pos).unicode() - '0');
+    ++Pos;
+    ++n;
+  }
+  return n >= Min ? valor : -1;
+}
+
+inline bool Separador(const QString& Texto, qsizetype& Pos, QChar c) {
+  if (Pos < Texto.size() && Texto.at(Pos) == c) {
+    ++Pos;
+    return true;
+  }
+  return false;
+}
+
+// Year-month-day from Pos; false when the text does not hold a valid date there.
+inline bool LeAnoMesDia(const QString& Texto, qsizetype& Pos, TDateTime& Data) {
+  const int a = Digitos(Texto, Pos, 1, 4);
+  if (a < 0 || !Separador(Texto, Pos, u'-')) return false;
+  const int m = Digitos(Texto, Pos, 1, 2);
+  if (m < 0 || !Separador(Texto, Pos, u'-')) return false;
+  const int d = Digitos(Texto, Pos, 1, 2);
+  if (d < 0) return false;
+  return TryEncodeDate(a, m, d, Data);
+}
+
+// A date: year, month and day separated by "-" and nothing after the day; 0 otherwise.
+inline TDateTime Data(const QString& Texto) {
+  const QString t = Texto.trimmed();
+  qsizetype p = 0;
+  TDateTime d = 0;
+  if (!LeAnoMesDia(t, p, d) || p != t.size()) return 0;
+  return d;
+}
+
+// A date-time: the date, then (after "T" or a blank) hours:minutes[:seconds]; anything after
+// the seconds (the UTC offset, a fraction) is ignored. 0 when empty or malformed.
+inline TDateTime DataHora(const QString& Texto) {
+  const QString t = Texto.trimmed();
+  qsizetype p = 0;
+  TDateTime d = 0;
+  if (!LeAnoMesDia(t, p, d)) return 0;
+  if (p == t.size()) return d;
+  if (t.at(p) != u'T' && t.at(p) != u' ') return 0;
+  ++p;
+  const int h = Digitos(t, p, 1, 2);
+  if (h < 0 || !Separador(t, p, u':')) return 0;
+  const int n = Digitos(t, p, 1, 2);
+  if (n < 0) return 0;
+  int s = 0;
+  if (Separador(t, p, u':')) {
+    s = Digitos(t, p, 1, 2);
+    if (s < 0) return 0;
+  }
+  TDateTime hora = 0;
+  if (!TryEncodeTime(h, n, s, 0, hora)) return 0;
+  return d + hora;
+}
+
+// The protocol's dhRecbto: day, month and year and the clock time taken from their places in
+// "yyyy-mm-ddThh:nn:ss..." (the offset dropped). Zero when they do not make a valid moment: an
+// absent or broken receipt time never stands for an authorisation.
+inline TDateTime DataHoraRecebimento(const QString& Texto) {
+  if (Texto.size() < 19) return 0;
+  bool ok[6] = {};
+  const int a = Texto.mid(0, 4).toInt(&ok[0]);
+  const int m = Texto.mid(5, 2).toInt(&ok[1]);
+  const int d = Texto.mid(8, 2).toInt(&ok[2]);
+  const int h = Texto.mid(11, 2).toInt(&ok[3]);
+  const int n = Texto.mid(14, 2).toInt(&ok[4]);
+  const int s = Texto.mid(17, 2).toInt(&ok[5]);
+  for (bool b : ok)
+    if (!b) return 0;
+  if (Texto.at(4) != u'-' || Texto.at(7) != u'-' || Texto.at(13) != u':' || Texto.at(16) != u':') return 0;
+  TDateTime data = 0, hora = 0;
+  if (!TryEncodeDate(a, m, d, data) || !TryEncodeTime(h, n, s, 0, hora)) return 0;
+  return data + hora;
+}
+
+// ---- Code tables --------------------------------------------------------------------------
+
+inline TModDetBaseCalculoICMS ModBC(const QString& c) {
+  if (c == u"0") return miMargemValorAgregado;
+  if (c == u"1") return miPauta;
+  if (c == u"2") return miPrecoTabelado;
+  return miValorOperacao;
+}
+
+// The first Codigos codes of the ST base mode ("0" to "6" from layout 4.00 on, "0" to "5" before);
+// any other text gives Outro.
+inline TModDetBaseCalculoICMSST ModBCST(const QString& c, TModDetBaseCalculoICMSST Outro, int Codigos) {
+  static const char* const codigos[] = {"0", "1", "2", "3", "4", "5", "6"};
+  for (int i = 0; i < Codigos && i < 7; ++i)
+    if (c == QLatin1String(codigos[i])) return static_cast<TModDetBaseCalculoICMSST>(i);
+  return Outro;
+}
+
+// ---- The generic node ----------------------------------------------------------------------
+//
+// The group readers reach the document by element name over the generic node of the bindings, so
+// that one routine reads a rule for every layout that shares it (the 3.10 binding spells its
+// accessors apart from the 2.00 and 4.00 ones). Nothing here creates an element.
+
+using NFeGrupos::lt200;
+using NFeGrupos::lt310;
+using NFeGrupos::lt400;
+using NFeGrupos::TLeiaute;
+
+// The child element of that name, or null (also for a null parent).
+inline IXMLNode Sub(const IXMLNode& Pai, const char* Tag) {
+  return Pai ? Pai->GetChildNodes()->FindNode(QLatin1String(Tag)) : nullptr;
+}
+
+inline IXMLNode Sub(const IXMLNode& Pai, std::initializer_list<const char*> Caminho) {
+  return Pai ? XMLFindPath(Pai, Caminho) : nullptr;
+}
+
+// The text of an element: its text and CDATA parts joined (a CDATA section is literal text, so
+// brackets inside it stay brackets); the empty text for a null element. An element holding
+// elements where a value belongs makes the reading fail.
+inline QString Conteudo(const IXMLNode& No) {
+  if (!No) return {};
+  QString s;
+  for (xmlNode* c = No->DOMNode()->children; c; c = c->next) {
+    if (c->type == XML_ELEMENT_NODE)
+      throw EXMLDocError(QStringLiteral("Element \"%1\" holds elements where a value belongs").arg(No->GetLocalName()));
+    if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && c->content)
+      s += QString::fromUtf8(reinterpret_cast<const char*>(c->content));
+  }
+  return s;
+}
+
+// The text of a child element, the empty text when it or the group is absent.
+inline QString Tx(const IXMLNode& Grupo, const char* Tag) { return Conteudo(Sub(Grupo, Tag)); }
+inline QString Tx(const IXMLNode& Grupo, std::initializer_list<const char*> Caminho) { return Conteudo(Sub(Grupo, Caminho)); }
+
+inline double Nr(const IXMLNode& Grupo, const char* Tag) { return Numero(Tx(Grupo, Tag)); }
+
+// Every child element of that name, in document order.
+inline std::vector<IXMLNode> Todos(const IXMLNode& Pai, const char* Tag) {
+  std::vector<IXMLNode> r;
+  const QLatin1String nome(Tag);
+  for (IXMLNode c = Sub(Pai, Tag); c; c = c->NextSibling())
+    if (c->GetNodeType() == TNodeType::ntElement && c->GetLocalName() == nome) r.push_back(c);
+  return r;
+}
+
+// ---- The reading state ---------------------------------------------------------------------
+
+struct TLeitura {
+  TNotaFiscalEletronica& Nota;
+  TLeiaute Leiaute;
+  IXMLNode Proc;  // the nfeProc
+  IXMLNode Inf;   // its NFe/infNFe
+  bool Atual() const { return Leiaute == lt400; }
+};
+
+// ---- The group readers, by source -----------------------------------------------------------
+
+// NFeSerializerLeituraIdentificacao.cpp: protocol, identification, parties and places.
+void LeProtNFe(TLeitura& L);
+void LeIde(TLeitura& L);
+void LeEmit(TLeitura& L);
+void LeDest(TLeitura& L);
+void LeRetiradaEntrega(TLeitura& L);
+
+// NFeSerializerLeituraImpostos.cpp: the items' ICMS, their other taxes and the consumption-tax
+// reform groups of layout 4.00 (items and totals).
+void LeICMS(const IXMLNode& x, TIcms* icms, TLeiaute Leiaute);
+void LeOutrosImpostos(const IXMLNode& det, TProduto* p);
+void LeReforma(const IXMLDet& det, TProduto* p);
+void LeTotaisReforma(TLeitura& L);
+
+// NFeSerializerLeituraItens.cpp: the items.
+void LeDet(TLeitura& L);
+
+// NFeSerializerLeituraTotais.cpp: totals, transport and billing.
+void LeTotal(TLeitura& L);
+void LeTransp(TLeitura& L);
+void LeCobr(TLeitura& L);
+
+// NFeSerializerLeituraInfAdic.cpp: additional information and purchase.
+void LeInfAdic(TLeitura& L);
+void LeCompra(TLeitura& L);
+
+}  // namespace NFeLeitura

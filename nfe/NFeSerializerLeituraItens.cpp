@@ -1,0 +1,122 @@
+// The NF-e XML reader: the items of a note and their products.
+#include "nfe/NFeSerializerLeituraInterno.h"
+
+using namespace procNFe_v400;
+
+namespace NFeLeitura {
+
+// ---- Items ---------------------------------------------------------------------------------
+
+void LeProd(const IXMLNode& x, TProduto* p) {
+  p->SetcProd(Tx(x, "cProd"));
+  p->cEAN = Tx(x, "cEAN");
+  p->SetxProd(Tx(x, "xProd"));
+  p->SetNCM(Tx(x, "NCM"));
+  p->CEST = Tx(x, "CEST");
+  p->EXTIPI = Tx(x, "EXTIPI");
+  p->CFOP = Tx(x, "CFOP");
+  p->uCom = Tx(x, "uCom");
+  p->qCom = Nr(x, "qCom");
+  p->vUnCom = Nr(x, "vUnCom");
+  p->vProd = Nr(x, "vProd");
+  p->cEANTrib = Tx(x, "cEANTrib");
+  p->uTrib = Tx(x, "uTrib");
+  p->qTrib = Nr(x, "qTrib");
+  p->vUnTrib = Nr(x, "vUnTrib");
+  p->vFrete = Nr(x, "vFrete");
+  p->vSeg = Nr(x, "vSeg");
+  p->vDesc = Nr(x, "vDesc");
+  p->vOutro = Nr(x, "vOutro");
+  p->indTot = Inteiro(Tx(x, "indTot"), 1);
+  p->indBemMovelUsado = Tx(x, "indBemMovelUsado");
+  p->SetxPed(Tx(x, "xPed"));
+  p->nItemPed = Tx(x, "nItemPed");
+  // The import declaration: the first DI and its first addition (a DI without one fails).
+  if (IXMLNode di = Sub(x, "DI")) {
+    TDI* d = p->DI();
+    d->nDI = Tx(di, "nDI");
+    d->dDI = Data(Tx(di, "dDI"));
+    d->xLocDesemb = Tx(di, "xLocDesemb");
+    d->UFDesemb = Tx(di, "UFDesemb");
+    d->dDesemb = Data(Tx(di, "dDesemb"));
+    d->cExportador = Tx(di, "cExportador");
+    IXMLNode adi = Sub(di, "adi");
+    if (!adi) throw EXMLDocError(QStringLiteral("An import declaration without an addition"));
+    d->nAdicao = Inteiro(Tx(adi, "nAdicao"));
+    d->nSeqAdic = Inteiro(Tx(adi, "nSeqAdic"));
+    d->cFabricante = Tx(adi, "cFabricante");
+    d->vDescDI = Nr(adi, "vDescDI");
+  }
+  if (IXMLNode c = Sub(x, "gCred")) {
+    p->CCredPresumido = Tx(c, "cCredPresumido");
+    p->PCredPresumido = Nr(c, "pCredPresumido");
+    p->VCredPresumido = Nr(c, "vCredPresumido");
+  }
+  p->nFCI = Tx(x, "nFCI");
+  IXMLNode v = Sub(x, "veicProd");
+  TVeiculos* ve = p->veicProd();
+  switch (Inteiro(Tx(v, "tpOp"))) {
+    case 0:
+      ve->tpOp = toOutros;
+      break;
+    case 1:
+      ve->tpOp = toVendaConcessionaria;
+      break;
+    case 2:
+      ve->tpOp = toFaturamentoDireto;
+      break;
+    case 3:
+      ve->tpOp = toVendaDireta;
+      break;
+    default:
+      break;
+  }
+  ve->chassi = Tx(v, "chassi");
+  ve->cCor = Tx(v, "cCor");
+  ve->SetxCor(Tx(v, "xCor"));
+  ve->pot = Tx(v, "pot");
+  ve->CM3 = Tx(v, "cilin");
+  ve->pesoL = Tx(v, "pesoL");
+  ve->pesoB = Tx(v, "pesoB");
+  ve->nSerie = Tx(v, "nSerie");
+  ve->tpComb = Tx(v, "tpComb");
+  ve->nMotor = Tx(v, "nMotor");
+  ve->CMKG = Tx(v, "CMT");
+  ve->dist = Tx(v, "dist");
+  ve->anoMod = Inteiro(Tx(v, "anoMod"));
+  ve->anoFab = Inteiro(Tx(v, "anoFab"));
+  ve->tpPint = Tx(v, "tpPint");
+  ve->tpVeic = Inteiro(Tx(v, "tpVeic"));
+  ve->espVeic = Inteiro(Tx(v, "espVeic"));
+  ve->VIN = Tx(v, "VIN");
+  ve->condVeic = Inteiro(Tx(v, "condVeic"));
+  ve->cMod = Tx(v, "cMod");
+  ve->cCorDENATRAN = Tx(v, "cCorDENATRAN");
+  ve->lota = Inteiro(Tx(v, "lota"));
+  ve->tpRest = Inteiro(Tx(v, "tpRest"));
+  const QString anp = Tx(x, {"comb", "cProdANP"});
+  if (!anp.isEmpty()) p->cProdANP = anp;
+}
+
+void LeDet(TLeitura& L) {
+  for (const IXMLNode& det : Todos(L.Inf, "det")) {
+    IXMLNode prod = Sub(det, "prod");
+    if (!Presente(Tx(prod, "cProd"))) continue;
+    // Built aside and handed to the note's list only once complete: a failure inside the item
+    // leaves no half-read item behind.
+    auto p = std::make_unique<TProduto>();
+    LeProd(prod, p.get());
+    LeICMS(Sub(det, {"imposto", "ICMS"}), p->Imposto()->ICMS(), L.Leiaute);
+    LeOutrosImpostos(det, p.get());
+    try {
+      p->SetinfAdProd(Tx(det, "infAdProd"));
+    } catch (const Exception&) {
+      p->SetinfAdProd(QString());
+    }
+    p->vItem = Nr(det, "vItem");
+    if (L.Atual()) LeReforma(XMLCast<TXMLDet>(det), p.get());
+    L.Nota.Produtos().Add(std::move(p));
+  }
+}
+
+}  // namespace NFeLeitura

@@ -1,0 +1,112 @@
+// The work form: the inventory reports' glue.
+#include "taxswitch/Form1.h"
+
+#include "taxswitch/Form1Interno.h"
+
+// ---- Inventory reports ----
+
+QString TForm1::PastaTrabalho() const { return Aplicacao ? Aplicacao->PastaTrabalho() : QString(); }
+
+void TForm1::VerificaArquivosRelatorio() {
+  const QDir pasta(PastaTrabalho());
+  const QString grupo = pasta.filePath(TArquivosApuracao::NomeDatasetGrupo);
+  bool arquivos = QFile::exists(grupo) && QFile::exists(pasta.filePath(TArquivosApuracao::NomeDatasetPecas));
+  cdsInventarioPorGrupo->Close();
+  if (arquivos) {
+    try {
+      cdsInventarioPorGrupo->LoadFromFile(grupo);
+    } catch (const std::exception& e) {
+      qCWarning(lcForm1) << "group file not read:" << e.what();
+      arquivos = false;
+    }
+  }
+  btnRelInventario->setEnabled(arquivos);
+  btnRelMercSemST->setEnabled(arquivos);
+}
+
+void TForm1::PreparaRelInventarioItens() {
+  if (!frmSRelInventarioItens) frmSRelInventarioItens = new TfrmSRelInventarioItens;
+  TfrmSRelInventarioItens& f = *frmSRelInventarioItens;
+  f.dpDataInventario->SetDate(dtAnoMes->Date());
+  f.cds5->Close();
+  f.cds5->SetIndexFieldNames(QStringLiteral("GRUPO;MARCA;POSICAO_FISCAL"));
+  f.sPbPasta = PastaTrabalho();
+}
+
+void TForm1::AbreRelInventario(const QString& Tipo) {
+  double aliquota = 0;
+  if (!NumeroAliquota(edtAliquota->text(), aliquota)) {
+    MessageDlg(QStringLiteral("É preciso informar a Alíquota de ICMS!"), mtWarning, mbOKOnly);
+    edtAliquota->setFocus();
+    return;
+  }
+  if (Tipo == QLatin1String("V")) {
+    QString recusa;
+    if (QFile::exists(QDir(PastaTrabalho()).filePath(TArquivosApuracao::NomeDatasetVeiculos)) &&
+        !TArquivosApuracao::ConfereExecucao(PastaTrabalho(), TArquivosApuracao::NomeDatasetVeiculos, Empresa(),
+                                            Revenda(), recusa)) {
+      MessageDlg(recusa, mtWarning, mbOKOnly);
+      return;
+    }
+    AbreRelInventarioVeic(frmSRelInventarioVeic, dtAnoMes->Date(), PastaTrabalho());
+    return;
+  }
+  PreparaRelInventarioItens();
+  frmSRelInventarioItens->sPbTipoRel = TfrmSRelInventarioItens::TipoInventario;
+  frmSRelInventarioItens->setWindowTitle(QStringLiteral("Inventário de Itens"));
+  MostraRelInventarioItens();
+}
+
+void TForm1::btnInventarioClick() { AbreRelInventario(QStringLiteral("P")); }
+
+void TForm1::btnInventarioVeicClick() { AbreRelInventario(QStringLiteral("V")); }
+
+void TForm1::btnMerSemSTClick() {
+  PreparaRelInventarioItens();
+  const QString uf = Aplicacao && !Aplicacao->UFRevenda().isEmpty() ? Aplicacao->UFRevenda() : UFRevenda;
+  frmSRelInventarioItens->sPbTipoRel = TfrmSRelInventarioItens::TipoMercSemST;
+  frmSRelInventarioItens->setWindowTitle(
+      QStringLiteral("Mercadorias Recebidas SEM a Retenção do ICMS por Substituição Tributária - para ") + uf);
+  frmSRelInventarioItens->cds5->SetIndexFieldNames(QStringLiteral("ITEM_ESTOQUE;POSICAO_FISCAL"));
+  MostraRelInventarioItens();
+}
+
+void TForm1::MostraRelInventarioItens() {
+  QPointer<TfrmSRelInventarioItens> f = frmSRelInventarioItens;
+  const QString arquivo = QDir(PastaTrabalho()).filePath(TArquivosApuracao::NomeDatasetPecas);
+  if (!QFile::exists(arquivo)) {
+    delete f.data();
+    MessageDlg(QStringLiteral("Arquivo ") + TArquivosApuracao::NomeDatasetPecas +
+                   QStringLiteral(" não foi encontrado, Não será possível gerar o Inventário sem antes refazer o "
+                                  "processo de cálculo!"),
+               mtWarning, mbOKOnly);
+    return;
+  }
+  QString recusa;
+  if (!TArquivosApuracao::ConfereExecucao(PastaTrabalho(), TArquivosApuracao::NomeDatasetPecas, Empresa(), Revenda(),
+                                          recusa)) {
+    delete f.data();
+    MessageDlg(recusa, mtWarning, mbOKOnly);
+    return;
+  }
+  const QString indice = f->cds5->IndexFieldNames();
+  try {
+    f->CarregaArquivo(arquivo);
+    f->cds5->SetIndexFieldNames(indice);
+    f->cds5->First();
+  } catch (const std::exception& e) {
+    delete f.data();
+    MessageDlg(QString::fromUtf8(e.what()), mtError, mbOKOnly);
+    return;
+  }
+  f->sPbCodEmpresa = edtCodEmpresa->text();
+  f->sPbCodRevenda = edtCodRevenda->text();
+  f->cdsInventarioPorGrupo = cdsInventarioPorGrupo->Active() ? cdsInventarioPorGrupo : nullptr;
+  f->exec();
+  frmSRelInventarioItens = nullptr;
+  MessageDlg(QStringLiteral("Processo Encerrado"), mtInformation, mbOKOnly);
+  if (f) {
+    f->cds5->Close();
+    f->deleteLater();
+  }
+}
