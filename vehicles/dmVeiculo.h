@@ -2,9 +2,21 @@
 // The client half of the vehicle module. One instance per process (dmVeiculo), created by the
 // main window right after the shared vehicle calculations: it creates its server half
 // (TdmVeiculoServer) and binds its datasets to the server's providers by name ("cds" -> "dsp",
-// "sds" -> "dsp" for the command datasets, letter case ignored). cdsAuxVeiculo is the auxiliary
-// vehicle dataset whose command its users set (read only).
+// "sds" -> "dsp" for the command datasets, letter case ignored).
+//
+// One client dataset per register provider of the server (cdsCor for dspCor), found by name with
+// Cds(); cdsConCliente, cdsAuxVeiculo, cdsConOS, cdsAuxiliarFormulario and cdsSelDadosCliente are
+// read only; cdsVeiculoICarros is an in-memory list with one blob field FOTO.
+//
+// The registers' edit discipline (dmVeiculoCadastros.cpp): every post and deletion is applied at
+// once; a failed post puts the dataset back into edit, a failed deletion brings the row back, a
+// cancel discards pending changes, a row the database refuses goes to the reconcile dialog. The
+// audited registers write the change audit (GER_LOG_CADASTROS) with the key fields joined by "-":
+// "I"/"A" before the post (kept when the apply then fails), "E" before the deletion (direct form)
+// or after a successful deletion from a snapshot of the dataset (snapshot form). Masters refresh
+// their details on scroll; details take the master's key on insert; some registers get defaults.
 #include <QString>
+#include <QStringList>
 
 #include "platform/rtl/Component.h"
 
@@ -20,21 +32,77 @@ class TdmVeiculo : public TComponent {
 
   void DataModuleCreate(TComponent* Sender);
   TdmVeiculoServer* Servidor() const { return FServidor; }
-  // The field preparation before the first open (once per process).
+  // A dataset of the module by name (nullptr when none).
+  TClientDataSet* Cds(const QString& Nome) const;
+  // The field preparation before the first open (once per process): for the brands LEAP, FIAT,
+  // CHRY and JEEP the model editions get the calculated text field DES_TIPO_FATURAMENTO.
   void PreparaCampos();
   // Whether the session's dealership sends its stock to the Nissan e-commerce channel (read at
   // creation for brand "NISS").
   bool UtilizaECommerceNissan() const { return bUtilizaECommerceNissan; }
 
-  TClientDataSet* cdsAuxVeiculo;
-  TSQLDataSetQuarn *sdsAux, *sdsAplicacao, *sdsAuxVeiculo;
+  // ---- Handler families of the registers ----
+  void cdsPadraoAfterPost(TDataSet& DataSet);
+  void cdsPadraoAfterCancel(TDataSet& DataSet);
+  void cdsPadraoAfterDelete(TDataSet& DataSet);
+  // Costing formula lines posted or cancelled with their formula.
+  void cdsFormulaCusteioAfterPost(TDataSet& DataSet);
+  void cdsFormulaCusteioAfterCancel(TDataSet& DataSet);
+  // Revalidation parameters: the standard after-post, and one more post when that apply failed;
+  // a second failure leaves the row in edit for the user.
+  void cdsRevalidacaoAfterPost(TDataSet& DataSet);
+  // Attached to no dataset of the module: completes a financing return row.
+  void cdsRetornoFIBeforePost(TDataSet& DataSet);
+  void cdsOpcionalPacoteBeforeOpen(TDataSet& DataSet);
+  void cdsFormulaLinhaBeforeOpen(TDataSet& DataSet);
+  void cdsTaxaCapaAfterScroll(TDataSet& DataSet);
+  void cdsTaxaPrazoBeforeInsert(TDataSet& DataSet);
+
+  // ---- Reservations and vehicle utilities (dmVeiculoReserva.cpp) ----
+  // True for type -1; otherwise whether the user is among the reservation type's users.
+  bool PermissaoTipoReserva(int pfEmpresa, int pfTipoReserva, int pfUsuario);
+  // Records a reservation event of the vehicle in VEI_HISTORICO_RESERVA ("X": removes the
+  // vehicle's latest row). The number is the table's greatest + 1, taken inside the writing
+  // transaction, once more on a key clash. A failed insert is reported, not raised.
+  void GravaHistoricoReserva(int iHoras, const QString& sVeiculo, const QString& sAlteracao);
+  bool ObrigarLotacao();
+  int Lotacao(const QString& Modelo);
+  // Fills the template's <KEY> places with the value, and its sized places <KEY@n@> with the
+  // value made exactly n characters long. A sized-looking place without "digits@>" is left as is.
+  static QString MontaDescricao(const QString& PPalavraChave, const QString& PConteudoTroca,
+                                const QString& PDescricao);
+  // ---- Forwarders ----
+  QString BuscaCodigoVeiculo(const QString& PNovoUsado);
+  QString BuscaSituacaoProposta(int PEmpresa, int PRevenda, int PProposta, QString& PDescricao);
+
+  TClientDataSet* cdsAuxVeiculo = nullptr;
+  TClientDataSet* cdsVeiculoICarros = nullptr;
+  TClientDataSet* cdsLcDelete = nullptr;
+  TSQLDataSetQuarn *sdsAux = nullptr, *sdsAplicacao = nullptr, *sdsAuxVeiculo = nullptr;
+
+  bool EstadoInsert = false;
+  bool bExibirECommerceNissan = false;
+  bool bCancelamentoReserva = false;
+  int AntAvaliacao = 0;
+  int PrxServico = 0;
 
  private:
+  void CriaComponentes();
+  void LigaRegrasCadastros();
   void cdsPadraoBeforeOpen(TDataSet& DataSet);
   void Vincula(TClientDataSet& c);
+  // Reopens a detail with parameters from the master's row ("NAME" number, "NAME:T" text,
+  // "PARAM=FIELD" another field).
+  void AtualizaDetalhe(TDataSet& Mestre, const QString& Detalhe, const QStringList& Parametros);
+  void AuditaPost(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
+  void AuditaExclusaoDireta(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
+  void GuardaRegistroExcluido(TDataSet& DataSet);
+  void AuditaExclusaoCopia(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
+
   TdmVeiculoServer* FServidor = nullptr;
   bool dtsspreparados = false;
   bool bUtilizaECommerceNissan = false;
+  bool bAtualizarECommerceNissan = false;
 };
 
 extern TdmVeiculo* dmVeiculo;

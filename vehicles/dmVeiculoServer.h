@@ -1,9 +1,14 @@
 #pragma once
-// The server half of the vehicle module: the providers of the vehicle registers the program's
-// roads use. One instance per process (dmVeiculoServer), created and owned by the client module.
-// Every SQL dataset runs on the shared connection through the dataset-open rule; a dataset with
-// a query of its own has it adapted to the session's database once at creation.
+// The server half of the vehicle module: one SQL dataset and one provider per vehicle register
+// (dmVeiculoServerCadastros.cpp), the command datasets whose statement the client sends, and the
+// datasets of the server operations. One instance per process (dmVeiculoServer), created and
+// owned by the client module. Every SQL dataset runs on the shared connection through the
+// dataset-open rule; a dataset with a query of its own has it adapted to the session's database
+// once at creation. After each open of a register the key marking makes its provider write the
+// row back by the register's key alone. Callers of the operations bind their own values; the
+// selections a calling screen composes run as given.
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "platform/rtl/Component.h"
@@ -25,6 +30,14 @@ class TdmVeiculoServer : public TComponent {
   // Nothing in this module.
   void CriadmServer() {}
   void sdsPadraoBeforeOpen(TDataSet& DataSet);
+  // Every column written, none locating the row (the first step of the key marking).
+  void sdsPadraoAfterOpen(TDataSet& DataSet);
+  // A null Empresa, Pacote or Modelo parameter becomes -1: an incomplete selection opens empty.
+  void sdsOpcionalPacoteBeforeOpen(TDataSet& DataSet);
+
+  // Names of every provider of the module, in component order (the client makes one client
+  // dataset per register it uses).
+  static QStringList NomesProvedores();
 
   // The registers without a query of their own (the client sets it) and the lookups of the
   // server operations.
@@ -33,6 +46,11 @@ class TdmVeiculoServer : public TComponent {
   TDataSetProvider *dspAux, *dspAplicacao, *dspAuxVeiculo;
 
  private:
+  void CriaCadastros();
+  // The standard marking, then the keys written, locating and key ("*": every column); SemPapel
+  // columns get no role and are not required, SemPapelObrigatorio ones no role only.
+  void MarcaChaves(TDataSet& DataSet, const QStringList& Chaves, const QStringList& SemPapel,
+                   const QStringList& SemPapelObrigatorio);
   std::unique_ptr<TRegraAberturaPadrao> FRegra;
 };
 
