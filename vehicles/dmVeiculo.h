@@ -61,6 +61,9 @@ class TdmVeiculo : public TComponent {
   // ---- Reservations and vehicle utilities (dmVeiculoReserva.cpp) ----
   // True for type -1; otherwise whether the user is among the reservation type's users.
   bool PermissaoTipoReserva(int pfEmpresa, int pfTipoReserva, int pfUsuario);
+  // True when the vehicle holds a reservation that has not ended; the user is told by whom and
+  // until when. A code that is no vehicle number holds none.
+  bool VerificaReserva(int empresa, const QString& veiculo);
   // Records a reservation event of the vehicle in VEI_HISTORICO_RESERVA ("X": removes the
   // vehicle's latest row). The number is the table's greatest + 1, taken inside the writing
   // transaction, once more on a key clash. A failed insert is reported, not raised.

@@ -35,6 +35,22 @@ class TdmVeiculoServer : public TComponent {
   // A null Empresa, Pacote or Modelo parameter becomes -1: an incomplete selection opens empty.
   void sdsOpcionalPacoteBeforeOpen(TDataSet& DataSet);
 
+  // ---- Reservations, vehicle codes, proposal situation (dmVeiculoServerReserva.cpp) ----
+  // Lifts the reservations ended before PData (a date-time in the session's format; another text
+  // raises before any change) on vehicles not sold nor under an approved proposal, car-maker
+  // orders and pre-reservations of the company (only PVeiculo when given), and tells each
+  // salesperson by internal message which rental reservations were cancelled. With
+  // GER_EMPRESA.CANCELA_RESERVA_BANCO "S" the lifting runs only when a rental reservation expired
+  // or a vehicle is given. Statements run in the caller's transaction, if any.
+  void CancelaReservasVencidas(int PEmpresa, const QString& PData, const QString& PVeiculo);
+  // The next code of a new ("N") or used (any other) vehicle of the session's dealership: the
+  // trimmed prefix and the counter's number, at least five digits; the counter moves on by one
+  // under the row's lock. A dealership without vehicle parameters raises.
+  QString BuscaCodigoVeiculo(const QString& PNovoUsado);
+  // "0" for no proposal, "F" when its contact has a pending front-cashier entry, else its
+  // situation; PDescricao gets the situation's text (unknown codes leave it as passed).
+  QString BuscaSituacaoProposta(int PEmpresa, int PRevenda, int PProposta, QString& PDescricao);
+
   // Names of every provider of the module, in component order (the client makes one client
   // dataset per register it uses).
   static QStringList NomesProvedores();
