@@ -19,6 +19,7 @@ TdmVeiculo::TdmVeiculo(TComponent* AOwner) : TComponent(AOwner) {
     CriaComponentes();
     DataModuleCreate(this);
     LigaRegrasCadastros();
+    LigaRegrasAvaliacao();
   } catch (...) {
     if (dmVeiculo == this) dmVeiculo = nullptr;
     throw;

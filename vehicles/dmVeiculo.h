@@ -17,6 +17,7 @@
 // their details on scroll; details take the master's key on insert; some registers get defaults.
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 #include "platform/rtl/Component.h"
 
@@ -58,6 +59,22 @@ class TdmVeiculo : public TComponent {
   void cdsTaxaCapaAfterScroll(TDataSet& DataSet);
   void cdsTaxaPrazoBeforeInsert(TDataSet& DataSet);
 
+  // ---- Appraisals (dmVeiculoAvaliacao.cpp) ----
+  // The signature of an appraisal: MD5 (lower-case hex) of the module's fixed text, the company,
+  // "C" and the appraisal number.
+  static QString AssinaturaAvaliacao(int Empresa, int Avaliacao);
+  // A first row without this system's signature is reported (nothing is blocked).
+  void cdsAvaliacaoAfterOpen(TDataSet& DataSet);
+  void cdsAvaliacaoAfterInsert(TDataSet& DataSet);
+  // An appraisal in situation "A" is not edited (silent refusal).
+  void cdsAvaliacaoBeforeEdit(TDataSet& DataSet);
+  // Number (when empty), own audit, and the signature of a new appraisal.
+  void cdsAvaliacaoBeforePost(TDataSet& DataSet);
+  // Options, components, services and certificates, then the appraisal, in one transaction: a
+  // deletion the database refuses brings every row back and stops the cascade.
+  void cdsAvaliacaoBeforeDelete(TDataSet& DataSet);
+  void cdsAvaliacaoAfterDelete(TDataSet& DataSet);
+
   // ---- Reservations and vehicle utilities (dmVeiculoReserva.cpp) ----
   // True for type -1; otherwise whether the user is among the reservation type's users.
   bool PermissaoTipoReserva(int pfEmpresa, int pfTipoReserva, int pfUsuario);
@@ -92,6 +109,12 @@ class TdmVeiculo : public TComponent {
  private:
   void CriaComponentes();
   void LigaRegrasCadastros();
+  void LigaRegrasAvaliacao();
+  // The appraisal's own audit: an insert records its first field with a value, an edit every
+  // changed field, a deletion every field with a value; texts over 400 characters are left out.
+  void AuditaAvaliacao(TDataSet& DataSet, const QString& Acao, const QString& Chave);
+  void RestauraDetalhesAvaliacao(int Empresa, int Avaliacao);
+  void DesfazExclusaoAvaliacao();
   void cdsPadraoBeforeOpen(TDataSet& DataSet);
   void Vincula(TClientDataSet& c);
   // Reopens a detail with parameters from the master's row ("NAME" number, "NAME:T" text,
@@ -106,6 +129,9 @@ class TdmVeiculo : public TComponent {
   bool dtsspreparados = false;
   bool bUtilizaECommerceNissan = false;
   bool bAtualizarECommerceNissan = false;
+  // The appraisal being deleted and whether its deletion opened the transaction.
+  std::pair<int, int> FChaveExclusaoAvaliacao{0, 0};
+  bool FTransacaoExclusaoAvaliacao = false;
 };
 
 extern TdmVeiculo* dmVeiculo;

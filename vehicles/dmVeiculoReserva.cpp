@@ -14,35 +14,12 @@
 #include "platform/ui/Dialogs.h"
 #include "util/QelUtils.h"
 #include "vehicles/dmVeiculo.h"
+#include "vehicles/dmVeiculoInterno.h"
 #include "vehicles/dmVeiculoServer.h"
 
+using veiculo_interno::TComandoVeiculo;
+
 namespace {
-
-// A statement or query on the shared connection, its values bound in the order of its parameters.
-class TComandoVeiculo {
- public:
-  TComandoVeiculo(const QString& sql, const QVariantList& valores) {
-    FDs.SetSQLConnection(dmConexao ? dmConexao->SQLConnection : nullptr);
-    FDs.SetCommandText(sql);
-    for (int i = 0; i < FDs.Params().Count() && i < valores.size(); ++i) FDs.Params()[i].SetValue(valores[i]);
-  }
-  int Executa() { return FDs.ExecSQL(); }
-  TSQLDataSet& Abre() {
-    FDs.Open();
-    return FDs;
-  }
-  // First column of the first row; invalid when there is none.
-  QVariant Escalar() {
-    Abre();
-    QVariant v;
-    if (!FDs.IsEmpty() && !FDs.Fields()[0]->IsNull()) v = FDs.Fields()[0]->Value();
-    FDs.Close();
-    return v;
-  }
-
- private:
-  TSQLDataSet FDs;
-};
 
 int EmpresaReserva() { return Aplicacao ? Aplicacao->Empresa() : 0; }
 int RevendaReserva() { return Aplicacao ? Aplicacao->Revenda() : 0; }

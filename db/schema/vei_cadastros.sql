@@ -292,7 +292,7 @@ BEGIN
 END^
 SET TERM ; ^
 
--- Used-vehicle appraisals and their services, options, components and certificates. ASSINATURA: the MD5 signature of the appraisal's values (32 hex digits).
+-- Used-vehicle appraisals and their services, options, components and certificates. ASSINATURA: the MD5 signature marking an appraisal made by this system (32 hex digits); SOM and ALARME hold the restriction and remark texts (audited under those names; lengths inferred).
 SET TERM ^ ;
 EXECUTE BLOCK AS
 BEGIN
@@ -300,7 +300,7 @@ BEGIN
     EXECUTE STATEMENT 'CREATE TABLE VEI_AVALIACAO (EMPRESA INTEGER NOT NULL, AVALIACAO INTEGER NOT NULL, REVENDA INTEGER, '
       || 'DTA_AVALIACAO TIMESTAMP, CLIENTE INTEGER, CHASSI VARCHAR(30), PLACA VARCHAR(10), '
       || 'MODELO VARCHAR(20), ANO_MODELO INTEGER, VAL_AVALIACAO NUMERIC(15,2), USUARIO INTEGER, '
-      || 'SITUACAO CHAR(1), ASSINATURA VARCHAR(32), CONSTRAINT PK_VEI_AVALIACAO PRIMARY KEY (EMPRESA, '
+      || 'SITUACAO CHAR(1), ASSINATURA VARCHAR(32), ID_TIPO_VEICULO INTEGER, EMPRESA_VENDEDOR INTEGER, REVENDA_VENDEDOR INTEGER, VENDEDOR INTEGER, SOM VARCHAR(200), ALARME VARCHAR(200), CONSTRAINT PK_VEI_AVALIACAO PRIMARY KEY (EMPRESA, '
       || 'AVALIACAO))';
 END^
 SET TERM ; ^
