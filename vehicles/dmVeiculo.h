@@ -91,6 +91,10 @@ class TdmVeiculo : public TComponent {
   // value made exactly n characters long. A sized-looking place without "digits@>" is left as is.
   static QString MontaDescricao(const QString& PPalavraChave, const QString& PConteudoTroca,
                                 const QString& PDescricao);
+  // Appends "dd-mm-yy HH:nn:ss.zzz - <line>" to the file (empty name: LogQuarnKovo.txt beside
+  // the program); a file of more than 500,000 bytes in whole 128-byte blocks is then moved to
+  // "<folder>/yyyymmddHHnnsszzz.txt". Failures are absorbed.
+  static void GravaLog(const QString& sPfNomeArquivo, const QString& sPfLinha);
   // ---- Forwarders ----
   QString BuscaCodigoVeiculo(const QString& PNovoUsado);
   QString BuscaSituacaoProposta(int PEmpresa, int PRevenda, int PProposta, QString& PDescricao);

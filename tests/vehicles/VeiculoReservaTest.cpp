@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "core/dmConexao.h"
 #include "platform/data/SQLConnection.h"
@@ -231,4 +236,29 @@ TEST_F(VeiculoReserva, DescriptionTemplates) {
   };
   for (const auto& c : casos)
     EXPECT_EQ(TdmVeiculo::MontaDescricao(c.Chave, c.Valor, c.Modelo), c.Resultado) << c.Modelo;
+}
+
+TEST(VeiculoLog, TheLogMovesAsideOnlyPastHalfAMegabyteInWholeBlocks) {
+  QTemporaryDir pasta;
+  ASSERT_TRUE(pasta.isValid());
+  const QString log = pasta.filePath("LogControleVendasToyota.txt");
+  // One line of the log is the 24-character time stamp, the text and the line feed.
+  auto prepara = [&](qint64 tamanhoFinal, const QString& linha) {
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(tamanhoFinal - (24 + linha.toUtf8().size() + 1), 'x'));
+  };
+  const QString linha = "pedido copiado";
+  prepara(500000, linha);
+  TdmVeiculo::GravaLog(log, linha);
+  EXPECT_EQ(QFileInfo(log).size(), 500000);
+  EXPECT_TRUE(QFile::exists(log)) << "500,000 bytes stay";
+  prepara(500096, linha);
+  TdmVeiculo::GravaLog(log, linha);
+  EXPECT_FALSE(QFile::exists(log)) << "500,096 bytes (3,907 blocks) move";
+  const QStringList movidos = QDir(pasta.path()).entryList({"*.txt"}, QDir::Files);
+  ASSERT_EQ(movidos.size(), 1);
+  EXPECT_TRUE(QRegularExpression("^\\d{17}\\.txt$").match(movidos[0]).hasMatch()) << movidos[0].toStdString();
+  // A file that cannot be written is not an error.
+  TdmVeiculo::GravaLog(pasta.filePath("nao/existe/log.txt"), linha);
 }
