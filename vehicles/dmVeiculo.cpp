@@ -20,6 +20,7 @@ TdmVeiculo::TdmVeiculo(TComponent* AOwner) : TComponent(AOwner) {
     DataModuleCreate(this);
     LigaRegrasCadastros();
     LigaRegrasAvaliacao();
+    LigaRegrasCusteio();
   } catch (...) {
     if (dmVeiculo == this) dmVeiculo = nullptr;
     throw;

@@ -17,6 +17,7 @@
 // their details on scroll; details take the master's key on insert; some registers get defaults.
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <utility>
 
 #include "platform/rtl/Component.h"
@@ -75,6 +76,14 @@ class TdmVeiculo : public TComponent {
   void cdsAvaliacaoBeforeDelete(TDataSet& DataSet);
   void cdsAvaliacaoAfterDelete(TDataSet& DataSet);
 
+  // ---- Costing formulas and vehicle expenses (dmVeiculoCusteio.cpp) ----
+  // A line range: initial limit not above the final one ("[Erro 2056]"), every field asked for
+  // ("[Erro 2079]"); the line's key copied; a new range numbered after the line's greatest.
+  void cdsFormulaLinhaPerBeforePost(TDataSet& DataSet);
+  // With VEI_PARAMETRO.ATUALIZA_CUSTO "S", recomputes the cost of the expense's vehicle (for a
+  // deletion, the vehicle of the row deleted).
+  void cdsDespesaVeicAfterApplyUpdates(TClientDataSet& Sender);
+
   // ---- Reservations and vehicle utilities (dmVeiculoReserva.cpp) ----
   // True for type -1; otherwise whether the user is among the reservation type's users.
   bool PermissaoTipoReserva(int pfEmpresa, int pfTipoReserva, int pfUsuario);
@@ -114,6 +123,7 @@ class TdmVeiculo : public TComponent {
   void CriaComponentes();
   void LigaRegrasCadastros();
   void LigaRegrasAvaliacao();
+  void LigaRegrasCusteio();
   // The appraisal's own audit: an insert records its first field with a value, an edit every
   // changed field, a deletion every field with a value; texts over 400 characters are left out.
   void AuditaAvaliacao(TDataSet& DataSet, const QString& Acao, const QString& Chave);
@@ -136,6 +146,11 @@ class TdmVeiculo : public TComponent {
   // The appraisal being deleted and whether its deletion opened the transaction.
   std::pair<int, int> FChaveExclusaoAvaliacao{0, 0};
   bool FTransacaoExclusaoAvaliacao = false;
+  // The vehicle expense being deleted, for the cost recompute after its apply.
+  struct TDespesaExcluida {
+    bool Ativa = false;
+    QVariant Veiculo, Empresa, Revenda;
+  } FDespesaExcluida;
 };
 
 extern TdmVeiculo* dmVeiculo;
