@@ -21,9 +21,40 @@
 #include <utility>
 
 #include "platform/rtl/Component.h"
+#include "platform/rtl/SysUtils.h"
 
 class TClientDataSet;
 class TDataSet;
+
+// The events that write a Nissan e-commerce stock record (their order is the records' meaning).
+enum TTipoRegistroECommerce {
+  tTPEPropostaEnvio,
+  tTPEPropostaCancelamento,
+  tTPEFormacaoPrecoInclusao,
+  tTPEManutencaoReservaInclusao,
+  tTPEManutencaoReservaCancelamento,
+  tTPEAprovacaoGerencialAprovacao,
+  tTPEAprovacaoGerencialRejeicao,
+  tTPENDIAT001,
+  tTPENDIAT002,
+  tTPENDIDM001,
+  tTPECargaNotaVeiculoImportacao,
+  tTPEManutencaoVeiculoAlteracaoCampos,
+  tTPEManutencaoVeiculoCancelamentoReserva,
+  tTPEFichaGamaAlteracaoCampos,
+  tTPERecebimentoVeiculoRecebecimento,
+  tTPEManutencaoPrecoAlteracaoCampos,
+  tTPEMotoNotaExclusao,
+  tTPECancelamentoAutomaticoVeiculo,
+  tTPEManutencaoParametros,
+  tTPEReservaProposta,
+  tTPEPropostaTrocaVeiculo,
+};
+
+// An e-commerce order's state (texts of at most 255 characters).
+struct TDadosStatus {
+  QString Status, Order_ID, Contato, NovoContato, Desc_Mensagem, Status_Enviado;
+};
 class TSQLDataSetQuarn;
 class TdmVeiculoServer;
 
@@ -83,6 +114,19 @@ class TdmVeiculo : public TComponent {
   // With VEI_PARAMETRO.ATUALIZA_CUSTO "S", recomputes the cost of the expense's vehicle (for a
   // deletion, the vehicle of the row deleted).
   void cdsDespesaVeicAfterApplyUpdates(TClientDataSet& Sender);
+
+  // ---- Nissan e-commerce records (dmVeiculoNissan.cpp) ----
+  // For brand "NISS" and a dealership on the channel: the stock state of the new vehicle (blocked,
+  // held by a live reservation or free; the event's overrides; in transit by the dealership's
+  // situation) with its price, entry date and chassis data.
+  void InserirRegistroECommerce(TTipoRegistroECommerce TipoRegistro, const QString& Veiculo);
+  // An e-commerce order's state with the dealership's DocuSign contact; empty numbers are null.
+  void InserirRegistroStatus(TDadosStatus pfDadosStatus);
+  // The stock records of the company's new Nissan vehicles whose reservations end before Data
+  // (a date-time in the session's format) and that the expiry will free.
+  void RegistraReservasVencidasECommerce(const QString& Empresa, const QString& Data);
+  // The expiry of reservations: for brand "NISS" the e-commerce records first, then the server's.
+  void CancelaReservasVencidas(int PEmpresa, TDateTime PData, const QString& PVeiculo);
 
   // ---- Reservations and vehicle utilities (dmVeiculoReserva.cpp) ----
   // True for type -1; otherwise whether the user is among the reservation type's users.
