@@ -2,14 +2,59 @@
 // The client half of the vehicle module. One instance per process (dmVeiculo), created by the
 // main window right after the shared vehicle calculations: it creates its server half
 // (TdmVeiculoServer) and binds its datasets to the server's providers by name ("cds" -> "dsp",
-// "sds" -> "dsp" for the command datasets, letter case ignored). cdsAuxVeiculo is the auxiliary
-// vehicle dataset whose command its users set (read only).
+// "sds" -> "dsp" for the command datasets, letter case ignored).
+//
+// One client dataset per register provider of the server (cdsCor for dspCor), found by name with
+// Cds(); cdsConCliente, cdsAuxVeiculo, cdsConOS, cdsAuxiliarFormulario and cdsSelDadosCliente are
+// read only; cdsVeiculoICarros is an in-memory list with one blob field FOTO.
+//
+// The registers' edit discipline (dmVeiculoCadastros.cpp): every post and deletion is applied at
+// once; a failed post puts the dataset back into edit, a failed deletion brings the row back, a
+// cancel discards pending changes, a row the database refuses goes to the reconcile dialog. The
+// audited registers write the change audit (GER_LOG_CADASTROS) with the key fields joined by "-":
+// "I"/"A" before the post (kept when the apply then fails), "E" before the deletion (direct form)
+// or after a successful deletion from a snapshot of the dataset (snapshot form). Masters refresh
+// their details on scroll; details take the master's key on insert; some registers get defaults.
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <utility>
 
 #include "platform/rtl/Component.h"
+#include "platform/rtl/SysUtils.h"
 
 class TClientDataSet;
 class TDataSet;
+
+// The events that write a Nissan e-commerce stock record (their order is the records' meaning).
+enum TTipoRegistroECommerce {
+  tTPEPropostaEnvio,
+  tTPEPropostaCancelamento,
+  tTPEFormacaoPrecoInclusao,
+  tTPEManutencaoReservaInclusao,
+  tTPEManutencaoReservaCancelamento,
+  tTPEAprovacaoGerencialAprovacao,
+  tTPEAprovacaoGerencialRejeicao,
+  tTPENDIAT001,
+  tTPENDIAT002,
+  tTPENDIDM001,
+  tTPECargaNotaVeiculoImportacao,
+  tTPEManutencaoVeiculoAlteracaoCampos,
+  tTPEManutencaoVeiculoCancelamentoReserva,
+  tTPEFichaGamaAlteracaoCampos,
+  tTPERecebimentoVeiculoRecebecimento,
+  tTPEManutencaoPrecoAlteracaoCampos,
+  tTPEMotoNotaExclusao,
+  tTPECancelamentoAutomaticoVeiculo,
+  tTPEManutencaoParametros,
+  tTPEReservaProposta,
+  tTPEPropostaTrocaVeiculo,
+};
+
+// An e-commerce order's state (texts of at most 255 characters).
+struct TDadosStatus {
+  QString Status, Order_ID, Contato, NovoContato, Desc_Mensagem, Status_Enviado;
+};
 class TSQLDataSetQuarn;
 class TdmVeiculoServer;
 
@@ -20,21 +65,136 @@ class TdmVeiculo : public TComponent {
 
   void DataModuleCreate(TComponent* Sender);
   TdmVeiculoServer* Servidor() const { return FServidor; }
-  // The field preparation before the first open (once per process).
+  // A dataset of the module by name (nullptr when none).
+  TClientDataSet* Cds(const QString& Nome) const;
+  // The field preparation before the first open (once per process): for the brands LEAP, FIAT,
+  // CHRY and JEEP the model editions get the calculated text field DES_TIPO_FATURAMENTO.
   void PreparaCampos();
   // Whether the session's dealership sends its stock to the Nissan e-commerce channel (read at
   // creation for brand "NISS").
   bool UtilizaECommerceNissan() const { return bUtilizaECommerceNissan; }
 
-  TClientDataSet* cdsAuxVeiculo;
-  TSQLDataSetQuarn *sdsAux, *sdsAplicacao, *sdsAuxVeiculo;
+  // ---- Handler families of the registers ----
+  void cdsPadraoAfterPost(TDataSet& DataSet);
+  void cdsPadraoAfterCancel(TDataSet& DataSet);
+  void cdsPadraoAfterDelete(TDataSet& DataSet);
+  // Costing formula lines posted or cancelled with their formula.
+  void cdsFormulaCusteioAfterPost(TDataSet& DataSet);
+  void cdsFormulaCusteioAfterCancel(TDataSet& DataSet);
+  // Revalidation parameters: the standard after-post, and one more post when that apply failed;
+  // a second failure leaves the row in edit for the user.
+  void cdsRevalidacaoAfterPost(TDataSet& DataSet);
+  // Attached to no dataset of the module: completes a financing return row.
+  void cdsRetornoFIBeforePost(TDataSet& DataSet);
+  void cdsOpcionalPacoteBeforeOpen(TDataSet& DataSet);
+  void cdsFormulaLinhaBeforeOpen(TDataSet& DataSet);
+  void cdsTaxaCapaAfterScroll(TDataSet& DataSet);
+  void cdsTaxaPrazoBeforeInsert(TDataSet& DataSet);
+
+  // ---- Appraisals (dmVeiculoAvaliacao.cpp) ----
+  // The signature of an appraisal: MD5 (lower-case hex) of the module's fixed text, the company,
+  // "C" and the appraisal number.
+  static QString AssinaturaAvaliacao(int Empresa, int Avaliacao);
+  // A first row without this system's signature is reported (nothing is blocked).
+  void cdsAvaliacaoAfterOpen(TDataSet& DataSet);
+  void cdsAvaliacaoAfterInsert(TDataSet& DataSet);
+  // An appraisal in situation "A" is not edited (silent refusal).
+  void cdsAvaliacaoBeforeEdit(TDataSet& DataSet);
+  // Number (when empty), own audit, and the signature of a new appraisal.
+  void cdsAvaliacaoBeforePost(TDataSet& DataSet);
+  // Options, components, services and certificates, then the appraisal, in one transaction: a
+  // deletion the database refuses brings every row back and stops the cascade.
+  void cdsAvaliacaoBeforeDelete(TDataSet& DataSet);
+  void cdsAvaliacaoAfterDelete(TDataSet& DataSet);
+
+  // ---- Costing formulas and vehicle expenses (dmVeiculoCusteio.cpp) ----
+  // A line range: initial limit not above the final one ("[Erro 2056]"), every field asked for
+  // ("[Erro 2079]"); the line's key copied; a new range numbered after the line's greatest.
+  void cdsFormulaLinhaPerBeforePost(TDataSet& DataSet);
+  // With VEI_PARAMETRO.ATUALIZA_CUSTO "S", recomputes the cost of the expense's vehicle (for a
+  // deletion, the vehicle of the row deleted).
+  void cdsDespesaVeicAfterApplyUpdates(TClientDataSet& Sender);
+
+  // ---- Nissan e-commerce records (dmVeiculoNissan.cpp) ----
+  // For brand "NISS" and a dealership on the channel: the stock state of the new vehicle (blocked,
+  // held by a live reservation or free; the event's overrides; in transit by the dealership's
+  // situation) with its price, entry date and chassis data.
+  void InserirRegistroECommerce(TTipoRegistroECommerce TipoRegistro, const QString& Veiculo);
+  // An e-commerce order's state with the dealership's DocuSign contact; empty numbers are null.
+  void InserirRegistroStatus(TDadosStatus pfDadosStatus);
+  // The stock records of the company's new Nissan vehicles whose reservations end before Data
+  // (a date-time in the session's format) and that the expiry will free.
+  void RegistraReservasVencidasECommerce(const QString& Empresa, const QString& Data);
+  // The expiry of reservations: for brand "NISS" the e-commerce records first, then the server's.
+  void CancelaReservasVencidas(int PEmpresa, TDateTime PData, const QString& PVeiculo);
+
+  // ---- Reservations and vehicle utilities (dmVeiculoReserva.cpp) ----
+  // True for type -1; otherwise whether the user is among the reservation type's users.
+  bool PermissaoTipoReserva(int pfEmpresa, int pfTipoReserva, int pfUsuario);
+  // True when the vehicle holds a reservation that has not ended; the user is told by whom and
+  // until when. A code that is no vehicle number holds none.
+  bool VerificaReserva(int empresa, const QString& veiculo);
+  // Records a reservation event of the vehicle in VEI_HISTORICO_RESERVA ("X": removes the
+  // vehicle's latest row). The number is the table's greatest + 1, taken inside the writing
+  // transaction, once more on a key clash. A failed insert is reported, not raised.
+  void GravaHistoricoReserva(int iHoras, const QString& sVeiculo, const QString& sAlteracao);
+  bool ObrigarLotacao();
+  int Lotacao(const QString& Modelo);
+  // Fills the template's <KEY> places with the value, and its sized places <KEY@n@> with the
+  // value made exactly n characters long. A sized-looking place without "digits@>" is left as is.
+  static QString MontaDescricao(const QString& PPalavraChave, const QString& PConteudoTroca,
+                                const QString& PDescricao);
+  // Appends "dd-mm-yy HH:nn:ss.zzz - <line>" to the file (empty name: LogQuarnKovo.txt beside
+  // the program); a file of more than 500,000 bytes in whole 128-byte blocks is then moved to
+  // "<folder>/yyyymmddHHnnsszzz.txt". Failures are absorbed.
+  static void GravaLog(const QString& sPfNomeArquivo, const QString& sPfLinha);
+  // ---- Forwarders ----
+  QString BuscaCodigoVeiculo(const QString& PNovoUsado);
+  QString BuscaSituacaoProposta(int PEmpresa, int PRevenda, int PProposta, QString& PDescricao);
+
+  TClientDataSet* cdsAuxVeiculo = nullptr;
+  TClientDataSet* cdsVeiculoICarros = nullptr;
+  TClientDataSet* cdsLcDelete = nullptr;
+  TSQLDataSetQuarn *sdsAux = nullptr, *sdsAplicacao = nullptr, *sdsAuxVeiculo = nullptr;
+
+  bool EstadoInsert = false;
+  bool bExibirECommerceNissan = false;
+  bool bCancelamentoReserva = false;
+  int AntAvaliacao = 0;
+  int PrxServico = 0;
 
  private:
+  void CriaComponentes();
+  void LigaRegrasCadastros();
+  void LigaRegrasAvaliacao();
+  void LigaRegrasCusteio();
+  // The appraisal's own audit: an insert records its first field with a value, an edit every
+  // changed field, a deletion every field with a value; texts over 400 characters are left out.
+  void AuditaAvaliacao(TDataSet& DataSet, const QString& Acao, const QString& Chave);
+  void RestauraDetalhesAvaliacao(int Empresa, int Avaliacao);
+  void DesfazExclusaoAvaliacao();
   void cdsPadraoBeforeOpen(TDataSet& DataSet);
   void Vincula(TClientDataSet& c);
+  // Reopens a detail with parameters from the master's row ("NAME" number, "NAME:T" text,
+  // "PARAM=FIELD" another field).
+  void AtualizaDetalhe(TDataSet& Mestre, const QString& Detalhe, const QStringList& Parametros);
+  void AuditaPost(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
+  void AuditaExclusaoDireta(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
+  void GuardaRegistroExcluido(TDataSet& DataSet);
+  void AuditaExclusaoCopia(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
+
   TdmVeiculoServer* FServidor = nullptr;
   bool dtsspreparados = false;
   bool bUtilizaECommerceNissan = false;
+  bool bAtualizarECommerceNissan = false;
+  // The appraisal being deleted and whether its deletion opened the transaction.
+  std::pair<int, int> FChaveExclusaoAvaliacao{0, 0};
+  bool FTransacaoExclusaoAvaliacao = false;
+  // The vehicle expense being deleted, for the cost recompute after its apply.
+  struct TDespesaExcluida {
+    bool Ativa = false;
+    QVariant Veiculo, Empresa, Revenda;
+  } FDespesaExcluida;
 };
 
 extern TdmVeiculo* dmVeiculo;

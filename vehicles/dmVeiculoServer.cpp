@@ -13,25 +13,15 @@ TdmVeiculoServer* dmVeiculoServer = nullptr;
 TdmVeiculoServer::TdmVeiculoServer(TComponent* AOwner) : TComponent(AOwner) {
   SetName(QStringLiteral("dmVeiculoServer"));
   if (!dmVeiculoServer) dmVeiculoServer = this;
-  auto sds = [this](const char* nome) {
-    auto* ds = new TSQLDataSet(this);
-    ds->SetName(QLatin1String(nome));
-    return ds;
-  };
-  auto dsp = [this](const char* nome, TSQLDataSet* ds, TProviderOptions o) {
-    auto* p = new TDataSetProvider(this);
-    p->SetName(QLatin1String(nome));
-    p->SetDataSet(ds);
-    p->SetOptions(o);
-    p->SetUpdateMode(upWhereKeyOnly);
-    return p;
-  };
+  CriaCadastros();
+  auto sds = [this](const char* nome) { return FindComponentAs<TSQLDataSet>(QLatin1String(nome)); };
+  auto dsp = [this](const char* nome) { return FindComponentAs<TDataSetProvider>(QLatin1String(nome)); };
   sdsAux = sds("sdsAux");
-  dspAux = dsp("dspAux", sdsAux, poAllowCommandText | poUseQuoteChar);
+  dspAux = dsp("dspAux");
   sdsAplicacao = sds("sdsAplicacao");
-  dspAplicacao = dsp("dspAplicacao", sdsAplicacao, poAllowCommandText | poUseQuoteChar);
+  dspAplicacao = dsp("dspAplicacao");
   sdsAuxVeiculo = sds("sdsAuxVeiculo");
-  dspAuxVeiculo = dsp("dspAuxVeiculo", sdsAuxVeiculo, poAllowCommandText);
+  dspAuxVeiculo = dsp("dspAuxVeiculo");
   sdsConsultaLoc = sds("sdsConsultaLoc");
   sdsConVeiculoLoc = sds("sdsConVeiculoLoc");
   sdsBuscaVeiculos = sds("sdsBuscaVeiculos");

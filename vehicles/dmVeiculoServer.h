@@ -1,9 +1,14 @@
 #pragma once
-// The server half of the vehicle module: the providers of the vehicle registers the program's
-// roads use. One instance per process (dmVeiculoServer), created and owned by the client module.
-// Every SQL dataset runs on the shared connection through the dataset-open rule; a dataset with
-// a query of its own has it adapted to the session's database once at creation.
+// The server half of the vehicle module: one SQL dataset and one provider per vehicle register
+// (dmVeiculoServerCadastros.cpp), the command datasets whose statement the client sends, and the
+// datasets of the server operations. One instance per process (dmVeiculoServer), created and
+// owned by the client module. Every SQL dataset runs on the shared connection through the
+// dataset-open rule; a dataset with a query of its own has it adapted to the session's database
+// once at creation. After each open of a register the key marking makes its provider write the
+// row back by the register's key alone. Callers of the operations bind their own values; the
+// selections a calling screen composes run as given.
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "platform/rtl/Component.h"
@@ -25,6 +30,30 @@ class TdmVeiculoServer : public TComponent {
   // Nothing in this module.
   void CriadmServer() {}
   void sdsPadraoBeforeOpen(TDataSet& DataSet);
+  // Every column written, none locating the row (the first step of the key marking).
+  void sdsPadraoAfterOpen(TDataSet& DataSet);
+  // A null Empresa, Pacote or Modelo parameter becomes -1: an incomplete selection opens empty.
+  void sdsOpcionalPacoteBeforeOpen(TDataSet& DataSet);
+
+  // ---- Reservations, vehicle codes, proposal situation (dmVeiculoServerReserva.cpp) ----
+  // Lifts the reservations ended before PData (a date-time in the session's format; another text
+  // raises before any change) on vehicles not sold nor under an approved proposal, car-maker
+  // orders and pre-reservations of the company (only PVeiculo when given), and tells each
+  // salesperson by internal message which rental reservations were cancelled. With
+  // GER_EMPRESA.CANCELA_RESERVA_BANCO "S" the lifting runs only when a rental reservation expired
+  // or a vehicle is given. Statements run in the caller's transaction, if any.
+  void CancelaReservasVencidas(int PEmpresa, const QString& PData, const QString& PVeiculo);
+  // The next code of a new ("N") or used (any other) vehicle of the session's dealership: the
+  // trimmed prefix and the counter's number, at least five digits; the counter moves on by one
+  // under the row's lock. A dealership without vehicle parameters raises.
+  QString BuscaCodigoVeiculo(const QString& PNovoUsado);
+  // "0" for no proposal, "F" when its contact has a pending front-cashier entry, else its
+  // situation; PDescricao gets the situation's text (unknown codes leave it as passed).
+  QString BuscaSituacaoProposta(int PEmpresa, int PRevenda, int PProposta, QString& PDescricao);
+
+  // Names of every provider of the module, in component order (the client makes one client
+  // dataset per register it uses).
+  static QStringList NomesProvedores();
 
   // The registers without a query of their own (the client sets it) and the lookups of the
   // server operations.
@@ -33,6 +62,11 @@ class TdmVeiculoServer : public TComponent {
   TDataSetProvider *dspAux, *dspAplicacao, *dspAuxVeiculo;
 
  private:
+  void CriaCadastros();
+  // The standard marking, then the keys written, locating and key ("*": every column); SemPapel
+  // columns get no role and are not required, SemPapelObrigatorio ones no role only.
+  void MarcaChaves(TDataSet& DataSet, const QStringList& Chaves, const QStringList& SemPapel,
+                   const QStringList& SemPapelObrigatorio);
   std::unique_ptr<TRegraAberturaPadrao> FRegra;
 };
 
