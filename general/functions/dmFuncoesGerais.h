@@ -114,6 +114,9 @@ class TdmFuncoesGerais : public TComponent {
   QString RetornaCodPropriedadeVeiculoInventario(int pEmpresa, int pRevenda, const QString& Veiculo,
                                                  TDateTime DataLimite, int& pCliente, QString& pFisJur);
   int BuscaFrequenciaSMS(int iPfEmpresa, int iPfRevenda);
+  // Web integrations and the data-lake export (dmFuncoesGeraisEncaminhaWeb.cpp).
+  QString BuscaPagamentoMundipagg(const QString& pOrder);
+  bool UsaIntegracaoSimova(int iPfEmpresa, int iPfRevenda);
   // Special-customer classification on the given connection (dates handed over as text).
   int ClassificaCliente(TSQLConnection* Conexao, int Empresa, int Revenda, int Cliente, const QString& BancoDados,
                         TDateTime DataProcessamento, int Opcao);

@@ -282,6 +282,15 @@ class TdmFuncoesGeraisServer : public TComponent {
   void ConsultaNfe(const QString& pChaveNFe, QString& pStatus, QString& pMotivo, QString& pProtoco,
                    QString& pDtHrProcessamento, TDBXCallback* cbPfMensagem, int pRequisicao);
 
+  // ---- Web integrations (dmFuncoesGeraisServerIntegracoes.cpp) ----
+  // The card-payment order as the web API answers it; any failure gives its message instead.
+  QString BuscaPagamentoMundipagg(const QString& pOrder);
+  // SIM_PARAMETRO.USA_INTEGRACAO = 'S'; no row or a failed read: false.
+  bool UsaIntegracaoSimova(int iPfEmpresa, int iPfRevenda);
+  // The download filter of the DF-e and CT-e processors: true unless the session keeps
+  // downloads to the dealership's own CNPJ and Cnpj is not exactly TAplicacao::CNPJ.
+  bool VerificaCnpjDownloadRevenda(const QString& Cnpj);
+
   int iPvIDSessao = 0;
 
   // ---- Components ----
