@@ -1,5 +1,7 @@
 #include "app/frmLogin.h"
 
+#include <algorithm>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -142,6 +144,8 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent), FServicos(TServicosLogi
   raiz->addLayout(botoes);
   connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
   connect(btnCancelar, &QPushButton::clicked, this, [this] { Fecha(mrCancel); });
+  // Wide enough for the caption beside the title bar's buttons.
+  setMinimumWidth(std::max(minimumSizeHint().width(), fontMetrics().horizontalAdvance(windowTitle()) + 120));
 }
 
 TfrmLogin::~TfrmLogin() = default;

@@ -15,6 +15,7 @@
 #include "nfe/NotaFiscalEletronica.h"
 
 struct _xmlDoc;
+class TXMLDocument;
 class TXMLNode;
 namespace procNFe_v400 {
 class TXMLIde;
@@ -88,10 +89,11 @@ class TNFeSerializer {
   QString& ErroXML() { return FErroXML; }
 
  private:
-  // The layout readers: each fills FNota and sets FErroXML when the reading fails.
-  void LeXmlV400(const QString& Xml);
-  void LeXmlV310(const QString& Xml);
-  void LeXmlV200(const QString& Xml);
+  // The layout readers: each fills FNota from the parsed document (null: the text did not parse)
+  // and sets FErroXML when the reading fails.
+  void LeXmlV400(const std::shared_ptr<TXMLDocument>& Documento);
+  void LeXmlV310(const std::shared_ptr<TXMLDocument>& Documento);
+  void LeXmlV200(const std::shared_ptr<TXMLDocument>& Documento);
   void GeraItemV400(procNFe_v400::TXMLDet* Det, TProduto& Produto, int Item);
   // Steps shared by the 3.10 and 2.00 writers (Leiaute: NFeGrupos::TLeiaute).
   void GeraCorpo(const std::shared_ptr<TXMLNode>& Inf, int Leiaute);

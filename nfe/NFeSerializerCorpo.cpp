@@ -83,7 +83,7 @@ void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Leiaute) {
   const TISSQN& iss = *im.ISSQN();
   const bool servico =
       DifereDeZero(iss.vBC) || DifereDeZero(iss.vISSQN) || !iss.cListServ.isEmpty() || !iss.cSitTrib.isEmpty();
-  if (!servico) GeraICMS(imp, *im.ICMS(), FNota->Emitente()->CRT == u"3" || FNota->Emitente()->CRT.isEmpty(), lt);
+  if (!servico) GeraICMS(imp, *im.ICMS(), FNota->Emitente()->CRT, lt);
   GeraIPI(imp, *im.IPI(), lt);
   // A service item carries no import tax: the layouts pair II with ICMS only.
   if (!servico) GeraII(imp, *im.II());

@@ -11,44 +11,93 @@ QString Txt(long long v) { return QString::number(v); }
 
 bool EmBranco(const QString& v) { return v.trimmed().isEmpty(); }
 
-// The digit of the ST base mode; msValorOperacao has none in these layouts.
-QString DigitoModBCST(TModDetBaseCalculoICMSST Modo) {
-  return Modo == msValorOperacao ? QString() : Txt(static_cast<int>(Modo));
+// The rates of the ICMS groups: two decimals up to layout 3.10, four from 4.00 on.
+const char* PadraoTaxaICMS(TLeiaute Leiaute) { return Leiaute == lt400 ? "0.0000" : "0.00"; }
+
+QString TaxaICMS(double Valor, TLeiaute Leiaute) { return Numero(PadraoTaxaICMS(Leiaute), Valor); }
+
+// The digit of the ST base mode; msValorOperacao has none before layout 4.00 (there it is "6").
+QString DigitoModBCST(TModDetBaseCalculoICMSST Modo, TLeiaute Leiaute) {
+  return Modo == msValorOperacao && Leiaute != lt400 ? QString() : Txt(static_cast<int>(Modo));
 }
 
-QString ModBCSTObrigatorio(TModDetBaseCalculoICMSST Modo, const QString& CST) {
-  const QString d = DigitoModBCST(Modo);
+QString ModBCSTObrigatorio(TModDetBaseCalculoICMSST Modo, const QString& CST, TLeiaute Leiaute) {
+  const QString d = DigitoModBCST(Modo, Leiaute);
   if (d.isEmpty())
     throw ENFeEscrita(
         QStringLiteral("A modalidade da base de cálculo do ICMS-ST do CST %1 não existe neste leiaute.").arg(CST));
   return d;
 }
 
-// ST part shared by ICMS10, 30, 70, 90 and the Simples Nacional groups 201, 202, 900.
-void GeraST(const IXMLNode& g, const TIcms& c, const QString& CST) {
-  Escreve(g, "modBCST", ModBCSTObrigatorio(c.modBCST, CST));
-  if (c.pMVAST > 0) Escreve(g, "pMVAST", Numero("0.00", c.pMVAST));
-  if (c.pRedBCST > 0) Escreve(g, "pRedBCST", Numero("0.00", c.pRedBCST));
-  Escreve(g, "vBCST", Numero("0.00", c.vBCST));
-  Escreve(g, "pICMSST", Numero("0.00", c.pICMSST));
-  Escreve(g, "vICMSST", Numero("0.00", c.vICMSST));
+// The poverty fund of the operation (layout 4.00 only), when it has a rate; ICMS00 has no base
+// of its own for it.
+void GeraFCP(const IXMLNode& g, const TIcms& c, TLeiaute Leiaute, bool ComBase) {
+  if (Leiaute != lt400 || !(c.pFCP > 0)) return;
+  if (ComBase) Escreve(g, "vBCFCP", Numero("0.00", c.vBCFCP));
+  Escreve(g, "pFCP", TaxaICMS(c.pFCP, Leiaute));
+  Escreve(g, "vFCP", Numero("0.00", c.vFCP));
 }
 
-void GeraProprio(const IXMLNode& g, const TIcms& c, bool ComReducao) {
+// The poverty fund of the ST (layout 4.00 only), when it has a rate.
+void GeraFCPST(const IXMLNode& g, const TIcms& c, TLeiaute Leiaute) {
+  if (Leiaute != lt400 || !(c.pFCPST > 0)) return;
+  Escreve(g, "vBCFCPST", Numero("0.00", c.vBCFCPST));
+  Escreve(g, "pFCPST", TaxaICMS(c.pFCPST, Leiaute));
+  Escreve(g, "vFCPST", Numero("0.00", c.vFCPST));
+}
+
+// ST part shared by ICMS10, 30, 70 and 90.
+void GeraST(const IXMLNode& g, const TIcms& c, const QString& CST, TLeiaute Leiaute) {
+  Escreve(g, "modBCST", ModBCSTObrigatorio(c.modBCST, CST, Leiaute));
+  if (c.pMVAST > 0) Escreve(g, "pMVAST", TaxaICMS(c.pMVAST, Leiaute));
+  if (c.pRedBCST > 0) Escreve(g, "pRedBCST", TaxaICMS(c.pRedBCST, Leiaute));
+  Escreve(g, "vBCST", Numero("0.00", c.vBCST));
+  Escreve(g, "pICMSST", TaxaICMS(c.pICMSST, Leiaute));
+  Escreve(g, "vICMSST", Numero("0.00", c.vICMSST));
+  GeraFCPST(g, c, Leiaute);
+}
+
+void GeraProprio(const IXMLNode& g, const TIcms& c, bool ComReducao, TLeiaute Leiaute) {
   Escreve(g, "modBC", Txt(static_cast<int>(c.modBC)));
-  if (ComReducao) Escreve(g, "pRedBC", Numero("0.00", c.pRedBC));
+  if (ComReducao) Escreve(g, "pRedBC", TaxaICMS(c.pRedBC, Leiaute));
   Escreve(g, "vBC", Numero("0.00", c.vBC));
-  Escreve(g, "pICMS", Numero("0.00", c.pICMS));
+  Escreve(g, "pICMS", TaxaICMS(c.pICMS, Leiaute));
   Escreve(g, "vICMS", Numero("0.00", c.vICMS));
 }
 
-// The desonerated amount and its reason, when both are set: in layout 3.10 as vICMSDeson; in
-// layout 2.00 only ICMS40 carries it, as vICMS (Grupo tells whether this group has them).
+// The desonerated amount and its reason, when both are set: in layouts 3.10 and 4.00 as
+// vICMSDeson; in layout 2.00 only ICMS40 carries it, as vICMS (Grupo40 tells whether this group
+// is ICMS40). Layout 4.00 adds whether it is deducted, when the model says.
 void GeraDesoneracao(const IXMLNode& g, const TIcms& c, TLeiaute Leiaute, bool Grupo40) {
   if (c.motDesICMS.trimmed().isEmpty() || !(c.vICMSDeson > 0)) return;
   if (Leiaute == lt200 && !Grupo40) return;
   Escreve(g, Leiaute == lt200 ? "vICMS" : "vICMSDeson", Numero("0.00", c.vICMSDeson));
   Escreve(g, "motDesICMS", c.motDesICMS);
+  if (Leiaute == lt400) EscreveOpcional(g, "indDeduzDeson", c.indDeduzDeson);
+}
+
+// The ST retained earlier in the chain (ICMS60, ICMSSN500): base and value always; layout 4.00
+// adds the rate borne by the final consumer, the substitute's own ICMS, the retained poverty
+// fund and the effective values, each when the model has them.
+void GeraRetido(const IXMLNode& g, const TIcms& c, TLeiaute Leiaute) {
+  Escreve(g, "vBCSTRet", Numero("0.00", c.vBCSTRet));
+  if (Leiaute == lt400) {
+    Escreve(g, "pST", TaxaICMS(c.pST, Leiaute));
+    if (c.vICMSSubstituto > 0) Escreve(g, "vICMSSubstituto", Numero("0.00", c.vICMSSubstituto));
+  }
+  Escreve(g, "vICMSSTRet", Numero("0.00", c.vICMSSTRet));
+  if (Leiaute != lt400) return;
+  if (c.pFCPSTRet > 0) {
+    Escreve(g, "vBCFCPSTRet", Numero("0.00", c.vBCFCPSTRet));
+    Escreve(g, "pFCPSTRet", TaxaICMS(c.pFCPSTRet, Leiaute));
+    Escreve(g, "vFCPSTRet", Numero("0.00", c.vFCPSTRet));
+  }
+  if (c.vBCEfet > 0) {
+    Escreve(g, "pRedBCEfet", TaxaICMS(c.pRedBCEfet, Leiaute));
+    Escreve(g, "vBCEfet", Numero("0.00", c.vBCEfet));
+    Escreve(g, "pICMSEfet", TaxaICMS(c.pICMSEfet, Leiaute));
+    Escreve(g, "vICMSEfet", Numero("0.00", c.vICMSEfet));
+  }
 }
 
 void Cabecalho(const IXMLNode& g, const TIcms& c, const char* Campo, const QString& Codigo) {
@@ -61,21 +110,24 @@ void GeraNormal(const IXMLNode& icms, const TIcms& c, TLeiaute Leiaute) {
   if (cst == u"00") {
     auto g = Filho(icms, "ICMS00");
     Cabecalho(g, c, "CST", cst);
-    GeraProprio(g, c, false);
+    GeraProprio(g, c, false, Leiaute);
+    GeraFCP(g, c, Leiaute, false);
   } else if (cst == u"10") {
     auto g = Filho(icms, "ICMS10");
     Cabecalho(g, c, "CST", cst);
-    GeraProprio(g, c, false);
-    GeraST(g, c, cst);
+    GeraProprio(g, c, false, Leiaute);
+    GeraFCP(g, c, Leiaute, true);
+    GeraST(g, c, cst, Leiaute);
   } else if (cst == u"20") {
     auto g = Filho(icms, "ICMS20");
     Cabecalho(g, c, "CST", cst);
-    GeraProprio(g, c, true);
+    GeraProprio(g, c, true, Leiaute);
+    GeraFCP(g, c, Leiaute, true);
     GeraDesoneracao(g, c, Leiaute, false);
   } else if (cst == u"30") {
     auto g = Filho(icms, "ICMS30");
     Cabecalho(g, c, "CST", cst);
-    GeraST(g, c, cst);
+    GeraST(g, c, cst, Leiaute);
     GeraDesoneracao(g, c, Leiaute, false);
   } else if (cst == u"40" || cst == u"41" || cst == u"50") {
     auto g = Filho(icms, "ICMS40");
@@ -85,45 +137,57 @@ void GeraNormal(const IXMLNode& icms, const TIcms& c, TLeiaute Leiaute) {
     auto g = Filho(icms, "ICMS51");
     Cabecalho(g, c, "CST", cst);
     Escreve(g, "modBC", Txt(static_cast<int>(c.modBC)));
-    if (c.pRedBC > 0) Escreve(g, "pRedBC", Numero("0.00", c.pRedBC));
+    if (c.pRedBC > 0) Escreve(g, "pRedBC", TaxaICMS(c.pRedBC, Leiaute));
     if (c.vBC > 0) Escreve(g, "vBC", Numero("0.00", c.vBC));
-    if (c.pICMS > 0) Escreve(g, "pICMS", Numero("0.00", c.pICMS));
+    if (c.pICMS > 0) Escreve(g, "pICMS", TaxaICMS(c.pICMS, Leiaute));
+    // Layout 4.00 carries the operation's ICMS and the deferred part before the value due.
+    if (Leiaute == lt400) {
+      if (c.vICMSOp > 0) Escreve(g, "vICMSOp", Numero("0.00", c.vICMSOp));
+      if (c.pDif > 0) Escreve(g, "pDif", TaxaICMS(c.pDif, Leiaute));
+      if (c.vICMSDif > 0) Escreve(g, "vICMSDif", Numero("0.00", c.vICMSDif));
+    }
     if (c.vICMS > 0) Escreve(g, "vICMS", Numero("0.00", c.vICMS));
+    GeraFCP(g, c, Leiaute, true);
   } else if (cst == u"60") {
     auto g = Filho(icms, "ICMS60");
     Cabecalho(g, c, "CST", cst);
-    Escreve(g, "vBCSTRet", Numero("0.00", c.vBCSTRet));
-    Escreve(g, "vICMSSTRet", Numero("0.00", c.vICMSSTRet));
+    GeraRetido(g, c, Leiaute);
   } else if (cst == u"70") {
     auto g = Filho(icms, "ICMS70");
     Cabecalho(g, c, "CST", cst);
-    GeraProprio(g, c, true);
-    GeraST(g, c, cst);
+    GeraProprio(g, c, true, Leiaute);
+    GeraFCP(g, c, Leiaute, true);
+    GeraST(g, c, cst, Leiaute);
     GeraDesoneracao(g, c, Leiaute, false);
   } else if (cst == u"90") {
     auto g = Filho(icms, "ICMS90");
     Cabecalho(g, c, "CST", cst);
     Escreve(g, "modBC", Txt(static_cast<int>(c.modBC)));
     Escreve(g, "vBC", Numero("0.00", c.vBC));
-    if (c.pRedBC > 0) Escreve(g, "pRedBC", Numero("0.00", c.pRedBC));
-    Escreve(g, "pICMS", Numero("0.00", c.pICMS));
+    if (c.pRedBC > 0) Escreve(g, "pRedBC", TaxaICMS(c.pRedBC, Leiaute));
+    Escreve(g, "pICMS", TaxaICMS(c.pICMS, Leiaute));
     Escreve(g, "vICMS", Numero("0.00", c.vICMS));
+    GeraFCP(g, c, Leiaute, true);
     // The ST block is optional here; its mode is required once it is written.
-    if (c.modBCST != msValorOperacao || DifereDeZero(c.vBCST) || DifereDeZero(c.vICMSST)) GeraST(g, c, cst);
+    if (c.modBCST != msValorOperacao || DifereDeZero(c.vBCST) || DifereDeZero(c.vICMSST)) GeraST(g, c, cst, Leiaute);
+    // Only layout 4.00 has the desoneration in this group.
+    if (Leiaute == lt400) GeraDesoneracao(g, c, Leiaute, false);
   } else {
     throw ENFeEscrita(QStringLiteral("CST de ICMS \"%1\" desconhecido para o regime normal.").arg(cst));
   }
 }
 
 // The ST part of the Simples Nacional groups: no pMVAST and no pRedBCST.
-void GeraSTSimples(const IXMLNode& g, const TIcms& c, const QString& Modo, const QString& CSOSN) {
-  if (Modo.isEmpty())
+void GeraSTSimples(const IXMLNode& g, const TIcms& c, const QString& CSOSN, TLeiaute Leiaute) {
+  const QString modo = DigitoModBCST(c.modBCST, Leiaute);
+  if (modo.isEmpty())
     throw ENFeEscrita(
         QStringLiteral("A modalidade da base de cálculo do ICMS-ST do CSOSN %1 não existe neste leiaute.").arg(CSOSN));
-  Escreve(g, "modBCST", Modo);
+  Escreve(g, "modBCST", modo);
   Escreve(g, "vBCST", Numero("0.00", c.vBCST));
-  Escreve(g, "pICMSST", Numero("0.00", c.pICMSST));
+  Escreve(g, "pICMSST", TaxaICMS(c.pICMSST, Leiaute));
   Escreve(g, "vICMSST", Numero("0.00", c.vICMSST));
+  GeraFCPST(g, c, Leiaute);
 }
 
 void CreditoZero(const IXMLNode& g) {
@@ -131,25 +195,27 @@ void CreditoZero(const IXMLNode& g) {
   Escreve(g, "vCredICMSSN", QStringLiteral("0.00"));
 }
 
-void GeraSimples(const IXMLNode& icms, const TIcms& c) {
+void GeraSimples(const IXMLNode& icms, const TIcms& c, TLeiaute Leiaute) {
   const QString& cso = c.CST();
+  // CSOSN 203 (exempt within the Simples, with ST) joins 202 from layout 4.00 on; the earlier
+  // layouts have no group for it.
+  const bool st202 = cso == u"202" || (cso == u"203" && Leiaute == lt400);
   if (cso == u"101") {
     auto g = Filho(icms, "ICMSSN101");
     Cabecalho(g, c, "CSOSN", cso);
-    Escreve(g, "pCredSN", Numero("0.00", c.pICMS));
+    Escreve(g, "pCredSN", TaxaICMS(c.pICMS, Leiaute));
     Escreve(g, "vCredICMSSN", Numero("0.00", c.vICMS));
   } else if (cso == u"102" || cso == u"103" || cso == u"300" || cso == u"400") {
     Cabecalho(Filho(icms, "ICMSSN102"), c, "CSOSN", cso);
-  } else if (cso == u"201" || cso == u"202") {
+  } else if (cso == u"201" || st202) {
     auto g = Filho(icms, cso == u"201" ? "ICMSSN201" : "ICMSSN202");
     Cabecalho(g, c, "CSOSN", cso);
-    GeraSTSimples(g, c, DigitoModBCST(c.modBCST), cso);
+    GeraSTSimples(g, c, cso, Leiaute);
     if (cso == u"201") CreditoZero(g);
   } else if (cso == u"500") {
     auto g = Filho(icms, "ICMSSN500");
     Cabecalho(g, c, "CSOSN", cso);
-    Escreve(g, "vBCSTRet", Numero("0.00", c.vBCSTRet));
-    Escreve(g, "vICMSSTRet", Numero("0.00", c.vICMSSTRet));
+    GeraRetido(g, c, Leiaute);
   } else if (cso == u"900") {
     auto g = Filho(icms, "ICMSSN900");
     Cabecalho(g, c, "CSOSN", cso);
@@ -157,13 +223,15 @@ void GeraSimples(const IXMLNode& icms, const TIcms& c) {
     if (c.vBC > 0) {
       Escreve(g, "modBC", Txt(static_cast<int>(c.modBC)));
       Escreve(g, "vBC", Numero("0.00", c.vBC));
-      Escreve(g, "pICMS", Numero("0.00", c.pICMS));
+      Escreve(g, "pICMS", TaxaICMS(c.pICMS, Leiaute));
       Escreve(g, "vICMS", Numero("0.00", c.vICMS));
     }
     if (!(c.vBC > 0) || c.vBCST > 0) {
-      GeraSTSimples(g, c, DigitoModBCST(c.modBCST), cso);
+      GeraSTSimples(g, c, cso, Leiaute);
       CreditoZero(g);
     }
+  } else if (cso == u"203") {
+    throw ENFeEscrita(QStringLiteral("CSOSN \"203\" não tem grupo de ICMS neste leiaute."));
   } else {
     throw ENFeEscrita(QStringLiteral("CSOSN \"%1\" desconhecido para o Simples Nacional.").arg(cso));
   }
@@ -376,12 +444,14 @@ void GeraDI(const IXMLNode& Prod, const TDI& d, TLeiaute Leiaute) {
   if (d.vDescDI > 0) Escreve(adi, "vDescDI", Numero("0.00", d.vDescDI));
 }
 
-void GeraICMS(const IXMLNode& Imposto, const TIcms& Icms, bool Normal, TLeiaute Leiaute) {
+void GeraICMS(const IXMLNode& Imposto, const TIcms& Icms, const QString& CRT, TLeiaute Leiaute) {
   auto icms = Filho(Imposto, "ICMS");
-  if (Normal)
+  // The normal regime is CRT 3 (an unset CRT is written 3); every other regime is the Simples
+  // Nacional's (1, 2 and the individual micro-entrepreneur's 4).
+  if (CRT == u"3" || CRT.isEmpty())
     GeraNormal(icms, Icms, Leiaute);
   else
-    GeraSimples(icms, Icms);
+    GeraSimples(icms, Icms, Leiaute);
 }
 
 void GeraIPI(const IXMLNode& Imposto, const TIPI& ipi, TLeiaute Leiaute) {

@@ -49,9 +49,10 @@ void GeraEndereco(const IXMLNode& Grupo, const TEndereco& Endereco, bool CepObri
 void GeraVeiculo(const IXMLNode& Prod, const TVeiculos& Veiculo);
 // The import declaration of an item (layouts 2.00 and 3.10); an unset dDI or dDesemb raises.
 void GeraDI(const IXMLNode& Prod, const TDI& DI, TLeiaute Leiaute);
-// The ICMS of an item (layouts 2.00 and 3.10): the normal-regime group by CST when Normal,
-// else the Simples Nacional group by CSOSN; an unknown code raises.
-void GeraICMS(const IXMLNode& Imposto, const TIcms& Icms, bool Normal, TLeiaute Leiaute);
+// The ICMS of an item: the normal-regime group by CST when the issuer's CRT is 3 (or unset),
+// else the Simples Nacional group by CSOSN; a code without a group in the regime and layout
+// raises. Layout 4.00 adds its own elements (poverty funds, deferral, the retained detail).
+void GeraICMS(const IXMLNode& Imposto, const TIcms& Icms, const QString& CRT, TLeiaute Leiaute);
 // The IPI of an item when it has one: the taxed or the untaxed group by CST; an unknown CST
 // raises.
 void GeraIPI(const IXMLNode& Imposto, const TIPI& Ipi, TLeiaute Leiaute);

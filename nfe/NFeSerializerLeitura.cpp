@@ -13,6 +13,7 @@
 #include <libxml/tree.h>
 
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <cmath>
 
 #include "nfe/NFeSerializer.h"
@@ -438,13 +439,14 @@ void LeRetiradaEntrega(TLeitura& L) {
 
 // ---- Items: ICMS ---------------------------------------------------------------------------
 
-// The exemption pair of ICMS20, ICMS30, ICMS40 and ICMS70: taken only when the value is positive;
+// The exemption pair of ICMS20, ICMS30, ICMS40, ICMS70 (and ICMS90 in 4.00): taken only when the value is positive;
 // ICMS40 otherwise clears the value. Layout 2.00 has no exemption value (nothing is taken).
 void Desoneracao(const IXMLNode& g, TIcms* icms, bool ZeraSeAusente) {
   const double v = Nr(g, "vICMSDeson");
   if (v > 0) {
     icms->vICMSDeson = v;
     icms->motDesICMS = Tx(g, "motDesICMS");
+    icms->indDeduzDeson = Tx(g, "indDeduzDeson");  // from 4.00 on
   } else if (ZeraSeAusente) {
     icms->vICMSDeson = 0;
   }
@@ -461,6 +463,25 @@ void LeST(const IXMLNode& g, TIcms* icms, TModDetBaseCalculoICMSST OutroModBCST,
   icms->vBCFCPST = Nr(g, "vBCFCPST");
   icms->pFCPST = Nr(g, "pFCPST");
   icms->vFCPST = Nr(g, "vFCPST");
+}
+
+// The poverty fund of the operation (4.00; ICMS00 has no base of its own for it).
+void LeFCP(const IXMLNode& g, TIcms* icms) {
+  icms->vBCFCP = Nr(g, "vBCFCP");
+  icms->pFCP = Nr(g, "pFCP");
+  icms->vFCP = Nr(g, "vFCP");
+}
+
+// The ST retained earlier in the chain (ICMS60, ICMSSN500); the rate, the substitute's own ICMS
+// and the retained poverty fund are 4.00's.
+void LeRetido(const IXMLNode& g, TIcms* icms) {
+  icms->vBCSTRet = Nr(g, "vBCSTRet");
+  icms->pST = Nr(g, "pST");
+  icms->vICMSSubstituto = Nr(g, "vICMSSubstituto");
+  icms->vICMSSTRet = Nr(g, "vICMSSTRet");
+  icms->vBCFCPSTRet = Nr(g, "vBCFCPSTRet");
+  icms->pFCPSTRet = Nr(g, "pFCPSTRet");
+  icms->vFCPSTRet = Nr(g, "vFCPSTRet");
 }
 
 void LeProprio(const IXMLNode& g, TIcms* icms) {
@@ -516,9 +537,7 @@ void LeICMS(const IXMLNode& x, TIcms* icms, TLeiaute Leiaute) {
   }
   if (IXMLNode g = Cabecalho(x, "ICMS10", icms)) {
     LeProprio(g, icms);
-    icms->vBCFCP = Nr(g, "vBCFCP");
-    icms->pFCP = Nr(g, "pFCP");
-    icms->vFCP = Nr(g, "vFCP");
+    LeFCP(g, icms);
     LeST(g, icms, outro1030, codigos);
   }
   if (atual)
@@ -532,8 +551,7 @@ void LeICMS(const IXMLNode& x, TIcms* icms, TLeiaute Leiaute) {
   if (IXMLNode g = Cabecalho(x, "ICMS20", icms)) {
     LeProprio(g, icms);
     icms->pRedBC = Nr(g, "pRedBC");
-    icms->pFCP = Nr(g, "pFCP");
-    icms->vFCP = Nr(g, "vFCP");
+    LeFCP(g, icms);
     Desoneracao(g, icms, false);
   }
   if (IXMLNode g = Cabecalho(x, "ICMS30", icms)) {
@@ -545,14 +563,13 @@ void LeICMS(const IXMLNode& x, TIcms* icms, TLeiaute Leiaute) {
   if (IXMLNode g = Cabecalho(x, "ICMS51", icms)) {
     LeProprio(g, icms);
     icms->pRedBC = Nr(g, "pRedBC");
+    icms->vICMSOp = Nr(g, "vICMSOp");
     icms->pDif = Nr(g, "pDif");
     icms->vICMSDif = Nr(g, "vICMSDif");
+    LeFCP(g, icms);
   }
   if (IXMLNode g = Cabecalho(x, "ICMS60", icms)) {
-    icms->vBCSTRet = Nr(g, "vBCSTRet");
-    icms->pST = Nr(g, "pST");
-    icms->vICMSSubstituto = Nr(g, "vICMSSubstituto");
-    icms->vICMSSTRet = Nr(g, "vICMSSTRet");
+    LeRetido(g, icms);
     icms->pRedBCEfet = Nr(g, "pRedBCEfet");
     icms->vBCEfet = Nr(g, "vBCEfet");
     icms->pICMSEfet = Nr(g, "pICMSEfet");
@@ -561,13 +578,16 @@ void LeICMS(const IXMLNode& x, TIcms* icms, TLeiaute Leiaute) {
   if (IXMLNode g = Cabecalho(x, "ICMS70", icms)) {
     LeProprio(g, icms);
     icms->pRedBC = Nr(g, "pRedBC");
+    LeFCP(g, icms);
     LeST(g, icms, msPauta, codigos);
     Desoneracao(g, icms, false);
   }
   if (IXMLNode g = Cabecalho(x, "ICMS90", icms)) {
     LeProprio(g, icms);
     icms->pRedBC = Nr(g, "pRedBC");
+    LeFCP(g, icms);
     LeST(g, icms, msPauta, codigos);
+    Desoneracao(g, icms, false);
   }
   if (IXMLNode g = CabecalhoSN(x, "ICMSSN101", icms)) {
     icms->pCredSN = Nr(g, "pCredSN");
@@ -580,10 +600,7 @@ void LeICMS(const IXMLNode& x, TIcms* icms, TLeiaute Leiaute) {
     icms->vCredICMSSN = Nr(g, "vCredICMSSN");
   }
   if (IXMLNode g = CabecalhoSN(x, "ICMSSN202", icms)) LeSTSimples(g, icms);
-  if (IXMLNode g = CabecalhoSN(x, "ICMSSN500", icms)) {
-    icms->vBCSTRet = Nr(g, "vBCSTRet");
-    icms->vICMSSTRet = Nr(g, "vICMSSTRet");
-  }
+  if (IXMLNode g = CabecalhoSN(x, "ICMSSN500", icms)) LeRetido(g, icms);
   if (IXMLNode g = CabecalhoSN(x, "ICMSSN900", icms)) {
     icms->vBC = Nr(g, "vBC");
     icms->pICMS = Nr(g, "pICMS");
@@ -1152,12 +1169,10 @@ bool EhEnvelope(const IXMLNode& No, const char* Versao) {
          (!Versao || No->GetAttribute(QStringLiteral("versao")) == QLatin1String(Versao));
 }
 
-// Binds the text read-only through the layout's binding: an nfeProc envelope (the root, or the
-// first one inside another envelope such as XmlB2B) with its protocol; otherwise the first NFe,
-// wrapped in an nfeProc of its own (so without protocol). Returns the nfeProc.
-IXMLNode Vincula(const QString& Texto, const TLigacao& Ligacao, const char* VersaoEnvelope) {
-  const QByteArray bytes = Texto.toUtf8();
-  IXMLDocument doc = LoadXMLData(bytes);
+// Binds the parsed document read-only through the layout's binding: an nfeProc envelope (the
+// root, or the first one inside another envelope such as XmlB2B) with its protocol; otherwise
+// the first NFe, wrapped in an nfeProc of its own (so without protocol). Returns the nfeProc.
+IXMLNode Vincula(const IXMLDocument& doc, const TLigacao& Ligacao, const char* VersaoEnvelope) {
   IXMLNode raiz = doc->GetDocumentElement();
   if (EhEnvelope(raiz, Ligacao.Versao)) {
     doc->SetOptions(OpcoesLeitura);
@@ -1173,6 +1188,35 @@ IXMLNode Vincula(const QString& Texto, const TLigacao& Ligacao, const char* Vers
   return Ligacao.Texto(envolto);
 }
 
+// The first child element of that local name.
+IXMLNode FilhoNFe(const IXMLNode& No, const char* Nome) {
+  for (IXMLNode c = No && No->GetHasChildNodes() ? No->GetChildNodes()->Get(0) : nullptr; c; c = c->NextSibling())
+    if (ElementoNFe(c, Nome)) return c;
+  return nullptr;
+}
+
+// The layout of a parsed document: the versao attribute of the infNFe of the NFe the readers
+// read (the envelope's, else the first NFe of the document); empty without one.
+QString VersaoDoDocumento(const IXMLDocument& doc) {
+  IXMLNode raiz = doc->GetDocumentElement();
+  IXMLNode envelope = Procura(raiz, "nfeProc");
+  IXMLNode nfe = envelope ? FilhoNFe(envelope, "NFe") : nullptr;
+  if (!nfe) nfe = Procura(raiz, "NFe");
+  IXMLNode inf = FilhoNFe(nfe, "infNFe");
+  return inf ? inf->GetAttribute(QStringLiteral("versao")) : QString();
+}
+
+// A text that does not parse is read by nobody; the note's version is then the one named by the
+// start tag of the infNFe inside its first whole NFe element, if any.
+QString VersaoDoTextoMalformado(const QString& Xml) {
+  static const QRegularExpression inicio(QStringLiteral("<(?:[A-Za-z_][\\w.-]*:)?infNFe[\\s/>][^>]*"));
+  static const QRegularExpression versao(QStringLiteral("\\sversao\\s*=\\s*[\"']([^\"']*)[\"']"));
+  const QRegularExpressionMatch tag = inicio.match(ExtraiTagXML(Xml, QStringLiteral("NFe"), true));
+  if (!tag.hasMatch()) return QString();
+  const QRegularExpressionMatch v = versao.match(tag.captured(0));
+  return v.hasMatch() ? v.captured(1) : QString();
+}
+
 // Only the line breaks with the blank of indentation after them go: blanks inside values stay.
 // The B2B wrapper is renamed so that its name is not taken for the nfeProc inside it.
 QString Preparado(const QString& Xml) {
@@ -1183,10 +1227,11 @@ QString Preparado(const QString& Xml) {
 }
 
 // The whole reading of one layout: the envelope and its protocol, the key, then the groups.
-void Le(TNotaFiscalEletronica& Nota, const QString& Xml, TLeiaute Leiaute) {
+void Le(TNotaFiscalEletronica& Nota, const IXMLDocument& Documento, TLeiaute Leiaute) {
+  if (!Documento) throw EXMLDocError(QStringLiteral("The text is not a well-formed XML document"));
   const TLigacao& ligacao = Leiaute == lt400 ? Ligacao400 : Leiaute == lt310 ? Ligacao310 : Ligacao200;
   const char* versao = Leiaute == lt400 ? "4.00" : Leiaute == lt310 ? "3.10" : "2.00";
-  TLeitura L{Nota, Leiaute, Vincula(Preparado(Xml), ligacao, versao), nullptr};
+  TLeitura L{Nota, Leiaute, Vincula(Documento, ligacao, versao), nullptr};
   L.Inf = Sub(L.Proc, {"NFe", "infNFe"});
   if (!L.Inf) throw EXMLDocError(QStringLiteral("The NFe element holds no infNFe"));
   LeProtNFe(L);
@@ -1217,14 +1262,24 @@ bool TNFeSerializer::XMLToNota(const QString& Xml, TNotaFiscalEletronica*& Nota,
     return true;
   }
   try {
-    const QString Versao = ExtraiTagXML(Xml, QStringLiteral("NFe"), true);
-    if (Versao.contains(QStringLiteral("versao=\"3.10\"")))
-      LeXmlV310(Xml);
-    else if (Versao.contains(QStringLiteral("versao=\"4.00\"")))
-      LeXmlV400(Xml);
+    // The text is parsed once; the layout is the versao of its infNFe (none: layout 2.00).
+    IXMLDocument documento;
+    QString Versao;
+    try {
+      documento = LoadXMLData(Preparado(Xml).toUtf8());
+      Versao = VersaoDoDocumento(documento);
+    } catch (const EXMLDocError& e) {
+      qCInfo(lcLeituraNFe) << "NF-e text not parsed:" << e.what();
+      documento.reset();
+      Versao = VersaoDoTextoMalformado(Xml);
+    }
+    if (Versao == u"3.10")
+      LeXmlV310(documento);
+    else if (Versao == u"4.00")
+      LeXmlV400(documento);
     else
-      LeXmlV200(Xml);
-    if (Versao.contains(QStringLiteral("versao=\"1.10\""))) FNota->Versao = tv110;
+      LeXmlV200(documento);
+    if (Versao == u"1.10") FNota->Versao = tv110;
   } catch (...) {
     // Nothing of a reading leaves it: whatever went wrong is its error text.
     if (FErroXML.isEmpty()) FErroXML = ErroMontarNota;
@@ -1244,20 +1299,20 @@ bool TNFeSerializer::XMLToNota(const QString& Xml, TNotaFiscalEletronica*& Nota,
 
 // Each layout reader sets the note's version first (it survives a failed reading) and turns any
 // failure into the one error text.
-void TNFeSerializer::LeXmlV400(const QString& Xml) {
+void TNFeSerializer::LeXmlV400(const std::shared_ptr<TXMLDocument>& Documento) {
   FNota->Versao = tv400;
   try {
-    Le(*FNota, Xml, lt400);
+    Le(*FNota, Documento, lt400);
   } catch (const std::exception& e) {
     qCInfo(lcLeituraNFe) << "NF-e 4.00 reading failed:" << e.what();
     FErroXML = ErroMontarNota;
   }
 }
 
-void TNFeSerializer::LeXmlV310(const QString& Xml) {
+void TNFeSerializer::LeXmlV310(const std::shared_ptr<TXMLDocument>& Documento) {
   FNota->Versao = tv310;
   try {
-    Le(*FNota, Xml, lt310);
+    Le(*FNota, Documento, lt310);
   } catch (const std::exception& e) {
     qCInfo(lcLeituraNFe) << "NF-e 3.10 reading failed:" << e.what();
     FErroXML = ErroMontarNota;
@@ -1265,10 +1320,10 @@ void TNFeSerializer::LeXmlV310(const QString& Xml) {
 }
 
 // Layout 2.00 also takes what no other reader claims (1.10 and unknown versions).
-void TNFeSerializer::LeXmlV200(const QString& Xml) {
+void TNFeSerializer::LeXmlV200(const std::shared_ptr<TXMLDocument>& Documento) {
   FNota->Versao = tv200;
   try {
-    Le(*FNota, Xml, lt200);
+    Le(*FNota, Documento, lt200);
   } catch (const std::exception& e) {
     qCInfo(lcLeituraNFe) << "NF-e 2.00 reading failed:" << e.what();
     FErroXML = ErroMontarNota;

@@ -3,6 +3,7 @@
 // the group masks, the e-commerce change dates, the price history, the part's relation row and
 // its first dealership record, the new-product alert, and the change audit.
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
@@ -269,25 +270,37 @@ void TdmPeca::GravaHistoricoPreco(TDataSet& Peca) {
 void TdmPeca::CriaPrimeiroItemRevenda(TDataSet& Peca) {
   const QVariant empresa = Peca.FieldByName(QStringLiteral("EMPRESA"))->Value();
   const QVariant item = Peca.FieldByName(QStringLiteral("ITEM_ESTOQUE"))->Value();
+  // The location defaults of the parts parameters, one row per dealership, looked up by its key
+  // and freed when the record is made (or found unneeded).
+  delete cdsPvParametro;
+  cdsPvParametro = nullptr;
+  if (!dmConexao->RetornaDataset(cdsPvParametro,
+                                 QStringLiteral("select EMPRESA, REVENDA, LOCACAO_ZONA_DEFAULT, LOCACAO_RUA_DEFAULT, "
+                                                "LOCACAO_ESTANTE_DEFAULT, LOCACAO_PRATELEIRA_DEFAULT, "
+                                                "LOCACAO_NUMERO_DEFAULT from PEC_PARAMETRO"))) {
+    const QString erro = dmConexao->GetMensagemErro();
+    delete cdsPvParametro;
+    cdsPvParametro = nullptr;
+    throw EDatabaseError(QStringLiteral("Erro ao ler os parâmetros de peças: ") + erro);
+  }
+  const auto liberaParametro = qScopeGuard([this] {
+    delete cdsPvParametro;
+    cdsPvParametro = nullptr;
+  });
+  cdsPvParametro->AddIndex(QStringLiteral("CHAVE"), QStringLiteral("EMPRESA;REVENDA"), ixPrimary | ixUnique);
+  cdsPvParametro->SetIndexName(QStringLiteral("CHAVE"));
   if (Existe(QStringLiteral("select 1 from PEC_ITEM_REVENDA where EMPRESA = ? and ITEM_ESTOQUE = ?"), {empresa, item}))
     return;
-  // The location defaults of the session's parts parameters (missing values: empty or 0).
+  // The defaults of the session's company and dealership (missing values: empty or 0).
   QString zona, prateleira;
   int rua = 0, estante = 0, numero = 0;
-  TComandosNota consulta(dmConexao->SQLConnection);
-  QSqlQuery& q = consulta.Consulta(
-      QStringLiteral("select LOCACAO_ZONA_DEFAULT, LOCACAO_RUA_DEFAULT, LOCACAO_ESTANTE_DEFAULT, "
-                     "LOCACAO_PRATELEIRA_DEFAULT, LOCACAO_NUMERO_DEFAULT from PEC_PARAMETRO where EMPRESA = ? and "
-                     "REVENDA = ?"),
-      {EmpresaSessao(), RevendaSessao()});
-  if (q.next()) {
-    zona = Txt(q.value(0));
-    rua = static_cast<int>(Num(q.value(1)));
-    estante = static_cast<int>(Num(q.value(2)));
-    prateleira = Txt(q.value(3));
-    numero = static_cast<int>(Num(q.value(4)));
+  if (cdsPvParametro->Locate(QStringLiteral("EMPRESA;REVENDA"), QVariantList{EmpresaSessao(), RevendaSessao()})) {
+    zona = cdsPvParametro->FieldByName(QStringLiteral("LOCACAO_ZONA_DEFAULT"))->AsString().trimmed();
+    rua = cdsPvParametro->FieldByName(QStringLiteral("LOCACAO_RUA_DEFAULT"))->AsInteger();
+    estante = cdsPvParametro->FieldByName(QStringLiteral("LOCACAO_ESTANTE_DEFAULT"))->AsInteger();
+    prateleira = cdsPvParametro->FieldByName(QStringLiteral("LOCACAO_PRATELEIRA_DEFAULT"))->AsString().trimmed();
+    numero = cdsPvParametro->FieldByName(QStringLiteral("LOCACAO_NUMERO_DEFAULT"))->AsInteger();
   }
-  q.finish();
   TClientDataSet& revenda = *Cds(QStringLiteral("cdsItemRevenda"));
   revenda.Close();
   TParams& p = revenda.Params();

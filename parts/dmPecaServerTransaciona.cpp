@@ -691,8 +691,8 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
                                                  "I.REVENDA and O.CODFISCAL_OPERACAO = I.CODFISCAL_OPERACAO where "
                                                  "I.EMPRESA = ? and I.REVENDA = ? and I.NUMERO_NOTA_FISCAL = ? and "
                                                  "I.SERIE_NOTA_FISCAL = ? and I.TIPO_TRANSACAO = ? and I.CONTADOR = ? "
-                                                 "and I.ITEM_ESTOQUE = ?"),
-                                  Chave(n) + QVariantList{l.ItemProprio});
+                                                 "and I.ORDEM = ?"),
+                                  Chave(n) + QVariantList{l.Ordem});
         else
           terceiros = n.Transacao == Txt(c.Escalar(QStringLiteral("select TIPO_TRANSACAO_RECALL from FCA_PARAMETRO "
                                                                   "where EMPRESA = ? and REVENDA = ?"),

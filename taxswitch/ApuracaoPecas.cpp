@@ -349,6 +349,7 @@ TResultadoApuracao TApuracaoPecas::Executa() {
     // The files are written whole, also after a failure (they show what was computed).
     salvaArquivos();
   }
+  FArquivos->RegistraFimExecucao(!Erro);
 
   r.Erro = Erro;
   r.TotalICMS = ArredondaMeioPar(FTotalICMS);

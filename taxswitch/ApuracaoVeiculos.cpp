@@ -347,6 +347,7 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
     salvaArquivos();
   }
   FArquivos->FechaLogProcesso();
+  FArquivos->RegistraFimExecucao(!Erro);
 
   r.TotalICMS = total;
   r.ValorFinalEstoque = ArredondaMeioPar(FValorFinalEstoque);

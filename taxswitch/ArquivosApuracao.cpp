@@ -31,6 +31,7 @@ TArquivosApuracao::TArquivosApuracao(const QString& Pasta, const QString& UF, TD
   FNomeLogProcesso = QStringLiteral("Confere_SEFAZ_") + UF + u'_' + dataHora + QStringLiteral(".txt");
   FNomeLogErro = QStringLiteral("LogSubstTribt_") + dataHora + QStringLiteral(".txt");
   FNomeCSV = QStringLiteral("Confere_SEFAZ_") + UF + u'_' + dataHora + QStringLiteral(".csv");
+  FExecucao.Inicio = FormatDateTime(fs.ShortDateFormat, Inicio) + u' ' + FormatDateTime(fs.LongTimeFormat, Inicio);
 }
 
 TArquivosApuracao::~TArquivosApuracao() = default;
@@ -56,6 +57,10 @@ void TArquivosApuracao::GravaCabecalhoLog(const TParametrosApuracao& P) {
     FLog.reset();
     throw EInOutError(QStringLiteral("Não foi possível criar o arquivo [%1]. %2").arg(FNomeLogProcesso, erro));
   }
+  FExecucao.Empresa = P.Empresa;
+  FExecucao.Revenda = P.Revenda;
+  FExecucao.DataBase = P.DataCorte != 0 ? FormatDateTime(FormatSettings().ShortDateFormat, P.DataCorte) : P.DataCorteTexto;
+  FExecucao.Definitiva = P.GeraDefinitiva;
   GravaLinhaLog(QStringLiteral("Codigo da Empresa : ") + QString::number(P.Empresa));
   GravaLinhaLog(QStringLiteral("Codigo da Revenda : ") + QString::number(P.Revenda));
   GravaLinhaLog(QStringLiteral("Tipo da Transação da N.F. Ajuste de Inventário : ") + P.TransacaoAjuste);
@@ -269,6 +274,7 @@ void TArquivosApuracao::DefineCamposVeiculos(TFieldDefs& d) {
 void TArquivosApuracao::CriaDatasetsPecas() {
   QFile::remove(Caminho(NomeDatasetPecas));
   QFile::remove(Caminho(NomeDatasetGrupo));
+  IniciaRegistroExecucao(NomeExecucaoPecas);
   FItensGravados.clear();
 
   FcdsPecas = std::make_unique<TClientDataSet>();
@@ -377,6 +383,7 @@ void TArquivosApuracao::SalvaDatasetsPecas() {
 
 void TArquivosApuracao::CriaDatasetVeiculos() {
   QFile::remove(Caminho(NomeDatasetVeiculos));
+  IniciaRegistroExecucao(NomeExecucaoVeiculos);
   FVeiculosGravados.clear();
   FcdsVeiculos = std::make_unique<TClientDataSet>();
   FcdsVeiculos->SetName(QStringLiteral("cdsInventarioVeic"));
@@ -438,4 +445,99 @@ bool TArquivosApuracao::GravaVeiculoInventario(const TLinhaInventarioVeiculo& L,
 
 void TArquivosApuracao::SalvaDatasetVeiculos() {
   if (FcdsVeiculos) FcdsVeiculos->SaveToFile(Caminho(NomeDatasetVeiculos), dfXMLUTF8);
+}
+
+// ---- Run records ----
+
+namespace {
+const QString kChaveEmpresaExec = QStringLiteral("EMPRESA");
+const QString kChaveRevendaExec = QStringLiteral("REVENDA");
+const QString kChaveDataBaseExec = QStringLiteral("DATA_BASE");
+const QString kChaveInicioExec = QStringLiteral("INICIO");
+const QString kChaveDefinitivaExec = QStringLiteral("DEFINITIVA");
+const QString kChaveSituacaoExec = QStringLiteral("SITUACAO");
+}  // namespace
+
+void TArquivosApuracao::IniciaRegistroExecucao(const QString& NomeRegistro) {
+  // The record of a former run goes with its files; a record that cannot be written leaves
+  // none, so the reports refuse the new files instead of taking them for another run's.
+  QFile::remove(Caminho(NomeRegistro));
+  FExecucao.Situacao = TExecucaoArquivos::EmAndamento;
+  if (!FRegistrosCriados.contains(NomeRegistro)) FRegistrosCriados << NomeRegistro;
+  GravaRegistroExecucao(NomeRegistro);
+}
+
+void TArquivosApuracao::GravaRegistroExecucao(const QString& NomeRegistro) const {
+  const QString texto = kChaveEmpresaExec + u'=' + QString::number(FExecucao.Empresa) + u'\n' + kChaveRevendaExec +
+                        u'=' + QString::number(FExecucao.Revenda) + u'\n' + kChaveDataBaseExec + u'=' +
+                        FExecucao.DataBase + u'\n' + kChaveInicioExec + u'=' + FExecucao.Inicio + u'\n' +
+                        kChaveDefinitivaExec + u'=' + (FExecucao.Definitiva ? u'S' : u'N') + u'\n' +
+                        kChaveSituacaoExec + u'=' + FExecucao.Situacao + u'\n';
+  QSaveFile f(Caminho(NomeRegistro));
+  const QByteArray b = texto.toUtf8();
+  if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size() || !f.commit()) {
+    QFile::remove(Caminho(NomeRegistro));
+    qCWarning(lcArquivos) << "run record not written:" << NomeRegistro << f.errorString();
+  }
+}
+
+void TArquivosApuracao::RegistraFimExecucao(bool Concluida) {
+  FExecucao.Situacao = Concluida ? TExecucaoArquivos::Concluida : TExecucaoArquivos::Desfeita;
+  for (const QString& nome : std::as_const(FRegistrosCriados)) GravaRegistroExecucao(nome);
+}
+
+bool TArquivosApuracao::LeExecucao(const QString& Pasta, const QString& NomeDataset, TExecucaoArquivos& E) {
+  E = TExecucaoArquivos();
+  const QString nome = NomeDataset == NomeDatasetVeiculos ? NomeExecucaoVeiculos : NomeExecucaoPecas;
+  QFile f(Pasta.isEmpty() ? nome : QDir(Pasta).filePath(nome));
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  bool temEmpresa = false, temRevenda = false;
+  for (const QString& linha : QString::fromUtf8(f.readAll()).split(u'\n')) {
+    const qsizetype igual = linha.indexOf(u'=');
+    if (igual <= 0) continue;
+    const QString chave = linha.left(igual).trimmed(), valor = linha.mid(igual + 1).trimmed();
+    if (chave == kChaveEmpresaExec) E.Empresa = valor.toInt(&temEmpresa);
+    if (chave == kChaveRevendaExec) E.Revenda = valor.toInt(&temRevenda);
+    if (chave == kChaveDataBaseExec) E.DataBase = valor;
+    if (chave == kChaveInicioExec) E.Inicio = valor;
+    if (chave == kChaveDefinitivaExec) E.Definitiva = valor == QLatin1String("S");
+    if (chave == kChaveSituacaoExec) E.Situacao = valor;
+  }
+  return temEmpresa && temRevenda && !E.Situacao.isEmpty();
+}
+
+bool TArquivosApuracao::ConfereExecucao(const QString& Pasta, const QString& NomeDataset, int Empresa, int Revenda,
+                                        QString& Mensagem) {
+  Mensagem.clear();
+  TExecucaoArquivos e;
+  if (!LeExecucao(Pasta, NomeDataset, e)) {
+    Mensagem = QStringLiteral("O arquivo %1 não tem o registro do processo que o gerou; refaça o processo de cálculo "
+                              "da Empresa %2 / Revenda %3 para gerar o Inventário.")
+                   .arg(NomeDataset)
+                   .arg(Empresa)
+                   .arg(Revenda);
+    return false;
+  }
+  const QString processo = QStringLiteral("processo %1 da Empresa %2 / Revenda %3, Data Base %4, iniciado em %5")
+                               .arg(e.Definitiva ? QStringLiteral("definitivo") : QStringLiteral("de teste"))
+                               .arg(e.Empresa)
+                               .arg(e.Revenda)
+                               .arg(e.DataBase, e.Inicio);
+  if (e.Situacao != TExecucaoArquivos::Concluida) {
+    Mensagem = QStringLiteral("O arquivo %1 é do %2, que %3; refaça o processo de cálculo para gerar o Inventário.")
+                   .arg(NomeDataset, processo,
+                        e.Situacao == TExecucaoArquivos::Desfeita
+                            ? QStringLiteral("terminou com erro (os seus valores não foram gravados no banco)")
+                            : QStringLiteral("não chegou ao fim"));
+    return false;
+  }
+  if (e.Empresa != Empresa || e.Revenda != Revenda) {
+    Mensagem = QStringLiteral("O arquivo %1 é do %2, e não da Empresa %3 / Revenda %4 informada; refaça o processo "
+                              "de cálculo desta revenda para gerar o seu Inventário.")
+                   .arg(NomeDataset, processo)
+                   .arg(Empresa)
+                   .arg(Revenda);
+    return false;
+  }
+  return true;
 }

@@ -9,6 +9,10 @@
 //   CFOP log     "LogCFOP.txt"  (only grows)
 //   datasets     "Apur_ICMS.XML" (parts), "Apur_ICMS_Grupo.XML" (groups), "Apur_ICMSVeic.XML"
 //                (vehicles): client-dataset XML data packets, written whole.
+//   run records  "Apur_ICMS_Execucao.txt" (parts and groups), "Apur_ICMSVeic_Execucao.txt"
+//                (vehicles): which company, dealership and cut-over date the dataset files are
+//                of, whether the run was definitive and how it ended ("EM ANDAMENTO" while it
+//                goes, then "CONCLUIDA" or "DESFEITA"); recreated with the files at each run.
 
 #include <QFile>
 #include <QHash>
@@ -49,12 +53,26 @@ struct TLinhaInventarioVeiculo {
   QString NovoUsado, CategoriaVeiculo, Chassi, Identificacao, DesSituacao;
 };
 
+// What the run record beside a dataset file says.
+struct TExecucaoArquivos {
+  static inline const QString EmAndamento = QStringLiteral("EM ANDAMENTO");
+  static inline const QString Concluida = QStringLiteral("CONCLUIDA");
+  static inline const QString Desfeita = QStringLiteral("DESFEITA");
+  int Empresa = 0, Revenda = 0;
+  QString DataBase;  // the cut-over date, dd/mm/yyyy
+  QString Inicio;    // the run's start, dd/mm/yyyy hh:mm:ss
+  bool Definitiva = false;
+  QString Situacao;  // EmAndamento, Concluida or Desfeita
+};
+
 class TArquivosApuracao {
  public:
   static inline const QString NomeLogCFOP = QStringLiteral("LogCFOP.txt");
   static inline const QString NomeDatasetPecas = QStringLiteral("Apur_ICMS.XML");
   static inline const QString NomeDatasetVeiculos = QStringLiteral("Apur_ICMSVeic.XML");
   static inline const QString NomeDatasetGrupo = QStringLiteral("Apur_ICMS_Grupo.XML");
+  static inline const QString NomeExecucaoPecas = QStringLiteral("Apur_ICMS_Execucao.txt");
+  static inline const QString NomeExecucaoVeiculos = QStringLiteral("Apur_ICMSVeic_Execucao.txt");
   static inline const QString CabecalhoCSVPecas = QStringLiteral(
       "Cód Item;Custo Médio;Quant. Estoque;N.F. Ult. Compra;Base ICMS Ret./ICMS Ret.a Recolher;"
       "Vlr.ICMS Ret/Vlr.ICMS Ret.Recolher;Base ICMS; Valor ICMS");
@@ -142,6 +160,19 @@ class TArquivosApuracao {
   // Saves the vehicles dataset to "Apur_ICMSVeic.XML" (written whole).
   void SalvaDatasetVeiculos();
 
+  // ---- Run records ----
+  // Marks how the run whose dataset files were created here ended: Concluida when it committed
+  // (a trial run: when it ran through), Desfeita otherwise. Nothing when no file was created.
+  void RegistraFimExecucao(bool Concluida);
+  // Reads the record of a dataset file (NomeDatasetPecas or NomeDatasetVeiculos) in Pasta; false
+  // when there is none or it cannot be read.
+  static bool LeExecucao(const QString& Pasta, const QString& NomeDataset, TExecucaoArquivos& E);
+  // Whether the report of the company and dealership may print the dataset file: false, with
+  // the message naming the file and its run, when the file is of a run that did not end in a
+  // commit, of another company or dealership, or has no record.
+  static bool ConfereExecucao(const QString& Pasta, const QString& NomeDataset, int Empresa, int Revenda,
+                              QString& Mensagem);
+
  private:
   QString FPasta;
   QString FNomeLogProcesso, FNomeLogErro, FNomeCSV;
@@ -155,6 +186,11 @@ class TArquivosApuracao {
   QSet<int> FItensGravados;
   std::unique_ptr<TClientDataSet> FcdsVeiculos;
   QHash<QString, QString> FVeiculosGravados;  // vehicle code -> its block ("empresa/revenda")
+  TExecucaoArquivos FExecucao;  // of this run (company, dealership, date from GravaCabecalhoLog)
+  QStringList FRegistrosCriados;  // run records written at this run's start
+
+  void IniciaRegistroExecucao(const QString& NomeRegistro);
+  void GravaRegistroExecucao(const QString& NomeRegistro) const;
 
   void CalculaColunasCSV(TCVSItem& Item, double BaseICMSUnit) const;
 };

@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "billing/dmFaturamento.h"
@@ -228,6 +229,8 @@ void TForm1::CriaControles() {
   edtCodRevenda = Edit(pnlComum, QStringLiteral("edtCodRevenda"));
   edtCodRevenda->setText(QStringLiteral("1"));
   fc->addRow(QStringLiteral("Empresa / Revenda:"), Linha(pnlComum, {edtCodEmpresa, edtCodRevenda}));
+  connect(edtCodEmpresa, &QLineEdit::editingFinished, this, [this] { edtCodEmpresaRevendaExit(); });
+  connect(edtCodRevenda, &QLineEdit::editingFinished, this, [this] { edtCodEmpresaRevendaExit(); });
   chkGeraDefinitiva =
       new QCheckBox(QStringLiteral("Geração Definitiva - Atualizando as Tabelas e Gera N.F. Ajuste Inv."), pnlComum);
   chkGeraDefinitiva->setObjectName(QStringLiteral("chkGeraDefinitiva"));
@@ -456,7 +459,7 @@ void TForm1::showEvent(QShowEvent* e) {
 }
 
 void TForm1::FormShow() {
-  resize(850, 680);
+  AjustaTamanhoJanela();
   PreencheTeste();
   if (Aplicacao) {
     edtCodEmpresa->setText(QString::number(Aplicacao->Empresa()));
@@ -474,6 +477,11 @@ void TForm1::FormShow() {
   CarregaListas();
   try {
     DefaultTela().RestauraDefault(this, PgePrincipal);
+    // Saved values of another dealership: its lists, and the saved choices in them.
+    if (Empresa() != FEmpresaListas || Revenda() != FRevendaListas) {
+      edtCodEmpresaRevendaExit();
+      DefaultTela().RestauraDefault(this, PgePrincipal);
+    }
   } catch (const std::exception& e) {
     qCWarning(lcForm1) << "saved values not restored:" << e.what();
   }
@@ -576,6 +584,8 @@ bool TForm1::CarregaLookup(TDBLookupComboBox& L, const QString& Comando, const Q
 }
 
 void TForm1::CarregaListas() {
+  FEmpresaListas = Empresa();
+  FRevendaListas = Revenda();
   const QString tributacao = QStringLiteral(
       "select EMPRESA, CODIGO_TRIBUTACAO, DES_CODIGO_TRIBUTACAO, SUBSTITUICAO from GER_CODIGO_TRIBUTACAO where "
       "EMPRESA = :Empresa order by CODIGO_TRIBUTACAO");
@@ -599,24 +609,8 @@ void TForm1::CarregaListas() {
     CarregaLookup(*LcCodTribNovVeic[i], tributacao, {Empresa()}, QStringLiteral("CODIGO_TRIBUTACAO"),
                   QStringLiteral("DES_CODIGO_TRIBUTACAO"));
   }
-  const QString utiliza = Veiculos() ? QStringLiteral("UTILIZA_VEICULOS") : QStringLiteral("UTILIZA_PECAS");
-  FCarregandoTransacao = true;
-  CarregaLookup(*dblckTransacao,
-                QStringLiteral("select DES_TIPO_TRANSACAO, TIPO_TRANSACAO from FAT_TIPO_TRANSACAO where "
-                               "SUBTIPO_TRANSACAO = 'A' and TIPO = 'S' and ") +
-                    utiliza + QStringLiteral(" = 'S' order by DES_TIPO_TRANSACAO"),
-                {}, QStringLiteral("TIPO_TRANSACAO"), QStringLiteral("DES_TIPO_TRANSACAO"));
   edtCodTransacao->clear();
-  FCarregandoTransacao = false;
-  CarregaLookup(*dblckViaTransporte,
-                QStringLiteral("select VIA_TRANSPORTE, DES_VIA_TRANSPORTE from FAT_VIA_TRANSPORTE where "
-                               "VIA_TRANSPORTE > 0 order by DES_VIA_TRANSPORTE"),
-                {}, QStringLiteral("VIA_TRANSPORTE"), QStringLiteral("DES_VIA_TRANSPORTE"));
-  CarregaLookup(*dblckDepartamento,
-                QStringLiteral("select DEPARTAMENTO, NOME, IDENTIFICACAO from GER_DEPARTAMENTO where EMPRESA = "
-                               ":Empresa and REVENDA = :Revenda and IDENTIFICACAO = :Identificacao order by NOME"),
-                {Empresa(), Revenda(), Veiculos() ? QStringLiteral("V") : QStringLiteral("B")},
-                QStringLiteral("DEPARTAMENTO"), QStringLiteral("NOME"));
+  CarregaListasNota();
 }
 
 void TForm1::PreencheTeste() {
@@ -789,6 +783,17 @@ bool TForm1::ValidaParametros() {
       MessageDlg(
           QStringLiteral("Atenção, você não informou o Departamento para gerar a Nota Fiscal de Ajuste de Inventário!"),
           mtError, mbOKOnly);
+      dblckDepartamento->setFocus();
+      return false;
+    }
+    if (!DepartamentoDaRevenda(Chave(dblckDepartamento))) {
+      MessageDlg(QStringLiteral("Atenção, o Departamento %1 (%2) não é da Empresa %3 / Revenda %4! Escolha um "
+                                "departamento desta revenda para gerar a Nota Fiscal de Ajuste de Inventário.")
+                     .arg(Chave(dblckDepartamento))
+                     .arg(dblckDepartamento->currentText())
+                     .arg(Empresa())
+                     .arg(Revenda()),
+                 mtError, mbOKOnly);
       dblckDepartamento->setFocus();
       return false;
     }
@@ -1043,7 +1048,13 @@ void TForm1::MostraAguarde(const QString& Titulo, QWidget* Painel) {
   mform = new QDialog(this, Qt::Dialog);
   mform->setObjectName(QStringLiteral("mform"));
   mform->setWindowTitle(Titulo);
-  mform->resize(Painel->width() + 2, Painel->height() + 2);
+  // The panel at the size its texts ask for, and the window wide enough for its caption (with
+  // room for the title bar's buttons).
+  const QSize painel = Painel->sizeHint().expandedTo(Painel->minimumSizeHint());
+  const int legenda = mform->fontMetrics().horizontalAdvance(Titulo) + 120;
+  const int largura = std::max(painel.width(), legenda);
+  Painel->resize(largura, painel.height());
+  mform->resize(largura + 2, painel.height() + 2);
   if (QScreen* tela = QApplication::primaryScreen()) {
     const QRect r = tela->geometry();
     mform->move(r.width() / 2 - mform->width() / 2, r.height() / 2 - mform->height() / 2);
@@ -1118,6 +1129,7 @@ TParametrosApuracao TForm1::ParametrosApuracao() const {
 }
 
 bool TForm1::ValidaExecucao() {
+  if (!ConfereEmpresaRevenda()) return false;
   if (!ValidaParametros()) return false;
   if (UsuarioVinculadoRevenda()) return true;
   MessageDlg(QStringLiteral("Atenção, o usuário não tem acesso à Empresa %1 / Revenda %2!\nInforme uma empresa e "
@@ -1429,6 +1441,13 @@ void TForm1::AbreRelInventario(const QString& Tipo) {
     return;
   }
   if (Tipo == QLatin1String("V")) {
+    QString recusa;
+    if (QFile::exists(QDir(PastaTrabalho()).filePath(TArquivosApuracao::NomeDatasetVeiculos)) &&
+        !TArquivosApuracao::ConfereExecucao(PastaTrabalho(), TArquivosApuracao::NomeDatasetVeiculos, Empresa(),
+                                            Revenda(), recusa)) {
+      MessageDlg(recusa, mtWarning, mbOKOnly);
+      return;
+    }
     AbreRelInventarioVeic(frmSRelInventarioVeic, dtAnoMes->Date(), PastaTrabalho());
     return;
   }
@@ -1461,6 +1480,13 @@ void TForm1::MostraRelInventarioItens() {
                    QStringLiteral(" não foi encontrado, Não será possível gerar o Inventário sem antes refazer o "
                                   "processo de cálculo!"),
                mtWarning, mbOKOnly);
+    return;
+  }
+  QString recusa;
+  if (!TArquivosApuracao::ConfereExecucao(PastaTrabalho(), TArquivosApuracao::NomeDatasetPecas, Empresa(), Revenda(),
+                                          recusa)) {
+    delete f.data();
+    MessageDlg(recusa, mtWarning, mbOKOnly);
     return;
   }
   const QString indice = f->cds5->IndexFieldNames();

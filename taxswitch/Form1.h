@@ -84,8 +84,23 @@ class TForm1 : public QWidget {
   // of the dealership processed (the parts catalogue is one for all of them).
   void VerificaUFRevendas();
 
+  // The company or dealership edit left: when the pair differs from the one the lists were
+  // loaded for, the dealership's row and the invoice lists (all lists for another company) are
+  // loaded again.
+  void edtCodEmpresaRevendaExit();
+
   // ---- Methods used by the runs ----
   void CarregaListas();
+  // The adjustment invoice's lists of the company and dealership of the edits: transactions,
+  // transport modes and departments. The transaction typed stays chosen; the department does not.
+  void CarregaListasNota();
+  // The company and dealership edits hold codes (digits, above 0, within an integer); false with
+  // a message naming what was typed otherwise.
+  bool ConfereEmpresaRevenda();
+  // The department is one of the company and dealership of the edits.
+  bool DepartamentoDaRevenda(int Departamento) const;
+  // The form's window at its size (850 x 680), kept within the main window's MDI area.
+  void AjustaTamanhoJanela();
   void PreencheTeste();
   bool ValidaParametros();
   bool ConfereCodTributPecas();
@@ -266,4 +281,5 @@ class TForm1 : public QWidget {
   bool FMostrou = false;
   bool FCarregandoTransacao = false;
   bool FNaBaseClick = false;
+  int FEmpresaListas = -1, FRevendaListas = -1;  // the pair the lists were loaded for
 };

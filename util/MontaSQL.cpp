@@ -1,7 +1,9 @@
 #include "util/MontaSQL.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
+#include "platform/data/DataSetProvider.h"
 #include "platform/rtl/SysUtils.h"
 #include "util/QelUtils.h"
 
@@ -78,6 +80,15 @@ QString ValidaValorSQL(const QString& Valor) {
   const QString v = Valor.trimmed();
   if (EhNumeroSQL(v) || EhLiteralTexto(v)) return v;
   RecusaValor(Valor);
+}
+
+QString ValidaTermoSQL(const QString& Termo) {
+  const QString t = Termo.trimmed();
+  const QStringList partes = t.split(u'.');
+  if (partes.size() <= 2 && std::all_of(partes.begin(), partes.end(),
+                                        [](const QString& p) { return TDataSetProvider::IsPlainIdentifier(p); }))
+    return t;
+  return ValidaValorSQL(Termo);
 }
 
 void MontaFiltroIn(const QString& Campo, const QString& Valores, int QtdePorGrupo, QString& Resultado, bool Aspas) {

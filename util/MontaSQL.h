@@ -48,3 +48,6 @@ QString FormataValorSQL(const QString& Valor, const QString& Tipo, const QString
 // value when it is a number or a well-formed quoted literal, else EConvertError naming it.
 QString ValidaValorSQL(const QString& Valor);
 bool EhNumeroSQL(const QString& Valor);
+// The same for a term that may also be a column reference of the caller's query ("COLUNA" or
+// "ALIAS.COLUNA", plain identifiers): the trimmed term, else EConvertError naming it.
+QString ValidaTermoSQL(const QString& Termo);

@@ -256,7 +256,7 @@ CREATE TABLE FAT_MOVIMENTO_ITEM (
   TIPO_TRANSACAO      VARCHAR(3) NOT NULL,
   CONTADOR            INTEGER NOT NULL,
   ORDEM_TRANSACAO     INTEGER NOT NULL,
-  ITEM_ESTOQUE        INTEGER NOT NULL,  -- in the key: parts of one note may share an order
+  ITEM_ESTOQUE        INTEGER NOT NULL,
   BASE_ICMS_ULT_COMPRA     NUMERIC(15,2),
   VAL_ICMS_ULT_COMPRA      NUMERIC(15,2),
   ALIQ_ICMS_ULT_COMPRA     DOUBLE PRECISION,
@@ -281,7 +281,7 @@ CREATE TABLE FAT_MOVIMENTO_ITEM (
   VAL_COFINS               NUMERIC(15,2),
   PCT_COFINS               DOUBLE PRECISION,
   QUANTIDADE               NUMERIC(15,3),
-  ORDEM                    INTEGER,         -- line number within the invoice
+  ORDEM                    INTEGER NOT NULL,  -- line number within the invoice: a line's key with the note's
   VAL_TOTAL_REAL_ITEM      NUMERIC(15,2),
   VAL_TOTAL_NOTA_ITEM      NUMERIC(15,2),
   ATUALIZA_DEMANDA         CHAR(1),
@@ -302,8 +302,9 @@ CREATE TABLE FAT_MOVIMENTO_ITEM (
   VAL_EMBALAGEM            NUMERIC(15,2),
   VAL_ENCARGOS_FINANCEIROS NUMERIC(15,2),
   VAL_FRETE_PF             NUMERIC(15,2),
+  -- One part may stand on several lines of a note, all with the item's one transaction order.
   CONSTRAINT PK_FAT_MOVIMENTO_ITEM PRIMARY KEY (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO,
-    CONTADOR, ORDEM_TRANSACAO, ITEM_ESTOQUE)
+    CONTADOR, ORDEM)
 );
 
 -- Lines of an invoice (vehicles); rates and percentages as floats, precision inferred.

@@ -7,7 +7,25 @@
 
 namespace {
 const QString kSepCampos = QStringLiteral("<|>");
+
+// A company or dealership number of a list item as it goes into the SQL text: digits only (blanks
+// around them allowed); an empty part stays empty. Anything else is refused, naming the item.
+QString NumeroDoItem(const QString& Parte, const QString& Item) {
+  for (QChar c : Parte)
+    if (!((c >= u'0' && c <= u'9') || c == u' '))
+      throw EConvertError(
+          QStringLiteral("Item inválido na lista de empresas e revendas: \"%1\" (só números são aceitos)").arg(Item));
+  return Parte;
 }
+
+// A key field of a record as it goes into the SQL text unquoted: a number (an empty field stays
+// empty). Anything else is refused, naming the record.
+void ValidaCampoSemAspas(const QString& Campo, const QString& Registro) {
+  if (!Campo.trimmed().isEmpty() && !EhNumeroSQL(Campo.trimmed()))
+    throw EConvertError(QStringLiteral("Chave inválida para a lista sem aspas: \"%1\" (só números são aceitos)")
+                            .arg(QString(Registro).replace(kSepCampos, QStringLiteral(";"))));
+}
+}  // namespace
 
 QString TdmFuncoesGerais::SQLEmpresaRevenda(const QString& PListaEmpresas, const QString& PCampoEmpresa,
                                             const QString& PCampoRevenda, int Opcao, const QString& Separador) {
@@ -16,8 +34,8 @@ QString TdmFuncoesGerais::SQLEmpresaRevenda(const QString& PListaEmpresas, const
   QStringList partes;
   for (const QString& item : itens) {
     const int ponto = item.indexOf(QLatin1Char('.'));
-    const QString empresa = ponto < 0 ? QString() : item.left(ponto);
-    const QString revenda = ponto < 0 ? item : item.mid(ponto + 1);
+    const QString empresa = NumeroDoItem(ponto < 0 ? QString() : item.left(ponto), item);
+    const QString revenda = NumeroDoItem(ponto < 0 ? item : item.mid(ponto + 1), item);
     if (Opcao == 0)
       partes << QStringLiteral("(") + PCampoEmpresa + QStringLiteral(" = ") + empresa + QStringLiteral(" and ") +
                     PCampoRevenda + QStringLiteral(" = ") + revenda + QStringLiteral(")");
@@ -68,8 +86,17 @@ std::unique_ptr<TStringList> TdmFuncoesGerais::SeparaCamposChave(const QString& 
 QString TdmFuncoesGerais::AgrupaCamposChave(const TStringList& XStrs, const QString& separadorRegistros,
                                             bool entreAspas, const QString& separadorCampos) {
   if (XStrs.Count() == 0) return QString();
+  // Each record goes into the SQL text either quoted, its quotes doubled so that it cannot leave
+  // them, or bare, when every field of it must be a number.
   QStringList itens;
-  for (int i = 0; i < XStrs.Count(); ++i) itens << XStrs[i];
+  for (int i = 0; i < XStrs.Count(); ++i) {
+    QString registro = XStrs[i];
+    if (entreAspas)
+      registro.replace(QLatin1Char('\''), QStringLiteral("''"));
+    else
+      for (const QString& campo : registro.split(kSepCampos)) ValidaCampoSemAspas(campo, registro);
+    itens << registro;
+  }
   QString texto = itens.join(separadorRegistros);
   texto.replace(kSepCampos, separadorCampos);
   if (entreAspas) {

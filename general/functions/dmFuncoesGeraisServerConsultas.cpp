@@ -65,9 +65,11 @@ QString TdmFuncoesGeraisServer::RetornaCodPropriedadeVeiculoInventario(int pEmpr
                                                                        QString& pFisJur) {
   const QDate limite = QDate::fromString(DataLimite.trimmed(), QStringLiteral("dd/MM/yyyy"));
   if (!limite.isValid()) throw EConvertError(QStringLiteral("'%1' não é uma data válida").arg(DataLimite));
-  bool okVeiculo = false;
-  const qlonglong veiculo = Veiculo.trimmed().toLongLong(&okVeiculo);
-  if (!okVeiculo) throw EConvertError(QStringLiteral("'%1' não é um veículo válido").arg(Veiculo));
+  // The platform's strict conversion: a character that is no digit (a NUL included) is refused,
+  // never read as the number before it.
+  long long veiculo = 0;
+  if (!TryStrToInt64(Veiculo.trimmed(), veiculo))
+    throw EConvertError(QStringLiteral("'%1' não é um veículo válido").arg(Veiculo));
   const QVariantList l = PrimeiraLinha(
       QStringLiteral("select FTT.TIPO, FTT.SUBTIPO_TRANSACAO, FMC.CLIENTE, FCL.FISJUR "
                      "from FAT_MOVIMENTO_VEICULO FMV "
@@ -114,10 +116,9 @@ QString TdmFuncoesGeraisServer::BuscaAtributoTransacao(const QString& Transacao,
 }
 
 double TdmFuncoesGeraisServer::BuscaValorCompraVeicUsado(const QString& pEmpresa, const QString& pVeiculo) {
-  bool okE = false, okV = false;
-  const int empresa = pEmpresa.trimmed().toInt(&okE);
-  const qlonglong veiculo = pVeiculo.trimmed().toLongLong(&okV);
-  if (!okE || !okV)
+  int empresa = 0;
+  long long veiculo = 0;
+  if (!TryStrToInt(pEmpresa.trimmed(), empresa) || !TryStrToInt64(pVeiculo.trimmed(), veiculo))
     throw EConvertError(QStringLiteral("empresa '%1' ou veículo '%2' inválido").arg(pEmpresa, pVeiculo));
   const QVariantList l = PrimeiraLinha(
       QStringLiteral("select MV.VAL_CUSTO from VEI_VEICULO VV join FAT_MOVIMENTO_VEICULO MV on MV.EMPRESA = "

@@ -101,10 +101,11 @@ QString Filtro(const QString& campo, const QString& valores, int porGrupo) {
 QString TdmFuncoesGerais::DesconsideraServicos(const QString& pEmpresa, const QString& pRevenda_Origem,
                                                const QString& pChassi) {
   if (!bPvDesconsideraServicos) return QStringLiteral("0");
-  // The three arguments are column references of the builder's query (or literals), placed as
-  // given. The internal services of the chassis's service orders (requested, not cancelled) dated
-  // on or after its latest entry: by the order's issue date when the dealership counts the
-  // inventory by issue ('E'), by its closing date when by closing ('N').
+  // The three arguments are column references of the builder's query, numbers or quoted
+  // literals; anything else is refused (ValidaTermoSQL). The internal services of the chassis's
+  // service orders (requested, not cancelled) dated on or after its latest entry: by the order's
+  // issue date when the dealership counts the inventory by issue ('E'), by its closing date when
+  // by closing ('N').
   return QStringLiteral(
              "coalesce((select cast(sum(SOS.VAL_SERVICO * SOS.QUANTIDADE) as numeric(12,2)) "
              "from OFI_ATENDIMENTO ATD "
@@ -118,7 +119,7 @@ QString TdmFuncoesGerais::DesconsideraServicos(const QString& pEmpresa, const QS
              "and (case (select VPS.DTA_INVENTARIO_VEICULO from VEI_PARAMETRO VPS where VPS.EMPRESA = %1 and "
              "VPS.REVENDA = %2) when 'E' then OSV.DTA_EMISSAO when 'N' then OSV.DTA_ENCERRAMENTO end) >= "
              "(select max(VVS.DTA_ENTRADA) from VEI_VEICULO VVS where VVS.CHASSI = %3)), 0)")
-      .arg(pEmpresa, pRevenda_Origem, pChassi);
+      .arg(ValidaTermoSQL(pEmpresa), ValidaTermoSQL(pRevenda_Origem), ValidaTermoSQL(pChassi));
 }
 
 QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, int iPfRevenda, const TParametrosMontaSQL& p) {

@@ -80,6 +80,51 @@ void RefuseDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
   xmlStopParser(ctxt);
 }
 
+// Whether some element of the text has more than Limite attributes, found in one pass without
+// parsing: in a start tag every "=" outside a quoted value begins an attribute's value; comments,
+// CDATA sections, processing instructions, declarations and end tags are skipped whole. A text
+// that is not well-formed may be counted wrongly; the parse refuses it anyway.
+bool ExcessoDeAtributos(const QByteArray& xml, int Limite) {
+  const char* t = xml.constData();
+  const qsizetype n = xml.size();
+  auto pula = [&](qsizetype de, const char* fim) {
+    const qsizetype p = xml.indexOf(fim, de);
+    return p < 0 ? n : p + static_cast<qsizetype>(std::strlen(fim));
+  };
+  qsizetype i = 0;
+  while (i < n) {
+    const void* lt = std::memchr(t + i, '<', static_cast<size_t>(n - i));
+    if (!lt) break;
+    i = static_cast<const char*>(lt) - t;
+    if (std::strncmp(t + i, "<!--", 4) == 0) {
+      i = pula(i + 4, "-->");
+    } else if (std::strncmp(t + i, "<![CDATA[", 9) == 0) {
+      i = pula(i + 9, "]]>");
+    } else if (i + 1 < n && t[i + 1] == '?') {
+      i = pula(i + 2, "?>");
+    } else if (i + 1 < n && (t[i + 1] == '!' || t[i + 1] == '/')) {
+      i = pula(i + 2, ">");
+    } else {
+      int atributos = 0;
+      char aspa = 0;
+      for (++i; i < n; ++i) {
+        const char c = t[i];
+        if (aspa) {
+          if (c == aspa) aspa = 0;
+        } else if (c == '"' || c == '\'') {
+          aspa = c;
+        } else if (c == '=') {
+          if (++atributos > Limite) return true;
+        } else if (c == '>') {
+          ++i;
+          break;
+        }
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -111,6 +156,9 @@ IXMLDocument LoadXMLData(const QByteArray& xml) {
     throw EXMLDocError(QStringLiteral("Invalid XML document: %1 bytes, more than the %2 accepted")
                            .arg(xml.size())
                            .arg(XMLMaxTextSize));
+  if (ExcessoDeAtributos(xml, XMLMaxAttributes))
+    throw EXMLDocError(QStringLiteral("Invalid XML document: an element has more than the %1 attributes accepted")
+                           .arg(XMLMaxAttributes));
   InitLibxml2();
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) throw EXMLDocError(QStringLiteral("Invalid XML document: out of memory"));

@@ -24,8 +24,8 @@
 // child up without ever creating it.
 //
 // Outside text. LoadXMLData parses without DTD loading, entity substitution or network access and
-// refuses any document that carries a DOCTYPE or is larger than XMLMaxTextSize; libxml2's own
-// size and depth limits stay on.
+// refuses any document that carries a DOCTYPE, is larger than XMLMaxTextSize or has an element
+// of more than XMLMaxAttributes attributes; libxml2's own size and depth limits stay on.
 
 #include <QByteArray>
 #include <QString>
@@ -90,6 +90,11 @@ enum class TNodeType {
 
 // The largest outside text accepted (an authorised NF-e with its protocol stays far below it).
 constexpr qsizetype XMLMaxTextSize = 16 * 1024 * 1024;
+// The most attributes accepted on one element of outside text (namespace declarations included).
+// No element of the NF-e, CT-e and event schemas has more than a handful; libxml2 checks the
+// attributes of an element against each other, so a flood of them would hold the parse for
+// minutes: such a text is refused before it is parsed.
+constexpr int XMLMaxAttributes = 64;
 
 // The options of every document that a binding makes or binds.
 constexpr TXMLDocOptions XMLBindingOptions = doNodeAutoCreate | doAttrNull | doAutoPrefix | doNamespaceDecl;

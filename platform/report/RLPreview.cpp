@@ -2,13 +2,13 @@
 
 #include <QAction>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QToolBar>
 
 #include "platform/report/RLReport.h"
+#include "platform/ui/Dialogs.h"
 
 namespace {
 TRLPreview::THandler& Handler() {
@@ -21,6 +21,19 @@ TRLPreview::THandler TRLPreview::SetHandler(THandler handler) {
   THandler previous = std::move(Handler());
   Handler() = std::move(handler);
   return previous;
+}
+
+QString TRLPreview::ExportaPdf(TRLReport& report, const QString& Arquivo) {
+  const QString nome = Arquivo.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? Arquivo : Arquivo + ".pdf";
+  try {
+    report.SaveToPdf(nome);
+  } catch (const std::exception& e) {
+    MessageDlgCaption(PdfFilterName(), QString::fromUtf8(e.what()), mtError, mbOKOnly);
+    return QString();
+  }
+  MessageDlgCaption(PdfFilterName(), QStringLiteral("Arquivo %1 gravado com sucesso!").arg(nome), mtInformation,
+                    mbOKOnly);
+  return nome;
 }
 
 void TRLPreview::Show(TRLReport& report) {
@@ -41,11 +54,7 @@ void TRLPreview::Show(TRLReport& report) {
       const QString name = QFileDialog::getSaveFileName(&dialog, PdfFilterName(), QString(),
                                                         PdfFilterName() + QStringLiteral(" (*.pdf)"));
       if (name.isEmpty()) return;
-      try {
-        report.SaveToPdf(name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? name : name + ".pdf");
-      } catch (const std::exception& e) {
-        QMessageBox::critical(&dialog, PdfFilterName(), QString::fromUtf8(e.what()));
-      }
+      ExportaPdf(report, name);
     });
   }
   dialog.exec();

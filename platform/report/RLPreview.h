@@ -15,6 +15,10 @@ class TRLPreview {
   static void Show(TRLReport& report);
   // Sets the handler (nullptr: the preview window); returns the one it replaces.
   static THandler SetHandler(THandler handler);
+  // The preview's "Documento PDF": the pages saved into Arquivo (".pdf" added when it has no such
+  // ending), then a message naming the file; a failure is shown as an error. Returns the file
+  // written, empty on failure.
+  static QString ExportaPdf(TRLReport& report, const QString& Arquivo);
   // Display name of the PDF output offered by the preview.
   static QString PdfFilterName() { return QStringLiteral("Documento PDF"); }
 };

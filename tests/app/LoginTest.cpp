@@ -10,8 +10,10 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLabel>
 #include <QPushButton>
 
+#include "app/frmLogin.h"
 #include "forms/DefaultTela.h"
 #include "general/BibliotecaDinamica.h"
 #include "parts/dmPecaServer.h"
@@ -34,6 +36,19 @@ QString TokenDe(const QString& login) {
 }
 
 using LoginShell = ShellTeste;
+
+// The login dialog shows its caption and every label whole.
+TEST(LoginDialog, CaptionAndLabelsAreNotCut) {
+  TfrmLogin d;
+  d.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(d.windowTitle(), QString::fromUtf8("Identificação "));
+  EXPECT_GE(d.width(), d.fontMetrics().horizontalAdvance(d.windowTitle()) + 100);
+  for (QLabel* l : d.findChildren<QLabel*>()) {
+    if (!l->isVisible() || l->text().isEmpty()) continue;
+    EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
+  }
+}
 
 TEST_F(LoginShell, DemoUserLogsInAndFindsTheMainWindowReady) {
   ASSERT_TRUE(Inicia({"/usu=admin", "/SEN=demo"})) << dialogos->Texts().join("|").toStdString();

@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QTableWidget>
@@ -22,6 +25,7 @@
 #include "general/dmGeral.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SQLConnection.h"
+#include "taxswitch/Form1.h"
 #include "tests/app/ShellTeste.h"
 
 namespace {
@@ -288,7 +292,8 @@ TEST_F(MenuShell, EnvironmentChangeMovesTheSessionAndRefreshesTheStatusBar) {
   TRespondeDialogoScope responde(EscolheRevenda("[1.2]", &itens));
   menu->ExecutaMenuPorTag(11000);
   // Group 0 sees every dealership of the register.
-  EXPECT_EQ(itens, (QStringList{"[1.1] Auto Demo Matriz", QString::fromUtf8("[1.2] Auto Demonstração Filial Ltda")}));
+  EXPECT_EQ(itens, (QStringList{"[1.1] Auto Demo Matriz", QString::fromUtf8("[1.2] Auto Demonstração Filial Ltda"),
+                                QString::fromUtf8("[2.1] Auto Demonstração Interior Ltda")}));
   EXPECT_EQ(Aplicacao->Empresa(), 1);
   EXPECT_EQ(Aplicacao->Revenda(), 2);
   EXPECT_TRUE(menu->Painel(3).startsWith("Empresa/Revenda [1.2] - "));
@@ -296,6 +301,28 @@ TEST_F(MenuShell, EnvironmentChangeMovesTheSessionAndRefreshesTheStatusBar) {
   EXPECT_EQ(db->Count("GER_SESSAO_USUARIO", "USUARIO = 1 and EMPRESA = 1 and REVENDA = 2"), 1);
   ASSERT_NE(menu->Form1(), nullptr);
   EXPECT_TRUE(menu->JaExiste(menu->Form1()));
+}
+
+// The work form opens as a child window of 850 x 680 (within the area it is shown in), so that it
+// fits a 1366 x 768 screen and its pages need no sideways scrolling.
+TEST_F(MenuShell, WorkFormOpensAtItsSizeWithinTheArea) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  auto* form = dynamic_cast<TForm1*>(menu->Form1());
+  ASSERT_NE(form, nullptr);
+  auto* janela = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+  ASSERT_NE(janela, nullptr);
+  const QSize area = janela->mdiArea()->viewport()->size();
+  EXPECT_EQ(janela->size(), QSize(850, 680).boundedTo(area));
+  menu->showNormal();
+  menu->resize(1366, 768);
+  QCoreApplication::processEvents();
+  form->AjustaTamanhoJanela();
+  QCoreApplication::processEvents();
+  ASSERT_GE(janela->mdiArea()->viewport()->height(), 680);
+  EXPECT_EQ(janela->size(), QSize(850, 680));
+  auto* rolagem = form->findChild<QScrollArea*>("sbxPrincipal");
+  ASSERT_NE(rolagem, nullptr);
+  EXPECT_FALSE(rolagem->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(MenuShell, EnvironmentChangeListsOnlyTheUsersDealershipsAndHonoursTheStockRecount) {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <ostream>
 
@@ -175,6 +176,88 @@ TResultadoFerramenta Executa(const QStringList& args, const QByteArray& entrada 
   p.closeWriteChannel();
   p.waitForFinished(60000);
   return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+}
+
+// A database whose parts lines were keyed by the item's transaction order and the item is brought
+// to the line-number key with every row kept; a database already keyed so is left as it is.
+TEST(DbCreate, PartsLinesOfAnOlderDatabaseAreKeyedByTheirLineNumber) {
+  auto db = TestDatabase::Create();
+  QFile f(TDbCreate::DefaultSchemaDir() + "/fat_chave_linha.sql");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString script = QString::fromUtf8(f.readAll());
+  QSqlDatabase c = db->OpenConnection();
+  auto exec = [&c](const QString& sql) {
+    QSqlQuery q(c);
+    EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+  };
+  auto chave = [&db] {
+    QStringList campos;
+    for (int i = 0; i < 9; ++i) {
+      const QVariant v = db->Scalar(
+          "select trim(G.RDB$FIELD_NAME) from RDB$RELATION_CONSTRAINTS K join RDB$INDEX_SEGMENTS G on "
+          "G.RDB$INDEX_NAME = K.RDB$INDEX_NAME where K.RDB$RELATION_NAME = 'FAT_MOVIMENTO_ITEM' and "
+          "K.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and G.RDB$FIELD_POSITION = ?",
+          {i});
+      if (v.isValid()) campos << v.toString();
+    }
+    return campos.join(',');
+  };
+  const QString nova = "EMPRESA,REVENDA,NUMERO_NOTA_FISCAL,SERIE_NOTA_FISCAL,TIPO_TRANSACAO,CONTADOR,ORDEM";
+  ASSERT_EQ(chave(), nova);
+  QString error;
+  ASSERT_TRUE(TDbCreate::RunScript(c, script, "fat_chave_linha.sql", &error)) << error.toStdString();
+  EXPECT_EQ(chave(), nova);
+
+  // The older shape: ORDEM may be empty and the key holds the transaction order and the item.
+  exec("alter table FAT_MOVIMENTO_ITEM drop constraint PK_FAT_MOVIMENTO_ITEM");
+  exec("alter table FAT_MOVIMENTO_ITEM alter ORDEM drop not null");
+  exec("alter table FAT_MOVIMENTO_ITEM add constraint PK_FAT_MOVIMENTO_ITEM primary key (EMPRESA, REVENDA, "
+       "NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, ORDEM_TRANSACAO, ITEM_ESTOQUE)");
+  ASSERT_EQ(chave(), "EMPRESA,REVENDA,NUMERO_NOTA_FISCAL,SERIE_NOTA_FISCAL,TIPO_TRANSACAO,CONTADOR,ORDEM_TRANSACAO,"
+                     "ITEM_ESTOQUE");
+  // Note 10: two parts sharing order 7 and line 1, a line without number, line 2; note 11: its line 1.
+  const struct {
+    int Nota, OrdemTransacao, Item;
+    double Quantidade;
+    const char* Ordem;
+  } linhas[] = {{10, 7, 100, 4, "1"}, {10, 7, 200, 2.5, "1"}, {10, 8, 300, 3, "null"}, {10, 9, 400, 5, "2"},
+                {11, 9, 400, 1, "1"}};
+  for (const auto& l : linhas)
+    exec(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                        "TIPO_TRANSACAO, CONTADOR, ORDEM_TRANSACAO, ITEM_ESTOQUE, QUANTIDADE, ORDEM) values (1, 1, %1, "
+                        "'1', 'E01', 0, %2, %3, %4, %5)")
+             .arg(l.Nota)
+             .arg(l.OrdemTransacao)
+             .arg(l.Item)
+             .arg(l.Quantidade)
+             .arg(QString::fromLatin1(l.Ordem)));
+  ASSERT_TRUE(TDbCreate::RunScript(c, script, "fat_chave_linha.sql", &error)) << error.toStdString();
+  EXPECT_EQ(chave(), nova);
+  QStringList depois;
+  QSqlQuery q(c);
+  ASSERT_TRUE(q.exec("select NUMERO_NOTA_FISCAL, ORDEM, ITEM_ESTOQUE, ORDEM_TRANSACAO, QUANTIDADE from "
+                     "FAT_MOVIMENTO_ITEM order by 1, 2"));
+  while (q.next())
+    depois << QStringLiteral("%1/%2: %3 %4 %5")
+                  .arg(q.value(0).toInt())
+                  .arg(q.value(1).toInt())
+                  .arg(q.value(2).toInt())
+                  .arg(q.value(3).toInt())
+                  .arg(q.value(4).toDouble());
+  q.finish();
+  EXPECT_EQ(depois, QStringList({"10/1: 100 7 4", "10/2: 400 9 5", "10/3: 200 7 2.5", "10/4: 300 8 3",
+                                 "11/1: 400 9 1"}));
+  // ORDEM is required now, and a part may stand on two lines of one note.
+  QSqlQuery semOrdem(c);
+  EXPECT_FALSE(semOrdem.exec("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, "
+                             "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, ORDEM_TRANSACAO, ITEM_ESTOQUE) values (1, "
+                             "1, 11, '1', 'E01', 0, 1, 500)"));
+  exec("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+       "CONTADOR, ORDEM_TRANSACAO, ITEM_ESTOQUE, ORDEM) values (1, 1, 11, '1', 'E01', 0, 9, 400, 2)");
+  // A second run changes nothing.
+  ASSERT_TRUE(TDbCreate::RunScript(c, script, "fat_chave_linha.sql", &error)) << error.toStdString();
+  EXPECT_EQ(chave(), nova);
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_ITEM"), 6);
 }
 
 TEST(Criabanco, CreatesRefusesAnExistingFileAndReportsBadUse) {

@@ -31,15 +31,16 @@ class UltimaNotaCompraTest : public GeralServerTeste {
          revOrigem.isValid() ? QVariant(nota) : nulo, operacaoOrigem.isValid() ? operacaoOrigem : nulo});
   }
   // A part line: quantity, own ICMS base and value, retained base and value, last-purchase ST base and value.
+  int linhas = 0;  // line numbers, distinct across the test's notes
   void Item(int revenda, int nota, const char* tipo, double qtd, double base, double icms, double baseRet,
             double valRet, double baseRetUlt = 0, double valRetUlt = 0, int ordem = 1, int item = 500) {
     db->Exec(
         "insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
         "TIPO_TRANSACAO, CONTADOR, ORDEM_TRANSACAO, ITEM_ESTOQUE, QUANTIDADE, BASE_ICMS, VAL_ICMS, "
         "ALIQUOTA_ICMS, VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, ALIQ_ICMS_RETIDO, BASE_ICMS_RET_ULT_COMPRA, "
-        "VAL_ICMS_RET_ULT_COMPRA, ALIQ_ICMS_RET_ULT_COMPRA) values (1, ?, ?, '1', ?, 1, ?, ?, ?, ?, ?, 18, ?, "
-        "?, 12, ?, ?, 7)",
-        {revenda, nota, tipo, ordem, item, qtd, base, icms, baseRet, valRet, baseRetUlt, valRetUlt});
+        "VAL_ICMS_RET_ULT_COMPRA, ALIQ_ICMS_RET_ULT_COMPRA, ORDEM) values (1, ?, ?, '1', ?, 1, ?, ?, ?, ?, ?, 18, "
+        "?, ?, 12, ?, ?, 7, ?)",
+        {revenda, nota, tipo, ordem, item, qtd, base, icms, baseRet, valRet, baseRetUlt, valRetUlt, ++linhas});
   }
   std::unique_ptr<TClientDataSet> Busca(int revenda, const char* produto = "500", const char* tipo = "P", int a = 2026,
                                         int m = 3, int d = 31) {

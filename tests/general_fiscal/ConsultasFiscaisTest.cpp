@@ -17,8 +17,8 @@ class ConsultasFiscaisTest : public FuncoesGeraisTeste {
              {numero, contato});
   }
   void Linha(const QString& tabela, int numero) {
-    const QString extra = tabela == "FAT_MOVIMENTO_ITEM" ? ", ORDEM_TRANSACAO, ITEM_ESTOQUE" : ", ORDEM";
-    const QString valores = tabela == "FAT_MOVIMENTO_ITEM" ? ", 1, 77" : ", 1";
+    const QString extra = tabela == "FAT_MOVIMENTO_ITEM" ? ", ORDEM_TRANSACAO, ITEM_ESTOQUE, ORDEM" : ", ORDEM";
+    const QString valores = tabela == "FAT_MOVIMENTO_ITEM" ? ", 1, 77, 1" : ", 1";
     db->Exec("insert into " + tabela + " (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
              "CONTADOR" + extra + ") values (1, 2, ?, '1', 'V21', 0" + valores + ")",
              {numero});

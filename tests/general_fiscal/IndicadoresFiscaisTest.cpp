@@ -23,8 +23,8 @@ class IndicadoresFiscaisTest : public FuncoesGeraisTeste {
             QVariant baseRet, QVariant ret) {
     db->Exec("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
              "CONTADOR, ORDEM_TRANSACAO, ITEM_ESTOQUE, VAL_TOTAL_REAL_ITEM, VAL_IPI, BASE_ICMS, VAL_ICMS, "
-             "VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO) values (1, 2, ?, '1', 'P21', ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-             {numero, contador, ordem, ordem, total, ipi, base, icms, baseRet, ret});
+             "VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, ORDEM) values (1, 2, ?, '1', 'P21', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+             {numero, contador, ordem, ordem, total, ipi, base, icms, baseRet, ret, ordem});
   }
   // The header of the invoice, as the caller holds it.
   std::unique_ptr<TClientDataSet> PacoteCapa(int numero, bool comTipo = true) {

@@ -1,8 +1,10 @@
 // The module pair: creation and binding, the library's version check, the login steps, the
 // date literals and the time zone.
+#include <QDate>
 #include <QDateTime>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 #include <QTimeZone>
 #include <atomic>
@@ -11,6 +13,7 @@
 #include "core/SQLDataSetQuarn.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetProvider.h"
+#include "platform/rtl/DBXCallback.h"
 #include "platform/libs/ZbFuncoesGerais01/ZbFuncoesGerais01.h"
 #include "tests/general_functions/FuncoesGeraisTeste.h"
 #include "util/QelUtils.h"
@@ -160,17 +163,77 @@ TEST_F(ModuloFuncoesGerais, TimeZoneOfTheDealershipOrTheSystems) {
 
 TEST_F(ModuloFuncoesGerais, CertificateCheckRunsOnAConnectionOfItsOwn) {
   funcoes->VerificaCertificados();
-  // The caller's connection is free meanwhile.
-  EXPECT_EQ(db->Count("GER_REVENDA", "EMPRESA = 1"), db->Count("GER_REVENDA", "EMPRESA = 1"));
   Servidor().AguardaVerificacaoCertificados();
   EXPECT_EQ(DLL_DiasValidadeCertificado(), -1);  // no certificate settings in this database
-  funcoes->VerificaCertificados();               // a second check after the first ended
+  // With the certificate's expiry in 30 days committed, and the caller's connection in the middle
+  // of a transaction that moved it to 5 days: the check reads the committed 30, which only
+  // another connection sees, and the caller's transaction goes on meanwhile.
+  db->Exec("alter table GER_REVENDA add NFE_CERTIFICADO_VALIDADE date");
+  db->Exec("update or insert into GER_REVENDA (EMPRESA, REVENDA, NFE_CERTIFICADO_VALIDADE) values (1, 2, ?) "
+           "matching (EMPRESA, REVENDA)",
+           {QDate::currentDate().addDays(30)});
+  con->SQLConnection->StartTransaction();
+  QSqlQuery q(con->SQLConnection->Database());
+  ASSERT_TRUE(q.prepare("update GER_REVENDA set NFE_CERTIFICADO_VALIDADE = ? where EMPRESA = 1 and REVENDA = 2"));
+  q.addBindValue(QDate::currentDate().addDays(5));
+  ASSERT_TRUE(q.exec());
+  funcoes->VerificaCertificados();
   Servidor().AguardaVerificacaoCertificados();
+  EXPECT_EQ(DLL_DiasValidadeCertificado(), 30);
+  EXPECT_TRUE(con->SQLConnection->InTransaction());
+  con->SQLConnection->Rollback();
+  // A second check after the first ended reads again.
+  db->Exec("update GER_REVENDA set NFE_CERTIFICADO_VALIDADE = ? where EMPRESA = 1 and REVENDA = 2",
+           {QDate::currentDate().addDays(12)});
+  funcoes->VerificaCertificados();
+  Servidor().AguardaVerificacaoCertificados();
+  EXPECT_EQ(DLL_DiasValidadeCertificado(), 12);
 }
 
 TEST_F(ModuloFuncoesGerais, SmsWithoutProviderWarnsAndSendsNothing) {
   EXPECT_EQ(funcoes->BuscaFrequenciaSMS(1, 2), 0);
-  EXPECT_EQ(Servidor().EnviaSMS(1, 2, 10, "X", nullptr), QString());
+  // A dealership that sends SMS and a contact whose customer takes them.
+  db->Exec("insert into CAC_PARAMETRO (EMPRESA, REVENDA, ENVIAR_MENSAGEM_SMS) values (1, 2, 'S')");
+  // A database that keeps the sending frequency gives it.
+  db->Exec("alter table CAC_PARAMETRO add FREQUENCIA_SMS integer");
+  db->Exec("update CAC_PARAMETRO set FREQUENCIA_SMS = 15");
+  EXPECT_EQ(funcoes->BuscaFrequenciaSMS(1, 2), 15);
+  db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, ACEITA_SMS, DDD_CELULAR, CELULAR) values (50, 'JOAO', 'S', "
+           "'48', '999991234')");
+  db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE) values (1, 2, 10, 50)");
+  auto estado = [this] {
+    QStringList linhas;
+    for (const char* t : {"CAC_CONTATO", "CAC_PARAMETRO", "FAT_CLIENTE", "GER_MENSAGEM"}) {
+      QSqlQuery q(con->SQLConnection->Database());
+      EXPECT_TRUE(q.exec(QStringLiteral("select * from %1").arg(QLatin1String(t)))) << t;
+      while (q.next()) {
+        QStringList campos;
+        for (int i = 0; i < q.record().count(); ++i) campos << q.value(i).toString();
+        linhas << QLatin1String(t) + u':' + campos.join(u'|');
+      }
+    }
+    return linhas;
+  };
+  const QStringList antes = estado();
+  // The server's answer is empty and its caller's callback hears the warning.
+  class TGravador : public TDBXCallback {
+   public:
+    TJSONValue Execute(const TJSONValue& Arg) override {
+      Textos << Arg.toString();
+      return TJSONValue(QStringLiteral("true"));
+    }
+    QStringList Textos;
+  } gravador;
+  EXPECT_EQ(Servidor().EnviaSMS(1, 2, 10, "X", &gravador), QString());
+  EXPECT_EQ(gravador.Textos, QStringList{QStringLiteral("mtWarning#$#Nenhum provedor de SMS configurado.")});
+  EXPECT_EQ(Servidor().EnviaSMSProvidencia(1, 2, 10, 1, "X", nullptr), QString());  // no callback: silent
+  // Through the client module the warning is shown to the user.
+  dialogos->Clear();
+  EXPECT_EQ(funcoes->EnviaSMS(1, 2, 10, "X"), QString());
+  ASSERT_EQ(dialogos->CallCount(), 1);
+  EXPECT_EQ(dialogos->LastCall().Type, mtWarning);
+  EXPECT_EQ(dialogos->LastCall().Text, QStringLiteral("Nenhum provedor de SMS configurado."));
+  EXPECT_EQ(estado(), antes);
 }
 
 TEST_F(ModuloFuncoesGerais, TransactionAttributeAndLogLookups) {
@@ -190,4 +253,9 @@ TEST_F(ModuloFuncoesGerais, TransactionAttributeAndLogLookups) {
   EXPECT_EQ(f.readAll(), "primeira\nsegunda\n");
   EXPECT_DOUBLE_EQ(funcoes->BuscaValorCompraVeicUsado("1", "99"), 0);
   EXPECT_THROW(funcoes->BuscaValorCompraVeicUsado("1 or 1=1", "99"), EConvertError);
+  // A value with a NUL is no number, not the number before the NUL.
+  const QString comNul = QStringLiteral("1") + QChar(0) + QStringLiteral("' or '1'='1");
+  EXPECT_THROW(funcoes->BuscaValorCompraVeicUsado(comNul, "99"), EConvertError);
+  EXPECT_THROW(funcoes->BuscaValorCompraVeicUsado("1", comNul), EConvertError);
+  EXPECT_DOUBLE_EQ(funcoes->BuscaValorCompraVeicUsado(" 1 ", " 99 "), 0);
 }

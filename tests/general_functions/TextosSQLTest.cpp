@@ -42,6 +42,39 @@ TEST_F(TextosSQL, KeyListsSplitAndJoin) {
   EXPECT_EQ(funcoes->AgrupaCamposChave(vazia, ",", true, ";"), "");
 }
 
+// Items that would change the condition are refused, named in the error; a quote inside a quoted
+// record is doubled, so the record stays one literal.
+TEST_F(TextosSQL, ItemsThatWouldChangeTheSqlAreRefused) {
+  for (const char* lista : {"9.9,1.2) or (1=1", "1.1 or 1=1", "x.1", "1.'A'", "1.-1", "1.1e3"}) {
+    SCOPED_TRACE(lista);
+    for (int opcao : {0, 1, 2}) {
+      try {
+        funcoes->SQLEmpresaRevenda(lista, "VV.EMPRESA", "VV.REVENDA", opcao, ",");
+        ADD_FAILURE() << "accepted with option " << opcao;
+      } catch (const EConvertError& e) {
+        EXPECT_TRUE(e.Message().contains("lista de empresas e revendas")) << e.Message().toStdString();
+      }
+    }
+  }
+  EXPECT_EQ(funcoes->SQLEmpresaRevenda(" 1 . 2 ", "E", "R", 0, ","), "(E =  1  and R =  2 )");
+
+  TStringList numeros;
+  numeros.Add("10<|>20");
+  numeros.Add("9.5<|>-1");
+  EXPECT_EQ(funcoes->AgrupaCamposChave(numeros, ",", false, ";"), "10;20,9.5;-1");
+  TStringList hostil;
+  hostil.Add("10<|>20");
+  hostil.Add("x') or ('1'='1");
+  EXPECT_THROW(funcoes->AgrupaCamposChave(hostil, ",", false, ";"), EConvertError);
+  EXPECT_EQ(funcoes->AgrupaCamposChave(hostil, ",", true, ";"), "'10;20','x'') or (''1''=''1'");
+  // Read back on Firebird: the quoted list matches its own records and nothing else.
+  db->Exec("update or insert into GER_REVENDA (EMPRESA, REVENDA) values (1, 1) matching (EMPRESA, REVENDA)");
+  EXPECT_EQ(db->Scalar("select count(*) from GER_REVENDA where cast(EMPRESA as varchar(10)) in (" +
+                       funcoes->AgrupaCamposChave(hostil, ",", true, ";") + ")")
+                .toInt(),
+            0);
+}
+
 TEST_F(TextosSQL, ReplaceAndDateText) {
   EXPECT_EQ(TdmFuncoesGerais::ReplaceString("aaa", "aa", "a"), "aa");
   EXPECT_EQ(TdmFuncoesGerais::ReplaceString("xAx", "a", "b"), "xAx");

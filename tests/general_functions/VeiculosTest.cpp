@@ -276,6 +276,10 @@ TEST_F(VeiculosInventario, OwnershipCodeAtTheInventoryDate) {
   EXPECT_EQ(cliente, 0);
   EXPECT_THROW(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "1 or 1=1", EncodeDate(2024, 6, 30), cliente, fisjur),
                EConvertError);
+  // A value with a NUL is no number, not vehicle 1.
+  const QString comNul = QStringLiteral("1") + QChar(0) + QStringLiteral("' or '1'='1");
+  EXPECT_THROW(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, comNul, EncodeDate(2024, 6, 30), cliente, fisjur),
+               EConvertError);
 }
 
 TEST_F(VeiculosInventario, InternalServicesLeaveTheCostWhenAsked) {
@@ -320,6 +324,19 @@ TEST_F(VeiculosInventario, InternalServicesLeaveTheCostWhenAsked) {
   EXPECT_EQ(Executa(funcoes->MontaSQL(1, 2, p)).at(1), (TLinha{"E", 49250}));
   db->Exec("update VEI_PARAMETRO set DTA_INVENTARIO_VEICULO = 'E'");
   EXPECT_EQ(Executa(funcoes->MontaSQL(1, 2, p)).at(1), (TLinha{"E", 50000}));
+}
+
+TEST_F(VeiculosInventario, ServicesExpressionTakesColumnsNumbersAndLiteralsOnly) {
+  TParametrosMontaSQL p;
+  p.bPfDesconsideraServicos = true;
+  funcoes->MontaSQL(1, 2, p);
+  const QString s = funcoes->DesconsideraServicos("VV.EMPRESA", " 2 ", "'9BW''X'");
+  EXPECT_TRUE(s.contains("ATD.EMPRESA = VV.EMPRESA and ATD.REVENDA = 2 and ATD.CHASSI = '9BW''X'")) << s.toStdString();
+  for (const char* termo : {"1) or (1=1", "VV.CHASSI or 1=1", "'x') or ('1'='1", "A.B.C", "x'", "1; drop table X"}) {
+    SCOPED_TRACE(termo);
+    EXPECT_THROW(funcoes->DesconsideraServicos(termo, "VV.REVENDA_ORIGEM", "VV.CHASSI"), EConvertError);
+    EXPECT_THROW(funcoes->DesconsideraServicos("VV.EMPRESA", "VV.REVENDA_ORIGEM", termo), EConvertError);
+  }
 }
 
 TEST_F(VeiculosInventario, PaymentStatusOfTheEntryInvoicesTitles) {

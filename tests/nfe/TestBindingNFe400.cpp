@@ -436,4 +436,36 @@ TEST(BindingNFe400Entrada, HostileTextIsRefusedWithAClearError) {
   }
 }
 
+// An element with more attributes than any schema of the family has is refused before the parse
+// (a flood of them would hold libxml2 for minutes); up to the limit, and attributes spread over
+// elements, are read as usual, and text that only looks like attributes does not count.
+TEST(BindingNFe400Entrada, AttributeFloodIsRefusedBeforeTheParse) {
+  auto elemento = [](int Atributos, const char* Aspa = "\"") {
+    QByteArray r = "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe><infNFe";
+    for (int i = 0; i < Atributos; ++i) r += " a" + QByteArray::number(i) + "=" + Aspa + "1" + Aspa;
+    return r + "/></NFe></nfeProc>";
+  };
+  for (const QByteArray& inundado : {elemento(200000), elemento(65, "'")}) {
+    SCOPED_TRACE(inundado.size());
+    try {
+      LoadXMLData(inundado);
+      ADD_FAILURE() << "accepted";
+    } catch (const EXMLDocError& e) {
+      EXPECT_EQ(e.Message(),
+                QStringLiteral("Invalid XML document: an element has more than the 64 attributes accepted"));
+    }
+    EXPECT_THROW(GetnfeProcData(inundado), EXMLDocError);
+  }
+  // 64 on one element (the xmlns and versao of the root counted apart, on their own element).
+  EXPECT_NO_THROW(LoadXMLData(elemento(64)));
+  QByteArray espalhado = "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe>";
+  for (int i = 0; i < 1000; ++i) espalhado += "<infNFe a=\"1\" b=\"2\"/>";
+  EXPECT_NO_THROW(LoadXMLData(espalhado + "</NFe></nfeProc>"));
+  // "=" inside values, comments, CDATA and text is no attribute.
+  QByteArray texto = "<nfeProc><NFe v=\"";
+  texto += QByteArray(100, '=') + "\"><!-- " + QByteArray(100, '=') + " --><![CDATA[" + QByteArray(100, '=') + "]]>" +
+           QByteArray(100, '=') + "</NFe></nfeProc>";
+  EXPECT_NO_THROW(LoadXMLData(texto));
+}
+
 }  // namespace testeBindingNFe400

@@ -20,28 +20,9 @@
 
 namespace {
 
-const char* const Assinatura =
-    "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
-    "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-    "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
-    "<Reference URI=\"#NFe%1\"><Transforms>"
-    "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
-    "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
-    "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>"
-    "<DigestValue>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</DigestValue></Reference></SignedInfo>"
-    "<SignatureValue>AAAA</SignatureValue><KeyInfo><X509Data><X509Certificate>AAAA</X509Certificate>"
-    "</X509Data></KeyInfo></Signature>";
-
 QString Esquema(TVersao v) {
   return v == tv310 ? QStringLiteral(QUARN_REFDATA "/xsd/nfe-3.10/nfe_v3.10.xsd")
                     : QStringLiteral(QUARN_REFDATA "/xsd/nfe-2.00/nfe_v2.00.xsd");
-}
-
-QString Assinado(const QString& Xml, const QString& Chave) {
-  QString r = Xml;
-  const qsizetype fim = r.lastIndexOf(QStringLiteral("</NFe>"));
-  r.insert(fim, QString::fromLatin1(Assinatura).arg(Chave));
-  return r;
 }
 
 // Elements written with no text; the layouts define an empty cEAN/cEANTrib (no GTIN) and, in

@@ -119,3 +119,26 @@ std::unique_ptr<TNotaFiscalEletronica> NotaAjuste(int Itens, int Numero, TTipoAj
   n->RespTecnico()->Fone = QStringLiteral("4833335555");
   return n;
 }
+
+namespace {
+
+const char* const AssinaturaDeTeste =
+    "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+    "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+    "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
+    "<Reference URI=\"#NFe%1\"><Transforms>"
+    "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
+    "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
+    "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>"
+    "<DigestValue>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</DigestValue></Reference></SignedInfo>"
+    "<SignatureValue>AAAA</SignatureValue><KeyInfo><X509Data><X509Certificate>AAAA</X509Certificate>"
+    "</X509Data></KeyInfo></Signature>";
+
+}  // namespace
+
+QString Assinado(const QString& Xml, const QString& Chave) {
+  QString r = Xml;
+  const qsizetype fim = r.lastIndexOf(QStringLiteral("</NFe>"));
+  r.insert(fim, QString::fromLatin1(AssinaturaDeTeste).arg(Chave));
+  return r;
+}

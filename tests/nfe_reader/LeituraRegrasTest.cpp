@@ -76,6 +76,38 @@ TEST(LeituraRota, CadaLeiauteVaiAoSeuLeitor) {
   }
 }
 
+TEST(LeituraRota, OLeiauteEOVersaoDoInfNFeNaoUmTextoDaNota) {
+  // A 4.00 note whose observations quote another layout's version is read as 4.00, with its
+  // IBS/CBS groups and the note's total after the reform taxes.
+  QString amostra = QString::fromUtf8(LeAmostra(QStringLiteral("nfe400-proc-reform-01.xml")));
+  const qsizetype cpl = amostra.indexOf(QStringLiteral("<infCpl>"));
+  ASSERT_GT(cpl, 0);
+  amostra.insert(cpl + 8, QStringLiteral("Substitui a nota de leiaute versao=\"3.10\"; "));
+  ASSERT_TRUE(amostra.contains(QStringLiteral("versao=\"3.10\"")));
+  Leitura l(amostra);
+  ASSERT_FALSE(l.falhou) << l.erro.toStdString();
+  EXPECT_EQ(l.nota.Versao, tv400);
+  EXPECT_DOUBLE_EQ(l.nota.TotalIBSCBSTot()->vNFTot, 17800.00);
+  EXPECT_DOUBLE_EQ(l.nota.TotalIBSCBSTot()->vIBS, 14.06);
+  ASSERT_GT(l.nota.Produtos().Count(), 0);
+  EXPECT_GT(l.nota.Produtos()[0]->Imposto()->IBSCBS()->vBC, 0);
+  EXPECT_TRUE(l.nota.infCpl().contains(QStringLiteral("versao=\"3.10\"")));
+
+  // Without versao on infNFe the 2.00 reader reads the note, whatever its text says; the
+  // envelope's version does not count either.
+  Leitura semVersao(QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe>"
+                                   "<infNFe Id=\"NFe%1\"><infAdic><infCpl>versao=\"4.00\"</infCpl></infAdic>"
+                                   "</infNFe></NFe></nfeProc>")
+                        .arg(kChave));
+  EXPECT_EQ(semVersao.nota.Versao, tv200);
+  // The version of the infNFe, not of the first attribute of that name.
+  Leitura ordem(
+      QStringLiteral("<NFe><infNFe Id=\"NFe%1\" versao=\"3.10\"><ide><nNF>77</nNF></ide></infNFe></NFe>").arg(kChave));
+  ASSERT_FALSE(ordem.falhou) << ordem.erro.toStdString();
+  EXPECT_EQ(ordem.nota.Versao, tv310);
+  EXPECT_EQ(ordem.nota.Identificacao()->nNF, 77);
+}
+
 // ---- Envelope, clean-up, protocol and key --------------------------------------------------
 
 TEST(LeituraEnvelope, ProtocoloLidoQualquerQueSejaAOrdemDosAtributos) {
@@ -179,6 +211,9 @@ TEST(LeituraChave, SemIdAChaveEFeitaDosDadosDaNota) {
 
 TEST(LeituraMalformada, DaOErroDaLeituraSemLancar) {
   const QString amostra = QString::fromUtf8(LeAmostra(QStringLiteral("nfe400-proc-manyitems-01.xml")));
+  QString inundado = QStringLiteral("<NFe><infNFe versao=\"4.00\"");
+  for (int i = 0; i < 200000; ++i) inundado += QStringLiteral(" a%1=\"1\"").arg(i);
+  inundado += QStringLiteral("/></NFe>");
   struct Caso {
     const char* nome;
     QString texto;
@@ -194,7 +229,8 @@ TEST(LeituraMalformada, DaOErroDaLeituraSemLancar) {
       {"entidade externa",
        QStringLiteral("<!DOCTYPE NFe [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><NFe><infNFe versao=\"4.00\">"
                       "<emit><xNome>&x;</xNome></emit></infNFe></NFe>")},
-      {"NFe só num comentário", QStringLiteral("<a><!-- <NFe versao=\"4.00\"></NFe> --></a>")},
+      {"200.000 atributos num elemento", inundado},
+      {"NFe só num comentário", QStringLiteral("<a><!-- <NFe versao=\"4.00\"></NFe> --></a>"), tv200},
       {"valor com elementos dentro", Proc(QStringLiteral("<ide><natOp><b>VENDA</b></natOp></ide>"))},
       {"DI sem adi", Proc(Det(QStringLiteral("A")) +
                           Det(QStringLiteral("B"), QStringLiteral("<DI><nDI>123</nDI><dDI>2024-03-15</dDI></DI>")))},

@@ -274,9 +274,25 @@ TEST_F(EncerramentoTeste, RefusedStatementRollsBackAndIsReported) {
 }
 
 TEST_F(EncerramentoTeste, ClientForwardsReachTheServer) {
+  // The close: the dealership's processing date moves to the end of December, told to the caller.
   EXPECT_EQ(peca->EncerraMes("1.2", &cb), QStringLiteral("1.2 "));
-  EXPECT_NO_THROW(peca->ExecutaClassificacao(&cb, "1.2", false, false, 0, -1, QString()));
-  EXPECT_NO_THROW(peca->ExecutaClassificacaoCliente(false));
+  EXPECT_EQ(db->Scalar("select DTA_PROCESSAMENTO from GER_REVENDA where REVENDA = 2").toDateTime(),
+            QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
+  EXPECT_TRUE(cb.Mensagens.contains("lblInfo.Caption#$#Encerramento Executado! Emp/Rev: 1.2 "))
+      << cb.Mensagens.join(" | ").toStdString();
+  // The classification run from the list stamps the dealership's close with the processing date
+  // and tells the caller's callback.
+  db->Exec("update PEC_PARAMETRO set DATA_ENCERRAMENTO = null");
+  cb.Mensagens.clear();
+  peca->ExecutaClassificacao(&cb, "1.2", false, false, 0, -1, QString());
+  EXPECT_EQ(db->Scalar("select DATA_ENCERRAMENTO from PEC_PARAMETRO where REVENDA = 2").toDate(), QDate(2026, 12, 31));
+  EXPECT_FALSE(cb.Mensagens.isEmpty());
+  // The customers' classification moves a customer's last classification to the end of January.
+  db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, TIPOCLI, DTA_ULTIMA_CLASSIFICACAO) values (1, 'A', '1', ?)",
+           {QDateTime(QDate(2026, 11, 30), QTime(0, 0))});
+  peca->ExecutaClassificacaoCliente(false);
+  EXPECT_EQ(db->Scalar("select DTA_ULTIMA_CLASSIFICACAO from FAT_CLIENTE where CLIENTE = 1").toDateTime(),
+            QDateTime(QDate(2027, 1, 31), QTime(0, 0)));
 }
 
 TEST_F(EncerramentoTeste, QuotedListOfSuppliers) {

@@ -107,6 +107,39 @@ TEST_F(ItemEstoqueTeste, NewPartIsNumberedFilledRelatedAndGetsItsFirstDealership
   EXPECT_EQ(db->Count("PEC_ITEM_RELACAO", "ITEM_ESTOQUE = 900"), 1);
 }
 
+// The first dealership record takes its defaults from the lookup of the parts parameters of every
+// dealership (by company and dealership), open while the record is posted and freed after it.
+TEST_F(ItemEstoqueTeste, FirstDealershipRecordTakesTheDefaultsFromTheParametersLookup) {
+  Concede({326});
+  db->Exec(
+      "insert into PEC_PARAMETRO (EMPRESA, REVENDA, LOCACAO_ZONA_DEFAULT, LOCACAO_RUA_DEFAULT, "
+      "LOCACAO_ESTANTE_DEFAULT, LOCACAO_PRATELEIRA_DEFAULT, LOCACAO_NUMERO_DEFAULT) values (1, 1, 'C', 9, 9, 'Z', 9)");
+  db->Exec(
+      "insert into PEC_PARAMETRO (EMPRESA, REVENDA, LOCACAO_ZONA_DEFAULT, LOCACAO_RUA_DEFAULT, "
+      "LOCACAO_ESTANTE_DEFAULT, LOCACAO_PRATELEIRA_DEFAULT, LOCACAO_NUMERO_DEFAULT) values (1, 2, 'B', 3, 4, 'D', 7)");
+  TClientDataSet& revenda = *peca->Cds("cdsItemRevenda");
+  const auto original = revenda.BeforePost;
+  QStringList vistos;
+  revenda.BeforePost = [&](TDataSet& d) {
+    if (TClientDataSet* p = peca->cdsPvParametro) {
+      vistos << QString::number(p->RecordCount());
+      if (p->Locate("EMPRESA;REVENDA", QVariantList{1, 1})) vistos << p->FieldByName("LOCACAO_ZONA_DEFAULT")->AsString();
+    }
+    if (original) original(d);
+  };
+  Abre("cdsItemEstoque", {{"Empresa", 1}});
+  NovaPeca("5W30");
+  revenda.BeforePost = original;
+  EXPECT_TRUE(recusas.isEmpty()) << recusas.join(" | ").toStdString();
+  EXPECT_EQ(vistos, (QStringList{"2", "C"}));
+  EXPECT_EQ(peca->cdsPvParametro, nullptr);
+  // The record has the session's dealership's defaults, whatever row the lookup stood on.
+  EXPECT_EQ(db->Scalar("select REVENDA || '/' || LOCACAO_ZONA || '/' || LOCACAO_RUA || '/' || LOCACAO_ESTANTE || '/' || "
+                       "LOCACAO_PRATELEIRA || '/' || LOCACAO_NUMERO from PEC_ITEM_REVENDA")
+                .toString(),
+            "2/B/3/4/D/7");
+}
+
 TEST_F(ItemEstoqueTeste, PublicCodeOfAStoredPartNeedsFunction88) {
   Concede({39});
   Existente(10, "AB-1");

@@ -37,6 +37,48 @@ TEST_F(PecaTeste, CreationBindsTheClientDatasetsAndStartsTheLibrary) {
   EXPECT_EQ(peca->sdsAAux->Provider()->Name(), "dspAAux");
 }
 
+// The providers over the module's scratch datasets: each over the dataset of its name, the
+// client's text allowed, changes found by every field, names quoted for the first four; the client
+// datasets of their names reach them with a text of their own.
+TEST_F(PecaTeste, ScratchProvidersTakeTheClientsTextAndFindChangesByEveryField) {
+  const struct {
+    const char* Provedor;
+    bool Aspas;
+    const char* Cliente;  // the client dataset bound to it, when the client module has one
+  } casos[] = {
+      {"dspAlteraItem", true, "sdsAlteraItem"}, {"dspBAux", true, "sdsBAux"},
+      {"dspEncerra", true, nullptr},            {"dspFCI", true, nullptr},
+      {"dspAuxGeraMarkUp", false, "cdsAuxGeraMarkUp"}, {"dspAuxMensagem", false, "cdsAuxMensagem"},
+      {"dspAuxPecas", false, "cdsAuxPecas"},    {"dspAuxPecas1", false, "cdsAuxPecas1"},
+      {"dspItemEstoqueG", false, "cdsItemEstoqueG"}, {"dspItemRevendaG", false, "cdsItemRevendaG"},
+      {"dspKitValorPecas", false, "cdsKitValorPecas"}, {"dspKitValorServicos", false, "cdsKitValorServicos"},
+      {"dspTrNF01", false, "cdsTrNF01"},
+  };
+  db->Exec("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, DES_ITEM_ESTOQUE) values (1, 10, 'FILTRO')");
+  for (const auto& c : casos) {
+    const QString nome = QString::fromLatin1(c.Provedor);
+    auto* p = Servidor().FindComponentAs<TDataSetProvider>(nome);
+    ASSERT_NE(p, nullptr) << c.Provedor;
+    EXPECT_TRUE(TdmPecaServer::NomesProvedores().contains(nome)) << c.Provedor;
+    ASSERT_NE(p->DataSet(), nullptr) << c.Provedor;
+    EXPECT_EQ(p->DataSet()->Name(), QStringLiteral("sds") + nome.mid(3));
+    EXPECT_TRUE(p->DataSet()->CommandText().isEmpty()) << c.Provedor;
+    EXPECT_TRUE(p->Options() & poAllowCommandText) << c.Provedor;
+    EXPECT_EQ(bool(p->Options() & poUseQuoteChar), c.Aspas) << c.Provedor;
+    EXPECT_EQ(p->UpdateMode(), upWhereAll) << c.Provedor;
+    if (!c.Cliente) continue;
+    auto* cds = peca->FindComponentAs<TClientDataSet>(QString::fromLatin1(c.Cliente));
+    ASSERT_NE(cds, nullptr) << c.Cliente;
+    EXPECT_EQ(cds->Provider(), p) << c.Cliente;
+    cds->Close();
+    cds->SetCommandText("select DES_ITEM_ESTOQUE from PEC_ITEM_ESTOQUE where EMPRESA = 1 and ITEM_ESTOQUE = 10");
+    cds->Open();
+    EXPECT_EQ(cds->RecordCount(), 1) << c.Cliente;
+    EXPECT_EQ(cds->FieldByName("DES_ITEM_ESTOQUE")->AsString(), "FILTRO") << c.Cliente;
+    cds->Close();
+  }
+}
+
 TEST_F(PecaTeste, LibraryRefusingTheVersionDoesNotStopTheModuleAndFinishIsSwallowed) {
   apl->SetVersaoBD(QStringLiteral("0.5"));
   TdmPecaServer servidor;

@@ -380,6 +380,71 @@ TEST_F(PostagemTeste, CounterSaleRaisesDemandAndItsCancellationLowersItBack) {
   EXPECT_NEAR(Rev("DEMANDA_MES", 10), demanda, 1e-9);
 }
 
+// A part on two lines of one note (lines 1 and 3 of item 10): each line moves the balance by its
+// own quantity and cost, both lines get the item's one transaction order, and the cancellation
+// brings every table back.
+TEST_F(PostagemTeste, PurchaseWithAPartOnTwoLinesPostsAndCancelsToTheCent) {
+  Capa(1000, "E01");
+  Linha(1000, "E01", 1, 10, 4, 88, 80, 100, 10, "PED1", {}, 40, 7.2);
+  Linha(1000, "E01", 2, 20, 3, 30, 30, 30);
+  Linha(1000, "E01", 3, 10, 1, 25.37, 23.11, 27, 0, {}, {}, 10, 1.81);
+  const auto antes = Estado(kDeixadosPeloCancelamento);
+  ASSERT_EQ(Posta(1000, "E01", "N"), 0) << Servidor().getsPbMensagemTran().toStdString();
+  const struct {
+    const char* Coluna;
+    double Esperado;
+  } casos[] = {
+      {"QTD_CONTABIL", 5 + 4 + 1},          {"VAL_ESTOQUE", 100 + 88 + 25.37},  {"VAL_ESTOQUE_SEM_ICMSRET", 193.11},
+      {"BASE_ICMS_RETIDO", 50 + 40 + 10},   {"VAL_ICMS_RETIDO", 18.01},         {"QTD_PEDIDA", 6},
+      {"ORDEM_TRANSACAO", 3 + 2},
+  };
+  for (const auto& c : casos) EXPECT_NEAR(Rev(c.Coluna, 10), c.Esperado, 1e-6) << c.Coluna;
+  EXPECT_NEAR(Rev("QTD_CONTABIL", 20), 3, 1e-9);
+  EXPECT_EQ(Pedido("PED1"), "3/4");
+  EXPECT_NEAR(Valor("select TOT_CUSTO_MEDIO from FAT_MOVIMENTO_CAPA").toDouble(), 88 + 30 + 25.37, 1e-6);
+  EXPECT_NEAR(Valor("select TOT_CUSTO_MEDIO_SEM_ICMSRET from FAT_MOVIMENTO_CAPA").toDouble(), 133.11, 1e-6);
+  // Both lines of item 10 carry its order after the note; each its own available quantity (10 + 6 on order).
+  QStringList linhas;
+  QSqlQuery q(con->SQLConnection->Database());
+  ASSERT_TRUE(q.exec("select ORDEM, ITEM_ESTOQUE, ORDEM_TRANSACAO, QTD_DISPONIVEL, CALCULADO from FAT_MOVIMENTO_ITEM "
+                     "order by ORDEM"));
+  while (q.next())
+    linhas << QStringLiteral("%1|%2|%3|%4|%5").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toInt())
+                  .arg(q.value(3).toDouble()).arg(q.value(4).toString().trimmed());
+  q.finish();
+  EXPECT_EQ(linhas, QStringList({"1|10|5|20|F", "2|20|1|16|F", "3|10|5|17|F"}));
+  ASSERT_EQ(Posta(1000, "E01", "C"), 0) << Servidor().getsPbMensagemTran().toStdString();
+  ComparaTabelas(antes, Estado(kDeixadosPeloCancelamento));
+  EXPECT_NEAR(Rev("VAL_ESTOQUE", 10), 100, 1e-6);
+  EXPECT_NEAR(Rev("VAL_ICMS_RETIDO", 10), 9, 1e-6);
+}
+
+TEST_F(PostagemTeste, SaleWithAPartOnTwoLinesPostsAndCancelsToTheCent) {
+  NotaCompra();
+  ASSERT_EQ(Posta(1000, "E01", "N"), 0);
+  Capa(2000, "S01", 50);
+  Linha(2000, "S01", 1, 10, 2, 40, 36);
+  Linha(2000, "S01", 2, 10, 1, 20.01, 18.05);
+  auto sem = kDeixadosPeloCancelamento;
+  sem["PEC_ITEM_REVENDA"] << "DTA_SAIDA";
+  const auto antes = Estado(sem);
+  const double demanda = Rev("DEMANDA_MES", 10);
+  ASSERT_EQ(Posta(2000, "S01", "N"), 0) << Servidor().getsPbMensagemTran().toStdString();
+  EXPECT_NEAR(Rev("QTD_CONTABIL", 10), 9 - 2 - 1, 1e-9);
+  EXPECT_NEAR(Rev("VAL_ESTOQUE", 10), 188 - 40 - 20.01, 1e-6);
+  EXPECT_NEAR(Rev("VAL_ESTOQUE_SEM_ICMSRET", 10), 170 - 36 - 18.05, 1e-6);
+  EXPECT_NEAR(Rev("DEMANDA_MES", 10), demanda + 3, 1e-9);
+  EXPECT_NEAR(Valor("select TOT_CUSTO_MEDIO from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = 2000").toDouble(),
+              60.01, 1e-6);
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_ITEM", "NUMERO_NOTA_FISCAL = 2000 and ORDEM_TRANSACAO = ?",
+                      {Rev("ORDEM_TRANSACAO", 10)}),
+            2);
+  ASSERT_EQ(Posta(2000, "S01", "C"), 0) << Servidor().getsPbMensagemTran().toStdString();
+  ComparaTabelas(antes, Estado(sem));
+  EXPECT_NEAR(Rev("VAL_ESTOQUE", 10), 188, 1e-6);
+  EXPECT_NEAR(Rev("DEMANDA_MES", 10), demanda, 1e-9);
+}
+
 TEST_F(PostagemTeste, ExcludingAPurchaseDeletesTheNoteAndTakesItsStockOut) {
   NotaCompra();
   ASSERT_EQ(Posta(1000, "E01", "N"), 0);

@@ -27,7 +27,12 @@
 #include "taxswitch/Form1.h"
 #include "taxswitch/NotaAjuste.h"
 #include "taxswitch/RelSInventarioItens.h"
+#include "taxswitch/RelSInventarioVeic.h"
+#include "forms/RadioGroup.h"
+#include <QTabWidget>
 #include "tests/general/GeralServerTeste.h"
+#include "tests/general_functions/FuncoesGeraisTeste.h"
+#include "vehicles/dmVeiculo.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -234,6 +239,136 @@ TEST_F(ApuracaoDemoDefinitivaTest, CodigoDeSaidaDaSelecaoIgualAoDaBiblioteca) {
     codigos.insert(p.CodigoTributacaoS);
   }
   EXPECT_EQ(codigos, (QSet<int>{0, 10, 60}));
+}
+
+// The demo database with the general-functions module (the vehicle inventory SQL) and the vehicle
+// module (its dataset carries the vehicle list), for the vehicles runs and swaps.
+class ApuracaoDemoVeiculosTest : public FuncoesGeraisTeste {
+ protected:
+  std::unique_ptr<TestDatabase> CriaBanco() override {
+    auto banco = TestDatabase::Create();
+    QSqlDatabase c = banco->OpenConnection();
+    QString erro;
+    if (!TDbCreate::RunScriptDir(c, TDbCreate::DefaultDemoDir(), &erro)) throw std::runtime_error(erro.toStdString());
+    return banco;
+  }
+  void SetUp() override {
+    FuncoesGeraisTeste::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    veiculo = std::make_unique<TdmVeiculo>();
+  }
+  void TearDown() override {
+    veiculo.reset();
+    FuncoesGeraisTeste::TearDown();
+  }
+  std::unique_ptr<TdmVeiculo> veiculo;
+};
+
+// The README's walk-through goes on with the vehicles of both dealerships (trial runs and their
+// books), the vehicle swap at the head office and the parts swap in company 2, whose only
+// dealership is in SP, typed into the work form as written there.
+TEST_F(ApuracaoDemoVeiculosTest, RoteiroDoREADMEVeiculosETrocas) {
+  apl->SetEmpresa(1);
+  apl->SetRevenda(1);
+  apl->SetUsuario(1);
+  int livros = 0;
+  QStringList veiculosNoLivro;
+  QTimer vigia;
+  QObject::connect(&vigia, &QTimer::timeout, [&] {
+    if (auto* o = qobject_cast<TfrmSRelInventarioVeic*>(QApplication::activeModalWidget())) {
+      ++livros;
+      for (o->cds5->First(); !o->cds5->Eof(); o->cds5->Next())
+        veiculosNoLivro << o->cds5->FieldByName("VEICULO")->AsString();
+      QTest::mouseClick(o->btnCancelar, Qt::LeftButton);
+    }
+  });
+  vigia.start(0);
+  TForm1 f(nullptr, con.get());
+  f.show();
+  const auto total = [&] {
+    for (const QString& t : dialogos->Texts())
+      if (t.startsWith(" Valor Total do ICMS Calculado = ")) return t;
+    return QString();
+  };
+  const auto revenda = [&](const QString& empresa, const QString& rev) {
+    f.edtCodEmpresa->setText(empresa);
+    emit f.edtCodEmpresa->editingFinished();
+    f.edtCodRevenda->setText(rev);
+    emit f.edtCodRevenda->editingFinished();
+  };
+  // Step 7: the branch's vehicles, trial run.
+  f.rdgPecVeic->SetItemIndex(1);
+  f.rdgPecVeicClick();
+  revenda("1", "2");
+  f.edtAliquota->setText("12,00");
+  f.RdgTipoVeiculo->SetItemIndex(2);  // "Todos"
+  ASSERT_FALSE(f.chkGeraDefinitiva->isChecked());
+  dialogos->Clear();
+  dialogos->PushAnswer(mrYes);  // no NCM chosen: run anyway
+  QTest::mouseClick(f.btnGerar, Qt::LeftButton);
+  EXPECT_EQ(total(), " Valor Total do ICMS Calculado = 13.200,00") << dialogos->Texts().join(" | ").toStdString();
+  EXPECT_EQ(livros, 1);
+  EXPECT_EQ(veiculosNoLivro, (QStringList{"2001", "2002"}));
+  // Step 8: the head office's: 1003 was sold on the base date, the cancelled note of 1004 does not count.
+  revenda("1", "1");
+  QTest::qWait(1100);  // the files are named by the second the run starts
+  veiculosNoLivro.clear();
+  dialogos->Clear();
+  dialogos->PushAnswer(mrYes);
+  QTest::mouseClick(f.btnGerar, Qt::LeftButton);
+  EXPECT_EQ(total(), " Valor Total do ICMS Calculado = 20.040,00") << dialogos->Texts().join(" | ").toStdString();
+  EXPECT_EQ(livros, 2);
+  EXPECT_EQ(veiculosNoLivro, (QStringList{"1001", "1004", "1002"}));
+  // Its book again from the button.
+  veiculosNoLivro.clear();
+  dialogos->Clear();
+  QTest::mouseClick(f.btnRelInventarioVeic, Qt::LeftButton);
+  EXPECT_EQ(livros, 3);
+  EXPECT_EQ(dialogos->Texts(), QStringList{"Processo Encerrado"});
+  // Step 9: the vehicle swap at the head office, ST code 60 to 0.
+  f.PgePrincipal->setCurrentWidget(f.tsCodTribVeic);
+  const auto escolhe = [](QComboBox* c, const QString& texto) {
+    const int i = c->findText(texto);
+    c->setCurrentIndex(i);
+    return i >= 0;
+  };
+  ASSERT_TRUE(escolhe(f.LcCodTribAntVeic[0], "ICMS COBRADO ANTERIORMENTE POR ST"));
+  ASSERT_TRUE(escolhe(f.LcCodTribNovVeic[0], "TRIBUTADA INTEGRALMENTE"));
+  ASSERT_TRUE(f.btnTrocarCodigosdeTributVeic->isEnabled());
+  dialogos->Clear();
+  dialogos->PushAnswer(mrYes);
+  QTest::mouseClick(f.btnTrocarCodigosdeTributVeic, Qt::LeftButton);
+  EXPECT_EQ(dialogos->Texts().value(dialogos->Texts().size() - 1), "Troca dos códigos de tributação realizada com sucesso em 3 veículo(s)!")
+      << dialogos->Texts().join(" | ").toStdString();
+  EXPECT_EQ(db->Count("VEI_VEICULO", "EMPRESA = 1 and TRIBUTA_VEICULO = 0 and TRIBUTA_FRETE = 0"), 3);
+  EXPECT_EQ(db->Count("VEI_VEICULO", "EMPRESA = 1 and TRIBUTA_VEICULO = 60"), 3);  // 1003 sold, the branch's two
+
+  // Step 10: the parts swap is closed for company 1 (SP and PR) and open for company 2 (SP only).
+  f.rdgPecVeic->SetItemIndex(0);
+  f.rdgPecVeicClick();
+  f.PgePrincipal->setCurrentWidget(f.tsCodTribPecas);
+  EXPECT_FALSE(f.btnTrocarCodigosdeTribut->isEnabled());
+  f.PgePrincipal->setCurrentWidget(f.tsPecas);
+  revenda("2", "1");
+  f.PgePrincipal->setCurrentWidget(f.tsCodTribPecas);
+  ASSERT_TRUE(f.btnTrocarCodigosdeTribut->isEnabled());
+  ASSERT_TRUE(escolhe(f.LcCodTribAnt[0], "ICMS COBRADO ANTERIORMENTE POR ST"));
+  ASSERT_TRUE(escolhe(f.LcCodTribNov[0], "TRIBUTADA INTEGRALMENTE"));
+  ASSERT_TRUE(escolhe(f.LcCodTribAnt[5], "ICMS COBRADO ANTERIORMENTE POR ST"));
+  ASSERT_TRUE(escolhe(f.LcCodTribNov[5], "TRIBUTADA INTEGRALMENTE"));
+  dialogos->Clear();
+  dialogos->PushAnswer(mrYes);
+  QTest::mouseClick(f.btnTrocarCodigosdeTribut, Qt::LeftButton);
+  EXPECT_EQ(dialogos->Texts().value(dialogos->Texts().size() - 1), "Troca dos códigos de tributação realizada com sucesso!")
+      << dialogos->Texts().join(" | ").toStdString();
+  EXPECT_EQ(db->Count("PEC_ITEM_ESTOQUE", "EMPRESA = 2 and CODIGO_TRIBUTACAO_E = 0 and CODIGO_TRIBUTACAO_S = 0"), 10);
+  EXPECT_EQ(db->Count("PEC_ITEM_ESTOQUE", "EMPRESA = 1 and CODIGO_TRIBUTACAO_S = 0"), 0);
+}
+
+// The head office's books show its state registration.
+TEST_F(ApuracaoDemoDefinitivaTest, MatrizTemInscricaoEstadual) {
+  EXPECT_EQ(db->Scalar("select INSC_ESTADUAL from GER_REVENDA where EMPRESA = 1 and REVENDA = 1").toString(),
+            "110222336012");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "db/DbCreate.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "taxswitch/ApuracaoPecas.h"
+#include "taxswitch/ArquivosApuracao.h"
 #include "taxswitch/BaseSTUltimasCompras.h"
 #include "taxswitch/ConsultaApuracao.h"
 #include "tests/core/ConexaoTeste.h"
@@ -72,6 +73,9 @@ class ApuracaoReferenciaTest : public ConexaoTeste {
     const QDir saida(pasta.path());
     const QDir referencia(PastaTestes() + QStringLiteral("/taxswitch/referencia/") + c.Nome);
     QStringList nomes = saida.entryList(QDir::Files, QDir::Name);
+    // The run records (which run the dataset files are of) have tests of their own.
+    nomes.removeAll(TArquivosApuracao::NomeExecucaoPecas);
+    nomes.removeAll(TArquivosApuracao::NomeExecucaoVeiculos);
     if (qEnvironmentVariable("QUARN_GRAVA_REFERENCIA") == QLatin1String("1")) {
       QDir(referencia.path()).removeRecursively();
       ASSERT_TRUE(QDir().mkpath(referencia.path()));

@@ -102,16 +102,18 @@ class ApuracaoTeste : public ConexaoTeste {
         " VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {n.revenda, n.numero, n.serie, n.transacao, n.contador, n.cliente, n.status, n.entrada, proc, n.operacao});
     int ordem = 0;
-    for (const Linha& l : linhas)
+    for (const Linha& l : linhas) {
       db->Exec(
           "INSERT INTO FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL,"
           " TIPO_TRANSACAO, CONTADOR, ORDEM_TRANSACAO, ITEM_ESTOQUE, QUANTIDADE, VAL_BASE_ICM_RETIDO,"
           " BASE_ICMSRET_ARECOLHER, BASE_ICMS_RET_ULT_COMPRA, BASE_ICMS, VAL_ICMS, BASE_ICMS_AUX_OUTROS,"
-          " VALOR_ICMS_AUX_OUTROS, VAL_ICMS_RETIDO, VALOR_ICMSRET_ARECOLHER)"
-          " VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-          {n.revenda, n.numero, n.serie, n.transacao, n.contador, l.ordemTransacao + ordem++, l.item, l.quantidade,
+          " VALOR_ICMS_AUX_OUTROS, VAL_ICMS_RETIDO, VALOR_ICMSRET_ARECOLHER, ORDEM)"
+          " VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+          {n.revenda, n.numero, n.serie, n.transacao, n.contador, l.ordemTransacao + ordem, l.item, l.quantidade,
            l.valBaseIcmRetido, l.baseIcmsRetARecolher, l.baseIcmsRetUltCompra, l.baseIcms, l.valIcms, l.baseAux,
-           l.valAux, l.valIcmsRetido, l.valRetARecolher});
+           l.valAux, l.valIcmsRetido, l.valRetARecolher, ordem + 1});
+      ++ordem;
+    }
   }
   // One note of one part (the common case).
   void Compra(int numero, int operacao, QDate entrada, int item, double qtd, double vbir, int cliente = 100,

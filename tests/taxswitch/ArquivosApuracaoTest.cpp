@@ -214,3 +214,75 @@ TEST_F(ArquivosApuracaoTest, LogDeErrosAcrescentaLinhas) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record beside the dataset files: which run they are of and how it ended.
+TEST_F(ArquivosApuracaoTest, RegistroDaExecucaoAcompanhaOsArquivos) {
+  TParametrosApuracao p;
+  p.Empresa = 1;
+  p.Revenda = 2;
+  p.DataCorte = EncodeDate(2021, 7, 1);
+  p.GeraDefinitiva = true;
+  arq.GravaCabecalhoLog(p);
+  arq.FechaLogProcesso();
+  QString msg;
+  // No record (a file of a former version, or no run at all): refused.
+  EXPECT_FALSE(TArquivosApuracao::ConfereExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, 1, 2, msg));
+  EXPECT_TRUE(msg.contains("Apur_ICMS.XML")) << msg.toStdString();
+
+  arq.CriaDatasetsPecas();
+  TExecucaoArquivos e;
+  ASSERT_TRUE(TArquivosApuracao::LeExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, e));
+  EXPECT_EQ(e.Empresa, 1);
+  EXPECT_EQ(e.Revenda, 2);
+  EXPECT_EQ(e.DataBase, "01/07/2021");
+  EXPECT_EQ(e.Inicio, "30/06/2021 14:30:05");
+  EXPECT_TRUE(e.Definitiva);
+  EXPECT_EQ(e.Situacao, TExecucaoArquivos::EmAndamento);
+
+  struct Caso {
+    const char* Nome;
+    bool Fim;  // how the run ended (skipped for the running case)
+    bool Registra;
+    int Empresa, Revenda;
+    bool Aceito;
+    QStringList Textos;
+  };
+  const Caso casos[] = {
+      {"em andamento", false, false, 1, 2, false, {"Apur_ICMS.XML", "Empresa 1 / Revenda 2", "não chegou ao fim"}},
+      {"desfeita", false, true, 1, 2, false, {"Apur_ICMS.XML", "definitivo", "Revenda 2", "terminou com erro"}},
+      {"concluida", true, true, 1, 2, true, {}},
+      {"concluida, outra revenda", true, true, 1, 1, false,
+       {"Apur_ICMS.XML", "Empresa 1 / Revenda 2, Data Base 01/07/2021", "não da Empresa 1 / Revenda 1"}},
+      {"concluida, outra empresa", true, true, 2, 2, false, {"não da Empresa 2 / Revenda 2"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    if (c.Registra) arq.RegistraFimExecucao(c.Fim);
+    QString m;
+    EXPECT_EQ(TArquivosApuracao::ConfereExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, c.Empresa,
+                                                 c.Revenda, m),
+              c.Aceito)
+        << m.toStdString();
+    for (const QString& t : c.Textos) EXPECT_TRUE(m.contains(t)) << m.toStdString();
+  }
+  // The vehicles file has a record of its own: none yet.
+  EXPECT_FALSE(TArquivosApuracao::ConfereExecucao(pasta.path(), TArquivosApuracao::NomeDatasetVeiculos, 1, 2, msg));
+
+  // The next run's files start with a record of their own, running.
+  TArquivosApuracao outra(pasta.path(), "SC", EncodeDateTime(2021, 7, 2, 8, 0, 0, 0));
+  p.Revenda = 1;
+  p.GeraDefinitiva = false;
+  outra.GravaCabecalhoLog(p);
+  outra.FechaLogProcesso();
+  outra.CriaDatasetsPecas();
+  ASSERT_TRUE(TArquivosApuracao::LeExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, e));
+  EXPECT_EQ(e.Revenda, 1);
+  EXPECT_FALSE(e.Definitiva);
+  EXPECT_EQ(e.Situacao, TExecucaoArquivos::EmAndamento);
+  outra.RegistraFimExecucao(true);
+  EXPECT_TRUE(TArquivosApuracao::ConfereExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, 1, 1, msg));
+}
+
+}  // namespace

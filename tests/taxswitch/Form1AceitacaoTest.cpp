@@ -241,6 +241,26 @@ TEST_F(Form1AceitacaoTest, FalhaNumaPecaDesfazTudo) {
   }
 }
 
+// The files of a definitive run that was rolled back show what was computed, but the books do not
+// print them: their costs never reached the database.
+TEST_F(Form1AceitacaoTest, LivrosRecusamOsArquivosDeUmaExecucaoDesfeita) {
+  db->Exec("alter table PEC_ITEM_REVENDA add constraint CK_TESTE_FALHA check (ITEM_ESTOQUE <> 2 or VAL_ESTOQUE >= 40)");
+  auto f = Abre();
+  Definitiva(*f);
+  Executa(*f);
+  ASSERT_TRUE(f->Erro);
+  ASSERT_TRUE(QFile::exists(QDir(pasta.path()).filePath(TArquivosApuracao::NomeDatasetPecas)));
+  for (void (TForm1::*clique)() : {&TForm1::btnInventarioClick, &TForm1::btnMerSemSTClick}) {
+    dialogos->Clear();
+    (f.get()->*clique)();
+    ASSERT_EQ(dialogos->Texts().size(), 1);
+    const QString m = dialogos->Texts()[0];
+    EXPECT_TRUE(m.startsWith("O arquivo Apur_ICMS.XML é do processo definitivo da Empresa 1 / Revenda 2")) << m.toStdString();
+    EXPECT_TRUE(m.contains("terminou com erro")) << m.toStdString();
+    EXPECT_TRUE(f->frmSRelInventarioItens.isNull());
+  }
+}
+
 TEST_F(Form1AceitacaoTest, PredefinicoesDeDepuracaoPelaVariavelDeAmbiente) {
   const QByteArray antigo = qgetenv("QUARN_DEBUG_APURACAO");
   struct Caso {
@@ -270,6 +290,10 @@ TEST_F(Form1AceitacaoTest, ExecucaoUsaOsDadosDaRevendaDigitada) {
       "insert into GER_REVENDA (EMPRESA, REVENDA, UF, CLIENTE, IMPRIME_NF_AJUSTE_INV, USA_NFE) values "
       "(1, 3, 'PR', 901, 'S', 'S')");
   db->Exec("insert into GER_USUARIO_REVENDA (USUARIO, EMPRESA, REVENDA, PADRAO) values (7, 1, 3, 'N')");
+  // The invoice's department is one of that dealership's.
+  db->Exec(
+      "insert into GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, NOME, IDENTIFICACAO) values (1, 3, 4, "
+      "'PECAS PR', 'B')");
   auto f = Abre();
   ASSERT_EQ(f->UFRevenda, "SC");
   Definitiva(*f);

@@ -197,4 +197,38 @@ TEST_F(Form1RelatorioTest, ExecucaoDeTesteAbreOInventarioEHabilitaOsRelatorios) 
   EXPECT_FALSE(semGrupo->btnRelMercSemST->isEnabled());
 }
 
+// The books print only the files of a run of the dealership of the edits: after a trial run at
+// dealership 2, both buttons refuse them for dealership 1, naming the run they are of.
+TEST_F(Form1RelatorioTest, ArquivosDeOutraRevendaSaoRecusados) {
+  Peca(1, "5U0807221", "87089990", 10, 500);
+  Compra(2, 2, QDate(2021, 6, 10), 1, 6, 120);
+  auto f = Abre();
+  f->dtAnoMes->SetDate(EncodeDate(2021, 7, 1));
+  f->edtAliquota->setText("17");
+  f->edtClassFiscais->setText("87089990");
+  QTest::mouseClick(f->btnGerar, Qt::LeftButton);
+  ASSERT_EQ(vistas.size(), 1u);
+  ASSERT_TRUE(f->btnRelInventario->isEnabled());
+  f->edtCodRevenda->setText("1");
+  for (QPushButton* b : {f->btnRelInventario, f->btnRelMercSemST}) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    dialogos->Clear();
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(vistas.size(), 1u);  // no options form
+    ASSERT_EQ(dialogos->Texts().size(), 1);
+    const QString m = dialogos->Texts()[0];
+    EXPECT_TRUE(m.startsWith("O arquivo Apur_ICMS.XML é do processo de teste da Empresa 1 / Revenda 2, Data Base "
+                             "01/07/2021"))
+        << m.toStdString();
+    EXPECT_TRUE(m.contains("não da Empresa 1 / Revenda 1 informada")) << m.toStdString();
+    EXPECT_TRUE(f->frmSRelInventarioItens.isNull());
+  }
+  // Back on dealership 2 the same files print.
+  f->edtCodRevenda->setText("2");
+  dialogos->Clear();
+  QTest::mouseClick(f->btnRelInventario, Qt::LeftButton);
+  EXPECT_EQ(vistas.size(), 2u);
+  EXPECT_EQ(dialogos->Texts(), QStringList{kMsgEncerrado});
+}
+
 }  // namespace

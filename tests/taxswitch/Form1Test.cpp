@@ -365,6 +365,15 @@ TEST_F(Form1Test, JanelaDeAguardeMostraOPainelEDevolve) {
   EXPECT_EQ(f->mform->windowTitle(), "Andamento de Processo");
   EXPECT_EQ(f->pnlAndamento->parentWidget(), f->mform);
   EXPECT_EQ(f->mlbl, casa);
+  // Neither the caption nor the panel's texts are cut.
+  EXPECT_GE(f->mform->width(), f->mform->fontMetrics().horizontalAdvance("Andamento de Processo") + 100);
+  EXPECT_GE(f->pnlAndamento->width(), f->pnlAndamento->sizeHint().width());
+  EXPECT_GE(f->pnlAndamento->height(), f->pnlAndamento->sizeHint().height());
+  f->FechaAguarde();
+  f->lblMensagem->setText("Validando Nota Fiscal Eletronica.");
+  f->MostraAguarde("Andamento de Processo", f->pnlAndamento);
+  EXPECT_GE(f->pnlAndamento->width(), f->lblMensagem->sizeHint().width());
+  EXPECT_GE(f->mform->height(), f->pnlAndamento->sizeHint().height());
   f->FechaAguarde();
   EXPECT_EQ(f->mform, nullptr);
   EXPECT_EQ(f->pnlAndamento->parentWidget(), casa);
@@ -391,4 +400,76 @@ TEST_F(Form1Test, ExecutarSemAliquotaParaAntesDeQualquerArquivo) {
   ASSERT_GE(dialogos->CallCount(), 1);
   EXPECT_TRUE(dialogos->Texts().contains("É preciso informar a Alíquota de ICMS!"));
   EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA"), 0);
+}
+
+// Another dealership typed in the edits: its departments (and the lists of another company) are
+// loaded when the edit is left, and a department of the former one is refused for its invoice.
+TEST_F(Form1Test, TrocarDeRevendaRecarregaAsListasERecusaDepartamentoDeOutra) {
+  db->Exec(
+      "insert into GER_REVENDA (EMPRESA, REVENDA, UF, CLIENTE, IMPRIME_NF_AJUSTE_INV, USA_NFE) values "
+      "(1, 3, 'SC', 901, 'N', 'N')");
+  db->Exec(
+      "insert into GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, NOME, IDENTIFICACAO) values (1, 3, 6, "
+      "'PECAS LOJA 3', 'B')");
+  auto f = Abre();
+  auto* departamento = Controle<TDBLookupComboBox>(*f, "dblckDepartamento");
+  auto* revenda = Controle<QLineEdit>(*f, "edtCodRevenda");
+  ASSERT_EQ(Itens(departamento), QStringList{"PECAS"});
+  QTest::keyClicks(Controle<QLineEdit>(*f, "edtCodTransacao"), "AJI");
+  departamento->SetKeyValue(4);
+  revenda->setText("3");
+  emit revenda->editingFinished();
+  EXPECT_EQ(Itens(departamento), QStringList{"PECAS LOJA 3"});
+  EXPECT_TRUE(departamento->KeyValue().isNull());
+  EXPECT_EQ(Controle<TDBLookupComboBox>(*f, "dblckTransacao")->KeyValue().toString(), "AJI");
+  EXPECT_EQ(f->iPvClienteRevenda, 901);
+  EXPECT_FALSE(f->bPVImprimeNFAjusteInv);
+  revenda->setText("2");
+  emit revenda->editingFinished();
+  EXPECT_EQ(Itens(departamento), QStringList{"PECAS"});
+
+  // The edit changed without being left: the department of dealership 2 is not taken for 3.
+  f->edtAliquota->setText("17");
+  f->edtClassFiscais->setText("87089990");
+  f->chkGeraDefinitiva->setChecked(true);
+  departamento->SetKeyValue(4);
+  f->dblckViaTransporte->SetKeyValue(1);
+  revenda->setText("3");
+  dialogos->Clear();
+  EXPECT_FALSE(f->ValidaParametros());
+  ASSERT_EQ(dialogos->Texts().size(), 1);
+  EXPECT_EQ(dialogos->Texts()[0],
+            "Atenção, o Departamento 4 (PECAS) não é da Empresa 1 / Revenda 3! Escolha um departamento desta revenda "
+            "para gerar a Nota Fiscal de Ajuste de Inventário.");
+  revenda->setText("2");
+  dialogos->Clear();
+  EXPECT_TRUE(f->ValidaParametros()) << dialogos->Texts().join(" | ").toStdString();
+}
+
+// A company or dealership code that is no number within an integer is refused naming what was typed.
+TEST_F(Form1Test, RevendaLongaDemaisERecusadaPeloQueFoiDigitado) {
+  auto f = Abre();
+  f->edtAliquota->setText("17");
+  f->edtClassFiscais->setText("87089990");
+  struct Caso {
+    const char* Empresa;
+    const char* Revenda;
+    QString Mensagem;
+  };
+  const Caso casos[] = {
+      {"1", "99999999999",
+       "Atenção, a Revenda informada (\"99999999999\") não é um código válido! Informe um número de 1 a 2147483647."},
+      {"1", "2x", "Atenção, a Revenda informada (\"2x\") não é um código válido! Informe um número de 1 a 2147483647."},
+      {"123456789012", "2",
+       "Atenção, a Empresa informada (\"123456789012\") não é um código válido! Informe um número de 1 a "
+       "2147483647."},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.Revenda);
+    f->edtCodEmpresa->setText(c.Empresa);
+    f->edtCodRevenda->setText(c.Revenda);
+    dialogos->Clear();
+    f->btnGerarClick();
+    EXPECT_EQ(dialogos->Texts(), QStringList{c.Mensagem});
+  }
 }

@@ -155,7 +155,7 @@ bool TGeradorRevendaSintetica::GeraEmbaralhada(QSqlDatabase& Banco, int QtdPecas
       " CONTADOR, ORDEM_TRANSACAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, VAL_TOTAL_NOTA_ITEM, BASE_ICMS, VAL_ICMS,"
       " VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, BASE_ICMSRET_ARECOLHER, VALOR_ICMSRET_ARECOLHER,"
       " BASE_ICMS_RET_ULT_COMPRA, BASE_ICMS_AUX_OUTROS, VALOR_ICMS_AUX_OUTROS)"
-      " VALUES (1, 1, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      " VALUES (1, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   const QVariant nulo(QMetaType(QMetaType::Int));
   const QVariant nuloHora(QMetaType(QMetaType::QDateTime));
   const QDate inicio(2020, 1, 1);
@@ -230,7 +230,7 @@ bool TGeradorRevendaSintetica::GeraEmbaralhada(QSqlDatabase& Banco, int QtdPecas
         if (repete) continue;
         return Banco.rollback(), false;
       }
-      const int linhas = sorteia(6) == 0 ? 2 : 1;
+      const int linhas = sorteia(6) == 0 ? 2 : 1;  // now and then the part on two lines of the note
       for (int l = 1; l <= linhas; ++l) {
         const int qi = sorteia(15);
         const double q = qi == 0 ? 0 : qi == 1 ? 0.5 : 1 + sorteia(12);
@@ -242,7 +242,7 @@ bool TGeradorRevendaSintetica::GeraEmbaralhada(QSqlDatabase& Banco, int QtdPecas
         const double baseIcms = sorteia(4) == 0 ? 0 : std::round(q * unit * 100) / 100.0;
         const double outros = baseIcms == 0 ? std::round(q * unit * 90) / 100.0 : 0;
         if (!Executa(Banco, sqlItem,
-                     {n, serie, transacao, contador, l, i, q, std::round(q * unit * 100) / 100.0, baseIcms,
+                     {n, serie, transacao, contador, l, i, l, q, std::round(q * unit * 100) / 100.0, baseIcms,
                       std::round(baseIcms * 12) / 100.0, retido, std::round(retido * 5) / 100.0, aRecolher,
                       std::round(aRecolher * 4) / 100.0, ultCompra, outros, std::round(outros * 7) / 100.0},
                      Erro))

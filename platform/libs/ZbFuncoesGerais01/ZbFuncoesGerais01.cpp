@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
 #include <atomic>
@@ -20,8 +21,13 @@ bool LeVersao(const QString& texto, double& n) {
 
 std::atomic<int32_t> gDiasCertificado{-1};
 
+// Whether the table has the column, from the columns of an empty select of it (the driver gives
+// no table records of its own). The table is one of this library's own names.
 bool TemColuna(const QSqlDatabase& db, const QString& tabela, const QString& coluna) {
-  return db.record(tabela).indexOf(coluna) >= 0;
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.exec(QStringLiteral("select * from %1 where 1 = 0").arg(tabela))) return false;
+  return q.record().indexOf(coluna) >= 0;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the PDF output read back with pdftotext.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include "platform/report/RLReport.h"
 #include "platform/report/RLSubDetail.h"
 #include "platform/report/RLSystemInfo.h"
+#include "platform/ui/ScriptedDialogs.h"
 #include "tests/platform/QtPrinters.h"
 #include "tests/platform/report/PdfTexto.h"
 
@@ -318,6 +320,23 @@ TEST(Relatorio, PreviewGoesToTheInstalledHandlerWithPreparedPages) {
   }
   EXPECT_EQ(paginas, 1);
   EXPECT_EQ(TRLPreview::PdfFilterName(), "Documento PDF");
+}
+
+// The preview's PDF export says where the file went, or why it could not be written.
+TEST(Relatorio, PdfExportOfThePreviewConfirmsTheFileItWrote) {
+  auto ds = Dados({{1, "VW", "A", 1}});
+  TRelatorioTeste t(ds.get());
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  TScriptedDialogsScope dialogos;
+  const QString nome = TRLPreview::ExportaPdf(t.rel, dir.filePath("livro"));
+  EXPECT_EQ(nome, dir.filePath("livro.pdf"));
+  EXPECT_TRUE(QFile::exists(nome));
+  EXPECT_EQ(dialogos->Texts(), QStringList{"Arquivo " + nome + " gravado com sucesso!"});
+  dialogos->Clear();
+  EXPECT_TRUE(TRLPreview::ExportaPdf(t.rel, "/nonexistent-folder/x.PDF").isEmpty());
+  ASSERT_EQ(dialogos->Texts().size(), 1);
+  EXPECT_FALSE(dialogos->Texts()[0].contains("gravado com sucesso"));
 }
 
 TEST(Relatorio, PdfToAFolderThatCannotBeWrittenRaisesAndLeavesNoFile) {

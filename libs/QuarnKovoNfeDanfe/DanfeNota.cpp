@@ -1,4 +1,4 @@
-#include "platform/libs/QuarnKovoNfeDanfe/DanfeNota.h"
+#include "libs/QuarnKovoNfeDanfe/DanfeNota.h"
 
 #include <stdexcept>
 #include <string>

@@ -8,7 +8,7 @@
 #include <QString>
 #include <memory>
 
-#include "platform/libs/QuarnKovoNfeDanfe/DanfeNota.h"
+#include "libs/QuarnKovoNfeDanfe/DanfeNota.h"
 #include "platform/report/RLReport.h"
 
 struct TDanfeOpcoes {

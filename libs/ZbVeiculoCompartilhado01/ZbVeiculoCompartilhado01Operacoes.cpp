@@ -1,8 +1,8 @@
 // The calculation, proposal, financing, invoicing and CRM calls and the pricing properties:
 // each records what it received and answers the neutral result of the interface's rules.
 #include "platform/libs/ZbGeral01/ZbComum.h"
-#include "platform/libs/ZbVeiculoCompartilhado01/ZbVeiculoCompartilhado01.h"
-#include "platform/libs/ZbVeiculoCompartilhado01/ZbVeiculoCompartilhado01Estado.h"
+#include "libs/ZbVeiculoCompartilhado01/ZbVeiculoCompartilhado01.h"
+#include "libs/ZbVeiculoCompartilhado01/ZbVeiculoCompartilhado01Estado.h"
 
 using zbveiculo::Estado;
 using zbveiculo::Marca;

@@ -1,6 +1,6 @@
 // The lifecycle, the connection, the vehicle and parameter reading, the accounting cost and the
 // reference and bonus calls of the shared vehicle library.
-#include "platform/libs/ZbVeiculoCompartilhado01/ZbVeiculoCompartilhado01.h"
+#include "libs/ZbVeiculoCompartilhado01/ZbVeiculoCompartilhado01.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "platform/libs/ZbGeral01/ZbComum.h"
-#include "platform/libs/ZbVeiculoCompartilhado01/ZbVeiculoCompartilhado01Estado.h"
+#include "libs/ZbVeiculoCompartilhado01/ZbVeiculoCompartilhado01Estado.h"
 #include "util/CustoVeiculoSQL.h"
 
 namespace zbveiculo {

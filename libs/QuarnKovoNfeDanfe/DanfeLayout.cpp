@@ -1,4 +1,4 @@
-#include "platform/libs/QuarnKovoNfeDanfe/DanfeLayout.h"
+#include "libs/QuarnKovoNfeDanfe/DanfeLayout.h"
 
 #include <zint.h>
 

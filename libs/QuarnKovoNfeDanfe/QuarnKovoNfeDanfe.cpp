@@ -11,7 +11,7 @@
 #include <exception>
 #include <map>
 
-#include "platform/libs/QuarnKovoNfeDanfe/DanfeLayout.h"
+#include "libs/QuarnKovoNfeDanfe/DanfeLayout.h"
 #include "platform/libs/QuarnKovoNfeDanfe/DanfeParam.h"
 
 Q_LOGGING_CATEGORY(lcDanfe, "quarn.nfe.danfe", QtInfoMsg)
