@@ -8,6 +8,7 @@
 // The sources are split by family: dmFuncoesGeraisServer.cpp (frame, library),
 // dmFuncoesGeraisServerConsultas.cpp (parameter and register lookups).
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -291,6 +292,28 @@ class TdmFuncoesGeraisServer : public TComponent {
   // downloads to the dealership's own CNPJ and Cnpj is not exactly TAplicacao::CNPJ.
   bool VerificaCnpjDownloadRevenda(const QString& Cnpj);
 
+  // ---- Data-lake export (general/fiscal, dmFuncoesGeraisServerDataLake*.cpp) ----
+  // Each builds its document in the caller's thread (database errors raise there) and, when it
+  // is not empty, posts it on a short-lived thread of its own that works on copies only; the
+  // caller never waits and nothing is reported. The rows a document carries are marked sent
+  // (ENVIADO_DATALAKE) by that thread, on a connection of its own, only after the data lake
+  // answered 2xx; a failed post marks nothing, so the next call sends the rows again. The
+  // data-lake address (GER_EMPRESA.URL_DATALAKE) must be https: an http address is refused
+  // with the error log line.
+  void EnviaSoldItemsDataLake(int pEmpresa, int pRevenda, int pNumeroNota, const QString& pSerieNota,
+                              const QString& pTipoTransacao, int pContato, int pContador);
+  void EnviaCustomersDataLake(int pEmpresa, int pRevenda, int pCliente);
+  // Waits for the running posts (tests, destruction), processing events meanwhile.
+  void AguardaEnviosDataLake();
+  // The builders (public for the tests): "[" + objects + "]", empty without rows.
+  void MontaJsonSoldItems(int PEmpresa, int PRevenda, int PNumeroNota, int PContato, const QString& PSerieNota,
+                          const QString& PTipoTransacao, int PContador, QString& Json, QString& DetalheVenda);
+  void MontaJsonCustomers(int PEmpresa, int PRevenda, int PCliente, QString& Json, QStringList& Marcas);
+  void CarregaParametrosDataLake(int PEmpresa, int PRevenda);
+  // Settings of the last load.
+  QString FCNPJDataLake, FFantasiaDataLake, FMarcaDataLake, FDominioDataLake, FCodigoMunicipio, FAmbienteDataLake,
+      FURLDataLake, FRaizCnpjTesteDataLake;
+
   int iPvIDSessao = 0;
 
   // ---- Components ----
@@ -312,6 +335,13 @@ class TdmFuncoesGeraisServer : public TComponent {
   TServicosNFeFuncoesGerais FServicosNFe;
   const TServicosNFeFuncoesGerais& ServicosNFe() const;
   std::mutex FMutexCertificados;
+  struct TEnviosDataLake;
+  std::shared_ptr<TEnviosDataLake> FEnviosDataLake;
+  // Starts the post of one document (operation, body, sale detail, reference date, marks).
+  void IniciaEnvioDataLake(const QString& Operacao, const QString& Corpo, const QString& DetalheVenda,
+                           TDateTime DataReferencia, const QStringList& Marcas, int Empresa);
+  QString MontaSoldItemsNota(int PEmpresa, int PRevenda, int PNumeroNota, int PContato, const QString& PSerieNota,
+                             const QString& PTipoTransacao, int PContador, QString& DetalheVenda);
   std::thread FThreadCertificados;
 };
 
