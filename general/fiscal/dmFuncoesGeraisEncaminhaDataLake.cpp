@@ -10,3 +10,7 @@ void TdmFuncoesGerais::EnviaSoldItemsDataLake(int pEmpresa, int pRevenda, int pN
 void TdmFuncoesGerais::EnviaCustomersDataLake(int pEmpresa, int pRevenda, int pCliente) {
   FServidor->EnviaCustomersDataLake(pEmpresa, pRevenda, pCliente);
 }
+
+void TdmFuncoesGerais::EnviaItemEstoqueDataLake(int pEmpresa, int pRevenda, int pItemEstoque) {
+  FServidor->EnviaItemEstoqueDataLake(pEmpresa, pRevenda, pItemEstoque);
+}

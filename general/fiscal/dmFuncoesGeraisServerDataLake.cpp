@@ -274,3 +274,11 @@ void TdmFuncoesGeraisServer::EnviaCustomersDataLake(int pEmpresa, int pRevenda, 
   IniciaEnvioDataLake(QStringLiteral("customers"), json, QString(),
                       DateTimeFromQDateTime(QDateTime::currentDateTime()), marcas, pEmpresa);
 }
+
+void TdmFuncoesGeraisServer::EnviaItemEstoqueDataLake(int pEmpresa, int pRevenda, int pItemEstoque) {
+  QString json;
+  QStringList marcas;
+  MontaJsonProducts(pEmpresa, pRevenda, pItemEstoque, json, marcas);
+  IniciaEnvioDataLake(QStringLiteral("products"), json, QString(),
+                      DateTimeFromQDateTime(QDateTime::currentDateTime()), marcas, pEmpresa);
+}

@@ -1,5 +1,5 @@
 // TdmFuncoesGeraisServer: the data-lake documents built from the database: the sold items of an
-// invoice with its parts or labour sale detail, and the customers.
+// invoice with its parts or labour sale detail, the customers and the products.
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -464,6 +464,49 @@ void TdmFuncoesGeraisServer::MontaJsonCustomers(int PEmpresa, int PRevenda, int 
     Marcas << QStringLiteral("update FAT_CLIENTE set ENVIADO_DATALAKE = 'S', DTA_ENVIADO_DATALAKE = :MOMENTO where "
                              "CLIENTE = %1")
                   .arg(cliente);
+  }
+  if (!objetos.isEmpty()) Json = QStringLiteral("[") + objetos.join(QLatin1Char(',')) + QStringLiteral("]");
+}
+
+void TdmFuncoesGeraisServer::MontaJsonProducts(int PEmpresa, int PRevenda, int PItemEstoque, QString& Json,
+                                               QStringList& Marcas) {
+  CarregaParametrosDataLake(PEmpresa, PRevenda);
+  Json.clear();
+  Marcas.clear();
+  // Firebird takes the batch limit as "first 300"; the dealership only selects the settings.
+  const QString sql = QStringLiteral(
+      "select %1 ITEM.ITEM_ESTOQUE_PUB as PROD_CODIGO, ITEM.UNIDADE_MEDIDA as PROD_UNIDADE, ITEM.POSICAO_FISCAL as "
+      "PROD_CODIGO_NCM, ITEM.COD_EAN_GTIN, ITEM.ITEM_ESTOQUE, ITEM.DES_ITEM_ESTOQUE, ITEM.MARCA, GRP.DES_GRUPO, "
+      "PCT.DES_CATEGORIA from PEC_ITEM_ESTOQUE ITEM inner join PEC_CATEGORIA PCT on PCT.EMPRESA = ITEM.EMPRESA and "
+      "PCT.CATEGORIA = ITEM.CATEGORIA inner join PEC_GRUPO GRP on GRP.EMPRESA = ITEM.EMPRESA and GRP.GRUPO = "
+      "ITEM.GRUPO where ITEM.EMPRESA = :EMPRESA and %2");
+  const auto ds =
+      PItemEstoque != 0
+          ? AbreConsultaDataLake(sql.arg(QString(), QStringLiteral("ITEM.ITEM_ESTOQUE = :ITEM")), {PEmpresa, PItemEstoque})
+          : AbreConsultaDataLake(sql.arg(QStringLiteral("first 300"), QStringLiteral("ITEM.ENVIADO_DATALAKE <> 'S'")),
+                                 {PEmpresa});
+  QStringList objetos;
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    QJsonObject o;
+    o.insert(QStringLiteral("NCM"), NcmDataLake(TextoDataLake(*ds, "PROD_CODIGO_NCM")));
+    o.insert(QStringLiteral("categories"), QJsonArray{TextoDataLake(*ds, "DES_CATEGORIA")});
+    o.insert(QStringLiteral("channel"), QStringLiteral("offline"));
+    o.insert(QStringLiteral("description"), TextoDataLake(*ds, "DES_ITEM_ESTOQUE"));
+    o.insert(QStringLiteral("division"), QStringLiteral("concessionárias"));
+    o.insert(QStringLiteral("domain"), FDominioDataLake);
+    const QString gtin = TextoDataLake(*ds, "COD_EAN_GTIN");
+    if (GtinValidoDataLake(gtin)) o.insert(QStringLiteral("gtin"), QJsonArray{gtin});
+    o.insert(QStringLiteral("name"), TextoDataLake(*ds, "DES_ITEM_ESTOQUE"));
+    o.insert(QStringLiteral("productBrand"), TextoDataLake(*ds, "MARCA"));
+    o.insert(QStringLiteral("productCode"), TextoDataLake(*ds, "PROD_CODIGO"));
+    o.insert(QStringLiteral("storeBrand"), FMarcaDataLake);
+    o.insert(QStringLiteral("storeCnpj"), FCNPJDataLake);
+    o.insert(QStringLiteral("unit"), TextoDataLake(*ds, "PROD_UNIDADE"));
+    objetos << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    Marcas << QStringLiteral("update PEC_ITEM_ESTOQUE set ENVIADO_DATALAKE = 'S', DTA_ENVIADO_DATALAKE = :MOMENTO "
+                             "where EMPRESA = %1 and ITEM_ESTOQUE = %2")
+                  .arg(PEmpresa)
+                  .arg(ds->FieldByName(QStringLiteral("ITEM_ESTOQUE"))->AsInteger());
   }
   if (!objetos.isEmpty()) Json = QStringLiteral("[") + objetos.join(QLatin1Char(',')) + QStringLiteral("]");
 }

@@ -121,6 +121,7 @@ class TdmFuncoesGerais : public TComponent {
   void EnviaSoldItemsDataLake(int pEmpresa, int pRevenda, int pNumeroNota, const QString& pSerieNota,
                               const QString& pTipoTransacao, int pContato, int pContador);
   void EnviaCustomersDataLake(int pEmpresa, int pRevenda, int pCliente);
+  void EnviaItemEstoqueDataLake(int pEmpresa, int pRevenda, int pItemEstoque);
   // Special-customer classification on the given connection (dates handed over as text).
   int ClassificaCliente(TSQLConnection* Conexao, int Empresa, int Revenda, int Cliente, const QString& BancoDados,
                         TDateTime DataProcessamento, int Opcao);

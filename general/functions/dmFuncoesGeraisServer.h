@@ -303,12 +303,14 @@ class TdmFuncoesGeraisServer : public TComponent {
   void EnviaSoldItemsDataLake(int pEmpresa, int pRevenda, int pNumeroNota, const QString& pSerieNota,
                               const QString& pTipoTransacao, int pContato, int pContador);
   void EnviaCustomersDataLake(int pEmpresa, int pRevenda, int pCliente);
+  void EnviaItemEstoqueDataLake(int pEmpresa, int pRevenda, int pItemEstoque);
   // Waits for the running posts (tests, destruction), processing events meanwhile.
   void AguardaEnviosDataLake();
   // The builders (public for the tests): "[" + objects + "]", empty without rows.
   void MontaJsonSoldItems(int PEmpresa, int PRevenda, int PNumeroNota, int PContato, const QString& PSerieNota,
                           const QString& PTipoTransacao, int PContador, QString& Json, QString& DetalheVenda);
   void MontaJsonCustomers(int PEmpresa, int PRevenda, int PCliente, QString& Json, QStringList& Marcas);
+  void MontaJsonProducts(int PEmpresa, int PRevenda, int PItemEstoque, QString& Json, QStringList& Marcas);
   void CarregaParametrosDataLake(int PEmpresa, int PRevenda);
   // Settings of the last load.
   QString FCNPJDataLake, FFantasiaDataLake, FMarcaDataLake, FDominioDataLake, FCodigoMunicipio, FAmbienteDataLake,

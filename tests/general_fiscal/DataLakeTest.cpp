@@ -268,4 +268,42 @@ TEST_F(DataLakeTest, AnHttpAddressOrAnUnreachablePeerMarksNothing) {
   EXPECT_EQ(log.count("===== Fim Envio Quarn DLK ====="), 2);
 }
 
+TEST_F(DataLakeTest, ProductsWithCategoryAndGroupAreMarkedAfterTheirPost) {
+  db->Exec("insert into PEC_CATEGORIA (EMPRESA, CATEGORIA, DES_CATEGORIA) values (1, 3, 'FILTROS')");
+  db->Exec("insert into PEC_GRUPO (EMPRESA, MARCA, GRUPO, DES_GRUPO) values (1, 'VW', 4, 'MOTOR')");
+  db->Exec("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, DES_ITEM_ESTOQUE, POSICAO_FISCAL, "
+           "UNIDADE_MEDIDA, COD_EAN_GTIN, MARCA, CATEGORIA, GRUPO, ENVIADO_DATALAKE) values (1, 201, 'FILTRO-9', "
+           "'FILTRO DE AR', '99', 'PC', '7890000000017', 'VW', '3', 4, 'N')");
+  db->Exec("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, DES_ITEM_ESTOQUE, MARCA, "
+           "ENVIADO_DATALAKE) values (1, 202, 'SEM-CAT', 'SEM CATEGORIA', 'VW', 'N')");
+  Status = 422;
+  funcoes->EnviaItemEstoqueDataLake(1, 2, 0);
+  Servidor().AguardaEnviosDataLake();
+  ASSERT_EQ(dlk->Recebidas.size(), 1);
+  EXPECT_EQ(db->Count("PEC_ITEM_ESTOQUE", "ENVIADO_DATALAKE = 'S'"), 0);
+  Status = 200;
+  funcoes->EnviaItemEstoqueDataLake(1, 2, 0);
+  Servidor().AguardaEnviosDataLake();
+  ASSERT_EQ(dlk->Recebidas.size(), 2);
+  EXPECT_EQ(Campo(1, "operacao"), "products");
+  const QJsonArray itens = QJsonDocument::fromJson(Campo(1, "bodyJson").toUtf8()).array();
+  ASSERT_EQ(itens.size(), 1) << "a part without category or group is never exported";
+  const QJsonObject p = itens[0].toObject();
+  EXPECT_EQ(p.value("NCM").toString(), "00000000");
+  EXPECT_EQ(p.value("categories").toArray(), QJsonArray({"FILTROS"}));
+  EXPECT_EQ(p.value("gtin").toArray(), QJsonArray({"7890000000017"}));
+  EXPECT_EQ(p.value("productCode").toString(), "FILTRO-9");
+  EXPECT_EQ(p.value("productBrand").toString(), "VW");
+  EXPECT_EQ(p.value("storeBrand").toString(), "VW");
+  EXPECT_EQ(p.value("storeCnpj").toString(), "11222333000262");
+  EXPECT_EQ(db->Count("PEC_ITEM_ESTOQUE", "ENVIADO_DATALAKE = 'S' and DTA_ENVIADO_DATALAKE is not null"), 1);
+  // Sent: the batch has nothing left; the part's own call exports it again.
+  funcoes->EnviaItemEstoqueDataLake(1, 2, 0);
+  Servidor().AguardaEnviosDataLake();
+  EXPECT_EQ(dlk->Recebidas.size(), 2);
+  funcoes->EnviaItemEstoqueDataLake(1, 2, 201);
+  Servidor().AguardaEnviosDataLake();
+  EXPECT_EQ(dlk->Recebidas.size(), 3);
+}
+
 }  // namespace
