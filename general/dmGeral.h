@@ -368,6 +368,14 @@ class TdmGeral : public TComponent {
                         const QString& PDescricao);
   bool MonitorAtivo();
   void RegistraMonitor(const QString& sPfRegistro);
+  // Mail and dealership checks, passed to the server's methods of the same names.
+  void EnviaEmail(const QString& pAssunto, const QString& pMensagem, const QString& pDestinatario,
+                  const QString& pAnexo, const QString& pEmailResposta, const QString& pEmailCopia,
+                  const QString& pNomeConsultor);
+  QString RetornaLogoCorpoEmail(int pEmpresa, int pRevenda, const QString& pConteudo);
+  bool AchouDirNFe(QString& pPasta);
+  bool AchouSchemaNfe();
+  int ImpressoraRomaneio(int Item_Estoque);
   // Web front end: sign-in link, menus served by the web, version check.
   void AbreMenuWeb(const QString& sPfMenu, const QStringList& sPfParametros = QStringList());
   void AbrirNavegador(const QString& pURL, const QString& pParametros);

@@ -252,6 +252,38 @@ class TdmGeralServer : public TComponent {
   bool LancaEncerramentoItem(int PEmpresa, int PRevenda, int Codigo_Interno, const QString& pDataInicialMovimento,
                              bool pEncerramento);
 
+  // ---- E-mail, web-API calls, application log, dealership checks ----
+  // (dmGeralServerWeb.cpp, dmGeralServerEmail.cpp)
+  // One HTML mail with the session dealership's mail settings (GER_REVENDA). No failure reaches
+  // the caller: a raised failure, and a send the mail object refuses, become an internal message
+  // to USUARIO_RETORNO ("Erro ao enviar e-mail") when it is set.
+  void EnviaEmail(const QString& pAssunto, const QString& pMensagem, const QString& pDestinatario,
+                  const QString& pAnexo, const QString& pEmailResposta, const QString& pEmailCopia,
+                  const QString& pNomeConsultor);
+  // "<html><body>" + content + the dealership's logo inline (Base64 JPEG) + "</body></html>".
+  QString RetornaLogoCorpoEmail(int pEmpresa, int pRevenda, const QString& pConteudo);
+  // A JSON call: authenticated against the maker's web API (a fresh token, APIQuarnKovo + route)
+  // or straight to PUrl. HTTP and network failures raise to the caller. Traced in the SQL monitor
+  // while it is active, credentials masked. PMemoryRetorno receives an authenticated call's raw reply.
+  QString RequisicaoJSON(const QString& PUrl, const QString& PTipo, const QString& PCorpo, bool PAjustaCodificacao,
+                         bool PAutenticaQuarnKovo, QByteArray* PMemoryRetorno = nullptr);
+  QString TrataRetornoQuarnKovo(const QString& PRetorno);
+  void GravaSisLogAsync(int PEmpresa, int PRevenda, int PUsuario, int PProcesso, int POperacao, int PSeveridade,
+                        const QString& PDescricao);
+  void RegistraMonitor(const QString& sPfRegistro);
+  bool MonitorAtivo();
+  bool AchouDirNFe(QString& pPasta);
+  bool AchouSchemaNfe();
+  int ImpressoraRomaneio(int Item_Estoque);
+  // The session user's password for the web API (read once from GER_USUARIO, kept in the session).
+  QString SenhaSessaoWeb();
+  // Credentials never reach a trace or log line: JSON members and form fields named like a token,
+  // password or secret keep their name and lose their value; so do bearer tokens and the session
+  // password wherever it appears.
+  static QString MascaraCredenciais(const QString& Texto);
+  // Base64 in the MIME line layout (76 characters, CR LF between lines).
+  static QString Base64MIME(const QByteArray& Dados);
+
   // ---- Components used by the services ----
   TSQLDataSet* sdsConsulta = nullptr;
   TSQLDataSet* sdsConsultaLoc = nullptr;

@@ -58,48 +58,6 @@ constexpr std::array<int, 309> kMenusSomenteWeb = {
     99068, 99069, 99070,  99073,  99078, 99085, 99090, 99092, 99095, 99100, 99110, 99112, 99115, 99116, 99121, 99211,
     99215, 99217, 111010, 113010, 113020};
 
-// Credentials never reach a trace line: JSON members and form fields whose name speaks of a
-// token, password, secret or code keep their name and lose their value; so do bearer tokens and
-// the session password wherever it appears.
-QString MascaraCredenciais(const QString& Texto) {
-  static const QRegularExpression json(
-      R"re(("[^"]*(?:token|senha|password|passwd|secret|authorization|verifier)[^"]*"\s*:\s*)"(?:[^"\\]|\\.)*")re",
-      QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression form(
-      R"re(((?:^|[&?])[^=&?\s"]*(?:token|senha|password|passwd|secret|verifier|code)[^=&?\s"]*=)[^&\s"]*)re",
-      QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression bearer(R"re((Bearer\s+)[A-Za-z0-9._~+/=-]+)re",
-                                         QRegularExpression::CaseInsensitiveOption);
-  QString r = Texto;
-  r.replace(json, QStringLiteral("\\1\"*****\""));
-  r.replace(form, QStringLiteral("\\1*****"));
-  r.replace(bearer, QStringLiteral("\\1*****"));
-  if (Aplicacao && Aplicacao->sPbSenhaUsuario().size() >= 3)
-    r.replace(Aplicacao->sPbSenhaUsuario(), QStringLiteral("*****"));
-  return r;
-}
-
-// The server module's monitor services when it offers them; otherwise the connection module's
-// monitor answers directly.
-template <class S>
-bool MonitorAtivoDe(S* servidor) {
-  if constexpr (requires { bool(servidor->MonitorAtivo()); }) {
-    if (servidor) return servidor->MonitorAtivo();
-  }
-  return dmConexao && dmConexao->SQLMonitor1 && dmConexao->SQLMonitor1->Active();
-}
-
-template <class S>
-void RegistraMonitorDe(S* servidor, const QString& linha) {
-  if constexpr (requires { servidor->RegistraMonitor(linha); }) {
-    if (servidor) {
-      servidor->RegistraMonitor(linha);
-      return;
-    }
-  }
-  if (dmConexao && dmConexao->SQLMonitor1 && dmConexao->SQLMonitor1->Active()) dmConexao->SQLMonitor1->Trace(linha);
-}
-
 // A query on the general server's scratch provider with bound integer parameters.
 std::unique_ptr<TClientDataSet> ConsultaWeb(const QString& sql, const QList<QPair<QString, int>>& parametros) {
   if (!dmGeralServer) throw EDatabaseError(QStringLiteral("Módulo servidor geral não criado."));
@@ -120,91 +78,44 @@ QString TextoDe(const std::exception& e) { return QString::fromUtf8(e.what()); }
 // ---------------------------------------------------------------------------------------------
 // JSON requests and system log
 
-bool TdmGeral::MonitorAtivo() { return MonitorAtivoDe(dmGeralServer); }
+bool TdmGeral::MonitorAtivo() { return FServidor->MonitorAtivo(); }
 
-void TdmGeral::RegistraMonitor(const QString& sPfRegistro) { RegistraMonitorDe(dmGeralServer, sPfRegistro); }
+void TdmGeral::RegistraMonitor(const QString& sPfRegistro) { FServidor->RegistraMonitor(sPfRegistro); }
 
-QString TdmGeral::SenhaSessaoWeb() {
-  if (!Aplicacao) return QString();
-  if (Aplicacao->sPbSenhaUsuario().isEmpty()) {
-    const auto cds = ConsultaWeb(QStringLiteral("select SENHA from GER_USUARIO where USUARIO = :Usuario"),
-                                 {{QStringLiteral("Usuario"), Aplicacao->Usuario()}});
-    if (!cds->IsEmpty())
-      Aplicacao->SetsPbSenhaUsuario(Descriptografa(cds->FieldByName(QStringLiteral("SENHA"))->AsString()));
-  }
-  return Aplicacao->sPbSenhaUsuario();
-}
+QString TdmGeral::SenhaSessaoWeb() { return FServidor->SenhaSessaoWeb(); }
 
 QString TdmGeral::RequisicaoJSON(const QString& PUrl, const QString& PTipo, const QString& PCorpo,
                                  bool PAjustaCodificacao, bool PAutenticaQuarnKovo, QByteArray* PMemoryRetorno) {
-  const bool monitor = MonitorAtivo();
-  if (monitor) {
-    RegistraMonitor(PTipo + QStringLiteral(" - ") + MascaraCredenciais(PUrl));
-    if (!PCorpo.isEmpty()) RegistraMonitor(QStringLiteral("Request: ") + MascaraCredenciais(PCorpo));
-  }
-  QString resposta;
-  if (PAutenticaQuarnKovo) {
-    const QString senha = SenhaSessaoWeb();
-    const QString base = Aplicacao ? Aplicacao->APIQuarnKovo() : QString();
-    QString rota = PUrl;
-    if (!base.isEmpty()) rota.replace(base + QLatin1Char('/'), QString());
-    ExecutaRequisicaoAutenticada(base, rota, PTipo, PCorpo, Aplicacao ? Aplicacao->LoginUsuario() : QString(), senha,
-                                 Aplicacao ? Aplicacao->Usuario() : 0, PMemoryRetorno, resposta);
-  } else {
-    ExecutaRequisicaoHTTP(PUrl, PTipo, PCorpo, PAjustaCodificacao, QStringLiteral("application/json"), nullptr,
-                          resposta);
-  }
-  if (MonitorAtivo() && !resposta.isEmpty())
-    RegistraMonitor(QStringLiteral("Response: ") + MascaraCredenciais(resposta));
-  return resposta;
+  return FServidor->RequisicaoJSON(PUrl, PTipo, PCorpo, PAjustaCodificacao, PAutenticaQuarnKovo, PMemoryRetorno);
 }
 
-QString TdmGeral::TrataRetornoQuarnKovo(const QString& PRetorno) {
-  QString r = PRetorno;
-  if (r.startsWith(QLatin1Char('"')) && r.endsWith(QLatin1Char('"')))
-    r = r.size() <= 1 ? QString() : r.mid(1, r.size() - 2);
-  r.replace(QStringLiteral("\\r\\n"), QStringLiteral("\r\n"));
-  return r;
-}
-
-namespace {
-template <class S>
-bool GravaSisLogNoServidor(S* servidor, int e, int r, int u, int p, int o, int s, const QString& d) {
-  if constexpr (requires { servidor->GravaSisLogAsync(e, r, u, p, o, s, d); }) {
-    if (servidor) {
-      servidor->GravaSisLogAsync(e, r, u, p, o, s, d);
-      return true;
-    }
-  }
-  return false;
-}
-}  // namespace
+QString TdmGeral::TrataRetornoQuarnKovo(const QString& PRetorno) { return FServidor->TrataRetornoQuarnKovo(PRetorno); }
 
 void TdmGeral::GravaSisLogAsync(int PEmpresa, int PRevenda, int PUsuario, int PProcesso, int POperacao, int PSeveridade,
                                 const QString& PDescricao) {
-  if (GravaSisLogNoServidor(dmGeralServer, PEmpresa, PRevenda, PUsuario, PProcesso, POperacao, PSeveridade, PDescricao))
-    return;
-  const QJsonObject registro{{QStringLiteral("Empresa"), PEmpresa},   {QStringLiteral("Revenda"), PRevenda},
-                             {QStringLiteral("Usuario"), PUsuario},   {QStringLiteral("Processo"), PProcesso},
-                             {QStringLiteral("Operacao"), POperacao}, {QStringLiteral("Descricao"), PDescricao}};
-  const QString url = (Aplicacao ? Aplicacao->APIQuarnKovo() : QString()) +
-                      QStringLiteral("/SisLog/GravarLogAplicacaoAsync/") + QString::number(PSeveridade);
-  RequisicaoJSON(url, QStringLiteral("POST"), QString::fromUtf8(QJsonDocument(registro).toJson(QJsonDocument::Compact)),
-                 false, true);
+  FServidor->GravaSisLogAsync(PEmpresa, PRevenda, PUsuario, PProcesso, POperacao, PSeveridade, PDescricao);
 }
+
+void TdmGeral::EnviaEmail(const QString& pAssunto, const QString& pMensagem, const QString& pDestinatario,
+                          const QString& pAnexo, const QString& pEmailResposta, const QString& pEmailCopia,
+                          const QString& pNomeConsultor) {
+  FServidor->EnviaEmail(pAssunto, pMensagem, pDestinatario, pAnexo, pEmailResposta, pEmailCopia, pNomeConsultor);
+}
+
+QString TdmGeral::RetornaLogoCorpoEmail(int pEmpresa, int pRevenda, const QString& pConteudo) {
+  return FServidor->RetornaLogoCorpoEmail(pEmpresa, pRevenda, pConteudo);
+}
+
+bool TdmGeral::AchouDirNFe(QString& pPasta) { return FServidor->AchouDirNFe(pPasta); }
+
+bool TdmGeral::AchouSchemaNfe() { return FServidor->AchouSchemaNfe(); }
+
+int TdmGeral::ImpressoraRomaneio(int Item_Estoque) { return FServidor->ImpressoraRomaneio(Item_Estoque); }
 
 // ---------------------------------------------------------------------------------------------
 // Sign-in link and browser
 
-QString TdmGeral::Base64MIME(const QByteArray& Dados) {
-  const QByteArray b = Dados.toBase64();
-  QString r;
-  for (qsizetype i = 0; i < b.size(); i += 76) {
-    if (i > 0) r += QStringLiteral("\r\n");
-    r += QString::fromLatin1(b.mid(i, 76));
-  }
-  return r;
-}
+QString TdmGeral::Base64MIME(const QByteArray& Dados) { return TdmGeralServer::Base64MIME(Dados); }
 
 QString TdmGeral::TokenAcessoQuarnKovo() {
   const QString senha = SenhaSessaoWeb();
@@ -381,7 +292,7 @@ bool TdmGeral::AbrirWebControleMenus() {
     AbreMenuWeb(QString());
     return true;
   } catch (const std::exception& e) {
-    qCWarning(lcGeralWeb).noquote() << "web menu control:" << MascaraCredenciais(TextoDe(e));
+    qCWarning(lcGeralWeb).noquote() << "web menu control:" << TdmGeralServer::MascaraCredenciais(TextoDe(e));
     return false;
   }
 }
@@ -409,7 +320,7 @@ bool TdmGeral::QuarnKovoWebDesatualizado() {
       sds.ParamByName(QStringLiteral("Usuario")).SetAsInteger(Aplicacao->Usuario());
       sds.ParamByName(QStringLiteral("Data")).SetAsDateTime(DateTimeFromQDateTime(QDateTime::currentDateTime()));
       sds.ParamByName(QStringLiteral("Form")).SetAsString(QStringLiteral("udmGeral"));
-      sds.ParamByName(QStringLiteral("Emessage")).SetAsString(MascaraCredenciais(TextoDe(e)).left(4000));
+      sds.ParamByName(QStringLiteral("Emessage")).SetAsString(TdmGeralServer::MascaraCredenciais(TextoDe(e)).left(4000));
       sds.ParamByName(QStringLiteral("Sql")).SetAsString(QString());
       sds.ParamByName(QStringLiteral("Mensagem"))
           .SetAsString(

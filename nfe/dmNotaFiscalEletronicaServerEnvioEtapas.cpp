@@ -11,6 +11,7 @@
 #include "NfeKovoServer.h"
 #include "NotaFiscalEletronica.h"
 #include "core/Aplicacao.h"
+#include "general/functions/dmFuncoesGeraisServer.h"
 #include "dmNotaFiscalEletronicaServer.h"
 #include "platform/data/Field.h"
 #include "platform/data/SQLDataSet.h"
@@ -896,8 +897,16 @@ void TEnvioNfe::Fechamento(bool Resultado, TSaidaEnvioNfe& S) {
             QStringLiteral("A NF-e %1 foi autorizada e registrada, mas o e-mail do cliente não pôde ser lido: %2")
                 .arg(S.Chave, QString::fromUtf8(e.what())));
     }
-    qCInfo(lcEnvioNfe).noquote() << "envio dos itens vendidos da NF-e" << S.Chave
-                                 << "ao data lake não disponível nesta versão";
+    // The sold items go to the data lake in the background; a document that cannot be built never
+    // undoes the authorised note.
+    try {
+      if (dmFuncoesGeraisServer && dmFuncoesGeraisServer->UtilizaDataLake(R.Empresa))
+        dmFuncoesGeraisServer->EnviaSoldItemsDataLake(R.Empresa, R.Revenda, R.NroNota, R.Serie, R.TipoTransacao,
+                                                      R.Contato, FContador);
+    } catch (const std::exception& e) {
+      qCWarning(lcEnvioNfe).noquote() << "itens vendidos da NF-e" << S.Chave
+                                      << "não enviados ao data lake:" << QString::fromUtf8(e.what());
+    }
   }
   if (!R.Middleware && (S.Situacao == u"A" || S.Situacao == u"D")) {
     try {

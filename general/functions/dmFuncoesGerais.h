@@ -114,6 +114,14 @@ class TdmFuncoesGerais : public TComponent {
   QString RetornaCodPropriedadeVeiculoInventario(int pEmpresa, int pRevenda, const QString& Veiculo,
                                                  TDateTime DataLimite, int& pCliente, QString& pFisJur);
   int BuscaFrequenciaSMS(int iPfEmpresa, int iPfRevenda);
+  // Web integrations and the data-lake export (dmFuncoesGeraisEncaminhaWeb.cpp).
+  QString BuscaPagamentoMundipagg(const QString& pOrder);
+  bool UsaIntegracaoSimova(int iPfEmpresa, int iPfRevenda);
+  // Data-lake export (forwards defined in general/fiscal, dmFuncoesGeraisEncaminhaDataLake.cpp).
+  void EnviaSoldItemsDataLake(int pEmpresa, int pRevenda, int pNumeroNota, const QString& pSerieNota,
+                              const QString& pTipoTransacao, int pContato, int pContador);
+  void EnviaCustomersDataLake(int pEmpresa, int pRevenda, int pCliente);
+  void EnviaItemEstoqueDataLake(int pEmpresa, int pRevenda, int pItemEstoque);
   // Special-customer classification on the given connection (dates handed over as text).
   int ClassificaCliente(TSQLConnection* Conexao, int Empresa, int Revenda, int Cliente, const QString& BancoDados,
                         TDateTime DataProcessamento, int Opcao);

@@ -8,6 +8,7 @@
 // The sources are split by family: dmFuncoesGeraisServer.cpp (frame, library),
 // dmFuncoesGeraisServerConsultas.cpp (parameter and register lookups).
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -282,6 +283,39 @@ class TdmFuncoesGeraisServer : public TComponent {
   void ConsultaNfe(const QString& pChaveNFe, QString& pStatus, QString& pMotivo, QString& pProtoco,
                    QString& pDtHrProcessamento, TDBXCallback* cbPfMensagem, int pRequisicao);
 
+  // ---- Web integrations (dmFuncoesGeraisServerIntegracoes.cpp) ----
+  // The card-payment order as the web API answers it; any failure gives its message instead.
+  QString BuscaPagamentoMundipagg(const QString& pOrder);
+  // SIM_PARAMETRO.USA_INTEGRACAO = 'S'; no row or a failed read: false.
+  bool UsaIntegracaoSimova(int iPfEmpresa, int iPfRevenda);
+  // The download filter of the DF-e and CT-e processors: true unless the session keeps
+  // downloads to the dealership's own CNPJ and Cnpj is not exactly TAplicacao::CNPJ.
+  bool VerificaCnpjDownloadRevenda(const QString& Cnpj);
+
+  // ---- Data-lake export (general/fiscal, dmFuncoesGeraisServerDataLake*.cpp) ----
+  // Each builds its document in the caller's thread (database errors raise there) and, when it
+  // is not empty, posts it on a short-lived thread of its own that works on copies only; the
+  // caller never waits and nothing is reported. The rows a document carries are marked sent
+  // (ENVIADO_DATALAKE) by that thread, on a connection of its own, only after the data lake
+  // answered 2xx; a failed post marks nothing, so the next call sends the rows again. The
+  // data-lake address (GER_EMPRESA.URL_DATALAKE) must be https: an http address is refused
+  // with the error log line.
+  void EnviaSoldItemsDataLake(int pEmpresa, int pRevenda, int pNumeroNota, const QString& pSerieNota,
+                              const QString& pTipoTransacao, int pContato, int pContador);
+  void EnviaCustomersDataLake(int pEmpresa, int pRevenda, int pCliente);
+  void EnviaItemEstoqueDataLake(int pEmpresa, int pRevenda, int pItemEstoque);
+  // Waits for the running posts (tests, destruction), processing events meanwhile.
+  void AguardaEnviosDataLake();
+  // The builders (public for the tests): "[" + objects + "]", empty without rows.
+  void MontaJsonSoldItems(int PEmpresa, int PRevenda, int PNumeroNota, int PContato, const QString& PSerieNota,
+                          const QString& PTipoTransacao, int PContador, QString& Json, QString& DetalheVenda);
+  void MontaJsonCustomers(int PEmpresa, int PRevenda, int PCliente, QString& Json, QStringList& Marcas);
+  void MontaJsonProducts(int PEmpresa, int PRevenda, int PItemEstoque, QString& Json, QStringList& Marcas);
+  void CarregaParametrosDataLake(int PEmpresa, int PRevenda);
+  // Settings of the last load.
+  QString FCNPJDataLake, FFantasiaDataLake, FMarcaDataLake, FDominioDataLake, FCodigoMunicipio, FAmbienteDataLake,
+      FURLDataLake, FRaizCnpjTesteDataLake;
+
   int iPvIDSessao = 0;
 
   // ---- Components ----
@@ -303,6 +337,13 @@ class TdmFuncoesGeraisServer : public TComponent {
   TServicosNFeFuncoesGerais FServicosNFe;
   const TServicosNFeFuncoesGerais& ServicosNFe() const;
   std::mutex FMutexCertificados;
+  struct TEnviosDataLake;
+  std::shared_ptr<TEnviosDataLake> FEnviosDataLake;
+  // Starts the post of one document (operation, body, sale detail, reference date, marks).
+  void IniciaEnvioDataLake(const QString& Operacao, const QString& Corpo, const QString& DetalheVenda,
+                           TDateTime DataReferencia, const QStringList& Marcas, int Empresa);
+  QString MontaSoldItemsNota(int PEmpresa, int PRevenda, int PNumeroNota, int PContato, const QString& PSerieNota,
+                             const QString& PTipoTransacao, int PContador, QString& DetalheVenda);
   std::thread FThreadCertificados;
 };
 

@@ -1,4 +1,4 @@
-#include "general/functions/EmailQuarn.h"
+#include "general/EmailQuarn.h"
 
 #include <curl/curl.h>
 
@@ -193,6 +193,7 @@ QByteArray TEmailQuarnObject::TextoMIME(const TMensagemEmail& m) {
   r += "From: " + Endereco(m.NomeDe, m.De) + "\r\n";
   if (!m.Para.isEmpty()) r += "To: " + Lista(m.Para) + "\r\n";
   if (!m.Cc.isEmpty()) r += "Cc: " + Lista(m.Cc) + "\r\n";
+  if (!UmaLinha(m.ResponderPara).isEmpty()) r += "Reply-To: " + Endereco(QString(), m.ResponderPara) + "\r\n";
   r += "Subject: " + PalavraCodificada(UmaLinha(m.Assunto)) + "\r\n";
   const QString dominio = UmaLinha(m.De).section(QLatin1Char('@'), 1);
   r += "Message-ID: <" + QUuid::createUuid().toString(QUuid::Id128).toLatin1() + "@" +

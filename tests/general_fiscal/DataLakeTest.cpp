@@ -1,0 +1,309 @@
+// The data-lake export against a local HTTPS data lake (certificate made at start, verified by
+// the client): the sold-items form of a parts invoice, the customers document and its sent marks
+// written only after a 2xx, the refused http address, an unreachable peer and the dated log.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include "core/Aplicacao.h"
+#include "tests/general/WebServidorTeste.h"
+#include "tests/general_functions/FuncoesGeraisTeste.h"
+#include "tests/support/CertificadoTeste.h"
+#include "util/CustomIdHTTP.h"
+
+namespace {
+
+class DataLakeTest : public FuncoesGeraisTeste {
+ protected:
+  static void SetUpTestSuite() {
+    s_pasta = std::make_unique<QTemporaryDir>();
+    s_cert = std::make_unique<TCertificadoTeste>(TCertificadoTeste::Gera(s_pasta->path(), "dlk", "IP:127.0.0.1"));
+  }
+  static void TearDownTestSuite() {
+    s_cert.reset();
+    s_pasta.reset();
+  }
+  void SetUp() override {
+    FuncoesGeraisTeste::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    TCustomIdHTTP::ClearCACertificates();
+    TCustomIdHTTP::AddCACertificates({s_cert->Certificado});
+    dlk = std::make_unique<TServidorWebTeste>(s_cert->ConfiguracaoServidor());
+    dlk->Responde = [this](const TRequisicaoWeb&) { return TRespostaWeb{Status, "ok-" + QByteArray::number(Status)}; };
+    apl->SetPastaPrograma(pasta.path());
+    apl->SetCNPJ(QStringLiteral("11222333000181"));
+    apl->SetRazaoSocial(QStringLiteral("Revenda Modelo Ltda"));
+    apl->SetMarca(QStringLiteral("VW"));
+    apl->SetLoginUsuario(QStringLiteral("ana"));
+    db->Exec("insert into GER_EMPRESA (EMPRESA, NOME, DMN_DATALAKE, URL_DATALAKE) values (1, 'Empresa', 'modelo', ?)",
+             {dlk->Base()});
+    db->Exec("insert into GER_REVENDA (EMPRESA, REVENDA, NOME, CNPJ, NOME_FANTASIA, MARCA, CLIENTE) values "
+             "(1, 2, 'Filial', '11222333000262', 'Revenda Modelo', 'VW', 500)");
+    db->Exec("insert into FAT_CEP (CEP, COD_MUNICIPIO) values ('01001000', '3550308')");
+    db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, CEP_ENTREGA) values (500, 'REVENDA', 'J', '01001000')");
+  }
+  void TearDown() override {
+    if (funcoes) Servidor().AguardaEnviosDataLake();
+    dlk.reset();
+    TCustomIdHTTP::ClearCACertificates();
+    FuncoesGeraisTeste::TearDown();
+  }
+  void LigaLog() {
+    QFile cfg(pasta.path() + "/QuarnKovoDlkNfe.cfg");
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+  }
+  QString Log() const {
+    QFile f(pasta.path() + "/QuarnKovoDlkNfe_" + QDate::currentDate().toString("yyyyMMdd") + ".log");
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+  QUrlQuery Formulario(int i) const {
+    QByteArray corpo = dlk->Recebidas.value(i).Corpo;
+    corpo.replace('+', "%20");
+    return QUrlQuery(QString::fromUtf8(corpo));
+  }
+  QString Campo(int i, const QString& nome) const { return Formulario(i).queryItemValue(nome, QUrl::FullyDecoded); }
+  // A customer of the batch (flag "N") with a person record.
+  void Cliente(int codigo, const char* nome, const char* cpf) {
+    db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, CEP_ENTREGA, ENVIADO_DATALAKE, E_MAIL_CASA, DDD_TELEFONE, "
+             "TELEFONE) values (?, ?, 'F', '01001000', 'N', 'x@exemplo.com.br', '11', '33334444')",
+             {codigo, nome});
+    db->Exec("insert into FAT_PESSOA_FISICA (CLIENTE, CPF, IDENTIDADE, DTA_NASCIMENTO) values (?, ?, '12345', "
+             "'1980-05-17')",
+             {codigo, cpf});
+  }
+  // A parts invoice of two lines for customer 600.
+  void NotaDePecas() {
+    Cliente(600, "JOSE", "12345678901");
+    db->Exec("insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, CODIGO_LIVROFISCAL) values "
+             "(1, 2, 10, 5405)");
+    db->Exec("insert into GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO) values (1, 60)");
+    db->Exec("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, ITEM_EDICAO, DES_ITEM_ESTOQUE, "
+             "POSICAO_FISCAL, UNIDADE_MEDIDA, COD_EAN_GTIN) values (1, 101, 'FILTRO-1', 'F.1', 'FILTRO; DE OLEO', "
+             "'84212300', 'PC', '7891234567895')");
+    db->Exec("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, ITEM_EDICAO, DES_ITEM_ESTOQUE, "
+             "POSICAO_FISCAL, UNIDADE_MEDIDA, COD_EAN_GTIN) values (1, 102, 'VELA-2', 'V.2', 'VELA', '8511', 'UN', "
+             "'SEM GTIN')");
+    for (int item : {101, 102})
+      db->Exec("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_ULT_COMPRA, CUS_ULT_COMPRA, "
+               "DTA_ULT_COMPRA) values (1, 2, ?, 4, 12.5, '2026-01-10')",
+               {item});
+    db->Exec("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+             "CONTADOR, CLIENTE, DTA_PROCESSAMENTO, TIPO_NF, NFE_CHAVE_ACESSO, COD_MODELO_NF_USOFISCAL, VALDESCONTO) "
+             "values (1, 2, 4321, '1', 'V01', 0, 600, '2026-12-15 10:20:30', 'S', '', '55', 3)");
+    db->Exec("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+             "CONTADOR, ORDEM_TRANSACAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, VAL_TOTAL_NOTA_ITEM, VAL_DESCONTO, "
+             "CODTRIBUTACAO_ITEM, CODFISCAL_OPERACAO) values (1, 2, 4321, '1', 'V01', 0, 1, 101, 1, 2, 50, 1, 60, 10)");
+    db->Exec("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+             "CONTADOR, ORDEM_TRANSACAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, VAL_TOTAL_NOTA_ITEM, VAL_DESCONTO, "
+             "CODTRIBUTACAO_ITEM, CODFISCAL_OPERACAO) values (1, 2, 4321, '1', 'V01', 0, 2, 102, 2, 0, 8, 0, 60, 10)");
+  }
+  int Marcados() { return db->Count("FAT_CLIENTE", "ENVIADO_DATALAKE = 'S'"); }
+
+  static std::unique_ptr<QTemporaryDir> s_pasta;
+  static std::unique_ptr<TCertificadoTeste> s_cert;
+  std::unique_ptr<TServidorWebTeste> dlk;
+  QTemporaryDir pasta;
+  int Status = 200;
+};
+std::unique_ptr<QTemporaryDir> DataLakeTest::s_pasta;
+std::unique_ptr<TCertificadoTeste> DataLakeTest::s_cert;
+
+TEST_F(DataLakeTest, SoldItemsOfAPartsInvoiceGoInOneForm) {
+  LigaLog();
+  NotaDePecas();
+  funcoes->EnviaSoldItemsDataLake(1, 2, 4321, "1", "V01", 0, 0);
+  Servidor().AguardaEnviosDataLake();
+  ASSERT_EQ(dlk->Recebidas.size(), 1);
+  const TRequisicaoWeb& r = dlk->Recebidas[0];
+  EXPECT_EQ(r.Metodo, "POST");
+  EXPECT_EQ(r.Caminho, "/datalake/restregistra.php");
+  EXPECT_TRUE(r.Cabecalho("Content-Type").startsWith("application/x-www-form-urlencoded"));
+  const QList<QPair<QString, QString>> itens = Formulario(0).queryItems(QUrl::FullyDecoded);
+  QStringList nomes;
+  for (const auto& [n, v] : itens) nomes << n;
+  EXPECT_EQ(nomes, QStringList({"operacao", "company", "razao", "ibge", "dlkauto", "origem", "versao", "CNPJ",
+                                "referenceDate", "dateTime", "bodyJson"}))
+      << "empty fields (plate, chassis) are left out";
+  EXPECT_EQ(Campo(0, "operacao"), "sold-items");
+  EXPECT_EQ(Campo(0, "company"), "Revenda Modelo");
+  EXPECT_EQ(Campo(0, "razao"), "Revenda Modelo Ltda");
+  EXPECT_EQ(Campo(0, "ibge"), "3550308");
+  EXPECT_EQ(Campo(0, "versao"), "5.19");
+  EXPECT_EQ(Campo(0, "CNPJ"), "11222333000262");
+  EXPECT_EQ(Campo(0, "origem"), "P");
+  EXPECT_EQ(Campo(0, "referenceDate"), QDate::currentDate().toString("yyyy-MM-dd"));
+  EXPECT_TRUE(Campo(0, "dateTime").contains(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}$)")));
+
+  const QJsonArray linhas = QJsonDocument::fromJson(Campo(0, "bodyJson").toUtf8()).array();
+  ASSERT_EQ(linhas.size(), 2);
+  const QJsonObject a = linhas[0].toObject(), b = linhas[1].toObject();
+  EXPECT_EQ(a.value("NCM").toString(), "84212300");
+  EXPECT_EQ(b.value("NCM").toString(), "85") << "a four-digit NCM gives its first two digits";
+  EXPECT_EQ(a.value("cfop").toString(), "5405");
+  EXPECT_EQ(a.value("channel").toString(), "offline");
+  EXPECT_EQ(a.value("currency").toString(), "BRL");
+  EXPECT_EQ(a.value("customerCpf").toString(), "12345678901");
+  EXPECT_FALSE(a.contains("customerCnpj"));
+  EXPECT_EQ(a.value("customerDatabaseId").toString(), "600");
+  EXPECT_EQ(a.value("customerEmail").toString(), "x@exemplo.com.br");
+  EXPECT_EQ(a.value("datetime").toString(), "2026-12-15T10:20:30Z");
+  EXPECT_EQ(a.value("discountValue").toDouble(), 1.0);
+  EXPECT_EQ(a.value("division").toString(), QString::fromUtf8("concessionárias"));
+  EXPECT_EQ(a.value("documentModel").toString(), "55");
+  EXPECT_EQ(a.value("documentNumber").toString(), "4321");
+  EXPECT_EQ(a.value("documentSerialNumber").toString(), "1");
+  EXPECT_EQ(a.value("domain").toString(), "modelo");
+  EXPECT_EQ(a.value("gtin").toString(), "7891234567895");
+  EXPECT_FALSE(b.contains("gtin")) << "SEM GTIN is left out";
+  EXPECT_EQ(a.value("orderDiscountValue").toDouble(), 3.0);
+  EXPECT_EQ(a.value("orderId").toString(), "202600000004321");
+  EXPECT_EQ(a.value("orderTotalValue").toDouble(), 50.0);
+  EXPECT_EQ(a.value("productCode").toString(), "FILTRO-1") << "brands other than FORD: the public code";
+  EXPECT_EQ(a.value("productName").toString(), "FILTRO; DE OLEO");
+  EXPECT_EQ(a.value("quantity").toDouble(), 2.0);
+  EXPECT_EQ(b.value("quantity").toDouble(), 1.0) << "quantity 0 reports 1";
+  EXPECT_EQ(a.value("sequenceNumber").toInt(), 1);
+  EXPECT_EQ(a.value("status").toString(), "CONFIRMED");
+  EXPECT_EQ(a.value("storeCnpj").toString(), "11222333000181");
+  EXPECT_EQ(a.value("terminalId").toString(), "7");
+  EXPECT_EQ(a.value("unit").toString(), "PC");
+  EXPECT_EQ(a.value("unitPrice").toDouble(), 25.0);
+
+  const QJsonArray vendas = QJsonDocument::fromJson(Campo(0, "dlkauto").toUtf8()).object().value("vendas").toArray();
+  ASSERT_EQ(vendas.size(), 2);
+  const QJsonObject v = vendas[0].toObject();
+  EXPECT_EQ(v.value("Item").toString(), "7891234567895");
+  EXPECT_EQ(vendas[1].toObject().value("Item").toString(), "VW.VELA-2");
+  EXPECT_EQ(v.value("Descricao").toString(), "FILTRO  DE OLEO");
+  EXPECT_EQ(v.value("Cliente").toString(), "12345678901");
+  EXPECT_EQ(v.value("MunicipioCliente").toString(), "3550308");
+  EXPECT_EQ(v.value("TipoVenda").toString(), "B2B");
+  EXPECT_EQ(v.value("QtEntrada").toDouble(), 4.0) << "never bought: the dealership's last-purchase columns";
+  EXPECT_EQ(v.value("ValUntEnt").toDouble(), 12.5);
+  EXPECT_EQ(v.value("DataCompra").toString(), "2026-01-10");
+
+  const QString log = Log();
+  for (const char* l : {"===== Inicio Envio Quarn DLK =====", "Empresa: [Revenda Modelo]", "Operacao: [sold-items]",
+                        "Envio: [", "Retorno: ok-200", "===== Fim Envio Quarn DLK ====="})
+    EXPECT_TRUE(log.contains(QString::fromUtf8(l))) << l;
+  EXPECT_TRUE(log.contains("[ana ")) << "lines carry the session login";
+}
+
+TEST_F(DataLakeTest, EveryCompanyUsesTheDataLake) {
+  for (int empresa : {0, 1, 99}) EXPECT_TRUE(Servidor().UtilizaDataLake(empresa)) << empresa;
+}
+
+TEST_F(DataLakeTest, TestDealershipPostsAsDemonstracaoAndNoLogWithoutTheMarker) {
+  NotaDePecas();
+  db->Exec("update GER_REVENDA set NOME_FANTASIA = 'Revenda teste'");
+  funcoes->EnviaSoldItemsDataLake(1, 2, 4321, "1", "V01", 0, 0);
+  Servidor().AguardaEnviosDataLake();
+  ASSERT_EQ(dlk->Recebidas.size(), 1);
+  EXPECT_EQ(Campo(0, "company"), "Demonstracao");
+  EXPECT_TRUE(Log().isEmpty());
+  // An invoice without lines posts nothing.
+  funcoes->EnviaSoldItemsDataLake(1, 2, 9999, "1", "V01", 0, 0);
+  Servidor().AguardaEnviosDataLake();
+  EXPECT_EQ(dlk->Recebidas.size(), 1);
+}
+
+TEST_F(DataLakeTest, CustomersAreMarkedOnlyAfterTheDataLakeTookThem) {
+  LigaLog();
+  Cliente(700, "ANA", "98765432100");
+  Cliente(701, "BIA", "00012345678");
+  Status = 500;
+  funcoes->EnviaCustomersDataLake(1, 2, 0);
+  Servidor().AguardaEnviosDataLake();
+  ASSERT_EQ(dlk->Recebidas.size(), 1);
+  EXPECT_EQ(Marcados(), 0) << "a refused post marks nothing";
+  EXPECT_TRUE(Log().contains("Erro ao enviar Quarn DLK: [ok-500]")) << Log().toStdString();
+
+  Status = 200;
+  funcoes->EnviaCustomersDataLake(1, 2, 0);
+  Servidor().AguardaEnviosDataLake();
+  ASSERT_EQ(dlk->Recebidas.size(), 2);
+  EXPECT_EQ(Campo(1, "operacao"), "customers");
+  const QJsonArray clientes = QJsonDocument::fromJson(Campo(1, "bodyJson").toUtf8()).array();
+  ASSERT_EQ(clientes.size(), 2) << "the next call sends them again";
+  EXPECT_EQ(Marcados(), 2);
+  EXPECT_EQ(db->Count("FAT_CLIENTE", "DTA_ENVIADO_DATALAKE is not null"), 2);
+  QJsonObject ana;
+  for (const auto& c : clientes)
+    if (c.toObject().value("databaseId").toString() == "700") ana = c.toObject();
+  EXPECT_EQ(ana.value("cpf").toString(), "98765432100");
+  EXPECT_EQ(ana.value("birthDate").toString(), "1980-05-17T00:00:00Z");
+  EXPECT_EQ(ana.value("rg").toString(), "12345");
+  EXPECT_EQ(ana.value("phones").toArray(), QJsonArray({"+551133334444"}));
+  EXPECT_EQ(ana.value("emails").toArray(), QJsonArray({"x@exemplo.com.br"}));
+  EXPECT_EQ(ana.value("addresses").toArray()[0].toObject().value("zipcode").toString(), "001001000");
+
+  // Nothing pending: no post.
+  funcoes->EnviaCustomersDataLake(1, 2, 0);
+  Servidor().AguardaEnviosDataLake();
+  EXPECT_EQ(dlk->Recebidas.size(), 2);
+}
+
+TEST_F(DataLakeTest, AnHttpAddressOrAnUnreachablePeerMarksNothing) {
+  LigaLog();
+  Cliente(700, "ANA", "98765432100");
+  const QString semTls = dlk->Base().replace("https://", "http://");
+  for (const QString& url : {semTls, QStringLiteral("https://127.0.0.1:1")}) {
+    SCOPED_TRACE(url.toStdString());
+    db->Exec("update GER_EMPRESA set URL_DATALAKE = ?", {url});
+    EXPECT_NO_THROW(funcoes->EnviaCustomersDataLake(1, 2, 0));
+    Servidor().AguardaEnviosDataLake();
+    EXPECT_EQ(Marcados(), 0);
+  }
+  EXPECT_TRUE(dlk->Recebidas.isEmpty());
+  const QString log = Log();
+  EXPECT_EQ(log.count("Erro ao enviar Quarn DLK: ["), 2) << log.toStdString();
+  EXPECT_TRUE(log.contains(QString::fromUtf8("não é HTTPS")));
+  EXPECT_EQ(log.count("===== Fim Envio Quarn DLK ====="), 2);
+}
+
+TEST_F(DataLakeTest, ProductsWithCategoryAndGroupAreMarkedAfterTheirPost) {
+  db->Exec("insert into PEC_CATEGORIA (EMPRESA, CATEGORIA, DES_CATEGORIA) values (1, 3, 'FILTROS')");
+  db->Exec("insert into PEC_GRUPO (EMPRESA, MARCA, GRUPO, DES_GRUPO) values (1, 'VW', 4, 'MOTOR')");
+  db->Exec("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, DES_ITEM_ESTOQUE, POSICAO_FISCAL, "
+           "UNIDADE_MEDIDA, COD_EAN_GTIN, MARCA, CATEGORIA, GRUPO, ENVIADO_DATALAKE) values (1, 201, 'FILTRO-9', "
+           "'FILTRO DE AR', '99', 'PC', '7890000000017', 'VW', '3', 4, 'N')");
+  db->Exec("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, DES_ITEM_ESTOQUE, MARCA, "
+           "ENVIADO_DATALAKE) values (1, 202, 'SEM-CAT', 'SEM CATEGORIA', 'VW', 'N')");
+  Status = 422;
+  funcoes->EnviaItemEstoqueDataLake(1, 2, 0);
+  Servidor().AguardaEnviosDataLake();
+  ASSERT_EQ(dlk->Recebidas.size(), 1);
+  EXPECT_EQ(db->Count("PEC_ITEM_ESTOQUE", "ENVIADO_DATALAKE = 'S'"), 0);
+  Status = 200;
+  funcoes->EnviaItemEstoqueDataLake(1, 2, 0);
+  Servidor().AguardaEnviosDataLake();
+  ASSERT_EQ(dlk->Recebidas.size(), 2);
+  EXPECT_EQ(Campo(1, "operacao"), "products");
+  const QJsonArray itens = QJsonDocument::fromJson(Campo(1, "bodyJson").toUtf8()).array();
+  ASSERT_EQ(itens.size(), 1) << "a part without category or group is never exported";
+  const QJsonObject p = itens[0].toObject();
+  EXPECT_EQ(p.value("NCM").toString(), "00000000");
+  EXPECT_EQ(p.value("categories").toArray(), QJsonArray({"FILTROS"}));
+  EXPECT_EQ(p.value("gtin").toArray(), QJsonArray({"7890000000017"}));
+  EXPECT_EQ(p.value("productCode").toString(), "FILTRO-9");
+  EXPECT_EQ(p.value("productBrand").toString(), "VW");
+  EXPECT_EQ(p.value("storeBrand").toString(), "VW");
+  EXPECT_EQ(p.value("storeCnpj").toString(), "11222333000262");
+  EXPECT_EQ(db->Count("PEC_ITEM_ESTOQUE", "ENVIADO_DATALAKE = 'S' and DTA_ENVIADO_DATALAKE is not null"), 1);
+  // Sent: the batch has nothing left; the part's own call exports it again.
+  funcoes->EnviaItemEstoqueDataLake(1, 2, 0);
+  Servidor().AguardaEnviosDataLake();
+  EXPECT_EQ(dlk->Recebidas.size(), 2);
+  funcoes->EnviaItemEstoqueDataLake(1, 2, 201);
+  Servidor().AguardaEnviosDataLake();
+  EXPECT_EQ(dlk->Recebidas.size(), 3);
+}
+
+}  // namespace
