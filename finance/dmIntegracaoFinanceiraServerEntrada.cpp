@@ -46,7 +46,7 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, i
                                                       int FatOperacao, const QString& BancoDados,
                                                       const QString& NotaFatura, const QString& TipoIntegracao,
                                                       const QString& DataProcessamento, TDBXCallback* cbPfMensagem,
-                                                      int /*pUsuario*/, const QString& Tipo,
+                                                      int pUsuario, const QString& Tipo,
                                                       const QString& TestaCaixaAberto, int AOperacaoAnterior) {
   // Each call reports on its own: an earlier call's failure does not decide this one.
   FCallback = cbPfMensagem;
@@ -94,9 +94,20 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, i
     if (tipo != u'C' && Txt(*cdsInformacaoNota, "SUBTIPO_TRANSACAO") == u"D")
       tipo = Nulo(*cdsInformacaoNota, "FATOPERACAO_ORIGINAL") ? QChar(u'N') : QChar(u'D');
 
-    if (tipo == u'C' || tipo == u'D') {
-      PassoRecusado = tipo == u'C' ? QStringLiteral("estorno do financeiro da nota (cancelamento)")
-                                   : QStringLiteral("baixa da nota de devolução contra os títulos da nota devolvida");
+    if (tipo == u'C') {
+      if (CarregaCondicoesNota(Empresa, Revenda, FatOperacao, Tipo)) {
+        // The release of a vehicle note's advances comes before its reversal.
+        if (Txt(*cdsInformacaoNota, "NOTA_VEICULO") == u"S") {
+          PassoRecusado = QStringLiteral("liberação dos adiantamentos da nota de veículo no estorno");
+          Falha(QStringLiteral("Integração financeira da operação %1: %2 ainda não disponível; nada foi gravado.")
+                    .arg(FatOperacao)
+                    .arg(PassoRecusado));
+        } else {
+          EstornaFinanceiroNota(Empresa, Revenda, FatOperacao, BancoDados, tipo, DataAtual, cbPfMensagem, pUsuario);
+        }
+      }
+    } else if (tipo == u'D') {
+      PassoRecusado = QStringLiteral("baixa da nota de devolução contra os títulos da nota devolvida");
       Falha(QStringLiteral("Integração financeira da operação %1: %2 ainda não disponível; nada foi gravado.")
                 .arg(FatOperacao)
                 .arg(PassoRecusado));
