@@ -14,7 +14,8 @@
 // (...Condicoes.cpp), receivables and payables (...Titulos.cpp), cash (...Caixa.cpp), advances
 // and proposals (...Adiantamento.cpp), cheques, cards and settlements (...Cartao.cpp), side
 // effects and lookups (...Efeitos.cpp), the reversal of a cancelled note (...Estorno.cpp)
-// and the automatic return of its value (...DevolucaoAutomatica.cpp).
+// and the automatic return of its value (...DevolucaoAutomatica.cpp), the ICMS-ST payables
+// (...Impostos.cpp).
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -160,6 +161,17 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
                                            QChar TipoIntegracao, TDBXCallback* cbPfMensagem);
   void GravaDevolucaoTitulo(int Empresa, int Revenda, const QString& BancoDados);
   void AvisaCreditoDevolucao(int Empresa, int Revenda, const QString& BancoDados, const QString& Mensagem);
+
+  // ---- ICMS-ST payable titles (...Impostos.cpp) ----
+  // The ICMS-ST a note owes through a state collection guide: an entry note the value its
+  // supplier did not show (VALORST_NAO_DESTACADO), a sale (or, with GERA_TITULO_TRANSF_ICMS_ST, a
+  // transfer) the value it retained (VAL_ICMS_RETIDO), as one payable to the guide supplier of
+  // GER_ESTADO, posted through the title. Failures in Erro.
+  void GeraTitulosICMSSTGNRE(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados,
+                             TSQLConnection* Conexao, TDBXCallback* cbPfMensagem);
+  // One title for the current row of cdsInformacaoSTDif; Especie "E" entry, "S" sale.
+  void GeraTituloPagarICMSST(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados, double Valor,
+                             TDBXCallback* cbPfMensagem, const QString& Modo, const QString& Especie);
 
   // ---- Side effects and lookups ----
   void AtualizaEstatisticaCliente(int Cliente, const QString& BancoDados, TDateTime Data);

@@ -12,10 +12,10 @@
 
 namespace {
 
-// The generation flags of the tax-payable and ICMS-ST titles of a new note.
-const char* const kFlagsTitulosImpostoEntrada[] = {"CALCGERA_TIT_ICMSST_NAO_DESTAC", "GERA_TITULO_PAGAR_DIFAL",
-                                                   "GERA_TITULO_PAGAR_FCP",          "GERA_TITULO_PAGAR_ICMS_ANTEC",
-                                                   "GERA_TITULO_PAGAR_ICMS_RAR",     "GERA_TITULO_PAGAR_FUNRURAL"};
+// The generation flags of the state-tax payable titles of a new note.
+const char* const kFlagsTitulosImpostoEntrada[] = {"GERA_TITULO_PAGAR_DIFAL", "GERA_TITULO_PAGAR_FCP",
+                                                   "GERA_TITULO_PAGAR_ICMS_ANTEC", "GERA_TITULO_PAGAR_ICMS_RAR",
+                                                   "GERA_TITULO_PAGAR_FUNRURAL"};
 
 }  // namespace
 
@@ -23,7 +23,7 @@ QString TdmIntegracaoFinanceiraServer::PassoNaoDisponivel(int Empresa, int Reven
   if (Txt(*cdsInformacaoNota, "NOTA_VEICULO") == u"S")
     return QStringLiteral("títulos de veículo e de fórmula de custeio (nota com veículo)");
   TSQLDataSet& p = Abre(*sdsParametro,
-                        QStringLiteral("select CALCGERA_TIT_ICMSST_NAO_DESTAC, GERA_TITULO_PAGAR_DIFAL, "
+                        QStringLiteral("select GERA_TITULO_PAGAR_DIFAL, "
                                        "GERA_TITULO_PAGAR_FCP, GERA_TITULO_PAGAR_ICMS_ANTEC, GERA_TITULO_PAGAR_ICMS_RAR, "
                                        "GERA_TITULO_PAGAR_FUNRURAL, DIAS_VENCTO_VEICULO_GARANTIA from FIN_PARAMETRO "
                                        "where EMPRESA = :EMPRESA and REVENDA = :REVENDA"),
@@ -126,6 +126,8 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, i
                                TestaCaixaAberto, AOperacaoAnterior);
           cdsInformacaoNota->First();
           AtualizaEstatisticaCliente(Int(*cdsInformacaoNota, "CLIENTE"), BancoDados, DataAtual);
+          // The ICMS-ST owed through a collection guide (a failed walk is rolled back anyway).
+          if (!Erro) GeraTitulosICMSSTGNRE(Empresa, Revenda, FatOperacao, BancoDados, Conexao, cbPfMensagem);
           ParcelasProcessadas = 1;
         }
       }

@@ -1,8 +1,8 @@
--- The reversal of a cancelled note's financial effects and the automatic return of its value:
--- the tables it clears and the columns it reads and writes. Firebird 3, dialect 3. Runs after
--- the financial integration's script (file-name order); each table and column is made here only
--- when missing, so the script runs in any state of the schema. Each type not given by the data
--- is commented.
+-- The reversal of a cancelled note's financial effects, the automatic return of its value and the
+-- ICMS-ST payables of a note: the tables they clear and the columns they read and write.
+-- Firebird 3, dialect 3. Runs after the financial integration's script (file-name order); each
+-- table and column is made here only when missing, so the script runs in any state of the
+-- schema. Each type not given by the data is commented.
 
 -- ---- Tables that hang on a title ----
 SET TERM ^ ;
@@ -47,7 +47,14 @@ BEGIN
       UNION ALL SELECT 'FIN_DEVOLUCAO_CHEQUE', 'USUARIO', 'INTEGER' FROM RDB$DATABASE  -- type inferred
       UNION ALL SELECT 'FIN_DEVOLUCAO_CHEQUE', 'DTA_DEVOLUCAO', 'DATE' FROM RDB$DATABASE  -- type inferred
       UNION ALL SELECT 'FIN_PARAMETRO', 'DEVOLUCAO_AUTOMATICA', 'CHAR(1)' FROM RDB$DATABASE  -- S: automatic return; null counts as S
-      UNION ALL SELECT 'FIN_PARAMETRO', 'USU_ALERTA_DEVOLUCAO', 'VARCHAR(200)' FROM RDB$DATABASE) L (T, C, D)  -- user numbers, comma-separated; length inferred
+      UNION ALL SELECT 'FIN_PARAMETRO', 'USU_ALERTA_DEVOLUCAO', 'VARCHAR(200)' FROM RDB$DATABASE  -- user numbers, comma-separated; length inferred
+      UNION ALL SELECT 'FIN_PARAMETRO', 'COND_PAGTO_ICMSST_DF_GNRE', 'INTEGER' FROM RDB$DATABASE  -- condition of the entry ICMS-ST title; type inferred
+      UNION ALL SELECT 'FIN_PARAMETRO', 'ORIGEM_ICMSST_DF_GNRE', 'INTEGER' FROM RDB$DATABASE  -- type inferred
+      UNION ALL SELECT 'FIN_PARAMETRO', 'COND_PAGTO_ICMSST_ND_GNRE', 'INTEGER' FROM RDB$DATABASE  -- condition of the sale ICMS-ST title; type inferred
+      UNION ALL SELECT 'FIN_PARAMETRO', 'ORIGEM_PAGTO_ICMSST_ND_GNRE', 'INTEGER' FROM RDB$DATABASE  -- type inferred
+      UNION ALL SELECT 'FIN_PARAMETRO', 'GERA_TITULO_TRANSF_ICMS_ST', 'CHAR(1)' FROM RDB$DATABASE  -- S: transfers too; null counts as N
+      UNION ALL SELECT 'GER_ESTADO', 'FORNEC_TIT_ICMSST_NAO_DECLAR', 'INTEGER' FROM RDB$DATABASE  -- the state's guide supplier (FAT_CLIENTE); type inferred
+      UNION ALL SELECT 'FAT_MOVIMENTO_CAPA', 'VALORST_NAO_DESTACADO', 'NUMERIC(15,2)' FROM RDB$DATABASE) L (T, C, D)  -- ICMS-ST the supplier did not show; money, type inferred
     INTO :TABELA, :COLUNA, :TIPO
   DO
     IF (NOT EXISTS(SELECT 1 FROM RDB$RELATION_FIELDS

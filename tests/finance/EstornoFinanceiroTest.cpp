@@ -217,4 +217,93 @@ TEST_F(EstornoFinanceiroTest, AfterAPartialAutomaticReturnTheFollowingTitlesAreC
   EXPECT_EQ(db->Count("FIN_TITULO_ORIGEM"), 0);
 }
 
+TEST_F(EstornoFinanceiroTest, AdvanceUsesOfANoteWithoutTitlesAreUndone) {
+  const struct {
+    double Anterior;
+    const char* Status;
+  } casos[] = {{0.00, "EM"}, {30.00, "PP"}};
+  int op = 430;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Status);
+    for (const char* tabela : {"FIN_TITULO", "FIN_TITULO_PAGAMENTO", "FIN_RECIBO", "FAT_MOVIMENTO_CAPA",
+                               "FAT_OPERACAO_CONDICAO", "FAT_CONDICAO_PAGAMENTO"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(tabela)));
+    Nota(++op);
+    Condicao(8, "A");
+    Linha(op, 8, 1, 12.50);
+    db->Exec("INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS, "
+             "PAGAR_RECEBER) VALUES (1, 1, 1, '00', 'AD', ?, 100, 'PP', 'R')",
+             {kCliente});
+    // The use of the note, with its receipt, and an earlier use of another operation.
+    db->Exec("INSERT INTO FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, SEQUENCIA, "
+             "NRO_PAGAMENTO, VAL_PAGAMENTO, OPERACAO, REVENDA_PAGAMENTO, DTA_PAGAMENTO) VALUES (1, 1, 1, '00', 'AD', ?, "
+             "2, 2, 12.50, ?, 1, '2026-12-01')",
+             {kCliente, kOperacaoNota});
+    db->Exec("INSERT INTO FIN_RECIBO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, NRO_PAGAMENTO) VALUES (1, 1, "
+             "1, '00', 'AD', ?, 2)",
+             {kCliente});
+    if (c.Anterior > 0)
+      db->Exec("INSERT INTO FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, SEQUENCIA, "
+               "NRO_PAGAMENTO, VAL_PAGAMENTO, OPERACAO, REVENDA_PAGAMENTO, DTA_PAGAMENTO) VALUES (1, 1, 1, '00', 'AD', "
+               "?, 1, 1, ?, 55, 1, '2026-11-01')",
+               {kCliente, c.Anterior});
+    dialogos->Clear();
+    ASSERT_TRUE(Integra(op, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 3)))
+        << dialogos->Texts().join("|").toStdString();
+    EXPECT_EQ(Linhas("select STATUS, DTA_ULTIMA_ALTERACAO from FIN_TITULO"),
+              QStringLiteral("%1,2026-12-03").arg(QLatin1String(c.Status)));
+    EXPECT_EQ(db->Count("FIN_TITULO_PAGAMENTO", "OPERACAO = 900"), 0);
+    EXPECT_EQ(db->Count("FIN_TITULO_PAGAMENTO"), c.Anterior > 0 ? 1 : 0);
+    EXPECT_EQ(db->Count("FIN_RECIBO"), 0);
+  }
+}
+
+TEST_F(EstornoFinanceiroTest, CashTitleWithoutACashConditionOfItsBoxIsAnError) {
+  Nota(440);
+  Condicao(5, "F");
+  Dias(5, {30}, 100);
+  Linha(440, 5, 1, 100.00);
+  Condicao(7, "C");
+  Linha(440, 7, 2, 0.00, "CAIXA", {1});
+  db->Exec("INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS, OPERACAO, "
+           "CAIXA, PAGAR_RECEBER) VALUES (1, 1, 1, '00', 'CX', ?, 100, 'PT', ?, 3, 'R')",
+           {kCliente, kOperacaoNota});
+  CaixaAberto(1, {QStringLiteral("2026-12-03")});
+  CaixaAberto(3, {QStringLiteral("2026-12-03")});
+  const QString antes = Tudo();
+  EXPECT_FALSE(Integra(440, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 3)));
+  EXPECT_EQ(Tudo(), antes);
+  ASSERT_EQ(dialogos->CallCount(), 1);
+  EXPECT_EQ(dialogos->LastCall().Text,
+            QStringLiteral("Título de caixa CX 1-00 da nota 1234: nenhuma condição de caixa do caixa [3] para o "
+                           "estorno."));
+}
+
+TEST_F(EstornoFinanceiroTest, TheTwoPassesOfTheAutomaticReturnCreditTheCustomerOnce) {
+  Nota(412, "V51", 100.00);
+  CondicaoDevolucaoAutomatica(12);
+  Linha(412, 12, 1, 100.00);
+  Titulo(412, "CR", "01", 100.00, 12);
+  // The note's vehicle proposal: its advance settled, standing for an open receivable of 150.00.
+  db->Exec("INSERT INTO VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO_FINAL, CONTATO) VALUES (1, 1, 1, 1, ?)",
+           {kContato});
+  db->Exec("INSERT INTO VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, VAL_PAGAMENTO, "
+           "REVENDA_TITULO, TITULO, DUPLICATA, CLIENTE, TIPO) VALUES (1, 1, 1, 1, 1, 150, 1, 60, '01', ?, 'AD')",
+           {kCliente});
+  db->Exec("INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS, OPERACAO, "
+           "PROPOSTA) VALUES (1, 1, 60, '01', 'AD', ?, 150, 'PT', 880, 1)",
+           {kCliente});
+  db->Exec("INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS, OPERACAO, "
+           "PROPOSTA, CONDICAO, EXCLUI_TITULO_NA_DEVOLUCAO) VALUES (1, 1, 60, '01', 'CR', ?, 150, 'EM', 881, 1, 12, 'S')",
+           {kCliente});
+  DevolveAutomaticamente(412, 300.00);
+  EXPECT_FALSE(fin->Erro) << dialogos->Texts().join("|").toStdString();
+  // 100.00 returned on the note's title, the 200.00 left credited by the first pass; the second
+  // pass finds nothing left to return or credit.
+  EXPECT_EQ(Linhas("select TITULO, DUPLICATA, VAL_DEVOLUCAO from FIN_DEVOLUCAO"), "1234,01,100.00");
+  EXPECT_EQ(Linhas("select TITULO, STATUS from FIN_TITULO where TITULO = 60 order by TIPO"), "60,PT|60,EM");
+  EXPECT_EQ(Linhas("select TIPO, VAL_TITULO from FIN_TITULO where TITULO <> 60 and DUPLICATA <> '01'"), "CR,200.00");
+  EXPECT_EQ(Titulos(), 4);
+}
+
 }  // namespace
