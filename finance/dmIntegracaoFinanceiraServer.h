@@ -13,7 +13,9 @@
 // dates (...Auxiliares.cpp), entry and readers (...Entrada.cpp), the condition walk
 // (...Condicoes.cpp), receivables and payables (...Titulos.cpp), cash (...Caixa.cpp), advances
 // and proposals (...Adiantamento.cpp), cheques, cards and settlements (...Cartao.cpp), side
-// effects and lookups (...Efeitos.cpp).
+// effects and lookups (...Efeitos.cpp), the reversal of a cancelled note (...Estorno.cpp)
+// and the automatic return of its value (...DevolucaoAutomatica.cpp), the ICMS-ST payables
+// (...Impostos.cpp).
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -126,6 +128,51 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   void BaixaDescontoAgregado(int Empresa, int Revenda, int Contato, int Operacao, const QString& BancoDados,
                              TDBXCallback* cbPfMensagem);
 
+  // ---- Reversal of a cancelled note (...Estorno.cpp) ----
+  // Undoes what the integration of the note wrote: cash postings reversed by a cash title of the
+  // other direction, open titles cancelled ("CA") or deleted with what hangs on them, proposal
+  // cheques moved to an operation of their own, returns and advance uses reopened. A title with
+  // payments stops it with a message naming the title. Erro tells the failure.
+  void EstornaFinanceiroNota(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados,
+                             QChar TipoIntegracao, TDateTime Data, TDBXCallback* cbPfMensagem, int pUsuario);
+  // The titles of the operation (Titulo -1: all of them) into cdsTitulosLancados, on its first row.
+  // Modo "D": without titles and with the current condition's automatic return, its payments.
+  bool CarregaTitulosLancados(int Empresa, int Revenda, int Operacao, int Titulo, const QString& Duplicata,
+                              const QString& Tipo, const QString& Modo);
+  void CancelaTitulo(int Empresa, int Revenda, const QString& BancoDados, int Usuario, int Operacao);
+  // The payments of the current launched title add up to more than 0.001.
+  bool TituloPossuiPagamentos(int Empresa, int Revenda);
+  void ExcluiTituloLancado(int Empresa, int Revenda, const QString& BancoDados);
+  void EstornaDevolucoesOperacao(int Empresa, int Revenda, const QString& BancoDados, int Operacao);
+  void EstornaUsoAdiantamentos(int Empresa, int Revenda, const QString& BancoDados, int Operacao);
+  void EstornaDevolucoesTitulo(int Empresa, int Revenda, const QString& BancoDados, double& Limite,
+                               double& Acumulado);
+  void EstornaPagamentosPorConta(int Empresa, int Revenda, const QString& BancoDados, double& Limite,
+                                 double& Acumulado);
+  bool DevolucaoAutomaticaAtiva(int Empresa, int Revenda);
+
+  // ---- Automatic return of a cancelled note's value (...DevolucaoAutomatica.cpp) ----
+  // Returns ValorDevolucao against the open titles of the note that take part in the automatic
+  // return, then against the titles of its vehicle proposal; what no title absorbs becomes one
+  // credit for the customer (an advance or a payable for an entry note, else a receivable), worth
+  // ValorDevolucao minus everything returned and credited before, with an internal alert to the
+  // users the finance parameters name.
+  void GeraDevolucaoAutomaticaCancelamento(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados,
+                                           QChar TipoIntegracao, TDBXCallback* cbPfMensagem);
+  void GravaDevolucaoTitulo(int Empresa, int Revenda, const QString& BancoDados);
+  void AvisaCreditoDevolucao(int Empresa, int Revenda, const QString& BancoDados, const QString& Mensagem);
+
+  // ---- ICMS-ST payable titles (...Impostos.cpp) ----
+  // The ICMS-ST a note owes through a state collection guide: an entry note the value its
+  // supplier did not show (VALORST_NAO_DESTACADO), a sale (or, with GERA_TITULO_TRANSF_ICMS_ST, a
+  // transfer) the value it retained (VAL_ICMS_RETIDO), as one payable to the guide supplier of
+  // GER_ESTADO, posted through the title. Failures in Erro.
+  void GeraTitulosICMSSTGNRE(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados,
+                             TSQLConnection* Conexao, TDBXCallback* cbPfMensagem);
+  // One title for the current row of cdsInformacaoSTDif; Especie "E" entry, "S" sale.
+  void GeraTituloPagarICMSST(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados, double Valor,
+                             TDBXCallback* cbPfMensagem, const QString& Modo, const QString& Especie);
+
   // ---- Side effects and lookups ----
   void AtualizaEstatisticaCliente(int Cliente, const QString& BancoDados, TDateTime Data);
   bool VinculaPagamentoProposta(int Empresa, int Revenda, int Contato, int Operacao, double Titulo, int Cliente,
@@ -194,8 +241,11 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
           incide_csll = QStringLiteral("N");
   TDateTime DataDevolucao = 0;
   int NotaDevolucao = 0;
+  // What the automatic return returned and credited so far.
+  double TotalDevolvido = 0, CreditoDevolvido = 0;
   int iPvIDSessao = 0;
   bool bPvEhFrenteCaixa = false;
+  bool bPvPCCRegimeCaixa = false;
   int iPvCondicaoPolitica = 0;
   QString sPvVeiculo;
   // The step of a later delivery the last refused call needed ("" after any other call).

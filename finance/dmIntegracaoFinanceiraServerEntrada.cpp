@@ -12,10 +12,10 @@
 
 namespace {
 
-// The generation flags of the tax-payable and ICMS-ST titles of a new note.
-const char* const kFlagsTitulosImpostoEntrada[] = {"CALCGERA_TIT_ICMSST_NAO_DESTAC", "GERA_TITULO_PAGAR_DIFAL",
-                                                   "GERA_TITULO_PAGAR_FCP",          "GERA_TITULO_PAGAR_ICMS_ANTEC",
-                                                   "GERA_TITULO_PAGAR_ICMS_RAR",     "GERA_TITULO_PAGAR_FUNRURAL"};
+// The generation flags of the state-tax payable titles of a new note.
+const char* const kFlagsTitulosImpostoEntrada[] = {"GERA_TITULO_PAGAR_DIFAL", "GERA_TITULO_PAGAR_FCP",
+                                                   "GERA_TITULO_PAGAR_ICMS_ANTEC", "GERA_TITULO_PAGAR_ICMS_RAR",
+                                                   "GERA_TITULO_PAGAR_FUNRURAL"};
 
 }  // namespace
 
@@ -23,7 +23,7 @@ QString TdmIntegracaoFinanceiraServer::PassoNaoDisponivel(int Empresa, int Reven
   if (Txt(*cdsInformacaoNota, "NOTA_VEICULO") == u"S")
     return QStringLiteral("títulos de veículo e de fórmula de custeio (nota com veículo)");
   TSQLDataSet& p = Abre(*sdsParametro,
-                        QStringLiteral("select CALCGERA_TIT_ICMSST_NAO_DESTAC, GERA_TITULO_PAGAR_DIFAL, "
+                        QStringLiteral("select GERA_TITULO_PAGAR_DIFAL, "
                                        "GERA_TITULO_PAGAR_FCP, GERA_TITULO_PAGAR_ICMS_ANTEC, GERA_TITULO_PAGAR_ICMS_RAR, "
                                        "GERA_TITULO_PAGAR_FUNRURAL, DIAS_VENCTO_VEICULO_GARANTIA from FIN_PARAMETRO "
                                        "where EMPRESA = :EMPRESA and REVENDA = :REVENDA"),
@@ -46,7 +46,7 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, i
                                                       int FatOperacao, const QString& BancoDados,
                                                       const QString& NotaFatura, const QString& TipoIntegracao,
                                                       const QString& DataProcessamento, TDBXCallback* cbPfMensagem,
-                                                      int /*pUsuario*/, const QString& Tipo,
+                                                      int pUsuario, const QString& Tipo,
                                                       const QString& TestaCaixaAberto, int AOperacaoAnterior) {
   // Each call reports on its own: an earlier call's failure does not decide this one.
   FCallback = cbPfMensagem;
@@ -94,9 +94,20 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, i
     if (tipo != u'C' && Txt(*cdsInformacaoNota, "SUBTIPO_TRANSACAO") == u"D")
       tipo = Nulo(*cdsInformacaoNota, "FATOPERACAO_ORIGINAL") ? QChar(u'N') : QChar(u'D');
 
-    if (tipo == u'C' || tipo == u'D') {
-      PassoRecusado = tipo == u'C' ? QStringLiteral("estorno do financeiro da nota (cancelamento)")
-                                   : QStringLiteral("baixa da nota de devolução contra os títulos da nota devolvida");
+    if (tipo == u'C') {
+      if (CarregaCondicoesNota(Empresa, Revenda, FatOperacao, Tipo)) {
+        // The release of a vehicle note's advances comes before its reversal.
+        if (Txt(*cdsInformacaoNota, "NOTA_VEICULO") == u"S") {
+          PassoRecusado = QStringLiteral("liberação dos adiantamentos da nota de veículo no estorno");
+          Falha(QStringLiteral("Integração financeira da operação %1: %2 ainda não disponível; nada foi gravado.")
+                    .arg(FatOperacao)
+                    .arg(PassoRecusado));
+        } else {
+          EstornaFinanceiroNota(Empresa, Revenda, FatOperacao, BancoDados, tipo, DataAtual, cbPfMensagem, pUsuario);
+        }
+      }
+    } else if (tipo == u'D') {
+      PassoRecusado = QStringLiteral("baixa da nota de devolução contra os títulos da nota devolvida");
       Falha(QStringLiteral("Integração financeira da operação %1: %2 ainda não disponível; nada foi gravado.")
                 .arg(FatOperacao)
                 .arg(PassoRecusado));
@@ -115,6 +126,8 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, i
                                TestaCaixaAberto, AOperacaoAnterior);
           cdsInformacaoNota->First();
           AtualizaEstatisticaCliente(Int(*cdsInformacaoNota, "CLIENTE"), BancoDados, DataAtual);
+          // The ICMS-ST owed through a collection guide (a failed walk is rolled back anyway).
+          if (!Erro) GeraTitulosICMSSTGNRE(Empresa, Revenda, FatOperacao, BancoDados, Conexao, cbPfMensagem);
           ParcelasProcessadas = 1;
         }
       }

@@ -332,7 +332,7 @@ int32_t DLL_BuscaRefCruzada(int32_t pEmpresa, int32_t pRevenda, int32_t pCaixa, 
               "select REF_CRUZADA, REVENDA_INTEGRACAO from CTB_REF_CRUZADA where EMPRESA = ? and REVENDA = ? and "
               "TIPO = ? and OPERACAO = ? and (CAIXA is null or CAIXA = ?) and (BANCO is null or BANCO = ?) and "
               "(ORIGEM is null or ORIGEM = ?) and (TIPO_COBRANCA is null or TIPO_COBRANCA = ?) and "
-              "(PAGAR_RECEBER is null or PAGAR_RECEBER = ? or ? = '') order by (case when CAIXA is null then 0 else "
+              "(PAGAR_RECEBER is null or PAGAR_RECEBER = ? or cast(? as varchar(1)) = '') order by (case when CAIXA is null then 0 else "
               "1 end) + (case when BANCO is null then 0 else 1 end) + (case when ORIGEM is null then 0 else 1 end) + "
               "(case when TIPO_COBRANCA is null then 0 else 1 end) + (case when PAGAR_RECEBER is null then 0 else 1 "
               "end) desc, SEQUENCIA"),

@@ -1,0 +1,475 @@
+// The reversal of a cancelled note's financial effects: the walk over the note's titles (cash
+// reversed, open titles cancelled, cheques and payables deleted with what hangs on them, proposal
+// cheques moved to an operation of their own), then the returns and advance uses the note made,
+// or, for a return note with automatic return, the returns and on-account payments it wrote
+// against the titles of the note it returned.
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "finance/dmIntegracaoFinanceiraServer.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/SQLDataSet.h"
+
+namespace {
+
+// The launched-titles list, in its column order.
+const char* const kColunasTitulosLancadosEstorno =
+    "T.TIPO, T.VAL_TITULO, T.PAGAR_RECEBER, T.STATUS, T.TITULO, T.DUPLICATA, T.CLIENTE, C.NOME, T.GRUPO, T.TRANSACAO, "
+    "T.EMPRESA, T.REVENDA, T.OPERACAO, T.TIPO_COBRANCA, T.CAIXA, T.BANCO, T.DEPARTAMENTO, T.USUARIO, T.ORIGEM, "
+    "T.DTA_VENCIMENTO, T.HISTORICO, '0' as NRO_CHEQUE, T.NUMERO_CHEQUE, T.ORIGEM_FORMULA_CUSTEIO, "
+    "T.EXCLUI_TITULO_NA_DEVOLUCAO, case when CP.CONDICAO is null then 'S' else CP.DEVOLUCAO_AUTOMATICA end as "
+    "DEVOLUCAO_AUTOMATICA, T.PROPOSTA, coalesce(C.COMO_ABATER_TITULOS_DEVOLUCAO, 'C') as "
+    "COMO_ABATER_TITULOS_DEVOLUCAO, T.CONTATO_SERVIU_BASE_PCC";
+
+const char* const kNomesTitulosLancadosEstorno =
+    "TIPO, VAL_TITULO, PAGAR_RECEBER, STATUS, TITULO, DUPLICATA, CLIENTE, NOME, GRUPO, TRANSACAO, EMPRESA, REVENDA, "
+    "OPERACAO, TIPO_COBRANCA, CAIXA, BANCO, DEPARTAMENTO, USUARIO, ORIGEM, DTA_VENCIMENTO, HISTORICO, NRO_CHEQUE, "
+    "NUMERO_CHEQUE, ORIGEM_FORMULA_CUSTEIO, EXCLUI_TITULO_NA_DEVOLUCAO, DEVOLUCAO_AUTOMATICA, PROPOSTA, "
+    "COMO_ABATER_TITULOS_DEVOLUCAO, CONTATO_SERVIU_BASE_PCC";
+
+// A settled advance that is not an on-account one stands for the receivable of its proposal.
+const char* const kAdiantamentoSubstituidoEstorno =
+    "T.TIPO = 'AD' and T.STATUS = 'PT' and coalesce(T.TIPO_COBRANCA, '') <> 'P'";
+const char* const kReceberDaPropostaEstorno =
+    "R.EMPRESA = T.EMPRESA and R.REVENDA = T.REVENDA and R.PROPOSTA = T.PROPOSTA and R.TITULO = T.TITULO and "
+    "R.DUPLICATA = T.DUPLICATA and R.CLIENTE = T.CLIENTE and R.TIPO = 'CR'";
+
+struct ChaveTituloEstorno {
+  QString Tipo;
+  int Titulo;
+  QString Duplicata;
+  int Cliente;
+};
+
+}  // namespace
+
+bool TdmIntegracaoFinanceiraServer::CarregaTitulosLancados(int Empresa, int Revenda, int Operacao, int Titulo,
+                                                           const QString& Duplicata, const QString& Tipo,
+                                                           const QString& Modo) {
+  QString filtro = QStringLiteral("T.EMPRESA = :EMPRESA and T.REVENDA = :REVENDA and T.OPERACAO = :OPERACAO");
+  QVariantList valores{Empresa, Revenda, Operacao};
+  if (Titulo != -1) {
+    filtro += QStringLiteral(" and T.TITULO = :TITULO and T.DUPLICATA = :DUPLICATA and T.TIPO = :TIPO");
+    valores << Titulo << Duplicata << Tipo;
+  }
+  const QString de = QStringLiteral(
+      " from FIN_TITULO T join FAT_CLIENTE C on C.CLIENTE = T.CLIENTE left join FAT_CONDICAO_PAGAMENTO CP on "
+      "CP.EMPRESA = T.EMPRESA and CP.CONDICAO = T.CONDICAO ");
+  const QString colunas = QLatin1String(kColunasTitulosLancadosEstorno);
+  QString substituto = colunas;
+  substituto.replace(QStringLiteral("T."), QStringLiteral("R."));
+  // The list keeps the advance's place: it is ordered by the advance's own type and number.
+  const QString sql =
+      QStringLiteral("select %1 from (select %2, T.TIPO as ORD_TIPO, T.TITULO as ORD_TITULO, T.DUPLICATA as "
+                     "ORD_DUPLICATA%3 where %4 and not (%5 and exists (select 1 from FIN_TITULO R where %6)) union all "
+                     "select %7, T.TIPO, T.TITULO, T.DUPLICATA from FIN_TITULO T join FIN_TITULO R on %6 join "
+                     "FAT_CLIENTE C on C.CLIENTE = R.CLIENTE left join FAT_CONDICAO_PAGAMENTO CP on CP.EMPRESA = "
+                     "R.EMPRESA and CP.CONDICAO = R.CONDICAO where %4 and %5) X order by ORD_TIPO, ORD_TITULO, "
+                     "ORD_DUPLICATA")
+          .arg(QLatin1String(kNomesTitulosLancadosEstorno), colunas, de, filtro,
+               QLatin1String(kAdiantamentoSubstituidoEstorno), QLatin1String(kReceberDaPropostaEstorno), substituto);
+  if (CarregaCds(*cdsTitulosLancados, sql, valores)) return true;
+  // A return whose operation has no titles: the payments of its automatic-return condition.
+  TClientDataSet& cond = *cdsCondicoesNota;
+  if (Modo == u"D" && cond.Active() && cond.FindField(QStringLiteral("DEVOLUCAO_AUTOMATICA")) && !cond.Eof() &&
+      Txt(cond, "DEVOLUCAO_AUTOMATICA") == u"S") {
+    QString filtroPagamento = QStringLiteral("P.EMPRESA = :EMPRESA and P.REVENDA = :REVENDA and P.OPERACAO = :OPERACAO");
+    if (Titulo != -1)
+      filtroPagamento += QStringLiteral(" and P.TITULO = :TITULO and P.DUPLICATA = :DUPLICATA and P.TIPO = :TIPO");
+    return CarregaCds(
+        *cdsTitulosLancados,
+        QStringLiteral("select P.TIPO, P.VAL_PAGAMENTO as VAL_TITULO, 'P' as PAGAR_RECEBER, 'EM' as STATUS, P.TITULO, "
+                       "P.DUPLICATA, P.CLIENTE, C.NOME, cast(null as integer) as GRUPO, cast(null as integer) as "
+                       "TRANSACAO, P.EMPRESA, P.REVENDA, P.OPERACAO, P.TIPO_COBRANCA, cast(null as integer) as CAIXA, "
+                       "cast(null as integer) as BANCO, P.DEPARTAMENTO, P.USUARIO, cast(null as integer) as ORIGEM, "
+                       "P.DTA_PAGAMENTO as DTA_VENCIMENTO, ' ' as HISTORICO, '0' as NRO_CHEQUE, '0' as NUMERO_CHEQUE, "
+                       "'' as ORIGEM_FORMULA_CUSTEIO, 'N' as EXCLUI_TITULO_NA_DEVOLUCAO, 'S' as DEVOLUCAO_AUTOMATICA, "
+                       "'0' as PROPOSTA, coalesce(C.COMO_ABATER_TITULOS_DEVOLUCAO, 'C') as "
+                       "COMO_ABATER_TITULOS_DEVOLUCAO, P.CONTATO_SERVIU_BASE_PCC from FIN_TITULO_PAGAMENTO P join "
+                       "FAT_CLIENTE C on C.CLIENTE = P.CLIENTE where ") +
+            filtroPagamento + QStringLiteral(" order by P.TIPO, P.TITULO, P.DUPLICATA"),
+        valores);
+  }
+  return false;
+}
+
+bool TdmIntegracaoFinanceiraServer::DevolucaoAutomaticaAtiva(int Empresa, int Revenda) {
+  TSQLDataSet& p = Abre(*sdsParametro,
+                        QStringLiteral("select DEVOLUCAO_AUTOMATICA from FIN_PARAMETRO where EMPRESA = :EMPRESA and "
+                                       "REVENDA = :REVENDA"),
+                        {Empresa, Revenda});
+  const bool ativa = p.Eof() || Nulo(p, "DEVOLUCAO_AUTOMATICA") || Txt(p, "DEVOLUCAO_AUTOMATICA") == u"S";
+  p.Close();
+  return ativa;
+}
+
+void TdmIntegracaoFinanceiraServer::EstornaFinanceiroNota(int Empresa, int Revenda, int FatOperacao,
+                                                          const QString& BancoDados, QChar /*TipoIntegracao*/,
+                                                          TDateTime Data, TDBXCallback* cbPfMensagem, int pUsuario) {
+  Erro = false;
+  if (Data > 0) DataAtual = Data;
+  TClientDataSet& nota = *cdsInformacaoNota;
+  TClientDataSet& cond = *cdsCondicoesNota;
+  TClientDataSet& t = *cdsTitulosLancados;
+  // 1. PCC kept on a cash basis.
+  bPvPCCRegimeCaixa = Escalar(QStringLiteral("select PCC_REGIME_CAIXA from GER_REVENDA where EMPRESA = :EMPRESA and "
+                                             "REVENDA = :REVENDA"),
+                              {Empresa, Revenda})
+                          .toString()
+                          .trimmed() == u"S";
+  // The note as it was read: the automatic return and the source note reload the note record.
+  nota.First();
+  const int operacao = Int(nota, "OPERACAO"), contato = Int(nota, "CONTATO");
+  const QString subtipo = Txt(nota, "SUBTIPO_TRANSACAO");
+  const bool temOriginal = !Nulo(nota, "FATOPERACAO_ORIGINAL");
+  const int fatOriginal = Int(nota, "FATOPERACAO_ORIGINAL");
+  const double totalNota = Num(nota, "TOT_NOTA_FISCAL");
+  const TDateTime dataNota = Dta(nota, "DTA_ENTRADA_SAIDA");
+  const int numeroNota = Int(nota, "NUMERO_NOTA_FISCAL");
+  // 2, 3. Branch choice.
+  const bool automatica = subtipo == u"D" && DevolucaoAutomaticaAtiva(Empresa, Revenda);
+  if (automatica) Integrou = false;
+
+  // Positions the conditions on the first row that answers; without one, where they were.
+  const auto posiciona = [&cond](const std::function<bool()>& aceita) {
+    const int antes = cond.RecNo();
+    for (cond.First(); !cond.Eof(); cond.Next())
+      if (aceita()) return true;
+    cond.First();
+    for (int i = 1; i < antes && !cond.Eof(); ++i) cond.Next();
+    return false;
+  };
+  const auto letra = [&cond] {
+    const QString l = Txt(cond, "TIPO_PAGTO");
+    return l.isEmpty() ? QChar() : l.at(0).toUpper();
+  };
+
+  // 4. The title walk, over the titles the note had when it started: the automatic return
+  // reloads the list and may add credit titles, which stay.
+  if (CarregaTitulosLancados(Empresa, Revenda, operacao, -1, QString(), QString(), QString())) {
+    std::vector<ChaveTituloEstorno> chaves;
+    for (t.First(); !t.Eof(); t.Next())
+      chaves.push_back({Txt(t, "TIPO"), Int(t, "TITULO"), Txt(t, "DUPLICATA"), Int(t, "CLIENTE")});
+    bool recarrega = false, devolucaoFeita = false;
+    for (const ChaveTituloEstorno& c : chaves) {
+      if (Erro) break;
+      if (recarrega) {
+        CarregaTitulosLancados(Empresa, Revenda, operacao, -1, QString(), QString(), QString());
+        recarrega = false;
+      }
+      if (!t.Locate(QStringLiteral("TIPO;TITULO;DUPLICATA;CLIENTE"), QVariantList{c.Tipo, c.Titulo, c.Duplicata, c.Cliente}))
+        continue;
+      // A title the automatic return settled in full stays returned.
+      if (devolucaoFeita && Txt(t, "STATUS") == u"DE") continue;
+      const QString tipo = c.Tipo;
+      const double valorTitulo = Num(t, "VAL_TITULO");
+      const TDateTime vencimento = Dta(t, "DTA_VENCIMENTO");
+      const QString rotulo = QStringLiteral("%1 %2-%3").arg(tipo).arg(c.Titulo).arg(c.Duplicata);
+      // 4.1 The condition that produced the title.
+      if (tipo == u"CH") {
+        if (!posiciona([&] { return Int(cond, "NUMERO_CHEQUE") == c.Titulo && !Nulo(cond, "NUMERO_CHEQUE"); }))
+          posiciona([&] { return letra() == u'H'; });
+      } else if (tipo == u"CT") {
+        if (Txt(t, "HISTORICO").contains(QStringLiteral("Nova Operacao")))
+          posiciona([&] { return letra() == u'R'; });
+        else if (!posiciona([&] { return letra() == u'T'; }))
+          posiciona([&] { return letra() == u'Q'; });
+      }
+      // 4.2 Cash: reversed by a cash title of the other direction, on the cash box of a cash
+      // condition (letter C or D) of that box.
+      if (tipo == u"CX") {
+        const QString caixa = Txt(t, "CAIXA");
+        if (!posiciona([&] { return (letra() == u'C' || letra() == u'D') && Txt(cond, "CAIXA") == caixa; })) {
+          Falha(QStringLiteral("Título de caixa %1 da nota %2: nenhuma condição de caixa do caixa [%3] para o "
+                               "estorno.")
+                    .arg(rotulo)
+                    .arg(numeroNota)
+                    .arg(caixa));
+          break;
+        }
+        if (automatica) Integrou = true;
+        LancaCaixaNota(Empresa, Revenda, FatOperacao, BancoDados, u'C', u'N', cbPfMensagem, -1, false, QString());
+        continue;
+      }
+      // 4.3 A title with payments stops the reversal.
+      if (TituloPossuiPagamentos(Empresa, Revenda)) {
+        Falha(QStringLiteral("O título %1 da nota %2 possui pagamentos: o financeiro da nota não foi estornado.")
+                  .arg(rotulo)
+                  .arg(numeroNota));
+        break;
+      }
+      // 4.4 A proposal cheque or card the note took over keeps living under an operation of its own.
+      if ((tipo == u"CH" && letra() == u'H') || (tipo == u"CT" && letra() == u'R')) {
+        LancaChequeContabil(Empresa, Revenda, BancoDados, pUsuario, DataAtual, cbPfMensagem);
+        continue;
+      }
+      // 4.5 Cheques and payables are deleted.
+      if (tipo == u"CH" || tipo == u"CP") {
+        ExcluiTituloLancado(Empresa, Revenda, BancoDados);
+        continue;
+      }
+      // 4.6 Other titles: cancelled, or, when worth more than the origin titles saved for the
+      // note, those are returned automatically (once: the titles after it are cancelled).
+      const double origem = devolucaoFeita ? 0 : SomaTitulosOrigem(Empresa, Revenda, FatOperacao, Int(t, "OPERACAO"));
+      if (origem <= 0 || !(valorTitulo > origem)) {
+        CancelaTitulo(Empresa, Revenda, BancoDados, pUsuario, operacao);
+      } else {
+        ValorDevolucao = origem;
+        DataDevolucao = dataNota;
+        NotaDevolucao = numeroNota;
+        GeraDevolucaoAutomaticaCancelamento(Empresa, Revenda, FatOperacao, BancoDados, u'C', cbPfMensagem);
+        devolucaoFeita = true;
+        recarrega = true;
+      }
+      // 4.7 A receivable leaves the proposal payment it settled; not after a failure.
+      if (!Erro && tipo == u"CR")
+        VinculaPagamentoProposta(Empresa, Revenda, contato, operacao, c.Titulo, c.Cliente, Txt(cond, "CONDICAO"),
+                                 c.Duplicata, QStringLiteral("CR"), BancoDados, valorTitulo, vencimento, u'C',
+                                 cbPfMensagem);
+    }
+  }
+  if (!automatica) {
+    // 5. Returns and advance uses of the note.
+    if (!Erro) {
+      if (subtipo == u"D") EstornaDevolucoesOperacao(Empresa, Revenda, BancoDados, operacao);
+      EstornaUsoAdiantamentos(Empresa, Revenda, BancoDados, operacao);
+    }
+    return;
+  }
+  // 6. Automatic return without cash: the returns and on-account payments against the source note.
+  if (Integrou || Erro || !temOriginal) return;
+  double limite = totalNota;
+  const double excluidos = SomaTitulosExcluiDevolucao(Empresa, Revenda, fatOriginal);
+  if (excluidos > limite) limite = excluidos;
+  double devolvido = 0, pago = 0;
+  if (!CarregaInformacaoNota(Empresa, Revenda, fatOriginal, QString())) return;
+  if (!CarregaTitulosLancados(Empresa, Revenda, Int(nota, "OPERACAO"), -1, QString(), QString(), QString())) return;
+  for (t.First(); !t.Eof() && !Erro; t.Next()) {
+    if (Txt(t, "TIPO") == u"CX" || Txt(t, "EXCLUI_TITULO_NA_DEVOLUCAO") != u"S") continue;
+    if (limite > devolvido) EstornaDevolucoesTitulo(Empresa, Revenda, BancoDados, limite, devolvido);
+    if (!Erro && limite > pago) EstornaPagamentosPorConta(Empresa, Revenda, BancoDados, limite, pago);
+  }
+}
+
+bool TdmIntegracaoFinanceiraServer::TituloPossuiPagamentos(int Empresa, int Revenda) {
+  const TClientDataSet& t = *cdsTitulosLancados;
+  const double soma = Escalar(QStringLiteral("select sum(VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO where EMPRESA = "
+                                             ":EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = "
+                                             ":DUPLICATA and CLIENTE = :CLIENTE and TIPO = :TIPO"),
+                              {Empresa, Revenda, Int(t, "TITULO"), Txt(t, "DUPLICATA"), Int(t, "CLIENTE"), Txt(t, "TIPO")})
+                          .toDouble();
+  return std::abs(soma) > 0.001;
+}
+
+void TdmIntegracaoFinanceiraServer::CancelaTitulo(int Empresa, int Revenda, const QString& /*BancoDados*/,
+                                                  int Usuario, int /*Operacao*/) {
+  const TClientDataSet& t = *cdsTitulosLancados;
+  const QString rotulo = QStringLiteral("o cancelamento do título %1 %2-%3")
+                             .arg(Txt(t, "TIPO"), Txt(t, "TITULO"), Txt(t, "DUPLICATA"));
+  QString sql = QStringLiteral("update FIN_TITULO set STATUS = 'CA', DTA_CANCELAMENTO = :DTA_CANCELAMENTO, "
+                               "DTA_ULTIMA_ALTERACAO = :DTA_ULTIMA_ALTERACAO, CONTATO_SERVIU_BASE_PCC = null");
+  QVariantList valores{DataSQL(DataAtual), DataSQL(DataAtual)};
+  if (Usuario != -1) {
+    sql += QStringLiteral(", USUARIO_OPERACAO = :USUARIO_OPERACAO");
+    valores << Usuario;
+  }
+  valores << Empresa << Revenda << Int(t, "TITULO") << Txt(t, "DUPLICATA") << Int(t, "CLIENTE") << Txt(t, "TIPO");
+  Grava(sql + QStringLiteral(" where EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = "
+                             ":DUPLICATA and CLIENTE = :CLIENTE and TIPO = :TIPO"),
+        valores, rotulo);
+  // The cash-regime mark the note left on the titles that served as its PCC base.
+  if (bPvPCCRegimeCaixa)
+    Grava(QStringLiteral("update FIN_TITULO set CONTATO_SERVIU_BASE_PCC = null where EMPRESA = :EMPRESA and REVENDA = "
+                         ":REVENDA and CONTATO_SERVIU_BASE_PCC = :CONTATO"),
+          {Empresa, Revenda, Int(*cdsInformacaoNota, "CONTATO")}, QStringLiteral("a base de PCC dos títulos da nota"));
+}
+
+void TdmIntegracaoFinanceiraServer::ExcluiTituloLancado(int Empresa, int Revenda, const QString& /*BancoDados*/) {
+  const TClientDataSet& t = *cdsTitulosLancados;
+  const QVariantList chave{Empresa, Revenda, Int(t, "TITULO"), Txt(t, "DUPLICATA"), Int(t, "CLIENTE"), Txt(t, "TIPO")};
+  const QString rotulo = QStringLiteral(" do título %1 %2-%3").arg(Txt(t, "TIPO"), Txt(t, "TITULO"), Txt(t, "DUPLICATA"));
+  const QString doTitulo = QStringLiteral(
+      " where EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA and CLIENTE = "
+      ":CLIENTE and TIPO = :TIPO");
+  // Each statement on its own: a failure is reported and the next one still runs.
+  Grava(QStringLiteral("delete from FIN_HISTORICO_TITULO where EMPRESA_HISTORICO = :EMPRESA and REVENDA_HISTORICO = "
+                       ":REVENDA and TITULO_HISTORICO = :TITULO and DUPLICATA_HISTORICO = :DUPLICATA and "
+                       "CLIENTE_HISTORICO = :CLIENTE and TIPO_HISTORICO = :TIPO"),
+        chave, QStringLiteral("o histórico") + rotulo);
+  Grava(QStringLiteral("delete from VWB_NOTAS_FA3") + doTitulo, chave, QStringLiteral("a nota FA3") + rotulo);
+  Grava(QStringLiteral("delete from GER_PORTARIA") + doTitulo, chave, QStringLiteral("a liberação de portaria") + rotulo);
+  Grava(QStringLiteral("update VEI_PAGAMENTO set TITULO = null, DUPLICATA = null, CLIENTE = null, TIPO = null where "
+                       "EMPRESA = :EMPRESA and coalesce(REVENDA_TITULO, REVENDA) = :REVENDA and TITULO = :TITULO and "
+                       "DUPLICATA = :DUPLICATA and CLIENTE = :CLIENTE and TIPO = :TIPO"),
+        chave, QStringLiteral("o pagamento da proposta") + rotulo);
+  Grava(QStringLiteral("delete from FIN_RECIBO") + doTitulo, chave, QStringLiteral("os recibos") + rotulo);
+  if (Txt(t, "STATUS") == u"CA")
+    for (const char* tabela : {"FIN_DEVOLUCAO", "FIN_DEVOLUCAO_CHEQUE", "FIN_TITULO_PAGAMENTO", "FIN_TITULO_APROVACAO"})
+      Grava(QStringLiteral("delete from ") + QLatin1String(tabela) + doTitulo, chave,
+            QStringLiteral("as linhas de %1").arg(QLatin1String(tabela)) + rotulo);
+  Grava(QStringLiteral("update FIN_TITULO_PAGAMENTO set EMPRESA_PGTO = null, REVENDA_PGTO = null, TITULO_PGTO = null, "
+                       "DUPLICATA_PGTO = null, TIPO_PGTO = null, CLIENTE_PGTO = null where EMPRESA_PGTO = :EMPRESA and "
+                       "REVENDA_PGTO = :REVENDA and TITULO_PGTO = :TITULO and DUPLICATA_PGTO = :DUPLICATA and "
+                       "CLIENTE_PGTO = :CLIENTE and TIPO_PGTO = :TIPO"),
+        chave, QStringLiteral("os pagamentos feitos com o título") + rotulo);
+  Grava(QStringLiteral("delete from FIN_TITULO_PAGAMENTO") + doTitulo, chave, QStringLiteral("os pagamentos") + rotulo);
+  Grava(QStringLiteral("delete from FIN_TITULO") + doTitulo, chave, QStringLiteral("a exclusão") + rotulo);
+  Grava(QStringLiteral("delete from FIN_TITULO_ORIGEM where EMPRESA = :EMPRESA and REVENDA = :REVENDA and CLIENTE = "
+                       ":CLIENTE and TIPO = :TIPO and OPERACAO = :OPERACAO"),
+        {Empresa, Revenda, Int(t, "CLIENTE"), Txt(t, "TIPO"), Int(*cdsInformacaoNota, "OPERACAO")},
+        QStringLiteral("os títulos de origem") + rotulo);
+}
+
+void TdmIntegracaoFinanceiraServer::EstornaDevolucoesOperacao(int Empresa, int Revenda, const QString& /*BancoDados*/,
+                                                              int Operacao) {
+  CarregaCds(*cdsDevolucoes,
+             QStringLiteral("select D.EMPRESA, D.REVENDA, D.TITULO, D.DUPLICATA, D.CLIENTE, D.TIPO, (select "
+                            "sum(P.VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO P where P.EMPRESA = D.EMPRESA and "
+                            "P.REVENDA = D.REVENDA and P.TITULO = D.TITULO and P.DUPLICATA = D.DUPLICATA and P.CLIENTE "
+                            "= D.CLIENTE and P.TIPO = D.TIPO) as PAGO from FIN_DEVOLUCAO D where D.EMPRESA = :EMPRESA "
+                            "and D.REVENDA = :REVENDA and D.OPERACAO = :OPERACAO"),
+             {Empresa, Revenda, Operacao});
+  TClientDataSet& d = *cdsDevolucoes;
+  for (d.First(); !d.Eof(); d.Next())
+    Grava(QStringLiteral("update FIN_TITULO set DTA_ULTIMA_ALTERACAO = :DTA, STATUS = :STATUS where EMPRESA = :EMPRESA "
+                         "and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA and CLIENTE = :CLIENTE "
+                         "and TIPO = :TIPO"),
+          {DataSQL(DataAtual), Num(d, "PAGO") > 0 ? QStringLiteral("PP") : QStringLiteral("EM"), Int(d, "EMPRESA"),
+           Int(d, "REVENDA"), Int(d, "TITULO"), Txt(d, "DUPLICATA"), Int(d, "CLIENTE"), Txt(d, "TIPO")},
+          QStringLiteral("a reabertura do título devolvido %1-%2").arg(Txt(d, "TITULO"), Txt(d, "DUPLICATA")));
+  Grava(QStringLiteral("delete from FIN_DEVOLUCAO where EMPRESA = :EMPRESA and REVENDA = :REVENDA and OPERACAO = "
+                       ":OPERACAO"),
+        {Empresa, Revenda, Operacao}, QStringLiteral("as devoluções da operação %1").arg(Operacao));
+}
+
+void TdmIntegracaoFinanceiraServer::EstornaUsoAdiantamentos(int Empresa, int Revenda, const QString& /*BancoDados*/,
+                                                            int Operacao) {
+  TClientDataSet& cond = *cdsCondicoesNota;
+  const TDateTime data = Dta(*cdsInformacaoNota, "DTA_ENTRADA_SAIDA");
+  for (cond.First(); !cond.Eof(); cond.Next()) {
+    const QString l = Txt(cond, "TIPO_PAGTO");
+    if (!l.startsWith(u'A') && !l.startsWith(u'B')) continue;
+    const double v = Arredonda2(Num(cond, "VAL_OPERACAO_CONDICAO"));
+    // 1. The advance the condition used.
+    TSQLDataSet& p = Abre(*sdsAuxiliar,
+                          QStringLiteral("select first 1 TITULO, DUPLICATA, CLIENTE, REVENDA from FIN_TITULO_PAGAMENTO "
+                                         "where EMPRESA = :EMPRESA and REVENDA_PAGAMENTO = :REVENDA_PAGAMENTO and "
+                                         "OPERACAO = :OPERACAO and TIPO = 'AD' and VAL_PAGAMENTO = :VAL_PAGAMENTO and "
+                                         "DTA_PAGAMENTO = :DTA_PAGAMENTO"),
+                          {Empresa, Revenda, Operacao, v, DataSQL(data)});
+    if (p.Eof()) {
+      p.Close();
+      continue;
+    }
+    const int titulo = Int(p, "TITULO"), cliente = Int(p, "CLIENTE"), revendaAd = Int(p, "REVENDA");
+    const QString duplicata = Txt(p, "DUPLICATA");
+    p.Close();
+    const QString rotulo = QStringLiteral(" do adiantamento %1-%2").arg(titulo).arg(duplicata);
+    // 2. Its receipts.
+    Grava(QStringLiteral("delete from FIN_RECIBO where EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO "
+                         "and DUPLICATA = :DUPLICATA and CLIENTE = :CLIENTE and TIPO = 'AD' and NRO_PAGAMENTO in "
+                         "(select P.NRO_PAGAMENTO from FIN_TITULO_PAGAMENTO P where P.EMPRESA = :EMPRESA and "
+                         "P.REVENDA = :REVENDA_NOTA and P.TITULO = :TITULO and P.DUPLICATA = :DUPLICATA and P.CLIENTE = "
+                         ":CLIENTE and P.TIPO = 'AD' and P.VAL_PAGAMENTO = :VAL_PAGAMENTO and P.DTA_PAGAMENTO = "
+                         ":DTA_PAGAMENTO)"),
+          {Empresa, revendaAd, titulo, duplicata, cliente, Revenda, v, DataSQL(data)},
+          QStringLiteral("os recibos") + rotulo);
+    // 3. The payment.
+    Grava(QStringLiteral("delete from FIN_TITULO_PAGAMENTO where EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = "
+                         ":TITULO and DUPLICATA = :DUPLICATA and CLIENTE = :CLIENTE and TIPO = 'AD' and OPERACAO = "
+                         ":OPERACAO and VAL_PAGAMENTO = :VAL_PAGAMENTO and DTA_PAGAMENTO = :DTA_PAGAMENTO"),
+          {Empresa, revendaAd, titulo, duplicata, cliente, Operacao, v, DataSQL(data)},
+          QStringLiteral("o pagamento") + rotulo);
+    // 4. Its status from what is left.
+    const double resto = Escalar(QStringLiteral("select sum(VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO where EMPRESA = "
+                                                ":EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = "
+                                                ":DUPLICATA and CLIENTE = :CLIENTE and TIPO = 'AD'"),
+                                 {Empresa, revendaAd, titulo, duplicata, cliente})
+                             .toDouble();
+    Grava(QStringLiteral("update FIN_TITULO set STATUS = :STATUS, DTA_ULTIMA_ALTERACAO = :DTA where EMPRESA = :EMPRESA "
+                         "and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA and CLIENTE = :CLIENTE "
+                         "and TIPO = 'AD'"),
+          {resto > 0.004 ? QStringLiteral("PP") : QStringLiteral("EM"), DataSQL(DataAtual), Empresa, revendaAd, titulo,
+           duplicata, cliente},
+          QStringLiteral("a situação") + rotulo);
+  }
+}
+
+void TdmIntegracaoFinanceiraServer::EstornaDevolucoesTitulo(int Empresa, int Revenda, const QString& /*BancoDados*/,
+                                                            double& Limite, double& Acumulado) {
+  const TClientDataSet& t = *cdsTitulosLancados;
+  const QVariantList chave{Empresa, Revenda, Int(t, "TITULO"), Txt(t, "DUPLICATA"), Int(t, "CLIENTE"), Txt(t, "TIPO")};
+  const QString doTitulo = QStringLiteral(
+      " where EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA and CLIENTE = "
+      ":CLIENTE and TIPO = :TIPO");
+  const QString rotulo = QStringLiteral(" do título %1-%2").arg(Txt(t, "TITULO"), Txt(t, "DUPLICATA"));
+  // 1, 2.
+  if (!CarregaCds(*cdsDevolucoes,
+                  QStringLiteral("select VAL_DEVOLUCAO, NRO_DEVOLUCAO from FIN_DEVOLUCAO") + doTitulo +
+                      QStringLiteral(" order by NRO_DEVOLUCAO"),
+                  chave))
+    return;
+  TClientDataSet& d = *cdsDevolucoes;
+  for (d.First(); !d.Eof() && !Erro; d.Next()) {
+    const double resto = Limite - Acumulado;
+    const double valor = Num(d, "VAL_DEVOLUCAO");
+    QVariantList v = chave;
+    v << Int(d, "NRO_DEVOLUCAO");
+    if (valor > resto) {
+      v.prepend(Arredonda2(valor - resto));
+      Grava(QStringLiteral("update FIN_DEVOLUCAO set VAL_DEVOLUCAO = :VAL_DEVOLUCAO") + doTitulo +
+                QStringLiteral(" and NRO_DEVOLUCAO = :NRO_DEVOLUCAO"),
+            v, QStringLiteral("a devolução") + rotulo);
+    } else {
+      Grava(QStringLiteral("delete from FIN_DEVOLUCAO") + doTitulo + QStringLiteral(" and NRO_DEVOLUCAO = :NRO_DEVOLUCAO"),
+            v, QStringLiteral("a devolução") + rotulo);
+    }
+    Acumulado += valor;
+  }
+  // 3 to 5.
+  const double pago = Arredonda2(Escalar(QStringLiteral("select sum(VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO") + doTitulo, chave).toDouble());
+  const double devolvido = Arredonda2(Escalar(QStringLiteral("select sum(VAL_DEVOLUCAO) from FIN_DEVOLUCAO") + doTitulo, chave).toDouble());
+  const double valorTitulo = Num(t, "VAL_TITULO");
+  if (Txt(t, "TIPO") == u"AD" && Txt(t, "PAGAR_RECEBER") == u"P") Acumulado -= 2 * valorTitulo;
+  const QString status = !(valorTitulo - (pago + devolvido) > 0.004) ? QStringLiteral("PT")
+                         : !(pago > 0.004)                           ? QStringLiteral("EM")
+                                                                     : QStringLiteral("PP");
+  QVariantList v{status, DataSQL(DataAtual)};
+  v += chave;
+  Grava(QStringLiteral("update FIN_TITULO set STATUS = :STATUS, DTA_ULTIMA_ALTERACAO = :DTA") + doTitulo, v,
+        QStringLiteral("a situação") + rotulo);
+}
+
+void TdmIntegracaoFinanceiraServer::EstornaPagamentosPorConta(int Empresa, int Revenda, const QString& /*BancoDados*/,
+                                                              double& Limite, double& Acumulado) {
+  const TClientDataSet& t = *cdsTitulosLancados;
+  const QVariantList chave{Empresa, Revenda, Int(t, "TITULO"), Txt(t, "DUPLICATA"), Int(t, "CLIENTE"), Txt(t, "TIPO")};
+  const QString doTitulo = QStringLiteral(
+      " where EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA and CLIENTE = "
+      ":CLIENTE and TIPO = :TIPO");
+  const QString rotulo = QStringLiteral(" do título %1-%2").arg(Txt(t, "TITULO"), Txt(t, "DUPLICATA"));
+  if (!CarregaCds(*cdsPagamentoPorConta,
+                  QStringLiteral("select VAL_PAGAMENTO, NRO_PAGAMENTO from FIN_TITULO_PAGAMENTO") + doTitulo +
+                      QStringLiteral(" and TIPO_COBRANCA = 'P' order by NRO_PAGAMENTO"),
+                  chave))
+    return;
+  TClientDataSet& p = *cdsPagamentoPorConta;
+  for (p.First(); !p.Eof() && !Erro; p.Next()) {
+    const double valor = Num(p, "VAL_PAGAMENTO");
+    if (!(valor > Limite - Acumulado)) {
+      QVariantList v = chave;
+      v << Int(p, "NRO_PAGAMENTO");
+      Grava(QStringLiteral("delete from FIN_TITULO_PAGAMENTO") + doTitulo +
+                QStringLiteral(" and NRO_PAGAMENTO = :NRO_PAGAMENTO and TIPO_COBRANCA = 'P'"),
+            v, QStringLiteral("o pagamento por conta") + rotulo);
+    }
+    Acumulado += valor;
+    const double pago =
+        Arredonda2(Escalar(QStringLiteral("select sum(VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO") + doTitulo, chave).toDouble());
+    QVariantList v{pago > 0.004 ? QStringLiteral("PP") : QStringLiteral("EM"), DataSQL(DataAtual)};
+    v += chave;
+    Grava(QStringLiteral("update FIN_TITULO set STATUS = :STATUS, DTA_ULTIMA_ALTERACAO = :DTA") + doTitulo, v,
+          QStringLiteral("a situação") + rotulo);
+  }
+}

@@ -1,0 +1,309 @@
+// The reversal of a cancelled note and the automatic return of its value on embedded Firebird:
+// each case a hand-made note whose rows were worked out by hand.
+#include <gtest/gtest.h>
+
+#include "tests/finance/IntegracaoFinanceiraTeste.h"
+
+namespace {
+
+class EstornoFinanceiroTest : public IntegracaoFinanceiraTest {
+ protected:
+  void CaixaAberto(int caixa, const QStringList& dias) {
+    db->Exec("INSERT INTO FIN_CAIXA (EMPRESA, REVENDA, CAIXA, CAIXA_INATIVO, OPERACIONAL) VALUES (1, 1, ?, 'N', 'N')",
+             {caixa});
+    for (const QString& d : dias)
+      db->Exec("INSERT INTO FIN_SALDO_CAIXA (EMPRESA, REVENDA, CAIXA, DTA_SALDO, DIA_ENCERRADO, VAL_SALDO) VALUES "
+               "(1, 1, ?, ?, 'N', 0)",
+               {caixa, d});
+  }
+  // A title of the note's operation written by hand.
+  void Titulo(int fatOperacao, const char* tipo, const char* duplicata, double valor, int condicao,
+              const char* pagarReceber = "R") {
+    db->Exec("INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS, OPERACAO, "
+             "FATOPERACAO, CONDICAO, EXCLUI_TITULO_NA_DEVOLUCAO, PAGAR_RECEBER, DTA_VENCIMENTO) VALUES (1, 1, ?, ?, ?, ?, "
+             "?, 'EM', ?, ?, ?, 'S', ?, '2026-12-31')",
+             {kNota, QString::fromLatin1(duplicata), QString::fromLatin1(tipo), kCliente, valor, kOperacaoNota,
+              fatOperacao, condicao, QString::fromLatin1(pagarReceber)});
+  }
+  void CondicaoDevolucaoAutomatica(int condicao) {
+    Condicao(condicao, "F");
+    db->Exec("UPDATE FAT_CONDICAO_PAGAMENTO SET DEVOLUCAO_AUTOMATICA = 'S' WHERE CONDICAO = ?", {condicao});
+    Dias(condicao, {30}, 100);
+  }
+  // Every table the reversal may touch, row by row.
+  QString Tudo() {
+    QStringList t{Estado()};
+    t << Linhas("select TIPO, TITULO, DUPLICATA, CAIXA, STATUS, VAL_TITULO, PAGAR_RECEBER, DTA_CANCELAMENTO, "
+                "USUARIO_OPERACAO, OPERACAO from FIN_TITULO order by 1, 2, 3, 4, 7");
+    for (const char* tabela : {"FIN_HISTORICO_TITULO", "FIN_RECIBO", "FIN_DEVOLUCAO", "FIN_TITULO_ORIGEM", "GER_MENSAGEM"})
+      t << QString::fromLatin1(tabela) + QStringLiteral(":") + QString::number(db->Count(tabela));
+    t << Linhas("select TITULO, TITULO_PGTO, TIPO_PGTO from FIN_TITULO_PAGAMENTO order by 1, 2");
+    return t.join(u';');
+  }
+  // The automatic return on its own, for the note's value ValorDevolucao.
+  void DevolveAutomaticamente(int fatOperacao, double valor) {
+    ASSERT_TRUE(fin->CarregaInformacaoNota(1, 1, fatOperacao, QString()));
+    ASSERT_TRUE(fin->CarregaCondicoesNota(1, 1, fatOperacao, QString()));
+    fin->IniciaExecucao();
+    fin->DataAtual = EncodeDate(2026, 12, 3);
+    fin->ValorDevolucao = valor;
+    fin->DataDevolucao = EncodeDate(2026, 12, 1);
+    fin->NotaDevolucao = kNota;
+    con->SQLConnection->StartTransaction();
+    fin->GeraDevolucaoAutomaticaCancelamento(1, 1, fatOperacao, QStringLiteral("INTERBASE"), u'C', cb);
+    con->SQLConnection->Commit();
+  }
+};
+
+TEST_F(EstornoFinanceiroTest, CancelledSaleIsReversedTitleByTitle) {
+  Nota(400, "V51", 250.00);
+  Condicao(5, "F");
+  Dias(5, {30, 60}, 50);
+  Linha(400, 5, 1, 100.00);
+  Condicao(7, "C");
+  Linha(400, 7, 2, 80.00, "CAIXA", {1});
+  Condicao(8, "D");
+  Linha(400, 8, 3, 20.00, "CAIXA", {2});
+  Condicao(11, "P");
+  Linha(400, 11, 4, 50.00, "NUMERO_CHEQUE, DTA_VENCIMENTO_CHEQUE", {4455, QStringLiteral("2026-12-20")});
+  CaixaAberto(1, {QStringLiteral("2026-12-01"), QStringLiteral("2026-12-03")});
+  CaixaAberto(2, {QStringLiteral("2026-12-01"), QStringLiteral("2026-12-03")});
+  ASSERT_TRUE(Integra(400)) << dialogos->Texts().join("|").toStdString();
+  ASSERT_EQ(Linhas("select TIPO, count(*) from FIN_TITULO group by TIPO order by TIPO"), "CH,1|CR,2|CX,2");
+  const QString dupCheque = Linhas("select DUPLICATA from FIN_TITULO where TIPO = 'CH'");
+  // What hangs on the cheque: a history line, a receipt, and a payment of another title made with it.
+  db->Exec("INSERT INTO FIN_HISTORICO_TITULO (EMPRESA_HISTORICO, REVENDA_HISTORICO, TITULO_HISTORICO, "
+           "DUPLICATA_HISTORICO, CLIENTE_HISTORICO, TIPO_HISTORICO, SEQUENCIA, HISTORICO) VALUES (1, 1, 4455, ?, ?, "
+           "'CH', 1, 'Depositado')",
+           {dupCheque, kCliente});
+  db->Exec("INSERT INTO FIN_RECIBO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, NRO_PAGAMENTO) VALUES (1, 1, "
+           "4455, ?, 'CH', ?, 1)",
+           {dupCheque, kCliente});
+  db->Exec("INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS) VALUES "
+           "(1, 1, 9000, '01', 'CR', ?, 50, 'PT')",
+           {kCliente});
+  db->Exec("INSERT INTO FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, SEQUENCIA, "
+           "NRO_PAGAMENTO, VAL_PAGAMENTO, EMPRESA_PGTO, REVENDA_PGTO, TITULO_PGTO, DUPLICATA_PGTO, TIPO_PGTO, "
+           "CLIENTE_PGTO) VALUES (1, 1, 9000, '01', 'CR', ?, 1, 1, 50, 1, 1, 4455, ?, 'CH', ?)",
+           {kCliente, dupCheque, kCliente});
+  dialogos->Clear();
+
+  // The caller's rollback takes everything back.
+  const QString antes = Tudo();
+  con->SQLConnection->StartTransaction();
+  ASSERT_TRUE(fin->IntegraFinanceiro(con->SQLConnection, 1, 1, 400, QStringLiteral("INTERBASE"), QStringLiteral("S"),
+                                     QStringLiteral("C"), DateToStr(EncodeDate(2026, 12, 3)), cb, 7, QString(),
+                                     QString(), -1))
+      << dialogos->Texts().join("|").toStdString();
+  con->SQLConnection->Rollback();
+  EXPECT_EQ(Tudo(), antes);
+
+  ASSERT_TRUE(Integra(400, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 3), 7))
+      << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(Linhas("select TITULO, DUPLICATA, STATUS, DTA_CANCELAMENTO, DTA_ULTIMA_ALTERACAO, USUARIO_OPERACAO from "
+                   "FIN_TITULO where TIPO = 'CR' and OPERACAO = 900 order by DUPLICATA"),
+            "1234,01,CA,2026-12-03,2026-12-03,7|1234,02,CA,2026-12-03,2026-12-03,7");
+  // Each cash posting is undone on its own cash box, whatever the letter of its condition.
+  EXPECT_EQ(Linhas("select CAIXA, VAL_TITULO, PAGAR_RECEBER, STATUS, DTA_EMISSAO from FIN_TITULO where TIPO = 'CX' "
+                   "order by PAGAR_RECEBER, CAIXA"),
+            "1,80.00,P,PT,2026-12-03|2,20.00,P,PT,2026-12-03|1,80.00,R,PT,2026-12-01|2,20.00,R,PT,2026-12-01");
+  EXPECT_EQ(Titulos("TIPO = 'CX' and PAGAR_RECEBER = 'P' and HISTORICO starting with 'Ref. Cancelamento Nota(s) "
+                    "Fiscal(is): '"),
+            2);
+  EXPECT_EQ(Titulos("TIPO = 'CH'"), 0);
+  EXPECT_EQ(db->Count("FIN_HISTORICO_TITULO"), 0);
+  EXPECT_EQ(db->Count("FIN_RECIBO"), 0);
+  EXPECT_EQ(Linhas("select TITULO, VAL_PAGAMENTO, TITULO_PGTO, TIPO_PGTO from FIN_TITULO_PAGAMENTO"),
+            "9000,50.00,null,null");
+}
+
+TEST_F(EstornoFinanceiroTest, TitleWithPaymentsStopsTheReversalAndNamesIt) {
+  const struct {
+    double Pago;
+    bool Estorna;
+  } casos[] = {{0.50, false}, {0.00, true}};
+  int op = 450;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Pago);
+    db->Exec("DELETE FROM FIN_TITULO");
+    db->Exec("DELETE FROM FIN_TITULO_PAGAMENTO");
+    db->Exec("DELETE FROM FAT_MOVIMENTO_CAPA");
+    db->Exec("DELETE FROM FAT_OPERACAO_CONDICAO");
+    db->Exec("DELETE FROM FAT_CONDICAO_DIAS");
+    db->Exec("DELETE FROM FAT_CONDICAO_PAGAMENTO");
+    db->Exec("DELETE FROM GER_PORTARIA");
+    Nota(++op);
+    Condicao(5, "F");
+    Dias(5, {30, 60}, 50);
+    Linha(op, 5, 1, 100.00);
+    ASSERT_TRUE(Integra(op)) << dialogos->Texts().join("|").toStdString();
+    db->Exec("INSERT INTO FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, SEQUENCIA, "
+             "NRO_PAGAMENTO, VAL_PAGAMENTO) VALUES (1, 1, ?, '01', 'CR', ?, 1, 1, ?)",
+             {kNota, kCliente, c.Pago});
+    dialogos->Clear();
+    const QString antes = Tudo();
+    EXPECT_EQ(Integra(op, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 3)), c.Estorna);
+    if (c.Estorna) {
+      EXPECT_EQ(Titulos("STATUS = 'CA'"), 2);
+      EXPECT_EQ(dialogos->CallCount(), 0);
+    } else {
+      EXPECT_EQ(Tudo(), antes);
+      ASSERT_EQ(dialogos->CallCount(), 1);
+      EXPECT_EQ(dialogos->LastCall().Text,
+                QStringLiteral("O título CR 1234-01 da nota 1234 possui pagamentos: o financeiro da nota não foi "
+                               "estornado."));
+    }
+  }
+}
+
+TEST_F(EstornoFinanceiroTest, AutomaticReturnAgainstTwoOpenTitlesNeedsNoCredit) {
+  Nota(410, "V51", 400.00);
+  CondicaoDevolucaoAutomatica(12);
+  Linha(410, 12, 1, 400.00);
+  Titulo(410, "CR", "01", 200.00, 12);
+  Titulo(410, "CR", "02", 200.00, 12);
+  DevolveAutomaticamente(410, 300.00);
+  EXPECT_FALSE(fin->Erro) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(Linhas("select DUPLICATA, SEQUENCIA, NRO_DEVOLUCAO, VAL_DEVOLUCAO, DTA_DEVOLUCAO, USUARIO, HISTORICO from "
+                   "FIN_DEVOLUCAO order by DUPLICATA"),
+            "01,1,1,200.00,2026-12-01,3,VALOR REFERENTE DEVOLUCAO CONF NF: 1234|"
+            "02,1,1,100.00,2026-12-01,3,VALOR REFERENTE DEVOLUCAO CONF NF: 1234");
+  EXPECT_EQ(Linhas("select DUPLICATA, STATUS from FIN_TITULO order by DUPLICATA"), "01,DE|02,EM");
+  EXPECT_EQ(Titulos(), 2);
+  EXPECT_EQ(db->Count("GER_MENSAGEM"), 0);
+}
+
+TEST_F(EstornoFinanceiroTest, AutomaticReturnCreditsWhatNoTitleTookAndAlertsTheListedUsers) {
+  Nota(411, "E51", 200.00);
+  CondicaoDevolucaoAutomatica(12);
+  Linha(411, 12, 1, 200.00);
+  Titulo(411, "CP", "01", 200.00, 12, "P");
+  db->Exec("INSERT INTO FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, SEQUENCIA, "
+           "NRO_PAGAMENTO, VAL_PAGAMENTO) VALUES (1, 1, ?, '01', 'CP', ?, 1, 1, 50)",
+           {kNota, kCliente});
+  db->Exec("INSERT INTO FIN_PARAMETRO (EMPRESA, REVENDA, TIPO_DEVOLUCAO_AUTOMATICA, USU_ALERTA_DEVOLUCAO) VALUES (1, 1, "
+           "1, '5, x, 99,6')");
+  db->Exec("INSERT INTO GER_USUARIO (USUARIO, NOME) VALUES (5, 'Gerente')");
+  db->Exec("INSERT INTO GER_USUARIO (USUARIO, NOME) VALUES (6, 'Financeiro')");
+  DevolveAutomaticamente(411, 300.00);
+  EXPECT_FALSE(fin->Erro) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(Linhas("select DUPLICATA, VAL_DEVOLUCAO from FIN_DEVOLUCAO"), "01,150.00");
+  // One credit for the rest, as a payable of the entry note.
+  EXPECT_EQ(Linhas("select TIPO, TITULO, DUPLICATA, VAL_TITULO, STATUS, PAGAR_RECEBER from FIN_TITULO order by "
+                   "DUPLICATA"),
+            "CP,1234,01,200.00,DE,P|CP,1234,02,150.00,EM,P");
+  EXPECT_EQ(Linhas("select USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, MENSAGEM, SITUACAO, cast(DTA_MENSAGEM as date) "
+                   "from GER_MENSAGEM order by USUARIO_DESTINO"),
+            QStringLiteral("0,5,AVISO CRÉDITO REF. DEVOLUÇÃO,FOI LANÇADO UM TÍTULO A PAGAR PARA O CLIENTE: Cliente "
+                           "Teste,N,2026-12-03|0,6,AVISO CRÉDITO REF. DEVOLUÇÃO,FOI LANÇADO UM TÍTULO A PAGAR PARA O "
+                           "CLIENTE: Cliente Teste,N,2026-12-03"));
+}
+
+TEST_F(EstornoFinanceiroTest, AfterAPartialAutomaticReturnTheFollowingTitlesAreCancelled) {
+  Nota(420, "V51", 600.00);
+  CondicaoDevolucaoAutomatica(12);
+  Linha(420, 12, 1, 600.00);
+  Titulo(420, "CR", "01", 500.00, 12);
+  Titulo(420, "CR", "02", 100.00, 12);
+  // The origin titles saved for the note are worth 300.00.
+  db->Exec("INSERT INTO FIN_TITULO_ORIGEM (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, FATOPERACAO, OPERACAO, "
+           "VAL_TITULO) VALUES (1, 1, 77, '01', 'CR', ?, 420, ?, 300)",
+           {kCliente, kOperacaoNota});
+  ASSERT_TRUE(Integra(420, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 3)))
+      << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(Linhas("select DUPLICATA, VAL_DEVOLUCAO from FIN_DEVOLUCAO"), "01,300.00");
+  EXPECT_EQ(Linhas("select DUPLICATA, STATUS from FIN_TITULO order by DUPLICATA"), "01,EM|02,CA");
+  EXPECT_EQ(db->Count("FIN_TITULO_ORIGEM"), 0);
+}
+
+TEST_F(EstornoFinanceiroTest, AdvanceUsesOfANoteWithoutTitlesAreUndone) {
+  const struct {
+    double Anterior;
+    const char* Status;
+  } casos[] = {{0.00, "EM"}, {30.00, "PP"}};
+  int op = 430;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Status);
+    for (const char* tabela : {"FIN_TITULO", "FIN_TITULO_PAGAMENTO", "FIN_RECIBO", "FAT_MOVIMENTO_CAPA",
+                               "FAT_OPERACAO_CONDICAO", "FAT_CONDICAO_PAGAMENTO"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(tabela)));
+    Nota(++op);
+    Condicao(8, "A");
+    Linha(op, 8, 1, 12.50);
+    db->Exec("INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS, "
+             "PAGAR_RECEBER) VALUES (1, 1, 1, '00', 'AD', ?, 100, 'PP', 'R')",
+             {kCliente});
+    // The use of the note, with its receipt, and an earlier use of another operation.
+    db->Exec("INSERT INTO FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, SEQUENCIA, "
+             "NRO_PAGAMENTO, VAL_PAGAMENTO, OPERACAO, REVENDA_PAGAMENTO, DTA_PAGAMENTO) VALUES (1, 1, 1, '00', 'AD', ?, "
+             "2, 2, 12.50, ?, 1, '2026-12-01')",
+             {kCliente, kOperacaoNota});
+    db->Exec("INSERT INTO FIN_RECIBO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, NRO_PAGAMENTO) VALUES (1, 1, "
+             "1, '00', 'AD', ?, 2)",
+             {kCliente});
+    if (c.Anterior > 0)
+      db->Exec("INSERT INTO FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, SEQUENCIA, "
+               "NRO_PAGAMENTO, VAL_PAGAMENTO, OPERACAO, REVENDA_PAGAMENTO, DTA_PAGAMENTO) VALUES (1, 1, 1, '00', 'AD', "
+               "?, 1, 1, ?, 55, 1, '2026-11-01')",
+               {kCliente, c.Anterior});
+    dialogos->Clear();
+    ASSERT_TRUE(Integra(op, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 3)))
+        << dialogos->Texts().join("|").toStdString();
+    EXPECT_EQ(Linhas("select STATUS, DTA_ULTIMA_ALTERACAO from FIN_TITULO"),
+              QStringLiteral("%1,2026-12-03").arg(QLatin1String(c.Status)));
+    EXPECT_EQ(db->Count("FIN_TITULO_PAGAMENTO", "OPERACAO = 900"), 0);
+    EXPECT_EQ(db->Count("FIN_TITULO_PAGAMENTO"), c.Anterior > 0 ? 1 : 0);
+    EXPECT_EQ(db->Count("FIN_RECIBO"), 0);
+  }
+}
+
+TEST_F(EstornoFinanceiroTest, CashTitleWithoutACashConditionOfItsBoxIsAnError) {
+  Nota(440);
+  Condicao(5, "F");
+  Dias(5, {30}, 100);
+  Linha(440, 5, 1, 100.00);
+  Condicao(7, "C");
+  Linha(440, 7, 2, 0.00, "CAIXA", {1});
+  db->Exec("INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS, OPERACAO, "
+           "CAIXA, PAGAR_RECEBER) VALUES (1, 1, 1, '00', 'CX', ?, 100, 'PT', ?, 3, 'R')",
+           {kCliente, kOperacaoNota});
+  CaixaAberto(1, {QStringLiteral("2026-12-03")});
+  CaixaAberto(3, {QStringLiteral("2026-12-03")});
+  const QString antes = Tudo();
+  EXPECT_FALSE(Integra(440, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 3)));
+  EXPECT_EQ(Tudo(), antes);
+  ASSERT_EQ(dialogos->CallCount(), 1);
+  EXPECT_EQ(dialogos->LastCall().Text,
+            QStringLiteral("Título de caixa CX 1-00 da nota 1234: nenhuma condição de caixa do caixa [3] para o "
+                           "estorno."));
+}
+
+TEST_F(EstornoFinanceiroTest, TheTwoPassesOfTheAutomaticReturnCreditTheCustomerOnce) {
+  Nota(412, "V51", 100.00);
+  CondicaoDevolucaoAutomatica(12);
+  Linha(412, 12, 1, 100.00);
+  Titulo(412, "CR", "01", 100.00, 12);
+  // The note's vehicle proposal: its advance settled, standing for an open receivable of 150.00.
+  db->Exec("INSERT INTO VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO_FINAL, CONTATO) VALUES (1, 1, 1, 1, ?)",
+           {kContato});
+  db->Exec("INSERT INTO VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, VAL_PAGAMENTO, "
+           "REVENDA_TITULO, TITULO, DUPLICATA, CLIENTE, TIPO) VALUES (1, 1, 1, 1, 1, 150, 1, 60, '01', ?, 'AD')",
+           {kCliente});
+  db->Exec("INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS, OPERACAO, "
+           "PROPOSTA) VALUES (1, 1, 60, '01', 'AD', ?, 150, 'PT', 880, 1)",
+           {kCliente});
+  db->Exec("INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS, OPERACAO, "
+           "PROPOSTA, CONDICAO, EXCLUI_TITULO_NA_DEVOLUCAO) VALUES (1, 1, 60, '01', 'CR', ?, 150, 'EM', 881, 1, 12, 'S')",
+           {kCliente});
+  DevolveAutomaticamente(412, 300.00);
+  EXPECT_FALSE(fin->Erro) << dialogos->Texts().join("|").toStdString();
+  // 100.00 returned on the note's title, the 200.00 left credited by the first pass; the second
+  // pass finds nothing left to return or credit.
+  EXPECT_EQ(Linhas("select TITULO, DUPLICATA, VAL_DEVOLUCAO from FIN_DEVOLUCAO"), "1234,01,100.00");
+  EXPECT_EQ(Linhas("select TITULO, STATUS from FIN_TITULO where TITULO = 60 order by TIPO"), "60,PT|60,EM");
+  EXPECT_EQ(Linhas("select TIPO, VAL_TITULO from FIN_TITULO where TITULO <> 60 and DUPLICATA <> '01'"), "CR,200.00");
+  EXPECT_EQ(Titulos(), 4);
+}
+
+}  // namespace
