@@ -22,6 +22,10 @@
 class QObject;
 class QWidget;
 class TClientDataSet;
+namespace LayoutTexto {
+class ILayoutTXT;
+}
+using ILayoutTXTPtr = std::shared_ptr<LayoutTexto::ILayoutTXT>;
 class TDataSet;
 class TSQLDataSetQuarn;
 class TdmFuncoesGeraisServer;
@@ -43,6 +47,9 @@ class EGravaLogAlteracao : public Exception {
 };
 
 enum TDateOpc { doNone, doBeginDay, doEndDay };
+
+// The kinds of personal data the privacy masks know.
+enum TTipoCampoAnonimizacao { tcaEndereco, tcaNomes, tcaCPF, tcaFoneCelular, tcaPlacaVeiculo, tcaChassi };
 
 // The options of the vehicle-inventory builder (MontaSQL), by their names. The text lists
 // (sPfTipoTransacao, sPfSituacoes, sPfCategoriaVeiculo, sPfCategoriaVeiculoDesconsiderar, sPfComb,
@@ -352,6 +359,45 @@ class TdmFuncoesGerais : public TComponent {
   void GravaConfiguracaoTela(QWidget* PForm, QWidget* PPai);
   void RestauraConfiguracaoTela(QWidget* PForm, QWidget* PPai);
   QString Config;
+
+  // ==== Record selection and small dialogs ====
+  // Shows the rows of SqlString in the record-selection form. ListaTitulos: ";"-separated titles,
+  // each optionally "Title|width"; columns past the list keep their field's name. CampoChave: the
+  // key fields (";"-separated, named by their titles); one key takes the column at SeleIndex.
+  // TituloJanela starting with "NOTMULT": single choice, caption from its 8th character. On
+  // entry SeleStList holds the keys shown checked; on a confirmation it holds the chosen keys
+  // (several key fields joined by "<|>") and the result is true; a cancel leaves it (sorted).
+  bool SelecionaRegistros(const QString& SqlString, const QString& CampoChave, const QString& TituloJanela,
+                          const QString& ListaTitulos, int SeleIndex, TStringList* SeleStList);
+  bool SelecionaRegistros(const QString& SqlString, const QString& CampoChave, const QString& TituloJanela,
+                          const QString& ListaTitulos, TStringList* SeleStList);
+  // The next multiple selection opens with every row checked and only confirms the current row;
+  // caption ATextoJanela ("Confirme os dados" when empty). Cleared when that dialog closes.
+  void ApenasConfirmaMultiSelecaoRegistros(const QString& ATextoJanela);
+  // A drop-down choice among Lista (positioned on Selecao when present): true with the chosen
+  // text on OK; false, Selecao unchanged, on cancel.
+  bool InputComboBox(const QString& ACaption, const QString& APrompt, const QStringList& Lista, QString& Selecao);
+  // The descriptions of the functions pfFuncoes (an SQL value list of codes) in a read-only grid.
+  void MostraGrigFuncoes(const QString& pfFuncoes, const QString& pfCaption);
+  bool ApenasConfirmaMultiSelecao() const { return FApenasConfirmaMultiSelecaoRegistros; }
+  // Clears Lista and adds the parts of the trimmed Texto split at ";" (none for an empty text).
+  static void SeparaItensLista(const QString& Texto, TStringList& Lista);
+
+  // ==== Privacy masks of personal data (by the session's brand; no database) ====
+  // "AUDI": the first word and "*" for the letters and digits after it, up to three; "MBB": the
+  // first word and the last word's initial ("JOAO S."); other brands: the first word.
+  static QString AjustaNomeClienteLGPD(const QString& pNome, const QString& sLcMarca);
+  // Every character but the last four becomes "*".
+  static QString AjustaPlacaLGPD(const QString& Placa);
+  QString RetornaAnonimizado(const QString& sPbInformacao, TTipoCampoAnonimizacao iPbTipo);
+  static QString AcrescentaCaracteres(const QString& Texto, int Quantidade, QChar Caractere);
+  // Case-insensitive count of Caractere in Texto.
+  static int ContaCaractere(QChar Caractere, const QString& Texto);
+
+  // ==== Fixed-width text layouts ====
+  ILayoutTXTPtr CriaLayoutTXT(const QString& Separador);
+  // ";" and the twelve columns of the payroll movement file.
+  ILayoutTXTPtr CriaLayoutTXTRhenova();
 
   // ==== Public state ====
   bool bPbMontaSQLMostraMarca = false;
