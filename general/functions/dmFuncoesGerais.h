@@ -22,6 +22,7 @@
 class QObject;
 class QWidget;
 class TClientDataSet;
+class TcxDBGridQel;
 namespace LayoutTexto {
 class ILayoutTXT;
 }
@@ -399,6 +400,21 @@ class TdmFuncoesGerais : public TComponent {
   // ";" and the twelve columns of the payroll movement file.
   ILayoutTXTPtr CriaLayoutTXTRhenova();
 
+  // ==== Filter description, grid export and spreadsheet cells ====
+  // Refills cdsParametrosRel with one row per filled filter under PPai, labelled by the control's
+  // "HelpKeyword" property (controls without one add nothing); rows in the reverse of the walk.
+  void ExportaFiltro(QWidget* PForm, QWidget* PPai);
+  // The visible columns and every row of the grid's active view as an Excel workbook named
+  // pArquivo (written whole); opened afterwards when pAbreAuto and the user holds function 269.
+  void ExportaGridExcel(const QString& pArquivo, TcxDBGridQel* pView, bool pAbreAuto);
+  // (Re)creates cdsPlanilhaExcel empty, ordered by its unique "CHAVE" (WORKSHEET;CELULA).
+  void CriaDatasetPlanilhaExcel();
+  // One cell; a second one with the same worksheet and cell raises.
+  void GravaDatasetPlanilhaExcel(const QString& PWorkSheet, const QString& PCelula, const QString& PValor,
+                                 const QString& PAlinhamento, int PCor, bool PNegrito, const QString& PNomeFonte,
+                                 int PTamanhoFonte, int PCorFonte, bool PBorda, bool PMerge,
+                                 const QString& PVersaoPlanilha);
+
   // ==== Public state ====
   bool bPbMontaSQLMostraMarca = false;
   QString sPbSQLValCustoContabil;
@@ -409,6 +425,8 @@ class TdmFuncoesGerais : public TComponent {
   TSQLDataSetQuarn *sdsAux, *sdsAux2, *sdsFordAux;
 
  private:
+  void ColetaFiltros(QWidget* PForm, QWidget* PPai);
+  void InsereParametroRel(const QString& NomeCampo, const QString& ValorCampo);
   // Reads the dealership's image settings; false (with a message) when one is empty.
   bool CarregaParametrosImagem();
   QString dir_imagem_cliente, dir_imagem_nota_fiscal, separador, terminacao, Cliente;
