@@ -19,3 +19,15 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+-- ---- Saved grid queries: the title a user gives a saved query ----
+SET TERM ^ ;
+
+EXECUTE BLOCK AS
+BEGIN
+  IF (NOT EXISTS(SELECT 1 FROM RDB$RELATION_FIELDS
+                 WHERE RDB$RELATION_NAME = 'GER_DEFAULT' AND RDB$FIELD_NAME = 'TITULO')) THEN
+    EXECUTE STATEMENT 'ALTER TABLE GER_DEFAULT ADD TITULO VARCHAR(100)';  -- length inferred
+END^
+
+SET TERM ; ^

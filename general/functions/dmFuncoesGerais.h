@@ -415,6 +415,14 @@ class TdmFuncoesGerais : public TComponent {
                                  int PTamanhoFonte, int PCorFonte, bool PBorda, bool PMerge,
                                  const QString& PVersaoPlanilha);
 
+  // ==== Company/dealership filters and user permissions (forwards) ====
+  QString VerificaEmpresaRevenda(const QString& sPfCampo, const QString& sPfEmpresaRevenda, int iPfMenu,
+                                 int iPfUsuario);
+  bool BuscaMenuLiberado(int PMenu, int PUsuario);
+  QString BuscaDescricaoFuncao(int pfFuncao);
+  // LstUsuarios: the checked logins, in list order.
+  bool PlublicaConsultaCxGrid(const QStringList& LstUsuarios, const QString& pFormulario, int PConsultaSalvar);
+
   // ==== Public state ====
   bool bPbMontaSQLMostraMarca = false;
   QString sPbSQLValCustoContabil;
