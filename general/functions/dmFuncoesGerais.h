@@ -423,6 +423,39 @@ class TdmFuncoesGerais : public TComponent {
   // LstUsuarios: the checked logins, in list order.
   bool PlublicaConsultaCxGrid(const QStringList& LstUsuarios, const QString& pFormulario, int PConsultaSalvar);
 
+  // ==== Report text export ====
+  // The tax values of a part under two regimes, and their texts for a detail table.
+  struct TValoresDuasTributacoes {
+    double QuantidadeMovto = 0, QtdPecPecaDuasTributacoes = 0, ValorICMS_Outros = 0, AliqICMS_Outros = 0,
+           BaseICMS_Outros = 0, Outros = 0, Isento = 0, ValorICMS = 0, AliqICMS = 0, BaseICMS = 0, ValorICMSRet = 0,
+           BaseICMSRet = 0, BasePis = 0, ValorPis = 0, BaseCofins = 0, ValorCofins = 0, CustoComICMSret = 0,
+           CustoSemICMSret = 0;
+  };
+  struct TTextosDuasTributacoes {
+    QString ValorICMS_Outros, AliqICMS_Outros, BaseICMS_Outros, Outros, Isento, ValorICMS, AliqICMS, BaseICMS,
+        ValorICMSRet, BaseICMSRet, BasePis, ValorPis, BaseCofins, ValorCofins, CustoComICMSret, CustoSemICMSret;
+  };
+  // (Re)creates cdsCamposArquivo empty (ORDEM unique, CAMPO); before each field choice.
+  void CriaDatasetCamposArquivo();
+  // The user's choice of fields of dtsTabela ("QUEBRA..." not offered) into CamposTabelaMaster or
+  // CamposTabelaDetalhe: the names single-quoted and joined by ",", or "Cancelou".
+  void SelecionaCamposArquivo(TDataSet& dtsTabela, bool TabelaMaster, const QString& NomeTabela);
+  // The chosen fields as ";" lines (ANSI, CR LF): the master header, the detail header (";" first),
+  // then each master row followed by its detail rows (the loader positions the detail). The file:
+  // the export folder + processing date digits + user + ".txt", else asked for.
+  void GeraTextoRelatorios(TDataSet& dtsTabelaMaster, bool TabelaDetalhe, TDataSet* dtsTabelaDetalhe,
+                           const std::function<void()>& FuncaoCarregaTabelaDetalhe);
+  // Master only; CaminhoeNomeArquivo first when set; a file that cannot be created shows
+  // "[Erro 2633] ..." and writes nothing.
+  void GeraTextoRelatorios(TDataSet& dtsTabelaMaster, bool TabelaDetalhe);
+  // Master only; PedeNomeArquivo always asks for the file.
+  void GeraTextoRelatorios(TDataSet& dtsTabelaMaster, bool TabelaDetalhe, bool PedeNomeArquivo);
+  // Each value above 0 prorated to the part's quantity (two decimals), rates as they are; texts
+  // "##0.00" with a point.
+  static void GeraCamposParaTabelaDetalhe(const TValoresDuasTributacoes& Entrada, TTextosDuasTributacoes& Saida);
+  QString CamposTabelaMaster, CamposTabelaDetalhe, CaminhoeNomeArquivo;
+  std::function<void()> vGetFuncaoCarregaTabelaDetalhe;
+
   // ==== Public state ====
   bool bPbMontaSQLMostraMarca = false;
   QString sPbSQLValCustoContabil;
@@ -435,6 +468,9 @@ class TdmFuncoesGerais : public TComponent {
  private:
   void ColetaFiltros(QWidget* PForm, QWidget* PPai);
   void InsereParametroRel(const QString& NomeCampo, const QString& ValorCampo);
+  QString NomeArquivoTextoRelatorio(bool PedeNomeArquivo);
+  bool EscreveTextoRelatorio(const QString& Arquivo, TDataSet& Master, TDataSet* Detalhe,
+                             const std::function<void()>& CarregaDetalhe, bool AvisaPermissao);
   // Reads the dealership's image settings; false (with a message) when one is empty.
   bool CarregaParametrosImagem();
   QString dir_imagem_cliente, dir_imagem_nota_fiscal, separador, terminacao, Cliente;
