@@ -35,6 +35,7 @@
 #include "app/dmSenhaFrm.h"
 #include "app/frmLogin.h"
 #include "app/frmMntAmbiente.h"
+#include "app/frmCorreio.h"
 #include "app/frmMntSenha.h"
 #include "billing/dmFaturamento.h"
 #include "nfe/dmNotaFiscalEletronica.h"
@@ -386,6 +387,11 @@ bool TfrmMenu::EfetuaLogin(const QString& Usuario, const QString& Senha, const Q
   }
   if (!logado) return Encerra(csLogin);
   AtualizaBarra();
+  try {
+    RecarregaMenuPrincipal();
+  } catch (const std::exception& e) {
+    MessageDlg(QString::fromUtf8(e.what()), mtError, mbOKOnly);
+  }
   AbreForm1();
   return true;
 }
@@ -473,8 +479,20 @@ void TfrmMenu::FechaFormsMDI() {
 void TfrmMenu::Abretelaprograma1Click() { AbreForm1(); }
 
 void TfrmMenu::ExibeCorreio() {
-  // ---- The internal mailbox (TfrmCorreio) is not part of this program's build. ----
-  qCInfo(lcMenu) << "caixa de correio interna não disponível nesta versão";
+  if (FCorreio && JaExiste(FCorreio)) {
+    FCorreio->show();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(FCorreio->parentWidget())) mdiArea->setActiveSubWindow(sub);
+    return;
+  }
+  auto* correio = new TfrmCorreio();
+  QMdiSubWindow* sub = mdiArea->addSubWindow(correio);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  FCorreio = correio;
+  connect(correio, &QObject::destroyed, this, [this, correio] {
+    if (FCorreio == correio) FCorreio = nullptr;
+  });
+  sub->resize(653, 423);
+  correio->show();
 }
 
 // ---------------------------------------------------------------------------------------------

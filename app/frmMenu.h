@@ -26,6 +26,7 @@ class QMenu;
 class QStatusBar;
 class QTimer;
 class TAplicacao;
+class TSQLQuery;
 class TdmConexao;
 class TDefaultTela;
 class TdmGeralBD;
@@ -78,6 +79,23 @@ class TfrmMenu : public QMainWindow {
   bool JaExiste(QWidget* PForm) const;
   void FechaFormsMDI();
   void ExibeCorreio();
+  // The mailbox window when it is open.
+  QWidget* Correio() const { return FCorreio; }
+
+  // ---- Data-driven menu (GER_MENU) ----
+  // Places the rows under Item (nullptr: the menu bar, rows without a parent) that the session
+  // user may see, once each; a row with children becomes a menu whose rest loads when it opens.
+  void CarregaItensMenu(QMenu* Item);
+  // Adds the first child row of Item; false when it has none.
+  bool CarregaPrimeiroFilho(QMenu* Item);
+  void MenuPrincipalHighlighted(QMenu* Item);
+  // Status panel 2: the menu number of a "MenuOpcao:" hint, else empty.
+  void DisplayHint(const QString& Hint);
+  // Empties the bar and loads it again for the session (after each login).
+  void RecarregaMenuPrincipal();
+  // Data-aware controls owned by Compo become read-only (editors) or disabled (lists, dates,
+  // navigators, speed buttons but "btnFechar") when Habilita is false, and back when true.
+  static void HabilitaDesabilitaCampos(QWidget* Compo, bool Habilita);
   void Abretelaprograma1Click();
   bool VerificaAtualizacao();
   void ExecutaAgenda(const QString& Menu);
@@ -135,6 +153,9 @@ class TfrmMenu : public QMainWindow {
   void LigaServicos();
   void PintaFundo();
   void FechaJanela();
+  std::unique_ptr<TSQLQuery> LeItensMenu(int Pai, bool ComSeparadores);
+  QAction* CriaItemMenu(QWidget* Destino, TSQLQuery& Linha);
+  QWidget* FCorreio = nullptr;
 
   std::unique_ptr<TdmConexao> FConexao;
   std::unique_ptr<TAplicacao> FAplicacao;

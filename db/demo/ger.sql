@@ -69,3 +69,19 @@ INSERT INTO GER_USUARIO_MENU (USUARIO, MENU, EMPRESA, REVENDA) VALUES (2, 14000,
 -- The accounts the adjustment invoice is posted to, for the company (dealership 0): the ICMS
 -- credited on the stock goes to the recoverable ICMS.
 INSERT INTO CTB_CONTA_INTEGRACAO (EMPRESA, REVENDA, EVENTO, CONTA_DEBITO, CONTA_CREDITO) VALUES (1, 0, 'ICMS', '1.1.05.001', '1.1.04.001');
+
+-- ---- The shell's menu bar and the internal mail ----
+-- The bar of the main window: the mail, a separator before "Sair" and the window actions under
+-- "Janelas" (opened on first use).
+INSERT INTO GER_MENU (MENU, MENU_PAI, DES_MENU, TIPO, ATIVO) VALUES (16000, NULL, 'Correio Eletrônico', 'F', 'S');
+INSERT INTO GER_MENU (MENU, MENU_PAI, DES_MENU, TIPO, ATIVO) VALUES (18900, NULL, '-', NULL, 'S');
+INSERT INTO GER_MENU (MENU, MENU_PAI, DES_MENU, TIPO, ATIVO) VALUES (980000, NULL, 'Janelas', NULL, 'S');
+UPDATE GER_MENU SET MENU_PAI = 980000 WHERE MENU IN (982000, 983000, 984000);
+INSERT INTO GER_USUARIO_MENU (USUARIO, MENU, EMPRESA, REVENDA) VALUES (2, 16000, 1, 2);
+INSERT INTO GER_USUARIO_MENU (USUARIO, MENU, EMPRESA, REVENDA) VALUES (2, 19000, 1, 2);
+-- Two users exchanging a message (the salesman has not read his yet).
+INSERT INTO GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, MENSAGEM, SITUACAO)
+VALUES (DATEADD(-1 DAY TO CURRENT_TIMESTAMP), 1, 2, 'Inventário de peças',
+        'Confira o estoque da filial antes da troca de tributação.', 'N');
+INSERT INTO GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, MENSAGEM, SITUACAO)
+VALUES (DATEADD(-2 HOUR TO CURRENT_TIMESTAMP), 2, 1, 'RESPOSTA: Inventário de peças', 'Estoque conferido.', 'L');

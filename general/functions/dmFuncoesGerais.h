@@ -22,6 +22,11 @@
 class QObject;
 class QWidget;
 class TClientDataSet;
+class TcxDBGridQel;
+namespace LayoutTexto {
+class ILayoutTXT;
+}
+using ILayoutTXTPtr = std::shared_ptr<LayoutTexto::ILayoutTXT>;
 class TDataSet;
 class TSQLDataSetQuarn;
 class TdmFuncoesGeraisServer;
@@ -43,6 +48,9 @@ class EGravaLogAlteracao : public Exception {
 };
 
 enum TDateOpc { doNone, doBeginDay, doEndDay };
+
+// The kinds of personal data the privacy masks know.
+enum TTipoCampoAnonimizacao { tcaEndereco, tcaNomes, tcaCPF, tcaFoneCelular, tcaPlacaVeiculo, tcaChassi };
 
 // The options of the vehicle-inventory builder (MontaSQL), by their names. The text lists
 // (sPfTipoTransacao, sPfSituacoes, sPfCategoriaVeiculo, sPfCategoriaVeiculoDesconsiderar, sPfComb,
@@ -361,6 +369,101 @@ class TdmFuncoesGerais : public TComponent {
   void RestauraConfiguracaoTela(QWidget* PForm, QWidget* PPai);
   QString Config;
 
+  // ==== Record selection and small dialogs ====
+  // Shows the rows of SqlString in the record-selection form. ListaTitulos: ";"-separated titles,
+  // each optionally "Title|width"; columns past the list keep their field's name. CampoChave: the
+  // key fields (";"-separated, named by their titles); one key takes the column at SeleIndex.
+  // TituloJanela starting with "NOTMULT": single choice, caption from its 8th character. On
+  // entry SeleStList holds the keys shown checked; on a confirmation it holds the chosen keys
+  // (several key fields joined by "<|>") and the result is true; a cancel leaves it (sorted).
+  bool SelecionaRegistros(const QString& SqlString, const QString& CampoChave, const QString& TituloJanela,
+                          const QString& ListaTitulos, int SeleIndex, TStringList* SeleStList);
+  bool SelecionaRegistros(const QString& SqlString, const QString& CampoChave, const QString& TituloJanela,
+                          const QString& ListaTitulos, TStringList* SeleStList);
+  // The next multiple selection opens with every row checked and only confirms the current row;
+  // caption ATextoJanela ("Confirme os dados" when empty). Cleared when that dialog closes.
+  void ApenasConfirmaMultiSelecaoRegistros(const QString& ATextoJanela);
+  // A drop-down choice among Lista (positioned on Selecao when present): true with the chosen
+  // text on OK; false, Selecao unchanged, on cancel.
+  bool InputComboBox(const QString& ACaption, const QString& APrompt, const QStringList& Lista, QString& Selecao);
+  // The descriptions of the functions pfFuncoes (an SQL value list of codes) in a read-only grid.
+  void MostraGrigFuncoes(const QString& pfFuncoes, const QString& pfCaption);
+  bool ApenasConfirmaMultiSelecao() const { return FApenasConfirmaMultiSelecaoRegistros; }
+  // Clears Lista and adds the parts of the trimmed Texto split at ";" (none for an empty text).
+  static void SeparaItensLista(const QString& Texto, TStringList& Lista);
+
+  // ==== Privacy masks of personal data (by the session's brand; no database) ====
+  // "AUDI": the first word and "*" for the letters and digits after it, up to three; "MBB": the
+  // first word and the last word's initial ("JOAO S."); other brands: the first word.
+  static QString AjustaNomeClienteLGPD(const QString& pNome, const QString& sLcMarca);
+  // Every character but the last four becomes "*".
+  static QString AjustaPlacaLGPD(const QString& Placa);
+  QString RetornaAnonimizado(const QString& sPbInformacao, TTipoCampoAnonimizacao iPbTipo);
+  static QString AcrescentaCaracteres(const QString& Texto, int Quantidade, QChar Caractere);
+  // Case-insensitive count of Caractere in Texto.
+  static int ContaCaractere(QChar Caractere, const QString& Texto);
+
+  // ==== Fixed-width text layouts ====
+  ILayoutTXTPtr CriaLayoutTXT(const QString& Separador);
+  // ";" and the twelve columns of the payroll movement file.
+  ILayoutTXTPtr CriaLayoutTXTRhenova();
+
+  // ==== Filter description, grid export and spreadsheet cells ====
+  // Refills cdsParametrosRel with one row per filled filter under PPai, labelled by the control's
+  // "HelpKeyword" property (controls without one add nothing); rows in the reverse of the walk.
+  void ExportaFiltro(QWidget* PForm, QWidget* PPai);
+  // The visible columns and every row of the grid's active view as an Excel workbook named
+  // pArquivo (written whole); opened afterwards when pAbreAuto and the user holds function 269.
+  void ExportaGridExcel(const QString& pArquivo, TcxDBGridQel* pView, bool pAbreAuto);
+  // (Re)creates cdsPlanilhaExcel empty, ordered by its unique "CHAVE" (WORKSHEET;CELULA).
+  void CriaDatasetPlanilhaExcel();
+  // One cell; a second one with the same worksheet and cell raises.
+  void GravaDatasetPlanilhaExcel(const QString& PWorkSheet, const QString& PCelula, const QString& PValor,
+                                 const QString& PAlinhamento, int PCor, bool PNegrito, const QString& PNomeFonte,
+                                 int PTamanhoFonte, int PCorFonte, bool PBorda, bool PMerge,
+                                 const QString& PVersaoPlanilha);
+
+  // ==== Company/dealership filters and user permissions (forwards) ====
+  QString VerificaEmpresaRevenda(const QString& sPfCampo, const QString& sPfEmpresaRevenda, int iPfMenu,
+                                 int iPfUsuario);
+  bool BuscaMenuLiberado(int PMenu, int PUsuario);
+  QString BuscaDescricaoFuncao(int pfFuncao);
+  // LstUsuarios: the checked logins, in list order.
+  bool PlublicaConsultaCxGrid(const QStringList& LstUsuarios, const QString& pFormulario, int PConsultaSalvar);
+
+  // ==== Report text export ====
+  // The tax values of a part under two regimes, and their texts for a detail table.
+  struct TValoresDuasTributacoes {
+    double QuantidadeMovto = 0, QtdPecPecaDuasTributacoes = 0, ValorICMS_Outros = 0, AliqICMS_Outros = 0,
+           BaseICMS_Outros = 0, Outros = 0, Isento = 0, ValorICMS = 0, AliqICMS = 0, BaseICMS = 0, ValorICMSRet = 0,
+           BaseICMSRet = 0, BasePis = 0, ValorPis = 0, BaseCofins = 0, ValorCofins = 0, CustoComICMSret = 0,
+           CustoSemICMSret = 0;
+  };
+  struct TTextosDuasTributacoes {
+    QString ValorICMS_Outros, AliqICMS_Outros, BaseICMS_Outros, Outros, Isento, ValorICMS, AliqICMS, BaseICMS,
+        ValorICMSRet, BaseICMSRet, BasePis, ValorPis, BaseCofins, ValorCofins, CustoComICMSret, CustoSemICMSret;
+  };
+  // (Re)creates cdsCamposArquivo empty (ORDEM unique, CAMPO); before each field choice.
+  void CriaDatasetCamposArquivo();
+  // The user's choice of fields of dtsTabela ("QUEBRA..." not offered) into CamposTabelaMaster or
+  // CamposTabelaDetalhe: the names single-quoted and joined by ",", or "Cancelou".
+  void SelecionaCamposArquivo(TDataSet& dtsTabela, bool TabelaMaster, const QString& NomeTabela);
+  // The chosen fields as ";" lines (ANSI, CR LF): the master header, the detail header (";" first),
+  // then each master row followed by its detail rows (the loader positions the detail). The file:
+  // the export folder + processing date digits + user + ".txt", else asked for.
+  void GeraTextoRelatorios(TDataSet& dtsTabelaMaster, bool TabelaDetalhe, TDataSet* dtsTabelaDetalhe,
+                           const std::function<void()>& FuncaoCarregaTabelaDetalhe);
+  // Master only; CaminhoeNomeArquivo first when set; a file that cannot be created shows
+  // "[Erro 2633] ..." and writes nothing.
+  void GeraTextoRelatorios(TDataSet& dtsTabelaMaster, bool TabelaDetalhe);
+  // Master only; PedeNomeArquivo always asks for the file.
+  void GeraTextoRelatorios(TDataSet& dtsTabelaMaster, bool TabelaDetalhe, bool PedeNomeArquivo);
+  // Each value above 0 prorated to the part's quantity (two decimals), rates as they are; texts
+  // "##0.00" with a point.
+  static void GeraCamposParaTabelaDetalhe(const TValoresDuasTributacoes& Entrada, TTextosDuasTributacoes& Saida);
+  QString CamposTabelaMaster, CamposTabelaDetalhe, CaminhoeNomeArquivo;
+  std::function<void()> vGetFuncaoCarregaTabelaDetalhe;
+
   // ==== Public state ====
   bool bPbMontaSQLMostraMarca = false;
   QString sPbSQLValCustoContabil;
@@ -371,6 +474,11 @@ class TdmFuncoesGerais : public TComponent {
   TSQLDataSetQuarn *sdsAux, *sdsAux2, *sdsFordAux;
 
  private:
+  void ColetaFiltros(QWidget* PForm, QWidget* PPai);
+  void InsereParametroRel(const QString& NomeCampo, const QString& ValorCampo);
+  QString NomeArquivoTextoRelatorio(bool PedeNomeArquivo);
+  bool EscreveTextoRelatorio(const QString& Arquivo, TDataSet& Master, TDataSet* Detalhe,
+                             const std::function<void()>& CarregaDetalhe, bool AvisaPermissao);
   // Reads the dealership's image settings; false (with a message) when one is empty.
   bool CarregaParametrosImagem();
   QString dir_imagem_cliente, dir_imagem_nota_fiscal, separador, terminacao, Cliente;

@@ -146,6 +146,18 @@ class TdmFuncoesGeraisServer : public TComponent {
   void AtualizaClienteBolsao(int pCliente, const QString& pValor, TDBXCallback* cbPfMensagem);
   // GRUPO of the user in GER_USUARIO; 0 when the user does not exist.
   int BuscaGrupo(int PUsuario);
+  // The items of sPfCampo (comma list: companies "E", session dealerships "R", company.dealership
+  // "ER") the user may use for the menu; unchanged for user 0 or a user of group 0.
+  QString VerificaEmpresaRevenda(const QString& sPfCampo, const QString& sPfEmpresaRevenda, int iPfMenu,
+                                 int iPfUsuario);
+  // The menu is released to the user at the session's company and dealership (user 0 of group 0: always).
+  bool BuscaMenuLiberado(int PMenu, int PUsuario);
+  // DES_FUNCAO, or "FUNÇÃO NÃO ENCONTRADA".
+  QString BuscaDescricaoFuncao(int pfFuncao);
+  // Copies the session user's saved query PConsultaSalvar of the form (GER_DEFAULT) to each login,
+  // numbered after the login's highest; all or nothing (false, rolled back). A login that does not
+  // exist is skipped and logged.
+  bool PlublicaConsultaCxGrid(const QStringList& LstUsuarios, const QString& pFormulario, int PConsultaSalvar);
   // Cost of the entry invoice's line of a (used) vehicle; 0 without one.
   double BuscaValorCompraVeicUsado(const QString& pEmpresa, const QString& pVeiculo);
   // Appends the line to the text file (created when missing), the file written whole; "NULL".

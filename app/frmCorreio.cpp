@@ -1,0 +1,450 @@
+#include "app/frmCorreio.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "app/ConsultaShell.h"
+#include "app/DialogoModal.h"
+#include "app/frmNovaMensagem.h"
+#include "app/frmOpcoesCorreio.h"
+#include "controls/DBGridQel.h"
+#include "controls/DataSource.h"
+#include "controls/ExecutaEvento.h"
+#include "core/Aplicacao.h"
+#include "general/dmGeral.h"
+#include "general/dmGeralBD.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/report/RLBand.h"
+#include "platform/report/RLDBText.h"
+#include "platform/report/RLLabel.h"
+#include "platform/report/RLReport.h"
+#include "platform/report/RLSystemInfo.h"
+#include "platform/ui/Dialogs.h"
+#include "util/QelUtils.h"
+
+namespace {
+
+const char* const kFiltroEntrada = "SITUACAO = 'N' or SITUACAO = 'L'";
+const char* const kFiltroEnviados = "SITUACAO_ORIGEM is null or SITUACAO_ORIGEM = ''";
+const char* const kFiltroLixeira = "SITUACAO = 'E'";
+
+TDBGridQel* CorreioGrade(QWidget* pagina, const char* nome, TDataSource* fonte, bool enviados) {
+  auto* layout = new QVBoxLayout(pagina);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* g = new TDBGridQel(pagina);
+  g->setObjectName(QLatin1String(nome));
+  g->GravarEstado = false;
+  g->AddColumn(QStringLiteral("LIDA"), QStringLiteral("Lida"), 30);
+  g->AddColumn(enviados ? QStringLiteral("ENVIADOPARA") : QStringLiteral("ENVIADOPOR"),
+               enviados ? QStringLiteral("Enviado para") : QStringLiteral("Enviado por"), 100);
+  g->AddColumn(QStringLiteral("ASSUNTO"), QStringLiteral("Assunto"), 220);
+  g->AddColumn(QStringLiteral("DTA_MENSAGEM"), QStringLiteral("Data Mensagem"), 120);
+  g->AddColumn(QStringLiteral("USUARIO_ORIGEM"), QStringLiteral("Usuário Origem"), 60);
+  g->AddColumn(QStringLiteral("USUARIO_DESTINO"), QStringLiteral("Usuário Destino"), 60);
+  g->SetDataSource(fonte);
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  layout->addWidget(g);
+  return g;
+}
+
+void CorreioFiltra(TClientDataSet& cds, const char* filtro) {
+  cds.SetFiltered(false);
+  cds.SetFilter(QLatin1String(filtro));
+  cds.SetFiltered(true);
+}
+
+QString CorreioDataHora(const TField* f) {
+  return FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), f->AsDateTime());
+}
+
+// Lines of at most `largura` characters, broken at blanks where one is at hand.
+QStringList CorreioQuebraLinhas(const QString& texto, int largura) {
+  QStringList linhas;
+  for (QString resto : texto.split(QLatin1Char('\n'))) {
+    resto.remove(QLatin1Char('\r'));
+    if (resto.isEmpty()) {
+      linhas << QString();
+      continue;
+    }
+    while (resto.size() > largura) {
+      int corte = resto.lastIndexOf(QLatin1Char(' '), largura);
+      if (corte <= 0) corte = largura;
+      linhas << resto.left(corte);
+      resto = resto.mid(corte).trimmed();
+    }
+    linhas << resto;
+  }
+  return linhas;
+}
+
+}  // namespace
+
+TfrmCorreio::TfrmCorreio(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmCorreio"));
+  setWindowTitle(QStringLiteral("Correio Eletrônico"));
+  dtsMensagemRec = new TDataSource();
+  dtsMensagemRec->SetName(QStringLiteral("dtsMensagemRec"));
+  dtsMensagemEnv = new TDataSource();
+  dtsMensagemEnv->SetName(QStringLiteral("dtsMensagemEnv"));
+
+  auto* layout = new QVBoxLayout(this);
+  auto* topo = new QHBoxLayout;
+  const auto botao = [this, topo](const char* nome, const QString& texto) {
+    auto* b = new QPushButton(texto, this);
+    b->setObjectName(QLatin1String(nome));
+    b->setAutoDefault(false);
+    topo->addWidget(b);
+    return b;
+  };
+  btnNova = botao("btnNova", QStringLiteral("&Nova"));
+  btnExcluir = botao("btnExcluir", QStringLiteral("Ex&cluir"));
+  btnEncaminhar = botao("btnEncaminhar", QStringLiteral("Encamin&har"));
+  btnOpcoes = botao("btnOpcoes", QStringLiteral("&Opções"));
+  btnResponder = botao("btnResponder", QStringLiteral("&Responder"));
+  btnReceber = botao("btnReceber", QStringLiteral("Rece&ber"));
+  btnImprimeEmail = botao("btnImprimeEmail", QStringLiteral("Imprimir "));
+  btnFechar = botao("btnFechar", QStringLiteral("&Fechar"));
+  layout->addLayout(topo);
+  ckbTodas = new QCheckBox(QStringLiteral("Todas as Mensagens"), this);
+  ckbTodas->setObjectName(QStringLiteral("ckbTodas"));
+  layout->addWidget(ckbTodas);
+
+  pgeCaixa = new QTabWidget(this);
+  pgeCaixa->setObjectName(QStringLiteral("pgeCaixa"));
+  tbsEntrada = new QWidget(pgeCaixa);
+  tbsEntrada->setObjectName(QStringLiteral("tbsEntrada"));
+  tbsEnviados = new QWidget(pgeCaixa);
+  tbsEnviados->setObjectName(QStringLiteral("tbsEnviados"));
+  tbsLixeira = new QWidget(pgeCaixa);
+  tbsLixeira->setObjectName(QStringLiteral("tbsLixeira"));
+  grdEntrada = CorreioGrade(tbsEntrada, "grdEntrada", dtsMensagemRec, false);
+  grdEnviados = CorreioGrade(tbsEnviados, "grdEnviados", dtsMensagemEnv, true);
+  grdLixeira = CorreioGrade(tbsLixeira, "grdLixeira", dtsMensagemRec, false);
+  pgeCaixa->addTab(tbsEntrada, QStringLiteral("&Entrada"));
+  pgeCaixa->addTab(tbsEnviados, QStringLiteral("En&viados"));
+  pgeCaixa->addTab(tbsLixeira, QStringLiteral("Li&xeira"));
+  layout->addWidget(pgeCaixa, 1);
+  mmoMensagem = new QPlainTextEdit(this);
+  mmoMensagem->setObjectName(QStringLiteral("mmoMensagem"));
+  mmoMensagem->setReadOnly(true);
+  layout->addWidget(mmoMensagem);
+
+  for (QWidget* w : {static_cast<QWidget*>(grdEntrada), static_cast<QWidget*>(grdEnviados),
+                     static_cast<QWidget*>(grdLixeira), static_cast<QWidget*>(mmoMensagem)})
+    w->installEventFilter(this);
+  const auto liga = [this](QPushButton* b, void (TfrmCorreio::*m)()) {
+    connect(b, &QPushButton::clicked, this, [this, m] { ExecutaEvento([this, m] { (this->*m)(); }); });
+  };
+  liga(btnNova, &TfrmCorreio::btnNovaClick);
+  liga(btnExcluir, &TfrmCorreio::btnExcluirClick);
+  liga(btnEncaminhar, &TfrmCorreio::btnEncaminharClick);
+  liga(btnOpcoes, &TfrmCorreio::btnOpcoesClick);
+  liga(btnResponder, &TfrmCorreio::btnResponderClick);
+  liga(btnReceber, &TfrmCorreio::btnReceberClick);
+  liga(btnImprimeEmail, &TfrmCorreio::btnImprimeEmailClick);
+  liga(btnFechar, &TfrmCorreio::btnFecharClick);
+  connect(ckbTodas, &QCheckBox::clicked, this, [this] { ExecutaEvento([this] { ckbTodasClick(); }); });
+  connect(pgeCaixa, &QTabWidget::currentChanged, this, [this] {
+    if (FMostrado) ExecutaEvento([this] { pgeCaixaChange(); });
+  });
+  connect(grdEntrada, &QAbstractItemView::clicked, this, [this] { ExecutaEvento([this] { MarcaComoLida(); }); });
+
+  // FormCreate: the two lists of the general data module.
+  dtsMensagemRec->SetDataSet(&Recebidas());
+  dtsMensagemEnv->SetDataSet(&Enviadas());
+  dtsMensagemRec->OnDataChange = [this](TDataSource&, TField* campo) {
+    if (campo || FMarcando) return;
+    AtualizaMemo();
+    if (grdEntrada->hasFocus()) ExecutaEvento([this] { MarcaComoLida(); });
+  };
+  dtsMensagemEnv->OnDataChange = [this](TDataSource&, TField* campo) {
+    if (!campo) AtualizaMemo();
+  };
+  CampoIndice = QStringLiteral("DTA_MENSAGEM");
+  resize(653, 423);
+}
+
+TfrmCorreio::~TfrmCorreio() {
+  grdEntrada->SetDataSource(nullptr);
+  grdEnviados->SetDataSource(nullptr);
+  grdLixeira->SetDataSource(nullptr);
+  delete dtsMensagemRec;
+  delete dtsMensagemEnv;
+  // The lists stay with the general module, closed and unfiltered.
+  for (TClientDataSet* l : {&Recebidas(), &Enviadas()}) {
+    l->Close();
+    l->SetFiltered(false);
+  }
+}
+
+TClientDataSet& TfrmCorreio::Recebidas() const { return *dmGeralBD->cdsMensagemRec; }
+TClientDataSet& TfrmCorreio::Enviadas() const { return *dmGeralBD->cdsMensagemEnv; }
+TClientDataSet& TfrmCorreio::ListaDaPagina() const {
+  return pgeCaixa->currentWidget() == tbsEnviados ? Enviadas() : Recebidas();
+}
+
+void TfrmCorreio::AbreLista(TClientDataSet& Lista, bool Todas) {
+  const TDateTime dataIni = Todas ? EncodeDate(1900, 1, 1) : (Aplicacao ? Aplicacao->DataProcessamento() : 0) - 30;
+  Lista.Close();
+  Lista.Params().Clear();
+  Lista.Params().CreateParam(ftTimeStamp, QStringLiteral("DataIni")).SetValue(DateTimeToQDateTime(dataIni));
+  Lista.Params().CreateParam(ftInteger, QStringLiteral("Usuario")).SetAsInteger(Aplicacao ? Aplicacao->Usuario() : 0);
+  Lista.Open();
+}
+
+void TfrmCorreio::BuscaNomeUsuario(const QString& Usuario, QString& Nome) {
+  bool ok = false;
+  const int codigo = Usuario.trimmed().toInt(&ok);
+  Nome = ok ? TConsultaShell::Valor(QStringLiteral("select NOME from GER_USUARIO where USUARIO = :P0"), {codigo})
+                  .toString()
+            : QString();
+}
+
+QString TfrmCorreio::Cabecalho(const QString& Nome, TDateTime Quando) {
+  return Nome + QLatin1Char('\n') + RetornaDiaSemana(1, Quando) + QStringLiteral(", ") +
+         FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), Quando);
+}
+
+void TfrmCorreio::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (FMostrado) return;
+  FMostrado = true;
+  ExecutaEvento([this] { FormShow(); });
+}
+
+void TfrmCorreio::FormShow() {
+  btnReceberClick();
+  pgeCaixa->setCurrentWidget(tbsEntrada);
+  pgeCaixaChange();
+}
+
+void TfrmCorreio::ckbTodasClick() { btnReceberClick(); }
+
+void TfrmCorreio::btnReceberClick() {
+  AbreLista(Recebidas(), ckbTodas->isChecked());
+  if (pgeCaixa->currentWidget() == tbsEnviados) AbreLista(Enviadas(), ckbTodas->isChecked());
+  pgeCaixaChange();
+}
+
+void TfrmCorreio::pgeCaixaChange() {
+  QWidget* pagina = pgeCaixa->currentWidget();
+  TDBGridQel* grade = grdEntrada;
+  btnExcluir->setText(QStringLiteral("Ex&cluir"));
+  btnExcluir->setEnabled(true);
+  if (pagina == tbsEntrada) {
+    CorreioFiltra(Recebidas(), kFiltroEntrada);
+    Recebidas().SetIndexFieldNames(CampoIndice);
+    FMarcando = true;
+    if (!Recebidas().Locate(QStringLiteral("SITUACAO"), QVariant(QStringLiteral("N")))) Recebidas().First();
+    FMarcando = false;
+    btnResponder->setEnabled(true);
+  } else if (pagina == tbsEnviados) {
+    if (!Enviadas().Active() || Enviadas().Params().Count() == 0) AbreLista(Enviadas(), ckbTodas->isChecked());
+    CorreioFiltra(Enviadas(), kFiltroEnviados);
+    Enviadas().SetIndexFieldNames(CampoIndice);
+    Enviadas().First();
+    btnResponder->setEnabled(false);
+    grade = grdEnviados;
+  } else {
+    CorreioFiltra(Recebidas(), kFiltroLixeira);
+    Recebidas().SetIndexFieldNames(CampoIndice);
+    Recebidas().First();
+    btnResponder->setEnabled(true);
+    btnExcluir->setText(QStringLiteral("Ex&cluir (342)"));
+    btnExcluir->setEnabled(dmGeral && Aplicacao && dmGeral->PermissaoFuncao(Aplicacao->Usuario(), 342));
+    grade = grdLixeira;
+  }
+  AtualizaMemo();
+  if (isVisible()) grade->setFocus();
+}
+
+void TfrmCorreio::AtualizaMemo() {
+  TClientDataSet& lista = ListaDaPagina();
+  mmoMensagem->setPlainText(lista.Active() && !lista.IsEmpty()
+                                ? lista.FieldByName(QStringLiteral("MENSAGEM"))->AsString()
+                                : QString());
+}
+
+void TfrmCorreio::AplicaOuMantem(TClientDataSet& Lista) {
+  // A refused change stays in edit mode for the user to see.
+  if (Lista.ApplyUpdates(0) > 0) Lista.Edit();
+}
+
+void TfrmCorreio::MarcaComoLida() {
+  TClientDataSet& rec = Recebidas();
+  if (FMarcando || !rec.Active() || rec.IsEmpty() || pgeCaixa->currentWidget() != tbsEntrada) return;
+  if (rec.FieldByName(QStringLiteral("SITUACAO"))->AsString() != QLatin1String("N")) return;
+  FMarcando = true;
+  struct TFim {
+    bool& f;
+    ~TFim() { f = false; }
+  } fim{FMarcando};
+  const QVariant chave = rec.FieldByName(QStringLiteral("DTA_MENSAGEM"))->Value();
+  const QVariant origem = rec.FieldByName(QStringLiteral("USUARIO_ORIGEM"))->Value();
+  rec.Edit();
+  rec.FieldByName(QStringLiteral("SITUACAO"))->SetAsString(QStringLiteral("L"));
+  rec.Post();
+  AplicaOuMantem(rec);
+  if (rec.State() == dsBrowse)
+    rec.Locate(QStringLiteral("DTA_MENSAGEM;USUARIO_ORIGEM"), QVariantList{chave, origem});
+}
+
+void TfrmCorreio::btnExcluirClick() {
+  QWidget* pagina = pgeCaixa->currentWidget();
+  TClientDataSet& lista = ListaDaPagina();
+  if (!lista.Active() || lista.IsEmpty()) return;
+  QString campo = QStringLiteral("SITUACAO");
+  QString valor = QStringLiteral("E");
+  if (pagina == tbsEnviados) {
+    campo = QStringLiteral("SITUACAO_ORIGEM");
+  } else if (pagina == tbsLixeira) {
+    if (MessageDlg(QStringLiteral("Deseja excluir permanentemente esta mensagem?"), mtConfirmation, mbYesNo) != mrYes)
+      return;
+    if (lista.FieldByName(QStringLiteral("SITUACAO"))->AsString() != QLatin1String("E")) return;
+    valor = QStringLiteral("D");
+  }
+  lista.Edit();
+  lista.FieldByName(campo)->SetAsString(valor);
+  lista.Post();
+  AplicaOuMantem(lista);
+  AtualizaMemo();
+}
+
+void TfrmCorreio::Compoe(const QString& Para, const QString& Assunto, const QString& Texto) {
+  TfrmNovaMensagem dlg(this);
+  dlg.edtPara->setText(Para);
+  dlg.edtAssunto->setText(Assunto);
+  dlg.mmoMensagem->setPlainText(Texto);
+  FComposicao = &dlg;
+  const int r = ExecutaModal(dlg);
+  FComposicao = nullptr;
+  if (r != QDialog::Accepted) return;
+  btnReceberClick();
+}
+
+void TfrmCorreio::btnNovaClick() {
+  const QString nome = Aplicacao ? Aplicacao->NomeUsuario() : QString();
+  Compoe(QString(), QString(), QStringLiteral("\n\n") + Cabecalho(nome, Now()));
+}
+
+void TfrmCorreio::btnResponderClick() {
+  TClientDataSet& rec = Recebidas();
+  if (!rec.Active() || rec.IsEmpty()) return;
+  QString remetente;
+  BuscaNomeUsuario(rec.FieldByName(QStringLiteral("USUARIO_ORIGEM"))->AsString(), remetente);
+  QString texto = rec.FieldByName(QStringLiteral("MENSAGEM"))->AsString();
+  if (!texto.contains(remetente))
+    texto += QLatin1Char('\n') + Cabecalho(remetente, rec.FieldByName(QStringLiteral("DTA_MENSAGEM"))->AsDateTime());
+  const QString nome = Aplicacao ? Aplicacao->NomeUsuario() : QString();
+  Compoe(rec.FieldByName(QStringLiteral("ENVIADOPOR"))->AsString(),
+         QStringLiteral("RESPOSTA: ") + rec.FieldByName(QStringLiteral("ASSUNTO"))->AsString(),
+         QStringLiteral("\n\n") + Cabecalho(nome, Now()) +
+             QStringLiteral("\n-------------- MENSAGEM ORIGINAL --------------\n") + texto);
+}
+
+void TfrmCorreio::btnEncaminharClick() {
+  TClientDataSet& lista = ListaDaPagina();
+  if (!lista.Active() || lista.IsEmpty()) return;
+  QString remetente;
+  BuscaNomeUsuario(lista.FieldByName(QStringLiteral("USUARIO_ORIGEM"))->AsString(), remetente);
+  QString texto = lista.FieldByName(QStringLiteral("MENSAGEM"))->AsString();
+  if (!texto.contains(remetente))
+    texto += QLatin1Char('\n') + Cabecalho(remetente, lista.FieldByName(QStringLiteral("DTA_MENSAGEM"))->AsDateTime());
+  const QString nome = Aplicacao ? Aplicacao->NomeUsuario() : QString();
+  Compoe(QString(), QStringLiteral("ENC.: ") + lista.FieldByName(QStringLiteral("ASSUNTO"))->AsString(),
+         QStringLiteral("\n\n") + Cabecalho(nome, Now()) +
+             QStringLiteral("\n-------------- MENSAGEM ORIGINAL --------------\n") + texto);
+}
+
+void TfrmCorreio::btnOpcoesClick() {
+  TfrmOpcoesCorreio dlg(this);
+  ExecutaModal(dlg);
+}
+
+void TfrmCorreio::btnFecharClick() {
+  if (QWidget* janela = parentWidget(); janela && janela->inherits("QMdiSubWindow"))
+    janela->close();
+  else
+    close();
+}
+
+bool TfrmCorreio::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+    btnFecharClick();
+    return true;
+  }
+  return QWidget::eventFilter(o, e);
+}
+
+void TfrmCorreio::btnImprimeEmailClick() {
+  QWidget* pagina = pgeCaixa->currentWidget();
+  TClientDataSet& lista = ListaDaPagina();
+  if (!lista.Active() || lista.IsEmpty()) {
+    MessageDlg(QStringLiteral("Mensagem a ser impressa não encontrada!"), mtWarning, mbOKOnly);
+    return;
+  }
+  QString de, para;
+  BuscaNomeUsuario(lista.FieldByName(QStringLiteral("USUARIO_ORIGEM"))->AsString(), de);
+  BuscaNomeUsuario(lista.FieldByName(QStringLiteral("USUARIO_DESTINO"))->AsString(), para);
+  const TField* quando = lista.FieldByName(QStringLiteral("DTA_MENSAGEM"));
+  const QString enviadoEm = RetornaDiaSemana(1, quando->AsDateTime()) + QStringLiteral(", ") + CorreioDataHora(quando);
+  const QString rotulo = pagina == tbsEnviados   ? QStringLiteral("Mensagem Enviada")
+                         : pagina == tbsEntrada ? QStringLiteral("Mensagem Recebida")
+                                                : QStringLiteral("Mensagem");
+
+  TClientDataSet linhas;
+  linhas.FieldDefs().Add(QStringLiteral("MENSAGEM"), ftString, 200);
+  linhas.CreateDataSet();
+  constexpr double larguraTexto = 190;  // mm, the text column
+  constexpr int caracteres = 105;       // what that column holds in the report's font
+  for (const QString& l : CorreioQuebraLinhas(lista.FieldByName(QStringLiteral("MENSAGEM"))->AsString(), caracteres)) {
+    linhas.Append();
+    linhas.FieldByName(QStringLiteral("MENSAGEM"))->SetAsString(l);
+    linhas.Post();
+  }
+  linhas.First();
+
+  TRLReport rel(nullptr, QStringLiteral("rlrEmail"));
+  rel.SetDataSet(&linhas);
+  rel.SetTitle(QStringLiteral("Email´s do Correio Eletrônico do Quarn Kovo"));
+  TRLBand* cab = rel.AddBand(btHeader, QStringLiteral("rlbCabecalho"), 52);
+  (new TRLSystemInfo(cab, QStringLiteral("rliData"), itDate, QStringLiteral("Data: ")))->SetBounds(0, 0, 50, 5);
+  (new TRLLabel(cab, QStringLiteral("rllEmpresa"), Aplicacao ? Aplicacao->NomeEmpresa() : QString()))
+      ->SetBounds(55, 0, 100, 5);
+  (new TRLSystemInfo(cab, QStringLiteral("rliPagina"), itPageNumber, QStringLiteral("Página: ")))
+      ->SetBounds(160, 0, 30, 5);
+  (new TRLLabel(cab, QStringLiteral("rllRazaoSocial"), Aplicacao ? Aplicacao->RazaoSocial() : QString()))
+      ->SetBounds(55, 5, 100, 5);
+  (new TRLLabel(cab, QStringLiteral("rllTitulo"), rel.Title()))->SetBounds(0, 12, 190, 6);
+  const struct {
+    const char* nome;
+    QString rotulo;
+    QString valor;
+  } campos[] = {{"Assunto", QStringLiteral("Assunto:"), lista.FieldByName(QStringLiteral("ASSUNTO"))->AsString()},
+                {"Para", QStringLiteral("Para:"), para},
+                {"EnviadoEm", QStringLiteral("Enviado em:"), enviadoEm},
+                {"De", QStringLiteral("De:"), de}};
+  double y = 20;
+  for (const auto& c : campos) {
+    (new TRLLabel(cab, QStringLiteral("rll") + QLatin1String(c.nome), c.rotulo))->SetBounds(0, y, 25, 5);
+    (new TRLLabel(cab, QStringLiteral("rllValor") + QLatin1String(c.nome), c.valor))->SetBounds(26, y, 164, 5);
+    y += 6;
+  }
+  (new TRLLabel(cab, QStringLiteral("rllMensagem"), rotulo))->SetBounds(0, y + 1, 60, 5);
+  TRLBand* detalhe = rel.AddBand(btDetail, QStringLiteral("rlbDetalhe"), 5);
+  (new TRLDBText(detalhe, QStringLiteral("rldMensagem"), QStringLiteral("MENSAGEM")))
+      ->SetBounds(0, 0, larguraTexto, 5);
+  TRLBand* rodape = rel.AddBand(btFooter, QStringLiteral("rlbRodape"), 6);
+  (new TRLLabel(rodape, QStringLiteral("rllUsuario"), Aplicacao ? Aplicacao->NomeUsuario() : QString()))
+      ->SetBounds(0, 0, 100, 5);
+  rel.Preview();
+}

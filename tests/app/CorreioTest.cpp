@@ -1,0 +1,315 @@
+// The data-driven menu bar and the internal mail of the main window, on the demo dealership.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include "app/frmCorreio.h"
+#include "app/frmNovaMensagem.h"
+#include "app/frmOpcoesCorreio.h"
+#include "app/frmSelUsuario.h"
+#include "controls/DBGridQel.h"
+#include "general/dmGeralBD.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/report/RLPreview.h"
+#include "platform/report/RLReport.h"
+#include "tests/app/ShellTeste.h"
+#include "tests/platform/report/PdfTexto.h"
+
+namespace correio_test {
+
+class CorreioShell : public ShellTeste {
+ protected:
+  // The bar's entries: captions, "-" for a separator.
+  QStringList Barra() const {
+    QStringList r;
+    for (QAction* a : menu->menuBar()->actions()) r << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return r;
+  }
+  QAction* Item(int numero) const {
+    return menu->findChild<QAction*>(QStringLiteral("mni%1").arg(numero));
+  }
+  TfrmCorreio* AbreCorreio() {
+    QAction* a = Item(16000);
+    if (!a) return nullptr;
+    a->trigger();
+    return dynamic_cast<TfrmCorreio*>(menu->Correio());
+  }
+  void Mensagem(const QDateTime& quando, int origem, int destino, const char* assunto, const char* situacao,
+                const QString& texto = QStringLiteral("texto")) {
+    db->Exec("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, MENSAGEM, SITUACAO) "
+             "values (?, ?, ?, ?, ?, ?)",
+             {quando, origem, destino, QString::fromUtf8(assunto), texto, QString::fromLatin1(situacao)});
+  }
+  static int Linhas(TClientDataSet& cds) { return cds.Active() ? cds.RecordCount() : -1; }
+};
+
+TEST_F(CorreioShell, TheBarShowsTheRowsOfTheShellsRangesWithoutDoubleSeparators) {
+  // A leading separator, two separators in a row and rows outside the ranges are left out.
+  db->Exec("insert into GER_MENU (MENU, DES_MENU, ATIVO) values (10000, '-', 'S')");
+  db->Exec("insert into GER_MENU (MENU, DES_MENU, ATIVO) values (981000, '-', 'S')");
+  db->Exec("insert into GER_MENU (MENU, DES_MENU, ATIVO) values (981500, '-', 'S')");
+  db->Exec("insert into GER_MENU (MENU, DES_MENU, TIPO, ATIVO) values (50000, 'Fora da faixa', 'F', 'S')");
+  db->Exec("insert into GER_MENU (MENU, DES_MENU, TIPO, ATIVO) values (225000, 'Inativo', 'F', 'N')");
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  EXPECT_EQ(Barra(), (QStringList{"Troca de Usuário", "Altera Senha", "Correio Eletrônico", "-", "Sair", "Janelas",
+                                  "-", "Sobre"}));
+  ASSERT_TRUE(Item(980000));
+  QMenu* janelas = Item(980000)->menu();
+  ASSERT_TRUE(janelas);
+  // The first child comes with the bar, the rest when the menu opens.
+  ASSERT_EQ(janelas->actions().size(), 1);
+  EXPECT_EQ(janelas->actions()[0]->text(), "Cascata");
+  emit janelas->aboutToShow();
+  QStringList filhos;
+  for (QAction* a : janelas->actions()) filhos << a->text();
+  EXPECT_EQ(filhos, (QStringList{"Cascata", "Lado a Lado", "Fechar Janelas"}));
+  emit janelas->aboutToShow();
+  EXPECT_EQ(janelas->actions().size(), 3) << "loaded once";
+  // The hovered item's number in the status panel.
+  emit Item(16000)->hovered();
+  EXPECT_EQ(menu->Painel(2), "16000");
+  menu->DisplayHint("outra dica");
+  EXPECT_EQ(menu->Painel(2), "");
+  // An item of the bar runs its fixed action.
+  const int antes = db->Count("GER_LOG_ACESSO_MENU", "MENU = 999000");
+  Item(999000)->trigger();
+  EXPECT_EQ(db->Count("GER_LOG_ACESSO_MENU", "MENU = 999000"), antes + 1);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "FrmSobre") w->close();
+  // The work form still opens at the login.
+  EXPECT_TRUE(menu->Form1());
+}
+
+TEST_F(CorreioShell, AGroupUserSeesOnlyTheRowsGrantedAtItsDealership) {
+  db->Exec("insert into GER_MENU (MENU, DES_MENU, TIPO, ATIVO) values (225000, 'Sempre visível', 'F', 'S')");
+  db->Exec("insert into GER_MENU (MENU, DES_MENU, TIPO, ATIVO) values (226000, 'Não concedido', 'F', 'S')");
+  TfrmMenu::PreparaAplicacao() = [this, prepara = TfrmMenu::PreparaAplicacao()](TAplicacao& a) {
+    prepara(a);
+    a.LstMenuSempreVisivel.Add(225000);
+  };
+  ASSERT_TRUE(Inicia({"/USU=VENDEDOR", "/SEN=demo"}));
+  // The program's own always-visible menus (the window actions, the about box) come too.
+  EXPECT_EQ(Barra(), (QStringList{"Troca de Usuário", "Altera Senha", "Correio Eletrônico", "-", "Sair",
+                                  "Sempre visível", "Janelas", "Sobre"}));
+}
+
+TEST_F(CorreioShell, Item16000OpensOneMailboxWithTheReceivedMessages) {
+  ASSERT_TRUE(Inicia({"/USU=VENDEDOR", "/SEN=demo"}));
+  TfrmCorreio* c = AbreCorreio();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->windowTitle(), "Correio Eletrônico");
+  EXPECT_TRUE(menu->JaExiste(c));
+  EXPECT_EQ(menu->mdiArea->subWindowList().size(), 2);  // the work form and the mailbox
+  TClientDataSet& rec = *dmGeralBD->cdsMensagemRec;
+  ASSERT_EQ(Linhas(rec), 1);
+  EXPECT_EQ(rec.FieldByName("ASSUNTO")->AsString(), "Inventário de peças");
+  EXPECT_EQ(rec.FieldByName("ENVIADOPOR")->AsString(), "ADMIN");
+  EXPECT_EQ(c->mmoMensagem->toPlainText(), "Confira o estoque da filial antes da troca de tributação.");
+  // A click on the received grid marks it read, in the database too.
+  c->grdEntrada->setFocus();
+  c->MarcaComoLida();
+  EXPECT_EQ(db->Scalar("select SITUACAO from GER_MENSAGEM where USUARIO_DESTINO = 2").toString(), "L");
+  EXPECT_EQ(rec.FieldByName("LIDA")->AsString(), "S");
+  EXPECT_EQ(AbreCorreio(), c) << "one mailbox";
+  EXPECT_EQ(menu->mdiArea->subWindowList().size(), 2);
+  EXPECT_TRUE(dialogos->Texts().isEmpty()) << dialogos->Texts().join(" | ").toStdString();
+}
+
+TEST_F(CorreioShell, SendingWritesOneRowPerRecipientAndRefusesAnUnknownLogin) {
+  db->Exec("insert into GER_USUARIO (USUARIO, LOGIN, NOME, ATIVO) values (3, 'BIA', 'Beatriz', 'S')");
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  const int antes = db->Count("GER_MENSAGEM", "1 = 1");
+  struct Caso {
+    const char* para;
+    const char* assunto;
+    const char* texto;
+    const char* aviso;  // "" = sent
+    int linhas;
+  };
+  const Caso casos[] = {
+      {"", "Oi", "x", "Campo requerido não informado. [Para]", 0},
+      {"BIA", " ", "x", "Campo requerido não informado. [Assunto]", 0},
+      {"BIA", "Oi", "  ", "Campo requerido não informado. [Mensagem]", 0},
+      {"VENDEDOR,BIA,", "Oi", "x", "Usuário não encontrado. [].", 0},
+      {"VENDEDOR,NINGUEM", "Oi", "x", "Usuário não encontrado. [NINGUEM].", 0},
+      {"bia", "Oi", "x", "Usuário não encontrado. [bia].", 0},
+      {"VENDEDOR, \"BIA\" ,ADMIN", "Reunião", "Amanhã às 9h.", "", 3},
+  };
+  for (const Caso& c : casos) {
+    dialogos->Clear();
+    TfrmNovaMensagem f;
+    f.edtPara->setText(QString::fromUtf8(c.para));
+    f.edtAssunto->setText(QString::fromUtf8(c.assunto));
+    f.mmoMensagem->setPlainText(QString::fromUtf8(c.texto));
+    const bool enviou = f.btnEnviarClick();
+    EXPECT_EQ(enviou, QString::fromUtf8(c.aviso).isEmpty()) << c.para;
+    EXPECT_EQ(dialogos->Texts().join(" | "), QString::fromUtf8(c.aviso)) << c.para;
+    EXPECT_EQ(db->Count("GER_MENSAGEM", "ASSUNTO = 'Reunião'"), c.linhas) << c.para;
+  }
+  EXPECT_EQ(db->Count("GER_MENSAGEM", "1 = 1"), antes + 3);
+  EXPECT_EQ(db->Count("GER_MENSAGEM", "ASSUNTO = 'Reunião' and MENSAGEM = 'Amanhã às 9h.' and USUARIO_ORIGEM = 1 "
+                                      "and SITUACAO = 'N' and USUARIO_DESTINO in (1, 2, 3)"),
+            3);
+}
+
+TEST_F(CorreioShell, PagesTrashAndTheThirtyDayWindow) {
+  const QDateTime agora = QDateTime::currentDateTime();
+  Mensagem(agora.addDays(-40), 1, 2, "Antiga", "N");
+  Mensagem(agora.addSecs(-60), 1, 2, "Na lixeira", "E");
+  ASSERT_TRUE(Inicia({"/USU=VENDEDOR", "/SEN=demo"}));
+  TfrmCorreio* c = AbreCorreio();
+  ASSERT_TRUE(c);
+  TClientDataSet& rec = *dmGeralBD->cdsMensagemRec;
+  EXPECT_EQ(Linhas(rec), 1) << "the 40-day-old message only with every message";
+  c->ckbTodas->click();
+  EXPECT_EQ(Linhas(rec), 2);
+  c->ckbTodas->click();
+  EXPECT_EQ(Linhas(rec), 1);
+  // Sent page: the demo's message to the salesman.
+  c->pgeCaixa->setCurrentWidget(c->tbsEnviados);
+  TClientDataSet& env = *dmGeralBD->cdsMensagemEnv;
+  ASSERT_EQ(Linhas(env), 1);
+  EXPECT_EQ(env.FieldByName("ENVIADOPARA")->AsString(), "ADMIN");
+  EXPECT_FALSE(c->btnResponder->isEnabled());
+  c->btnExcluirClick();
+  EXPECT_EQ(Linhas(env), 0);
+  EXPECT_EQ(db->Scalar("select SITUACAO_ORIGEM from GER_MENSAGEM where USUARIO_ORIGEM = 2").toString(), "E");
+  // Received page: delete moves it to the trash.
+  c->pgeCaixa->setCurrentWidget(c->tbsEntrada);
+  ASSERT_EQ(Linhas(rec), 1);
+  c->btnExcluirClick();
+  EXPECT_EQ(Linhas(rec), 0);
+  c->pgeCaixa->setCurrentWidget(c->tbsLixeira);
+  EXPECT_EQ(Linhas(rec), 2);
+  EXPECT_EQ(c->btnExcluir->text(), "Ex&cluir (342)");
+  EXPECT_FALSE(c->btnExcluir->isEnabled()) << "without function 342";
+  db->Exec("insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (2, 342)");
+  c->pgeCaixaChange();
+  EXPECT_TRUE(c->btnExcluir->isEnabled());
+  dialogos->PushAnswer(mrNo);
+  c->btnExcluirClick();
+  EXPECT_EQ(Linhas(rec), 2);
+  dialogos->PushAnswer(mrYes);
+  c->btnExcluirClick();
+  EXPECT_EQ(dialogos->LastCall().Text, "Deseja excluir permanentemente esta mensagem?");
+  EXPECT_EQ(Linhas(rec), 1);
+  EXPECT_EQ(db->Count("GER_MENSAGEM", "USUARIO_DESTINO = 2 and SITUACAO = 'D'"), 1);
+}
+
+TEST_F(CorreioShell, ReplyAndForwardCarryTheOriginalOnce) {
+  ASSERT_TRUE(Inicia({"/USU=VENDEDOR", "/SEN=demo"}));
+  TfrmCorreio* c = AbreCorreio();
+  ASSERT_TRUE(c);
+  QString para, assunto, texto;
+  TRespondeDialogoScope responde([&](QDialog& d) {
+    auto* f = dynamic_cast<TfrmNovaMensagem*>(&d);
+    if (!f) return static_cast<int>(QDialog::Rejected);
+    para = f->edtPara->text();
+    assunto = f->edtAssunto->text();
+    texto = f->mmoMensagem->toPlainText();
+    return f->btnEnviarClick() ? static_cast<int>(QDialog::Accepted) : static_cast<int>(QDialog::Rejected);
+  });
+  c->btnResponderClick();
+  EXPECT_EQ(para, "ADMIN");
+  EXPECT_EQ(assunto, "RESPOSTA: Inventário de peças");
+  EXPECT_TRUE(texto.startsWith("\n\nVendedor da Filial\n")) << texto.toStdString();
+  EXPECT_TRUE(texto.contains("-------------- MENSAGEM ORIGINAL --------------\nConfira o estoque"));
+  EXPECT_EQ(texto.count("Administrador\n"), 1) << "the sender's header once";
+  EXPECT_EQ(db->Count("GER_MENSAGEM", "USUARIO_ORIGEM = 2 and USUARIO_DESTINO = 1 and ASSUNTO starting with "
+                                      "'RESPOSTA: Invent'"),
+            2);
+  // The answer already carries its sender's name: ADMIN replying to it repeats no header.
+  const QString resposta = texto;
+  EXPECT_EQ(resposta.count("Vendedor da Filial"), 1);
+  // Forwarding from the received list: "Para" stays empty, so nothing is sent.
+  para = "x";
+  c->btnEncaminharClick();
+  EXPECT_EQ(para, "");
+  EXPECT_EQ(assunto, "ENC.: Inventário de peças");
+  EXPECT_EQ(dialogos->LastCall().Text, "Campo requerido não informado. [Para]");
+}
+
+TEST_F(CorreioShell, PickerOptionsAndMailOptions) {
+  db->Exec("insert into GER_USUARIO (USUARIO, LOGIN, NOME, ATIVO, GRUPO, RECEBE_ACAO_CORRETIVA) values "
+           "(3, 'BIA', 'Beatriz', 'N', 1, 'S')");
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  TfrmSelUsuario p;
+  p.show();
+  QCoreApplication::processEvents();
+  const auto logins = [&p] {
+    QStringList r;
+    for (int i = 0; i < p.clbUsuarios->count(); ++i) r << p.clbUsuarios->item(i)->text();
+    return r;
+  };
+  EXPECT_TRUE(p.rbTodos->isChecked());
+  EXPECT_EQ(logins(), (QStringList{"ADMIN", "VENDEDOR"}));
+  p.chkInativos->setChecked(true);
+  EXPECT_EQ(logins(), (QStringList{"ADMIN", "BIA", "VENDEDOR"}));
+  p.rbAcaoCorretiva->setChecked(true);
+  EXPECT_EQ(logins(), QStringList{"BIA"});
+  p.rbRevenda->setChecked(true);  // the session's dealership 1
+  EXPECT_TRUE(p.cbxRevenda->isEnabled());
+  EXPECT_EQ(logins(), QStringList{"ADMIN"});
+  p.rbGrupo->setChecked(true);  // the session user's group 0
+  EXPECT_EQ(logins(), QStringList{});
+  p.rbTodos->setChecked(true);
+  p.chkInativos->setChecked(false);
+  p.btnMarcaTodosClick();
+  p.clbUsuarios->item(0)->setCheckState(Qt::Unchecked);
+  p.btnOkClick();
+  EXPECT_EQ(p.lstUsuarios, QStringList{"VENDEDOR"});
+  p.close();
+
+  TfrmOpcoesCorreio o;
+  o.show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(o.btnOk->isEnabled());
+  o.edtIntervaloMsg->setValue(15);
+  EXPECT_TRUE(o.btnOk->isEnabled());
+  o.btnOkClick();
+  EXPECT_EQ(db->Scalar("select INTERVALO_MSG from GER_USUARIO where USUARIO = 1").toInt(), 15);
+  EXPECT_EQ(dialogos->LastCall().Text,
+            "A aplicação precisa ser reinicializada para que as novas configurações sejam aplicadas.");
+}
+
+TEST_F(CorreioShell, PrintingTheCurrentMessage) {
+  ASSERT_TRUE(Inicia({"/USU=VENDEDOR", "/SEN=demo"}));
+  TfrmCorreio* c = AbreCorreio();
+  ASSERT_TRUE(c);
+  QTemporaryDir pasta;
+  const QString pdf = pasta.filePath("email.pdf");
+  bool previa = false;
+  TRLPreviewScope captura([&](TRLReport& r) {
+    previa = true;
+    r.SaveToPdf(pdf);
+  });
+  c->btnImprimeEmailClick();
+  ASSERT_TRUE(previa);
+  if (!PdfToTextDisponivel()) GTEST_SKIP() << "pdftotext not installed";
+  const QString texto = PaginasDoPdf(pdf).join("\n");
+  for (const char* esperado : {"Email´s do Correio Eletrônico do Quarn Kovo", "Assunto:", "Inventário de peças",
+                               "De:", "Administrador", "Para:", "Vendedor da Filial", "Mensagem Recebida",
+                               "Confira o estoque da filial"})
+    EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
+  // An empty page: the warning, no report.
+  c->pgeCaixa->setCurrentWidget(c->tbsLixeira);
+  previa = false;
+  c->btnImprimeEmailClick();
+  EXPECT_FALSE(previa);
+  EXPECT_EQ(dialogos->LastCall().Text, "Mensagem a ser impressa não encontrada!");
+}
+
+}  // namespace correio_test
