@@ -26,7 +26,8 @@ CREATE INDEX IX_CAC_RESPOSTA_CLIENTE ON CAC_RESPOSTA (CLIENTE, QUESTIONARIO);
 
 -- Columns added when the tables do not have them yet: the daily contact limits and the default
 -- classification of the CRM kinds "C" and "G" (CAC_PARAMETRO); the scheduling month, campaign,
--- pending-repair reference and new-contact date of a contact (CAC_CONTATO).
+-- pending-repair reference and new-contact date of a contact (CAC_CONTATO); the time of day of
+-- the vehicle-delivery SMS (CAC_PARAMETRO.SMS_ENTREGA_HORA).
 SET TERM ^ ;
 
 EXECUTE BLOCK AS
@@ -50,7 +51,8 @@ BEGIN
       UNION ALL SELECT 'CAC_CONTATO', 'CONTATO_REPARO_PEND', 'INTEGER' FROM RDB$DATABASE
       UNION ALL SELECT 'CAC_CONTATO', 'EMPRESA_REPARO_PEND', 'INTEGER' FROM RDB$DATABASE
       UNION ALL SELECT 'CAC_CONTATO', 'REVENDA_REPARO_PEND', 'INTEGER' FROM RDB$DATABASE
-      UNION ALL SELECT 'CAC_CONTATO', 'DTA_NOVO_CONTATO', 'TIMESTAMP' FROM RDB$DATABASE) L (T, C, D)
+      UNION ALL SELECT 'CAC_CONTATO', 'DTA_NOVO_CONTATO', 'TIMESTAMP' FROM RDB$DATABASE
+      UNION ALL SELECT 'CAC_PARAMETRO', 'SMS_ENTREGA_HORA', 'TIME' FROM RDB$DATABASE) L (T, C, D)
     INTO :TABELA, :COLUNA, :TIPO
   DO
     IF (NOT EXISTS(SELECT 1 FROM RDB$RELATION_FIELDS

@@ -19,3 +19,15 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+-- The delivery schedule of a sale's vehicle (the vehicle-delivery SMS names its model and the
+-- consultant who scheduled it). Types inferred; the key follows the proposal.
+CREATE TABLE VEI_AGENDA_ENTREGA (
+  EMPRESA          INTEGER NOT NULL,
+  REVENDA          INTEGER NOT NULL,
+  PROPOSTA         INTEGER NOT NULL,
+  VEICULO          INTEGER,
+  USUARIO          INTEGER,          -- who scheduled the delivery
+  DTA_ENTREGA      TIMESTAMP,
+  CONSTRAINT PK_VEI_AGENDA_ENTREGA PRIMARY KEY (EMPRESA, REVENDA, PROPOSTA)
+);

@@ -195,8 +195,10 @@ class TdmFuncoesGeraisServer : public TComponent {
   // The event kind's switch of CAC_PARAMETRO (for A, I and C then the service-order kind's).
   bool SMSConfigurado(int iPfEmpresa, int iPfRevenda, const QString& sPfTipoSMS, const QString& sPfTipoOS);
   // Records the CRM contact of origin "A" that carries the message built from the dealership's
-  // letter template. The vehicle-delivery (T) and workshop-appointment (G) kinds are not built:
-  // they write nothing, answer false and say so in the log.
+  // letter template. The vehicle-delivery kind (T) names the proposal's model and consultant and is
+  // dated the next day at SMS_ENTREGA_HORA; the workshop-appointment kind (G) names the scheduled
+  // salesperson and, with SMS_AGENDA_TEMPO, adds a "Lembrete: " contact that many hours before the
+  // appointment (sPfTextoTAG) when that time is still to come.
   bool GeraContatoSMS(int iPfCliente, int iPfCodPais, int iPfDDD, int iPfCelular, const QString& sPfTipoSMS,
                       const QString& sPfTextoTAG, bool bPfPerguntar, TDBXCallback* cbPfMensagem,
                       const QString& sPfTipoOS, int iPfNroOS, int iPfNroContato, int iPfEmpresaProposta,
