@@ -56,7 +56,8 @@ CREATE TABLE OFI_ORCAMENTO_MAISTRIB (
 
 -- Columns added when the tables do not have them yet: the kit, returned quantity and attendance
 -- kind of an order's part line, the kit and total indicator of a requested part, the attendance's
--- validity, customer and scheduled salesperson, and the order-closing switch of the dealership.
+-- validity, customer and scheduled salesperson, the km reading and counter turns of an order, and
+-- the order-closing switch of the dealership.
 SET TERM ^ ;
 
 EXECUTE BLOCK AS
@@ -73,6 +74,8 @@ BEGIN
       UNION ALL SELECT 'OFI_ATENDIMENTO', 'CLIENTE_EMISSAO_NF', 'INTEGER' FROM RDB$DATABASE
       UNION ALL SELECT 'OFI_ATENDIMENTO', 'DTA_VALIDADE', 'DATE' FROM RDB$DATABASE
       UNION ALL SELECT 'OFI_ATENDIMENTO', 'VENDEDOR_AGENDADO', 'INTEGER' FROM RDB$DATABASE
+      UNION ALL SELECT 'OFI_ORDEM_SERVICO', 'NRO_VIRADA', 'INTEGER' FROM RDB$DATABASE
+      UNION ALL SELECT 'OFI_ORDEM_SERVICO', 'KILOMETRAGEM', 'INTEGER' FROM RDB$DATABASE
       UNION ALL SELECT 'OFI_PARAMETRO', 'ENCERRAR_OS_POR_SOLICITACAO', 'CHAR(1)' FROM RDB$DATABASE) L (T, C, D)
     INTO :TABELA, :COLUNA, :TIPO
   DO

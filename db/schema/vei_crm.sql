@@ -1,5 +1,6 @@
--- The classification of the vehicles department's CRM contacts. Firebird 3, dialect 3.
--- Columns added when VEI_PARAMETRO does not have them yet; types follow OFI_PARAMETRO.
+-- The classification of the vehicles department's CRM contacts and the kind of a model family.
+-- Firebird 3, dialect 3. Columns added when the tables do not have them yet; the contact columns
+-- follow OFI_PARAMETRO, the family kind's length is inferred.
 SET TERM ^ ;
 
 EXECUTE BLOCK AS
@@ -10,7 +11,8 @@ BEGIN
   FOR SELECT T, C, D FROM (
       SELECT 'VEI_PARAMETRO' T, 'TIPO_CONTATO' C, 'VARCHAR(3)' D FROM RDB$DATABASE
       UNION ALL SELECT 'VEI_PARAMETRO', 'SUB_TIPO_CONTATO', 'VARCHAR(3)' FROM RDB$DATABASE
-      UNION ALL SELECT 'VEI_PARAMETRO', 'ORIGEM_TRAFEGO', 'INTEGER' FROM RDB$DATABASE) L (T, C, D)
+      UNION ALL SELECT 'VEI_PARAMETRO', 'ORIGEM_TRAFEGO', 'INTEGER' FROM RDB$DATABASE
+      UNION ALL SELECT 'VEI_FAMILIA', 'TIPO_FAMILIA', 'VARCHAR(10)' FROM RDB$DATABASE) L (T, C, D)
     INTO :TABELA, :COLUNA, :TIPO
   DO
     IF (NOT EXISTS(SELECT 1 FROM RDB$RELATION_FIELDS

@@ -205,6 +205,19 @@ class TdmFuncoesGeraisServer : public TComponent {
                       int iPfRevendaProposta, int iPfPropostaProposta, int iPfTipoRevisaoServico,
                       const QString& iPfChassi, const QString& iPfCampanhaRecall);
 
+  // ---- Working-day calendar, km reading check, family kind (dmFuncoesGeraisServerOficina.cpp) ----
+  // The date (text in the session's format) iLcQtdDias working days (or, with bLcDiasCorridos,
+  // calendar days) after the reference date, by the dealership's GER_CALENDARIO. Raises Exception
+  // when the calendar holds no such date; EConvertError for a reference that is not a date.
+  QString ProximoDiaUtil(int iLcEmpresa, int iLcRevenda, int iLcQtdDias, const QString& pParamDataReferencia,
+                         bool bLcParamConsiderarSabado, bool bLcParamConsiderarMeioExpediente, bool bLcDiasCorridos);
+  // Whether the km reading of a new order of the chassis is acceptable against its previous order
+  // (counter turns pNroVirada, -1 unknown); the warning goes through cbPfMensagem.
+  bool KmValida(TSQLConnection* Conexao, const QString& pChassi, int pKM, TDBXCallback* cbPfMensagem,
+                int pNroVirada, const QString& pDataEmissao);
+  // TIPO_FAMILIA of the chassis's model family; empty when there is none.
+  QString BuscaTipoFamilia(const QString& sPfChassi);
+
   // ---- Fiscal lookups (general/fiscal, dmFuncoesGeraisServerConsultasFiscais.cpp) ----
   // GER_ESTADO flags of the state ("S"); a state without a row: false.
   bool RetornaICMSSTPelaDIFAL(const QString& pUFCliente);
