@@ -220,6 +220,49 @@ class TdmGeral : public TComponent {
                            const QString& PValorICMSRetARecol);
   QString ListaDLL();
 
+  // ---- CRM contact distribution and campaign contacts (dmGeralContatos.cpp) ----
+  void DistribuiContatos(const TDataPacket& pClientes, const TDataPacket& pcdsVenCliente,
+                         const TDataPacket& pVeiculos, const QString& psLcOrigem, const QString& psLcChassi,
+                         const QString& pedtSelCampanha, const QString& plstVendedorCampanha,
+                         const QString& psLcDescricao, const QString& pDestino,
+                         const QString& pedtSelVendedorCampanha, const QString& pedtDescricaoContatoGerado,
+                         int piLcTipoRevisaoServico, int piLcTipoContato, int piLcSubTipoContato,
+                         int piLcFormaContato, int piLcOrigemTrafego, int piLcAno, int piLcMes, int pCampanha,
+                         bool pckbVerificarContatoAberto, bool pckbEncaminharUltimoUsuario,
+                         const QString& pDataInicialContato, int pTipoEncaminhamento, int pPrioridadeEncaminhamento,
+                         const QString& ListaDepartamentos);
+  int GravaContatoCampanha(int Empresa, int Revenda, int Cliente, int Campanha, int Vendedor, const QString& Descricao,
+                           const QString& Origem, int pTipoRevisaoServico, const QString& pChassi, int pTipoContato,
+                           int pSubTipoContato, int Ano_Agenda, int Mes_Agenda, int pFormaContato, int pOrigemTrafego,
+                           int pPeriodoRespostaQues, const QString& pQuestionarioResp,
+                           const QString& pDataInicialContato, int pContatoReparoPendente,
+                           int pEmpresaReparoPendente, int pRevendaReparoPendente);
+
+  // ---- Workshop part lines and dual-taxation balances (dmGeralOficina.cpp) ----
+  void SomaQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
+                                            const QString& SerieNotaFiscal, const QString& TipoTransacao,
+                                            int Contador, int ItemEstoque, int OrdemItemNf,
+                                            double quantidadeDevolvida);
+  void SubtraiQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
+                                               const QString& SerieNotaFiscal, const QString& TipoTransacao,
+                                               int Contador, int ItemEstoque, int OrdemItemNf,
+                                               double quantidadeUtilizada);
+  bool SubtraiQuantidadeComSaldoPecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
+                                                       const QString& SerieNotaFiscal, const QString& TipoTransacao,
+                                                       int Contador, int ItemEstoque, int OrdemItemNf,
+                                                       double quantidadeUtilizada);
+  bool DevolveItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento, double Quantidade);
+  bool ExclusaoItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento);
+  bool Orcamento_OperacoesNaPecPecaDuasTrib(int Empresa, int Revenda, int Contato, int NroOrcamento,
+                                            int NroSolicitacao, int NroLancamento, int ItemEstoque,
+                                            const QString& TipoOperacao);
+  bool GravaPecaPendenteOS(int Empresa, int Revenda, int Contato, int Nro_Solicitacao, int Nro_Lancamento,
+                           int Nro_OS);
+  bool PossuiAtendimentoAberto(int Empresa, int Revenda, int Vendedor, const QString& Tipo, QString& contatos,
+                               int Cliente);
+  bool VeiculoPossuiOSInternaAberta(const QString& psTipoTransacao, const QString& psChassi, QString& sPfMsge);
+  bool EncerrarOSPorSolicitacaoScania();
+
   // Properties kept by the server module.
   bool AtendeLigacao() const;
   void SetAtendeLigacao(bool v);

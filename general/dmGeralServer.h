@@ -243,6 +243,65 @@ class TdmGeralServer : public TComponent {
                             const QString& Tipo, const QString& Banco, const QString& TipoServicoOS,
                             const QString& TipoVeiculo, const QString& pChassi);
 
+  // ---- CRM contact distribution and campaign contacts ----
+  // Spreads the customers of pClientes over the salespeople (portfolio, last contact's active
+  // salesperson or the round robin of plstVendedorCampanha, one code a line) and records one
+  // contact each (two with campaign destination "T"). Stops with EAbort at the customer where a
+  // recording ends silently; the contacts recorded before stay as the caller's transaction leaves
+  // them.
+  void DistribuiContatos(const TDataPacket& pClientes, const TDataPacket& pcdsVenCliente,
+                         const TDataPacket& pVeiculos, const QString& psLcOrigem, const QString& psLcChassi,
+                         const QString& pedtSelCampanha, const QString& plstVendedorCampanha,
+                         const QString& psLcDescricao, const QString& pDestino,
+                         const QString& pedtSelVendedorCampanha, const QString& pedtDescricaoContatoGerado,
+                         int piLcTipoRevisaoServico, int piLcTipoContato, int piLcSubTipoContato,
+                         int piLcFormaContato, int piLcOrigemTrafego, int piLcAno, int piLcMes, int pCampanha,
+                         bool pckbVerificarContatoAberto, bool pckbEncaminharUltimoUsuario,
+                         const QString& pDataInicialContato, int pTipoEncaminhamento, int pPrioridadeEncaminhamento,
+                         const QString& ListaDepartamentos, TDBXCallback* cbPfMensagem);
+  // Records one CAC_CONTATO row and returns its number; EAbort (after the message, when there is
+  // one) where the contact must not be recorded.
+  int GravaContatoCampanha(int Empresa, int Revenda, int Cliente, int Campanha, int Vendedor,
+                           TDBXCallback* cbPfMensagem, const QString& Descricao, const QString& Origem,
+                           int pTipoRevisaoServico, const QString& pChassi, int pTipoContato, int pSubTipoContato,
+                           int Ano_Agenda, int Mes_Agenda, int pFormaContato, int pOrigemTrafego,
+                           int pPeriodoRespostaQues, const QString& pQuestionarioResp,
+                           const QString& pDataInicialContato, int pContatoReparoPendente,
+                           int pEmpresaReparoPendente, int pRevendaReparoPendente);
+
+  // ---- Workshop part lines and dual-taxation balances (dmGeralServerOficina.cpp) ----
+  // The dual-taxation process log (the temporary folder's "LogProcessoBitributacao.txt").
+  static QString ArquivoLogBitributacao();
+  // Add to, or take from, QTDE_SALDO of one entry invoice line (quantity rounded to cents);
+  // nothing happens, and nothing is logged, while dual taxation is off.
+  void SomaQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
+                                            const QString& SerieNotaFiscal, const QString& TipoTransacao,
+                                            int Contador, int ItemEstoque, int OrdemItemNf,
+                                            double quantidadeDevolvida);
+  void SubtraiQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
+                                               const QString& SerieNotaFiscal, const QString& TipoTransacao,
+                                               int Contador, int ItemEstoque, int OrdemItemNf,
+                                               double quantidadeUtilizada);
+  // The same lowering in one statement guarded by QTDE_SALDO >= the quantity: false when the
+  // line does not hold that much any more (nothing changed). True while dual taxation is off.
+  bool SubtraiQuantidadeComSaldoPecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
+                                                       const QString& SerieNotaFiscal, const QString& TipoTransacao,
+                                                       int Contador, int ItemEstoque, int OrdemItemNf,
+                                                       double quantidadeUtilizada);
+  bool DevolveItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento, double Quantidade);
+  bool ExclusaoItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento);
+  bool Orcamento_OperacoesNaPecPecaDuasTrib(int Empresa, int Revenda, int Contato, int NroOrcamento,
+                                            int NroSolicitacao, int NroLancamento, int ItemEstoque,
+                                            const QString& TipoOperacao);
+  // Records a requested part as a line of the order and reserves it; false (and no line) when
+  // the request line does not exist or the stock move refuses (-1).
+  bool GravaPecaPendenteOS(int Empresa, int Revenda, int Contato, int Nro_Solicitacao, int Nro_Lancamento,
+                           int Nro_OS, TDBXCallback* cbPfMensagem);
+  bool PossuiAtendimentoAberto(int Empresa, int Revenda, int Vendedor, const QString& Tipo, QString& contatos,
+                               int Cliente);
+  bool VeiculoPossuiOSInternaAberta(const QString& psTipoTransacao, const QString& psChassi, QString& sPfMsge);
+  bool EncerrarOSPorSolicitacaoScania();
+
   // ---- Parts library calls ----
   // The quantity of column PCampo ("DISPONIVEL", "ORCADA") of area Opcao ("BALCAO", "OFICINA")
   // after moving Quantidade (0 only reads).
@@ -333,6 +392,21 @@ class TdmGeralServer : public TComponent {
   double ValorMeioTurno(int pEmpresa, int pRevenda);
   std::unique_ptr<TClientDataSet> CarregaCds(const QString& sql, const QVariantList& valores);
   static double PesoDia(const QString& TipoDaData, double MeioTurno);
+  // Dual-taxation helpers.
+  int AtualizaSaldoPecPecaDuasTributacoes(const QString& Titulo, int Empresa, int Revenda, int NumeroNotaFiscal,
+                                          const QString& SerieNotaFiscal, const QString& TipoTransacao, int Contador,
+                                          int ItemEstoque, int OrdemItemNf, double Quantidade, bool Soma,
+                                          bool ExigeSaldo);
+  std::unique_ptr<TClientDataSet> BuscaItensOSDuasTributacoes(int Empresa, int Revenda, int Contato,
+                                                              int NroSolicitacao, int NroLancamento);
+  void ExcluiPecaOSMaisTrib(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento);
+  // CRM distribution helpers.
+  int BuscaVendedorCliente(int Cliente, const QString& pedtSelVendedorCampanha, bool pckbEncaminharUltimoUsuario,
+                           TClientDataSet& pcdsVenCliente, int pTipoEncaminhamento, int pPrioridadeEncaminhamento,
+                           const QString& ListaDepartamentos);
+  TDateTime BuscaDataDisponivelVendedor(int Vendedor, const QList<TDateTime>& Calendario, TDateTime DataInicial);
+  QString RetornaDescricaoRevisao(int TipoRevisao);
+  int ContaContatosDiaUsuario(int Usuario, const QString& Origem, TDateTime Dia);
   QString RetornaCodBenef(const QString& coluna, int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
                           const QString& pTipoTransacao, const QString& pUF, const QString& PNCM,
                           int PIndicadorPresenca);

@@ -112,18 +112,11 @@ bool TdmFuncoesGeraisServer::SMSConfigurado(int iPfEmpresa, int iPfRevenda, cons
 bool TdmFuncoesGeraisServer::GeraContatoSMS(int iPfCliente, int iPfCodPais, int iPfDDD, int iPfCelular,
                                             const QString& sPfTipoSMS, const QString& sPfTextoTAG, bool bPfPerguntar,
                                             TDBXCallback* cbPfMensagem, const QString& sPfTipoOS, int iPfNroOS,
-                                            int iPfNroContato, int /*iPfEmpresaProposta*/, int /*iPfRevendaProposta*/,
-                                            int /*iPfPropostaProposta*/, int iPfTipoRevisaoServico,
+                                            int iPfNroContato, int iPfEmpresaProposta, int iPfRevendaProposta,
+                                            int iPfPropostaProposta, int iPfTipoRevisaoServico,
                                             const QString& iPfChassi, const QString& iPfCampanhaRecall) {
   const TTipoSMS* t = Tipo(sPfTipoSMS);
   const QString legenda = t ? QString::fromUtf8(t->Legenda) : QString();
-  // The vehicle-delivery schedule and the workshop appointment's reminder are not part of this
-  // program: those two kinds write nothing.
-  if (sPfTipoSMS == QLatin1String("T") || sPfTipoSMS == QLatin1String("G")) {
-    qCWarning(lcSMS).noquote() << "SMS contact of kind" << sPfTipoSMS << "(" + legenda + ")"
-                               << "is not available in this program; nothing written for customer" << iPfCliente;
-    return false;
-  }
   int empresa = Aplicacao ? Aplicacao->Empresa() : 0, revenda = Aplicacao ? Aplicacao->Revenda() : 0;
   if (iPfNroContato > 0 &&
       PrimeiraLinha(QStringLiteral("select 1 from CAC_CONTATO where EMPRESA = ? and REVENDA = ? and CONTATO = ? and "
@@ -147,7 +140,7 @@ bool TdmFuncoesGeraisServer::GeraContatoSMS(int iPfCliente, int iPfCodPais, int 
   const QString carta = t && t->Carta ? QLatin1String(t->Carta) : QStringLiteral("0");
   const QVariantList p = PrimeiraLinha(
       QStringLiteral("select %1, PAIS_CELULAR_PADRAO, TIPO_CONTATO_SMS, SUB_TIPO_CONTATO_SMS, ORIGEM_TRAFEGO_SMS, "
-                     "FORMA_CONTATO_SMS from CAC_PARAMETRO where EMPRESA = ? and REVENDA = ?")
+                     "FORMA_CONTATO_SMS, SMS_AGENDA_TEMPO, SMS_ENTREGA_HORA from CAC_PARAMETRO where EMPRESA = ? and REVENDA = ?")
           .arg(carta),
       {empresa, revenda});
   if (p.isEmpty() || (t && t->Carta && p[0].isNull())) {
@@ -171,12 +164,31 @@ bool TdmFuncoesGeraisServer::GeraContatoSMS(int iPfCliente, int iPfCodPais, int 
           QStringLiteral("Carta não cadastrada para o tipo de mensagem SMS selecionado [%1].").arg(legenda));
       return false;
     }
+    if (sPfTipoSMS == QLatin1String("T")) {
+      // The delivery schedule of the proposal: the model and the consultant who scheduled it.
+      const QVariantList e = PrimeiraLinha(
+          QStringLiteral("select M.DES_MODELO, U.NOME from VEI_AGENDA_ENTREGA A left join GER_USUARIO U on U.USUARIO "
+                         "= A.USUARIO left join VEI_VEICULO V on V.EMPRESA = A.EMPRESA and V.VEICULO = A.VEICULO left "
+                         "join VEI_MODELO M on M.EMPRESA = V.EMPRESA and M.MODELO = V.MODELO where A.EMPRESA = ? and "
+                         "A.REVENDA = ? and A.PROPOSTA = ?"),
+          {iPfEmpresaProposta, iPfRevendaProposta, iPfPropostaProposta});
+      texto.replace(QLatin1String("<MODELO>"), e.isEmpty() ? QString() : PrimeiraPalavra(Txt(e[0])));
+      texto.replace(QLatin1String("<NOME CONSULTOR>"), e.isEmpty() ? QString() : PrimeiraPalavra(Txt(e[1])));
+      const QVariantList n = PrimeiraLinha(QStringLiteral("select NOME from FAT_CLIENTE where CLIENTE = ?"), {iPfCliente});
+      texto.replace(QLatin1String("<NOME CLIENTE>"), n.isEmpty() ? QString() : PrimeiraPalavra(Txt(n[0])));
+    }
     QString chassi;
     if (iPfNroContato > 0) {
       const QVariantList a = PrimeiraLinha(
-          QStringLiteral("select CHASSI from OFI_ATENDIMENTO where EMPRESA = ? and REVENDA = ? and CONTATO = ?"),
+          QStringLiteral("select A.CHASSI, V.NOME from OFI_ATENDIMENTO A left join FAT_VENDEDOR V on V.EMPRESA = "
+                         "A.EMPRESA and V.REVENDA = A.REVENDA and V.VENDEDOR = A.VENDEDOR_AGENDADO where A.EMPRESA = ? "
+                         "and A.REVENDA = ? and A.CONTATO = ?"),
           {empresa, revenda, iPfNroContato});
-      if (!a.isEmpty()) chassi = Txt(a[0]);
+      if (!a.isEmpty()) {
+        chassi = Txt(a[0]);
+        if (sPfTipoSMS == QLatin1String("G") && !a[1].isNull())
+          texto.replace(QLatin1String("<NOME CONSULTOR>"), PrimeiraPalavra(Txt(a[1])));
+      }
     }
     if (texto.contains(QLatin1String("<NOME CLIENTE>")) || texto.contains(QLatin1String("<PRIMEIRO NOME CLIENTE>"))) {
       const QVariantList n = PrimeiraLinha(QStringLiteral("select NOME from FAT_CLIENTE where CLIENTE = ?"), {iPfCliente});
@@ -217,80 +229,102 @@ bool TdmFuncoesGeraisServer::GeraContatoSMS(int iPfCliente, int iPfCodPais, int 
         legendaOS = QStringLiteral("Contrato PMS");
       pergunta = QStringLiteral("Enviar mensagem SMS [%1] ao cliente?")
                      .arg(legendaOS.isEmpty() ? legenda : legenda + QStringLiteral(" - ") + legendaOS);
+    } else if (sPfTipoSMS == QLatin1String("G")) {
+      pergunta = QStringLiteral("Enviar mensagem SMS [%1] ao cliente?").arg(legenda);
     }
     if (!RespostaPermiteContinuar(EnviaMensagemServidor(cbPfMensagem, QStringLiteral("mtConfirmation"), pergunta)))
       return false;
   }
-  const TDateTime quando = Aplicacao ? Aplicacao->DataHora(false, true) : 0;
-  // The contact: the session user's salesperson department, else the originating contact's.
-  try {
-    const int usuario = Aplicacao ? Aplicacao->Usuario() : 0;
-    QVariantList d = PrimeiraLinha(
-        QStringLiteral("select first 1 DEPARTAMENTO from FAT_VENDEDOR where EMPRESA = ? and REVENDA = ? and USUARIO = ?"),
-        {empresa, revenda, usuario});
-    if ((d.isEmpty() || d[0].isNull()) && iPfNroContato > 0)
-      d = PrimeiraLinha(
-          QStringLiteral("select DEPARTAMENTO from CAC_CONTATO where EMPRESA = ? and REVENDA = ? and CONTATO = ?"),
-          {empresa, revenda, iPfNroContato});
-    const int departamento = d.isEmpty() ? 0 : d[0].toInt();
-    if (!dmGeralServer) throw std::runtime_error("numbering service not available");
-    const int contato = dmGeralServer->BuscaProximoNumero(empresa, revenda, QStringLiteral("CAC_CONTATO"),
-                                                          QStringLiteral("CONTATO"), cbPfMensagem, 1);
-    QStringList colunas{
-        "EMPRESA",         "REVENDA",   "CONTATO",          "DTA_CONTATO",         "SITUACAO",
-        "DES_CONTATO",     "ATIVO_PASSIVO", "DEPARTAMENTO", "NRO_OS",              "TIPO_CONTATO",
-        "SUB_TIPO_CONTATO", "USUARIO_ABRIU", "USUARIO_ENCAMINHADO_ORIGINAL", "USUARIO_ENCAMINHADO", "CLIENTE",
-        "FORMA_CONTATO",   "ORIGEM_TRAFEGO", "ORIGEM",       "FORMA_CADASTRO",      "PAIS_CELULAR_SMS",
-        "DDD_CELULAR_SMS", "CELULAR_SMS", "TIPO_SMS"};
-    QVariantList valores{empresa,
-                         revenda,
-                         contato,
-                         DateTimeToQDateTime(quando),
-                         QStringLiteral("A"),
-                         texto,
-                         QStringLiteral("P"),
-                         departamento,
-                         iPfNroOS == 0 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(iPfNroOS),
-                         p[2],
-                         p[3],
-                         usuario,
-                         usuario,
-                         usuario,
-                         iPfCliente,
-                         p[5],
-                         p[4],
-                         QStringLiteral("A"),
-                         QStringLiteral("A"),
-                         pais,
-                         iPfDDD,
-                         iPfCelular,
-                         sPfTipoSMS};
-    if (iPfTipoRevisaoServico > 0) {
-      colunas << QStringLiteral("TIPO_REVISAO_SERVICO");
-      valores << iPfTipoRevisaoServico;
-    }
-    if (!iPfChassi.isEmpty()) {
-      colunas << QStringLiteral("CHASSI");
-      valores << iPfChassi;
-    }
-    if (!iPfCampanhaRecall.isEmpty()) {
-      colunas << QStringLiteral("CAMPANHA_RECALL");
-      valores << iPfCampanhaRecall;
-    }
-    if (iPfNroContato > 0) {
-      colunas << QStringLiteral("CONTATO_ORIGEM_SMS");
-      valores << iPfNroContato;
-    }
-    QStringList marcas;
-    for (qsizetype i = 0; i < colunas.size(); ++i) marcas << QStringLiteral("?");
-    ExecutaComando(QStringLiteral("insert into CAC_CONTATO (%1) values (%2)")
-                       .arg(colunas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))),
-                   valores);
-    return true;
-  } catch (const std::exception& e) {
-    EnviaMensagemServidor(cbPfMensagem, QStringLiteral("mtError"),
-                          QStringLiteral("Erro ao gravar o contato de SMS\r\nErro ocorrido: \r\n") +
-                              QString::fromUtf8(e.what()));
-    return false;
+  const TDateTime agora = Aplicacao ? Aplicacao->DataHora(false, true) : 0;
+  TDateTime quando = agora;
+  if (sPfTipoSMS == QLatin1String("T")) {
+    // The next day, at the dealership's time of the delivery message.
+    const QVariant hora = p[7];
+    quando = Int(agora + 1) +
+             (hora.isNull() ? 0.0 : Frac(DateTimeFromQDateTime(QDateTime(QDate(2000, 1, 1), hora.toTime()))));
   }
+  // The contact: the session user's salesperson department, else the originating contact's.
+  auto grava = [&](const QString& mensagem, TDateTime data) -> bool {
+    try {
+      const int usuario = Aplicacao ? Aplicacao->Usuario() : 0;
+      QVariantList d = PrimeiraLinha(
+          QStringLiteral("select first 1 DEPARTAMENTO from FAT_VENDEDOR where EMPRESA = ? and REVENDA = ? and USUARIO = ?"),
+          {empresa, revenda, usuario});
+      if ((d.isEmpty() || d[0].isNull()) && iPfNroContato > 0)
+        d = PrimeiraLinha(
+            QStringLiteral("select DEPARTAMENTO from CAC_CONTATO where EMPRESA = ? and REVENDA = ? and CONTATO = ?"),
+            {empresa, revenda, iPfNroContato});
+      const int departamento = d.isEmpty() ? 0 : d[0].toInt();
+      if (!dmGeralServer) throw std::runtime_error("numbering service not available");
+      const int contato = dmGeralServer->BuscaProximoNumero(empresa, revenda, QStringLiteral("CAC_CONTATO"),
+                                                            QStringLiteral("CONTATO"), cbPfMensagem, 1);
+      QStringList colunas{
+          "EMPRESA",         "REVENDA",   "CONTATO",          "DTA_CONTATO",         "SITUACAO",
+          "DES_CONTATO",     "ATIVO_PASSIVO", "DEPARTAMENTO", "NRO_OS",              "TIPO_CONTATO",
+          "SUB_TIPO_CONTATO", "USUARIO_ABRIU", "USUARIO_ENCAMINHADO_ORIGINAL", "USUARIO_ENCAMINHADO", "CLIENTE",
+          "FORMA_CONTATO",   "ORIGEM_TRAFEGO", "ORIGEM",       "FORMA_CADASTRO",      "PAIS_CELULAR_SMS",
+          "DDD_CELULAR_SMS", "CELULAR_SMS", "TIPO_SMS"};
+      QVariantList valores{empresa,
+                           revenda,
+                           contato,
+                           DateTimeToQDateTime(data),
+                           QStringLiteral("A"),
+                           mensagem,
+                           QStringLiteral("P"),
+                           departamento,
+                           iPfNroOS == 0 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(iPfNroOS),
+                           p[2],
+                           p[3],
+                           usuario,
+                           usuario,
+                           usuario,
+                           iPfCliente,
+                           p[5],
+                           p[4],
+                           QStringLiteral("A"),
+                           QStringLiteral("A"),
+                           pais,
+                           iPfDDD,
+                           iPfCelular,
+                           sPfTipoSMS};
+      if (iPfTipoRevisaoServico > 0) {
+        colunas << QStringLiteral("TIPO_REVISAO_SERVICO");
+        valores << iPfTipoRevisaoServico;
+      }
+      if (!iPfChassi.isEmpty()) {
+        colunas << QStringLiteral("CHASSI");
+        valores << iPfChassi;
+      }
+      if (!iPfCampanhaRecall.isEmpty()) {
+        colunas << QStringLiteral("CAMPANHA_RECALL");
+        valores << iPfCampanhaRecall;
+      }
+      if (iPfNroContato > 0) {
+        colunas << QStringLiteral("CONTATO_ORIGEM_SMS");
+        valores << iPfNroContato;
+      }
+      QStringList marcas;
+      for (qsizetype i = 0; i < colunas.size(); ++i) marcas << QStringLiteral("?");
+      ExecutaComando(QStringLiteral("insert into CAC_CONTATO (%1) values (%2)")
+                         .arg(colunas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))),
+                     valores);
+      return true;
+    } catch (const std::exception& e) {
+      EnviaMensagemServidor(cbPfMensagem, QStringLiteral("mtError"),
+                            QStringLiteral("Erro ao gravar o contato de SMS\r\nErro ocorrido: \r\n") +
+                                QString::fromUtf8(e.what()));
+      return false;
+    }
+  };
+  bool gravou = grava(texto, quando);
+  // A workshop appointment: the reminder, when its time is still to come.
+  const int horasLembrete = p[6].isNull() ? 0 : p[6].toInt();
+  if (sPfTipoSMS == QLatin1String("G") && horasLembrete > 0) {
+    TDateTime agendamento = 0;
+    if (TryStrToDateTime(sPfTextoTAG, agendamento)) {
+      const TDateTime lembrete = agendamento - horasLembrete / 24.0;
+      if (lembrete > agora) gravou = grava(QStringLiteral("Lembrete: ") + texto, lembrete);
+    }
+  }
+  return gravou;
 }

@@ -31,6 +31,8 @@ class TDataSet;
 class TSQLDataSetQuarn;
 class TdmFuncoesGeraisServer;
 class TSQLConnection;
+class TNFRequest_bitributacao;
+class TNFRequest_Bitrib_Oficina;
 struct TServicosNFeFuncoesGerais;
 class TStringList;
 
@@ -211,6 +213,30 @@ class TdmFuncoesGerais : public TComponent {
   double CalculaICMSDesoneradoDescLivre(int PCodigoCliente, const QString& PCodigoTransacao, int PCodigoTributacao,
                                         int PCodigoOperacao, double PValLiquidoVeiculo, int pEmpresa, int pRevenda,
                                         int PIndicadorPresenca, double PValorPisMaisValorCofins);
+
+  // ==== Parts under two tax regimes (general/fiscal, dmFuncoesGeraisDuasTributacoes.cpp) ====
+  // The entries of the part still holding a balance (final entries, oldest first), with
+  // ITEM_ESTOQUE_PUB and a column QuantidadeUtilizada 0; the caller owns the dataset.
+  std::unique_ptr<TClientDataSet> BuscaQtdDisponivel_PecPecaDuasTributacoes(int Empresa, int Revenda,
+                                                                            int pItemEstoque);
+  // Links the invoice item (request, pOrdem) to the oldest entry and lowers that entry's balance
+  // (not with pOpcao "E") in one update guarded by the balance; an entry that no longer holds the
+  // quantity is passed over for the next. Returns the quantity used, 100000 when there is no
+  // entry. pComandText, when given, is the caller's query of the candidate entries.
+  double GravaFatMovimentoItemReferencia(const TNFRequest_bitributacao& sLcClasseBitTribut, int pItemEstoque,
+                                         int pOrdem, double pQuantidade, TClientDataSet* cdsConsultaInvent,
+                                         const QString& pComandText, const QString& pOpcao);
+  void ChamaGravaNotaPecPecaDuasTributacoes(int pEmpresa, int pRevenda, double pNumeroNotaFiscal,
+                                            const QString& pSerieNotaFiscal, const QString& pTipoTransacao,
+                                            int pContador);
+  void ChamaGravaOSPecPecaDuasTributacoes(TNFRequest_Bitrib_Oficina& sLcClasseBitTribut);
+  // Links a workshop-order ("O") or budget line to an entry; an order line already linked keeps its
+  // link and balance. Returns the quantity used (0: no entry).
+  double GravaOficinaMaisTrib(TNFRequest_Bitrib_Oficina& sLcClasseBitTribut, int pItemEstoque, double pQuantidade);
+  bool VerificaSeJaTemLancamentoNoOrcamento(int pOrcamento, int pNroLancamento, int pItemEstoque,
+                                            const TNFRequest_Bitrib_Oficina& sLcClasseBitTribut);
+  // "A" counter sale, "O" workshop, "P" parts (also when the type does not exist).
+  QString TipoAtendimentoBitributacao(const QString& pTipoTransacao);
 
   // ==== Change audit and error log ====
   // Audits the change of the current record of DataSet (kind "A", "I" or "E"; -1 company or

@@ -208,13 +208,28 @@ class TdmFuncoesGeraisServer : public TComponent {
   // The event kind's switch of CAC_PARAMETRO (for A, I and C then the service-order kind's).
   bool SMSConfigurado(int iPfEmpresa, int iPfRevenda, const QString& sPfTipoSMS, const QString& sPfTipoOS);
   // Records the CRM contact of origin "A" that carries the message built from the dealership's
-  // letter template. The vehicle-delivery (T) and workshop-appointment (G) kinds are not built:
-  // they write nothing, answer false and say so in the log.
+  // letter template. The vehicle-delivery kind (T) names the proposal's model and consultant and is
+  // dated the next day at SMS_ENTREGA_HORA; the workshop-appointment kind (G) names the scheduled
+  // salesperson and, with SMS_AGENDA_TEMPO, adds a "Lembrete: " contact that many hours before the
+  // appointment (sPfTextoTAG) when that time is still to come.
   bool GeraContatoSMS(int iPfCliente, int iPfCodPais, int iPfDDD, int iPfCelular, const QString& sPfTipoSMS,
                       const QString& sPfTextoTAG, bool bPfPerguntar, TDBXCallback* cbPfMensagem,
                       const QString& sPfTipoOS, int iPfNroOS, int iPfNroContato, int iPfEmpresaProposta,
                       int iPfRevendaProposta, int iPfPropostaProposta, int iPfTipoRevisaoServico,
                       const QString& iPfChassi, const QString& iPfCampanhaRecall);
+
+  // ---- Working-day calendar, km reading check, family kind (dmFuncoesGeraisServerOficina.cpp) ----
+  // The date (text in the session's format) iLcQtdDias working days (or, with bLcDiasCorridos,
+  // calendar days) after the reference date, by the dealership's GER_CALENDARIO. Raises Exception
+  // when the calendar holds no such date; EConvertError for a reference that is not a date.
+  QString ProximoDiaUtil(int iLcEmpresa, int iLcRevenda, int iLcQtdDias, const QString& pParamDataReferencia,
+                         bool bLcParamConsiderarSabado, bool bLcParamConsiderarMeioExpediente, bool bLcDiasCorridos);
+  // Whether the km reading of a new order of the chassis is acceptable against its previous order
+  // (counter turns pNroVirada, -1 unknown); the warning goes through cbPfMensagem.
+  bool KmValida(TSQLConnection* Conexao, const QString& pChassi, int pKM, TDBXCallback* cbPfMensagem,
+                int pNroVirada, const QString& pDataEmissao);
+  // TIPO_FAMILIA of the chassis's model family; empty when there is none.
+  QString BuscaTipoFamilia(const QString& sPfChassi);
 
   // ---- Fiscal lookups (general/fiscal, dmFuncoesGeraisServerConsultasFiscais.cpp) ----
   // GER_ESTADO flags of the state ("S"); a state without a row: false.

@@ -1,0 +1,48 @@
+-- Salespeople of the CRM distribution and the entry invoice item an invoice item consumes under
+-- dual taxation. Firebird 3, dialect 3. Types inferred from their use.
+
+-- Columns added when the tables do not have them yet: the daily contact limit and the
+-- salesperson's function ("O" workshop consultant, "V" salesperson); the transaction type's
+-- workshop use and its block while the vehicle has an open internal order ("S").
+SET TERM ^ ;
+
+EXECUTE BLOCK AS
+  DECLARE TABELA VARCHAR(31);
+  DECLARE COLUNA VARCHAR(31);
+  DECLARE TIPO VARCHAR(40);
+BEGIN
+  FOR SELECT T, C, D FROM (
+      SELECT 'FAT_VENDEDOR' T, 'NRO_CONTATOS' C, 'INTEGER' D FROM RDB$DATABASE
+      UNION ALL SELECT 'FAT_VENDEDOR', 'FUNCAO', 'CHAR(1)' FROM RDB$DATABASE
+      UNION ALL SELECT 'FAT_TIPO_TRANSACAO', 'UTILIZA_OFICINA', 'CHAR(1)' FROM RDB$DATABASE
+      UNION ALL SELECT 'FAT_TIPO_TRANSACAO', 'BLOQUEAR_TRAN_OS_INT_ABERTA', 'CHAR(1)' FROM RDB$DATABASE) L (T, C, D)
+    INTO :TABELA, :COLUNA, :TIPO
+  DO
+    IF (NOT EXISTS(SELECT 1 FROM RDB$RELATION_FIELDS
+                   WHERE RDB$RELATION_NAME = :TABELA AND RDB$FIELD_NAME = :COLUNA)) THEN
+      EXECUTE STATEMENT 'ALTER TABLE ' || TABELA || ' ADD ' || COLUNA || ' ' || TIPO;
+END^
+
+SET TERM ; ^
+
+-- The entry invoice item (REF_) an invoice item consumes; types follow FAT_MOVIMENTO_ITEM.
+CREATE TABLE FAT_MOVIMENTO_ITEM_REFERENCIA (
+  EMPRESA                 INTEGER NOT NULL,
+  REVENDA                 INTEGER NOT NULL,
+  NUMERO_NOTA_FISCAL      INTEGER NOT NULL,
+  SERIE_NOTA_FISCAL       VARCHAR(5) NOT NULL,
+  TIPO_TRANSACAO          VARCHAR(3) NOT NULL,
+  CONTADOR                INTEGER NOT NULL,
+  ORDEM                   INTEGER NOT NULL,
+  REF_EMPRESA             INTEGER NOT NULL,
+  REF_REVENDA             INTEGER NOT NULL,
+  REF_NUMERO_NOTA_FISCAL  INTEGER NOT NULL,
+  REF_SERIE_NOTA_FISCAL   VARCHAR(5) NOT NULL,
+  REF_TIPO_TRANSACAO      VARCHAR(3) NOT NULL,
+  REF_CONTADOR            INTEGER NOT NULL,
+  REF_ORDEM               INTEGER NOT NULL,
+  REF_ITEM_NF             INTEGER,            -- the part (ITEM_ESTOQUE)
+  CONSTRAINT PK_FAT_MOV_ITEM_REFERENCIA PRIMARY KEY (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL,
+    SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, ORDEM, REF_EMPRESA, REF_REVENDA, REF_NUMERO_NOTA_FISCAL,
+    REF_SERIE_NOTA_FISCAL, REF_TIPO_TRANSACAO, REF_CONTADOR, REF_ORDEM)
+);
