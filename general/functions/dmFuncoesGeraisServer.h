@@ -265,6 +265,48 @@ class TdmFuncoesGeraisServer : public TComponent {
                                         int pEmpresa, int pRevenda, int PIndicadorPresenca,
                                         double PValorPisMaisValorCofins);
 
+  // ---- CST and IR lookups (general/fiscal, dmFuncoesGeraisServerCST.cpp) ----
+  // The IPI / PIS-COFINS CST of the dealership's tables for the operation (kind "O" falls back to
+  // the rows of "F"); a one-character CST gets a leading "0"; "" when none. Values bound; an NCM
+  // that is not a number raises EConvertError.
+  QString RetornaCSTIPI(const QString& PEmpresa, const QString& PRevenda, const QString& PTipoTransacao,
+                        const QString& PCFOP, const QString& PPessoaFisicaJurica, const QString& PComSemValorIPI,
+                        const QString& PPosicaoFiscal, const QString& PComSemBaseIPI);
+  QString RetornaCSTPisCofins(const QString& PEmpresa, const QString& PRevenda, const QString& PTipoTransacao,
+                              const QString& PCFOP, const QString& PPessoaFisicaJurica,
+                              const QString& PComSemValorPisCofins, const QString& PPosicaoFiscal,
+                              QString& sPfNatOperacaoCred, const QString& PComSemBasePisCofins, QString& sPfNAT_REC);
+  // The PIS/COFINS CST of an entry by the fixed CFOP rule: "50", "60", "70", "73" or "98".
+  static QString RetornaCSTPisCofinsPorRegra(double PBasePisCofins, const QString& PCFOP, const QString& PSubTipo,
+                                             const QString& PPessoaFisJur);
+  // The customer's IR withholding rate (percent) for the kind of item, else the dealership's.
+  double BuscaAliquotaIR(int PCliente, const QString& PTipo);
+
+  // ---- Item tax parameters and the delegated ICMS-ST (general/fiscal, dmFuncoesGeraisServerParametrosItem.cpp) ----
+  double BuscaPercMargemLucro(int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
+                              const QString& pTipoTransacao, const QString& pUF, const QString& PNCM,
+                              const QString& PItemOriginal);
+  double RetornaAliqFCPST(int pEmpresa, int pRevenda, int pCodCFO, int pCodCliente, const QString& pUFRevenda);
+  void RetornaBasePisCofinsRefNCM(int Empresa, int Revenda, const QString& UF, const QString& TipoTransacao,
+                                  int Cliente, int Tributacao, const QString& TipoItem, const QString& UFForaMunicipio,
+                                  const QString& NCM, int PIndicadorPresenca, double& PBasePISRefNCM,
+                                  double& PBaseCOFINSRefNCM, double& PPctPisRefNCM, double& PPctCofinsRefNCM);
+  // CalculaICMSRetido / CalculaICMSRetidoOP of the shared utilities, with the session
+  // dealership's state.
+  void CalculaValorICMSRetido(const QString& PPara_ICMS_Retido, double Quantidade, double Valor_IPI,
+                              double Pct_Margem_Lucro, double Base_ICMS_Retido, double Valor_Total_Item,
+                              double Aliquota_ICMS, double Aliq_ICMS_Retido, double ICMS_Interestadual,
+                              double& BaseF_ICMS_Retido, double& Valor_ICMS_Retido,
+                              double& Valor_ICMS_Operacao_Propria, double& PValFCP, const QString& PSuframa,
+                              double ValorTotalItemICMSNormal, double PPctCargaTribMedia, bool PUtilizaSuframaNordeste,
+                              const QString& PSomaIPIICMSCalcST, double PctBaseICMSRetido, const QString& PUFCliente,
+                              double PPctFECP, double PAliqFCPST, bool PbFCPCompoeICMSSTDIFAL,
+                              const QString& PEhOrgaoPublico, bool PbSomaICMSSTBasePCC, double PValICMSComoDesconto,
+                              int PNroOS, const QString& PConsumidorFinal);
+  void CalculaValorICMSRetidoOP(double quantidade, double Base_ICMS_Operacao_Propria, double Valor_Total_Item,
+                                double Pct_Margem_Lucro, double Aliquota_ICMS_Ret, double& Basef_ICMS_Retido,
+                                double& Valor_ICMS_Retido, double& Valor_ICMS_Operacao_Propria);
+
   // ---- NF-e services (see TServicosNFeFuncoesGerais) ----
   // Each raises EServicosNFeIndisponiveis while the services are not connected.
   void LigaServicosNFe(TServicosNFeFuncoesGerais Servicos);
