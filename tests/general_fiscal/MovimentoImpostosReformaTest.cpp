@@ -147,9 +147,13 @@ TEST_F(MovimentoImpostosReformaTest, ItemsQueryOfEachKind) {
     ASSERT_TRUE(q.next());
     // No poverty-fund column set: the taxes are still a number.
     EXPECT_FALSE(q.value("VAL_IMPOSTOS").isNull());
-    if (QString(tipo) == "P") EXPECT_DOUBLE_EQ(q.value("VAL_IMPOSTOS").toDouble(), 12.0);
-    if (QString(tipo) == "S") EXPECT_TRUE(q.value("NBS_SERVICO").isNull()) << "a service without a category";
-    if (QString(tipo) == "L") EXPECT_DOUBLE_EQ(q.value("NBS_SERVICO").toDouble(), 0.0);
+    if (QString(tipo) == "P") {
+      EXPECT_DOUBLE_EQ(q.value("VAL_IMPOSTOS").toDouble(), 12.0);
+    } else if (QString(tipo) == "S") {
+      EXPECT_TRUE(q.value("NBS_SERVICO").isNull()) << "a service without a category";
+    } else {
+      EXPECT_DOUBLE_EQ(q.value("NBS_SERVICO").toDouble(), 0.0);
+    }
   }
 }
 
