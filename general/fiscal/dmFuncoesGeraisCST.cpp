@@ -81,3 +81,40 @@ void TdmFuncoesGerais::CalculaValorICMSRetidoOP(double quantidade, double Base_I
                                       Aliquota_ICMS_Ret, Basef_ICMS_Retido, Valor_ICMS_Retido,
                                       Valor_ICMS_Operacao_Propria);
 }
+
+void TdmFuncoesGerais::InsereSelecao(
+    TDataPacket& pcdsSelecao, const TDataPacket& pcdsSelecionado, const QString& Para_ICMS_Retido,
+    const QString& TipoTransacao, bool pEnquadradoSimples, int CEmpresa, int CRevenda, const QString& pValorizacao,
+    const QString& SubTipoTransacao, const QString& pIpiVendaTransacao, const QString& Categoria_Pecas_ST,
+    const QString& CalculaICMRetVendaDE, const QString& pUFCliente, const QString& pFisjur, const QString& pSuframa,
+    const QString& pSomaIPIICMSCalcST, bool pUsaPrecoMarkUp, bool pCalculaIPIValorizacao, double ICMS_InterEstadual,
+    double pPctCargaTribMedia, const QString& pCampoOrdem, const QString& pCampoCodigo,
+    const QString& pCampoQuantidade, const QString& pCampoPreco, const QString& pCampoDesconto,
+    const QString& pCampoPreco4Casas, const QString& pCampoPerDesconto, int PIndicadorPresenca,
+    bool pCalculaComDifal) {
+  FServidor->InsereSelecao(pcdsSelecao, pcdsSelecionado, Para_ICMS_Retido, TipoTransacao, pEnquadradoSimples, CEmpresa,
+                           CRevenda, pValorizacao, SubTipoTransacao, pIpiVendaTransacao, Categoria_Pecas_ST,
+                           CalculaICMRetVendaDE, pUFCliente, pFisjur, pSuframa, pSomaIPIICMSCalcST, pUsaPrecoMarkUp,
+                           pCalculaIPIValorizacao, ICMS_InterEstadual, pPctCargaTribMedia, pCampoOrdem, pCampoCodigo,
+                           pCampoQuantidade, pCampoPreco, pCampoDesconto, pCampoPreco4Casas, pCampoPerDesconto,
+                           PIndicadorPresenca, pCalculaComDifal);
+}
+
+void TdmFuncoesGerais::InsereUmItem(int Ordem, int itemestoque, double quantidade, double valor, double desconto,
+                                    double pctdesconto, double val_frete, TDataPacket& pcdsSelecao,
+                                    const QString& Para_ICMS_Retido, const QString& TipoTransacao,
+                                    bool pEnquadradoSimples, int CEmpresa, int CRevenda, const QString& pValorizacao,
+                                    const QString& SubTipoTransacao, const QString& pIpiVendaTransacao,
+                                    const QString& Categoria_Pecas_ST, const QString& CalculaICMRetVendaDE,
+                                    const QString& pUFCliente, const QString& pFisjur, const QString& pSuframa,
+                                    const QString& pSomaIPIICMSCalcST, bool pUsaPrecoMarkUp,
+                                    bool pCalculaIPIValorizacao, double ICMS_InterEstadual, double pPctCargaTribMedia,
+                                    const QString& pOrdemCompraCliente, const QString& pCodItemPedidoCompra,
+                                    int PIndicadorPresenca, bool pCalculaComDifal) {
+  FServidor->InsereUmItem(Ordem, itemestoque, quantidade, valor, desconto, pctdesconto, val_frete, pcdsSelecao,
+                          Para_ICMS_Retido, TipoTransacao, pEnquadradoSimples, CEmpresa, CRevenda, pValorizacao,
+                          SubTipoTransacao, pIpiVendaTransacao, Categoria_Pecas_ST, CalculaICMRetVendaDE, pUFCliente,
+                          pFisjur, pSuframa, pSomaIPIICMSCalcST, pUsaPrecoMarkUp, pCalculaIPIValorizacao,
+                          ICMS_InterEstadual, pPctCargaTribMedia, pOrdemCompraCliente, pCodItemPedidoCompra,
+                          PIndicadorPresenca, pCalculaComDifal);
+}

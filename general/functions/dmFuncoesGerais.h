@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/data/DataPacket.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/data/ReconcileError.h"
 #include "platform/rtl/Component.h"
@@ -289,6 +290,27 @@ class TdmFuncoesGerais : public TComponent {
   void CalculaValorICMSRetidoOP(double quantidade, double Base_ICMS_Operacao_Propria, double Valor_Total_Item,
                                 double Pct_Margem_Lucro, double Aliquota_ICMS_Ret, double& Basef_ICMS_Retido,
                                 double& Valor_ICMS_Retido, double& Valor_ICMS_Operacao_Propria);
+
+  // The server's invoice item insertion on the packet of the caller's invoice-item dataset.
+  void InsereSelecao(TDataPacket& pcdsSelecao, const TDataPacket& pcdsSelecionado, const QString& Para_ICMS_Retido,
+                     const QString& TipoTransacao, bool pEnquadradoSimples, int CEmpresa, int CRevenda,
+                     const QString& pValorizacao, const QString& SubTipoTransacao, const QString& pIpiVendaTransacao,
+                     const QString& Categoria_Pecas_ST, const QString& CalculaICMRetVendaDE, const QString& pUFCliente,
+                     const QString& pFisjur, const QString& pSuframa, const QString& pSomaIPIICMSCalcST,
+                     bool pUsaPrecoMarkUp, bool pCalculaIPIValorizacao, double ICMS_InterEstadual,
+                     double pPctCargaTribMedia, const QString& pCampoOrdem, const QString& pCampoCodigo,
+                     const QString& pCampoQuantidade, const QString& pCampoPreco, const QString& pCampoDesconto,
+                     const QString& pCampoPreco4Casas, const QString& pCampoPerDesconto, int PIndicadorPresenca,
+                     bool pCalculaComDifal);
+  void InsereUmItem(int Ordem, int itemestoque, double quantidade, double valor, double desconto, double pctdesconto,
+                    double val_frete, TDataPacket& pcdsSelecao, const QString& Para_ICMS_Retido,
+                    const QString& TipoTransacao, bool pEnquadradoSimples, int CEmpresa, int CRevenda,
+                    const QString& pValorizacao, const QString& SubTipoTransacao, const QString& pIpiVendaTransacao,
+                    const QString& Categoria_Pecas_ST, const QString& CalculaICMRetVendaDE, const QString& pUFCliente,
+                    const QString& pFisjur, const QString& pSuframa, const QString& pSomaIPIICMSCalcST,
+                    bool pUsaPrecoMarkUp, bool pCalculaIPIValorizacao, double ICMS_InterEstadual,
+                    double pPctCargaTribMedia, const QString& pOrdemCompraCliente, const QString& pCodItemPedidoCompra,
+                    int PIndicadorPresenca, bool pCalculaComDifal);
 
   // ==== IR and PCC withholding (general/fiscal, dmFuncoesGeraisRetencao.cpp) ====
   // Per line, the var arguments carry the running totals; type "T": the last line absorbs the

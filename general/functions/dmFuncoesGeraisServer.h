@@ -18,6 +18,7 @@
 #include "platform/rtl/Component.h"
 #include "platform/rtl/SysUtils.h"
 
+class TClientDataSet;
 class TDataSet;
 class TDataSetProvider;
 class TDBXCallback;
@@ -307,6 +308,43 @@ class TdmFuncoesGeraisServer : public TComponent {
                                 double Pct_Margem_Lucro, double Aliquota_ICMS_Ret, double& Basef_ICMS_Retido,
                                 double& Valor_ICMS_Retido, double& Valor_ICMS_Operacao_Propria);
 
+  // ---- Invoice item insertion with its taxes (general/fiscal, dmFuncoesGeraisServerInsereItem.cpp) ----
+  // Adds part lines to the invoice-item packet (discount, IPI, ICMS bases, ICMS-ST with FCP, the
+  // own operation's ICMS-ST, INDTOT); nothing is written to the database. A missing column or a
+  // pFisjur whose third character is not a digit raises and leaves the packet as it came.
+  void InsereSelecao(TDataPacket& pcdsSelecao, const TDataPacket& pcdsSelecionado, const QString& Para_ICMS_Retido,
+                     const QString& TipoTransacao, bool pEnquadradoSimples, int CEmpresa, int CRevenda,
+                     const QString& pValorizacao, const QString& SubTipoTransacao, const QString& pIpiVendaTransacao,
+                     const QString& Categoria_Pecas_ST, const QString& CalculaICMRetVendaDE, const QString& pUFCliente,
+                     const QString& pFisjur, const QString& pSuframa, const QString& pSomaIPIICMSCalcST,
+                     bool pUsaPrecoMarkUp, bool pCalculaIPIValorizacao, double ICMS_InterEstadual,
+                     double pPctCargaTribMedia, const QString& pCampoOrdem, const QString& pCampoCodigo,
+                     const QString& pCampoQuantidade, const QString& pCampoPreco, const QString& pCampoDesconto,
+                     const QString& pCampoPreco4Casas, const QString& pCampoPerDesconto, int PIndicadorPresenca,
+                     bool pCalculaComDifal);
+  void InsereUmItem(int Ordem, int itemestoque, double quantidade, double valor, double desconto, double pctdesconto,
+                    double val_frete, TDataPacket& pcdsSelecao, const QString& Para_ICMS_Retido,
+                    const QString& TipoTransacao, bool pEnquadradoSimples, int CEmpresa, int CRevenda,
+                    const QString& pValorizacao, const QString& SubTipoTransacao, const QString& pIpiVendaTransacao,
+                    const QString& Categoria_Pecas_ST, const QString& CalculaICMRetVendaDE, const QString& pUFCliente,
+                    const QString& pFisjur, const QString& pSuframa, const QString& pSomaIPIICMSCalcST,
+                    bool pUsaPrecoMarkUp, bool pCalculaIPIValorizacao, double ICMS_InterEstadual,
+                    double pPctCargaTribMedia, const QString& pOrdemCompraCliente, const QString& pCodItemPedidoCompra,
+                    int PIndicadorPresenca, bool pCalculaComDifal);
+  // The tax settings of the sale that the line routine takes (the arguments above by name).
+  struct TTributosInsereItem {
+    QString Para_ICMS_Retido, TipoTransacao;
+    bool pEnquadradoSimples = false;
+    int CEmpresa = 0, CRevenda = 0;
+    QString pValorizacao, SubTipoTransacao, pIpiVendaTransacao, Categoria_Pecas_ST, CalculaICMRetVendaDE, pUFCliente,
+        pFisjur, pSuframa, pSomaIPIICMSCalcST;
+    bool pUsaPrecoMarkUp = false, pCalculaIPIValorizacao = false;
+    double ICMS_InterEstadual = 0, pPctCargaTribMedia = 0;
+    int PIndicadorPresenca = 0;
+    bool pCalculaComDifal = false;
+  };
+  QString sPvUFClienteAux;
+
   // ---- NF-e services (see TServicosNFeFuncoesGerais) ----
   // Each raises EServicosNFeIndisponiveis while the services are not connected.
   void LigaServicosNFe(TServicosNFeFuncoesGerais Servicos);
@@ -338,6 +376,9 @@ class TdmFuncoesGeraisServer : public TComponent {
   // DLL_AtualizaTAplicacaoFuncoesGerais01 with the session values and the shared connection.
   void AtualizaFuncoesGerais01();
   void VerificaErro();
+  void InsereItemSelecao(TClientDataSet& cds, int Ordem, int itemestoque, double quantidade, double valor,
+                         double desconto, double pctdesconto, double val_frete, const QString& pOrdemCompraCliente,
+                         const QString& pCodItemPedidoCompra, const TTributosInsereItem& t);
   std::unique_ptr<TRegraAberturaPadrao> FRegra;
   std::unique_ptr<ZbAplicacao> FAplicacaoLib;
   QString FBancoDadosLib;
