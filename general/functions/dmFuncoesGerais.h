@@ -330,6 +330,32 @@ class TdmFuncoesGerais : public TComponent {
   // Mode "A" rounds to two decimals, anything else truncates to two.
   static double ArredondaTruncaRetencao(const QString& Modo, double Valor);
 
+  // ==== Fiscal questions and dealership checks (general/fiscal, dmFuncoesGeraisQuestoesFiscais.cpp,
+  // dmFuncoesGeraisVerificacoes.cpp) ====
+  bool ClienteAptoParaDifal(int PCliente);
+  // "70" gives "13", 50 to 56 and 60 to 66 give "03", others ""; a CST that is not a number raises.
+  static QString RetornaNatBCCreditoPISCOFINSPorRegra(const QString& sPfCST);
+  static QString DefineNumeroNota(const QString& sPfNumeroNF);
+  // Spreads the invoice's freight, insurance, packaging and financial charges over the rows of
+  // the dataset (posted, not applied); the difference of each goes to the first row that holds it.
+  void RateioDadosAdicionais(TClientDataSet& dtsTabelaRateio, int PContato, const QString& POrigem,
+                             const QString& PEmpresa, const QString& PRevenda, double PTotalPecas,
+                             const QString& QuantidadeQTde);
+  bool NotasOrigemValidadasSefaz(int pfEmpresa, int pfRevenda, int pfOperacao);
+  // The count of payment rows of the proposal (when given, else of the contact) whose condition
+  // is of the kind asked; -1 when the number is not a number or the statement fails.
+  int VerificaCondPagto(const QString& sPfTipoDeConsulta, const QString& sPfNrContato, const QString& sPfNrProposta);
+  bool AdiantamentoReferenciadoOK(const QString& sPfChaveRef, const QString& sPfNrContato,
+                                  const QString& sPfNrProposta);
+  // A note number or series holding "/", "\" or ".." opens nothing and gives false.
+  bool VisualizaNota(int PCliente, const QString& Pnota, const QString& PSerie);
+  void AbrePastaAnexos(int pfEmpresa, int pfRevenda, const QString& pfChassi);
+  void AbrePastaDocVinculados(int PEmpresa, int PRevenda, const QString& PProposta);
+  void AtualizaPedidoSalesFord(int pEmpresa, int pRevenda, int pPedido, const QString& pStatus);
+  // With "ORACLE" only: warns when the environment's NLS_LANG is not AMERICAN_AMERICA (nothing
+  // is rewritten).
+  void VerificaNLSLang();
+
   // ==== Change audit and error log ====
   // Audits the change of the current record of DataSet (kind "A", "I" or "E"; -1 company or
   // dealership: the session's) into GER_LOG_CADASTROS and GER_LOG_CADASTROS_ITENS, inside the
