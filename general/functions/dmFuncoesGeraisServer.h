@@ -8,6 +8,7 @@
 // The sources are split by family: dmFuncoesGeraisServer.cpp (frame, library),
 // dmFuncoesGeraisServerConsultas.cpp (parameter and register lookups).
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -344,6 +345,22 @@ class TdmFuncoesGeraisServer : public TComponent {
     bool pCalculaComDifal = false;
   };
   QString sPvUFClienteAux;
+
+  // ---- SAP credit limit and rental consistency (general/fiscal, dmFuncoesGeraisServerIntegracoes.cpp) ----
+  // Writes the "LIM CRED" command (committed on a connection of its own), polls its status up to
+  // twice TEMPOESPERA_SAP (45) times with EsperaSAP(500) between polls, and reads the answer
+  // "LC" + customer. False on any failure; a time-out also gives the limit -1.
+  bool VerificaClienteSAP(int pCliente, double& pVlrLimite, double& pVlrUtilizado, double& pVlrDisponivel,
+                          int& pCodClienteFaturamento);
+  // The wait between polls (tests replace it).
+  std::function<void(int ms)> EsperaSAP = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  // By LOC_PARAMETRO.METODO_CONSISTE_MOV: the report of the rental invoices that disagree with
+  // their contracts' billable movements as an internal message (replacing the former one), and
+  // for "A" and "L" a warning through the callback.
+  void ConsisteMovimentosLocacoes(TDBXCallback* cbPfMensagem);
+  QString MontaRelatorioInconsistenciasLocacao();
+  void GravaMensagemUsuario(int pOrigem, int pDestino, const QString& pAssunto, const QString& pMensagem, bool pLida,
+                            bool pSubstitui);
 
   // ---- NF-e services (see TServicosNFeFuncoesGerais) ----
   // Each raises EServicosNFeIndisponiveis while the services are not connected.
