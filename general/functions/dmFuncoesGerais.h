@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/data/DataPacket.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/data/ReconcileError.h"
 #include "platform/rtl/Component.h"
@@ -237,6 +238,165 @@ class TdmFuncoesGerais : public TComponent {
                                             const TNFRequest_Bitrib_Oficina& sLcClasseBitTribut);
   // "A" counter sale, "O" workshop, "P" parts (also when the type does not exist).
   QString TipoAtendimentoBitributacao(const QString& pTipoTransacao);
+
+  // ==== Tax reform: switches, invoice-items query, CBS/IBS/IS movement and header totals ====
+  // Defined in general/fiscal (dmFuncoesGeraisReforma.cpp, dmFuncoesGeraisMovimentoImpostos.cpp):
+  // callers link general_fiscal. All statements run on the session connection with bound values,
+  // inside the caller's transaction; the program's decimal separator is never changed.
+  // Whether the invoices must carry the reform's fields (GER_PARAM_CORINGA switches by level,
+  // production or homologation by NFE_AMBIENTE, the simplified regime only when enabled).
+  bool ConsiderarReformaTributaria2025();
+  // The query text of one kind of invoice line ("P" parts, "L" free text, "S" services, "V"
+  // vehicles; any other: ""), the same 48 columns for each kind.
+  QString RetornaSQLItensDaNF(int PNumeroNota, const QString& PSerieNota, const QString& PTipoTransacao,
+                              const QString& PTipoItem, int PContadorNota, int iPfEmpresa, int iPfRevenda);
+  // Writes one FAT_MOVIMENTO_IMPOSTOS row per line of the invoice (API reply, or the referenced
+  // invoice's row pro rata for returns, transfers received and reversals), then the header
+  // totals. False with sPfMensagem (a check) or sPfMsgException (a failure: the transaction is
+  // rolled back); sPfSQLInsert holds the last statement with its values.
+  bool InsereMovimentoImpostos(int iPfNumeroNota, const QString& sPfSerieNota, const QString& sPfTipoTransacao,
+                               const QString& sPfTipoItem, const QString& sPfOrigemDaTabelaImpostos, int iPfContato,
+                               int iPfContadorNota, int iPfNumeroOs, bool bPfEhNFEletronicaServicos,
+                               bool bPfFormularioEhNFe, QString& sPfMensagem, bool& bPfEmitiuNFeDePecas,
+                               QString& sPfSQLInsert, QString& sPfMsgException, int iPfEmpresaDest,
+                               int iPfRevendaDest, int iPfEmpresaOrig, int iPfRevendaOrig);
+  QString BuscaIdMovImp();
+  void RetornaUfMunicipioCategoriaCliente(int iPfCodigoCliente, int iPfEmpresaDest, int iPfRevendaDest,
+                                          int iPfContato, QString& sPfUf, QString& sPfMunicipio,
+                                          int& iPfCategoriaCliente, int& iPfClienteEntrega);
+  // The CBS/IBS/IS calculation of one item by the fiscal web API: the reply text, or "" after
+  // the "[Erro 3801] ..." box. A failure without an HTTP status raises EAbort.
+  QString ChamaAPICalculoMovimentoImpostos(int PEmpresa, int PRevenda, const QString& PTipoTransacao,
+                                           const QString& POrigemDaTabelaImpostos, const QString& PRealizaGravacao,
+                                           int PContato, int PCodigoCliente, const QString& PVeiculoServico,
+                                           int PItemEstoque, int POrdemDoItem, const QString& PNCM,
+                                           double PBaseCalculo, int PPropostaVeiculo, int PNegociacaoVeiculo,
+                                           int PNroOs, int PNroLancamento, int PNroSolicitacao, int PNroLancamentoSol,
+                                           double PNBSServico, double dPQuantidade, const QString& sPfUf,
+                                           const QString& sPfMunicipio, int iPfCategoriaCliente);
+  // The dealership's file folder + "LogMovImposto-ddmmyyyy.txt".
+  QString RetornaFileLogImpostos();
+  // Sums the invoice's tax rows into its header with the government-purchase facts; a failure
+  // rolls the transaction back and sets "[Erro 2133] Erro ao gravar a capa da nota fiscal.".
+  void AtualizarImpostosNaCapaDaNF(int iPfNumeroNota, int iPfServidorPublico, int iPfTipoEnteGov, int iPfTipoOperGov,
+                                   int iPfContadorNota, const QString& sPfSerieNota, const QString& sPfTipoTransacao,
+                                   double dPfPercentualRedutorGov, bool bPfEhSuframa, bool bPfEhOrgaoPublico,
+                                   bool bPfEhZonaFranca, QString& sPfMsgException, int iPfEmpresa, int iPfRevenda,
+                                   const QString& sPfIndBemMovelUsado);
+  // The GER_CST ids and the CST reference rule of an operation (nothing without a customer code
+  // or any classification; the reference id is always emptied first).
+  void RetornaIdTabelaGerCst(int& iPfIdCstIs, int& iPfIdCstIbsCbs, int& iPfIdCstRegular, QString& sPfIdReferenciaCst,
+                             const QString& sPfTipoTransacao, const QString& sPfCodFornecedor,
+                             const QString& sPfCodClassifIs, const QString& sPfCodClassifCbsIbs,
+                             const QString& sPfClassTribReg);
+  // "" when the typed bases and values suit the CSTs, else the first message "O CST [..] ...".
+  QString ConsisteBaseECodCSTReforma(double dPfBaseCbsIbs, double dPfBaseIs, double dPfValTribCbsReg,
+                                     double dPfValTribIbsMunReg, double dPfValTribIbsUfReg, const QString& sCstCbsIbs,
+                                     const QString& sCstIs, const QString& sCstReg);
+  int BuscaClienteTomador(int PContato);
+  // The reform values of a credit or debit note are entered by hand in the back office.
+  static bool EntraComValoresRTCNaRetaguarda(const QString& sPfModadlidade, const QString& sPfTipoNotaCredDeb);
+  // An advance-payment debit note (MODALIDADE "E", TIPO_NF_CREDDEB "06") of that access key.
+  bool EhNDAntecipacaoPagto(int pEmpresa, int pRevenda, const QString& sPfChaveRef);
+
+  // ==== CST and IR lookups, item tax parameters, ICMS-ST (forwards; general/fiscal,
+  // dmFuncoesGeraisCST.cpp) ====
+  QString RetornaCSTIPI(const QString& PEmpresa, const QString& PRevenda, const QString& PTipoTransacao,
+                        const QString& PCFOP, const QString& PPessoaFisicaJurica, const QString& PComSemValorIPI,
+                        const QString& PPosicaoFiscal, const QString& PComSemBaseIPI);
+  QString RetornaCSTPisCofins(const QString& PEmpresa, const QString& PRevenda, const QString& PTipoTransacao,
+                              const QString& PCFOP, const QString& PPessoaFisicaJurica,
+                              const QString& PComSemValorPisCofins, const QString& PPosicaoFiscal,
+                              QString& sPfNatOperacaoCred, const QString& PComSemBasePisCofins, QString& sPfNAT_REC);
+  QString RetornaCSTPisCofinsPorRegra(double PBasePisCofins, const QString& PCFOP, const QString& PSubTipo,
+                                      const QString& PPessoaFisJur);
+  double BuscaAliquotaIR(int PCliente, const QString& PTipo);
+  double BuscaPercMargemLucro(int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
+                              const QString& pTipoTransacao, const QString& pUF, const QString& PNCM,
+                              const QString& PItemOriginal);
+  double RetornaAliqFCPST(int pEmpresa, int pRevenda, int pCodCFO, int pCodCliente, const QString& pUFRevenda);
+  void RetornaBasePisCofinsRefNCM(int Empresa, int Revenda, const QString& UF, const QString& TipoTransacao,
+                                  int Cliente, int Tributacao, const QString& TipoItem, const QString& UFForaMunicipio,
+                                  const QString& NCM, int PIndicadorPresenca, double& PBasePISRefNCM,
+                                  double& PBaseCOFINSRefNCM, double& PPctPisRefNCM, double& PPctCofinsRefNCM);
+  void CalculaValorICMSRetido(const QString& PPara_ICMS_Retido, double Quantidade, double Valor_IPI,
+                              double Pct_Margem_Lucro, double Base_ICMS_Retido, double Valor_Total_Item,
+                              double Aliquota_ICMS, double Aliq_ICMS_Retido, double ICMS_Interestadual,
+                              double& BaseF_ICMS_Retido, double& Valor_ICMS_Retido,
+                              double& Valor_ICMS_Operacao_Propria, double& PValFCP, const QString& PSuframa,
+                              double ValTotItemICMSNormal, double PPctCargaTribMedia, bool PUtilizaSuframaNordeste,
+                              const QString& PSomaIPIICMSCalcST, double PctBaseICMSRetido, const QString& PUFCliente,
+                              double PPctFECP, double PAliqFCPST, bool PbFCPCompoeICMSSTDIFAL,
+                              const QString& PEhOrgaoPublico, bool PbSomaICMSSTBasePCC, double PValICMSComoDesconto,
+                              int PNroOS, const QString& PConsumidorFinal);
+  void CalculaValorICMSRetidoOP(double quantidade, double Base_ICMS_Operacao_Propria, double Valor_Total_Item,
+                                double Pct_Margem_Lucro, double Aliquota_ICMS_Ret, double& Basef_ICMS_Retido,
+                                double& Valor_ICMS_Retido, double& Valor_ICMS_Operacao_Propria);
+
+  // The server's invoice item insertion on the packet of the caller's invoice-item dataset.
+  void InsereSelecao(TDataPacket& pcdsSelecao, const TDataPacket& pcdsSelecionado, const QString& Para_ICMS_Retido,
+                     const QString& TipoTransacao, bool pEnquadradoSimples, int CEmpresa, int CRevenda,
+                     const QString& pValorizacao, const QString& SubTipoTransacao, const QString& pIpiVendaTransacao,
+                     const QString& Categoria_Pecas_ST, const QString& CalculaICMRetVendaDE, const QString& pUFCliente,
+                     const QString& pFisjur, const QString& pSuframa, const QString& pSomaIPIICMSCalcST,
+                     bool pUsaPrecoMarkUp, bool pCalculaIPIValorizacao, double ICMS_InterEstadual,
+                     double pPctCargaTribMedia, const QString& pCampoOrdem, const QString& pCampoCodigo,
+                     const QString& pCampoQuantidade, const QString& pCampoPreco, const QString& pCampoDesconto,
+                     const QString& pCampoPreco4Casas, const QString& pCampoPerDesconto, int PIndicadorPresenca,
+                     bool pCalculaComDifal);
+  void InsereUmItem(int Ordem, int itemestoque, double quantidade, double valor, double desconto, double pctdesconto,
+                    double val_frete, TDataPacket& pcdsSelecao, const QString& Para_ICMS_Retido,
+                    const QString& TipoTransacao, bool pEnquadradoSimples, int CEmpresa, int CRevenda,
+                    const QString& pValorizacao, const QString& SubTipoTransacao, const QString& pIpiVendaTransacao,
+                    const QString& Categoria_Pecas_ST, const QString& CalculaICMRetVendaDE, const QString& pUFCliente,
+                    const QString& pFisjur, const QString& pSuframa, const QString& pSomaIPIICMSCalcST,
+                    bool pUsaPrecoMarkUp, bool pCalculaIPIValorizacao, double ICMS_InterEstadual,
+                    double pPctCargaTribMedia, const QString& pOrdemCompraCliente, const QString& pCodItemPedidoCompra,
+                    int PIndicadorPresenca, bool pCalculaComDifal);
+
+  // ==== IR and PCC withholding (general/fiscal, dmFuncoesGeraisRetencao.cpp) ====
+  // Per line, the var arguments carry the running totals; type "T": the last line absorbs the
+  // difference to the tax on the total; mode "A" rounds to cents, any other truncates.
+  void CalculaIrServico(int PClienteEmissaoNFServ, int PContadorItem, int PQtdServico, const QString& PTipoCalculo,
+                        double PValTotal, double& PBaseTotalIR, double& PValorIrItem, double& PValorTotalItem,
+                        double& PSomatorioIRItem, double& PAliquotaIrServico, const QString& PArredondaTruncaIR);
+  static void CalculaPCCServico(int iPfContadorItem, int iPfQtdServico, const QString& sPfTipoCalculo,
+                                const QString& sPfArredondaTruncaPCC, double dPfValServico, double dPfPAliquota,
+                                double& dPfValBaseAcumulada, double& dPfValItemAcumulado, double& dPfValItemCalculado,
+                                double& dPfDiferenca);
+  void CalcularIrPecas_PorItem(const QString& PEmpresa, const QString& PTipoNota, const QString& PSomaICMSRetido,
+                               const QString& POrgaoPublico, int PProduto, int PCliente, double PValTotal,
+                               double PValIcmsRetido, QString& Pcategoria, QString& PDescCategoria,
+                               double& PBaseIRItem, double& PBaseTotalIR, double& PValorIrItem,
+                               double& PSomatorioIRItem, double& PAliquotaIRItem);
+  // Mode "A" rounds to two decimals, anything else truncates to two.
+  static double ArredondaTruncaRetencao(const QString& Modo, double Valor);
+
+  // ==== Fiscal questions and dealership checks (general/fiscal, dmFuncoesGeraisQuestoesFiscais.cpp,
+  // dmFuncoesGeraisVerificacoes.cpp) ====
+  bool ClienteAptoParaDifal(int PCliente);
+  // "70" gives "13", 50 to 56 and 60 to 66 give "03", others ""; a CST that is not a number raises.
+  static QString RetornaNatBCCreditoPISCOFINSPorRegra(const QString& sPfCST);
+  static QString DefineNumeroNota(const QString& sPfNumeroNF);
+  // Spreads the invoice's freight, insurance, packaging and financial charges over the rows of
+  // the dataset (posted, not applied); the difference of each goes to the first row that holds it.
+  void RateioDadosAdicionais(TClientDataSet& dtsTabelaRateio, int PContato, const QString& POrigem,
+                             const QString& PEmpresa, const QString& PRevenda, double PTotalPecas,
+                             const QString& QuantidadeQTde);
+  bool NotasOrigemValidadasSefaz(int pfEmpresa, int pfRevenda, int pfOperacao);
+  // The count of payment rows of the proposal (when given, else of the contact) whose condition
+  // is of the kind asked; -1 when the number is not a number or the statement fails.
+  int VerificaCondPagto(const QString& sPfTipoDeConsulta, const QString& sPfNrContato, const QString& sPfNrProposta);
+  bool AdiantamentoReferenciadoOK(const QString& sPfChaveRef, const QString& sPfNrContato,
+                                  const QString& sPfNrProposta);
+  // A note number or series holding "/", "\" or ".." opens nothing and gives false.
+  bool VisualizaNota(int PCliente, const QString& Pnota, const QString& PSerie);
+  void AbrePastaAnexos(int pfEmpresa, int pfRevenda, const QString& pfChassi);
+  void AbrePastaDocVinculados(int PEmpresa, int PRevenda, const QString& PProposta);
+  void AtualizaPedidoSalesFord(int pEmpresa, int pRevenda, int pPedido, const QString& pStatus);
+  // With "ORACLE" only: warns when the environment's NLS_LANG is not AMERICAN_AMERICA (nothing
+  // is rewritten).
+  void VerificaNLSLang();
 
   // ==== Change audit and error log ====
   // Audits the change of the current record of DataSet (kind "A", "I" or "E"; -1 company or
@@ -505,6 +665,9 @@ class TdmFuncoesGerais : public TComponent {
   QString NomeArquivoTextoRelatorio(bool PedeNomeArquivo);
   bool EscreveTextoRelatorio(const QString& Arquivo, TDataSet& Master, TDataSet* Detalhe,
                              const std::function<void()>& CarregaDetalhe, bool AvisaPermissao);
+
+  bool ConsideraRegimeReforma(const QString& ENQUADRADO_NO_SIMPLES, const QString& LUCRO_PRESUMIDO,
+                              int COD_REGIME_TRIBUTARIO);
   // Reads the dealership's image settings; false (with a message) when one is empty.
   bool CarregaParametrosImagem();
   QString dir_imagem_cliente, dir_imagem_nota_fiscal, separador, terminacao, Cliente;

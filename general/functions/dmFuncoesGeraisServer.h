@@ -9,6 +9,8 @@
 // dmFuncoesGeraisServerConsultas.cpp (parameter and register lookups).
 #include <QString>
 #include <QStringList>
+
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,6 +21,7 @@
 #include "platform/rtl/Component.h"
 #include "platform/rtl/SysUtils.h"
 
+class TClientDataSet;
 class TDataSet;
 class TDataSetProvider;
 class TDBXCallback;
@@ -293,6 +296,101 @@ class TdmFuncoesGeraisServer : public TComponent {
                                         int pEmpresa, int pRevenda, int PIndicadorPresenca,
                                         double PValorPisMaisValorCofins);
 
+  // ---- CST and IR lookups (general/fiscal, dmFuncoesGeraisServerCST.cpp) ----
+  // The IPI / PIS-COFINS CST of the dealership's tables for the operation (kind "O" falls back to
+  // the rows of "F"); a one-character CST gets a leading "0"; "" when none. Values bound; an NCM
+  // that is not a number raises EConvertError.
+  QString RetornaCSTIPI(const QString& PEmpresa, const QString& PRevenda, const QString& PTipoTransacao,
+                        const QString& PCFOP, const QString& PPessoaFisicaJurica, const QString& PComSemValorIPI,
+                        const QString& PPosicaoFiscal, const QString& PComSemBaseIPI);
+  QString RetornaCSTPisCofins(const QString& PEmpresa, const QString& PRevenda, const QString& PTipoTransacao,
+                              const QString& PCFOP, const QString& PPessoaFisicaJurica,
+                              const QString& PComSemValorPisCofins, const QString& PPosicaoFiscal,
+                              QString& sPfNatOperacaoCred, const QString& PComSemBasePisCofins, QString& sPfNAT_REC);
+  // The PIS/COFINS CST of an entry by the fixed CFOP rule: "50", "60", "70", "73" or "98".
+  static QString RetornaCSTPisCofinsPorRegra(double PBasePisCofins, const QString& PCFOP, const QString& PSubTipo,
+                                             const QString& PPessoaFisJur);
+  // The customer's IR withholding rate (percent) for the kind of item, else the dealership's.
+  double BuscaAliquotaIR(int PCliente, const QString& PTipo);
+
+  // ---- Item tax parameters and the delegated ICMS-ST (general/fiscal, dmFuncoesGeraisServerParametrosItem.cpp) ----
+  double BuscaPercMargemLucro(int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
+                              const QString& pTipoTransacao, const QString& pUF, const QString& PNCM,
+                              const QString& PItemOriginal);
+  double RetornaAliqFCPST(int pEmpresa, int pRevenda, int pCodCFO, int pCodCliente, const QString& pUFRevenda);
+  void RetornaBasePisCofinsRefNCM(int Empresa, int Revenda, const QString& UF, const QString& TipoTransacao,
+                                  int Cliente, int Tributacao, const QString& TipoItem, const QString& UFForaMunicipio,
+                                  const QString& NCM, int PIndicadorPresenca, double& PBasePISRefNCM,
+                                  double& PBaseCOFINSRefNCM, double& PPctPisRefNCM, double& PPctCofinsRefNCM);
+  // CalculaICMSRetido / CalculaICMSRetidoOP of the shared utilities, with the session
+  // dealership's state.
+  void CalculaValorICMSRetido(const QString& PPara_ICMS_Retido, double Quantidade, double Valor_IPI,
+                              double Pct_Margem_Lucro, double Base_ICMS_Retido, double Valor_Total_Item,
+                              double Aliquota_ICMS, double Aliq_ICMS_Retido, double ICMS_Interestadual,
+                              double& BaseF_ICMS_Retido, double& Valor_ICMS_Retido,
+                              double& Valor_ICMS_Operacao_Propria, double& PValFCP, const QString& PSuframa,
+                              double ValorTotalItemICMSNormal, double PPctCargaTribMedia, bool PUtilizaSuframaNordeste,
+                              const QString& PSomaIPIICMSCalcST, double PctBaseICMSRetido, const QString& PUFCliente,
+                              double PPctFECP, double PAliqFCPST, bool PbFCPCompoeICMSSTDIFAL,
+                              const QString& PEhOrgaoPublico, bool PbSomaICMSSTBasePCC, double PValICMSComoDesconto,
+                              int PNroOS, const QString& PConsumidorFinal);
+  void CalculaValorICMSRetidoOP(double quantidade, double Base_ICMS_Operacao_Propria, double Valor_Total_Item,
+                                double Pct_Margem_Lucro, double Aliquota_ICMS_Ret, double& Basef_ICMS_Retido,
+                                double& Valor_ICMS_Retido, double& Valor_ICMS_Operacao_Propria);
+
+  // ---- Invoice item insertion with its taxes (general/fiscal, dmFuncoesGeraisServerInsereItem.cpp) ----
+  // Adds part lines to the invoice-item packet (discount, IPI, ICMS bases, ICMS-ST with FCP, the
+  // own operation's ICMS-ST, INDTOT); nothing is written to the database. A missing column or a
+  // pFisjur whose third character is not a digit raises and leaves the packet as it came.
+  void InsereSelecao(TDataPacket& pcdsSelecao, const TDataPacket& pcdsSelecionado, const QString& Para_ICMS_Retido,
+                     const QString& TipoTransacao, bool pEnquadradoSimples, int CEmpresa, int CRevenda,
+                     const QString& pValorizacao, const QString& SubTipoTransacao, const QString& pIpiVendaTransacao,
+                     const QString& Categoria_Pecas_ST, const QString& CalculaICMRetVendaDE, const QString& pUFCliente,
+                     const QString& pFisjur, const QString& pSuframa, const QString& pSomaIPIICMSCalcST,
+                     bool pUsaPrecoMarkUp, bool pCalculaIPIValorizacao, double ICMS_InterEstadual,
+                     double pPctCargaTribMedia, const QString& pCampoOrdem, const QString& pCampoCodigo,
+                     const QString& pCampoQuantidade, const QString& pCampoPreco, const QString& pCampoDesconto,
+                     const QString& pCampoPreco4Casas, const QString& pCampoPerDesconto, int PIndicadorPresenca,
+                     bool pCalculaComDifal);
+  void InsereUmItem(int Ordem, int itemestoque, double quantidade, double valor, double desconto, double pctdesconto,
+                    double val_frete, TDataPacket& pcdsSelecao, const QString& Para_ICMS_Retido,
+                    const QString& TipoTransacao, bool pEnquadradoSimples, int CEmpresa, int CRevenda,
+                    const QString& pValorizacao, const QString& SubTipoTransacao, const QString& pIpiVendaTransacao,
+                    const QString& Categoria_Pecas_ST, const QString& CalculaICMRetVendaDE, const QString& pUFCliente,
+                    const QString& pFisjur, const QString& pSuframa, const QString& pSomaIPIICMSCalcST,
+                    bool pUsaPrecoMarkUp, bool pCalculaIPIValorizacao, double ICMS_InterEstadual,
+                    double pPctCargaTribMedia, const QString& pOrdemCompraCliente, const QString& pCodItemPedidoCompra,
+                    int PIndicadorPresenca, bool pCalculaComDifal);
+  // The tax settings of the sale that the line routine takes (the arguments above by name).
+  struct TTributosInsereItem {
+    QString Para_ICMS_Retido, TipoTransacao;
+    bool pEnquadradoSimples = false;
+    int CEmpresa = 0, CRevenda = 0;
+    QString pValorizacao, SubTipoTransacao, pIpiVendaTransacao, Categoria_Pecas_ST, CalculaICMRetVendaDE, pUFCliente,
+        pFisjur, pSuframa, pSomaIPIICMSCalcST;
+    bool pUsaPrecoMarkUp = false, pCalculaIPIValorizacao = false;
+    double ICMS_InterEstadual = 0, pPctCargaTribMedia = 0;
+    int PIndicadorPresenca = 0;
+    bool pCalculaComDifal = false;
+  };
+  QString sPvUFClienteAux;
+
+  // ---- SAP credit limit and rental consistency (general/fiscal, dmFuncoesGeraisServerIntegracoes.cpp) ----
+  // Writes the "LIM CRED" command (committed on a connection of its own), polls its status up to
+  // twice TEMPOESPERA_SAP (45) times with EsperaSAP(500) between polls, and reads the answer
+  // "LC" + customer. False on any failure; a time-out also gives the limit -1.
+  bool VerificaClienteSAP(int pCliente, double& pVlrLimite, double& pVlrUtilizado, double& pVlrDisponivel,
+                          int& pCodClienteFaturamento);
+  // The wait between polls (tests replace it).
+  std::function<void(int ms)> EsperaSAP = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  // By LOC_PARAMETRO.METODO_CONSISTE_MOV: the report of the rental invoices that disagree with
+  // their contracts' billable movements as an internal message (replacing the former one), and
+  // for "A" and "L" a warning through the callback.
+  void ConsisteMovimentosLocacoes(TDBXCallback* cbPfMensagem);
+  QString MontaRelatorioInconsistenciasLocacao();
+  void GravaMensagemUsuario(int pOrigem, int pDestino, const QString& pAssunto, const QString& pMensagem, bool pLida,
+                            bool pSubstitui);
+
   // ---- NF-e services (see TServicosNFeFuncoesGerais) ----
   // Each raises EServicosNFeIndisponiveis while the services are not connected.
   void LigaServicosNFe(TServicosNFeFuncoesGerais Servicos);
@@ -357,6 +455,9 @@ class TdmFuncoesGeraisServer : public TComponent {
   // DLL_AtualizaTAplicacaoFuncoesGerais01 with the session values and the shared connection.
   void AtualizaFuncoesGerais01();
   void VerificaErro();
+  void InsereItemSelecao(TClientDataSet& cds, int Ordem, int itemestoque, double quantidade, double valor,
+                         double desconto, double pctdesconto, double val_frete, const QString& pOrdemCompraCliente,
+                         const QString& pCodItemPedidoCompra, const TTributosInsereItem& t);
   std::unique_ptr<TRegraAberturaPadrao> FRegra;
   std::unique_ptr<ZbAplicacao> FAplicacaoLib;
   QString FBancoDadosLib;

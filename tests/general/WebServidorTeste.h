@@ -34,6 +34,7 @@ struct TRespostaWeb {
   int Status = 200;
   QByteArray Corpo;
   QByteArray ContentType = "application/json; charset=utf-8";
+  bool Derruba = false;  // the connection is dropped without an answer
 };
 
 class TServidorWebTeste {
@@ -91,6 +92,10 @@ class TServidorWebTeste {
     m_buffers.erase(s);
     Recebidas.append(r);
     const TRespostaWeb resp = Responde(r);
+    if (resp.Derruba) {
+      s->abort();
+      return;
+    }
     QByteArray saida = "HTTP/1.1 " + QByteArray::number(resp.Status) + (resp.Status < 400 ? " OK" : " Erro") + "\r\n";
     if (!resp.ContentType.isEmpty()) saida += "Content-Type: " + resp.ContentType + "\r\n";
     saida += "Content-Length: " + QByteArray::number(resp.Corpo.size()) + "\r\nConnection: close\r\n\r\n" + resp.Corpo;
@@ -101,4 +106,49 @@ class TServidorWebTeste {
   std::unique_ptr<QTcpServer> m_servidor;
   bool m_tls = false;
   std::map<QTcpSocket*, QByteArray> m_buffers;
+};
+
+// ---- The fiscal web API's tax-calculation route ("/api/fiscal/tributacao") ----
+// Answers each calculation request with the reply the test set for its line (origin letter and
+// line order of the request; "*" as the order: any line of that origin), or 404 with a JSON
+// error when none is set; Status other than 200 answers every request with that status and an
+// error body; Derruba drops the connection. Counts the requests it answered.
+#include <QJsonDocument>
+#include <QJsonObject>
+
+struct TRotaCalculoImpostosTeste {
+  std::map<QString, QJsonObject> Respostas;  // key: origin + ":" + order
+  int Status = 200;
+  bool Derruba = false;
+  QList<QJsonObject> Pedidos;
+
+  void Define(const QString& origem, const QString& ordem, const QJsonObject& resposta) {
+    Respostas[origem + QLatin1Char(':') + ordem] = resposta;
+  }
+  static bool EhDaRota(const TRequisicaoWeb& r) { return r.Caminho.endsWith("/api/fiscal/tributacao"); }
+  TRespostaWeb Responde(const TRequisicaoWeb& r) {
+    const QJsonObject pedido = QJsonDocument::fromJson(r.Corpo).object();
+    Pedidos << pedido;
+    TRespostaWeb resp;
+    if (Derruba) {
+      resp.Derruba = true;
+      return resp;
+    }
+    if (Status != 200) {
+      resp.Status = Status;
+      resp.Corpo = R"({"MensagemDeErro":"Falha no cálculo dos impostos"})";
+      return resp;
+    }
+    const QString origem = pedido.value(QLatin1String("OrigemDaTabelaImpostos")).toString();
+    const QString ordem = QString::number(pedido.value(QLatin1String("OrdemItem")).toInt());
+    auto it = Respostas.find(origem + QLatin1Char(':') + ordem);
+    if (it == Respostas.end()) it = Respostas.find(origem + QStringLiteral(":*"));
+    if (it == Respostas.end()) {
+      resp.Status = 404;
+      resp.Corpo = R"({"MensagemDeErro":"Nenhuma referência encontrada"})";
+      return resp;
+    }
+    resp.Corpo = QJsonDocument(it->second).toJson(QJsonDocument::Compact);
+    return resp;
+  }
 };

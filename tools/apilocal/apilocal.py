@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The maker's web API as the demo needs it: a local stand-in on 127.0.0.1 (plain HTTP, the demo
 only) that answers the developer-company lookup of the NF-e issue with the demo's developer
-company, the six routes of the parts dual-taxation bookkeeping with a success reply, and 404 to
-anything else. Started by `tools/dev.sh run`:
+company, the six routes of the parts dual-taxation bookkeeping with a success reply, the tax
+calculation of the consumption-tax reform (see the block below), and 404 to anything else. Started
+by `tools/dev.sh run`:
 
     python3 tools/apilocal/apilocal.py <port>
 """
@@ -44,16 +45,54 @@ def resposta_bitributacao(caminho):
     return None
 
 
+# ---- The tax calculation of the reform (CBS, IBS, IS) of one invoice item ----
+# POST .../api/fiscal/tributacao with the item's request (BaseCalculo, Quantidade, ...): a fixed
+# calculation for the demo, CST 000 classification 000001, CBS 0.9%, IBS of the state 0.1% and of
+# the municipality 0%, no selective tax (the 2026 test rates). Values rounded to cents.
+ROTA_TRIBUTACAO = "/api/fiscal/tributacao"
+ALIQ_CBS, ALIQ_IBS_UF, ALIQ_IBS_MUN = 0.9, 0.1, 0.0
+
+
+def calculo_tributacao(pedido):
+    base = round(float(pedido.get("BaseCalculo") or 0), 2)
+    cbs = round(base * ALIQ_CBS / 100, 2)
+    ibs_uf = round(base * ALIQ_IBS_UF / 100, 2)
+    ibs_mun = round(base * ALIQ_IBS_MUN / 100, 2)
+    return {
+        "CstCbsIbs": 0, "CodClassifIbsCbs": 1, "IdCstIbsCbs": 1, "VItemRefTrib": base, "BaseCbsIbs": base,
+        "AliquotaCbs": ALIQ_CBS, "AliquotaEfetivaCbs": ALIQ_CBS, "ValorCbs": cbs,
+        "AliquotaIbsEstadual": ALIQ_IBS_UF, "AliquotaEfetivaIbsEstadual": ALIQ_IBS_UF, "ValorIbsEstadual": ibs_uf,
+        "AliquotaIbsMunicipal": ALIQ_IBS_MUN, "AliquotaEfetivaIbsMunicipal": ALIQ_IBS_MUN,
+        "ValorIbsMunicipal": ibs_mun, "EhNullGrupoIs": True, "EhNullGrupoRegular": True,
+        "EhPessoaJuridica": True,
+    }
+
+
+def responde_tributacao(corpo):
+    """The reply (status, body) of the tax-calculation route; 400 to a body that is not a JSON object."""
+    try:
+        pedido = json.loads(corpo or b"{}")
+        if not isinstance(pedido, dict):
+            raise ValueError("not an object")
+        return 200, json.dumps(calculo_tributacao(pedido)).encode()
+    except ValueError:
+        erro = {"error": {"code": "400", "message": "Requisição inválida", "type": 1, "languages": []}}
+        return 400, json.dumps(erro).encode()
+
+
 class Api(BaseHTTPRequestHandler):
     def do_POST(self):
         tamanho = int(self.headers.get("Content-Length") or 0)
-        self.rfile.read(tamanho)
+        pedido = self.rfile.read(tamanho)
         if self.path.endswith("/Geral/GerEmpresaDesenvolvedora/BuscaEmpresaDesenvolvedora"):
             corpo = json.dumps(EMPRESA).encode()
             self.send_response(200)
         elif resposta_bitributacao(self.path) is not None:
             corpo = json.dumps(resposta_bitributacao(self.path), separators=(",", ":")).encode()
             self.send_response(200)
+        elif self.path.split("?")[0].endswith(ROTA_TRIBUTACAO):
+            estado, corpo = responde_tributacao(pedido)
+            self.send_response(estado)
         else:
             corpo = b"{}"
             self.send_response(404)
