@@ -20,11 +20,12 @@ TSegredosConexao TSegredosConexao::DoAmbiente() {
   Sobrepoe(s.UsuarioRemoto, "QUARN_DS_USUARIO");
   Sobrepoe(s.SenhaRemota, "QUARN_DS_SENHA");
   Sobrepoe(s.ChaveCifraRemota, "QUARN_DS_CHAVE");
+  Sobrepoe(s.ChaveAssinaturaAvaliacao, "QUARN_CHAVE_AVALIACAO");
   return s;
 }
 
 QStringList TSegredosConexao::Valores() const {
-  return {SenhaFirebirdPadrao, SenhaFirebird, SenhaBancoPadrao, SenhaRemota, ChaveCifraRemota};
+  return {SenhaFirebirdPadrao, SenhaFirebird, SenhaBancoPadrao, SenhaRemota, ChaveCifraRemota, ChaveAssinaturaAvaliacao};
 }
 
 QString MascaraSegredos(const QString& Texto) {

@@ -11,6 +11,8 @@
 //   QUARN_DB_USUARIO       user name of the DB2 and SQL Server connections
 //   QUARN_DS_USUARIO, QUARN_DS_SENHA, QUARN_DS_CHAVE
 //                          remote-call authentication user and password, transport cipher key
+//   QUARN_CHAVE_AVALIACAO  the text mixed into the signature of a vehicle appraisal (the same in
+//                          every program of the dealership system that makes or checks one)
 // None of them is ever written to a log, the error-log table or the SQL monitor:
 // MascaraSegredos() removes them, and the passwords the application object holds, from any
 // text bound for one.
@@ -27,6 +29,7 @@ struct TSegredosConexao {
   QString UsuarioRemoto;
   QString SenhaRemota;
   QString ChaveCifraRemota;
+  QString ChaveAssinaturaAvaliacao = QStringLiteral("Zb4Qk9");
 
   // The defaults with the environment's overrides applied.
   static TSegredosConexao DoAmbiente();

@@ -99,7 +99,7 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, i
         // The release of a vehicle note's advances comes before its reversal.
         if (Txt(*cdsInformacaoNota, "NOTA_VEICULO") == u"S") {
           PassoRecusado = QStringLiteral("liberação dos adiantamentos da nota de veículo no estorno");
-          Falha(QStringLiteral("Integração financeira da operação %1: %2 ainda não disponível; nada foi gravado.")
+          Falha(QStringLiteral("Integração financeira da operação %1: %2 ainda não é integrado por este programa; nada foi gravado.")
                     .arg(FatOperacao)
                     .arg(PassoRecusado));
         } else {
@@ -108,14 +108,14 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, i
       }
     } else if (tipo == u'D') {
       PassoRecusado = QStringLiteral("baixa da nota de devolução contra os títulos da nota devolvida");
-      Falha(QStringLiteral("Integração financeira da operação %1: %2 ainda não disponível; nada foi gravado.")
+      Falha(QStringLiteral("Integração financeira da operação %1: %2 ainda não é integrado por este programa; nada foi gravado.")
                 .arg(FatOperacao)
                 .arg(PassoRecusado));
     } else if (tipo == u'N') {
       if (CarregaCondicoesNota(Empresa, Revenda, FatOperacao, Tipo)) {
         PassoRecusado = PassoNaoDisponivel(Empresa, Revenda);
         if (!PassoRecusado.isEmpty()) {
-          Falha(QStringLiteral("Integração financeira da operação %1: %2 ainda não disponível; nada foi gravado.")
+          Falha(QStringLiteral("Integração financeira da operação %1: %2 ainda não é integrado por este programa; nada foi gravado.")
                     .arg(FatOperacao)
                     .arg(PassoRecusado));
         } else {

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 
 #include "core/Aplicacao.h"
+#include "core/SegredosConexao.h"
 #include "general/dmGeral.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/SysUtils.h"
@@ -14,9 +15,12 @@ using veiculo_interno::TComandoVeiculo;
 
 namespace {
 
-// Mixed into every appraisal signature, made or checked; never shown. The dealership system's
-// other programs check the same signature, so it cannot change.
-constexpr char kTextoAssinaturaAvaliacao[] = "Zb4Qk9";
+// The text mixed into every appraisal signature, made or checked; never shown. A setting (with the
+// installation's default) that the dealership system's other programs share.
+QString TextoAssinaturaAvaliacao() {
+  return Aplicacao ? Aplicacao->Segredos().ChaveAssinaturaAvaliacao
+                   : TSegredosConexao::DoAmbiente().ChaveAssinaturaAvaliacao;
+}
 
 int EmpresaAvaliacao() { return Aplicacao ? Aplicacao->Empresa() : 0; }
 
@@ -40,8 +44,7 @@ const char* const kDetalhesAvaliacao[] = {"cdsAvaliacaoOpc", "cdsAvaliacaoComp",
 }  // namespace
 
 QString TdmVeiculo::AssinaturaAvaliacao(int Empresa, int Avaliacao) {
-  const QString texto = QLatin1String(kTextoAssinaturaAvaliacao) + QString::number(Empresa) + u'C' +
-                        QString::number(Avaliacao);
+  const QString texto = TextoAssinaturaAvaliacao() + QString::number(Empresa) + u'C' + QString::number(Avaliacao);
   return QString::fromLatin1(QCryptographicHash::hash(texto.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 

@@ -4,7 +4,9 @@
 
 #include <QPushButton>
 
+#include "core/Aplicacao.h"
 #include "core/ReconcileError.h"
+#include "core/SegredosConexao.h"
 #include "core/dmConexao.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -55,6 +57,19 @@ TEST_F(VeiculoAvaliacao, TheSignatureIsTheMd5OfTheFixedTextCompanyAndNumber) {
   // MD5 of "Zb4Qk91C10", worked out apart.
   EXPECT_EQ(TdmVeiculo::AssinaturaAvaliacao(1, 10), "34db85b57fd8277f0a943b7494023a83");
   EXPECT_NE(TdmVeiculo::AssinaturaAvaliacao(1, 11), TdmVeiculo::AssinaturaAvaliacao(1, 10));
+}
+
+TEST_F(VeiculoAvaliacao, TheSignatureTextIsASettingWithTheInstallationDefault) {
+  // The text is a setting of the application object, not a constant of the code: another text
+  // gives another signature, and the default is the one above.
+  ASSERT_NE(Aplicacao, nullptr);
+  const QString padrao = Aplicacao->Segredos().ChaveAssinaturaAvaliacao;
+  EXPECT_EQ(padrao, TSegredosConexao{}.ChaveAssinaturaAvaliacao);
+  Aplicacao->Segredos().ChaveAssinaturaAvaliacao = QStringLiteral("outro");
+  const QString outra = TdmVeiculo::AssinaturaAvaliacao(1, 10);
+  Aplicacao->Segredos().ChaveAssinaturaAvaliacao = padrao;
+  EXPECT_NE(outra, "34db85b57fd8277f0a943b7494023a83");
+  EXPECT_EQ(TdmVeiculo::AssinaturaAvaliacao(1, 10), "34db85b57fd8277f0a943b7494023a83");
 }
 
 TEST_F(VeiculoAvaliacao, AnAppraisalWithoutTheSignatureIsReportedOnOpen) {

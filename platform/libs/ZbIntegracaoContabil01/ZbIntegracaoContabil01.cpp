@@ -306,7 +306,7 @@ bool DLL_LancaContabilidade(const char16_t* Tipo, const char16_t* Conexao, int32
     const QSqlDatabase db = nome.isEmpty() ? ZbConexaoSessao() : ZbConexao(nome);
     const QString tipo = ZbTexto(Tipo).trimmed().toUpper();
     if (tipo != u"L" && tipo != u"AD" && tipo != u"P")
-      throw ZbFalha(QStringLiteral("Tipo de lançamento contábil [%1] não disponível.").arg(ZbTexto(Tipo)));
+      throw ZbFalha(QStringLiteral("Tipo de lançamento contábil [%1] inválido.").arg(ZbTexto(Tipo)));
     LancaTitulos(db, tipo, Empresa, Revenda, Operacao, OperacaoTitulo, Usuario, DataContabil, ZbTexto(Duplicata),
                  RefCruzada, ZbTexto(Titulo));
     return true;
