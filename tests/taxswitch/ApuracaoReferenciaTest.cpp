@@ -229,22 +229,22 @@ TEST_F(ApuracaoReferenciaTest, LeituraUnicaEscolheAsMesmasNotasQueOsComandos) {
       for (const TResultado* x : {&a, &bl}) {
         SCOPED_TRACE(x == &a ? "leitura da peça" : "leitura em blocos");
         const TResultado& a = *x;
-      EXPECT_EQ(a.Achou, c.Achou);
-      EXPECT_EQ(a.Dados, c.Dados);
-      EXPECT_EQ(a.Data, c.Data);
-      EXPECT_EQ(a.Numero, c.Numero);
-      EXPECT_EQ(a.Transacao, c.Transacao);
-      EXPECT_EQ(a.Texto, c.Texto);
-      EXPECT_EQ(a.Fornecedores, c.Fornecedores);
-      EXPECT_EQ(a.NF, c.NF);
-      // The same values, not nearly the same: the same note rows give the same doubles.
-      EXPECT_EQ(a.Base, c.Base);
-      EXPECT_EQ(a.Unitaria, c.Unitaria);
-      EXPECT_EQ(a.ICMSUnit, c.ICMSUnit);
-      EXPECT_EQ(a.Quantidade, c.Quantidade);
-      EXPECT_EQ(a.Retido, c.Retido);
-      EXPECT_EQ(a.Icms, c.Icms);
-      EXPECT_EQ(a.Buscas, c.Buscas);
+        EXPECT_EQ(a.Achou, c.Achou);
+        EXPECT_EQ(a.Dados, c.Dados);
+        EXPECT_EQ(a.Data, c.Data);
+        EXPECT_EQ(a.Numero, c.Numero);
+        EXPECT_EQ(a.Transacao, c.Transacao);
+        EXPECT_EQ(a.Texto, c.Texto);
+        EXPECT_EQ(a.Fornecedores, c.Fornecedores);
+        EXPECT_EQ(a.NF, c.NF);
+        // The same values, not nearly the same: the same note rows give the same doubles.
+        EXPECT_EQ(a.Base, c.Base);
+        EXPECT_EQ(a.Unitaria, c.Unitaria);
+        EXPECT_EQ(a.ICMSUnit, c.ICMSUnit);
+        EXPECT_EQ(a.Quantidade, c.Quantidade);
+        EXPECT_EQ(a.Retido, c.Retido);
+        EXPECT_EQ(a.Icms, c.Icms);
+        EXPECT_EQ(a.Buscas, c.Buscas);
       }
       if (a.Base > 0) ++comBase;
       if (HasFailure()) return;
