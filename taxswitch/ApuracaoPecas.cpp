@@ -335,9 +335,18 @@ TResultadoApuracao TApuracaoPecas::Executa() {
   }
 
   FArquivos->CriaDatasetsPecas();
+  // The parts whose walk reads their entry notes: read block by block, in the order of the walk.
+  if (P.BasePecasOriginais != TBasePecasOriginais::CustoMedio && FBase->LeituraUnica()) {
+    std::vector<int> comNotas;
+    comNotas.reserve(pecas.size());
+    for (const TPecaApuracao& p : pecas)
+      if (p.QtdContabil > 0 && p.ValEstoque > 0) comNotas.push_back(p.ItemEstoque);
+    FBase->PlanejaLeituraEmBlocos(std::move(comNotas));
+  }
   PercorreItens(
       pecas.size(), [&](size_t i, bool Ultima) { return ProcessaPeca(pecas[i], Ultima); },
       QStringLiteral("Erro no processamento das peças: "));
+  FBase->PlanejaLeituraEmBlocos({});
   DescarregaLogFinal();
   FArquivos->FechaLogProcesso();
   fechaLeitura();

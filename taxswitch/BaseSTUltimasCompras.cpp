@@ -90,6 +90,7 @@ struct TBaseSTUltimasCompras::TNota {
 // One entry note of the part as the part's statement returns it: one row per note header (counter
 // included), with what the note statements compare and the values they would return.
 struct TBaseSTUltimasCompras::TNotaPeca {
+  int Item = 0;  // ITEM_ESTOQUE
   int Numero = 0;
   QString Transacao;      // without trailing blanks (the database compares texts so)
   QDate Data;             // DTA_ENTRADA_SAIDA (null: invalid)
@@ -135,10 +136,11 @@ TBaseSTUltimasCompras::~TBaseSTUltimasCompras() = default;
 // ---------------------------------------------------------------------------------------------
 // The part's entry notes at once (Firebird)
 
-QString TBaseSTUltimasCompras::SQLNotasPeca(int QtdTransacoes) {
+QString TBaseSTUltimasCompras::SQLNotas(int QtdTransacoes, bool Bloco) {
   // One row per note header: the sums of the part's lines of that header, the texts the newest-
   // entry key and the walk compare (the same expressions as their statements), and the highest
-  // processing time of the note's operation over all of the dealership's notes.
+  // processing time of the note's operation over all of the dealership's notes. A block's
+  // statement has the part as its last column and groups and orders by it.
   QString sql = QStringLiteral(
       "SELECT N.NUMERO_NOTA_FISCAL, N.SERIE_NOTA_FISCAL, N.TIPO_TRANSACAO, N.SUBTIPO_TRANSACAO, N.DTA_ENTRADA_SAIDA,"
       " CAST(N.DTA_PROCESSAMENTO AS VARCHAR(24)), N.OPERACAO, N.CLIENTE, N.CLIENTE_CADASTRO, N.NOME, N.CGC,"
@@ -148,10 +150,14 @@ QString TBaseSTUltimasCompras::SQLNotasPeca(int QtdTransacoes) {
       " COALESCE(CAST(N.DTA_PROCESSAMENTO AS VARCHAR(24)), '0000-00-00 00:00:00.0000') || N.TIPO ||"
       " LPAD(CAST(N.NUMERO_NOTA_FISCAL AS VARCHAR(12)), 12, '0') || LPAD(TRIM(N.TIPO_TRANSACAO), 3, ' '),"
       " N.QUANTIDADE, N.VAL_BASE_ICM_RETIDO, N.BASE_ICMSRET_ARECOLHER, N.BASE_ICMS_RET_ULT_COMPRA, N.BASE_ICMS,"
-      " N.VAL_ICMS, N.BASE_ICMS_AUX_OUTROS, N.VALOR_ICMS_AUX_OUTROS, N.VALOR_ICMSRET_ARECOLHER, N.VAL_ICMS_RETIDO"
+      " N.VAL_ICMS, N.BASE_ICMS_AUX_OUTROS, N.VALOR_ICMS_AUX_OUTROS, N.VALOR_ICMSRET_ARECOLHER, N.VAL_ICMS_RETIDO");
+  if (Bloco) sql += QStringLiteral(", N.ITEM_ESTOQUE");
+  sql += QStringLiteral(
       " FROM (SELECT MC.EMPRESA, MC.REVENDA, MC.NUMERO_NOTA_FISCAL, MC.SERIE_NOTA_FISCAL, MC.TIPO_TRANSACAO,"
       " MC.CONTADOR, TT.TIPO, TT.SUBTIPO_TRANSACAO, MC.DTA_ENTRADA_SAIDA, MC.DTA_PROCESSAMENTO, MC.OPERACAO,"
-      " MC.CLIENTE, FC.CLIENTE CLIENTE_CADASTRO, FC.NOME, FPJ.CGC,"
+      " MC.CLIENTE, FC.CLIENTE CLIENTE_CADASTRO, FC.NOME, FPJ.CGC,");
+  if (Bloco) sql += QStringLiteral(" MI.ITEM_ESTOQUE,");
+  sql += QStringLiteral(
       " SUM(MI.QUANTIDADE) QUANTIDADE, SUM(MI.VAL_BASE_ICM_RETIDO) VAL_BASE_ICM_RETIDO,"
       " SUM(MI.BASE_ICMSRET_ARECOLHER) BASE_ICMSRET_ARECOLHER,"
       " SUM(MI.BASE_ICMS_RET_ULT_COMPRA) BASE_ICMS_RET_ULT_COMPRA, SUM(MI.BASE_ICMS) BASE_ICMS,"
@@ -164,8 +170,10 @@ QString TBaseSTUltimasCompras::SQLNotasPeca(int QtdTransacoes) {
       " AND MI.TIPO_TRANSACAO = MC.TIPO_TRANSACAO AND MI.CONTADOR = MC.CONTADOR"
       " INNER JOIN FAT_TIPO_TRANSACAO TT ON TT.TIPO_TRANSACAO = MI.TIPO_TRANSACAO"
       " LEFT JOIN FAT_CLIENTE FC ON FC.CLIENTE = MC.CLIENTE"
-      " LEFT JOIN FAT_PESSOA_JURIDICA FPJ ON FPJ.CLIENTE = MC.CLIENTE"
-      " WHERE MI.ITEM_ESTOQUE = ? AND MI.EMPRESA = ? AND MI.REVENDA = ? AND MC.EMPRESA = ? AND MC.REVENDA = ?"
+      " LEFT JOIN FAT_PESSOA_JURIDICA FPJ ON FPJ.CLIENTE = MC.CLIENTE WHERE ");
+  sql += Bloco ? QStringLiteral("MI.ITEM_ESTOQUE BETWEEN ? AND ?") : QStringLiteral("MI.ITEM_ESTOQUE = ?");
+  sql += QStringLiteral(
+      " AND MI.EMPRESA = ? AND MI.REVENDA = ? AND MC.EMPRESA = ? AND MC.REVENDA = ?"
       " AND MC.SERIE_NOTA_FISCAL <> 'EP' AND MC.STATUS = 'F' AND TT.TIPO = 'E'"
       " AND TT.SUBTIPO_TRANSACAO IN ('N', 'T')");
   if (QtdTransacoes > 0)
@@ -173,9 +181,15 @@ QString TBaseSTUltimasCompras::SQLNotasPeca(int QtdTransacoes) {
   sql += QStringLiteral(
       " GROUP BY MC.EMPRESA, MC.REVENDA, MC.NUMERO_NOTA_FISCAL, MC.SERIE_NOTA_FISCAL, MC.TIPO_TRANSACAO,"
       " MC.CONTADOR, TT.TIPO, TT.SUBTIPO_TRANSACAO, MC.DTA_ENTRADA_SAIDA, MC.DTA_PROCESSAMENTO, MC.OPERACAO,"
-      " MC.CLIENTE, FC.CLIENTE, FC.NOME, FPJ.CGC) N");
+      " MC.CLIENTE, FC.CLIENTE, FC.NOME, FPJ.CGC");
+  sql += Bloco ? QStringLiteral(", MI.ITEM_ESTOQUE) N ORDER BY N.ITEM_ESTOQUE, N.DTA_ENTRADA_SAIDA")
+               : QStringLiteral(") N");
   return sql;
 }
+
+QString TBaseSTUltimasCompras::SQLNotasPeca(int QtdTransacoes) { return SQLNotas(QtdTransacoes, false); }
+
+QString TBaseSTUltimasCompras::SQLNotasBloco(int QtdTransacoes) { return SQLNotas(QtdTransacoes, true); }
 
 namespace {
 
@@ -191,42 +205,119 @@ bool HoraComparavel(const QString& t) { return t.size() == 24; }
 
 }  // namespace
 
+void TBaseSTUltimasCompras::LeLinhaNota(const QSqlQuery& q, TNotaPeca& n) {
+  n.Numero = q.value(0).toInt();
+  const QString transacao = q.value(2).toString();
+  n.Transacao = SemBrancosADireita(transacao);
+  const QVariant dta = q.value(4);
+  if (!dta.isNull()) n.Data = dta.toDate();
+  n.Processamento = q.value(5).isNull() ? QString() : q.value(5).toString();
+  const QVariant op = q.value(6);
+  n.OperacaoNula = op.isNull();
+  n.Operacao = op.toLongLong();
+  const QVariant cliente = q.value(7);
+  n.ClienteNulo = cliente.isNull();
+  n.Cliente = cliente.toInt();
+  n.TemCadastro = !q.value(8).isNull();
+  n.UltimoProc = q.value(11).isNull() ? QString() : q.value(11).toString();
+  n.Chave = q.value(12).isNull() ? QString() : q.value(12).toString();
+  n.Subtipo = q.value(3);
+  n.Nome = q.value(9);
+  n.CGC = q.value(10);
+  n.NumeroTexto = q.value(0);
+  n.TipoTransacao = q.value(2);
+  for (int i = 0; i < 10; ++i) n.Valores[i] = q.value(13 + i).toDouble();
+}
+
+void TBaseSTUltimasCompras::PlanejaLeituraEmBlocos(std::vector<int> Itens) {
+  LiberaBlocos();
+  FBlocos.clear();
+  std::sort(Itens.begin(), Itens.end());
+  Itens.erase(std::unique(Itens.begin(), Itens.end()), Itens.end());
+  FItensPlano = std::move(Itens);
+  if (!FLeituraUnica) return;
+  for (size_t i = 0; i < FItensPlano.size();) {
+    TBloco b;
+    b.Primeiro = b.Ultimo = FItensPlano[i];
+    size_t j = i + 1;
+    for (; j < FItensPlano.size() && j - i < static_cast<size_t>(kPecasPorBloco); ++j) {
+      const qint64 vao = qint64(FItensPlano[j]) - b.Primeiro + 1;
+      if (vao > 2 * qint64(j - i + 1) + kFolgaBloco) break;
+      b.Ultimo = FItensPlano[j];
+    }
+    FBlocos.push_back(b);
+    i = j;
+  }
+}
+
+void TBaseSTUltimasCompras::LiberaBlocos() {
+  FNotas = {};
+  FItemCarregado = -1;
+  FBlocoLido = SIZE_MAX;
+  std::vector<TNotaPeca>().swap(FNotasBloco);
+  std::vector<TNotaPeca>().swap(FNotasPeca);
+}
+
+void TBaseSTUltimasCompras::LeBloco(size_t Bloco) {
+  const TParametrosApuracao& P = FParametros;
+  const TBloco& b = FBlocos[Bloco];
+  if (FSqlNotasBloco.isEmpty()) FSqlNotasBloco = SQLNotasBloco(FTransacoes.size());
+  QVariantList v;
+  v.reserve(6 + FTransacoes.size());
+  v << b.Primeiro << b.Ultimo << P.Empresa << P.Revenda << P.Empresa << P.Revenda;
+  for (const QString& t : FTransacoes) v << t;
+  FBlocoLido = SIZE_MAX;
+  FNotas = {};
+  FNotasBloco.clear();
+  ++FComandosNotas;
+  // The whole block is read before the walk goes on: no cursor stays open beside the run's other
+  // statements (a definitive run writes and commits between its parts).
+  QSqlQuery& q = FConsulta.Abre(FSqlNotasBloco, v);
+  while (q.next()) {
+    const int item = q.value(23).toInt();
+    // Codes between the block's parts that the run does not walk.
+    if (!std::binary_search(FItensPlano.begin(), FItensPlano.end(), item)) continue;
+    TNotaPeca& n = FNotasBloco.emplace_back();
+    n.Item = item;
+    LeLinhaNota(q, n);
+  }
+  q.finish();
+  FBlocoLido = Bloco;
+}
+
 void TBaseSTUltimasCompras::CarregaNotasPeca(int ItemEstoque) {
+  FItemCarregado = -1;
+  FNotas = {};
+  if (!FBlocos.empty() && std::binary_search(FItensPlano.begin(), FItensPlano.end(), ItemEstoque)) {
+    // The block whose codes hold the part: the last that starts at or before it.
+    const auto depois = std::upper_bound(FBlocos.begin(), FBlocos.end(), ItemEstoque,
+                                         [](int item, const TBloco& b) { return item < b.Primeiro; });
+    const size_t bloco = static_cast<size_t>(depois - FBlocos.begin()) - 1;
+    if (bloco != FBlocoLido) LeBloco(bloco);
+    const auto inicio = std::lower_bound(FNotasBloco.begin(), FNotasBloco.end(), ItemEstoque,
+                                         [](const TNotaPeca& n, int item) { return n.Item < item; });
+    const auto fim = std::upper_bound(inicio, FNotasBloco.end(), ItemEstoque,
+                                      [](int item, const TNotaPeca& n) { return item < n.Item; });
+    FNotas = std::span<const TNotaPeca>(FNotasBloco).subspan(static_cast<size_t>(inicio - FNotasBloco.begin()),
+                                                             static_cast<size_t>(fim - inicio));
+    FItemCarregado = ItemEstoque;
+    return;
+  }
   const TParametrosApuracao& P = FParametros;
   QVariantList v;
   v.reserve(5 + FTransacoes.size());
   v << ItemEstoque << P.Empresa << P.Revenda << P.Empresa << P.Revenda;
   for (const QString& t : FTransacoes) v << t;
-  FItemCarregado = -1;
   FNotasPeca.clear();
   ++FComandosNotas;
   QSqlQuery& q = FConsulta.Abre(FSqlNotasPeca, v);
   while (q.next()) {
-    TNotaPeca n;
-    n.Numero = q.value(0).toInt();
-    const QString transacao = q.value(2).toString();
-    n.Transacao = SemBrancosADireita(transacao);
-    const QVariant dta = q.value(4);
-    if (!dta.isNull()) n.Data = dta.toDate();
-    n.Processamento = q.value(5).isNull() ? QString() : q.value(5).toString();
-    const QVariant op = q.value(6);
-    n.OperacaoNula = op.isNull();
-    n.Operacao = op.toLongLong();
-    const QVariant cliente = q.value(7);
-    n.ClienteNulo = cliente.isNull();
-    n.Cliente = cliente.toInt();
-    n.TemCadastro = !q.value(8).isNull();
-    n.UltimoProc = q.value(11).isNull() ? QString() : q.value(11).toString();
-    n.Chave = q.value(12).isNull() ? QString() : q.value(12).toString();
-    n.Subtipo = q.value(3);
-    n.Nome = q.value(9);
-    n.CGC = q.value(10);
-    n.NumeroTexto = q.value(0);
-    n.TipoTransacao = q.value(2);
-    for (int i = 0; i < 10; ++i) n.Valores[i] = q.value(13 + i).toDouble();
-    FNotasPeca.push_back(std::move(n));
+    TNotaPeca& n = FNotasPeca.emplace_back();
+    n.Item = ItemEstoque;
+    LeLinhaNota(q, n);
   }
   q.finish();
+  FNotas = FNotasPeca;
   FItemCarregado = ItemEstoque;
 }
 
@@ -241,7 +332,7 @@ bool TBaseSTUltimasCompras::EscolheNotaCarregada(const TEntradaMaisRecente& Entr
     const int numero = Entrada.Numero.toInt();
     const QString transacao = SemBrancosADireita(Entrada.Transacao);
     std::vector<const TNotaPeca*> c;
-    for (const TNotaPeca& n : FNotasPeca)
+    for (const TNotaPeca& n : FNotas)
       if (n.TemCadastro && n.Data.isValid() && n.Data == Entrada.Data && n.Numero == numero &&
           n.Transacao == transacao)
         c.push_back(&n);
@@ -261,7 +352,7 @@ bool TBaseSTUltimasCompras::EscolheNotaCarregada(const TEntradaMaisRecente& Entr
     const qint64 ultima = sPvOperacaoUltCompra.toLongLong(&ok);
     if (!ok) return false;
     const TNotaPeca* daUltima = nullptr;
-    for (const TNotaPeca& n : FNotasPeca)
+    for (const TNotaPeca& n : FNotas)
       if (!n.OperacaoNula && n.Operacao == ultima) {
         if (daUltima && daUltima->UltimoProc != n.UltimoProc) return false;
         daUltima = &n;
@@ -272,7 +363,7 @@ bool TBaseSTUltimasCompras::EscolheNotaCarregada(const TEntradaMaisRecente& Entr
     if (!HoraComparavel(limite)) return false;
     bool temMaior = false;
     qint64 maior = 0;
-    for (const TNotaPeca& n : FNotasPeca) {
+    for (const TNotaPeca& n : FNotas) {
       if (n.Processamento.isEmpty()) continue;
       if (!HoraComparavel(n.Processamento)) return false;
       if (n.OperacaoNula || !(n.Processamento < limite)) continue;
@@ -280,7 +371,7 @@ bool TBaseSTUltimasCompras::EscolheNotaCarregada(const TEntradaMaisRecente& Entr
       temMaior = true;
     }
     if (!temMaior) return true;
-    for (const TNotaPeca& n : FNotasPeca) {
+    for (const TNotaPeca& n : FNotas) {
       if (!n.TemCadastro || n.OperacaoNula || n.Operacao != maior || n.Processamento.isEmpty() ||
           !(n.Processamento < limite))
         continue;
@@ -397,7 +488,7 @@ bool TBaseSTUltimasCompras::BuscaEntradaMaisRecente(int ItemEstoque, const QDate
     // the key in the newest-entry statement.
     CarregaNotasPeca(ItemEstoque);
     const QString* maior = nullptr;
-    for (const TNotaPeca& n : FNotasPeca) {
+    for (const TNotaPeca& n : FNotas) {
       if (n.Chave.isEmpty() || !n.Data.isValid() || n.Data > DataBase) continue;
       if (!FFornecedores.isEmpty() && (n.ClienteNulo || !FFornecedores.contains(QVariant(n.Cliente)))) continue;
       if (!maior || n.Chave > *maior) maior = &n.Chave;

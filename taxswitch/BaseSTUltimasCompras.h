@@ -11,12 +11,15 @@
 #include <QStringList>
 #include <QHash>
 #include <QVariantList>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "taxswitch/CVSItem.h"
 #include "taxswitch/ParametrosApuracao.h"
 #include "taxswitch/PecaApuracao.h"
 
+class QSqlQuery;
 class TConsultaApuracao;
 
 // The newest entry note of a part, read from its key DADOS.
@@ -77,6 +80,26 @@ class TBaseSTUltimasCompras {
   // company, dealership, then the entry transactions.
   static QString SQLNotasPeca(int QtdTransacoes);
 
+  // The parts the run will walk (Firebird): their entry notes are read in blocks of neighbouring
+  // codes, one ordered statement per block, and handed to the walk part by part; a part outside
+  // the plan reads its own notes with SQLNotasPeca. The notes of a block are read when its first
+  // part asks for them and kept until a part of another block does, or LiberaBlocos.
+  void PlanejaLeituraEmBlocos(std::vector<int> Itens);
+  void LiberaBlocos();
+  // Blocks of the plan (for the tests).
+  int QuantidadeBlocos() const { return static_cast<int>(FBlocos.size()); }
+  // The statement of a block: the notes of every part from the first code to the last, one row
+  // per part and note header (the columns of SQLNotasPeca, then the part), ordered by part and
+  // entry date. Values: first code, last code, company, dealership, company, dealership, then
+  // the entry transactions.
+  static QString SQLNotasBloco(int QtdTransacoes);
+  // Parts of one block at most (the database groups and sorts a block's rows in its own memory,
+  // about 2.7 kB a row: 500 parts of 5 notes keep that under 7 MB), and how sparse its codes may
+  // be: a block spans at most twice its parts' number of codes (plus a few), so a scattered
+  // choice reads little beyond its parts.
+  static constexpr int kPecasPorBloco = 500;
+  static constexpr int kFolgaBloco = 64;
+
   // Supplier lists and entry transactions as bound values (from the parameters).
   const QStringList& TransacoesEntrada() const { return FTransacoes; }
 
@@ -86,6 +109,9 @@ class TBaseSTUltimasCompras {
   void MontaSQLNotas();
   bool LeNota(const TPecaApuracao& Peca, const TEntradaMaisRecente& Entrada, TNota& Nota);
   void CarregaNotasPeca(int ItemEstoque);
+  void LeBloco(size_t Bloco);
+  static void LeLinhaNota(const QSqlQuery& q, TNotaPeca& n);
+  static QString SQLNotas(int QtdTransacoes, bool Bloco);
   // The search answered from the part's notes: false when it must be sent as a statement.
   bool EscolheNotaCarregada(const TEntradaMaisRecente& Entrada, TNota& Nota) const;
   void RegistraNotaCSV(const TNota& Nota, TCVSItem& Item);
@@ -108,7 +134,16 @@ class TBaseSTUltimasCompras {
   bool FCursorExato = false;
   bool FLeituraUnica = false;
   QString FSqlNotasPeca;
-  std::vector<TNotaPeca> FNotasPeca;  // the entry notes of FItemCarregado
+  std::vector<TNotaPeca> FNotasPeca;  // the entry notes of a part read alone
+  std::span<const TNotaPeca> FNotas;  // the entry notes of FItemCarregado (of its block or alone)
+  struct TBloco {
+    int Primeiro = 0, Ultimo = 0;  // codes
+  };
+  std::vector<int> FItensPlano;       // the planned parts, ascending
+  std::vector<TBloco> FBlocos;        // ascending, not overlapping
+  std::vector<TNotaPeca> FNotasBloco; // the notes of block FBlocoLido, by part
+  size_t FBlocoLido = SIZE_MAX;
+  QString FSqlNotasBloco;
   int FItemCarregado = -1;            // -1: none read
   QHash<int, bool> FRevendaCliente;   // customers found (or not) as one of the company's dealerships
 };

@@ -175,9 +175,20 @@ TEST_F(ApuracaoReferenciaTest, LeituraUnicaEscolheAsMesmasNotasQueOsComandos) {
     const std::vector<TPecaApuracao> pecas = TApuracaoPecas(*con, p).SelecionaPecas();
     ASSERT_GT(pecas.size(), 350u);
     TConsultaApuracao consulta(*con->SQLConnection);
-    TBaseSTUltimasCompras unica(consulta, p), comandos(consulta, p);
+    TBaseSTUltimasCompras unica(consulta, p), comandos(consulta, p), blocos(consulta, p);
     ASSERT_TRUE(unica.LeituraUnica());
     comandos.SetLeituraUnica(false);
+    // The notes read block by block: every part, or every fifth part (scattered codes: several
+    // blocks, the other parts read alone).
+    const bool espalhadas = &va == &variantes[1];
+    std::vector<int> plano;
+    for (size_t i = 0; i < pecas.size(); ++i)
+      if (!espalhadas || i % 5 == 0) plano.push_back(pecas[i].ItemEstoque);
+    blocos.PlanejaLeituraEmBlocos(plano);
+    if (espalhadas)
+      EXPECT_GT(blocos.QuantidadeBlocos(), 1);
+    else
+      EXPECT_EQ(blocos.QuantidadeBlocos(), 1);
     int comBase = 0;
     for (const TPecaApuracao& peca : pecas) {
       SCOPED_TRACE(peca.ItemEstoque);
@@ -214,23 +225,27 @@ TEST_F(ApuracaoReferenciaTest, LeituraUnicaEscolheAsMesmasNotasQueOsComandos) {
         r.Buscas = b.ConsultasNotas() - antes;
         return r;
       };
-      const TResultado a = calcula(unica), c = calcula(comandos);
-      EXPECT_EQ(a.Achou, c.Achou);
-      EXPECT_EQ(a.Dados, c.Dados);
-      EXPECT_EQ(a.Data, c.Data);
-      EXPECT_EQ(a.Numero, c.Numero);
-      EXPECT_EQ(a.Transacao, c.Transacao);
-      EXPECT_EQ(a.Texto, c.Texto);
-      EXPECT_EQ(a.Fornecedores, c.Fornecedores);
-      EXPECT_EQ(a.NF, c.NF);
-      // The same values, not nearly the same: the same note rows give the same doubles.
-      EXPECT_EQ(a.Base, c.Base);
-      EXPECT_EQ(a.Unitaria, c.Unitaria);
-      EXPECT_EQ(a.ICMSUnit, c.ICMSUnit);
-      EXPECT_EQ(a.Quantidade, c.Quantidade);
-      EXPECT_EQ(a.Retido, c.Retido);
-      EXPECT_EQ(a.Icms, c.Icms);
-      EXPECT_EQ(a.Buscas, c.Buscas);
+      const TResultado a = calcula(unica), c = calcula(comandos), bl = calcula(blocos);
+      for (const TResultado* x : {&a, &bl}) {
+        SCOPED_TRACE(x == &a ? "leitura da peça" : "leitura em blocos");
+        const TResultado& a = *x;
+        EXPECT_EQ(a.Achou, c.Achou);
+        EXPECT_EQ(a.Dados, c.Dados);
+        EXPECT_EQ(a.Data, c.Data);
+        EXPECT_EQ(a.Numero, c.Numero);
+        EXPECT_EQ(a.Transacao, c.Transacao);
+        EXPECT_EQ(a.Texto, c.Texto);
+        EXPECT_EQ(a.Fornecedores, c.Fornecedores);
+        EXPECT_EQ(a.NF, c.NF);
+        // The same values, not nearly the same: the same note rows give the same doubles.
+        EXPECT_EQ(a.Base, c.Base);
+        EXPECT_EQ(a.Unitaria, c.Unitaria);
+        EXPECT_EQ(a.ICMSUnit, c.ICMSUnit);
+        EXPECT_EQ(a.Quantidade, c.Quantidade);
+        EXPECT_EQ(a.Retido, c.Retido);
+        EXPECT_EQ(a.Icms, c.Icms);
+        EXPECT_EQ(a.Buscas, c.Buscas);
+      }
       if (a.Base > 0) ++comBase;
       if (HasFailure()) return;
     }
@@ -239,6 +254,9 @@ TEST_F(ApuracaoReferenciaTest, LeituraUnicaEscolheAsMesmasNotasQueOsComandos) {
     // part's notes' alone; the statements per search otherwise.
     EXPECT_LT(unica.ComandosNotas(), static_cast<int>(pecas.size()) * 11 / 10);
     EXPECT_GT(comandos.ComandosNotas(), static_cast<int>(pecas.size()) * 2);
+    // One statement per block instead of one per planned part; the same searches sent besides.
+    EXPECT_EQ(blocos.ComandosNotas(),
+              unica.ComandosNotas() - static_cast<int>(plano.size()) + blocos.QuantidadeBlocos());
   }
 }
 

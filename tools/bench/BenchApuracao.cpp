@@ -36,6 +36,7 @@
 #include "platform/data/SQLConnection.h"
 #include "taxswitch/ApuracaoPecas.h"
 #include "taxswitch/ArquivosApuracao.h"
+#include "taxswitch/BaseSTUltimasCompras.h"
 #include "taxswitch/EmissorNotaAjustePadrao.h"
 #include "taxswitch/NotaAjuste.h"
 #include "tools/bench/EmissorNotaAjusteBench.h"
@@ -130,6 +131,45 @@ TBruto EnviaBruto(QSqlDatabase db, const TGravador& g) {
   return r;
 }
 
+// The data's own cost: the entry notes of every part of the dealership read raw with the one
+// ordered statement the run reads its blocks with, from the first code to the last, every row read.
+TBruto PassagemOrdenada(QSqlDatabase db) {
+  TBruto r;
+  QSqlQuery faixa(db);
+  if (!faixa.exec(QStringLiteral("SELECT MIN(ITEM_ESTOQUE), MAX(ITEM_ESTOQUE) FROM PEC_ITEM_ESTOQUE WHERE EMPRESA = 1")) ||
+      !faixa.next()) {
+    ++r.Falhas;
+    return r;
+  }
+  const QVariantList valores{faixa.value(0).toInt(), faixa.value(1).toInt(), 1, 1, 1, 1};
+  faixa.finish();
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.prepare(TBaseSTUltimasCompras::SQLNotasBloco(0))) {
+    std::fprintf(stderr, "    passagem: %s\n", qPrintable(q.lastError().text()));
+    ++r.Falhas;
+    return r;
+  }
+  QElapsedTimer t;
+  t.start();
+  const double cpu0 = SegundosCPU();
+  for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores.at(i));
+  if (!q.exec()) {
+    std::fprintf(stderr, "    passagem: %s\n", qPrintable(q.lastError().text()));
+    ++r.Falhas;
+    return r;
+  }
+  const int n = q.record().count();
+  while (q.next()) {
+    for (int i = 0; i < n; ++i) (void)q.value(i);
+    ++r.Comandos;  // rows
+  }
+  q.finish();
+  r.Segundos = t.elapsed() / 1000.0;
+  r.CPU = SegundosCPU() - cpu0;
+  return r;
+}
+
 long PicoMemoriaKB() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -163,7 +203,7 @@ const char* const kNomesModos[] = {"teste", "def.simples", "def.real"};
 // Parts per second of each run and of its raw statements, by run kind and N.
 struct TTaxa {
   int N = 0;
-  double Execucao = 0, Bruto = 0;
+  double Execucao = 0, Bruto = 0, Passagem = 0;
 };
 std::vector<TTaxa> gTaxas[3];
 bool gReusa = false;
@@ -263,9 +303,30 @@ bool Mede(int n, int k, const QString& raiz, bool calibra, const QList<int>& mod
       TTaxa taxa;
       taxa.N = n;
       taxa.Execucao = s > 0 ? r.PecasSelecionadas / s : 0.0;
-      std::printf("  %-11s %6d peças em %7.2f s (CPU %7.2f s): %8.0f peças/s, ICMS %.2f%s\n", nome,
-                  r.PecasSelecionadas, s, cpu, s > 0 ? r.PecasSelecionadas / s : 0.0, r.TotalICMS,
-                  r.Erro ? " (ERRO)" : "");
+      std::printf("  %-11s %6d peças em %7.2f s (CPU %7.2f s): %8.0f peças/s, ICMS %.2f%s; memória máxima até aqui"
+                  " %.1f MB\n",
+                  nome, r.PecasSelecionadas, s, cpu, s > 0 ? r.PecasSelecionadas / s : 0.0, r.TotalICMS,
+                  r.Erro ? " (ERRO)" : "", PicoMemoriaKB() / 1024.0);
+      {
+        // On the database as it was before the run (its copy, for a definitive run calibrated).
+        TBruto pa;
+        const QString nomePassagem = QStringLiteral("bench_passagem");
+        if (calibra && definitiva) {
+          {
+            QSqlDatabase db = TDbCreate::OpenConnection(nomePassagem, copia, o.User, TDbCreate::DefaultPassword(), &erro);
+            if (db.isOpen()) pa = PassagemOrdenada(db);
+            db.close();
+          }
+          QSqlDatabase::removeDatabase(nomePassagem);
+        } else {
+          pa = PassagemOrdenada(con.SQLConnection->Database());
+        }
+        std::printf("  %-11s passagem ordenada das notas: %lld linhas em %7.2f s (CPU %7.2f s)%s: execução/passagem = %.2f"
+                    " (CPU %.2f)\n",
+                    "", pa.Comandos, pa.Segundos, pa.CPU, pa.Falhas ? " (FALHA)" : "",
+                    pa.Segundos > 0 ? s / pa.Segundos : 0.0, pa.CPU > 0 ? cpu / pa.CPU : 0.0);
+        taxa.Passagem = pa.Segundos > 0 ? r.PecasSelecionadas / pa.Segundos : 0.0;
+      }
       if (calibra) {
         TBruto b;
         if (definitiva) {
