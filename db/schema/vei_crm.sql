@@ -31,5 +31,6 @@ CREATE TABLE VEI_AGENDA_ENTREGA (
   VEICULO          INTEGER,
   USUARIO          INTEGER,          -- who scheduled the delivery
   DTA_ENTREGA      TIMESTAMP,
+  DTA_ENTREGA_PREVISTA TIMESTAMP,  -- the delivery date the proposal's invoice checks
   CONSTRAINT PK_VEI_AGENDA_ENTREGA PRIMARY KEY (EMPRESA, REVENDA, PROPOSTA)
 );

@@ -81,9 +81,9 @@ TEST_F(VerificacoesFiscaisTest, FreightSpreadOverThreeEqualItems) {
 TEST_F(VerificacoesFiscaisTest, PaymentConditionComparesTheProposalAsANumber) {
   db->Exec("insert into FAT_CONDICAO_PAGAMENTO (EMPRESA, CONDICAO, TIPO_PAGTO, BLOQUEIA_CREDITO) values (1, 1, 'A', 'S')");
   db->Exec("insert into FAT_CONDICAO_PAGAMENTO (EMPRESA, CONDICAO, TIPO_PAGTO, BLOQUEIA_CREDITO) values (1, 2, 'D', 'S')");
-  db->Exec("insert into VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, SEQUENCIA, CONDICAO) values (1, 2, 34, 1, 1)");
-  db->Exec("insert into VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, SEQUENCIA, CONDICAO) values (1, 2, 1234, 1, 1)");
-  db->Exec("insert into VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, SEQUENCIA, CONDICAO) values (1, 2, 1234, 2, 1)");
+  db->Exec("insert into VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, CONDICAO) values (1, 2, 34, 1, 1, 1)");
+  db->Exec("insert into VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, CONDICAO) values (1, 2, 1234, 1, 1, 1)");
+  db->Exec("insert into VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, CONDICAO) values (1, 2, 1234, 1, 2, 1)");
   db->Exec("insert into OFI_FORMA_PAGAMENTO (EMPRESA, REVENDA, CONTATO, CONTADOR, SEQUENCIA, CONDICAO) "
            "values (1, 2, 12, 1, 1, 2)");
   EXPECT_EQ(funcoes->VerificaCondPagto("", "12", "34"), 1) << "the proposal 34, not 1234";
@@ -153,7 +153,7 @@ TEST_F(VerificacoesFiscaisTest, CarMakerOrderStatus) {
   if (db->Scalar("select count(*) from FOR_PARAMETRO").toInt() == 0)
     db->Exec("insert into FOR_PARAMETRO (EMPRESA, REVENDA, NUMERO_DN, UTILIZA_SALES_FORCE) values (1, 2, '123', 'S')");
   db->Exec("insert into FOR_SALES_PEDIDO (NUMERO_PEDIDO_KOVO, NUMERO_DN) values (55, '123')");
-  db->Exec("insert into VEI_AGENDA_ENTREGA (PROPOSTA, DTA_ENTREGA_PREVISTA) values (55, '2026-03-10 00:00:00')");
+  db->Exec("insert into VEI_AGENDA_ENTREGA (EMPRESA, REVENDA, PROPOSTA, DTA_ENTREGA_PREVISTA) values (1, 2, 55, '2026-03-10 00:00:00')");
   funcoes->AtualizaPedidoSalesFord(1, 2, 55, "Entrega");
   EXPECT_EQ(db->Scalar("select STATUS from FOR_SALES_PEDIDO").toString(), "Billed");
   EXPECT_EQ(db->Scalar("select STATUS_ENVIO from FOR_SALES_PEDIDO").toString(), "A");
