@@ -7,6 +7,7 @@
 
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
+#include "general/RegistroExcluido.h"
 #include "general/dmGeral.h"
 #include "general/functions/dmFuncoesGerais.h"
 #include "parts/dmPecaApoio.h"
@@ -101,13 +102,7 @@ void TdmPeca::AuditaPost(TDataSet& DataSet, const QString& Tabela, const QString
 }
 
 void TdmPeca::GuardaRegistroExcluido(TDataSet& DataSet) {
-  auto& cds = ComoCds(DataSet);
-  delete cdsLcDelete;
-  cdsLcDelete = new TClientDataSet(this);
-  cdsLcDelete->SetData(cds.Data());
-  cdsLcDelete->MergeChangeLog();
-  const int registro = cds.RecNo();
-  if (registro > 0 && registro <= cdsLcDelete->RecordCount()) cdsLcDelete->SetRecNo(registro);
+  GuardaCopiaRegistroExcluido(ComoCds(DataSet), cdsLcDelete, this);
 }
 
 void TdmPeca::AuditaExclusao(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves) {

@@ -5,6 +5,7 @@
 
 #include "core/Aplicacao.h"
 #include "core/ReconcileError.h"
+#include "general/RegistroExcluido.h"
 #include "general/functions/dmFuncoesGerais.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -112,14 +113,7 @@ void TdmVeiculo::AuditaExclusaoDireta(TDataSet& DataSet, const QString& Tabela, 
 }
 
 void TdmVeiculo::GuardaRegistroExcluido(TDataSet& DataSet) {
-  auto& cds = CdsVeiculo(DataSet);
-  // Only the latest snapshot is kept; it lives until the next deletion.
-  delete cdsLcDelete;
-  cdsLcDelete = new TClientDataSet(this);
-  cdsLcDelete->SetData(cds.Data());
-  cdsLcDelete->MergeChangeLog();
-  const int registro = cds.RecNo();
-  if (registro > 0 && registro <= cdsLcDelete->RecordCount()) cdsLcDelete->SetRecNo(registro);
+  GuardaCopiaRegistroExcluido(CdsVeiculo(DataSet), cdsLcDelete, this);
 }
 
 void TdmVeiculo::AuditaExclusaoCopia(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves) {
