@@ -74,7 +74,9 @@ TEST_F(BalcaoRotinasTeste, ScannedCodes) {
     EXPECT_EQ(r.COD_COR, k.cor);
     EXPECT_DOUBLE_EQ(r.QUANTIDADE, k.quantidade);
     EXPECT_EQ(r.COM_LETRA, k.comLetra);
-    if (*k.localizado) EXPECT_EQ(pecas.FieldByName("ITEM_ESTOQUE_PUB")->AsString(), k.localizado);
+    if (*k.localizado) {
+      EXPECT_EQ(pecas.FieldByName("ITEM_ESTOQUE_PUB")->AsString(), k.localizado);
+    }
   }
   TItemEstoque i;
   i.LETRA = "A";
@@ -112,7 +114,9 @@ TEST_F(BalcaoRotinasTeste, CounterLines) {
     EXPECT_DOUBLE_EQ(Valor("select QTDE_COMPROMETIDA" + onde).toDouble(), k.comprometida.toDouble());
     const QVariant c = Valor("select COMPROMETIDO" + onde);
     EXPECT_EQ(c.isNull(), k.comprometido.isNull());
-    if (!k.comprometido.isNull()) EXPECT_EQ(c.toString(), k.comprometido.toString());
+    if (!k.comprometido.isNull()) {
+      EXPECT_EQ(c.toString(), k.comprometido.toString());
+    }
   }
   // A line the database refuses: False, nothing written.
   EXPECT_FALSE(peca->GravaItemBalcao(1, 2, 7, 900, 10, 3, 5, 0, 1e20, 1e20, false));

@@ -192,7 +192,9 @@ TEST_F(PedidoMontadoraTeste, KindOfASelectionOfPurchaseOrders) {
     dialogos->Clear();
     EXPECT_EQ(peca->VerificaOrdemComprasTipoPedidoToyota(TStringList(k.ordens)), k.resultado);
     EXPECT_EQ(dialogos->Texts(), k.aviso.isEmpty() ? QStringList() : QStringList({k.aviso}));
-    if (!k.aviso.isEmpty()) EXPECT_EQ(dialogos->LastCall().Type, mtWarning);
+    if (!k.aviso.isEmpty()) {
+      EXPECT_EQ(dialogos->LastCall().Type, mtWarning);
+    }
   }
   // The incorporation check stops at the first incorporated part and is skipped once a demand
   // order was met.
