@@ -20,6 +20,7 @@
 #include <QVariant>
 #include <utility>
 
+#include "platform/data/DataPacket.h"
 #include "platform/rtl/Component.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -151,6 +152,21 @@ class TdmVeiculo : public TComponent {
   // ---- Forwarders ----
   QString BuscaCodigoVeiculo(const QString& PNovoUsado);
   QString BuscaSituacaoProposta(int PEmpresa, int PRevenda, int PProposta, QString& PDescricao);
+
+  // ---- Consultation, search and proposals (dmVeiculoConsulta.cpp): the server's operations ----
+  void ConsultaCustoVeiculo(const QString& pFiltro_Empresa, const QString& pSQL, const QString& plstLcOpcional,
+                            const QString& plstLcPacote, const QString& plstTipoFoto, const QString& pedtConMinimo,
+                            const QString& pedtConMaximo, bool pchkVeiculoSemFoto, bool pchkMostraDadosPedido,
+                            int pPar_Proposta, int pPar_Negociacao, TDataPacket& pcdsLocalCadastro,
+                            TDataPacket& pcdsLocalOpcionais);
+  // With the general message callback.
+  void BuscaVeiculos(TDataPacket& pcdsCadastro, const QString& sqlVeiculo, const QString& sqlBolsa,
+                     const QString& sqlPedido, const QString& sqlAvaliacao, const QString& pedtFilial,
+                     const QString& pedtConMinimo, const QString& pedtConMaximo, const QString& pLstOpcional,
+                     bool pcbxIncluirBolsa, bool pcbxIncluirPedido, bool pcbxIncluirAvaliacao);
+  void MontaPropostaVenda(const QString& sLcComando, const QString& pParVinculaFin, const QString& pParPropostaQuitada,
+                          TDataPacket& pcdsProposta);
+  bool LiberaEmissaoNotaPub(int pEmpresa, int pRevenda, int pfProposta);
 
   TClientDataSet* cdsAuxVeiculo = nullptr;
   TClientDataSet* cdsVeiculoICarros = nullptr;

@@ -11,9 +11,11 @@
 #include <QStringList>
 #include <memory>
 
+#include "platform/data/DataPacket.h"
 #include "platform/rtl/Component.h"
 
 class TDataSet;
+class TDBXCallback;
 class TDataSetProvider;
 class TRegraAberturaPadrao;
 class TSQLDataSet;
@@ -50,6 +52,38 @@ class TdmVeiculoServer : public TComponent {
   // "0" for no proposal, "F" when its contact has a pending front-cashier entry, else its
   // situation; PDescricao gets the situation's text (unknown codes leave it as passed).
   QString BuscaSituacaoProposta(int PEmpresa, int PRevenda, int PProposta, QString& PDescricao);
+
+  // ---- Stock and cost consultation, vehicle search (dmVeiculoServerConsulta.cpp) ----
+  // Lists the vehicles of the caller's selection pSQL (run as given; it returns the columns the
+  // stock screen needs) that pass the option, package and photo filters (each list at least five
+  // lines; lines 1 to 5 used): prices, costs, sale value, bonus, stock age, reservation names and,
+  // when pchkMostraDadosPedido, the car-maker order columns, appended to pcdsLocalCadastro (the
+  // caller gives its fields), and each vehicle's factory options to pcdsLocalOpcionais, linked by
+  // SEQUENCIA. The expired reservations of the companies of pFiltro_Empresa are lifted first and
+  // stay lifted when the consultation then fails; on a failure both packets come back as they went.
+  void ConsultaCustoVeiculo(const QString& pFiltro_Empresa, const QString& pSQL, const QString& plstLcOpcional,
+                            const QString& plstLcPacote, const QString& plstTipoFoto, const QString& pedtConMinimo,
+                            const QString& pedtConMaximo, bool pchkVeiculoSemFoto, bool pchkMostraDadosPedido,
+                            int pPar_Proposta, int pPar_Negociacao, TDataPacket& pcdsLocalCadastro,
+                            TDataPacket& pcdsLocalOpcionais);
+  // One list of vehicles to offer, from the caller's selections: stock ("CADASTRO", option filter
+  // and sale-value range), and when asked the exchange offers ("BOLSA"), car-maker orders
+  // ("PEDIDO", both option-filtered) and appraisals ("AVALIACAO"), in that order, numbered on.
+  // The range limits are read in the pt-BR form ("1.234,56"), whatever the session's format.
+  void BuscaVeiculos(TDataPacket& pcdsCadastro, const QString& sqlVeiculo, const QString& sqlBolsa,
+                     const QString& sqlPedido, const QString& sqlAvaliacao, const QString& pedtFilial,
+                     const QString& pedtConMinimo, const QString& pedtConMaximo, const QString& pLstOpcional,
+                     bool pcbxIncluirBolsa, bool pcbxIncluirPedido, bool pcbxIncluirAvaliacao,
+                     TDBXCallback* cbPfMensagem);
+
+  // ---- Sale proposals (dmVeiculoServerProposta.cpp) ----
+  // The approved proposals of the session's dealership with their salesperson, negotiation,
+  // vehicle, customer and CRM fields, appended to pcdsProposta. sLcComando is not used.
+  void MontaPropostaVenda(const QString& sLcComando, const QString& pParVinculaFin, const QString& pParPropostaQuitada,
+                          TDataPacket& pcdsProposta);
+  // Whether the invoice of the proposal may be issued: it has payments in its final negotiation
+  // and every one of them that counts is settled.
+  bool LiberaEmissaoNotaPub(int pEmpresa, int pRevenda, int pfProposta);
 
   // Names of every provider of the module, in component order (the client makes one client
   // dataset per register it uses).
