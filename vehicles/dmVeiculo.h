@@ -129,6 +129,19 @@ class TdmVeiculo : public TComponent {
   // The expiry of reservations: for brand "NISS" the e-commerce records first, then the server's.
   void CancelaReservasVencidas(int PEmpresa, TDateTime PData, const QString& PVeiculo);
 
+  // ---- Vehicle maintenance and e-commerce price (dmVeiculoManutencao.cpp) ----
+  // For a Nissan dealership on the e-commerce and a new Nissan vehicle: the price checks (when the
+  // dealership sends prices; every refusal is explained), the watch of the platform's fields and
+  // the audit of VEI_VEICULO.
+  void cdsMntVeiculoBeforePost(TDataSet& DataSet);
+  // Apply at once; then the cancellation or change record for the e-commerce.
+  void cdsMntVeiculoAfterPost(TDataSet& DataSet);
+  // The same price checks on the stored model and colour, no audit.
+  void cdsMntVeiculoECommerceBeforePost(TDataSet& DataSet);
+  void cdsMntVeiculoECommerceAfterPost(TDataSet& DataSet);
+  // Company, moment, the maintenance record's vehicle and the session's user.
+  void cdsSiteAfterInsert(TDataSet& DataSet);
+
   // ---- Reservations and vehicle utilities (dmVeiculoReserva.cpp) ----
   // True for type -1; otherwise whether the user is among the reservation type's users.
   bool PermissaoTipoReserva(int pfEmpresa, int pfTipoReserva, int pfUsuario);
@@ -189,6 +202,12 @@ class TdmVeiculo : public TComponent {
   void AuditaAvaliacao(TDataSet& DataSet, const QString& Acao, const QString& Chave);
   void RestauraDetalhesAvaliacao(int Empresa, int Avaliacao);
   void DesfazExclusaoAvaliacao();
+  void LigaRegrasManutencao();
+  // The public price of the vehicle's model and colour (those edited, or those stored) for its
+  // chassis's years; -1 when there is none.
+  double BuscaPrecoFichaGama(TDataSet& DataSet, bool ModeloEditado);
+  bool VeiculoMarcaNissan(TDataSet& DataSet);
+  void VerificaPrecoECommerce(TDataSet& DataSet, bool ModeloEditado);
   void cdsPadraoBeforeOpen(TDataSet& DataSet);
   void Vincula(TClientDataSet& c);
   // Reopens a detail with parameters from the master's row ("NAME" number, "NAME:T" text,
