@@ -116,6 +116,15 @@ class TdmVeiculo : public TComponent {
   // deletion, the vehicle of the row deleted).
   void cdsDespesaVeicAfterApplyUpdates(TClientDataSet& Sender);
 
+  // Company and model of the current model (cdsModelo; cdsModelo2 for the second form).
+  void cdsItensSerieAfterInsert(TDataSet& DataSet);
+  void cdsItensSerieAfterInsertcdsModelo2(TDataSet& DataSet);
+  // The series item's own audit in a transaction of its own (every field with a value on an
+  // insert, every changed field on an edit); a failure is reported and the post goes on.
+  void cdsItensSerieBeforePost(TDataSet& DataSet);
+  // The billing-type description of the edition for the brands LEAP, FIAT, CHRY and JEEP.
+  void cdsEdicaoCalcFields(TDataSet& DataSet);
+
   // ---- Nissan e-commerce records (dmVeiculoNissan.cpp) ----
   // For brand "NISS" and a dealership on the channel: the stock state of the new vehicle (blocked,
   // held by a live reservation or free; the event's overrides; in transit by the dealership's
@@ -203,6 +212,7 @@ class TdmVeiculo : public TComponent {
   void RestauraDetalhesAvaliacao(int Empresa, int Avaliacao);
   void DesfazExclusaoAvaliacao();
   void LigaRegrasManutencao();
+  void CopiaModeloItensSerie(TDataSet& DataSet, const QString& Mestre);
   // The public price of the vehicle's model and colour (those edited, or those stored) for its
   // chassis's years; -1 when there is none.
   double BuscaPrecoFichaGama(TDataSet& DataSet, bool ModeloEditado);
