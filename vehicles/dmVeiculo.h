@@ -15,9 +15,12 @@
 // "I"/"A" before the post (kept when the apply then fails), "E" before the deletion (direct form)
 // or after a successful deletion from a snapshot of the dataset (snapshot form). Masters refresh
 // their details on scroll; details take the master's key on insert; some registers get defaults.
+#include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <utility>
 
 #include "platform/data/DataPacket.h"
@@ -58,6 +61,60 @@ struct TDadosStatus {
 };
 class TSQLDataSetQuarn;
 class TdmVeiculoServer;
+// ---- Bodies of the web API's vehicle routes (the JSON keys are the member names) ----
+
+// Request of the pricing check.
+class TVerificaPrecificacaoVeiculoModel {
+ public:
+  TVerificaPrecificacaoVeiculoModel(int pEmpresa, int pRevenda, int pCliente, const QString& pVeiculo,
+                                    const QString& pTransacao);
+  virtual ~TVerificaPrecificacaoVeiculoModel() = default;
+  // Every member of the object's class and of its ancestors (ctx is not used).
+  virtual QJsonObject ToJson(const void* ctx = nullptr, bool SomenteLinhaDataSet = false) const;
+  int Empresa = 0, Revenda = 0, Cliente = 0;
+  QString Veiculo, Transacao;
+};
+
+// Request of the price query: the check's members and the two codes.
+class TPrecificacaoVeiculoModel : public TVerificaPrecificacaoVeiculoModel {
+ public:
+  TPrecificacaoVeiculoModel(int pEmpresa, int pRevenda, int pCliente, const QString& pVeiculo,
+                            const QString& pTransacao, int pCodigoTributacao, int pCodigoFiscal);
+  QJsonObject ToJson(const void* ctx = nullptr, bool SomenteLinhaDataSet = false) const override;
+  int CodigoTributacao = 0, CodigoFiscal = 0;
+};
+
+// Reply of both pricing routes; a key the reply lacks leaves its member as it starts.
+class TPrecificacaoRetornoModel {
+ public:
+  QJsonObject ToJson(const void* ctx = nullptr, bool SomenteLinhaDataSet = false) const;
+  void FromJson(const QJsonObject& o);
+  bool ClienteEmpresaGrupo = false, ValorizacaoTransacaoPrecificacao = false, CalcularPrecificacao = false;
+  double ValorPrecificacao = 0;
+};
+
+// A BYD vehicle's configuration (keys: the member names with a lower-case first letter).
+class TDataInfo {
+ public:
+  QJsonObject ToJson(const void* ctx = nullptr, bool SomenteLinhaDataSet = false) const;
+  void FromJson(const QJsonObject& o);
+  QString ConfigNo, SeriesCode, SeriesName, ModelCode, ModelName, ShapeCode, InColor, OutColor, EngineNo,
+      BatteryPackageNo, YearOfVin, CocIssueDate, WvtaTypeApprovalNumber, WvtaVariant, DriveMode,
+      PowerBatteryCapacity, ChargeDistrPlatform, RechargeMileage;
+  QDateTime DateOfProduction;  // ISO 8601, UTC
+};
+
+// Reply of the BYD vehicle-information route.
+class TResponseVehicleInformation {
+ public:
+  QJsonObject ToJson(const void* ctx = nullptr, bool SomenteLinhaDataSet = false) const;
+  void FromJson(const QJsonObject& o);
+  QString Code, Mesg, TraceId;
+  QDateTime Time;  // ISO 8601, UTC
+  std::unique_ptr<TDataInfo> Data;
+  bool Success = false, Fail = false;
+};
+
 
 class TdmVeiculo : public TComponent {
  public:
@@ -150,6 +207,15 @@ class TdmVeiculo : public TComponent {
   void cdsMntVeiculoECommerceAfterPost(TDataSet& DataSet);
   // Company, moment, the maintenance record's vehicle and the session's user.
   void cdsSiteAfterInsert(TDataSet& DataSet);
+
+  // ---- The web API's vehicle pricing and BYD routes (dmVeiculoPrecificacao.cpp) ----
+  // POST of the request to the route, authenticated; an HTTP error status raises the reply's
+  // text (quotes off, escaped line breaks as line breaks); other failures pass through.
+  std::unique_ptr<TPrecificacaoRetornoModel> VerificaPrecificacao(const TVerificaPrecificacaoVeiculoModel& request);
+  std::unique_ptr<TPrecificacaoRetornoModel> BuscaPrecificacaoVeiculo(const TPrecificacaoVeiculoModel& request);
+  // The BYD configuration number of the VIN: "Chassi não cadastrado na BYD" for a reply without
+  // "configNo", empty when the reply is not a success.
+  QString ExecutaGetVehicleInformationBYD(const QString& pChassi, int pRevenda, int pEmpresa);
 
   // ---- Reservations and vehicle utilities (dmVeiculoReserva.cpp) ----
   // True for type -1; otherwise whether the user is among the reservation type's users.
