@@ -233,6 +233,19 @@ class TdmVeiculo : public TComponent {
   // value made exactly n characters long. A sized-looking place without "digits@>" is left as is.
   static QString MontaDescricao(const QString& PPalavraChave, const QString& PConteudoTroca,
                                 const QString& PDescricao);
+  // ---- Toyota orders (dmVeiculoToyota.cpp) ----
+  // Adjusts the session company's order (situation, maker's number, queue place) and, when asked,
+  // copies it under the greatest number of the table + 1 (taken only for a copy, inside the
+  // transaction, once more on a key clash) and points its proposal at the copy or takes the
+  // vehicle off it. All in one transaction: a failed copy is told and changes nothing. The new
+  // number, or 0 when no copy was made.
+  int CriaEditaPedidoToyota(const QString& sPfNumeroPedidoOriginal, const QString& sPfSituacaoPedidoOriginal,
+                            bool bPfLimpaOrdemPedidoOriginal, bool bPfCriaNovoPedidoCopiaOriginal,
+                            const QString& sPfSituacaoNovoPedido, bool bPfAtualizaPropostaComNovoPedido,
+                            bool bPfRemoveVeiculoProposta, bool bPfLimpaPedidoFabrica);
+  // Lifts the ended reservations of the company's vehicles (not sold nor under an approved
+  // proposal) and orders; a failure goes to LogControleVendasToyota.txt.
+  void CancelaReservaToyota(int iPfEmpresa);
   // Appends "dd-mm-yy HH:nn:ss.zzz - <line>" to the file (empty name: LogQuarnKovo.txt beside
   // the program); a file of more than 500,000 bytes in whole 128-byte blocks is then moved to
   // "<folder>/yyyymmddHHnnsszzz.txt". Failures are absorbed.
