@@ -269,6 +269,11 @@ class TdmVeiculo : public TComponent {
                           TDataPacket& pcdsProposta);
   bool LiberaEmissaoNotaPub(int pEmpresa, int pRevenda, int pfProposta);
 
+  bool GravaIncomingOrder(int pEmpresa, int pRevenda, int pProposta, int pCodigoRetorno, int pIncomingOrder,
+                          const QString& pTipo, const QString& pStatus, const QString& pMensagemRetorno,
+                          const QString& pChassi, const QString& pData, const QString& pXmlEnvio,
+                          const QString& pXmlRetorno);
+
   TClientDataSet* cdsAuxVeiculo = nullptr;
   TClientDataSet* cdsVeiculoICarros = nullptr;
   TClientDataSet* cdsLcDelete = nullptr;

@@ -1,5 +1,5 @@
-// The vehicle module's client side of the stock consultation, the vehicle search and the sale
-// proposals: each calls the server module's operation of its name.
+// The vehicle module's client side of the stock consultation, the vehicle search, the sale
+// proposals and the incoming-order log: each calls the server module's operation of its name.
 #include "util/MessageCallback.h"
 #include "vehicles/dmVeiculo.h"
 #include "vehicles/dmVeiculoServer.h"
@@ -31,4 +31,12 @@ void TdmVeiculo::MontaPropostaVenda(const QString& sLcComando, const QString& pP
 
 bool TdmVeiculo::LiberaEmissaoNotaPub(int pEmpresa, int pRevenda, int pfProposta) {
   return FServidor->LiberaEmissaoNotaPub(pEmpresa, pRevenda, pfProposta);
+}
+
+bool TdmVeiculo::GravaIncomingOrder(int pEmpresa, int pRevenda, int pProposta, int pCodigoRetorno, int pIncomingOrder,
+                                    const QString& pTipo, const QString& pStatus, const QString& pMensagemRetorno,
+                                    const QString& pChassi, const QString& pData, const QString& pXmlEnvio,
+                                    const QString& pXmlRetorno) {
+  return FServidor->GravaIncomingOrder(pEmpresa, pRevenda, pProposta, pCodigoRetorno, pIncomingOrder, pTipo, pStatus,
+                                       pMensagemRetorno, pChassi, pData, pXmlEnvio, pXmlRetorno);
 }

@@ -85,6 +85,17 @@ class TdmVeiculoServer : public TComponent {
   // and every one of them that counts is settled.
   bool LiberaEmissaoNotaPub(int pEmpresa, int pRevenda, int pfProposta);
 
+  // ---- Incoming-order log and web forms (dmVeiculoServerIncomingOrder.cpp) ----
+  // One row of VWB_LOG_INCOMING_ORDER on a connection of its own (it stays when the caller's
+  // transaction rolls back), numbered the table's greatest + 1 inside the insert, once more on a
+  // clash. pData is a date-time in the session's format (other text raises). True when stored.
+  bool GravaIncomingOrder(int pEmpresa, int pRevenda, int pProposta, int pCodigoRetorno, int pIncomingOrder,
+                          const QString& pTipo, const QString& pStatus, const QString& pMensagemRetorno,
+                          const QString& pChassi, const QString& pData, const QString& pXmlEnvio,
+                          const QString& pXmlRetorno);
+  // The module's answer to a form request of the web front end.
+  int ShowModalQuarn();
+
   // Names of every provider of the module, in component order (the client makes one client
   // dataset per register it uses).
   static QStringList NomesProvedores();
