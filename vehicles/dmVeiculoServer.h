@@ -96,6 +96,32 @@ class TdmVeiculoServer : public TComponent {
   // The module's answer to a form request of the web front end.
   int ShowModalQuarn();
 
+  // ---- Classifieds service (dmVeiculoServerICarros.cpp): each starts the service object, calls
+  // its method of the same name on the module's connection and releases it; 3, 5 and 6 ask for
+  // cars, trucks and motorcycles in this order (a failure ends the call). ----
+  QString ICarrosServico1(int pEmpresa, int pRevenda, const QString& pPassword, const QString& pUsername, const QString& pPasswordF, const QString& pUsernameF);
+  void ICarrosServico2(int pEmpresa, int pRevenda);
+  void ICarrosServico3(int pEmpresa, int pRevenda);
+  void ICarrosServico4(int pEmpresa, int pRevenda);
+  void ICarrosServico5(int pEmpresa, int pRevenda);
+  void ICarrosServico6(int pEmpresa, int pRevenda);
+  void ICarrosServico7(int pEmpresa, int pRevenda);
+  void ICarrosServico8(int pEmpresa, int pRevenda);
+  void ICarrosServico10(int pEmpresa, int pRevenda, int pAno, int pKm, double pVersaoID, double& pPrecoFipe, double& pPrecoFipeBrasil, double& pPrecoMaximoBrasil, double& pPrecoMinimoBrasil, double& pPrecoMedioBrasil, double& pPrecoFipeUF, double& pPrecoMaximoUF, double& pPrecoMinimoUF, double& pPrecoMedioUF);
+  void ICarrosServico11(int pEmpresa, int pRevenda);
+  void ICarrosServico12(int pEmpresa, int pRevenda);
+  QString ICarrosServico13(int pEmpresa, int pRevenda, const QString& pVeiculo, int pCor, int pPorta, int pCombustivel, int pKm, int PAnoModelo, int pAnoProd, int pVersao, int pPlanID, int pPrioridade, double pPreco, double pPrecoRevenda, const QString& pPlaca, const QString& pTexto, const QString& pOpcionais, bool pRecurso1);
+  QString ICarrosServico14(int pEmpresa, int pRevenda, int pAnuncioID);
+  QString ICarrosServico16(int pEmpresa, int pRevenda, const QString& pVeiculo, int pCor, int pPorta, int pCombustivel, int pKm, int PAnoModelo, int pAnoProd, int pVersao, int pAnuncio, int pPlanID, int pPrioridade, double pPreco, double pPrecoRevenda, const QString& pPlaca, const QString& pTexto, const QString& pOpcionais, bool pRecurso1);
+  int ICarrosServico17(int pEmpresa, int pRevenda, int pAnuncioID, const QString& pFoto, const QString& pTipoFoto);
+  QString ICarrosServico18(int pEmpresa, int pRevenda, int pAnuncioID, int pImagemID);
+  QString ICarrosServico19(int pEmpresa, int pRevenda, const QString& pOrdem, int pAnuncioID);
+  QString ICarrosServico70(int pEmpresa, int pRevenda, const QString& pAnuncio, const QString& pVeiculo, int pCor, int pPorta, int pCombustivel, int pKm, int PAnoModelo, int pAnoProd, int pVersao, int pPlanID, int pPrioridade, int pMakeId, int pModelId, double pDealerPhone, double pPreco, double pPrecoRevenda, const QString& pPlaca, const QString& pTexto, const QString& pOpcionais, const QString& pState, const QString& pTipoAnuncio, bool pRecurso1);
+  QString ICarrosServico71(int pEmpresa, int pRevenda, const QString& pAnuncioID);
+  void ICarrosServico72(int pEmpresa, int pRevenda);
+  QString ICarrosServico73(int pEmpresa, int pRevenda, const QString& pAnuncioID, const QString& pFoto, const QString& pTipoFoto, int pOrdem);
+  QString ICarrosServico74(int pEmpresa, int pRevenda, const QString& pAnuncioID, const QString& pImagemID);
+
   // Names of every provider of the module, in component order (the client makes one client
   // dataset per register it uses).
   static QStringList NomesProvedores();
