@@ -68,7 +68,7 @@ TEST_F(VeiculoManutencao, PriceRulesOfTheMaintenanceRecord) {
     const char* campo;
     QVariant valor;
     bool aceito;
-    QString mensagem;  // part of the one message expected, empty for none
+    QString mensagem;  // a text the one message expected contains, empty for none
     int registros;     // e-commerce records queued
   };
   const Caso casos[] = {
