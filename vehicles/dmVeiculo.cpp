@@ -21,6 +21,7 @@ TdmVeiculo::TdmVeiculo(TComponent* AOwner) : TComponent(AOwner) {
     LigaRegrasCadastros();
     LigaRegrasAvaliacao();
     LigaRegrasCusteio();
+    LigaRegrasManutencao();
   } catch (...) {
     if (dmVeiculo == this) dmVeiculo = nullptr;
     throw;

@@ -15,11 +15,15 @@
 // "I"/"A" before the post (kept when the apply then fails), "E" before the deletion (direct form)
 // or after a successful deletion from a snapshot of the dataset (snapshot form). Masters refresh
 // their details on scroll; details take the master's key on insert; some registers get defaults.
+#include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <utility>
 
+#include "platform/data/DataPacket.h"
 #include "platform/rtl/Component.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -57,6 +61,60 @@ struct TDadosStatus {
 };
 class TSQLDataSetQuarn;
 class TdmVeiculoServer;
+// ---- Bodies of the web API's vehicle routes (the JSON keys are the member names) ----
+
+// Request of the pricing check.
+class TVerificaPrecificacaoVeiculoModel {
+ public:
+  TVerificaPrecificacaoVeiculoModel(int pEmpresa, int pRevenda, int pCliente, const QString& pVeiculo,
+                                    const QString& pTransacao);
+  virtual ~TVerificaPrecificacaoVeiculoModel() = default;
+  // Every member of the object's class and of its ancestors (ctx is not used).
+  virtual QJsonObject ToJson(const void* ctx = nullptr, bool SomenteLinhaDataSet = false) const;
+  int Empresa = 0, Revenda = 0, Cliente = 0;
+  QString Veiculo, Transacao;
+};
+
+// Request of the price query: the check's members and the two codes.
+class TPrecificacaoVeiculoModel : public TVerificaPrecificacaoVeiculoModel {
+ public:
+  TPrecificacaoVeiculoModel(int pEmpresa, int pRevenda, int pCliente, const QString& pVeiculo,
+                            const QString& pTransacao, int pCodigoTributacao, int pCodigoFiscal);
+  QJsonObject ToJson(const void* ctx = nullptr, bool SomenteLinhaDataSet = false) const override;
+  int CodigoTributacao = 0, CodigoFiscal = 0;
+};
+
+// Reply of both pricing routes; a key the reply lacks leaves its member as it starts.
+class TPrecificacaoRetornoModel {
+ public:
+  QJsonObject ToJson(const void* ctx = nullptr, bool SomenteLinhaDataSet = false) const;
+  void FromJson(const QJsonObject& o);
+  bool ClienteEmpresaGrupo = false, ValorizacaoTransacaoPrecificacao = false, CalcularPrecificacao = false;
+  double ValorPrecificacao = 0;
+};
+
+// A BYD vehicle's configuration (keys: the member names with a lower-case first letter).
+class TDataInfo {
+ public:
+  QJsonObject ToJson(const void* ctx = nullptr, bool SomenteLinhaDataSet = false) const;
+  void FromJson(const QJsonObject& o);
+  QString ConfigNo, SeriesCode, SeriesName, ModelCode, ModelName, ShapeCode, InColor, OutColor, EngineNo,
+      BatteryPackageNo, YearOfVin, CocIssueDate, WvtaTypeApprovalNumber, WvtaVariant, DriveMode,
+      PowerBatteryCapacity, ChargeDistrPlatform, RechargeMileage;
+  QDateTime DateOfProduction;  // ISO 8601, UTC
+};
+
+// Reply of the BYD vehicle-information route.
+class TResponseVehicleInformation {
+ public:
+  QJsonObject ToJson(const void* ctx = nullptr, bool SomenteLinhaDataSet = false) const;
+  void FromJson(const QJsonObject& o);
+  QString Code, Mesg, TraceId;
+  QDateTime Time;  // ISO 8601, UTC
+  std::unique_ptr<TDataInfo> Data;
+  bool Success = false, Fail = false;
+};
+
 
 class TdmVeiculo : public TComponent {
  public:
@@ -115,6 +173,15 @@ class TdmVeiculo : public TComponent {
   // deletion, the vehicle of the row deleted).
   void cdsDespesaVeicAfterApplyUpdates(TClientDataSet& Sender);
 
+  // Company and model of the current model (cdsModelo; cdsModelo2 for the second form).
+  void cdsItensSerieAfterInsert(TDataSet& DataSet);
+  void cdsItensSerieAfterInsertcdsModelo2(TDataSet& DataSet);
+  // The series item's own audit in a transaction of its own (every field with a value on an
+  // insert, every changed field on an edit); a failure is reported and the post goes on.
+  void cdsItensSerieBeforePost(TDataSet& DataSet);
+  // The billing-type description of the edition for the brands LEAP, FIAT, CHRY and JEEP.
+  void cdsEdicaoCalcFields(TDataSet& DataSet);
+
   // ---- Nissan e-commerce records (dmVeiculoNissan.cpp) ----
   // For brand "NISS" and a dealership on the channel: the stock state of the new vehicle (blocked,
   // held by a live reservation or free; the event's overrides; in transit by the dealership's
@@ -127,6 +194,28 @@ class TdmVeiculo : public TComponent {
   void RegistraReservasVencidasECommerce(const QString& Empresa, const QString& Data);
   // The expiry of reservations: for brand "NISS" the e-commerce records first, then the server's.
   void CancelaReservasVencidas(int PEmpresa, TDateTime PData, const QString& PVeiculo);
+
+  // ---- Vehicle maintenance and e-commerce price (dmVeiculoManutencao.cpp) ----
+  // For a Nissan dealership on the e-commerce and a new Nissan vehicle: the price checks (when the
+  // dealership sends prices; every refusal is explained), the watch of the platform's fields and
+  // the audit of VEI_VEICULO.
+  void cdsMntVeiculoBeforePost(TDataSet& DataSet);
+  // Apply at once; then the cancellation or change record for the e-commerce.
+  void cdsMntVeiculoAfterPost(TDataSet& DataSet);
+  // The same price checks on the stored model and colour, no audit.
+  void cdsMntVeiculoECommerceBeforePost(TDataSet& DataSet);
+  void cdsMntVeiculoECommerceAfterPost(TDataSet& DataSet);
+  // Company, moment, the maintenance record's vehicle and the session's user.
+  void cdsSiteAfterInsert(TDataSet& DataSet);
+
+  // ---- The web API's vehicle pricing and BYD routes (dmVeiculoPrecificacao.cpp) ----
+  // POST of the request to the route, authenticated; an HTTP error status raises the reply's
+  // text (quotes off, escaped line breaks as line breaks); other failures pass through.
+  std::unique_ptr<TPrecificacaoRetornoModel> VerificaPrecificacao(const TVerificaPrecificacaoVeiculoModel& request);
+  std::unique_ptr<TPrecificacaoRetornoModel> BuscaPrecificacaoVeiculo(const TPrecificacaoVeiculoModel& request);
+  // The BYD configuration number of the VIN: "Chassi não cadastrado na BYD" for a reply without
+  // "configNo", empty when the reply is not a success.
+  QString ExecutaGetVehicleInformationBYD(const QString& pChassi, int pRevenda, int pEmpresa);
 
   // ---- Reservations and vehicle utilities (dmVeiculoReserva.cpp) ----
   // True for type -1; otherwise whether the user is among the reservation type's users.
@@ -144,6 +233,19 @@ class TdmVeiculo : public TComponent {
   // value made exactly n characters long. A sized-looking place without "digits@>" is left as is.
   static QString MontaDescricao(const QString& PPalavraChave, const QString& PConteudoTroca,
                                 const QString& PDescricao);
+  // ---- Toyota orders (dmVeiculoToyota.cpp) ----
+  // Adjusts the session company's order (situation, maker's number, queue place) and, when asked,
+  // copies it under the greatest number of the table + 1 (taken only for a copy, inside the
+  // transaction, once more on a key clash) and points its proposal at the copy or takes the
+  // vehicle off it. All in one transaction: a failed copy is told and changes nothing. The new
+  // number, or 0 when no copy was made.
+  int CriaEditaPedidoToyota(const QString& sPfNumeroPedidoOriginal, const QString& sPfSituacaoPedidoOriginal,
+                            bool bPfLimpaOrdemPedidoOriginal, bool bPfCriaNovoPedidoCopiaOriginal,
+                            const QString& sPfSituacaoNovoPedido, bool bPfAtualizaPropostaComNovoPedido,
+                            bool bPfRemoveVeiculoProposta, bool bPfLimpaPedidoFabrica);
+  // Lifts the ended reservations of the company's vehicles (not sold nor under an approved
+  // proposal) and orders; a failure goes to LogControleVendasToyota.txt.
+  void CancelaReservaToyota(int iPfEmpresa);
   // Appends "dd-mm-yy HH:nn:ss.zzz - <line>" to the file (empty name: LogQuarnKovo.txt beside
   // the program); a file of more than 500,000 bytes in whole 128-byte blocks is then moved to
   // "<folder>/yyyymmddHHnnsszzz.txt". Failures are absorbed.
@@ -151,6 +253,50 @@ class TdmVeiculo : public TComponent {
   // ---- Forwarders ----
   QString BuscaCodigoVeiculo(const QString& PNovoUsado);
   QString BuscaSituacaoProposta(int PEmpresa, int PRevenda, int PProposta, QString& PDescricao);
+
+  // ---- Consultation, search and proposals (dmVeiculoConsulta.cpp): the server's operations ----
+  void ConsultaCustoVeiculo(const QString& pFiltro_Empresa, const QString& pSQL, const QString& plstLcOpcional,
+                            const QString& plstLcPacote, const QString& plstTipoFoto, const QString& pedtConMinimo,
+                            const QString& pedtConMaximo, bool pchkVeiculoSemFoto, bool pchkMostraDadosPedido,
+                            int pPar_Proposta, int pPar_Negociacao, TDataPacket& pcdsLocalCadastro,
+                            TDataPacket& pcdsLocalOpcionais);
+  // With the general message callback.
+  void BuscaVeiculos(TDataPacket& pcdsCadastro, const QString& sqlVeiculo, const QString& sqlBolsa,
+                     const QString& sqlPedido, const QString& sqlAvaliacao, const QString& pedtFilial,
+                     const QString& pedtConMinimo, const QString& pedtConMaximo, const QString& pLstOpcional,
+                     bool pcbxIncluirBolsa, bool pcbxIncluirPedido, bool pcbxIncluirAvaliacao);
+  void MontaPropostaVenda(const QString& sLcComando, const QString& pParVinculaFin, const QString& pParPropostaQuitada,
+                          TDataPacket& pcdsProposta);
+  bool LiberaEmissaoNotaPub(int pEmpresa, int pRevenda, int pfProposta);
+
+  bool GravaIncomingOrder(int pEmpresa, int pRevenda, int pProposta, int pCodigoRetorno, int pIncomingOrder,
+                          const QString& pTipo, const QString& pStatus, const QString& pMensagemRetorno,
+                          const QString& pChassi, const QString& pData, const QString& pXmlEnvio,
+                          const QString& pXmlRetorno);
+
+  // ---- Classifieds service: the server's operations (dmVeiculoICarros.cpp) ----
+  QString ICarrosServico1(int pEmpresa, int pRevenda, const QString& pPassword, const QString& pUsername, const QString& pPasswordF, const QString& pUsernameF);
+  void ICarrosServico2(int pEmpresa, int pRevenda);
+  void ICarrosServico3(int pEmpresa, int pRevenda);
+  void ICarrosServico4(int pEmpresa, int pRevenda);
+  void ICarrosServico5(int pEmpresa, int pRevenda);
+  void ICarrosServico6(int pEmpresa, int pRevenda);
+  void ICarrosServico7(int pEmpresa, int pRevenda);
+  void ICarrosServico8(int pEmpresa, int pRevenda);
+  void ICarrosServico10(int pEmpresa, int pRevenda, int pAno, int pKm, double pVersaoID, double& pPrecoFipe, double& pPrecoFipeBrasil, double& pPrecoMaximoBrasil, double& pPrecoMinimoBrasil, double& pPrecoMedioBrasil, double& pPrecoFipeUF, double& pPrecoMaximoUF, double& pPrecoMinimoUF, double& pPrecoMedioUF);
+  void ICarrosServico11(int pEmpresa, int pRevenda);
+  void ICarrosServico12(int pEmpresa, int pRevenda);
+  QString ICarrosServico13(int pEmpresa, int pRevenda, const QString& pVeiculo, int pCor, int pPorta, int pCombustivel, int pKm, int PAnoModelo, int pAnoProd, int pVersao, int pPlanID, int pPrioridade, double pPreco, double pPrecoRevenda, const QString& pPlaca, const QString& pTexto, const QString& pOpcionais, bool pRecurso1);
+  QString ICarrosServico14(int pEmpresa, int pRevenda, int pAnuncioID);
+  QString ICarrosServico16(int pEmpresa, int pRevenda, const QString& pVeiculo, int pCor, int pPorta, int pCombustivel, int pKm, int PAnoModelo, int pAnoProd, int pVersao, int pAnuncio, int pPlanID, int pPrioridade, double pPreco, double pPrecoRevenda, const QString& pPlaca, const QString& pTexto, const QString& pOpcionais, bool pRecurso1);
+  int ICarrosServico17(int pEmpresa, int pRevenda, int pAnuncioID, const QString& pFoto, const QString& pTipoFoto);
+  QString ICarrosServico18(int pEmpresa, int pRevenda, int pAnuncioID, int pImagemID);
+  QString ICarrosServico19(int pEmpresa, int pRevenda, const QString& pOrdem, int pAnuncioID);
+  QString ICarrosServico70(int pEmpresa, int pRevenda, const QString& pAnuncio, const QString& pVeiculo, int pCor, int pPorta, int pCombustivel, int pKm, int PAnoModelo, int pAnoProd, int pVersao, int pPlanID, int pPrioridade, int pMakeId, int pModelId, double pDealerPhone, double pPreco, double pPrecoRevenda, const QString& pPlaca, const QString& pTexto, const QString& pOpcionais, const QString& pState, const QString& pTipoAnuncio, bool pRecurso1);
+  QString ICarrosServico71(int pEmpresa, int pRevenda, const QString& pAnuncioID);
+  void ICarrosServico72(int pEmpresa, int pRevenda);
+  QString ICarrosServico73(int pEmpresa, int pRevenda, const QString& pAnuncioID, const QString& pFoto, const QString& pTipoFoto, int pOrdem);
+  QString ICarrosServico74(int pEmpresa, int pRevenda, const QString& pAnuncioID, const QString& pImagemID);
 
   TClientDataSet* cdsAuxVeiculo = nullptr;
   TClientDataSet* cdsVeiculoICarros = nullptr;
@@ -173,6 +319,13 @@ class TdmVeiculo : public TComponent {
   void AuditaAvaliacao(TDataSet& DataSet, const QString& Acao, const QString& Chave);
   void RestauraDetalhesAvaliacao(int Empresa, int Avaliacao);
   void DesfazExclusaoAvaliacao();
+  void LigaRegrasManutencao();
+  void CopiaModeloItensSerie(TDataSet& DataSet, const QString& Mestre);
+  // The public price of the vehicle's model and colour (those edited, or those stored) for its
+  // chassis's years; -1 when there is none.
+  double BuscaPrecoFichaGama(TDataSet& DataSet, bool ModeloEditado);
+  bool VeiculoMarcaNissan(TDataSet& DataSet);
+  void VerificaPrecoECommerce(TDataSet& DataSet, bool ModeloEditado);
   void cdsPadraoBeforeOpen(TDataSet& DataSet);
   void Vincula(TClientDataSet& c);
   // Reopens a detail with parameters from the master's row ("NAME" number, "NAME:T" text,

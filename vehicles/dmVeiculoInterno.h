@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <exception>
 
 #include "core/dmConexao.h"
 #include "platform/data/Field.h"
@@ -37,5 +38,12 @@ class TComandoVeiculo {
  private:
   TSQLDataSet FDs;
 };
+
+// Whether the database refused a row for a key another row already has.
+inline bool ViolacaoChaveVeiculo(const std::exception& e) {
+  const QString t = QString::fromUtf8(e.what());
+  return t.contains(QLatin1String("PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive) ||
+         t.contains(QLatin1String("violation of PRIMARY"), Qt::CaseInsensitive);
+}
 
 }  // namespace veiculo_interno

@@ -26,12 +26,6 @@ int RevendaReserva() { return Aplicacao ? Aplicacao->Revenda() : 0; }
 int UsuarioReserva() { return Aplicacao ? Aplicacao->Usuario() : 0; }
 TDateTime AgoraReserva() { return Aplicacao ? Aplicacao->DataHora(false, true) : Now(); }
 
-bool ViolacaoChaveReserva(const std::exception& e) {
-  const QString t = QString::fromUtf8(e.what());
-  return t.contains(QLatin1String("PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive) ||
-         t.contains(QLatin1String("violation of PRIMARY"), Qt::CaseInsensitive);
-}
-
 }  // namespace
 
 bool TdmVeiculo::PermissaoTipoReserva(int pfEmpresa, int pfTipoReserva, int pfUsuario) {
@@ -124,7 +118,7 @@ void TdmVeiculo::GravaHistoricoReserva(int iHoras, const QString& sVeiculo, cons
       return;
     } catch (const std::exception& e) {
       if (dmConexao->EmTransacao()) dmConexao->RollbackTransacao();
-      if (tentativa == 1 && ViolacaoChaveReserva(e)) continue;
+      if (tentativa == 1 && veiculo_interno::ViolacaoChaveVeiculo(e)) continue;
       if (dmGeral)
         dmGeral->MensagemErro(Name(), QStringLiteral("Erro ao incluir Reservas no log de cadastros."), insercao,
                               QString::fromUtf8(e.what()), UsuarioReserva(), EmpresaReserva(), RevendaReserva(),

@@ -2,7 +2,9 @@
 """The maker's web API as the demo needs it: a local stand-in on 127.0.0.1 (plain HTTP, the demo
 only) that answers the developer-company lookup of the NF-e issue with the demo's developer
 company, the six routes of the parts dual-taxation bookkeeping with a success reply, the tax
-calculation of the consumption-tax reform (see the block below), and 404 to anything else. Started
+calculation of the consumption-tax reform (see the block below), the vehicle pricing check and
+price and the BYD vehicle information (the blocks further below), the sign-in of the
+authenticated routes, and 404 to anything else. Started
 by `tools/dev.sh run`:
 
     python3 tools/apilocal/apilocal.py <port>
@@ -80,6 +82,39 @@ def responde_tributacao(corpo):
         return 400, json.dumps(erro).encode()
 
 
+# ---- Vehicles: the pricing check and price of a sale, the BYD configuration of a VIN ----
+# POST .../Veiculos/Precificacao/VerificaPrecificacao and .../BuscaPrecificacaoVeiculo with the
+# sale (Empresa, Revenda, Cliente, Veiculo, Transacao; the price query adds CodigoTributacao and
+# CodigoFiscal): the demo prices no sale, so the check answers that nothing is calculated and the
+# price 0. GET .../Fabrica/BYD/Vehicle/GetVehicleInformation?empresa=&revenda=&vin=: a VIN of 17
+# characters gets the configuration "CFG-" + its last six characters; any other, an error object
+# without configuration.
+ROTA_VERIFICA_PRECIFICACAO = "/Veiculos/Precificacao/VerificaPrecificacao"
+ROTA_BUSCA_PRECIFICACAO = "/Veiculos/Precificacao/BuscaPrecificacaoVeiculo"
+ROTA_BYD = "/Fabrica/BYD/Vehicle/GetVehicleInformation"
+
+
+def responde_precificacao(corpo):
+    try:
+        pedido = json.loads(corpo or b"{}")
+        if not isinstance(pedido, dict):
+            raise ValueError("not an object")
+    except ValueError:
+        return 400, json.dumps("Requisição inválida").encode()
+    return 200, json.dumps({"ClienteEmpresaGrupo": False, "ValorizacaoTransacaoPrecificacao": False,
+                            "CalcularPrecificacao": False, "ValorPrecificacao": 0}).encode()
+
+
+def responde_byd(caminho):
+    from urllib.parse import parse_qs, urlsplit
+    vin = (parse_qs(urlsplit(caminho).query).get("vin") or [""])[0]
+    if len(vin) != 17:
+        return 200, json.dumps({"code": "404", "mesg": "VIN not found", "success": False, "fail": True}).encode()
+    return 200, json.dumps({"code": "0", "mesg": "success", "time": "2026-01-01T00:00:00Z", "traceId": "demo",
+                            "success": True, "fail": False,
+                            "data": {"configNo": "CFG-" + vin[-6:], "modelName": "Demonstracao"}}).encode()
+
+
 class Api(BaseHTTPRequestHandler):
     def do_POST(self):
         tamanho = int(self.headers.get("Content-Length") or 0)
@@ -90,6 +125,15 @@ class Api(BaseHTTPRequestHandler):
         elif resposta_bitributacao(self.path) is not None:
             corpo = json.dumps(resposta_bitributacao(self.path), separators=(",", ":")).encode()
             self.send_response(200)
+        elif self.path.split("?")[0] == "/token":
+            corpo = json.dumps({"token_type": "Bearer", "access_token": "demo"}).encode()
+            self.send_response(200)
+        elif self.path.split("?")[0].endswith((ROTA_VERIFICA_PRECIFICACAO, ROTA_BUSCA_PRECIFICACAO)):
+            estado, corpo = responde_precificacao(pedido)
+            self.send_response(estado)
+        elif self.path.split("?")[0].endswith(ROTA_BYD):
+            estado, corpo = responde_byd(self.path)
+            self.send_response(estado)
         elif self.path.split("?")[0].endswith(ROTA_TRIBUTACAO):
             estado, corpo = responde_tributacao(pedido)
             self.send_response(estado)
