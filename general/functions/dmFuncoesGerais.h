@@ -189,6 +189,28 @@ class TdmFuncoesGerais : public TComponent {
                       int iPfNroContato, int iPfEmpresaProposta, int iPfRevendaProposta, int iPfPropostaProposta,
                       int iPfTipoRevisaoServico, const QString& iPfChassi, const QString& iPfCampanhaRecall);
 
+  // ==== CRM providences, pending SMS, visit planning (forwards; dmFuncoesGeraisCRM.cpp) ====
+  // Each adds the error-report callback where the server takes one; dates travel as text.
+  bool GravaProvidenciaEmail(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfCliente, int iPfUsuario,
+                             int iPfFormaContato, TDateTime tPfDtaProvidencia, const QString& sPfTexto);
+  bool GravaProvidenciaSMS(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfCliente, int iPfCodPais, int iPfDDD,
+                           int iPfCelular, int iPfFormaContato, TDateTime tPfDtaProvidencia, const QString& sPfTexto,
+                           const QString& sPfTipoSMS);
+  // Then recreates the parameters of cdsEnviaSMS: integers EMPRESA, REVENDA, EMPRESA, REVENDA.
+  void SetSQLsdsEnviaSMS();
+  int ObtemQtdDiasProximaVisita(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamTamanhoFrota,
+                                int iLcParamPropensaoCompra, const QString& sPfRegiao);
+  int ObtemTamanhoFrota(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato, int iLcFrota);
+  int ObtemPropensaoCompra(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  bool ExisteInteresse(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  bool ExisteProvidencia(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  bool AjustaVisitas(TDateTime dLcParamDataReferencia, int iLcParamUsuarioVisita, bool bLcParamConsiderarSabado,
+                     bool bLcParamConsiderarMeioExpediente, bool bLcParamNovoDia, int iLcParamTamanhoSalto,
+                     int iLcParamContadorSalto);
+  bool DiaMeioExpediente(TDateTime dLcParamDataReferencia);
+  TDateTime ProximoDiaUtil(int iLcEmpresa, int iLcRevenda, int iLcQtdDias, TDateTime dLcParamDataReferencia,
+                           bool bLcParamConsiderarSabado, bool bLcParamConsiderarMeioExpediente, bool bLcDiasCorridos);
+
   // ==== Fiscal lookups (forwards; general/fiscal, dmFuncoesGeraisConsultasFiscais.cpp) ====
   bool RetornaICMSSTPelaDIFAL(const QString& pUFCliente);
   bool CalculaStVeiculoNovoPorDIFAL(const QString& pUFCliente);

@@ -221,6 +221,41 @@ class TdmFuncoesGeraisServer : public TComponent {
                       int iPfRevendaProposta, int iPfPropostaProposta, int iPfTipoRevisaoServico,
                       const QString& iPfChassi, const QString& iPfCampanhaRecall);
 
+  // ---- CRM providences, the pending-SMS list, sales visit planning (dmFuncoesGeraisServerCRM.cpp) ----
+  // A providence of an e-mail (active) or an SMS (passive, with its phone and event kind) sent to
+  // the customer, numbered after the contact's highest; a number another user took meanwhile is
+  // read again and the row inserted once more. tPfDtaProvidencia in the session's date-time
+  // format (a text that is no date raises). False after the error message of a failed insert.
+  // iPfCliente is not written.
+  bool GravaProvidenciaEmail(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfCliente, int iPfUsuario,
+                             int iPfFormaContato, const QString& tPfDtaProvidencia, const QString& sPfTexto,
+                             TDBXCallback* cbPfMensagem);
+  bool GravaProvidenciaSMS(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfCliente, int iPfCodPais, int iPfDDD,
+                           int iPfCelular, int iPfFormaContato, const QString& tPfDtaProvidencia,
+                           const QString& sPfTexto, const QString& sPfTipoSMS, TDBXCallback* cbPfMensagem);
+  // Gives sdsEnviaSMS its full text (with CLIENTE and GRAVA); the client opens it afterwards.
+  void SetSQLsdsEnviaSMS();
+  // The pending-SMS list: contacts of origin "A" and providences not yet sent (parameters
+  // EMPRESA, REVENDA); completo is the text SetSQLsdsEnviaSMS gives.
+  static QString TextoEnviaSMS(bool completo);
+  // Days until the next visit by fleet size (-1: propensity alone) and purchase propensity, per
+  // region when one is given; 0 when no frequency applies.
+  int ObtemQtdDiasProximaVisita(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamTamanhoFrota,
+                                int iLcParamPropensaoCompra, const QString& sPfRegiao);
+  int ObtemTamanhoFrota(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato, int iLcFrota);
+  int ObtemPropensaoCompra(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  bool ExisteInteresse(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  bool ExisteProvidencia(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  // The session dealership's calendar marks the date as a half working day ("1" or "2").
+  bool DiaMeioExpediente(const QString& dLcParamDataReferencia);
+  // Moves the salesperson's visits that do not fit the day (QTD_VISITAS_DIA, halved on a half
+  // day) to the next working days, least promising first, then walks on while days are exactly
+  // full. Error 2441 (nothing changed) when the capacity cannot be read; error 2442 on any other
+  // failure (visits moved before it stay moved). The last three arguments take no part.
+  bool AjustaVisitas(const QString& dLcParamDataReferencia, int iLcParamUsuarioVisita, TDBXCallback* cbPfMensagem,
+                     bool bLcParamConsiderarSabado, bool bLcParamConsiderarMeioExpediente, bool bLcParamNovoDia,
+                     int iLcParamTamanhoSalto, int iLcParamContadorSalto);
+
   // ---- Working-day calendar, km reading check, family kind (dmFuncoesGeraisServerOficina.cpp) ----
   // The date (text in the session's format) iLcQtdDias working days (or, with bLcDiasCorridos,
   // calendar days) after the reference date, by the dealership's GER_CALENDARIO. Raises Exception
