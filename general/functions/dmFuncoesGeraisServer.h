@@ -9,6 +9,7 @@
 // dmFuncoesGeraisServerConsultas.cpp (parameter and register lookups).
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <chrono>
 #include <functional>
@@ -256,6 +257,26 @@ class TdmFuncoesGeraisServer : public TComponent {
                      bool bLcParamConsiderarSabado, bool bLcParamConsiderarMeioExpediente, bool bLcParamNovoDia,
                      int iLcParamTamanhoSalto, int iLcParamContadorSalto);
 
+  // ---- Periodic maintenance schedule (dmFuncoesGeraisServerPeriodicos.cpp) ----
+  // Rebuilds the revision schedule of pChassi (empty: of every vehicle with a cycle year row that
+  // the brand, family, model and cycle-table filters select): a new km reading (pKM_Atual > 0)
+  // renews the monthly average; rows that no longer apply go, the cycle's revisions come in,
+  // service orders mark them done (a resetting table re-bases dates and km), forecasts by time
+  // and by km are set, and the vehicle is classified "K" or "T". The inserts and per-row updates
+  // report their failure through cbPfMensagem and the run goes on; other failures raise (what
+  // was done stays: no transaction of its own). Conexao, pGeral and pAtualizarDataRealizados
+  // take no part (the shared connection is used).
+  void CalculaPeriodicos(TSQLConnection* Conexao, const QString& pChassi, int pKM_Atual, TDBXCallback* cbPfMensagem,
+                         bool pGeral, const QString& pMarca, const QString& pFamilia, const QString& pModelo,
+                         const QString& pCodigoTabelaPeriodico, bool pRecalcularRealizados,
+                         bool pAtualizarDataRealizados);
+  // Runs one statement on tConexao (nullptr: the shared connection), its "?" values bound in
+  // order; false with the failure kept in sPvMensagemErro.
+  bool ExecutaDML(TSQLConnection* tConexao, const QString& sPfComando);
+  bool ExecutaDML(TSQLConnection* tConexao, const QString& sPfComando, const QVariantList& valores);
+  // The last failure of ExecutaDML.
+  QString sPvMensagemErro;
+
   // ---- Working-day calendar, km reading check, family kind (dmFuncoesGeraisServerOficina.cpp) ----
   // The date (text in the session's format) iLcQtdDias working days (or, with bLcDiasCorridos,
   // calendar days) after the reference date, by the dealership's GER_CALENDARIO. Raises Exception
@@ -486,6 +507,8 @@ class TdmFuncoesGeraisServer : public TComponent {
 
  private:
   TSQLDataSet* CriaSds(const QString& nome, const QString& comando = QString());
+  // The monthly km average of a reading since the sale date, on the session's processing date.
+  int CalculaKmMedia(int KmAtual, TDateTime DtaVenda);
   TDataSetProvider* CriaDsp(const QString& nome, TSQLDataSet* ds, const QString& opcoes);
   // DLL_AtualizaTAplicacaoFuncoesGerais01 with the session values and the shared connection.
   void AtualizaFuncoesGerais01();
