@@ -68,3 +68,14 @@ TDateTime TdmFuncoesGerais::ProximoDiaUtil(int iLcEmpresa, int iLcRevenda, int i
                                                  DateTimeToStr(dLcParamDataReferencia), bLcParamConsiderarSabado,
                                                  bLcParamConsiderarMeioExpediente, bLcDiasCorridos));
 }
+void TdmFuncoesGerais::CalculaPeriodicos(TSQLConnection* Conexao, const QString& pChassi, int pKM_Atual, bool pGeral,
+                                         const QString& pMarca, const QString& pFamilia, const QString& pModelo,
+                                         const QString& pCodigoTabelaPeriodico, bool pRecalcularRealizados,
+                                         bool pAtualizarDataRealizados) {
+  FServidor->CalculaPeriodicos(Conexao, pChassi, pKM_Atual, CallbackRelatorioErro(), pGeral, pMarca, pFamilia, pModelo,
+                               pCodigoTabelaPeriodico, pRecalcularRealizados, pAtualizarDataRealizados);
+}
+void TdmFuncoesGerais::AtualizaTipoRevisaoContatos(TSQLConnection* Conexao, const QString& pCodigoTabelaPeriodico) {
+  FServidor->AtualizaTipoRevisaoContatos(Conexao, pCodigoTabelaPeriodico, CallbackRelatorioErro());
+}
+void TdmFuncoesGerais::PesquisaContatosFordFacil() { FServidor->PesquisaContatosFordFacil(); }

@@ -270,6 +270,14 @@ class TdmFuncoesGeraisServer : public TComponent {
                          bool pGeral, const QString& pMarca, const QString& pFamilia, const QString& pModelo,
                          const QString& pCodigoTabelaPeriodico, bool pRecalcularRealizados,
                          bool pAtualizarDataRealizados);
+  // Stamps each workshop follow-up contact with the revision type of the periodic item its order
+  // performed (periodic table pCodigoTabelaPeriodico) and links the chassis's schedule rows of
+  // that type to the contact; a failed update is reported and the walk goes on.
+  void AtualizaTipoRevisaoContatos(TSQLConnection* Conexao, const QString& pCodigoTabelaPeriodico,
+                                   TDBXCallback* cbPfMensagem);
+  // Records in FOR_FORD_FACIL, once per contact and providence, the state of the recent sales
+  // contacts (AP, NF, CA, FL, RB; NF and CA only with the car maker's order number).
+  void PesquisaContatosFordFacil();
   // Runs one statement on tConexao (nullptr: the shared connection), its "?" values bound in
   // order; false with the failure kept in sPvMensagemErro.
   bool ExecutaDML(TSQLConnection* tConexao, const QString& sPfComando);

@@ -297,3 +297,52 @@ bool TdmFuncoesGeraisServer::AjustaVisitas(const QString& dLcParamDataReferencia
     return false;
   }
 }
+
+// ============================================================================================
+// Lead-programme records of the sales contacts
+// ============================================================================================
+
+void TdmFuncoesGeraisServer::PesquisaContatosFordFacil() {
+  const int empresa = Aplicacao ? Aplicacao->Empresa() : 0;
+  const int revenda = Aplicacao ? Aplicacao->Revenda() : 0;
+  const QDate desde = DateTimeToQDate((Aplicacao ? Aplicacao->DataProcessamento() : Date()) - 1);
+  const QList<QVariantList> linhas = LinhasCRM(
+      QStringLiteral(
+          "select C.EMPRESA, C.REVENDA, C.CONTATO, I.INTERESSE, P.PROPOSTA, P.VEICULO, P.PEDIDO_FORD, PR.PROVIDENCIA, "
+          "P.SITUACAO, C.DES_CONTATO, C.ORIGEM from CAC_CONTATO C join GER_DEPARTAMENTO D on D.EMPRESA = C.EMPRESA "
+          "and D.REVENDA = C.REVENDA and D.DEPARTAMENTO = C.DEPARTAMENTO and D.IDENTIFICACAO = 'V' left join "
+          "CAC_INTERESSE I on I.EMPRESA = C.EMPRESA and I.REVENDA = C.REVENDA and I.CONTATO = C.CONTATO left join "
+          "VEI_PROPOSTA P on P.EMPRESA = C.EMPRESA and P.REVENDA = C.REVENDA and P.CONTATO = C.CONTATO left join "
+          "CAC_PROVIDENCIA PR on PR.EMPRESA = C.EMPRESA and PR.REVENDA = C.REVENDA and PR.CONTATO = C.CONTATO where "
+          "C.EMPRESA = ? and C.REVENDA = ? and (C.DTA_CONTATO >= ? or exists (select 1 from CAC_PROVIDENCIA X where "
+          "X.EMPRESA = C.EMPRESA and X.REVENDA = C.REVENDA and X.CONTATO = C.CONTATO and X.DTA_PROVIDENCIA >= ?)) "
+          "order by C.CONTATO, PR.PROVIDENCIA, I.INTERESSE, P.PROPOSTA"),
+      {empresa, revenda, QDateTime(desde, QTime(0, 0)), desde});
+  for (const QVariantList& l : linhas) {
+    QString codigo;
+    if (!l[4].isNull()) {
+      const QString situacao = l[8].toString().trimmed();
+      if (situacao == QLatin1String("2") || situacao == QLatin1String("5")) codigo = QStringLiteral("AP");
+      else if (situacao == QLatin1String("7") || situacao == QLatin1String("9")) codigo = QStringLiteral("NF");
+      else if (situacao == QLatin1String("8")) codigo = QStringLiteral("CA");
+    } else if (!l[3].isNull()) {
+      codigo = QStringLiteral("FL");
+    } else if (l[9].toString().trimmed() == QLatin1String("RECEBIMENTO VEICULO")) {
+      codigo = QStringLiteral("RB");
+    } else if (l[10].toString().trimmed() != QLatin1String("E")) {
+      codigo = QStringLiteral("FL");
+    }
+    if (codigo.isEmpty()) continue;
+    if ((codigo == QLatin1String("NF") || codigo == QLatin1String("CA")) && l[6].toString().trimmed().isEmpty())
+      continue;
+    const int providencia = l[7].isNull() ? 0 : l[7].toInt();
+    const bool existe = !PrimeiraLinha(QStringLiteral("select first 1 1 from FOR_FORD_FACIL where EMPRESA = ? and "
+                                                      "REVENDA = ? and CONTATO = ? and PROVIDENCIA = ?"),
+                                       {empresa, revenda, l[2], providencia})
+                             .isEmpty();
+    if (existe) continue;
+    ExecutaComando(QStringLiteral("insert into FOR_FORD_FACIL (EMPRESA, REVENDA, CONTATO, PROVIDENCIA, INTERESSE, "
+                                  "PROPOSTA, VEICULO, TIPO_REMESSA, SITUACAO) values (?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+                   {l[0], l[1], l[2], providencia, l[3], l[4], l[5], codigo});
+  }
+}

@@ -437,3 +437,59 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(TSQLConnection* /*Conexao*/, cons
     EnviaMensagemServidor(cbPfMensagem, QStringLiteral("mtInformation"),
                           QStringLiteral("Atualização Efetuada com Sucesso."));
 }
+
+// ============================================================================================
+// Revision types of the workshop follow-up contacts
+// ============================================================================================
+
+void TdmFuncoesGeraisServer::AtualizaTipoRevisaoContatos(TSQLConnection* Conexao,
+                                                         const QString& pCodigoTabelaPeriodico,
+                                                         TDBXCallback* cbPfMensagem) {
+  ProcessMessages();
+  TSQLConnection* con = Conexao ? Conexao : (dmConexao ? dmConexao->SQLConnection : nullptr);
+  if (!con) throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
+  if (!con->Connected()) con->Open();
+  const QString condicaoAno = QStringLiteral(
+      "S.ANO_MODELO between %1.ANO_INI and %1.ANO_FIM and coalesce(S.DTA_PRIMEIRA_VENDA, S.DTA_VENDA) is not null "
+      "and coalesce(S.DTA_PRIMEIRA_VENDA, S.DTA_VENDA) between coalesce(%1.DTA_VENDA_INI, cast('1900-01-01' as "
+      "date)) and coalesce(%1.DTA_VENDA_FIM, cast('2999-12-31' as date))");
+  QSqlQuery q(con->Database());
+  q.setForwardOnly(true);
+  const QString sql =
+      QStringLiteral(
+          "select distinct SO.EMPRESA, SO.REVENDA, SO.CONTATO, IT.TIPO_REVISAO_SERVICO, S.CHASSI, S.KM_ATUAL from "
+          "OFI_SERVICO_OS SO join OFI_SERVICO SV on SV.EMPRESA = SO.EMPRESA and SV.SERVICO = SO.SERVICO join "
+          "CAC_CONTATO C on C.EMPRESA = SO.EMPRESA and C.REVENDA = SO.REVENDA and C.CONTATO = SO.CONTATO join "
+          "OFI_FICHA_SEGUIMENTO S on S.CHASSI = C.CHASSI join VEI_MODELO VM on VM.EMPRESA = S.EMPRESA and VM.MODELO "
+          "= S.MODELO join VEI_FAMILIA VF on VF.EMPRESA = VM.EMPRESA and VF.FAMILIA = VM.FAMILIA join "
+          "OFI_CICLO_MODELO CM on CM.MARCA = VF.MARCA and CM.MODELO = VM.MODELO join OFI_CICLO_MODELO_ANO CA on "
+          "CA.ID_CICLO_MODELO = CM.ID and %1 join OFI_CICLO_TAB_PERIODICOS_ITENS IT on IT.ID_CICLO_TAB_PERIODICO = "
+          "CA.ID_PERIODICO and IT.GRUPO_MANUTENCAO = coalesce(S.GRUPO_MANUTENCAO, 2) and IT.MAODEOBRA = "
+          "SV.MAODEOBRA where exists (select 1 from OFI_CICLO_MODELO_ANO CB where CB.ID_CICLO_MODELO = CM.ID and "
+          "CB.ID_PERIODICO = ? and %2) order by SO.EMPRESA, SO.REVENDA, SO.CONTATO, IT.TIPO_REVISAO_SERVICO")
+          .arg(condicaoAno.arg(QStringLiteral("CA")), condicaoAno.arg(QStringLiteral("CB")));
+  if (!q.prepare(sql)) throw EDatabaseError(q.lastError().text());
+  q.addBindValue(pCodigoTabelaPeriodico.trimmed().toInt());
+  if (!q.exec()) throw EDatabaseError(q.lastError().text());
+  QList<QVariantList> linhas;
+  while (q.next()) linhas << QVariantList{q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5)};
+  q.finish();
+  for (const QVariantList& l : linhas) {
+    const QString chassi = l[4].toString();
+    auto falha = [&] {
+      EnviaMensagemServidor(cbPfMensagem, QStringLiteral("mtError"),
+                            QStringLiteral("Erro na atualização de contato.\r- CHASSI: %1\r- KM: %2")
+                                .arg(chassi, l[5].isNull() ? QString() : QString::number(l[5].toInt())));
+    };
+    if (!ExecutaDML(con,
+                    QStringLiteral("update CAC_CONTATO set TIPO_REVISAO_SERVICO = ? where EMPRESA = ? and REVENDA = ? "
+                                   "and CONTATO = ?"),
+                    {l[3], l[0], l[1], l[2]}))
+      falha();
+    if (!ExecutaDML(con,
+                    QStringLiteral("update OFI_FICHA_PERIODICOS set EMPRESA_CONTATO = ?, REVENDA_CONTATO = ?, CONTATO "
+                                   "= ? where CHASSI = ? and TIPO_REVISAO = ?"),
+                    {l[0], l[1], l[2], chassi, l[3]}))
+      falha();
+  }
+}
