@@ -266,6 +266,12 @@ class TdmFuncoesGerais : public TComponent {
                                             const TNFRequest_Bitrib_Oficina& sLcClasseBitTribut);
   // "A" counter sale, "O" workshop, "P" parts (also when the type does not exist).
   QString TipoAtendimentoBitributacao(const QString& pTipoTransacao);
+  // Cash closing: the counter lines of the session dealership not invoiced (SITUACAO "N") whose
+  // contact is dated sPDataCaixa (the program's date text or an SQL date literal) give their
+  // quantity back to their entry's balance, then are deleted, when the register sPCaixa exists.
+  // A line whose give-back fails is reported and stays; one that cannot be deleted takes its
+  // give-back back and is reported.
+  void VerificaAtendemintosBalcaoPendentes(const QString& sPCaixa, const QString& sPDataCaixa);
 
   // ==== Tax reform: switches, invoice-items query, CBS/IBS/IS movement and header totals ====
   // Defined in general/fiscal (dmFuncoesGeraisReforma.cpp, dmFuncoesGeraisMovimentoImpostos.cpp):
