@@ -167,6 +167,8 @@ BEGIN
       UNION ALL SELECT 'PEC_PECA_BALCAO', 'CONTADOR_E', 'INTEGER' FROM RDB$DATABASE
       UNION ALL SELECT 'PEC_PECA_BALCAO', 'ORDEM_ITEM_NF_E', 'INTEGER' FROM RDB$DATABASE
       UNION ALL SELECT 'FAT_FRENTE_CAIXA', 'CAIXA', 'VARCHAR(10)' FROM RDB$DATABASE
+      -- the kit a service line of an order belongs to
+      UNION ALL SELECT 'OFI_SERVICO_OS', 'KIT', 'INTEGER' FROM RDB$DATABASE
       -- the check-list version of a kit
       UNION ALL SELECT 'PEC_KIT', 'VERSAO_CHECKLIST', 'VARCHAR(20)' FROM RDB$DATABASE
       -- the car maker's order number of a proposal

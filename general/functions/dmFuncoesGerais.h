@@ -189,6 +189,19 @@ class TdmFuncoesGerais : public TComponent {
                       int iPfNroContato, int iPfEmpresaProposta, int iPfRevendaProposta, int iPfPropostaProposta,
                       int iPfTipoRevisaoServico, const QString& iPfChassi, const QString& iPfCampanhaRecall);
 
+  // ==== Workshop inspection check-list and trouble-code grid (dmFuncoesGeraisOficina.cpp) ====
+  // Fills cdsRelCheckListInspecao (its structure from the query) with the check-list items of the
+  // kits of the order's lines whose service kind is printed; true when it has rows.
+  bool GravaCheckListInspecao(int pNrOS, const QString& Impressao_Externa, const QString& Impressao_Interna,
+                              const QString& Impressao_Garantia, const QString& Impressao_Revisao);
+  // With bPfCriarLinhas, recreates the grid with its seven systems (TIPO_DTC, DES_TIPO_DTC,
+  // DTC1..DTC6); then copies the codes of the source rows from its current row on.
+  void CarregaGridDTC(TClientDataSet& dPfCdsGrid, TClientDataSet& dPfCdsFonte, bool bPfCriarLinhas);
+  // True when a row of system 1, 2, 3 or 6 holds a code.
+  bool VerificaDTC(TClientDataSet& dPfCdsGrid);
+  // One destination row per system with a code (an emptied system's row is deleted).
+  void AtualizaDTC(TClientDataSet& dPfCdsGrid, TClientDataSet& dPfCdsDestino, int iPfNroOS, int iPfNroLinha);
+
   // ==== CRM providences, pending SMS, visit planning (forwards; dmFuncoesGeraisCRM.cpp) ====
   // Each adds the error-report callback where the server takes one; dates travel as text.
   bool GravaProvidenciaEmail(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfCliente, int iPfUsuario,
