@@ -229,6 +229,7 @@ class TdmFuncoesGerais : public TComponent {
   void PesquisaContatosFordFacil();
   TDateTime ProximoDiaUtil(int iLcEmpresa, int iLcRevenda, int iLcQtdDias, TDateTime dLcParamDataReferencia,
                            bool bLcParamConsiderarSabado, bool bLcParamConsiderarMeioExpediente, bool bLcDiasCorridos);
+  bool VerificaContatos(int PMes, int PAno, int PUsuario, const QString& PSistematica);
 
   // ==== Fiscal lookups (forwards; general/fiscal, dmFuncoesGeraisConsultasFiscais.cpp) ====
   bool RetornaICMSSTPelaDIFAL(const QString& pUFCliente);

@@ -68,6 +68,9 @@ TDateTime TdmFuncoesGerais::ProximoDiaUtil(int iLcEmpresa, int iLcRevenda, int i
                                                  DateTimeToStr(dLcParamDataReferencia), bLcParamConsiderarSabado,
                                                  bLcParamConsiderarMeioExpediente, bLcDiasCorridos));
 }
+bool TdmFuncoesGerais::VerificaContatos(int PMes, int PAno, int PUsuario, const QString& PSistematica) {
+  return FServidor->VerificaContatos(PMes, PAno, PUsuario, PSistematica);
+}
 void TdmFuncoesGerais::CalculaPeriodicos(TSQLConnection* Conexao, const QString& pChassi, int pKM_Atual, bool pGeral,
                                          const QString& pMarca, const QString& pFamilia, const QString& pModelo,
                                          const QString& pCodigoTabelaPeriodico, bool pRecalcularRealizados,

@@ -298,6 +298,13 @@ class TdmFuncoesGeraisServer : public TComponent {
   // TIPO_FAMILIA of the chassis's model family; empty when there is none.
   QString BuscaTipoFamilia(const QString& sPfChassi);
 
+  // ---- Sales-contact check of a month (dmFuncoesGeraisServerVerificaContatos.cpp) ----
+  // True while the processing date is not past the month's sales period (from the day marked
+  // ULTIMO_DIA through the normal days after it; the first of the month without a mark); past it,
+  // whether an open contact of the systematic forwarded to PUsuario, with a purchase chance of 1 or
+  // 2, is dated in the period or has its latest open step dated in it.
+  bool VerificaContatos(int PMes, int PAno, int PUsuario, const QString& PSistematica);
+
   // ---- Fiscal lookups (general/fiscal, dmFuncoesGeraisServerConsultasFiscais.cpp) ----
   // GER_ESTADO flags of the state ("S"); a state without a row: false.
   bool RetornaICMSSTPelaDIFAL(const QString& pUFCliente);
