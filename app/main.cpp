@@ -10,6 +10,7 @@
 #include "app/frmMenu.h"
 #include "controls/TextosComponentes.h"
 #include "core/Aplicacao.h"
+#include "general/functions/Human_Sms.h"
 #include "util/Log.h"
 
 int main(int argc, char* argv[]) {
@@ -20,6 +21,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QString::fromUtf8("Quarn Kovo Savrel (Troca Tipo de Tributação)"));
   QApplication::setApplicationDisplayName(QApplication::applicationName());
   TAplicacao::DefineTextosComponentes(&TextosComponentes::RegistraTextosPortugues);
+  // The SMS gateway's SOAP interface and message types.
+  Human_Sms::RegistraHumanSms();
 
   // SIGTERM ends the program at any point, with its line in the unattended log.
   TAplicacaoPrograma::InstalaEncerramentoPorSinal(csSinal, [](const QString& Linha) {

@@ -160,6 +160,8 @@ void TdmGeral::CriaComponentes() {
   cdsUsuarioCon->AfterOpen = [this](TDataSet& ds) { cdsUsuarioConAfterOpen(ds); };
   cdsUsuarioConfirmacaoEntrega->AfterOpen = [this](TDataSet& ds) { cdsUsuarioConfirmacaoEntregaAfterOpen(ds); };
   cdsUsuario->AfterOpen = [this](TDataSet& ds) { cdsUsuarioAfterOpen(ds); };
+  cdsDigitroStatus->AfterOpen = [this](TDataSet& ds) { cdsDigitroStatusAfterOpen(ds); };
+  cdsRealizaChamada->AfterPost = [this](TDataSet& ds) { cdsRealizaChamadaAfterPost(ds); };
 
   // The two datasets with an open handler of their own re-bind by the exact prefix.
   cdsRevenda->BeforeOpen = [this](TDataSet& ds) {

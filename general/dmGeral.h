@@ -263,6 +263,48 @@ class TdmGeral : public TComponent {
   bool VeiculoPossuiOSInternaAberta(const QString& psTipoTransacao, const QString& psChassi, QString& sPfMsge);
   bool EncerrarOSPorSolicitacaoScania();
 
+  // ---- Partner pages, CRM look-ups and the call screens (dmGeralParceiros.cpp) ----
+  // The F&I page of kind pfTipo ("I", "S", "M", "OD", "MD") in a browser window; false with
+  // pfMensagem when a setting or a value is missing (pfMonitoracao is not used).
+  bool IntegracaoFIAvonale(const QString& pfTipo, const QString& pfCnpjLoja, int pfVendedor, int pfEmpresa,
+                           int pfRevenda, int pfProposta, bool pfMonitoracao, QString& pfMensagem);
+  QString BuscaURLAvonale(int pfEmpresa, int pfRevenda);
+  double BuscaCpfVendedor(int pfEmpresa, int pfRevenda, int pfVendedor);
+  bool IntegracaoItauPainelDeControle(int pfEmpresa, int pfRevenda, int pfUsuario, QString& pfMensagem);
+  QString BuscaURLCrossSellItau(int pfEmpresa, int pfRevenda);
+  QString BuscaURLLeadsItau(int pfEmpresa, int pfRevenda);
+  // The bank's lead page with the values given (texts not empty, numbers and dates above 0).
+  void IndiqueItau(int pfEmpresa, int pfRevenda, const QString& pfKovo, const QString& pfIndicadorVenda,
+                   const QString& pfMomentoAtendimento, const QString& pfCNPJPDV, const QString& pfCNPJCORBAN,
+                   const QString& pfRazaoSocial, const QString& pfFantasia, const QString& pfMunicipio,
+                   const QString& pfUF, double pfCPF, const QString& pfNome, const QString& pfTelefone,
+                   const QString& pfEmail, TDateTime pfDataNascimento, TDateTime pfDataRenovacaoSeguro,
+                   const QString& pfPossuiSeguro, int pfAno, const QString& pfMarca, const QString& pfModelo,
+                   const QString& pfChassi, const QString& pfPlaca);
+  int BuscaStatusLeads(int Status, TDateTime DtaContato);
+  bool MostrarCampanhas();
+  bool UtilizaIntegracaoCentralTelefonica();
+  void SetaNroCampanha(int NroCampanha, const QString& TipoCampanha);
+  int BuscaNroCampanha(QString& TipoCampanha);
+  void SetaLigacaoTelefonica(int DDD, int Numero);
+  void FechaContatoLigacaoTel(int Empresa, int Revenda, int Cliente, int Contato, int DDD, int Telefone,
+                              const QString& Origem);
+  void FechaContatoPosVenda(TSQLConnection* Conexao, int Empresa, int Revenda, int Contato, const QString& Banco,
+                            int TipoPesquisa);
+  QString Procura_Email(const QString& email_casa, const QString& email_trabalho, int CodCli);
+  QString Procura_Telefones(const QString& ddd, const QString& telefone, const QString& dddcelular,
+                            const QString& celular, int CodCli);
+  QString BuscaNomeCliente(int Cliente);
+  void cdsDigitroStatusAfterOpen(TDataSet& DataSet);
+  // Applies the posted call at once (back to edit when refused) and, with bPbGravaTelefoneChamada,
+  // writes the customer's telephone back.
+  void cdsRealizaChamadaAfterPost(TDataSet& DataSet);
+  // The phone write-back option of the call screens.
+  bool bPbGravaTelefoneChamada = false;
+  // The campaign chosen on the current screen.
+  int Nro_Campanha = 0;
+  QString Tipo_Campanha;
+
   // Properties kept by the server module.
   bool AtendeLigacao() const;
   void SetAtendeLigacao(bool v);

@@ -269,6 +269,31 @@ class TdmGeralServer : public TComponent {
                            const QString& pDataInicialContato, int pContatoReparoPendente,
                            int pEmpresaReparoPendente, int pRevendaReparoPendente);
 
+  // ---- CRM look-ups, post-sale and telephone contacts (dmGeralServerCRM.cpp) ----
+  // CAC_PARAMETRO switches of the session dealership ("S"); false without a row.
+  bool MostrarCampanhas();
+  bool UtilizaIntegracaoCentralTelefonica();
+  // The campaign chosen on screen and the switchboard call (kept while the module lives).
+  void SetaNroCampanha(int NroCampanha, const QString& TipoCampanha);
+  int BuscaNroCampanha(QString& TipoCampanha);
+  void SetaLigacaoTelefonica(int DDD, int Numero);
+  // Closes the customer's newest telephone contact (origin "T") of that number and records the
+  // providence naming the new contact (Contato) the call led to; the call-answered state is cleared.
+  // A providence number another user took meanwhile is read again and the row inserted once more.
+  void FechaContatoLigacaoTel(int Empresa, int Revenda, int Cliente, int Contato, int DDD, int Telefone,
+                              const QString& Origem);
+  // Closes the post-sale contact linked to Contato unless its survey schedule is of another kind.
+  void FechaContatoPosVenda(TSQLConnection* Conexao, int Empresa, int Revenda, int Contato, const QString& Banco,
+                            int TipoPesquisa);
+  // The name of another holder customer with that e-mail / telephone; empty when none.
+  QString Procura_Email(const QString& email_casa, const QString& email_trabalho, int CodCli);
+  QString Procura_Telefones(const QString& ddd, const QString& telefone, const QString& dddcelular,
+                            const QString& celular, int CodCli);
+  QString BuscaNomeCliente(int Cliente);
+  // Alert state of a lead of status 1 or 2 by the working hours since DtaContato (1, 2 or 3);
+  // any other status is returned unchanged.
+  int BuscaStatusLeads(int Status, const QString& DtaContato);
+
   // ---- Workshop part lines and dual-taxation balances (dmGeralServerOficina.cpp) ----
   // The dual-taxation process log (the temporary folder's "LogProcessoBitributacao.txt").
   static QString ArquivoLogBitributacao();
@@ -416,6 +441,8 @@ class TdmGeralServer : public TComponent {
   int iPvIDSessao = 0;
   int iPvUsuarioFuncao = -1;
   bool AtendeLigacao = false;
+  int iPvNroCampanha = 0;
+  QString sPvTipoCampanha;
   int DDDLigacaoTelefonica = 0;
   int NroLigacaoTelefonica = 0;
   bool bPbFormularioEhNFe = false;

@@ -324,6 +324,10 @@ void TdmGeralServer::CriaComponentes() {
       {{"sdsMenu"}, {"MENU"}, {"ICONE"}, true},
       {{"sdsLogReserva"}, {"ID_HIST_RESERVA"}, {}, true},
       {{"sdsRealizaChamada"}, {"CLIENTE"}, {"DDD_PESSOA", "FONE_PESSOA"}, true},
+      {{"sdsConCampanha"},
+       {"EMPRESA", "REVENDA", "CONTATO"},
+       {"RETORNO_CAMPANHA2", "DES_CAMPANHA", "DTA_VALIDADE_INI", "DTA_VALIDADE_FIM", "TIPO"},
+       true},
   };
   for (int i = 0; i < ComponentCount(); ++i)
     if (auto* ds = dynamic_cast<TSQLDataSet*>(Components(i)))

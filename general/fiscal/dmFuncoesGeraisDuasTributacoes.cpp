@@ -1,6 +1,7 @@
 // The general-functions client under two tax regimes: which entry invoice item a sale, workshop
 // order or budget consumes, the link rows, and the balance lowered through the dual-taxation client.
 #include <QSet>
+#include <cmath>
 
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
@@ -328,4 +329,73 @@ double TdmFuncoesGerais::GravaOficinaMaisTrib(TNFRequest_Bitrib_Oficina& sLcClas
   }
   LogDuasTrib(QStringLiteral("QUANTIDADE POR NF ENTRADA "), QString::number(quantidade));
   return quantidade;
+}
+
+// ============================================================================================
+// Counter lines never invoiced: their balance goes back at the cash closing
+// ============================================================================================
+
+void TdmFuncoesGerais::VerificaAtendemintosBalcaoPendentes(const QString& sPCaixa, const QString& sPDataCaixa) {
+  // The cash date comes as the program's date text or as an SQL date literal; it is bound.
+  QString texto = sPDataCaixa.trimmed();
+  texto.remove(QLatin1Char('\''));
+  TDateTime dia = 0;
+  QDate data;
+  if (TryStrToDate(texto, dia)) data = DateTimeToQDate(dia);
+  else data = QDate::fromString(texto.left(10), QStringLiteral("yyyy-MM-dd"));
+  if (!data.isValid()) throw EConvertError(QStringLiteral("'%1' não é uma data válida").arg(sPDataCaixa));
+  const int empresa = Aplicacao ? Aplicacao->Empresa() : 0;
+  const int revenda = Aplicacao ? Aplicacao->Revenda() : 0;
+  auto linhas = CarregaDuasTrib(
+      QStringLiteral(
+          "select B.EMPRESA_NOTA_FISCAL_E, B.REVENDA_NOTA_FISCAL_E, B.NUMERO_NOTA_FISCAL_E, B.SERIE_NOTA_FISCAL_E, "
+          "B.TIPO_TRANSACAO_E, B.CONTADOR_E, B.ORDEM_ITEM_NF_E, B.QUANTIDADE, B.ATENDE_BALCAO, B.ORDEM from "
+          "PEC_PECA_BALCAO B join CAC_CONTATO C on C.EMPRESA = B.EMPRESA and C.REVENDA = B.REVENDA and C.CONTATO = "
+          "B.ATENDE_BALCAO where B.EMPRESA = :Empresa and B.REVENDA = :Revenda and B.SITUACAO = 'N' and "
+          "B.NUMERO_NOTA_FISCAL_E is not null and cast(C.DTA_CONTATO as date) = :Data and exists (select 1 from "
+          "FAT_FRENTE_CAIXA F where F.EMPRESA = B.EMPRESA and F.REVENDA = B.REVENDA and F.CAIXA = :Caixa)"),
+      {empresa, revenda, data, sPCaixa.trimmed()});
+  const QString saldo = QStringLiteral(
+      "update PEC_PECA_DUAS_TRIBUTACOES set QTDE_SALDO = QTDE_SALDO + :Quantidade where EMPRESA = :Empresa and "
+      "REVENDA = :Revenda and ORDEM_ITEM_NF = :Ordem and NUMERO_NOTA_FISCAL = :Nota and SERIE_NOTA_FISCAL = :Serie "
+      "and TIPO_TRANSACAO = :Tipo and CONTADOR = :Contador");
+  const QString exclusao = QStringLiteral(
+      "delete from PEC_PECA_BALCAO where EMPRESA = :Empresa and REVENDA = :Revenda and ATENDE_BALCAO = :Contato and "
+      "ORDEM = :OrdemLinha and EMPRESA_NOTA_FISCAL_E = :EmpresaE and REVENDA_NOTA_FISCAL_E = :RevendaE and "
+      "NUMERO_NOTA_FISCAL_E = :Nota and SERIE_NOTA_FISCAL_E = :Serie and TIPO_TRANSACAO_E = :Tipo and CONTADOR_E = "
+      ":Contador and ORDEM_ITEM_NF_E = :OrdemE");
+  auto relata = [&](const QString& mensagem, const QString& sql, const QString& erro) {
+    if (dmGeral)
+      dmGeral->MensagemErro(QStringLiteral("Encerramento do Caixa"), mensagem, sql, erro,
+                            Aplicacao ? Aplicacao->Usuario() : 0, empresa, revenda,
+                            Aplicacao ? Aplicacao->DataHora(false, true) : Now());
+  };
+  // Each line gives its balance back and only then is deleted; a line whose give-back failed
+  // stays (its balance was not returned), and a give-back whose line could not be deleted is
+  // taken back, so a later closing neither loses nor doubles it.
+  for (linhas->First(); !linhas->Eof(); linhas->Next()) {
+    TClientDataSet& l = *linhas;
+    const double quantidade = std::round(l.FieldByName(QStringLiteral("QUANTIDADE"))->AsFloat() * 100.0) / 100.0;
+    const QVariantList chave{l.Fields()[0]->Value(), l.Fields()[1]->Value(), l.Fields()[6]->Value(),
+                             l.Fields()[2]->Value(), l.Fields()[3]->Value(), l.Fields()[4]->Value(),
+                             l.Fields()[5]->Value()};
+    try {
+      ExecutaDuasTrib(saldo, QVariantList{quantidade} + chave);
+    } catch (const Exception& e) {
+      relata(QStringLiteral("Erro ao atualizar a quantidade de saldo da tabela PEC_PECA_DUAS_TRIBUTACOES"), saldo,
+             e.Message());
+      continue;
+    }
+    try {
+      ExecutaDuasTrib(exclusao, {empresa, revenda, l.FieldByName(QStringLiteral("ATENDE_BALCAO"))->Value(),
+                                 l.FieldByName(QStringLiteral("ORDEM"))->Value(), l.Fields()[0]->Value(),
+                                 l.Fields()[1]->Value(), l.Fields()[2]->Value(), l.Fields()[3]->Value(),
+                                 l.Fields()[4]->Value(), l.Fields()[5]->Value(), l.Fields()[6]->Value()});
+    } catch (const Exception& e) {
+      ExecutaDuasTrib(saldo, QVariantList{-quantidade} + chave);
+      relata(QStringLiteral("Erro deletar os Atendimentos de Balcão, da tabela PEC_PECA_BALCAO, que não foram "
+                            "enviados ao Frente de Caixa!"),
+             exclusao, e.Message());
+    }
+  }
 }

@@ -189,6 +189,48 @@ class TdmFuncoesGerais : public TComponent {
                       int iPfNroContato, int iPfEmpresaProposta, int iPfRevendaProposta, int iPfPropostaProposta,
                       int iPfTipoRevisaoServico, const QString& iPfChassi, const QString& iPfCampanhaRecall);
 
+  // ==== Workshop inspection check-list and trouble-code grid (dmFuncoesGeraisOficina.cpp) ====
+  // Fills cdsRelCheckListInspecao (its structure from the query) with the check-list items of the
+  // kits of the order's lines whose service kind is printed; true when it has rows.
+  bool GravaCheckListInspecao(int pNrOS, const QString& Impressao_Externa, const QString& Impressao_Interna,
+                              const QString& Impressao_Garantia, const QString& Impressao_Revisao);
+  // With bPfCriarLinhas, recreates the grid with its seven systems (TIPO_DTC, DES_TIPO_DTC,
+  // DTC1..DTC6); then copies the codes of the source rows from its current row on.
+  void CarregaGridDTC(TClientDataSet& dPfCdsGrid, TClientDataSet& dPfCdsFonte, bool bPfCriarLinhas);
+  // True when a row of system 1, 2, 3 or 6 holds a code.
+  bool VerificaDTC(TClientDataSet& dPfCdsGrid);
+  // One destination row per system with a code (an emptied system's row is deleted).
+  void AtualizaDTC(TClientDataSet& dPfCdsGrid, TClientDataSet& dPfCdsDestino, int iPfNroOS, int iPfNroLinha);
+
+  // ==== CRM providences, pending SMS, visit planning (forwards; dmFuncoesGeraisCRM.cpp) ====
+  // Each adds the error-report callback where the server takes one; dates travel as text.
+  bool GravaProvidenciaEmail(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfCliente, int iPfUsuario,
+                             int iPfFormaContato, TDateTime tPfDtaProvidencia, const QString& sPfTexto);
+  bool GravaProvidenciaSMS(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfCliente, int iPfCodPais, int iPfDDD,
+                           int iPfCelular, int iPfFormaContato, TDateTime tPfDtaProvidencia, const QString& sPfTexto,
+                           const QString& sPfTipoSMS);
+  // Then recreates the parameters of cdsEnviaSMS: integers EMPRESA, REVENDA, EMPRESA, REVENDA.
+  void SetSQLsdsEnviaSMS();
+  int ObtemQtdDiasProximaVisita(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamTamanhoFrota,
+                                int iLcParamPropensaoCompra, const QString& sPfRegiao);
+  int ObtemTamanhoFrota(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato, int iLcFrota);
+  int ObtemPropensaoCompra(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  bool ExisteInteresse(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  bool ExisteProvidencia(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  bool AjustaVisitas(TDateTime dLcParamDataReferencia, int iLcParamUsuarioVisita, bool bLcParamConsiderarSabado,
+                     bool bLcParamConsiderarMeioExpediente, bool bLcParamNovoDia, int iLcParamTamanhoSalto,
+                     int iLcParamContadorSalto);
+  bool DiaMeioExpediente(TDateTime dLcParamDataReferencia);
+  void CalculaPeriodicos(TSQLConnection* Conexao, const QString& pChassi, int pKM_Atual, bool pGeral,
+                         const QString& pMarca, const QString& pFamilia, const QString& pModelo,
+                         const QString& pCodigoTabelaPeriodico, bool pRecalcularRealizados,
+                         bool pAtualizarDataRealizados);
+  void AtualizaTipoRevisaoContatos(TSQLConnection* Conexao, const QString& pCodigoTabelaPeriodico);
+  void PesquisaContatosFordFacil();
+  TDateTime ProximoDiaUtil(int iLcEmpresa, int iLcRevenda, int iLcQtdDias, TDateTime dLcParamDataReferencia,
+                           bool bLcParamConsiderarSabado, bool bLcParamConsiderarMeioExpediente, bool bLcDiasCorridos);
+  bool VerificaContatos(int PMes, int PAno, int PUsuario, const QString& PSistematica);
+
   // ==== Fiscal lookups (forwards; general/fiscal, dmFuncoesGeraisConsultasFiscais.cpp) ====
   bool RetornaICMSSTPelaDIFAL(const QString& pUFCliente);
   bool CalculaStVeiculoNovoPorDIFAL(const QString& pUFCliente);
@@ -238,6 +280,12 @@ class TdmFuncoesGerais : public TComponent {
                                             const TNFRequest_Bitrib_Oficina& sLcClasseBitTribut);
   // "A" counter sale, "O" workshop, "P" parts (also when the type does not exist).
   QString TipoAtendimentoBitributacao(const QString& pTipoTransacao);
+  // Cash closing: the counter lines of the session dealership not invoiced (SITUACAO "N") whose
+  // contact is dated sPDataCaixa (the program's date text or an SQL date literal) give their
+  // quantity back to their entry's balance, then are deleted, when the register sPCaixa exists.
+  // A line whose give-back fails is reported and stays; one that cannot be deleted takes its
+  // give-back back and is reported.
+  void VerificaAtendemintosBalcaoPendentes(const QString& sPCaixa, const QString& sPDataCaixa);
 
   // ==== Tax reform: switches, invoice-items query, CBS/IBS/IS movement and header totals ====
   // Defined in general/fiscal (dmFuncoesGeraisReforma.cpp, dmFuncoesGeraisMovimentoImpostos.cpp):

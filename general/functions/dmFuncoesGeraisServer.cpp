@@ -62,7 +62,7 @@ TdmFuncoesGeraisServer::TdmFuncoesGeraisServer(TComponent* AOwner) : TComponent(
   sdsAux2 = CriaSds(QStringLiteral("sdsAux2"));
   dspAux2 = CriaDsp(QStringLiteral("dspAux2"), sdsAux2, QStringLiteral("CQ"));
   CriaSds(QStringLiteral("sdsSMSAux"));
-  sdsEnviaSMS = CriaSds(QStringLiteral("sdsEnviaSMS"));
+  sdsEnviaSMS = CriaSds(QStringLiteral("sdsEnviaSMS"), TextoEnviaSMS(false));
   dspEnviaSMS = CriaDsp(QStringLiteral("dspEnviaSMS"), sdsEnviaSMS, QStringLiteral("CQK"));
   sdsEmailSMS = CriaSds(QStringLiteral("sdsEmailSMS"));
   dspEmailSMS = CriaDsp(QStringLiteral("dspEmailSMS"), sdsEmailSMS, QStringLiteral("CQK"));

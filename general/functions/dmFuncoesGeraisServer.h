@@ -9,6 +9,7 @@
 // dmFuncoesGeraisServerConsultas.cpp (parameter and register lookups).
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <chrono>
 #include <functional>
@@ -221,6 +222,69 @@ class TdmFuncoesGeraisServer : public TComponent {
                       int iPfRevendaProposta, int iPfPropostaProposta, int iPfTipoRevisaoServico,
                       const QString& iPfChassi, const QString& iPfCampanhaRecall);
 
+  // ---- CRM providences, the pending-SMS list, sales visit planning (dmFuncoesGeraisServerCRM.cpp) ----
+  // A providence of an e-mail (active) or an SMS (passive, with its phone and event kind) sent to
+  // the customer, numbered after the contact's highest; a number another user took meanwhile is
+  // read again and the row inserted once more. tPfDtaProvidencia in the session's date-time
+  // format (a text that is no date raises). False after the error message of a failed insert.
+  // iPfCliente is not written.
+  bool GravaProvidenciaEmail(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfCliente, int iPfUsuario,
+                             int iPfFormaContato, const QString& tPfDtaProvidencia, const QString& sPfTexto,
+                             TDBXCallback* cbPfMensagem);
+  bool GravaProvidenciaSMS(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfCliente, int iPfCodPais, int iPfDDD,
+                           int iPfCelular, int iPfFormaContato, const QString& tPfDtaProvidencia,
+                           const QString& sPfTexto, const QString& sPfTipoSMS, TDBXCallback* cbPfMensagem);
+  // Gives sdsEnviaSMS its full text (with CLIENTE and GRAVA); the client opens it afterwards.
+  void SetSQLsdsEnviaSMS();
+  // The pending-SMS list: contacts of origin "A" and providences not yet sent (parameters
+  // EMPRESA, REVENDA); completo is the text SetSQLsdsEnviaSMS gives.
+  static QString TextoEnviaSMS(bool completo);
+  // Days until the next visit by fleet size (-1: propensity alone) and purchase propensity, per
+  // region when one is given; 0 when no frequency applies.
+  int ObtemQtdDiasProximaVisita(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamTamanhoFrota,
+                                int iLcParamPropensaoCompra, const QString& sPfRegiao);
+  int ObtemTamanhoFrota(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato, int iLcFrota);
+  int ObtemPropensaoCompra(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  bool ExisteInteresse(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  bool ExisteProvidencia(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  // The session dealership's calendar marks the date as a half working day ("1" or "2").
+  bool DiaMeioExpediente(const QString& dLcParamDataReferencia);
+  // Moves the salesperson's visits that do not fit the day (QTD_VISITAS_DIA, halved on a half
+  // day) to the next working days, least promising first, then walks on while days are exactly
+  // full. Error 2441 (nothing changed) when the capacity cannot be read; error 2442 on any other
+  // failure (visits moved before it stay moved). The last three arguments take no part.
+  bool AjustaVisitas(const QString& dLcParamDataReferencia, int iLcParamUsuarioVisita, TDBXCallback* cbPfMensagem,
+                     bool bLcParamConsiderarSabado, bool bLcParamConsiderarMeioExpediente, bool bLcParamNovoDia,
+                     int iLcParamTamanhoSalto, int iLcParamContadorSalto);
+
+  // ---- Periodic maintenance schedule (dmFuncoesGeraisServerPeriodicos.cpp) ----
+  // Rebuilds the revision schedule of pChassi (empty: of every vehicle with a cycle year row that
+  // the brand, family, model and cycle-table filters select): a new km reading (pKM_Atual > 0)
+  // renews the monthly average; rows that no longer apply go, the cycle's revisions come in,
+  // service orders mark them done (a resetting table re-bases dates and km), forecasts by time
+  // and by km are set, and the vehicle is classified "K" or "T". The inserts and per-row updates
+  // report their failure through cbPfMensagem and the run goes on; other failures raise (what
+  // was done stays: no transaction of its own). Conexao, pGeral and pAtualizarDataRealizados
+  // take no part (the shared connection is used).
+  void CalculaPeriodicos(TSQLConnection* Conexao, const QString& pChassi, int pKM_Atual, TDBXCallback* cbPfMensagem,
+                         bool pGeral, const QString& pMarca, const QString& pFamilia, const QString& pModelo,
+                         const QString& pCodigoTabelaPeriodico, bool pRecalcularRealizados,
+                         bool pAtualizarDataRealizados);
+  // Stamps each workshop follow-up contact with the revision type of the periodic item its order
+  // performed (periodic table pCodigoTabelaPeriodico) and links the chassis's schedule rows of
+  // that type to the contact; a failed update is reported and the walk goes on.
+  void AtualizaTipoRevisaoContatos(TSQLConnection* Conexao, const QString& pCodigoTabelaPeriodico,
+                                   TDBXCallback* cbPfMensagem);
+  // Records in FOR_FORD_FACIL, once per contact and providence, the state of the recent sales
+  // contacts (AP, NF, CA, FL, RB; NF and CA only with the car maker's order number).
+  void PesquisaContatosFordFacil();
+  // Runs one statement on tConexao (nullptr: the shared connection), its "?" values bound in
+  // order; false with the failure kept in sPvMensagemErro.
+  bool ExecutaDML(TSQLConnection* tConexao, const QString& sPfComando);
+  bool ExecutaDML(TSQLConnection* tConexao, const QString& sPfComando, const QVariantList& valores);
+  // The last failure of ExecutaDML.
+  QString sPvMensagemErro;
+
   // ---- Working-day calendar, km reading check, family kind (dmFuncoesGeraisServerOficina.cpp) ----
   // The date (text in the session's format) iLcQtdDias working days (or, with bLcDiasCorridos,
   // calendar days) after the reference date, by the dealership's GER_CALENDARIO. Raises Exception
@@ -233,6 +297,13 @@ class TdmFuncoesGeraisServer : public TComponent {
                 int pNroVirada, const QString& pDataEmissao);
   // TIPO_FAMILIA of the chassis's model family; empty when there is none.
   QString BuscaTipoFamilia(const QString& sPfChassi);
+
+  // ---- Sales-contact check of a month (dmFuncoesGeraisServerVerificaContatos.cpp) ----
+  // True while the processing date is not past the month's sales period (from the day marked
+  // ULTIMO_DIA through the normal days after it; the first of the month without a mark); past it,
+  // whether an open contact of the systematic forwarded to PUsuario, with a purchase chance of 1 or
+  // 2, is dated in the period or has its latest open step dated in it.
+  bool VerificaContatos(int PMes, int PAno, int PUsuario, const QString& PSistematica);
 
   // ---- Fiscal lookups (general/fiscal, dmFuncoesGeraisServerConsultasFiscais.cpp) ----
   // GER_ESTADO flags of the state ("S"); a state without a row: false.
@@ -451,6 +522,8 @@ class TdmFuncoesGeraisServer : public TComponent {
 
  private:
   TSQLDataSet* CriaSds(const QString& nome, const QString& comando = QString());
+  // The monthly km average of a reading since the sale date, on the session's processing date.
+  int CalculaKmMedia(int KmAtual, TDateTime DtaVenda);
   TDataSetProvider* CriaDsp(const QString& nome, TSQLDataSet* ds, const QString& opcoes);
   // DLL_AtualizaTAplicacaoFuncoesGerais01 with the session values and the shared connection.
   void AtualizaFuncoesGerais01();

@@ -1,0 +1,84 @@
+// The revision types of the workshop follow-up contacts and the lead programme's records of the
+// recent sales contacts.
+#include <gtest/gtest.h>
+
+#include "tests/general/GeralServerTeste.h"
+#include "tests/general_functions/FuncoesGeraisTeste.h"
+
+namespace revisao_contatos_ford_test {
+
+class RevisaoContatosFordTest : public FuncoesGeraisTeste {
+ protected:
+  void SetUp() override {
+    FuncoesGeraisTeste::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    apl->SetDataProcessamento(EncodeDate(2026, 3, 10));
+  }
+  TCallbackGravador cb;
+};
+
+TEST_F(RevisaoContatosFordTest, TipoDeRevisaoDoContatoPelaMaoDeObra) {
+  db->Exec("insert into VEI_FAMILIA (EMPRESA, FAMILIA, DES_FAMILIA, MARCA) values (1, 'FAM', 'KA', 'FORD')");
+  db->Exec("insert into VEI_MODELO (EMPRESA, MODELO, DES_MODELO, FAMILIA) values (1, 'KA', 'KA 1.0', 'FAM')");
+  db->Exec("insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, MODELO, ANO_MODELO, DTA_VENDA) values (1, 'CH1', 'KA', "
+           "2024, '2025-01-15')");
+  db->Exec("insert into OFI_CICLO_MODELO (ID, MARCA, MODELO) values (1, 'FORD', 'KA')");
+  db->Exec("insert into OFI_CICLO_MODELO_ANO (ID_CICLO_MODELO, ID_PERIODICO, ANO_INI, ANO_FIM) values (1, 10, 2020, "
+           "2030)");
+  db->Exec("insert into OFI_CICLO_TAB_PERIODICOS_ITENS (ID_CICLO_TAB_PERIODICO, GRUPO_MANUTENCAO, "
+           "TIPO_REVISAO_SERVICO, KM, QTD_MESES, MAODEOBRA) values (10, 2, 3, 10000, 12, 501)");
+  db->Exec("insert into OFI_FICHA_PERIODICOS (CHASSI, TIPO_REVISAO, STATUS, TIPO_LCTO) values ('CH1', 3, 'P', 'A')");
+  db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 70, 'CH1')");
+  db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 71, 'CH1')");
+  db->Exec("insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 5, 501)");
+  db->Exec("insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 6, 999)");
+  db->Exec("insert into OFI_SERVICO_OS (EMPRESA, REVENDA, NRO_OS, ORDEM, CONTATO, SERVICO) values (1, 2, 700, 1, 70, 5)");
+  db->Exec("insert into OFI_SERVICO_OS (EMPRESA, REVENDA, NRO_OS, ORDEM, CONTATO, SERVICO) values (1, 2, 701, 1, 71, 6)");
+  Servidor().AtualizaTipoRevisaoContatos(nullptr, "11", &cb);  // another table: nothing
+  EXPECT_TRUE(db->Scalar("select TIPO_REVISAO_SERVICO from CAC_CONTATO where CONTATO = 70").isNull());
+  funcoes->AtualizaTipoRevisaoContatos(nullptr, "10");
+  EXPECT_EQ(db->Scalar("select TIPO_REVISAO_SERVICO from CAC_CONTATO where CONTATO = 70").toInt(), 3);
+  EXPECT_TRUE(db->Scalar("select TIPO_REVISAO_SERVICO from CAC_CONTATO where CONTATO = 71").isNull());
+  EXPECT_EQ(db->Scalar("select EMPRESA_CONTATO || '.' || REVENDA_CONTATO || '.' || CONTATO from OFI_FICHA_PERIODICOS")
+                .toString(),
+            QString("1.2.70"));
+  EXPECT_TRUE(cb.Mensagens.isEmpty());
+}
+
+TEST_F(RevisaoContatosFordTest, RegistrosDoProgramaDeLeads) {
+  db->Exec("insert into GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, IDENTIFICACAO) values (1, 2, 4, 'V')");
+  db->Exec("insert into GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, IDENTIFICACAO) values (1, 2, 5, 'O')");
+  const QDateTime ontem(QDate(2026, 3, 9), QTime(15, 0));
+  auto contato = [&](int c, int depto, const QString& des, const QString& origem, const QDateTime& data) {
+    db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, DEPARTAMENTO, DES_CONTATO, ORIGEM, DTA_CONTATO) "
+             "values (1, 2, ?, ?, ?, ?, ?)",
+             {c, depto, des, origem, data});
+  };
+  contato(1, 4, "x", "V", ontem);                       // two interests, no proposal: FL once
+  contato(2, 4, "x", "V", ontem);                       // invoiced without the maker's order: none
+  contato(3, 4, "x", "V", ontem);                       // approved proposal: AP
+  contato(4, 4, "RECEBIMENTO VEICULO", "V", ontem);     // RB
+  contato(5, 4, "x", "E", ontem);                       // origin E with nothing else: none
+  contato(6, 5, "x", "V", ontem);                       // not a sales department
+  contato(7, 4, "x", "V", QDateTime(QDate(2026, 1, 1), QTime(9, 0)));  // old, but a recent providence
+  db->Exec("insert into CAC_PROVIDENCIA (EMPRESA, REVENDA, CONTATO, PROVIDENCIA, DTA_PROVIDENCIA) values (1, 2, 7, 3, "
+           "'2026-03-09')");
+  for (int i : {1, 2})
+    db->Exec("insert into CAC_INTERESSE (EMPRESA, REVENDA, CONTATO, INTERESSE) values (1, 2, 1, ?)", {i});
+  db->Exec("insert into VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, CONTATO, SITUACAO, VEICULO) values (1, 2, 20, 2, '7', "
+           "900)");
+  db->Exec("insert into VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, CONTATO, SITUACAO, VEICULO) values (1, 2, 30, 3, '2', "
+           "901)");
+  funcoes->PesquisaContatosFordFacil();
+  EXPECT_EQ(db->Scalar("select list(CONTATO || ':' || PROVIDENCIA || ':' || TIPO_REMESSA || ':' || coalesce(PROPOSTA, "
+                       "'') || ':' || SITUACAO, ' ') from (select * from FOR_FORD_FACIL order by CONTATO)")
+                .toString(),
+            QString("1:0:FL::0 3:0:AP:30:0 4:0:RB::0 7:3:FL::0"));
+  // A recorded contact is never updated, even when its state changed.
+  db->Exec("update VEI_PROPOSTA set SITUACAO = '8', PEDIDO_FORD = 'F1' where PROPOSTA = 30");
+  funcoes->PesquisaContatosFordFacil();
+  EXPECT_EQ(db->Scalar("select TIPO_REMESSA from FOR_FORD_FACIL where CONTATO = 3").toString(), QString("AP"));
+  EXPECT_EQ(db->Count("FOR_FORD_FACIL"), 4);
+}
+
+}  // namespace revisao_contatos_ford_test
