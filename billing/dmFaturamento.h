@@ -6,6 +6,7 @@
 // main window after the connection module and the application object; it creates and owns the
 // server module.
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include "platform/rtl/Component.h"
@@ -60,8 +61,27 @@ class TdmFaturamento : public TComponent {
 
   bool bPbSenhaAlterada = false;
 
+  // ---- Register rules (dmFaturamentoCadastros.cpp) ----
+  // Apply at once (back into edit when refused), cancel pending changes, apply a delete (the row
+  // back when refused), the reconcile dialog.
+  void cdsPadraoAfterPost(TDataSet& DataSet);
+  void cdsPadraoAfterCancel(TDataSet& DataSet);
+  void cdsPadraoAfterDelete(TDataSet& DataSet);
+  // Shared state of the forms and the rules.
+  double DataEntradaSaida = 0;
+  double ValorNota = 0;
+  double dPbValLancamento = 0;
+  double dPbPerLancamento = 0;
+  QString sPbSenhaRamal;
+  // The copy of the rows taken before the latest audited deletion (nullptr before the first).
+  TClientDataSet* cdsLcDelete = nullptr;
+
  private:
   void CriaComponentes();
+  void LigaRegrasCadastros();
+  void AuditaPost(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
+  void AuditaExclusaoDireta(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
+  void AuditaExclusaoCopia(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
   void cdsConClienteAfterOpen(TDataSet& DataSet);
 
   TdmFaturamentoServer* FServidor = nullptr;
