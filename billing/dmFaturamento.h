@@ -45,6 +45,16 @@ class TdmFaturamento : public TComponent {
   // "F") or CNPJ (any other type), in which case "CPF/CNPJ já cadastrado para o cliente [code] name"
   // is shown as a warning.
   bool ExisteCPFCNPJ(const QString& sPfCodigo, const QString& sPfTipoPessoa, int iPfCliente);
+  // The same allowing one customer and one supplier to share a CPF when asked (bPEhDPA) and the
+  // user holds the right: over the holders other than iPfCliente, none answers false, a single
+  // one of the other kind (CLIFOR differs from sPfCliFor's first character) answers false, any
+  // other holding warns and answers true (dmFaturamentoCliente.cpp).
+  bool ExisteCPFCNPJ(const QString& sPfCodigo, const QString& sPfTipoPessoa, const QString& sPfCliFor, bool bPEhDPA,
+                     int iPfCliente);
+  // The session user holds function 1018 (a failed read: no).
+  bool GetPermiteDuplicidadeCadastroCpf();
+  // The first character, upper-cased, is "C" or "F".
+  static bool GetClienteFornecedor(const QString& ACliFor);
   // Rebuilds cdsCamposObr2 (NOME_CAMPO, DESCRICAO_CAMPO) from the mandatory fields of the table.
   void CarregaCamposObrigatorios(const QString& Tabela);
 
