@@ -55,6 +55,15 @@ class TdmFaturamento : public TComponent {
   bool GetPermiteDuplicidadeCadastroCpf();
   // The first character, upper-cased, is "C" or "F".
   static bool GetClienteFornecedor(const QString& ACliFor);
+  // Expense approval by authority level, forwarded to the server (dmFaturamentoAlcadas.cpp).
+  QString BuscaUsuarioPorAlcada(int PEmpresa, int pRevenda, int pCentro_Custo, double pValor, bool pValidaUsuario);
+  QString EnviaMensagemPoliticaAlcada(int pEmpresa, int pRevenda, TClientDataSet& pDataset, int pDepartamento,
+                                      int pNroProcesso, int pOrigem, double pValorOc, bool pUsaAprovacaoCompleta);
+  void GravaAprovadores(int PEmpresa, int PRevenda, int PNroProcesso, int PCentroCusto, int PSequencia,
+                        int PUsuarioAprov, int PRevendaCC, const QString& PSituacao);
+  bool TodosUsuariosAprovaram(int PEmpresa, int PRevendaCC, int PCentroCusto, int PNroProcesso,
+                              double PValLancamento);
+  QString VerificaPercentual(int pEmpresa, int pRevenda, int pOrigem, int pNroProcesso, double pValor, double pValOrc);
   // Rebuilds cdsCamposObr2 (NOME_CAMPO, DESCRICAO_CAMPO) from the mandatory fields of the table.
   void CarregaCamposObrigatorios(const QString& Tabela);
 

@@ -1,6 +1,7 @@
 -- The customer credit check, the unbilled sales it adds, the credit analysis and limit queue,
 -- the approvals of billing to another customer and the zero-value condition block: the tables
--- they read and the columns they use. Firebird 3, dialect 3. Runs after the other scripts
+-- they read and the columns they use; and the columns of the billing registers and the expense
+-- approval on tables that later scripts make. Firebird 3, dialect 3. Runs after the other scripts
 -- (file-name order); each column is added only when missing. Each type not given by the data
 -- is commented.
 
@@ -95,7 +96,13 @@ BEGIN
       UNION ALL SELECT 'OFI_PARAMETRO', 'BLOQUEAR_OS_ZERADA', 'CHAR(1)' FROM RDB$DATABASE
       -- the billing postal-code register's date of change (the table is made by a later script than
       -- the billing registers'); type inferred
-      UNION ALL SELECT 'FAT_CEP', 'DTA_ULT_ALTERACAO', 'TIMESTAMP' FROM RDB$DATABASE) L (T, C, D)
+      UNION ALL SELECT 'FAT_CEP', 'DTA_ULT_ALTERACAO', 'TIMESTAMP' FROM RDB$DATABASE
+      -- the budget limits of an expense origin (the table is made by the financial integration's script)
+      UNION ALL SELECT 'FIN_ORIGEM', 'PERC_ALERTA', 'NUMERIC(9,4)' FROM RDB$DATABASE  -- percentage; type inferred
+      UNION ALL SELECT 'FIN_ORIGEM', 'PERC_BLOQUEIO', 'NUMERIC(9,4)' FROM RDB$DATABASE  -- percentage; type inferred
+      UNION ALL SELECT 'FIN_ORIGEM', 'USUARIO_ALERTA', 'INTEGER' FROM RDB$DATABASE
+      -- the CAC_CARGO position a user holds (the expense approval policy)
+      UNION ALL SELECT 'GER_USUARIO', 'CARGO', 'INTEGER' FROM RDB$DATABASE) L (T, C, D)
     INTO :TABELA, :COLUNA, :TIPO
   DO
     IF (NOT EXISTS(SELECT 1 FROM RDB$RELATION_FIELDS
