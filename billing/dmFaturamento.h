@@ -7,6 +7,7 @@
 // server module.
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariant>
 
 #include "platform/rtl/Component.h"
@@ -101,6 +102,15 @@ class TdmFaturamento : public TComponent {
   void AuditaPost(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
   void AuditaExclusaoDireta(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
   void AuditaExclusaoCopia(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
+  // Expense allocation and payment rules (dmFaturamentoRateio.cpp).
+  void LigaRegrasRateio();
+  QVariant ValorRateio(const QString& sql, const QVariantList& valores);
+  void NumeraRateio(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
+  void ValidaRateio(TDataSet& DataSet, const QString& Tabela, const QStringList& Grupo, const QStringList& Duplicidade,
+                    bool DetalheNaMensagem);
+  void cdsRateioDespesaGerencialBeforePost(TDataSet& DataSet);
+  void cdsDespesaRateioBeforePost(TDataSet& DataSet);
+  void cdsProcessoDespesaPagtoBeforePost(TDataSet& DataSet);
   void cdsConClienteAfterOpen(TDataSet& DataSet);
 
   TdmFaturamentoServer* FServidor = nullptr;

@@ -409,4 +409,5 @@ void TdmFaturamento::LigaRegrasCadastros() {
   };
   detalhe("cdsCFOPorUF", "cdsCodFiscalOperacao", "Empresa=EMPRESA,Revenda=REVENDA,CFOP=CODFISCAL_OPERACAO");
   detalhe("cdsCondicaoDias", "cdsCondicaoPagto", "Empresa=EMPRESA");
+  LigaRegrasRateio();
 }
