@@ -5,6 +5,9 @@
 // forwarders to the server's operations. One instance per process (dmFaturamento), created by the
 // main window after the connection module and the application object; it creates and owns the
 // server module.
+#include <functional>
+
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -17,6 +20,9 @@ class TDataSet;
 class TSQLConnection;
 class TSQLDataSetQuarn;
 class TdmFaturamentoServer;
+
+// A register's rule by the register's name.
+using TRegrasCadastro = QHash<QString, std::function<void(TDataSet&)>>;
 
 class TdmFaturamento : public TComponent {
  public:
@@ -102,6 +108,12 @@ class TdmFaturamento : public TComponent {
   void AuditaPost(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
   void AuditaExclusaoDireta(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
   void AuditaExclusaoCopia(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
+  // Payment conditions, fiscal references and the salesperson's password (dmFaturamentoCondicao.cpp).
+  void RegrasCondicaoPagto(TRegrasCadastro& aposInserir, TRegrasCadastro& antesGravar);
+  void LigaRegrasCondicaoPagto();
+  bool AplicaExclusaoCondicao(TDataSet& DataSet);
+  void FinalizaTransacaoCondicao(bool Confirma);
+  bool bPvTransacaoCondicao = false;
   // Expense allocation and payment rules (dmFaturamentoRateio.cpp).
   void LigaRegrasRateio();
   QVariant ValorRateio(const QString& sql, const QVariantList& valores);

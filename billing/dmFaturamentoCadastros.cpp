@@ -227,8 +227,7 @@ void TdmFaturamento::AuditaExclusaoCopia(TDataSet& DataSet, const QString& Tabel
 void TdmFaturamento::LigaRegrasCadastros() {
   // Per-register rules: defaults of a new row, normalisation before the post (before the
   // audit), formats on open, own after-post.
-  QHash<QString, std::function<void(TDataSet&)>> aposInserir, antesGravar, aposAbrir;
-  QHash<QString, std::function<void(TDataSet&)>> aposGravar;
+  TRegrasCadastro aposInserir, antesGravar, aposAbrir, aposGravar;
   auto empresa = [] { return Aplicacao ? Aplicacao->Empresa() : 0; };
   auto revenda = [] { return Aplicacao ? Aplicacao->Revenda() : 0; };
   auto uf = [] { return Aplicacao ? Aplicacao->UFRevenda() : QString(); };
@@ -255,10 +254,6 @@ void TdmFaturamento::LigaRegrasCadastros() {
     AtribuiFaturamento(d, "VISIVEL_OPERACOES_SITE", QStringLiteral("N"));
   };
   aposAbrir[QStringLiteral("cdsCadVendedor")] = [](TDataSet& d) { FormatoFaturamento(d, "CPF", "00000000000"); };
-  aposGravar[QStringLiteral("cdsCadVendedor")] = [this](TDataSet& d) {
-    cdsPadraoAfterPost(d);
-    bPbSenhaAlterada = false;
-  };
   aposInserir[QStringLiteral("cdsCodEnquadramentoIPI")] = [](TDataSet& d) {
     AtribuiFaturamento(d, "CLIENTE", QVariant());
   };
@@ -342,6 +337,8 @@ void TdmFaturamento::LigaRegrasCadastros() {
     FormatoFaturamento(d, "VAL_DESCONTO,VAL_SERVICO,VAL_TOTAL", "###,###,##0.00");
   };
 
+  RegrasCondicaoPagto(aposInserir, antesGravar);
+
   for (const TCadastroFaturamento& r : kCadastrosFaturamento) {
     const QString eventos = QString::fromLatin1(r.Eventos);
     const QString tabela = r.Auditoria.Tabela ? QString::fromLatin1(r.Auditoria.Tabela) : QString();
@@ -410,4 +407,5 @@ void TdmFaturamento::LigaRegrasCadastros() {
   detalhe("cdsCFOPorUF", "cdsCodFiscalOperacao", "Empresa=EMPRESA,Revenda=REVENDA,CFOP=CODFISCAL_OPERACAO");
   detalhe("cdsCondicaoDias", "cdsCondicaoPagto", "Empresa=EMPRESA");
   LigaRegrasRateio();
+  LigaRegrasCondicaoPagto();
 }
