@@ -72,6 +72,7 @@ void TdmFaturamento::CriaComponentes() {
   cdsCategoriaCliente = Cds(QStringLiteral("cdsCategoriaCliente"));
   cdsIncluiCliente = Cds(QStringLiteral("cdsIncluiCliente"));
   cdsConCliente->AfterOpen = [this](TDataSet& d) { cdsConClienteAfterOpen(d); };
+  LigaRegrasCadastros();
 }
 
 TClientDataSet* TdmFaturamento::Cds(const QString& Nome) const { return FindComponentAs<TClientDataSet>(Nome); }

@@ -5,7 +5,12 @@
 // forwarders to the server's operations. One instance per process (dmFaturamento), created by the
 // main window after the connection module and the application object; it creates and owns the
 // server module.
+#include <functional>
+
+#include <QHash>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <QVariant>
 
 #include "platform/rtl/Component.h"
@@ -15,6 +20,9 @@ class TDataSet;
 class TSQLConnection;
 class TSQLDataSetQuarn;
 class TdmFaturamentoServer;
+
+// A register's rule by the register's name.
+using TRegrasCadastro = QHash<QString, std::function<void(TDataSet&)>>;
 
 class TdmFaturamento : public TComponent {
  public:
@@ -44,6 +52,25 @@ class TdmFaturamento : public TComponent {
   // "F") or CNPJ (any other type), in which case "CPF/CNPJ já cadastrado para o cliente [code] name"
   // is shown as a warning.
   bool ExisteCPFCNPJ(const QString& sPfCodigo, const QString& sPfTipoPessoa, int iPfCliente);
+  // The same allowing one customer and one supplier to share a CPF when asked (bPEhDPA) and the
+  // user holds the right: over the holders other than iPfCliente, none answers false, a single
+  // one of the other kind (CLIFOR differs from sPfCliFor's first character) answers false, any
+  // other holding warns and answers true (dmFaturamentoCliente.cpp).
+  bool ExisteCPFCNPJ(const QString& sPfCodigo, const QString& sPfTipoPessoa, const QString& sPfCliFor, bool bPEhDPA,
+                     int iPfCliente);
+  // The session user holds function 1018 (a failed read: no).
+  bool GetPermiteDuplicidadeCadastroCpf();
+  // The first character, upper-cased, is "C" or "F".
+  static bool GetClienteFornecedor(const QString& ACliFor);
+  // Expense approval by authority level, forwarded to the server (dmFaturamentoAlcadas.cpp).
+  QString BuscaUsuarioPorAlcada(int PEmpresa, int pRevenda, int pCentro_Custo, double pValor, bool pValidaUsuario);
+  QString EnviaMensagemPoliticaAlcada(int pEmpresa, int pRevenda, TClientDataSet& pDataset, int pDepartamento,
+                                      int pNroProcesso, int pOrigem, double pValorOc, bool pUsaAprovacaoCompleta);
+  void GravaAprovadores(int PEmpresa, int PRevenda, int PNroProcesso, int PCentroCusto, int PSequencia,
+                        int PUsuarioAprov, int PRevendaCC, const QString& PSituacao);
+  bool TodosUsuariosAprovaram(int PEmpresa, int PRevendaCC, int PCentroCusto, int PNroProcesso,
+                              double PValLancamento);
+  QString VerificaPercentual(int pEmpresa, int pRevenda, int pOrigem, int pNroProcesso, double pValor, double pValOrc);
   // Rebuilds cdsCamposObr2 (NOME_CAMPO, DESCRICAO_CAMPO) from the mandatory fields of the table.
   void CarregaCamposObrigatorios(const QString& Tabela);
 
@@ -60,8 +87,42 @@ class TdmFaturamento : public TComponent {
 
   bool bPbSenhaAlterada = false;
 
+  // ---- Register rules (dmFaturamentoCadastros.cpp) ----
+  // Apply at once (back into edit when refused), cancel pending changes, apply a delete (the row
+  // back when refused), the reconcile dialog.
+  void cdsPadraoAfterPost(TDataSet& DataSet);
+  void cdsPadraoAfterCancel(TDataSet& DataSet);
+  void cdsPadraoAfterDelete(TDataSet& DataSet);
+  // Shared state of the forms and the rules.
+  double DataEntradaSaida = 0;
+  double ValorNota = 0;
+  double dPbValLancamento = 0;
+  double dPbPerLancamento = 0;
+  QString sPbSenhaRamal;
+  // The copy of the rows taken before the latest audited deletion (nullptr before the first).
+  TClientDataSet* cdsLcDelete = nullptr;
+
  private:
   void CriaComponentes();
+  void LigaRegrasCadastros();
+  void AuditaPost(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
+  void AuditaExclusaoDireta(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
+  void AuditaExclusaoCopia(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
+  // Payment conditions, fiscal references and the salesperson's password (dmFaturamentoCondicao.cpp).
+  void RegrasCondicaoPagto(TRegrasCadastro& aposInserir, TRegrasCadastro& antesGravar);
+  void LigaRegrasCondicaoPagto();
+  bool AplicaExclusaoCondicao(TDataSet& DataSet);
+  void FinalizaTransacaoCondicao(bool Confirma);
+  bool bPvTransacaoCondicao = false;
+  // Expense allocation and payment rules (dmFaturamentoRateio.cpp).
+  void LigaRegrasRateio();
+  QVariant ValorRateio(const QString& sql, const QVariantList& valores);
+  void NumeraRateio(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
+  void ValidaRateio(TDataSet& DataSet, const QString& Tabela, const QStringList& Grupo, const QStringList& Duplicidade,
+                    bool DetalheNaMensagem);
+  void cdsRateioDespesaGerencialBeforePost(TDataSet& DataSet);
+  void cdsDespesaRateioBeforePost(TDataSet& DataSet);
+  void cdsProcessoDespesaPagtoBeforePost(TDataSet& DataSet);
   void cdsConClienteAfterOpen(TDataSet& DataSet);
 
   TdmFaturamentoServer* FServidor = nullptr;

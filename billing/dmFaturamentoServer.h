@@ -9,7 +9,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QDateTime>
+#include <functional>
 #include <memory>
+
+#include "platform/data/DataPacket.h"
 
 #include "platform/rtl/Component.h"
 
@@ -59,6 +63,26 @@ class TdmFaturamentoServer : public TComponent {
   // Whether customers of the type (FAT_CLIENTE.CATEGORIA kind "E", "N", "P", "L", "1", "2", "3")
   // must fill the mandatory fields, from FAT_PARAMETRO of the session's company and dealership.
   bool VerificaObrigaCamposCliente(const QString& Categoria);
+
+  // ---- Expense approval by authority level (dmFaturamentoServerAlcadas.cpp) ----
+  // The users (";"-joined) who approve pValor on the cost centre: the level whose band holds it,
+  // and with pValidaUsuario every higher level too.
+  QString BuscaUsuarioPorAlcada(int PEmpresa, int pRevenda, int pCentro_Custo, double pValor, bool pValidaUsuario);
+  // The approval requests of a process as internal messages (one second apart); the warnings, one
+  // a line.
+  QString EnviaMensagemPoliticaAlcada(int pEmpresa, int pRevenda, const TDataPacket& pDataset, int pDepartamento,
+                                      int pNroProcesso, int pOrigem, double pValorOc, bool pUsaAprovacaoCompleta);
+  // Updates the approver's row (found by its whole key, REVENDA_CENTRO_CUSTO included) or inserts it.
+  void GravaAprovadores(int PEmpresa, int PRevenda, int PNroProcesso, int PCentroCusto, int PSequencia,
+                        int PUsuarioAprov, int PRevendaCC, const QString& PSituacao);
+  // Every approver of the value on the cost centre of dealership PRevendaCC approved (true with none).
+  bool TodosUsuariosAprovaram(int PEmpresa, int PRevendaCC, int PCentroCusto, int PNroProcesso,
+                              double PValLancamento);
+  // "L" free, "A" alert (the origin's alert user warned), "B" blocked.
+  QString VerificaPercentual(int pEmpresa, int pRevenda, int pOrigem, int pNroProcesso, double pValor, double pValOrc);
+  // The clock of the requests: the time of a message and the pause between two (tests replace them).
+  std::function<QDateTime()> AgoraMensagem;
+  std::function<void(int Milissegundos)> EsperaMensagem;
 
   // The loader of the billing library (tests point it at other files).
   TBibliotecaDinamica& BibliotecaFaturamento01();

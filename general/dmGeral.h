@@ -483,6 +483,32 @@ class TdmGeral : public TComponent {
   TListaMenus* MenusLiberadosWeb() const { return ListaMenusQuarnKovo.get(); }
   // ==== Web requests, web front end, federated sign-in (end) ====
 
+  // ==== Customer credit and title permission (begin) ====
+  // Forwards to the server module (dmGeralCredito.cpp); the processing date travels as text.
+  int VerificaCreditoCliente(int Empresa, int Revenda, int Contato, int Contador, int Nro_OS, int Cliente, int Status,
+                             const QString& Tipo_Servico_OS, TDateTime DataProcessamento, const QString& BancoDados,
+                             const QString& pParcelas);
+  int VerificaCreditoCliente(int Empresa, int Revenda, int Contato, int Contador, int Nro_OS, int Cliente, int Status,
+                             const QString& Tipo_Servico_OS, TDateTime DataProcessamento, const QString& BancoDados,
+                             double& dPfTotPrazo, double& dPfTotVencido, const QString& pParcelas,
+                             bool pConsideraContatoAtual);
+  double BuscaValoresNaoFaturados(int pCliente, int pGrupo, int pcontato, bool pConsideraContatoAtual);
+  int ValidaClienteFaturamento(int Empresa, int Revenda, int Contato, int Nro_os, int ClienteFat,
+                               const QString& Tipo_Servico_os);
+  int BuscaSituacaoAprovacao(int Empresa, int Revenda, int Contato, int Funcao, int& Aprovacao, int Condicao,
+                             double Valor_aprovacao);
+  bool ConsultarAnaliseCreditoDeps(int piEmpresa, int piRevenda, int piCliente, double pdLimiteRequisitado,
+                                   QString& psRetorno, bool pbVerificarUtilizaIntegracao);
+  void GravaLimiteCredito(int piEmpresa, int piRevenda, int piCliente, bool pbVerificaUtilizaIntegracao);
+  bool PermiteAlterarPorTipoDocumento(const QString& psTipoDocumento, const QString& psPagarReceber,
+                                      bool pbBotaoHabilitado, bool pbManutencaoTitulo, bool pbManutencaoOutra,
+                                      int piUsuario, bool& pbExistemFuncoesComplementares, QString& psMsge);
+  bool BloqueiaCondicaoZerada(int pContato);
+  // A new client dataset owned by the module in pDatset (MES, VALOR, SALDO), opened on the
+  // server's packet.
+  bool ValorTitulosAbertoMensal(class TClientDataSet*& pDatset, int pCliente, int pGrupo);
+  // ==== Customer credit and title permission (end) ====
+
  private:
   // ==== Private state: frame (begin) ====
   friend TJSONValue udmGeral::TrataMensagemServidor(const TJSONValue& Arg);

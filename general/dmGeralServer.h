@@ -336,6 +336,45 @@ class TdmGeralServer : public TComponent {
   bool LancaEncerramentoItem(int PEmpresa, int PRevenda, int Codigo_Interno, const QString& pDataInicialMovimento,
                              bool pEncerramento);
 
+  // ---- Customer credit (dmGeralServerCredito.cpp, dmGeralServerAnaliseCredito.cpp) ----
+  // The credit-rules module's verdict, the module made for the call (DataProcessamento and
+  // BancoDados passed on as given).
+  int VerificaCreditoClienteA(int Empresa, int Revenda, int Contato, int Contador, int Nro_OS, int Cliente, int Status,
+                              const QString& Tipo_Servico_OS, const QString& DataProcessamento,
+                              const QString& BancoDados, const QString& pParcelas);
+  // The exposure (dPfTotPrazo) and the overdue amount (dPfTotVencido) of the customer or group
+  // against its limit: 14 when above the limit (the rules module then asked only for Status 4),
+  // else the rules module's code. The session's processing date and database kind are used.
+  // pParcelas: one installment a line, days "||" ...; a line whose days are not a whole number
+  // raises EConvertError.
+  int VerificaCreditoClienteB(int Empresa, int Revenda, int Contato, int Contador, int Nro_OS, int Cliente, int Status,
+                              const QString& Tipo_Servico_OS, const QString& DataProcessamento,
+                              const QString& BancoDados, double& dPfTotPrazo, double& dPfTotVencido,
+                              const QString& pParcelas, bool pConsideraContatoAtual);
+  // Open counter sales, workshop orders and valid budgets of a billing customer (or of every
+  // customer of pGrupo when it is not 0), by the dealership's FIN_PARAMETRO switches.
+  double BuscaValoresNaoFaturados(int pCliente, int pGrupo, int pcontato, bool pConsideraContatoAtual);
+  // One MES/VALOR/SALDO row per due month of the open receivables (latest first); false, and
+  // pDatset unchanged, when there is none or on a failure.
+  bool ValorTitulosAbertoMensal(TDataPacket& pDatset, int pCliente, int pGrupo);
+  // The maker's credit analysis (never raises: failures end in sPfRetorno and false).
+  bool ConsultarAnaliseCreditoDeps(int iPfEmpresa, int iPfRevenda, int iPfCliente, double dPfLimiteRequisitado,
+                                   QString& sPfRetorno, bool bPfVerificarUtilizaIntegracao);
+  void GravaLimiteCredito(int piEmpresa, int piRevenda, int piCliente, bool pbVerificaUtilizaIntegracao);
+  bool BloqueiaCondicaoZerada(int pContato);
+  // 0 same customer or no advance condition; 1 no approval request, 2 pending, 3 refused or
+  // cancelled, 4 approved.
+  int ValidaClienteFaturamento(int Empresa, int Revenda, int Contato, int Nro_os, int ClienteFat,
+                               const QString& Tipo_Servico_os);
+  // 0 none, 1 pending, 2 refused or cancelled, 3 approved ("S" or "B"); Aprovacao its number.
+  int BuscaSituacaoAprovacao(int Empresa, int Revenda, int Contato, int Funcao, int& Aprovacao, int Condicao,
+                             double Valor_aprovacao);
+
+  // ---- Title change permission by document type (dmGeralServerTitulos.cpp) ----
+  bool PermiteAlterarPorTipoDocumento(const QString& sPfTipoDocumento, const QString& sPfPagarReceber,
+                                      bool bPfBotaoHabilitado, bool bPfManutencaoTitulo, bool bPfManutencaoOutra,
+                                      int iPfUsuario, bool& bPfExistemFuncoesComplementares, QString& sPfMsge);
+
   // ---- E-mail, web-API calls, application log, dealership checks ----
   // (dmGeralServerWeb.cpp, dmGeralServerEmail.cpp)
   // One HTML mail with the session dealership's mail settings (GER_REVENDA). No failure reaches
@@ -389,6 +428,8 @@ class TdmGeralServer : public TComponent {
 
   // State read by the tests.
   int UsuarioFuncaoCache() const { return iPvUsuarioFuncao; }
+  // Calls of the credit-rules module made by VerificaCreditoClienteA.
+  int ChamadasRegrasCredito() const { return iPvChamadasRegrasCredito; }
 
   // A provider of the server modules, owned by Dono, over ds. Letters of opcoes: C allows the
   // client's command text, Q quotes names, K updates by key only (else by all columns).
@@ -440,6 +481,7 @@ class TdmGeralServer : public TComponent {
   // Fields of the module.
   int iPvIDSessao = 0;
   int iPvUsuarioFuncao = -1;
+  int iPvChamadasRegrasCredito = 0;
   bool AtendeLigacao = false;
   int iPvNroCampanha = 0;
   QString sPvTipoCampanha;

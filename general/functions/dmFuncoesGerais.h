@@ -109,6 +109,12 @@ class TdmFuncoesGerais : public TComponent {
 
   // ==== Forwards to the server ====
   void PovoaUsa4CasasDecimais();
+  // Salespersons of an invoice (dmFuncoesGeraisVendedorNota.cpp; messages through the error-report callback).
+  bool ExisteVendedorTipo(int Empresa, int Revenda, double NotaFiscal, const QString& Serie,
+                          const QString& TipoTransacao, int Contador, const QString& TipoVendedor, int Vendedor);
+  bool ManutencaoVendedorNota(const QString& TipoOperacao, int Empresa, int Revenda, double NotaFiscal,
+                              const QString& Serie, const QString& TipoTransacao, int Contador, int Vendedor,
+                              const QString& TipoVendedor, int NovoVendedor = -1);
   // NF-e forwards (the server raises EServicosNFeIndisponiveis while they are not connected).
   void CarregaParamNfeRevenda(int pEmpresa, int pRevenda, const QString& pTipoNota);
   bool VerificaServidoNFeQel(int pEmpresa, int pRevenda, QString& PDescrStatusNFE, QString& PStatusNFE,

@@ -305,6 +305,17 @@ class TdmFuncoesGeraisServer : public TComponent {
   // 2, is dated in the period or has its latest open step dated in it.
   bool VerificaContatos(int PMes, int PAno, int PUsuario, const QString& PSistematica);
 
+  // ---- Salespersons of an invoice (dmFuncoesGeraisServerVendedorNota.cpp) ----
+  // Whether the invoice has a salesperson of the kind ("A" aggregate, "N" normal or null; any
+  // other kind: any), Vendedor -1 meaning any salesperson.
+  bool ExisteVendedorTipo(int Empresa, int Revenda, double NotaFiscal, const QString& Serie,
+                          const QString& TipoTransacao, int Contador, const QString& TipoVendedor, int Vendedor);
+  // "INSERT" (the first salesperson is the normal one), "UPDATE" (Vendedor exchanged for
+  // NovoVendedor) or "DELETE"; refusals go through cbPfMensagem. Never raises: false on failure.
+  bool ManutencaoVendedorNota(const QString& TipoOperacao, int Empresa, int Revenda, double NotaFiscal,
+                              const QString& Serie, const QString& TipoTransacao, int Contador, int Vendedor,
+                              const QString& TipoVendedor, TDBXCallback* cbPfMensagem, int NovoVendedor);
+
   // ---- Fiscal lookups (general/fiscal, dmFuncoesGeraisServerConsultasFiscais.cpp) ----
   // GER_ESTADO flags of the state ("S"); a state without a row: false.
   bool RetornaICMSSTPelaDIFAL(const QString& pUFCliente);

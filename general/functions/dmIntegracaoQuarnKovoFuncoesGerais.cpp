@@ -5,7 +5,7 @@
 
 #include "core/RegraAberturaPadrao.h"
 #include "general/dmGeralServer.h"
-#include "general/functions/dmIntegracaoQuarnKovoGeral.h"
+#include "general/dmIntegracaoQuarnKovoGeral.h"
 #include "platform/data/Field.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"

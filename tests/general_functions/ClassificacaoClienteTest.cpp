@@ -4,7 +4,7 @@
 #include <QDate>
 
 #include "general/functions/dmIntegracaoQuarnKovoFuncoesGerais.h"
-#include "general/functions/dmIntegracaoQuarnKovoGeral.h"
+#include "general/dmIntegracaoQuarnKovoGeral.h"
 #include "tests/general_functions/FuncoesGeraisTeste.h"
 
 using TRegras = TdmIntegracaoQuarnKovoFuncoesGerais;

@@ -46,3 +46,6 @@ class TdmIntegracaoQuarnKovoGeral : public TComponent {
   QVariant Valor(const QString& sql, const QVariantList& valores);
   std::unique_ptr<TRegraAberturaPadrao> FRegra;
 };
+
+// The module while TdmGeralServer.VerificaCreditoClienteA runs it (nullptr otherwise).
+extern TdmIntegracaoQuarnKovoGeral* dmIntegracaoQuarnKovoGeral;

@@ -1,4 +1,4 @@
-#include "general/functions/dmIntegracaoQuarnKovoGeral.h"
+#include "general/dmIntegracaoQuarnKovoGeral.h"
 
 #include "core/RegraAberturaPadrao.h"
 #include "general/dmGeralServer.h"
@@ -7,6 +7,8 @@
 #include "platform/data/SQLDataSet.h"
 #include "platform/rtl/SysUtils.h"
 #include "util/QelUtils.h"
+
+TdmIntegracaoQuarnKovoGeral* dmIntegracaoQuarnKovoGeral = nullptr;
 
 TdmIntegracaoQuarnKovoGeral::TdmIntegracaoQuarnKovoGeral(TComponent* AOwner) : TComponent(AOwner) {
   SetName(QStringLiteral("dmIntegracaoQuarnKovoGeral"));
@@ -38,8 +40,8 @@ QVariant TdmIntegracaoQuarnKovoGeral::Valor(const QString& sql, const QVariantLi
 }
 
 namespace {
-QString Txt(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString().trimmed() : QString(); }
-double Num(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toDouble() : 0; }
+QString RegrasCreditoTxt(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString().trimmed() : QString(); }
+double RegrasCreditoNum(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toDouble() : 0; }
 }  // namespace
 
 int TdmIntegracaoQuarnKovoGeral::VerificaCreditoClienteA(TSQLConnection* Conexao, int Empresa, int Revenda, int Contato,
@@ -59,7 +61,7 @@ int TdmIntegracaoQuarnKovoGeral::VerificaCreditoClienteA(TSQLConnection* Conexao
 
   // 2. The department of the contact's attendance.
   const QString departamento =
-      Txt(Valor(QStringLiteral("select D.IDENTIFICACAO from OFI_ATENDIMENTO A inner join GER_DEPARTAMENTO D on "
+      RegrasCreditoTxt(Valor(QStringLiteral("select D.IDENTIFICACAO from OFI_ATENDIMENTO A inner join GER_DEPARTAMENTO D on "
                                "D.EMPRESA = A.EMPRESA and D.REVENDA = A.REVENDA and D.DEPARTAMENTO = A.DEPARTAMENTO "
                                "where A.EMPRESA = :Empresa and A.REVENDA = :Revenda and A.CONTATO = :Contato"),
                 {Empresa, Revenda, Contato}));
@@ -82,7 +84,7 @@ int TdmIntegracaoQuarnKovoGeral::VerificaCreditoClienteA(TSQLConnection* Conexao
                                       "max(G2.APROVACAO) from GER_APROVACAO G2 where G2.EMPRESA = GA.EMPRESA and "
                                       "G2.REVENDA = GA.REVENDA and G2.CONTATO = GA.CONTATO)"),
                        {Empresa, Revenda, Contato});
-    if (Txt(aprovado) == QLatin1String("S")) return 0;
+    if (RegrasCreditoTxt(aprovado) == QLatin1String("S")) return 0;
   }
 
   // 4 to 6. Financial parameters: group and monthly modes, the title kinds that count.
@@ -96,20 +98,20 @@ int TdmIntegracaoQuarnKovoGeral::VerificaCreditoClienteA(TSQLConnection* Conexao
     TField* f = temFin ? sdsAux->FindField(QString::fromLatin1(c)) : nullptr;
     return f && !f->IsNull() ? f->Value() : QVariant();
   };
-  bool grupo = Txt(fin("UTILIZAR_LIMITE_GRUPO")) == QLatin1String("S");
-  const bool mensal = Txt(fin("LIMITE_CREDITO_MENSAL")) == QLatin1String("S");
-  const bool cartao = Txt(fin("CONS_LIMITECRED_CARTAO")) == QLatin1String("S");
-  const bool cheque = Txt(fin("CONS_LIMITECRED_CHEQUE")) == QLatin1String("S");
-  const bool receber = Txt(fin("CONS_LIMITECRED_CTARECEBER")) == QLatin1String("S");
+  bool grupo = RegrasCreditoTxt(fin("UTILIZAR_LIMITE_GRUPO")) == QLatin1String("S");
+  const bool mensal = RegrasCreditoTxt(fin("LIMITE_CREDITO_MENSAL")) == QLatin1String("S");
+  const bool cartao = RegrasCreditoTxt(fin("CONS_LIMITECRED_CARTAO")) == QLatin1String("S");
+  const bool cheque = RegrasCreditoTxt(fin("CONS_LIMITECRED_CHEQUE")) == QLatin1String("S");
+  const bool receber = RegrasCreditoTxt(fin("CONS_LIMITECRED_CTARECEBER")) == QLatin1String("S");
   const QVariant diasBloqueio = fin("DIAS_BLOQUEIO_CREDITO");
-  const bool bloqueioOficina = Txt(fin("DIAS_BLOQUEIO_CREDITO_OFICINA")) == QLatin1String("S");
-  const bool bloqueioBalcao = Txt(fin("DIAS_BLOQUEIO_CREDITO_BALCAO")) == QLatin1String("S");
+  const bool bloqueioOficina = RegrasCreditoTxt(fin("DIAS_BLOQUEIO_CREDITO_OFICINA")) == QLatin1String("S");
+  const bool bloqueioBalcao = RegrasCreditoTxt(fin("DIAS_BLOQUEIO_CREDITO_BALCAO")) == QLatin1String("S");
   sdsAux->Close();
 
   int grupoCliente = 0;
   if (grupo) {
     grupoCliente = static_cast<int>(
-        Num(Valor(QStringLiteral("select GRUPO_CLIENTE from FAT_CLIENTE where CLIENTE = :Cliente"), {Cliente})));
+        RegrasCreditoNum(Valor(QStringLiteral("select GRUPO_CLIENTE from FAT_CLIENTE where CLIENTE = :Cliente"), {Cliente})));
     grupo = grupoCliente > 0;
   }
   QStringList tiposA, tiposB;
@@ -181,12 +183,12 @@ int TdmIntegracaoQuarnKovoGeral::VerificaCreditoClienteA(TSQLConnection* Conexao
 
     // 9. A credit-bearing payment form on the document.
     const bool formaCredito =
-        Num(Valor(QStringLiteral("select count(*) from OFI_FORMA_PAGAMENTO F inner join FAT_CONDICAO_PAGAMENTO C on "
+        RegrasCreditoNum(Valor(QStringLiteral("select count(*) from OFI_FORMA_PAGAMENTO F inner join FAT_CONDICAO_PAGAMENTO C on "
                                  "C.EMPRESA = F.EMPRESA and C.CONDICAO = F.CONDICAO where F.EMPRESA = :Empresa and "
                                  "F.REVENDA = :Revenda and F.CONTATO = :Contato and F.CONTADOR = :Contador and "
                                  "C.TIPO_PAGTO in ('P', 'F', 'N')"),
                   {Empresa, Revenda, Contato, Contador})) > 0 ||
-        Num(Valor(QStringLiteral("select count(*) from OFI_FORMA_PAGAMENTO_OS F inner join FAT_CONDICAO_PAGAMENTO C "
+        RegrasCreditoNum(Valor(QStringLiteral("select count(*) from OFI_FORMA_PAGAMENTO_OS F inner join FAT_CONDICAO_PAGAMENTO C "
                                  "on C.EMPRESA = F.EMPRESA and C.CONDICAO = F.CONDICAO where F.EMPRESA = :Empresa and "
                                  "F.REVENDA = :Revenda and F.NRO_OS = :NroOS and F.TIPO_SERVICO_OS = :TipoServico and "
                                  "C.TIPO_PAGTO in ('P', 'F', 'N')"),
@@ -223,7 +225,7 @@ int TdmIntegracaoQuarnKovoGeral::VerificaCreditoClienteA(TSQLConnection* Conexao
               sql += QStringLiteral(" and ") + doTitulo(alias, doTituloNoMes);
             }
             v << inicio << fim;
-            return Num(Valor(sql, v));
+            return RegrasCreditoNum(Valor(sql, v));
           };
           const double t = soma(QStringLiteral("VAL_TITULO"), QStringLiteral("FIN_TITULO"), QStringLiteral("T"), false,
                                 tiposA, true);
@@ -248,7 +250,7 @@ int TdmIntegracaoQuarnKovoGeral::VerificaCreditoClienteA(TSQLConnection* Conexao
                         QStringLiteral(" and ") + k + QStringLiteral(" and ");
           sql += titulos ? QStringLiteral("%1.STATUS <> 'CA' and ").arg(alias) + semVeiculo(alias)
                          : doTitulo(alias, false);
-          return Num(Valor(sql, v));
+          return RegrasCreditoNum(Valor(sql, v));
         };
         const double t =
             soma(QStringLiteral("VAL_TITULO"), QStringLiteral("FIN_TITULO"), QStringLiteral("T"), tiposA, true);
@@ -260,10 +262,10 @@ int TdmIntegracaoQuarnKovoGeral::VerificaCreditoClienteA(TSQLConnection* Conexao
                               QStringLiteral("DC"), tiposB, false);
         // The amount granted now: the counter sale's and the service order's payment forms.
         const double x =
-            Num(Valor(QStringLiteral("select sum(VALOR) from OFI_FORMA_PAGAMENTO where EMPRESA = :Empresa and REVENDA "
+            RegrasCreditoNum(Valor(QStringLiteral("select sum(VALOR) from OFI_FORMA_PAGAMENTO where EMPRESA = :Empresa and REVENDA "
                                      "= :Revenda and CONTATO = :Contato and CONTADOR = :Contador and ORIGEM = 'P'"),
                       {Empresa, Revenda, Contato, Contador})) +
-            Num(Valor(QStringLiteral("select sum(VALOR) from OFI_FORMA_PAGAMENTO_OS where EMPRESA = :Empresa and "
+            RegrasCreditoNum(Valor(QStringLiteral("select sum(VALOR) from OFI_FORMA_PAGAMENTO_OS where EMPRESA = :Empresa and "
                                      "REVENDA = :Revenda and NRO_OS = :NroOS and TIPO_SERVICO_OS = :TipoServico and "
                                      "ORIGEM = 'G'"),
                       {Empresa, Revenda, Nro_OS, Tipo_Servico_OS}));
@@ -290,7 +292,7 @@ int TdmIntegracaoQuarnKovoGeral::VerificaCreditoClienteA(TSQLConnection* Conexao
         if (atraso >= diasBloqueio.toInt()) veredito = 4;
       }
       if (veredito != 4 &&
-          Num(Valor(QStringLiteral("select count(*)") + base + QStringLiteral(" and T.STATUS = 'CD'"), v)) > 0)
+          RegrasCreditoNum(Valor(QStringLiteral("select count(*)") + base + QStringLiteral(" and T.STATUS = 'CD'"), v)) > 0)
         veredito = 8;
     }
   }
