@@ -15,7 +15,7 @@
 // and proposals (...Adiantamento.cpp), cheques, cards and settlements (...Cartao.cpp), side
 // effects and lookups (...Efeitos.cpp), the reversal of a cancelled note (...Estorno.cpp)
 // and the automatic return of its value (...DevolucaoAutomatica.cpp), the ICMS-ST payables
-// (...Impostos.cpp).
+// (...Impostos.cpp). The settlement of a return note lives in NotaFiscalDevolucao.h.
 #include <QString>
 #include <QVariant>
 #include <QVariantList>

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/Aplicacao.h"
+#include "finance/NotaFiscalDevolucao.h"
 #include "finance/dmIntegracaoFinanceiraServer.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SQLConnection.h"
@@ -107,10 +108,20 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, i
         }
       }
     } else if (tipo == u'D') {
-      PassoRecusado = QStringLiteral("baixa da nota de devolução contra os títulos da nota devolvida");
-      Falha(QStringLiteral("Integração financeira da operação %1: %2 ainda não é integrado por este programa; nada foi gravado.")
-                .arg(FatOperacao)
-                .arg(PassoRecusado));
+      if (CarregaCondicoesNota(Empresa, Revenda, FatOperacao, Tipo)) {
+        // The settlement against the returned note lives for this call only.
+        TNotaFiscalDevolucao devolucao(this, Aplicacao, Empresa, Revenda);
+        GeraTitulosCondicoes(Empresa, Revenda, FatOperacao, BancoDados, tipo, cbPfMensagem, Tipo, TestaCaixaAberto,
+                             AOperacaoAnterior);
+        cdsInformacaoNota->First();
+        DataDevolucao = Dta(*cdsInformacaoNota, "DTA_ENTRADA_SAIDA");
+        NotaDevolucao = Int(*cdsInformacaoNota, "NUMERO_NOTA_FISCAL");
+        CarregaInformacaoNota(Empresa, Revenda, FatOperacao, QString());
+        // A failed walk is rolled back by the caller: nothing of the plan is posted then.
+        if (!Erro)
+          devolucao.LancaDevolucaoAutomatica(Empresa, Revenda, FatOperacao, Int(*cdsInformacaoNota, "OPERACAO"),
+                                             BancoDados, tipo, cbPfMensagem);
+      }
     } else if (tipo == u'N') {
       if (CarregaCondicoesNota(Empresa, Revenda, FatOperacao, Tipo)) {
         PassoRecusado = PassoNaoDisponivel(Empresa, Revenda);

@@ -336,12 +336,6 @@ TEST_F(IntegracaoFinanceiraTest, StepsOfALaterDeliveryAreRefusedBeforeAnyWrite) 
                   {kNota});
        },
        "adiantamentos da nota de veículo"},
-      {"return", "N",
-       [this](int op) {
-         Nota(op, "D51");
-         db->Exec("UPDATE FAT_MOVIMENTO_CAPA SET FATOPERACAO_ORIGINAL = 5 WHERE FATOPERACAO = ?", {op});
-       },
-       "devolução"},
       {"vehicle", "N",
        [this](int op) {
          Nota(op);

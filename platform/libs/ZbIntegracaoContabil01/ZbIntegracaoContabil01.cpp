@@ -231,10 +231,26 @@ ContasRef ContasDaReferencia(const QSqlDatabase& db, int empresa, int revenda, i
 void LancaTitulos(const QSqlDatabase& db, const QString& tipo, int empresa, int revenda, int operacao,
                   int operacaoTitulo, int usuario, double dataContabil, const QString& duplicata, int refCruzada,
                   const QString& titulo) {
-  const bool pagamentos = tipo == u"P";
+  const bool pagamentos = tipo == u"P" || tipo == u"EP";
+  const bool devolucoes = tipo == u"D" || tipo == u"DN";
   QString sql;
   QVariantList valores{empresa, revenda};
-  if (pagamentos) {
+  if (devolucoes) {
+    // The return rows of the operation (only those of the title and installment given).
+    sql = QStringLiteral(
+        "select D.TITULO, D.DUPLICATA, D.TIPO, D.VAL_DEVOLUCAO, D.DTA_DEVOLUCAO, 0, D.HISTORICO, D.NRO_DEVOLUCAO from "
+        "FIN_DEVOLUCAO D where D.EMPRESA = ? and D.REVENDA = ? and D.OPERACAO = ?");
+    valores << operacao;
+    if (!titulo.trimmed().isEmpty()) {
+      sql += QStringLiteral(" and D.TITULO = ?");
+      valores << titulo.trimmed().toInt();
+    }
+    if (!duplicata.trimmed().isEmpty()) {
+      sql += QStringLiteral(" and D.DUPLICATA = ?");
+      valores << duplicata.trimmed();
+    }
+    sql += QStringLiteral(" order by D.TITULO, D.DUPLICATA, D.NRO_DEVOLUCAO");
+  } else if (pagamentos) {
     sql = QStringLiteral(
         "select P.TITULO, P.DUPLICATA, P.TIPO, P.VAL_PAGAMENTO, P.DTA_CONTABIL, P.REFCRUZADA, T.HISTORICO from "
         "FIN_TITULO_PAGAMENTO P left join FIN_TITULO T on T.EMPRESA = P.EMPRESA and T.REVENDA = P.REVENDA and "
@@ -263,13 +279,21 @@ void LancaTitulos(const QSqlDatabase& db, const QString& tipo, int empresa, int 
     const int numero = q.value(0).toInt();
     const QString dup = q.value(1).toString().trimmed();
     const QString tipoTitulo = q.value(2).toString().trimmed();
-    const QString evento = (pagamentos ? QStringLiteral("PAGTO_") : QStringLiteral("TITULO_")) + tipoTitulo;
+    const QString evento =
+        (devolucoes ? QStringLiteral("DEVOL_") : pagamentos ? QStringLiteral("PAGTO_") : QStringLiteral("TITULO_")) +
+        tipoTitulo;
     const int ref = refCruzada > 0 ? refCruzada : q.value(5).toInt();
+    // A return is one posting per return row (the history names its number).
+    const QString historico = devolucoes ? QStringLiteral("Devolução %1-%2 %3 nº %4")
+                                               .arg(numero)
+                                               .arg(dup, tipoTitulo)
+                                               .arg(q.value(7).toInt())
+                                         : QStringLiteral("Título %1-%2 %3").arg(numero).arg(dup, tipoTitulo);
     if (ZbEscalar(db,
                   QStringLiteral("select count(*) from CTB_LANCAMENTO_INTEGRACAO where EMPRESA = ? and REVENDA = ? and "
                                  "OPERACAO = ? and TIPO = 'T' and EVENTO = ? and DOCUMENTO = ? and DUPLICATA = ? and "
-                                 "TIPO_TITULO = ?"),
-                  {empresa, revenda, operacao, evento, numero, dup, tipoTitulo})
+                                 "TIPO_TITULO = ? and HISTORICO = ?"),
+                  {empresa, revenda, operacao, evento, numero, dup, tipoTitulo, historico})
             .toInt() > 0)
       continue;  // posted before: once only
     if (ref <= 0)
@@ -278,7 +302,6 @@ void LancaTitulos(const QSqlDatabase& db, const QString& tipo, int empresa, int 
     QDate data = dataContabil > 0 ? DataDoDia(dataContabil) : q.value(4).toDate();
     if (!data.isValid() && ZbSessao().DataProcessamento > 0) data = DataDoDia(ZbSessao().DataProcessamento);
     if (!data.isValid()) data = QDate::currentDate();
-    const QString historico = QStringLiteral("Título %1-%2 %3").arg(numero).arg(dup, tipoTitulo);
     for (const auto& [natureza, conta] : {std::pair{QStringLiteral("D"), contas.Debito}, {QStringLiteral("C"), contas.Credito}})
       ZbExecuta(db,
                 QStringLiteral("insert into CTB_LANCAMENTO_INTEGRACAO (LANCAMENTO, EMPRESA, REVENDA, OPERACAO, TIPO, "
@@ -289,7 +312,8 @@ void LancaTitulos(const QSqlDatabase& db, const QString& tipo, int empresa, int 
                  q.value(6).toString().left(500), data.year() * 100 + data.month(), dup, tipoTitulo});
   }
   if (linhas == 0)
-    throw ZbFalha(QStringLiteral("Operação %1 sem títulos a contabilizar.").arg(pagamentos ? operacao : operacaoTitulo));
+    throw ZbFalha(QStringLiteral("Operação %1 sem títulos a contabilizar.")
+                      .arg(pagamentos || devolucoes ? operacao : operacaoTitulo));
 }
 
 }  // namespace
@@ -305,7 +329,8 @@ bool DLL_LancaContabilidade(const char16_t* Tipo, const char16_t* Conexao, int32
     const QString nome = ZbTexto(Conexao);
     const QSqlDatabase db = nome.isEmpty() ? ZbConexaoSessao() : ZbConexao(nome);
     const QString tipo = ZbTexto(Tipo).trimmed().toUpper();
-    if (tipo != u"L" && tipo != u"AD" && tipo != u"P")
+    if (tipo != u"L" && tipo != u"AD" && tipo != u"A" && tipo != u"P" && tipo != u"EP" && tipo != u"D" &&
+        tipo != u"DN")
       throw ZbFalha(QStringLiteral("Tipo de lançamento contábil [%1] inválido.").arg(ZbTexto(Tipo)));
     LancaTitulos(db, tipo, Empresa, Revenda, Operacao, OperacaoTitulo, Usuario, DataContabil, ZbTexto(Duplicata),
                  RefCruzada, ZbTexto(Titulo));

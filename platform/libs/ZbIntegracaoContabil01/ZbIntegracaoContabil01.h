@@ -38,7 +38,14 @@
  * row's DTA_CONTABIL, ANO_MES its yyyymm.
  *  - Tipo "L" and "AD": the FIN_TITULO rows of Empresa, Revenda and OPERACAO = OperacaoTitulo
  *    (only TITULO = Titulo and DUPLICATA = Duplicata when given); the rows carry Operacao.
- *  - Tipo "P": the FIN_TITULO_PAGAMENTO rows of Empresa, Revenda and OPERACAO = Operacao.
+ *  - Tipo "P" (payments) and "EP" (a reversal of payments, negative values): the
+ *    FIN_TITULO_PAGAMENTO rows of Empresa, Revenda and OPERACAO = Operacao.
+ *  - Tipo "A": as "AD" (the advance titles of a return note's settlement).
+ *  - Tipo "D" (a return under an operation of its own) and "DN" (a return under the return
+ *    note's operation): the FIN_DEVOLUCAO rows of Empresa, Revenda and OPERACAO = Operacao (only
+ *    TITULO = Titulo and DUPLICATA = Duplicata when given), EVENTO "DEVOL_<type>", one posting
+ *    per return row (HISTORICO "Devolução <title>-<installment> <type> nº <return number>"); the
+ *    accounts are those of RefCruzada.
  *  A row already posted for that operation is not posted again. Refused: another Tipo, no row, a
  *  row without a cross reference or whose cross reference has no accounts.
  * DLL_BuscaRefCruzada answers the cross reference (CTB_REF_CRUZADA.REF_CRUZADA) of a cash box,
