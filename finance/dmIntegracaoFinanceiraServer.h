@@ -15,7 +15,7 @@
 // and proposals (...Adiantamento.cpp), cheques, cards and settlements (...Cartao.cpp), side
 // effects and lookups (...Efeitos.cpp), the reversal of a cancelled note (...Estorno.cpp)
 // and the automatic return of its value (...DevolucaoAutomatica.cpp), the ICMS-ST payables
-// (...Impostos.cpp). The settlement of a return note lives in NotaFiscalDevolucao.h.
+// (...Impostos.cpp), the state-tax payables (...ImpostosEstaduais.cpp). The settlement of a return note lives in NotaFiscalDevolucao.h.
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -172,6 +172,33 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   // One title for the current row of cdsInformacaoSTDif; Especie "E" entry, "S" sale.
   void GeraTituloPagarICMSST(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados, double Valor,
                              TDBXCallback* cbPfMensagem, const QString& Modo, const QString& Especie);
+
+  // ---- State-tax payable titles (...ImpostosEstaduais.cpp) ----
+  // DIFAL shares, FCP, ICMS paid in advance, retained ICMS to collect and Funrural of a new note,
+  // each a payable "CP" of the note's number to the state register's billing supplier, posted
+  // through the title. Each answers True; failures in Erro. A DIFAL share counts as written when
+  // the note's live DIFAL titles of its value are at least as many as the shares of that value up
+  // to it, so a second integration writes nothing and equal shares are both written.
+  enum class TImpostoEstadual { DIFAL, FCP, ICMSAntecipado, ICMSRetido, Funrural };
+  bool GeraTitulosDIFAL(int Empresa, int Revenda, TDBXCallback* cbPfMensagem, TSQLConnection* Conexao,
+                        const QString& BancoDados, int FatOperacao);
+  bool GeraTitulosFCP(int Empresa, int Revenda, TDBXCallback* cbPfMensagem, TSQLConnection* Conexao,
+                      const QString& BancoDados, int FatOperacao);
+  bool GeraTitulosICMSAntecipado(int Empresa, int Revenda, TDBXCallback* cbPfMensagem, TSQLConnection* Conexao,
+                                 const QString& BancoDados, int FatOperacao);
+  bool GeraTitulosICMSRetido(int Empresa, int Revenda, TDBXCallback* cbPfMensagem, TSQLConnection* Conexao,
+                             const QString& BancoDados, int FatOperacao);
+  bool GeraTitulosFunrural(int Empresa, int Revenda, TDBXCallback* cbPfMensagem, TSQLConnection* Conexao,
+                           const QString& BancoDados, int FatOperacao);
+  void GeraTitulosImpostoEstadual(TImpostoEstadual Membro, int Empresa, int Revenda, TDBXCallback* cbPfMensagem,
+                                  const QString& BancoDados, int FatOperacao);
+  // One title for the current row of the member's dataset; OrdemValorDIFAL: how many DIFAL shares
+  // of this value come up to this one (0 for the other members).
+  void GeraTituloPagarImposto(TImpostoEstadual Membro, int Empresa, int Revenda, int Fornecedor,
+                              const QString& Especie, TDBXCallback* cbPfMensagem, double Valor,
+                              const QString& BancoDados, int FatOperacao, const QString& Historico,
+                              int OrdemValorDIFAL);
+  TClientDataSet* CdsImpostoEstadual(TImpostoEstadual Membro) const;
 
   // ---- Side effects and lookups ----
   void AtualizaEstatisticaCliente(int Cliente, const QString& BancoDados, TDateTime Data);

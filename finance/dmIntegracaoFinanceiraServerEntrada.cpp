@@ -11,32 +11,16 @@
 #include "platform/rtl/DBXCallback.h"
 #include "util/MessageCallback.h"
 
-namespace {
-
-// The generation flags of the state-tax payable titles of a new note.
-const char* const kFlagsTitulosImpostoEntrada[] = {"GERA_TITULO_PAGAR_DIFAL", "GERA_TITULO_PAGAR_FCP",
-                                                   "GERA_TITULO_PAGAR_ICMS_ANTEC", "GERA_TITULO_PAGAR_ICMS_RAR",
-                                                   "GERA_TITULO_PAGAR_FUNRURAL"};
-
-}  // namespace
-
 QString TdmIntegracaoFinanceiraServer::PassoNaoDisponivel(int Empresa, int Revenda) {
   if (Txt(*cdsInformacaoNota, "NOTA_VEICULO") == u"S")
     return QStringLiteral("títulos de veículo e de fórmula de custeio (nota com veículo)");
   TSQLDataSet& p = Abre(*sdsParametro,
-                        QStringLiteral("select GERA_TITULO_PAGAR_DIFAL, "
-                                       "GERA_TITULO_PAGAR_FCP, GERA_TITULO_PAGAR_ICMS_ANTEC, GERA_TITULO_PAGAR_ICMS_RAR, "
-                                       "GERA_TITULO_PAGAR_FUNRURAL, DIAS_VENCTO_VEICULO_GARANTIA from FIN_PARAMETRO "
+                        QStringLiteral("select DIAS_VENCTO_VEICULO_GARANTIA from FIN_PARAMETRO "
                                        "where EMPRESA = :EMPRESA and REVENDA = :REVENDA"),
                         {Empresa, Revenda});
   QString passo;
   if (!p.Eof()) {
-    for (const char* flag : kFlagsTitulosImpostoEntrada)
-      if (Txt(p, flag) == u"S") {
-        passo = QStringLiteral("títulos a pagar de impostos (%1 = \"S\")").arg(QLatin1String(flag));
-        break;
-      }
-    if (passo.isEmpty() && !Nulo(p, "DIAS_VENCTO_VEICULO_GARANTIA"))
+    if (!Nulo(p, "DIAS_VENCTO_VEICULO_GARANTIA"))
       passo = QStringLiteral("vencimento do título de garantia bancária (DIAS_VENCTO_VEICULO_GARANTIA)");
   }
   p.Close();
@@ -140,6 +124,17 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, i
           // The ICMS-ST owed through a collection guide (a failed walk is rolled back anyway).
           if (!Erro) GeraTitulosICMSSTGNRE(Empresa, Revenda, FatOperacao, BancoDados, Conexao, cbPfMensagem);
           ParcelasProcessadas = 1;
+          // The state taxes of a normal note, one after the other while nothing failed: a failure
+          // is rolled back by the caller, so a later title would be lost anyway.
+          cdsInformacaoNota->First();
+          if (!Erro && Txt(*cdsInformacaoNota, "SUBTIPO_TRANSACAO") == u"N") {
+            GeraTitulosDIFAL(Empresa, Revenda, cbPfMensagem, Conexao, BancoDados, FatOperacao);
+            if (!Erro && Txt(*cdsInformacaoNota, "NOTA_SERVICOS") == u"N")
+              GeraTitulosFCP(Empresa, Revenda, cbPfMensagem, Conexao, BancoDados, FatOperacao);
+            if (!Erro) GeraTitulosICMSAntecipado(Empresa, Revenda, cbPfMensagem, Conexao, BancoDados, FatOperacao);
+            if (!Erro) GeraTitulosICMSRetido(Empresa, Revenda, cbPfMensagem, Conexao, BancoDados, FatOperacao);
+            if (!Erro) GeraTitulosFunrural(Empresa, Revenda, cbPfMensagem, Conexao, BancoDados, FatOperacao);
+          }
         }
       }
     }

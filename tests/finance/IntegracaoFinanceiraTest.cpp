@@ -344,12 +344,6 @@ TEST_F(IntegracaoFinanceiraTest, StepsOfALaterDeliveryAreRefusedBeforeAnyWrite) 
                     {kNota});
        },
        "veículo"},
-      {"tax titles", "N",
-       [this](int op) {
-         Nota(op);
-         db->Exec("INSERT INTO FIN_PARAMETRO (EMPRESA, REVENDA, GERA_TITULO_PAGAR_DIFAL) VALUES (1, 1, 'S')");
-       },
-       "GERA_TITULO_PAGAR_DIFAL"},
       {"guarantee", "N",
        [this](int op) {
          Nota(op);

@@ -238,7 +238,7 @@ void LancaTitulos(const QSqlDatabase& db, const QString& tipo, int empresa, int 
   if (devolucoes) {
     // The return rows of the operation (only those of the title and installment given).
     sql = QStringLiteral(
-        "select D.TITULO, D.DUPLICATA, D.TIPO, D.VAL_DEVOLUCAO, D.DTA_DEVOLUCAO, 0, D.HISTORICO, D.NRO_DEVOLUCAO from "
+        "select D.TITULO, D.DUPLICATA, D.TIPO, D.VAL_DEVOLUCAO, D.DTA_DEVOLUCAO, 0, D.HISTORICO, D.NRO_DEVOLUCAO, D.CLIENTE from "
         "FIN_DEVOLUCAO D where D.EMPRESA = ? and D.REVENDA = ? and D.OPERACAO = ?");
     valores << operacao;
     if (!titulo.trimmed().isEmpty()) {
@@ -252,14 +252,15 @@ void LancaTitulos(const QSqlDatabase& db, const QString& tipo, int empresa, int 
     sql += QStringLiteral(" order by D.TITULO, D.DUPLICATA, D.NRO_DEVOLUCAO");
   } else if (pagamentos) {
     sql = QStringLiteral(
-        "select P.TITULO, P.DUPLICATA, P.TIPO, P.VAL_PAGAMENTO, P.DTA_CONTABIL, P.REFCRUZADA, T.HISTORICO from "
+        "select P.TITULO, P.DUPLICATA, P.TIPO, P.VAL_PAGAMENTO, P.DTA_CONTABIL, P.REFCRUZADA, T.HISTORICO, 0, P.CLIENTE from "
         "FIN_TITULO_PAGAMENTO P left join FIN_TITULO T on T.EMPRESA = P.EMPRESA and T.REVENDA = P.REVENDA and "
         "T.TITULO = P.TITULO and T.DUPLICATA = P.DUPLICATA and T.TIPO = P.TIPO and T.CLIENTE = P.CLIENTE where "
         "P.EMPRESA = ? and P.REVENDA = ? and P.OPERACAO = ? order by P.TITULO, P.DUPLICATA, P.NRO_PAGAMENTO");
     valores << operacao;
   } else {
     sql = QStringLiteral(
-        "select TITULO, DUPLICATA, TIPO, VAL_TITULO, DTA_CONTABIL, REFCRUZADA, HISTORICO from FIN_TITULO where "
+        "select TITULO, DUPLICATA, TIPO, VAL_TITULO, DTA_CONTABIL, REFCRUZADA, HISTORICO, 0, CLIENTE from FIN_TITULO "
+        "where "
         "EMPRESA = ? and REVENDA = ? and OPERACAO = ?");
     valores << operacaoTitulo;
     if (!titulo.trimmed().isEmpty()) {
@@ -284,11 +285,17 @@ void LancaTitulos(const QSqlDatabase& db, const QString& tipo, int empresa, int 
         tipoTitulo;
     const int ref = refCruzada > 0 ? refCruzada : q.value(5).toInt();
     // A return is one posting per return row (the history names its number).
-    const QString historico = devolucoes ? QStringLiteral("Devolução %1-%2 %3 nº %4")
+    // The customer is part of a title's key: two titles of one number and installment for two
+    // customers are two postings.
+    const QString historico = devolucoes ? QStringLiteral("Devolução %1-%2 %3 cliente %4 nº %5")
                                                .arg(numero)
                                                .arg(dup, tipoTitulo)
+                                               .arg(q.value(8).toInt())
                                                .arg(q.value(7).toInt())
-                                         : QStringLiteral("Título %1-%2 %3").arg(numero).arg(dup, tipoTitulo);
+                                         : QStringLiteral("Título %1-%2 %3 cliente %4")
+                                               .arg(numero)
+                                               .arg(dup, tipoTitulo)
+                                               .arg(q.value(8).toInt());
     if (ZbEscalar(db,
                   QStringLiteral("select count(*) from CTB_LANCAMENTO_INTEGRACAO where EMPRESA = ? and REVENDA = ? and "
                                  "OPERACAO = ? and TIPO = 'T' and EVENTO = ? and DOCUMENTO = ? and DUPLICATA = ? and "

@@ -44,9 +44,11 @@
  *  - Tipo "D" (a return under an operation of its own) and "DN" (a return under the return
  *    note's operation): the FIN_DEVOLUCAO rows of Empresa, Revenda and OPERACAO = Operacao (only
  *    TITULO = Titulo and DUPLICATA = Duplicata when given), EVENTO "DEVOL_<type>", one posting
- *    per return row (HISTORICO "Devolução <title>-<installment> <type> nº <return number>"); the
+ *    per return row (HISTORICO "Devolução <title>-<installment> <type> cliente <customer> nº
+ *    <return number>"); the
  *    accounts are those of RefCruzada.
- *  A row already posted for that operation is not posted again. Refused: another Tipo, no row, a
+ *  A row already posted for that operation is not posted again (HISTORICO "Título <title>-<installment>
+ *  <type> cliente <customer>" tells the rows apart). Refused: another Tipo, no row, a
  *  row without a cross reference or whose cross reference has no accounts.
  * DLL_BuscaRefCruzada answers the cross reference (CTB_REF_CRUZADA.REF_CRUZADA) of a cash box,
  * bank, origin, title kind, operation ("LC" posting, "PG" payment), charge kind and direction:
