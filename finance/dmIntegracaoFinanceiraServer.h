@@ -62,6 +62,18 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
                               int pNroPagamento, const QString& pBancoDados, const QString& pHistorico,
                               const QString& pTipo, int& vTitulo, QString& vDuplicata, QString& vMensagemErro,
                               TDBXCallback* cbPfMensagem);
+  // One cash or bank posting of a title's payment as a "CX" title, by the finance library, inside
+  // the caller's transaction on Conexao; the library's answer (a refusal went through the callback).
+  bool LancaCaixaBancos(TSQLConnection* Conexao, int Empresa, int Revenda, int RevendaTitulo, int Operacao,
+                        int OperacaoPagamento, int NrPagamento, const QString& BancoDados,
+                        const QString& TipoIntegracao, const QString& DataLancamento, TDBXCallback* cbPfMensagem,
+                        int pUsuario, double pTitulo, const QString& pDuplicata, const QString& pTipo);
+  // Gives back the proposal advances a cancelled vehicle note took through its "B" conditions:
+  // the payment and its receipt deleted, the advance reopened under a new operation with its
+  // postings, both without the note's text from " nf: " on. A "B" condition whose payment is gone
+  // releases nothing and is no failure. False, with Erro and a message naming the advance, when a
+  // delete or an update failed.
+  bool VerificaADCR(TSQLConnection* cPfConexao, int iPfEmpresa, int iPfRevenda, int iPfFatOperacao, int iPfOperacao);
   void FechaSds(const QString& pNomeSds);
   int ShowModalQuarn();
 

@@ -81,15 +81,13 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, i
 
     if (tipo == u'C') {
       if (CarregaCondicoesNota(Empresa, Revenda, FatOperacao, Tipo)) {
-        // The release of a vehicle note's advances comes before its reversal.
-        if (Txt(*cdsInformacaoNota, "NOTA_VEICULO") == u"S") {
-          PassoRecusado = QStringLiteral("liberação dos adiantamentos da nota de veículo no estorno");
-          Falha(QStringLiteral("Integração financeira da operação %1: %2 ainda não é integrado por este programa; nada foi gravado.")
-                    .arg(FatOperacao)
-                    .arg(PassoRecusado));
-        } else {
+        // The release of a vehicle note's advances comes before its reversal; a failed release
+        // fails the run (the reversal would clear the failure and report success).
+        bool liberou = true;
+        if (Txt(*cdsInformacaoNota, "NOTA_VEICULO") == u"S")
+          liberou = VerificaADCR(Conexao, Empresa, Revenda, FatOperacao, Int(*cdsInformacaoNota, "OPERACAO"));
+        if (liberou)
           EstornaFinanceiroNota(Empresa, Revenda, FatOperacao, BancoDados, tipo, DataAtual, cbPfMensagem, pUsuario);
-        }
       }
     } else if (tipo == u'D') {
       if (CarregaCondicoesNota(Empresa, Revenda, FatOperacao, Tipo)) {

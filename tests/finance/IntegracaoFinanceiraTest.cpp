@@ -328,14 +328,6 @@ TEST_F(IntegracaoFinanceiraTest, StepsOfALaterDeliveryAreRefusedBeforeAnyWrite) 
     std::function<void(int)> Prepara;
     const char* Texto;
   } casos[] = {
-      {"vehicle cancellation", "C",
-       [this](int op) {
-         Nota(op);
-         db->Exec("INSERT INTO FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
-                  "TIPO_TRANSACAO, CONTADOR, ORDEM, VEICULO) VALUES (1, 1, ?, '1', 'V51', 1, 1, 1)",
-                  {kNota});
-       },
-       "adiantamentos da nota de veículo"},
       {"vehicle", "N",
        [this](int op) {
          Nota(op);
