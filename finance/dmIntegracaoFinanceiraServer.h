@@ -212,6 +212,20 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
                               int OrdemValorDIFAL);
   TClientDataSet* CdsImpostoEstadual(TImpostoEstadual Membro) const;
 
+  // ---- Vehicle payables (...VencimentoVeiculo.cpp) ----
+  // A sale's new vehicles: their open purchase payables ("CP", "AD") re-dated by the finance
+  // parameters or the vehicle's commercialization type (calendar days, working days "U", a
+  // commercial policy "P", never before the purchase document plus the grace days); the largest
+  // only, or every one whose origin is in the type's list (stored origins bound one by one).
+  void AtualizaVencimentoVeiculoNovo(int Empresa, int Revenda, const QString& BancoDados, int FatOperacao);
+  // An entry note's new vehicle: INDICE and TIPO_INDICE of its first open payable.
+  void AtualizaIndiceTitulosVeiculo(int Empresa, int Revenda, const QString& BancoDados, int FatOperacao);
+  // The open bank-guarantee payable of a used vehicle of the contact's proposal: due after
+  // DIAS_VENCTO_VEICULO_GARANTIA working days from the note's date.
+  void AtualizaVencimentoGarantia(int Empresa, int Revenda, const QString& BancoDados, int Contato);
+  // Data advanced until Dias working days have passed.
+  TDateTime SomaDiasUteis(int Empresa, int Revenda, const QString& BancoDados, TDateTime Data, int Dias);
+
   // ---- Side effects and lookups ----
   void AtualizaEstatisticaCliente(int Cliente, const QString& BancoDados, TDateTime Data);
   bool VinculaPagamentoProposta(int Empresa, int Revenda, int Contato, int Operacao, double Titulo, int Cliente,

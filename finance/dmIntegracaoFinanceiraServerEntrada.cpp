@@ -14,17 +14,9 @@
 QString TdmIntegracaoFinanceiraServer::PassoNaoDisponivel(int Empresa, int Revenda) {
   if (Txt(*cdsInformacaoNota, "NOTA_VEICULO") == u"S")
     return QStringLiteral("títulos de veículo e de fórmula de custeio (nota com veículo)");
-  TSQLDataSet& p = Abre(*sdsParametro,
-                        QStringLiteral("select DIAS_VENCTO_VEICULO_GARANTIA from FIN_PARAMETRO "
-                                       "where EMPRESA = :EMPRESA and REVENDA = :REVENDA"),
-                        {Empresa, Revenda});
-  QString passo;
-  if (!p.Eof()) {
-    if (!Nulo(p, "DIAS_VENCTO_VEICULO_GARANTIA"))
-      passo = QStringLiteral("vencimento do título de garantia bancária (DIAS_VENCTO_VEICULO_GARANTIA)");
-  }
-  p.Close();
-  return passo;
+  Q_UNUSED(Empresa);
+  Q_UNUSED(Revenda);
+  return QString();
 }
 
 bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, int Empresa, int Revenda,
@@ -119,6 +111,15 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, i
                                TestaCaixaAberto, AOperacaoAnterior);
           cdsInformacaoNota->First();
           AtualizaEstatisticaCliente(Int(*cdsInformacaoNota, "CLIENTE"), BancoDados, DataAtual);
+          // The vehicle purchase payables the note moves (their updates never fail the run).
+          cdsInformacaoNota->First();
+          if (!Erro) {
+            const QString tipoNota = Txt(*cdsInformacaoNota, "TIPO");
+            const bool normal = Txt(*cdsInformacaoNota, "SUBTIPO_TRANSACAO") == u"N";
+            if (tipoNota == u"E" && normal) AtualizaIndiceTitulosVeiculo(Empresa, Revenda, BancoDados, FatOperacao);
+            if (tipoNota == u"S" && normal) AtualizaVencimentoVeiculoNovo(Empresa, Revenda, BancoDados, FatOperacao);
+            AtualizaVencimentoGarantia(Empresa, Revenda, BancoDados, Int(*cdsInformacaoNota, "CONTATO"));
+          }
           // The ICMS-ST owed through a collection guide (a failed walk is rolled back anyway).
           if (!Erro) GeraTitulosICMSSTGNRE(Empresa, Revenda, FatOperacao, BancoDados, Conexao, cbPfMensagem);
           ParcelasProcessadas = 1;

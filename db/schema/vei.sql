@@ -64,6 +64,7 @@ CREATE TABLE VEI_VEICULO (
   SERIE_NOTA_NFENTRADA      VARCHAR(5),
   TIPO_TRANSACAO_NFENTRADA  VARCHAR(3),
   CONTADOR_NFENTRADA        INTEGER,
+  TIPO_COMERCIALIZACAO      INTEGER,              -- VEI_TIPO_COMERCIALIZACAO; type inferred
   CONSTRAINT PK_VEI_VEICULO PRIMARY KEY (EMPRESA, VEICULO)
 );
 
@@ -238,6 +239,8 @@ CREATE TABLE VEI_PROPOSTA (
   NEGOCIACAO_FINAL   INTEGER,
   SITUACAO           VARCHAR(3),                 -- proposal situation code; length inferred
   OBSERVACAO         VARCHAR(500),               -- length inferred
+  CONTATO            INTEGER,                    -- the customer's contact; type inferred
+  VEICULO            INTEGER,                    -- the proposal's vehicle (VEI_VEICULO); type inferred
   CONSTRAINT PK_VEI_PROPOSTA PRIMARY KEY (EMPRESA, REVENDA, PROPOSTA)
 );
 

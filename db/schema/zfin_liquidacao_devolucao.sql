@@ -1,8 +1,21 @@
 -- The settlement of a return note against the titles of the note it returns (the parameters and
 -- the payment columns it reads and writes) and the state-tax payables of a note (the parameters
--- of each tax and the note's values). Firebird 3, dialect 3. Runs after the financial
--- integration's script (file-name order); each column is made here only when missing. Each type
--- not given by the data is commented.
+-- of each tax and the note's values) and the vehicle purchase payables (due-date rules, index,
+-- bank guarantees). Firebird 3, dialect 3. Runs after the financial integration's script
+-- (file-name order); each table and column is made here only when missing. Each type not given
+-- by the data is commented.
+
+-- ---- Bank guarantees of vehicles bought ----
+SET TERM ^ ;
+
+EXECUTE BLOCK AS
+BEGIN
+  -- The bank guarantee of a vehicle: its payables are the titles of OPERACAO.
+  IF (NOT EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'VEI_GARANTIA_BANCARIA')) THEN
+    EXECUTE STATEMENT 'CREATE TABLE VEI_GARANTIA_BANCARIA (EMPRESA INTEGER NOT NULL, REVENDA INTEGER NOT NULL, VEICULO INTEGER NOT NULL, OPERACAO INTEGER NOT NULL, BANCO INTEGER, CONSTRAINT PK_VEI_GARANTIA_BANCARIA PRIMARY KEY (EMPRESA, REVENDA, VEICULO, OPERACAO))';
+END^
+
+SET TERM ; ^
 
 SET TERM ^ ;
 
@@ -46,7 +59,23 @@ BEGIN
       UNION ALL SELECT 'FAT_MOVIMENTO_CAPA', 'VAL_ICMS_PARTIL_UF_REM', 'NUMERIC(15,2)' FROM RDB$DATABASE  -- money, type inferred
       UNION ALL SELECT 'FAT_MOVIMENTO_CAPA', 'VAL_ICMS_PARTIL_UF_DEST', 'NUMERIC(15,2)' FROM RDB$DATABASE  -- money, type inferred
       UNION ALL SELECT 'FAT_MOVIMENTO_CAPA', 'VAL_FCP_ST', 'NUMERIC(15,2)' FROM RDB$DATABASE  -- money, type inferred
-      UNION ALL SELECT 'FAT_MOVIMENTO_CAPA', 'VAL_FCP_ST_ARECOLHER', 'NUMERIC(15,2)' FROM RDB$DATABASE) L (T, C, D)  -- money, type inferred
+      UNION ALL SELECT 'FAT_MOVIMENTO_CAPA', 'VAL_FCP_ST_ARECOLHER', 'NUMERIC(15,2)' FROM RDB$DATABASE  -- money, type inferred
+      UNION ALL SELECT 'FIN_PARAMETRO', 'DIAS_VENCIMENTO_VEICULO', 'INTEGER' FROM RDB$DATABASE  -- days after the sale; type inferred
+      UNION ALL SELECT 'FIN_PARAMETRO', 'TIPO_DIAS_VENCIMENTO', 'CHAR(1)' FROM RDB$DATABASE  -- U working days, P policy, else calendar
+      UNION ALL SELECT 'FIN_PARAMETRO', 'POLITICA_COMERCIALIZACAO', 'INTEGER' FROM RDB$DATABASE  -- type inferred
+      UNION ALL SELECT 'FIN_PARAMETRO', 'DIAS_CARENCIA', 'INTEGER' FROM RDB$DATABASE  -- grace days after the purchase document; type inferred
+      UNION ALL SELECT 'FIN_PARAMETRO', 'INDICE', 'INTEGER' FROM RDB$DATABASE  -- financial index; type inferred
+      UNION ALL SELECT 'FIN_PARAMETRO', 'TIPO_INDICE', 'VARCHAR(10)' FROM RDB$DATABASE  -- length inferred
+      UNION ALL SELECT 'VEI_TIPO_COMERCIALIZACAO', 'DIAS_VENCIMENTO_VEICULO', 'INTEGER' FROM RDB$DATABASE  -- days after the sale; type inferred
+      UNION ALL SELECT 'VEI_TIPO_COMERCIALIZACAO', 'TIPO_DIAS_VENCIMENTO', 'CHAR(1)' FROM RDB$DATABASE  -- U working days, P policy, else calendar
+      UNION ALL SELECT 'VEI_TIPO_COMERCIALIZACAO', 'POLITICA_COMERCIALIZACAO', 'INTEGER' FROM RDB$DATABASE  -- type inferred
+      UNION ALL SELECT 'VEI_TIPO_COMERCIALIZACAO', 'DIAS_CARENCIA', 'INTEGER' FROM RDB$DATABASE  -- grace days after the purchase document; type inferred
+      UNION ALL SELECT 'VEI_TIPO_COMERCIALIZACAO', 'INDICE', 'INTEGER' FROM RDB$DATABASE  -- financial index; type inferred
+      UNION ALL SELECT 'VEI_TIPO_COMERCIALIZACAO', 'TIPO_INDICE', 'VARCHAR(10)' FROM RDB$DATABASE  -- length inferred
+      UNION ALL SELECT 'VEI_TIPO_COMERCIALIZACAO', 'ORIGEM', 'VARCHAR(200)' FROM RDB$DATABASE  -- title origins, comma-separated; length inferred
+      UNION ALL SELECT 'FIN_BANCO', 'DIAS_VENCTO_APOS_VENDA', 'INTEGER' FROM RDB$DATABASE  -- type inferred
+      UNION ALL SELECT 'FIN_TITULO', 'INDICE', 'INTEGER' FROM RDB$DATABASE  -- type inferred
+      UNION ALL SELECT 'FIN_TITULO', 'TIPO_INDICE', 'VARCHAR(10)' FROM RDB$DATABASE) L (T, C, D)  -- length inferred
     INTO :TABELA, :COLUNA, :TIPO
   DO
     IF (NOT EXISTS(SELECT 1 FROM RDB$RELATION_FIELDS

@@ -336,12 +336,6 @@ TEST_F(IntegracaoFinanceiraTest, StepsOfALaterDeliveryAreRefusedBeforeAnyWrite) 
                     {kNota});
        },
        "veículo"},
-      {"guarantee", "N",
-       [this](int op) {
-         Nota(op);
-         db->Exec("INSERT INTO FIN_PARAMETRO (EMPRESA, REVENDA, DIAS_VENCTO_VEICULO_GARANTIA) VALUES (1, 1, 5)");
-       },
-       "DIAS_VENCTO_VEICULO_GARANTIA"},
   };
   int op = 200;
   for (const auto& c : casos) {
