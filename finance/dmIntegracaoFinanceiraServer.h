@@ -20,6 +20,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/Component.h"
 #include "platform/rtl/SysUtils.h"
@@ -84,8 +85,6 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
                          const QString& TestaCaixaAberto, int AOperacaoAnterior);
   bool CarregaInformacaoNota(int Empresa, int Revenda, int FatOperacao, const QString& Tipo);
   bool CarregaCondicoesNota(int Empresa, int Revenda, int FatOperacao, const QString& Tipo);
-  // The step of a later delivery a note of kind "N" needs ("" when none): checked before writing.
-  QString PassoNaoDisponivel(int Empresa, int Revenda);
 
   // ---- Condition walk ----
   void GeraTitulosCondicoes(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados, QChar TipoIntegracao,
@@ -212,6 +211,29 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
                               int OrdemValorDIFAL);
   TClientDataSet* CdsImpostoEstadual(TImpostoEstadual Membro) const;
 
+  // ---- Costing-formula titles (...Formula.cpp) ----
+  // The formula lines of the note's vehicles that ask for a title ("P" payable, "R" receivable):
+  // one title per vehicle and line (the reserve fund from the note's VAL_FUNDO_RESERVA), numbered
+  // after the note's other titles, posted through the title; a per-unit bonus line gives one
+  // title per group of the vehicle library's bonus records. Failures in Erro.
+  void GeraTitulosFormulaVeiculo(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados,
+                                 TSQLConnection* Conexao, TDBXCallback* cbPfMensagem);
+  void GeraTituloPagarFormula(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados, double Valor,
+                              TDBXCallback* cbPfMensagem, const QString& Tipo, const QString& Complemento);
+  void GeraTituloReceberFormula(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados, double Valor,
+                                TDBXCallback* cbPfMensagem, const QString& Tipo, const QString& Complemento);
+  void GeraTituloFormula(bool Pagar, int Empresa, int Revenda, int FatOperacao, const QString& BancoDados,
+                         double Valor, TDBXCallback* cbPfMensagem, const QString& Tipo, const QString& Complemento);
+  // One group of bonus records: its value and its factory notices joined by ", ".
+  struct TGrupoBonus {
+    double Valor = 0;
+    QString Comunicados;
+  };
+  // The groups of the library's bonus text (records by "§", fields by ";": 2 the group key, 3
+  // the notice, 4 the value); a record without a key is a group of its own; a last group of 0 is
+  // dropped.
+  static std::vector<TGrupoBonus> AgrupaBonusFormula(const QString& Texto);
+
   // ---- Vehicle payables (...VencimentoVeiculo.cpp) ----
   // A sale's new vehicles: their open purchase payables ("CP", "AD") re-dated by the finance
   // parameters or the vehicle's commercialization type (calendar days, working days "U", a
@@ -301,8 +323,6 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   bool bPvPCCRegimeCaixa = false;
   int iPvCondicaoPolitica = 0;
   QString sPvVeiculo;
-  // The step of a later delivery the last refused call needed ("" after any other call).
-  QString PassoRecusado;
 
   TSQLDataSet *sdsIntegraFinanceiro, *sdsInformacaoNota, *sdsCondicoesNota, *sdsCondicaoDias, *sdsTaxaAdministradora,
       *sdsTitulosLancados, *sdsSaldoCaixa, *sdsDevolucoes, *sdsPagamentos, *sdsVeiPagamento, *sdsFormaPagamento,

@@ -11,14 +11,6 @@
 #include "platform/rtl/DBXCallback.h"
 #include "util/MessageCallback.h"
 
-QString TdmIntegracaoFinanceiraServer::PassoNaoDisponivel(int Empresa, int Revenda) {
-  if (Txt(*cdsInformacaoNota, "NOTA_VEICULO") == u"S")
-    return QStringLiteral("títulos de veículo e de fórmula de custeio (nota com veículo)");
-  Q_UNUSED(Empresa);
-  Q_UNUSED(Revenda);
-  return QString();
-}
-
 bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, int Empresa, int Revenda,
                                                       int FatOperacao, const QString& BancoDados,
                                                       const QString& NotaFatura, const QString& TipoIntegracao,
@@ -28,7 +20,6 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, i
   // Each call reports on its own: an earlier call's failure does not decide this one.
   FCallback = cbPfMensagem;
   IniciaExecucao();
-  PassoRecusado.clear();
   sdsAuxiliarB->Close();
   NotaFiscalFatura = NotaFatura.isEmpty() ? QChar(u'N') : NotaFatura.at(0);
   DataAtual = StrToDateDef(DataProcessamento.trimmed(), 0);
@@ -98,12 +89,7 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, i
       }
     } else if (tipo == u'N') {
       if (CarregaCondicoesNota(Empresa, Revenda, FatOperacao, Tipo)) {
-        PassoRecusado = PassoNaoDisponivel(Empresa, Revenda);
-        if (!PassoRecusado.isEmpty()) {
-          Falha(QStringLiteral("Integração financeira da operação %1: %2 ainda não é integrado por este programa; nada foi gravado.")
-                    .arg(FatOperacao)
-                    .arg(PassoRecusado));
-        } else {
+        {
           cdsCondicoesNota->First();
           bClienteEspecial = VerificaSeClienteEspecial(Empresa, Int(*cdsInformacaoNota, "CLIENTE"),
                                                        Int(*cdsCondicoesNota, "CONDICAO"));
@@ -120,6 +106,7 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, i
             if (tipoNota == u"S" && normal) AtualizaVencimentoVeiculoNovo(Empresa, Revenda, BancoDados, FatOperacao);
             AtualizaVencimentoGarantia(Empresa, Revenda, BancoDados, Int(*cdsInformacaoNota, "CONTATO"));
           }
+          if (!Erro) GeraTitulosFormulaVeiculo(Empresa, Revenda, FatOperacao, BancoDados, Conexao, cbPfMensagem);
           // The ICMS-ST owed through a collection guide (a failed walk is rolled back anyway).
           if (!Erro) GeraTitulosICMSSTGNRE(Empresa, Revenda, FatOperacao, BancoDados, Conexao, cbPfMensagem);
           ParcelasProcessadas = 1;

@@ -320,41 +320,6 @@ TEST_F(IntegracaoFinanceiraTest, FailedStepIsRolledBackAndNamedOnce) {
       << "the engine's text names the cause: " << dialogos->LastCall().Text.toStdString();
 }
 
-TEST_F(IntegracaoFinanceiraTest, StepsOfALaterDeliveryAreRefusedBeforeAnyWrite) {
-  Condicao(5, "N");
-  const struct {
-    const char* Nome;
-    const char* TipoIntegracao;
-    std::function<void(int)> Prepara;
-    const char* Texto;
-  } casos[] = {
-      {"vehicle", "N",
-       [this](int op) {
-         Nota(op);
-         db->Exec("INSERT INTO FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
-                    "TIPO_TRANSACAO, CONTADOR, ORDEM, VEICULO) VALUES (1, 1, ?, '1', 'V51', 1, 1, 1)",
-                    {kNota});
-       },
-       "veículo"},
-  };
-  int op = 200;
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.Nome);
-    db->Exec("DELETE FROM FAT_MOVIMENTO_CAPA");
-    db->Exec("DELETE FROM FAT_MOVIMENTO_VEICULO");
-    db->Exec("DELETE FROM FIN_PARAMETRO");
-    c.Prepara(++op);
-    Linha(op, 5, 1, 100.00);
-    dialogos->Clear();
-    const QString antes = Estado();
-    EXPECT_FALSE(Integra(op, QString::fromLatin1(c.TipoIntegracao)));
-    EXPECT_EQ(Estado(), antes);
-    ASSERT_EQ(dialogos->CallCount(), 1);
-    EXPECT_TRUE(dialogos->LastCall().Text.contains(QString::fromUtf8(c.Texto))) << dialogos->LastCall().Text.toStdString();
-    EXPECT_FALSE(fin->PassoRecusado.isEmpty());
-  }
-}
-
 TEST_F(IntegracaoFinanceiraTest, LetterTableDecidesTheTitleKind) {
   const struct {
     const char* Letra;
