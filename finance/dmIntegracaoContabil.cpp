@@ -64,6 +64,15 @@ bool TdmIntegracaoContabil::IntegraContabilidade(const QString& Tipo, TSQLConnec
                                          LctoInicial, Documento, VlrLiquido, AbaterIss, AbaterPCC);
 }
 
+bool TdmIntegracaoContabil::LancaContabilidade(const QString& Tipo, TSQLConnection* Conexao, int Empresa, int Revenda,
+                                               int Operacao, int OperacaoTitulo, int Usuario,
+                                               const QString& Identificador, TDateTime DataContabil, int LctoInicial,
+                                               const QString& Duplicata, int RefCruzada, const QString& Titulo) {
+  return FServidor->LancaContabilidade(Tipo, Conexao, Empresa, Revenda, Operacao, OperacaoTitulo, Usuario,
+                                       CallbackRelatorioErro(), Identificador, DateTimeToStr(DataContabil),
+                                       LctoInicial, Duplicata, RefCruzada, Titulo);
+}
+
 void TdmIntegracaoContabil::SetbPbContaCliente(bool pContaCliente) { FServidor->SetbPbContaCliente(pContaCliente); }
 
 void TdmIntegracaoContabil::SetiPbLctoOrigem(int pLctoOrigem) { FServidor->SetiPbLctoOrigem(pLctoOrigem); }

@@ -33,6 +33,10 @@ class TdmIntegracaoContabil : public TComponent {
   bool IntegraContabilidade(const QString& Tipo, TSQLConnection* Conexao, int Usuario, int Empresa, int Revenda,
                             int Operacao, int LctoInicial, double Documento, bool VlrLiquido, bool AbaterIss,
                             bool AbaterPCC);
+  // DataContabil travels as the program's date text (with the time when it is not midnight).
+  bool LancaContabilidade(const QString& Tipo, TSQLConnection* Conexao, int Empresa, int Revenda, int Operacao,
+                          int OperacaoTitulo, int Usuario, const QString& Identificador, TDateTime DataContabil,
+                          int LctoInicial, const QString& Duplicata, int RefCruzada, const QString& Titulo);
   void SetbPbContaCliente(bool pContaCliente);
   void SetiPbLctoOrigem(int pLctoOrigem);
 

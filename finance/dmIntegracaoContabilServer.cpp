@@ -176,6 +176,29 @@ bool TdmIntegracaoContabilServer::LancaContabilidade(const QString& Tipo, TSQLCo
   return ok;
 }
 
+bool TdmIntegracaoContabilServer::LancaContabilidadeCGI(const QString& Tipo, TSQLConnection* Conexao, int Empresa,
+                                                        int Revenda, int Operacao, int OperacaoTitulo, int Usuario,
+                                                        QString& vMensagemErro, TDBXCallback* cbPfMensagem,
+                                                        const QString& Identificador, const QString& DataContabil,
+                                                        int LctoInicial, const QString& Duplicata, int RefCruzada,
+                                                        const QString& Titulo) {
+  Atualiza(Conexao);
+  TDateTime data = 0;
+  if (!TryStrToDateTime(DataContabil.trimmed(), data)) data = 0;
+  ZbCallback cb{cbPfMensagem, &ExecutaCallback};
+  const char16_t* mensagem = nullptr;
+  const bool ok = DLL_LancaContabilidadeCGI(U16(Tipo), U16(NomeConexao(Conexao)), Empresa, Revenda, Operacao,
+                                            OperacaoTitulo, Usuario, &mensagem, cbPfMensagem ? &cb : nullptr,
+                                            U16(Identificador), data, LctoInicial, U16(Duplicata), RefCruzada,
+                                            U16(Titulo), ChaveSessao());
+  vMensagemErro = DeU16(mensagem);
+  if (!ok)
+    qCWarning(lcIntegracaoContabil) << "posting" << Tipo << "of operation" << Operacao << "refused:" << vMensagemErro;
+  return ok;
+}
+
+int TdmIntegracaoContabilServer::ShowModalQuarn() { return Aplicacao ? Aplicacao->SolicitaFormularioWeb(*this) : 0; }
+
 int TdmIntegracaoContabilServer::BuscaRefCruzada(int pEmpresa, int pRevenda, int pCaixa, int pBanco, int pOrigem,
                                                  const QString& pTipo, const QString& pOperacao,
                                                  const QString& pTipoCobranca, int& vRevendaIntegracao,

@@ -51,6 +51,11 @@ class TdmIntegracaoContabilServer : public TComponent {
                           int OperacaoTitulo, int Usuario, TDBXCallback* cbPfMensagem, const QString& Identificador,
                           const QString& DataContabil, int LctoInicial, const QString& Duplicata, int RefCruzada,
                           const QString& Titulo);
+  // As LancaContabilidade; vMensagemErro gets the library's refusal text ("" when it posted).
+  bool LancaContabilidadeCGI(const QString& Tipo, TSQLConnection* Conexao, int Empresa, int Revenda, int Operacao,
+                             int OperacaoTitulo, int Usuario, QString& vMensagemErro, TDBXCallback* cbPfMensagem,
+                             const QString& Identificador, const QString& DataContabil, int LctoInicial,
+                             const QString& Duplicata, int RefCruzada, const QString& Titulo);
   // The accounting cross reference of a cash box, bank, origin, title kind, operation and charge
   // kind; -1 when there is none (vMensagemErro says why; with vMostraErro it also goes through
   // cbPfMensagem). Runs on the main connection.
@@ -61,6 +66,8 @@ class TdmIntegracaoContabilServer : public TComponent {
   void SetbPbContaCliente(bool pContaCliente);
   void SetiPbLctoOrigem(int pLctoOrigem);
   int GetiPbLctoOrigem();
+  // The web-form request of this module; its answer.
+  int ShowModalQuarn();
   // The text of the library's last refusal ("" after a call that succeeded).
   QString UltimoErro() const;
 

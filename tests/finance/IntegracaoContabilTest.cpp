@@ -143,6 +143,46 @@ TEST_F(IntegracaoContabilTest, DealershipAccountsTakePrecedenceAndSettingsAreKep
   contabil->SetiPbLctoOrigem(0);
 }
 
+TEST_F(IntegracaoContabilTest, TitlePostingHandsTheRefusalTextBack) {
+  TdmIntegracaoContabilServer* srv = contabil->Servidor();
+  QString mensagem = QStringLiteral("antes");
+  // Refused: an unknown kind, then an operation without titles; the text comes back.
+  EXPECT_FALSE(srv->LancaContabilidadeCGI("X", con->SQLConnection, 1, 2, 901, 901, 7, mensagem, nullptr, "", "0", 0,
+                                          "", 0, ""));
+  EXPECT_EQ(mensagem, QString::fromUtf8("Tipo de lançamento contábil [X] inválido."));
+  EXPECT_FALSE(srv->LancaContabilidadeCGI("L", con->SQLConnection, 1, 2, 901, 901, 7, mensagem, nullptr, "", "0", 0,
+                                          "", 0, ""));
+  EXPECT_TRUE(mensagem.contains(QString::fromUtf8("sem títulos a contabilizar"))) << mensagem.toStdString();
+
+  // Posted: the title's two rows, and the text is cleared.
+  db->Exec("INSERT INTO CTB_REF_CRUZADA (EMPRESA, REVENDA, SEQUENCIA, TIPO, OPERACAO, REF_CRUZADA, CONTA_DEBITO, "
+           "CONTA_CREDITO) VALUES (1, 0, 1, 'CR', 'LC', 41, '1.1.03.001', '3.1.01.001')");
+  db->Exec("INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, OPERACAO, VAL_TITULO, "
+           "DTA_CONTABIL, REFCRUZADA, HISTORICO) VALUES (1, 2, 77, '1', 'CR', 15, 901, 250.00, '2026-12-02', 41, "
+           "'Venda')");
+  con->SQLConnection->StartTransaction();
+  EXPECT_TRUE(srv->LancaContabilidadeCGI("L", con->SQLConnection, 1, 2, 901, 901, 7, mensagem, nullptr, "", "0", 0,
+                                         "", 0, ""))
+      << mensagem.toStdString();
+  con->SQLConnection->Commit();
+  EXPECT_EQ(mensagem, QString());
+  EXPECT_EQ(Linhas("EVENTO = 'TITULO_CR' and VALOR = 250.00 and TIPO = 'T'"), 2);
+  EXPECT_EQ(Linhas("TIPO = 'T' and DTA_LANCAMENTO = '2026-12-02'"), 2) << "the title's own accounting date";
+
+  // Through the client the accounting date travels as text and arrives as the same day (a time
+  // of day too).
+  for (const double hora : {0.0, 0.75}) {
+    SCOPED_TRACE(hora);
+    db->Exec("DELETE FROM CTB_LANCAMENTO_INTEGRACAO");
+    con->SQLConnection->StartTransaction();
+    EXPECT_TRUE(contabil->LancaContabilidade("L", con->SQLConnection, 1, 2, 901, 901, 7, "",
+                                             EncodeDate(2026, 12, 5) + hora, 0, "", 0, ""))
+        << srv->UltimoErro().toStdString();
+    con->SQLConnection->Commit();
+    EXPECT_EQ(Linhas("TIPO = 'T' and DTA_LANCAMENTO = '2026-12-05'"), 2);
+  }
+}
+
 TEST_F(IntegracaoContabilTest, LibraryRefusesADatabaseOutsideItsVersions) {
   contabil.reset();
   for (const char* versao : {"0.9", "25.1", "", "abc"}) {

@@ -347,6 +347,19 @@ bool DLL_LancaContabilidade(const char16_t* Tipo, const char16_t* Conexao, int32
   return ok;
 }
 
+bool DLL_LancaContabilidadeCGI(const char16_t* Tipo, const char16_t* Conexao, int32_t Empresa, int32_t Revenda,
+                               int32_t Operacao, int32_t OperacaoTitulo, int32_t Usuario,
+                               const char16_t** vMensagemErro, const ZbCallback* cbPfMensagem,
+                               const char16_t* Identificador, ZbDateTime DataContabil, int32_t LctoInicial,
+                               const char16_t* Duplicata, int32_t RefCruzada, const char16_t* Titulo,
+                               int32_t ChaveSessao) {
+  const bool ok = DLL_LancaContabilidade(Tipo, Conexao, Empresa, Revenda, Operacao, OperacaoTitulo, Usuario,
+                                         cbPfMensagem, Identificador, DataContabil, LctoInicial, Duplicata,
+                                         RefCruzada, Titulo, ChaveSessao);
+  if (vMensagemErro) *vMensagemErro = ZbDevolveTexto(ok ? QString() : ZbErro());
+  return ok;
+}
+
 int32_t DLL_BuscaRefCruzada(int32_t pEmpresa, int32_t pRevenda, int32_t pCaixa, int32_t pBanco, int32_t pOrigem,
                             const char16_t* pTipo, const char16_t* pOperacao, const char16_t* pTipoCobranca,
                             int32_t* vRevendaIntegracao, const char16_t** vMensagemErro,

@@ -50,6 +50,8 @@
  *  A row already posted for that operation is not posted again (HISTORICO "Título <title>-<installment>
  *  <type> cliente <customer>" tells the rows apart). Refused: another Tipo, no row, a
  *  row without a cross reference or whose cross reference has no accounts.
+ * DLL_LancaContabilidadeCGI posts as DLL_LancaContabilidade and also hands the refusal text back in
+ * vMensagemErro ("" when it posted).
  * DLL_BuscaRefCruzada answers the cross reference (CTB_REF_CRUZADA.REF_CRUZADA) of a cash box,
  * bank, origin, title kind, operation ("LC" posting, "PG" payment), charge kind and direction:
  * the dealership's rows, else the company's (dealership 0), matching pTipo and pOperacao exactly
@@ -94,6 +96,15 @@ ZBINTEGRACAOCONTABIL01_API bool DLL_LancaContabilidade(const char16_t* Tipo, con
                                                        int32_t LctoInicial, const char16_t* Duplicata,
                                                        int32_t RefCruzada, const char16_t* Titulo,
                                                        int32_t ChaveSessao);
+ZBINTEGRACAOCONTABIL01_API bool DLL_LancaContabilidadeCGI(const char16_t* Tipo, const char16_t* Conexao,
+                                                          int32_t Empresa, int32_t Revenda, int32_t Operacao,
+                                                          int32_t OperacaoTitulo, int32_t Usuario,
+                                                          const char16_t** vMensagemErro,
+                                                          const ZbCallback* cbPfMensagem,
+                                                          const char16_t* Identificador, ZbDateTime DataContabil,
+                                                          int32_t LctoInicial, const char16_t* Duplicata,
+                                                          int32_t RefCruzada, const char16_t* Titulo,
+                                                          int32_t ChaveSessao);
 ZBINTEGRACAOCONTABIL01_API int32_t DLL_BuscaRefCruzada(int32_t pEmpresa, int32_t pRevenda, int32_t pCaixa,
                                                        int32_t pBanco, int32_t pOrigem, const char16_t* pTipo,
                                                        const char16_t* pOperacao, const char16_t* pTipoCobranca,
