@@ -73,6 +73,17 @@ bool TdmIntegracaoContabil::LancaContabilidade(const QString& Tipo, TSQLConnecti
                                        LctoInicial, Duplicata, RefCruzada, Titulo);
 }
 
+bool TdmIntegracaoContabil::AtualizaSaldoSumarizado(TSQLConnection* Conexao, const QString& Tipo,
+                                                    const QString& Operacao, const QString& TipoItem,
+                                                    const QString& Modalidade, const QString& Conta,
+                                                    const QString& Natureza, int Empresa, int Revenda, int AnoMes,
+                                                    int CCusto, int Fonte, int Categoria, int SecaoOfi,
+                                                    int RevendaDivisao, double Valor) {
+  return FServidor->AtualizaSaldoSumarizado(Conexao, Tipo, Operacao, TipoItem, Modalidade, Conta, Natureza, Empresa,
+                                            Revenda, AnoMes, CCusto, Fonte, Categoria, SecaoOfi, RevendaDivisao,
+                                            Valor);
+}
+
 void TdmIntegracaoContabil::SetbPbContaCliente(bool pContaCliente) { FServidor->SetbPbContaCliente(pContaCliente); }
 
 void TdmIntegracaoContabil::SetiPbLctoOrigem(int pLctoOrigem) { FServidor->SetiPbLctoOrigem(pLctoOrigem); }

@@ -37,6 +37,10 @@ class TdmIntegracaoContabil : public TComponent {
   bool LancaContabilidade(const QString& Tipo, TSQLConnection* Conexao, int Empresa, int Revenda, int Operacao,
                           int OperacaoTitulo, int Usuario, const QString& Identificador, TDateTime DataContabil,
                           int LctoInicial, const QString& Duplicata, int RefCruzada, const QString& Titulo);
+  bool AtualizaSaldoSumarizado(TSQLConnection* Conexao, const QString& Tipo, const QString& Operacao,
+                               const QString& TipoItem, const QString& Modalidade, const QString& Conta,
+                               const QString& Natureza, int Empresa, int Revenda, int AnoMes, int CCusto, int Fonte,
+                               int Categoria, int SecaoOfi, int RevendaDivisao, double Valor);
   void SetbPbContaCliente(bool pContaCliente);
   void SetiPbLctoOrigem(int pLctoOrigem);
 

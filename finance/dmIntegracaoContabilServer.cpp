@@ -197,6 +197,22 @@ bool TdmIntegracaoContabilServer::LancaContabilidadeCGI(const QString& Tipo, TSQ
   return ok;
 }
 
+bool TdmIntegracaoContabilServer::AtualizaSaldoSumarizado(TSQLConnection* Conexao, const QString& Tipo,
+                                                          const QString& Operacao, const QString& TipoItem,
+                                                          const QString& Modalidade, const QString& Conta,
+                                                          const QString& Natureza, int Empresa, int Revenda,
+                                                          int AnoMes, int CCusto, int Fonte, int Categoria,
+                                                          int SecaoOfi, int RevendaDivisao, double Valor) {
+  Atualiza(Conexao);
+  const bool ok = DLL_AtualizaSaldoSumarizado(U16(NomeConexao(Conexao)), U16(Tipo), U16(Operacao), U16(TipoItem),
+                                              U16(Modalidade), U16(Conta), U16(Natureza), Empresa, Revenda, AnoMes,
+                                              CCusto, Fonte, Categoria, SecaoOfi, RevendaDivisao, Valor,
+                                              ChaveSessao());
+  if (!ok)
+    qCWarning(lcIntegracaoContabil) << "summarized balance of account" << Conta << AnoMes << "refused:" << UltimoErro();
+  return ok;
+}
+
 int TdmIntegracaoContabilServer::ShowModalQuarn() { return Aplicacao ? Aplicacao->SolicitaFormularioWeb(*this) : 0; }
 
 int TdmIntegracaoContabilServer::BuscaRefCruzada(int pEmpresa, int pRevenda, int pCaixa, int pBanco, int pOrigem,

@@ -56,6 +56,13 @@ class TdmIntegracaoContabilServer : public TComponent {
                              int OperacaoTitulo, int Usuario, QString& vMensagemErro, TDBXCallback* cbPfMensagem,
                              const QString& Identificador, const QString& DataContabil, int LctoInicial,
                              const QString& Duplicata, int RefCruzada, const QString& Titulo);
+  // Adds Valor to (Tipo "I") or takes it off (Tipo "E") the debits (Natureza "D") or credits ("C")
+  // of the summarized balance of the month AnoMes (yyyymm), account and analysis keys, on Conexao
+  // inside the caller's transaction. False when the library refused (UltimoErro() says why).
+  bool AtualizaSaldoSumarizado(TSQLConnection* Conexao, const QString& Tipo, const QString& Operacao,
+                               const QString& TipoItem, const QString& Modalidade, const QString& Conta,
+                               const QString& Natureza, int Empresa, int Revenda, int AnoMes, int CCusto, int Fonte,
+                               int Categoria, int SecaoOfi, int RevendaDivisao, double Valor);
   // The accounting cross reference of a cash box, bank, origin, title kind, operation and charge
   // kind; -1 when there is none (vMensagemErro says why; with vMostraErro it also goes through
   // cbPfMensagem). Runs on the main connection.

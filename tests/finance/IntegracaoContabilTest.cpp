@@ -183,6 +183,40 @@ TEST_F(IntegracaoContabilTest, TitlePostingHandsTheRefusalTextBack) {
   }
 }
 
+TEST_F(IntegracaoContabilTest, SummarizedBalancesAddAndTakeOffPerAccountAndKey) {
+  auto saldo = [&](const QString& Tipo, const QString& Natureza, int CCusto, double Valor, int AnoMes = 202612,
+                   const QString& Conta = "1.1.01.001") {
+    return contabil->AtualizaSaldoSumarizado(con->SQLConnection, Tipo, "LC", "P", "V", Conta, Natureza, 1, 2, AnoMes,
+                                             CCusto, 3, 4, 0, 0, Valor);
+  };
+  con->SQLConnection->StartTransaction();
+  EXPECT_TRUE(saldo("I", "D", 10, 100.00)) << contabil->Servidor()->UltimoErro().toStdString();
+  EXPECT_TRUE(saldo("I", "C", 10, 40.00));
+  EXPECT_TRUE(saldo("E", "D", 10, 30.00));
+  EXPECT_TRUE(saldo("I", "D", 11, 5.555)) << "another cost centre is a row of its own; cents rounded";
+  // Refused, nothing written: kind, nature, month, no account, more taken off than the balance.
+  EXPECT_FALSE(saldo("X", "D", 10, 1.00));
+  EXPECT_FALSE(saldo("I", "X", 10, 1.00));
+  EXPECT_FALSE(saldo("I", "D", 10, 1.00, 202613));
+  EXPECT_FALSE(saldo("I", "D", 10, 1.00, 202612, " "));
+  EXPECT_FALSE(saldo("E", "C", 10, 40.01));
+  EXPECT_TRUE(contabil->Servidor()->UltimoErro().contains(QString::fromUtf8("não tem 40.01 a retirar")))
+      << contabil->Servidor()->UltimoErro().toStdString();
+  con->SQLConnection->Commit();
+  EXPECT_EQ(db->Count("CTB_SALDO_SUMARIZADO"), 2);
+  EXPECT_EQ(db->Count("CTB_SALDO_SUMARIZADO", "CCUSTO = 10 and VAL_DEBITO = 70.00 and VAL_CREDITO = 40.00 and "
+                                              "ANO_MES = 202612 and CONTA = '1.1.01.001' and OPERACAO = 'LC' and "
+                                              "TIPO_ITEM = 'P' and MODALIDADE = 'V' and FONTE = 3 and CATEGORIA = 4"),
+            1);
+  EXPECT_EQ(db->Count("CTB_SALDO_SUMARIZADO", "CCUSTO = 11 and VAL_DEBITO = 5.56 and VAL_CREDITO = 0"), 1);
+
+  // On the caller's transaction: its rollback takes the update with it.
+  con->SQLConnection->StartTransaction();
+  EXPECT_TRUE(saldo("I", "C", 10, 60.00));
+  con->SQLConnection->Rollback();
+  EXPECT_EQ(db->Count("CTB_SALDO_SUMARIZADO", "CCUSTO = 10 and VAL_CREDITO = 40.00"), 1);
+}
+
 TEST_F(IntegracaoContabilTest, LibraryRefusesADatabaseOutsideItsVersions) {
   contabil.reset();
   for (const char* versao : {"0.9", "25.1", "", "abc"}) {

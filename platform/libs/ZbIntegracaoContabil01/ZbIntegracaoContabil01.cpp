@@ -360,6 +360,62 @@ bool DLL_LancaContabilidadeCGI(const char16_t* Tipo, const char16_t* Conexao, in
   return ok;
 }
 
+bool DLL_AtualizaSaldoSumarizado(const char16_t* Conexao, const char16_t* Tipo, const char16_t* Operacao,
+                                 const char16_t* TipoItem, const char16_t* Modalidade, const char16_t* Conta,
+                                 const char16_t* Natureza, int32_t Empresa, int32_t Revenda, int32_t AnoMes,
+                                 int32_t CCusto, int32_t Fonte, int32_t Categoria, int32_t SecaoOfi,
+                                 int32_t RevendaDivisao, double Valor, int32_t /*ChaveSessao*/) {
+  return ZbChamada<bool>(false, [&] {
+    const QString nome = ZbTexto(Conexao);
+    const QSqlDatabase db = nome.isEmpty() ? ZbConexaoSessao() : ZbConexao(nome);
+    const QString tipo = ZbTexto(Tipo).trimmed().toUpper(), natureza = ZbTexto(Natureza).trimmed().toUpper(),
+                  conta = ZbTexto(Conta).trimmed();
+    if (tipo != u"I" && tipo != u"E")
+      throw ZbFalha(QStringLiteral("Tipo de atualização do saldo sumarizado [%1] inválido.").arg(ZbTexto(Tipo)));
+    if (natureza != u"D" && natureza != u"C")
+      throw ZbFalha(QStringLiteral("Natureza [%1] inválida para o saldo sumarizado.").arg(ZbTexto(Natureza)));
+    if (conta.isEmpty()) throw ZbFalha(QStringLiteral("Conta contábil não informada para o saldo sumarizado."));
+    if (AnoMes < 190001 || AnoMes % 100 < 1 || AnoMes % 100 > 12)
+      throw ZbFalha(QStringLiteral("Mês [%1] inválido para o saldo sumarizado.").arg(AnoMes));
+    const double valor = std::round(Valor * 100.0) / 100.0;
+    if (valor < 0) throw ZbFalha(QStringLiteral("Valor negativo para o saldo sumarizado."));
+    const QString coluna = natureza == u"D" ? QStringLiteral("VAL_DEBITO") : QStringLiteral("VAL_CREDITO");
+    const QString filtro = QStringLiteral(
+        " where EMPRESA = ? and REVENDA = ? and ANO_MES = ? and CONTA = ? and CCUSTO = ? and FONTE = ? and "
+        "CATEGORIA = ? and SECAO_OFI = ? and REVENDA_DIVISAO = ? and OPERACAO = ? and TIPO_ITEM = ? and "
+        "MODALIDADE = ?");
+    const QVariantList chave{Empresa, Revenda, AnoMes, conta, CCusto, Fonte, Categoria, SecaoOfi, RevendaDivisao,
+                             ZbTexto(Operacao).trimmed(), ZbTexto(TipoItem).trimmed(),
+                             ZbTexto(Modalidade).trimmed()};
+    QSqlQuery atual = ZbExecuta(db, QStringLiteral("select ") + coluna + QStringLiteral(" from CTB_SALDO_SUMARIZADO") +
+                                        filtro,
+                                chave);
+    const bool existe = atual.next();
+    const double saldo = existe ? atual.value(0).toDouble() : 0.0;
+    // Taking off more than the balance holds is a caller's mistake: nothing is written.
+    if (tipo == u"E" && saldo - valor < -0.005)
+      throw ZbFalha(QStringLiteral("O saldo sumarizado da conta %1 em %2 não tem %3 a retirar.")
+                        .arg(conta)
+                        .arg(AnoMes)
+                        .arg(valor, 0, 'f', 2));
+    const double novo = std::round((tipo == u"E" ? saldo - valor : saldo + valor) * 100.0) / 100.0;
+    if (existe) {
+      QVariantList v{novo};
+      v << chave;
+      ZbExecuta(db, QStringLiteral("update CTB_SALDO_SUMARIZADO set ") + coluna + QStringLiteral(" = ?") + filtro, v);
+    } else {
+      QVariantList v = chave;
+      v << novo;
+      ZbExecuta(db,
+                QStringLiteral("insert into CTB_SALDO_SUMARIZADO (EMPRESA, REVENDA, ANO_MES, CONTA, CCUSTO, FONTE, "
+                               "CATEGORIA, SECAO_OFI, REVENDA_DIVISAO, OPERACAO, TIPO_ITEM, MODALIDADE, ") +
+                    coluna + QStringLiteral(") values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                v);
+    }
+    return true;
+  });
+}
+
 int32_t DLL_BuscaRefCruzada(int32_t pEmpresa, int32_t pRevenda, int32_t pCaixa, int32_t pBanco, int32_t pOrigem,
                             const char16_t* pTipo, const char16_t* pOperacao, const char16_t* pTipoCobranca,
                             int32_t* vRevendaIntegracao, const char16_t** vMensagemErro,

@@ -52,6 +52,12 @@
  *  row without a cross reference or whose cross reference has no accounts.
  * DLL_LancaContabilidadeCGI posts as DLL_LancaContabilidade and also hands the refusal text back in
  * vMensagemErro ("" when it posted).
+ * DLL_AtualizaSaldoSumarizado adds Valor (rounded to cents, not negative) to the debits (Natureza
+ * "D") or credits ("C") of the CTB_SALDO_SUMARIZADO row of Empresa, Revenda, AnoMes (yyyymm),
+ * Conta and every analysis key (a new row when there is none), on the connection it is given and
+ * inside the caller's transaction; Tipo "I" adds, "E" takes the value off again. Refused (false,
+ * the text for DLL_UltimoErroIntegracaoContabil01, nothing written): another Tipo or Natureza, no
+ * account, a month that is not one, and an "E" of more than the balance holds.
  * DLL_BuscaRefCruzada answers the cross reference (CTB_REF_CRUZADA.REF_CRUZADA) of a cash box,
  * bank, origin, title kind, operation ("LC" posting, "PG" payment), charge kind and direction:
  * the dealership's rows, else the company's (dealership 0), matching pTipo and pOperacao exactly
@@ -105,6 +111,14 @@ ZBINTEGRACAOCONTABIL01_API bool DLL_LancaContabilidadeCGI(const char16_t* Tipo, 
                                                           int32_t LctoInicial, const char16_t* Duplicata,
                                                           int32_t RefCruzada, const char16_t* Titulo,
                                                           int32_t ChaveSessao);
+ZBINTEGRACAOCONTABIL01_API bool DLL_AtualizaSaldoSumarizado(const char16_t* Conexao, const char16_t* Tipo,
+                                                            const char16_t* Operacao, const char16_t* TipoItem,
+                                                            const char16_t* Modalidade, const char16_t* Conta,
+                                                            const char16_t* Natureza, int32_t Empresa,
+                                                            int32_t Revenda, int32_t AnoMes, int32_t CCusto,
+                                                            int32_t Fonte, int32_t Categoria, int32_t SecaoOfi,
+                                                            int32_t RevendaDivisao, double Valor,
+                                                            int32_t ChaveSessao);
 ZBINTEGRACAOCONTABIL01_API int32_t DLL_BuscaRefCruzada(int32_t pEmpresa, int32_t pRevenda, int32_t pCaixa,
                                                        int32_t pBanco, int32_t pOrigem, const char16_t* pTipo,
                                                        const char16_t* pOperacao, const char16_t* pTipoCobranca,
