@@ -84,6 +84,14 @@ bool TdmIntegracaoContabil::AtualizaSaldoSumarizado(TSQLConnection* Conexao, con
                                             Valor);
 }
 
+bool TdmIntegracaoContabil::IntegraPagamentoCompostoContabil(int aRevenda, int aOperacao, int aOrigem, bool aExcluir,
+                                                             TDateTime aDataPagamento, bool aEstornar,
+                                                             int aOperacaoEstorno, TSQLConnection* Conexao) {
+  return FServidor->IntegraPagamentoCompostoContabil(aRevenda, aOperacao, aOrigem, aExcluir,
+                                                     DateTimeToStr(aDataPagamento), aEstornar, aOperacaoEstorno,
+                                                     Conexao);
+}
+
 void TdmIntegracaoContabil::SetbPbContaCliente(bool pContaCliente) { FServidor->SetbPbContaCliente(pContaCliente); }
 
 void TdmIntegracaoContabil::SetiPbLctoOrigem(int pLctoOrigem) { FServidor->SetiPbLctoOrigem(pLctoOrigem); }

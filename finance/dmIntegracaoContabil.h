@@ -41,6 +41,9 @@ class TdmIntegracaoContabil : public TComponent {
                                const QString& TipoItem, const QString& Modalidade, const QString& Conta,
                                const QString& Natureza, int Empresa, int Revenda, int AnoMes, int CCusto, int Fonte,
                                int Categoria, int SecaoOfi, int RevendaDivisao, double Valor);
+  bool IntegraPagamentoCompostoContabil(int aRevenda, int aOperacao, int aOrigem, bool aExcluir,
+                                        TDateTime aDataPagamento, bool aEstornar, int aOperacaoEstorno,
+                                        TSQLConnection* Conexao);
   void SetbPbContaCliente(bool pContaCliente);
   void SetiPbLctoOrigem(int pLctoOrigem);
 

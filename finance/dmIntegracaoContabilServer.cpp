@@ -213,6 +213,20 @@ bool TdmIntegracaoContabilServer::AtualizaSaldoSumarizado(TSQLConnection* Conexa
   return ok;
 }
 
+bool TdmIntegracaoContabilServer::IntegraPagamentoCompostoContabil(int aRevenda, int aOperacao, int aOrigem,
+                                                                   bool aExcluir, const QString& aDataPagamento,
+                                                                   bool aEstornar, int aOperacaoEstorno,
+                                                                   TSQLConnection* Conexao) {
+  Atualiza(Conexao);
+  TDateTime data = 0;
+  if (!TryStrToDateTime(aDataPagamento.trimmed(), data)) data = 0;
+  const bool ok = DLL_IntegraPagamentoCompostoContabil(aRevenda, aOperacao, aOrigem, aExcluir, data, aEstornar,
+                                                       aOperacaoEstorno, U16(NomeConexao(Conexao)), ChaveSessao());
+  if (!ok)
+    qCWarning(lcIntegracaoContabil) << "payment posting of operation" << aOperacao << "refused:" << UltimoErro();
+  return ok;
+}
+
 int TdmIntegracaoContabilServer::ShowModalQuarn() { return Aplicacao ? Aplicacao->SolicitaFormularioWeb(*this) : 0; }
 
 int TdmIntegracaoContabilServer::BuscaRefCruzada(int pEmpresa, int pRevenda, int pCaixa, int pBanco, int pOrigem,

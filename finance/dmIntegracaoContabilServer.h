@@ -63,6 +63,13 @@ class TdmIntegracaoContabilServer : public TComponent {
                                const QString& TipoItem, const QString& Modalidade, const QString& Conta,
                                const QString& Natureza, int Empresa, int Revenda, int AnoMes, int CCusto, int Fonte,
                                int Categoria, int SecaoOfi, int RevendaDivisao, double Valor);
+  // Posts the payments of a payment of several titles (aOperacao); aExcluir removes their postings,
+  // aEstornar posts the reversing payments of aOperacaoEstorno. On Conexao inside the caller's
+  // transaction; aDataPagamento a date text of the program's format ("" or "0": each payment's
+  // own accounting date). False when the library refused (UltimoErro() says why).
+  bool IntegraPagamentoCompostoContabil(int aRevenda, int aOperacao, int aOrigem, bool aExcluir,
+                                        const QString& aDataPagamento, bool aEstornar, int aOperacaoEstorno,
+                                        TSQLConnection* Conexao);
   // The accounting cross reference of a cash box, bank, origin, title kind, operation and charge
   // kind; -1 when there is none (vMensagemErro says why; with vMostraErro it also goes through
   // cbPfMensagem). Runs on the main connection.

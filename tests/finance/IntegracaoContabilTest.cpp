@@ -217,6 +217,51 @@ TEST_F(IntegracaoContabilTest, SummarizedBalancesAddAndTakeOffPerAccountAndKey) 
   EXPECT_EQ(db->Count("CTB_SALDO_SUMARIZADO", "CCUSTO = 10 and VAL_CREDITO = 40.00"), 1);
 }
 
+TEST_F(IntegracaoContabilTest, PaymentOfSeveralTitlesIsPostedRemovedAndReversed) {
+  db->Exec("INSERT INTO CTB_REF_CRUZADA (EMPRESA, REVENDA, SEQUENCIA, TIPO, OPERACAO, REF_CRUZADA, CONTA_DEBITO, "
+           "CONTA_CREDITO) VALUES (1, 0, 1, 'CR', 'PG', 42, '1.1.01.001', '1.1.03.001')");
+  const struct {
+    int Titulo, Sequencia, Operacao;
+    double Valor;
+  } pagamentos[] = {{80, 1, 950, 120.00}, {81, 1, 950, 80.00}, {80, 2, 951, -120.00}, {81, 2, 951, -80.00}};
+  for (const auto& p : pagamentos)
+    db->Exec("INSERT INTO FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, SEQUENCIA, "
+             "NRO_PAGAMENTO, VAL_PAGAMENTO, OPERACAO, REFCRUZADA, DTA_CONTABIL) VALUES (1, 2, ?, '1', 'CR', 15, ?, ?, "
+             "?, ?, 42, '2026-12-03')",
+             {p.Titulo, p.Sequencia, p.Sequencia, p.Valor, p.Operacao});
+  auto integra = [&](bool Excluir, bool Estornar, TDateTime Data = 0) {
+    con->SQLConnection->StartTransaction();
+    const bool ok = contabil->IntegraPagamentoCompostoContabil(2, 950, 0, Excluir, Data, Estornar, 951,
+                                                               con->SQLConnection);
+    if (ok)
+      con->SQLConnection->Commit();
+    else
+      con->SQLConnection->Rollback();
+    return ok;
+  };
+  ASSERT_TRUE(integra(false, false)) << contabil->Servidor()->UltimoErro().toStdString();
+  EXPECT_EQ(Linhas("OPERACAO = 950 and EVENTO = 'PAGTO_CR' and DTA_LANCAMENTO = '2026-12-03'"), 4);
+  EXPECT_EQ(Linhas("OPERACAO = 950 and VALOR = 120.00 and NATUREZA = 'D' and CONTA = '1.1.01.001'"), 1);
+  EXPECT_TRUE(integra(false, false)) << "posted once only";
+  EXPECT_EQ(Linhas("OPERACAO = 950"), 4);
+
+  // Removed: the payment postings go; a second removal has nothing to remove.
+  EXPECT_TRUE(integra(true, false));
+  EXPECT_EQ(Linhas("OPERACAO = 950"), 0);
+  EXPECT_FALSE(integra(true, false));
+  EXPECT_TRUE(contabil->Servidor()->UltimoErro().contains(QString::fromUtf8("não tem pagamentos contabilizados")));
+
+  // Reversed: posted again, then the reversing payments of the reversal's operation, dated as asked.
+  ASSERT_TRUE(integra(false, false));
+  ASSERT_TRUE(integra(false, true, EncodeDate(2026, 12, 9))) << contabil->Servidor()->UltimoErro().toStdString();
+  EXPECT_EQ(Linhas("OPERACAO = 950"), 4);
+  EXPECT_EQ(Linhas("OPERACAO = 951 and EVENTO = 'PAGTO_CR' and DTA_LANCAMENTO = '2026-12-09'"), 4);
+  EXPECT_EQ(db->Scalar("select sum(case NATUREZA when 'D' then VALOR else 0 end) from CTB_LANCAMENTO_INTEGRACAO")
+                .toDouble(),
+            0.0)
+      << "the reversal takes the debits back";
+}
+
 TEST_F(IntegracaoContabilTest, LibraryRefusesADatabaseOutsideItsVersions) {
   contabil.reset();
   for (const char* versao : {"0.9", "25.1", "", "abc"}) {

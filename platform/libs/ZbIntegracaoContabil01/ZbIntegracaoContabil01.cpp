@@ -416,6 +416,34 @@ bool DLL_AtualizaSaldoSumarizado(const char16_t* Conexao, const char16_t* Tipo, 
   });
 }
 
+bool DLL_IntegraPagamentoCompostoContabil(int32_t aRevenda, int32_t aOperacao, int32_t /*aOrigem*/, bool aExcluir,
+                                          ZbDateTime aDataPagamento, bool aEstornar, int32_t aOperacaoEstorno,
+                                          const char16_t* Conexao, int32_t /*ChaveSessao*/) {
+  return ZbChamada<bool>(false, [&] {
+    const QString nome = ZbTexto(Conexao);
+    const QSqlDatabase db = nome.isEmpty() ? ZbConexaoSessao() : ZbConexao(nome);
+    const int empresa = ZbSessao().Empresa;
+    const int usuario = ZbSessao().Usuario;
+    if (aExcluir) {
+      // The payment postings of the operation go away (those already reversed stay).
+      const QVariantList chave{empresa, aRevenda, aOperacao};
+      const QString filtro = QStringLiteral(
+          " from CTB_LANCAMENTO_INTEGRACAO where EMPRESA = ? and REVENDA = ? and OPERACAO = ? and TIPO = 'T' and "
+          "EVENTO starting with 'PAGTO_' and ESTORNADO = 'N'");
+      if (ZbEscalar(db, QStringLiteral("select count(*)") + filtro, chave).toInt() == 0)
+        throw ZbFalha(QStringLiteral("A operação %1 não tem pagamentos contabilizados a excluir.").arg(aOperacao));
+      ZbExecuta(db, QStringLiteral("delete") + filtro, chave);
+    }
+    if (aEstornar)
+      LancaTitulos(db, QStringLiteral("EP"), empresa, aRevenda, aOperacaoEstorno, aOperacaoEstorno, usuario,
+                   aDataPagamento, QString(), 0, QString());
+    if (!aExcluir && !aEstornar)
+      LancaTitulos(db, QStringLiteral("P"), empresa, aRevenda, aOperacao, aOperacao, usuario, aDataPagamento, QString(),
+                   0, QString());
+    return true;
+  });
+}
+
 int32_t DLL_BuscaRefCruzada(int32_t pEmpresa, int32_t pRevenda, int32_t pCaixa, int32_t pBanco, int32_t pOrigem,
                             const char16_t* pTipo, const char16_t* pOperacao, const char16_t* pTipoCobranca,
                             int32_t* vRevendaIntegracao, const char16_t** vMensagemErro,

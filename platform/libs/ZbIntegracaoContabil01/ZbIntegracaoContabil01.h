@@ -58,6 +58,12 @@
  * inside the caller's transaction; Tipo "I" adds, "E" takes the value off again. Refused (false,
  * the text for DLL_UltimoErroIntegracaoContabil01, nothing written): another Tipo or Natureza, no
  * account, a month that is not one, and an "E" of more than the balance holds.
+ * DLL_IntegraPagamentoCompostoContabil posts a payment of several titles (company: the session's),
+ * on the connection it is given and inside the caller's transaction: by default the payments of
+ * aOperacao as Tipo "P" of DLL_LancaContabilidade (dated aDataPagamento when above 0); aExcluir
+ * deletes the operation's payment postings not reversed (refused when there are none); aEstornar
+ * posts the reversing payments of aOperacaoEstorno as Tipo "EP". Both: deleted, then reversed.
+ * aOrigem is not used by this library.
  * DLL_BuscaRefCruzada answers the cross reference (CTB_REF_CRUZADA.REF_CRUZADA) of a cash box,
  * bank, origin, title kind, operation ("LC" posting, "PG" payment), charge kind and direction:
  * the dealership's rows, else the company's (dealership 0), matching pTipo and pOperacao exactly
@@ -119,6 +125,11 @@ ZBINTEGRACAOCONTABIL01_API bool DLL_AtualizaSaldoSumarizado(const char16_t* Cone
                                                             int32_t Fonte, int32_t Categoria, int32_t SecaoOfi,
                                                             int32_t RevendaDivisao, double Valor,
                                                             int32_t ChaveSessao);
+ZBINTEGRACAOCONTABIL01_API bool DLL_IntegraPagamentoCompostoContabil(int32_t aRevenda, int32_t aOperacao,
+                                                                     int32_t aOrigem, bool aExcluir,
+                                                                     ZbDateTime aDataPagamento, bool aEstornar,
+                                                                     int32_t aOperacaoEstorno,
+                                                                     const char16_t* Conexao, int32_t ChaveSessao);
 ZBINTEGRACAOCONTABIL01_API int32_t DLL_BuscaRefCruzada(int32_t pEmpresa, int32_t pRevenda, int32_t pCaixa,
                                                        int32_t pBanco, int32_t pOrigem, const char16_t* pTipo,
                                                        const char16_t* pOperacao, const char16_t* pTipoCobranca,
