@@ -64,6 +64,34 @@ bool TdmIntegracaoContabil::IntegraContabilidade(const QString& Tipo, TSQLConnec
                                          LctoInicial, Documento, VlrLiquido, AbaterIss, AbaterPCC);
 }
 
+bool TdmIntegracaoContabil::LancaContabilidade(const QString& Tipo, TSQLConnection* Conexao, int Empresa, int Revenda,
+                                               int Operacao, int OperacaoTitulo, int Usuario,
+                                               const QString& Identificador, TDateTime DataContabil, int LctoInicial,
+                                               const QString& Duplicata, int RefCruzada, const QString& Titulo) {
+  return FServidor->LancaContabilidade(Tipo, Conexao, Empresa, Revenda, Operacao, OperacaoTitulo, Usuario,
+                                       CallbackRelatorioErro(), Identificador, DateTimeToStr(DataContabil),
+                                       LctoInicial, Duplicata, RefCruzada, Titulo);
+}
+
+bool TdmIntegracaoContabil::AtualizaSaldoSumarizado(TSQLConnection* Conexao, const QString& Tipo,
+                                                    const QString& Operacao, const QString& TipoItem,
+                                                    const QString& Modalidade, const QString& Conta,
+                                                    const QString& Natureza, int Empresa, int Revenda, int AnoMes,
+                                                    int CCusto, int Fonte, int Categoria, int SecaoOfi,
+                                                    int RevendaDivisao, double Valor) {
+  return FServidor->AtualizaSaldoSumarizado(Conexao, Tipo, Operacao, TipoItem, Modalidade, Conta, Natureza, Empresa,
+                                            Revenda, AnoMes, CCusto, Fonte, Categoria, SecaoOfi, RevendaDivisao,
+                                            Valor);
+}
+
+bool TdmIntegracaoContabil::IntegraPagamentoCompostoContabil(int aRevenda, int aOperacao, int aOrigem, bool aExcluir,
+                                                             TDateTime aDataPagamento, bool aEstornar,
+                                                             int aOperacaoEstorno, TSQLConnection* Conexao) {
+  return FServidor->IntegraPagamentoCompostoContabil(aRevenda, aOperacao, aOrigem, aExcluir,
+                                                     DateTimeToStr(aDataPagamento), aEstornar, aOperacaoEstorno,
+                                                     Conexao);
+}
+
 void TdmIntegracaoContabil::SetbPbContaCliente(bool pContaCliente) { FServidor->SetbPbContaCliente(pContaCliente); }
 
 void TdmIntegracaoContabil::SetiPbLctoOrigem(int pLctoOrigem) { FServidor->SetiPbLctoOrigem(pLctoOrigem); }

@@ -33,6 +33,17 @@ class TdmIntegracaoContabil : public TComponent {
   bool IntegraContabilidade(const QString& Tipo, TSQLConnection* Conexao, int Usuario, int Empresa, int Revenda,
                             int Operacao, int LctoInicial, double Documento, bool VlrLiquido, bool AbaterIss,
                             bool AbaterPCC);
+  // DataContabil travels as the program's date text (with the time when it is not midnight).
+  bool LancaContabilidade(const QString& Tipo, TSQLConnection* Conexao, int Empresa, int Revenda, int Operacao,
+                          int OperacaoTitulo, int Usuario, const QString& Identificador, TDateTime DataContabil,
+                          int LctoInicial, const QString& Duplicata, int RefCruzada, const QString& Titulo);
+  bool AtualizaSaldoSumarizado(TSQLConnection* Conexao, const QString& Tipo, const QString& Operacao,
+                               const QString& TipoItem, const QString& Modalidade, const QString& Conta,
+                               const QString& Natureza, int Empresa, int Revenda, int AnoMes, int CCusto, int Fonte,
+                               int Categoria, int SecaoOfi, int RevendaDivisao, double Valor);
+  bool IntegraPagamentoCompostoContabil(int aRevenda, int aOperacao, int aOrigem, bool aExcluir,
+                                        TDateTime aDataPagamento, bool aEstornar, int aOperacaoEstorno,
+                                        TSQLConnection* Conexao);
   void SetbPbContaCliente(bool pContaCliente);
   void SetiPbLctoOrigem(int pLctoOrigem);
 

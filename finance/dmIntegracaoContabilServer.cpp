@@ -176,6 +176,59 @@ bool TdmIntegracaoContabilServer::LancaContabilidade(const QString& Tipo, TSQLCo
   return ok;
 }
 
+bool TdmIntegracaoContabilServer::LancaContabilidadeCGI(const QString& Tipo, TSQLConnection* Conexao, int Empresa,
+                                                        int Revenda, int Operacao, int OperacaoTitulo, int Usuario,
+                                                        QString& vMensagemErro, TDBXCallback* cbPfMensagem,
+                                                        const QString& Identificador, const QString& DataContabil,
+                                                        int LctoInicial, const QString& Duplicata, int RefCruzada,
+                                                        const QString& Titulo) {
+  Atualiza(Conexao);
+  TDateTime data = 0;
+  if (!TryStrToDateTime(DataContabil.trimmed(), data)) data = 0;
+  ZbCallback cb{cbPfMensagem, &ExecutaCallback};
+  const char16_t* mensagem = nullptr;
+  const bool ok = DLL_LancaContabilidadeCGI(U16(Tipo), U16(NomeConexao(Conexao)), Empresa, Revenda, Operacao,
+                                            OperacaoTitulo, Usuario, &mensagem, cbPfMensagem ? &cb : nullptr,
+                                            U16(Identificador), data, LctoInicial, U16(Duplicata), RefCruzada,
+                                            U16(Titulo), ChaveSessao());
+  vMensagemErro = DeU16(mensagem);
+  if (!ok)
+    qCWarning(lcIntegracaoContabil) << "posting" << Tipo << "of operation" << Operacao << "refused:" << vMensagemErro;
+  return ok;
+}
+
+bool TdmIntegracaoContabilServer::AtualizaSaldoSumarizado(TSQLConnection* Conexao, const QString& Tipo,
+                                                          const QString& Operacao, const QString& TipoItem,
+                                                          const QString& Modalidade, const QString& Conta,
+                                                          const QString& Natureza, int Empresa, int Revenda,
+                                                          int AnoMes, int CCusto, int Fonte, int Categoria,
+                                                          int SecaoOfi, int RevendaDivisao, double Valor) {
+  Atualiza(Conexao);
+  const bool ok = DLL_AtualizaSaldoSumarizado(U16(NomeConexao(Conexao)), U16(Tipo), U16(Operacao), U16(TipoItem),
+                                              U16(Modalidade), U16(Conta), U16(Natureza), Empresa, Revenda, AnoMes,
+                                              CCusto, Fonte, Categoria, SecaoOfi, RevendaDivisao, Valor,
+                                              ChaveSessao());
+  if (!ok)
+    qCWarning(lcIntegracaoContabil) << "summarized balance of account" << Conta << AnoMes << "refused:" << UltimoErro();
+  return ok;
+}
+
+bool TdmIntegracaoContabilServer::IntegraPagamentoCompostoContabil(int aRevenda, int aOperacao, int aOrigem,
+                                                                   bool aExcluir, const QString& aDataPagamento,
+                                                                   bool aEstornar, int aOperacaoEstorno,
+                                                                   TSQLConnection* Conexao) {
+  Atualiza(Conexao);
+  TDateTime data = 0;
+  if (!TryStrToDateTime(aDataPagamento.trimmed(), data)) data = 0;
+  const bool ok = DLL_IntegraPagamentoCompostoContabil(aRevenda, aOperacao, aOrigem, aExcluir, data, aEstornar,
+                                                       aOperacaoEstorno, U16(NomeConexao(Conexao)), ChaveSessao());
+  if (!ok)
+    qCWarning(lcIntegracaoContabil) << "payment posting of operation" << aOperacao << "refused:" << UltimoErro();
+  return ok;
+}
+
+int TdmIntegracaoContabilServer::ShowModalQuarn() { return Aplicacao ? Aplicacao->SolicitaFormularioWeb(*this) : 0; }
+
 int TdmIntegracaoContabilServer::BuscaRefCruzada(int pEmpresa, int pRevenda, int pCaixa, int pBanco, int pOrigem,
                                                  const QString& pTipo, const QString& pOperacao,
                                                  const QString& pTipoCobranca, int& vRevendaIntegracao,

@@ -51,6 +51,25 @@ class TdmIntegracaoContabilServer : public TComponent {
                           int OperacaoTitulo, int Usuario, TDBXCallback* cbPfMensagem, const QString& Identificador,
                           const QString& DataContabil, int LctoInicial, const QString& Duplicata, int RefCruzada,
                           const QString& Titulo);
+  // As LancaContabilidade; vMensagemErro gets the library's refusal text ("" when it posted).
+  bool LancaContabilidadeCGI(const QString& Tipo, TSQLConnection* Conexao, int Empresa, int Revenda, int Operacao,
+                             int OperacaoTitulo, int Usuario, QString& vMensagemErro, TDBXCallback* cbPfMensagem,
+                             const QString& Identificador, const QString& DataContabil, int LctoInicial,
+                             const QString& Duplicata, int RefCruzada, const QString& Titulo);
+  // Adds Valor to (Tipo "I") or takes it off (Tipo "E") the debits (Natureza "D") or credits ("C")
+  // of the summarized balance of the month AnoMes (yyyymm), account and analysis keys, on Conexao
+  // inside the caller's transaction. False when the library refused (UltimoErro() says why).
+  bool AtualizaSaldoSumarizado(TSQLConnection* Conexao, const QString& Tipo, const QString& Operacao,
+                               const QString& TipoItem, const QString& Modalidade, const QString& Conta,
+                               const QString& Natureza, int Empresa, int Revenda, int AnoMes, int CCusto, int Fonte,
+                               int Categoria, int SecaoOfi, int RevendaDivisao, double Valor);
+  // Posts the payments of a payment of several titles (aOperacao); aExcluir removes their postings,
+  // aEstornar posts the reversing payments of aOperacaoEstorno. On Conexao inside the caller's
+  // transaction; aDataPagamento a date text of the program's format ("" or "0": each payment's
+  // own accounting date). False when the library refused (UltimoErro() says why).
+  bool IntegraPagamentoCompostoContabil(int aRevenda, int aOperacao, int aOrigem, bool aExcluir,
+                                        const QString& aDataPagamento, bool aEstornar, int aOperacaoEstorno,
+                                        TSQLConnection* Conexao);
   // The accounting cross reference of a cash box, bank, origin, title kind, operation and charge
   // kind; -1 when there is none (vMensagemErro says why; with vMostraErro it also goes through
   // cbPfMensagem). Runs on the main connection.
@@ -61,6 +80,8 @@ class TdmIntegracaoContabilServer : public TComponent {
   void SetbPbContaCliente(bool pContaCliente);
   void SetiPbLctoOrigem(int pLctoOrigem);
   int GetiPbLctoOrigem();
+  // The web-form request of this module; its answer.
+  int ShowModalQuarn();
   // The text of the library's last refusal ("" after a call that succeeded).
   QString UltimoErro() const;
 

@@ -220,6 +220,21 @@ bool TdmIntegracaoFinanceiraServer::CriaAdiantamentoTitulo(TSQLConnection* pCone
   return ok;
 }
 
+bool TdmIntegracaoFinanceiraServer::LancaCaixaBancos(TSQLConnection* Conexao, int Empresa, int Revenda,
+                                                    int RevendaTitulo, int Operacao, int OperacaoPagamento,
+                                                    int NrPagamento, const QString& BancoDados,
+                                                    const QString& TipoIntegracao, const QString& DataLancamento,
+                                                    TDBXCallback* cbPfMensagem, int pUsuario, double pTitulo,
+                                                    const QString& pDuplicata, const QString& pTipo) {
+  AtualizaLib(Conexao);
+  ZbCallback cb{cbPfMensagem, &BibliotecaC::ExecutaCallback};
+  return DLL_LancaCaixaBancos(BibliotecaC::U16(NomeConexaoFinanceira(Conexao)), Empresa, Revenda, RevendaTitulo,
+                              Operacao, OperacaoPagamento, NrPagamento, BibliotecaC::U16(BancoDados),
+                              BibliotecaC::U16(TipoIntegracao), BibliotecaC::U16(DataLancamento),
+                              cbPfMensagem ? &cb : nullptr, pUsuario, pTitulo, BibliotecaC::U16(pDuplicata),
+                              BibliotecaC::U16(pTipo), 0);
+}
+
 void TdmIntegracaoFinanceiraServer::FechaSds(const QString& pNomeSds) {
   for (int i = 0; i < ComponentCount(); ++i)
     if (auto* ds = dynamic_cast<TSQLDataSet*>(Components(i)); ds && ds->Name() == pNomeSds) ds->Close();

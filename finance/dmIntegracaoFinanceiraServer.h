@@ -15,11 +15,12 @@
 // and proposals (...Adiantamento.cpp), cheques, cards and settlements (...Cartao.cpp), side
 // effects and lookups (...Efeitos.cpp), the reversal of a cancelled note (...Estorno.cpp)
 // and the automatic return of its value (...DevolucaoAutomatica.cpp), the ICMS-ST payables
-// (...Impostos.cpp).
+// (...Impostos.cpp), the state-tax payables (...ImpostosEstaduais.cpp). The settlement of a return note lives in NotaFiscalDevolucao.h.
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/Component.h"
 #include "platform/rtl/SysUtils.h"
@@ -62,6 +63,18 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
                               int pNroPagamento, const QString& pBancoDados, const QString& pHistorico,
                               const QString& pTipo, int& vTitulo, QString& vDuplicata, QString& vMensagemErro,
                               TDBXCallback* cbPfMensagem);
+  // One cash or bank posting of a title's payment as a "CX" title, by the finance library, inside
+  // the caller's transaction on Conexao; the library's answer (a refusal went through the callback).
+  bool LancaCaixaBancos(TSQLConnection* Conexao, int Empresa, int Revenda, int RevendaTitulo, int Operacao,
+                        int OperacaoPagamento, int NrPagamento, const QString& BancoDados,
+                        const QString& TipoIntegracao, const QString& DataLancamento, TDBXCallback* cbPfMensagem,
+                        int pUsuario, double pTitulo, const QString& pDuplicata, const QString& pTipo);
+  // Gives back the proposal advances a cancelled vehicle note took through its "B" conditions:
+  // the payment and its receipt deleted, the advance reopened under a new operation with its
+  // postings, both without the note's text from " nf: " on. A "B" condition whose payment is gone
+  // releases nothing and is no failure. False, with Erro and a message naming the advance, when a
+  // delete or an update failed.
+  bool VerificaADCR(TSQLConnection* cPfConexao, int iPfEmpresa, int iPfRevenda, int iPfFatOperacao, int iPfOperacao);
   void FechaSds(const QString& pNomeSds);
   int ShowModalQuarn();
 
@@ -72,8 +85,6 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
                          const QString& TestaCaixaAberto, int AOperacaoAnterior);
   bool CarregaInformacaoNota(int Empresa, int Revenda, int FatOperacao, const QString& Tipo);
   bool CarregaCondicoesNota(int Empresa, int Revenda, int FatOperacao, const QString& Tipo);
-  // The step of a later delivery a note of kind "N" needs ("" when none): checked before writing.
-  QString PassoNaoDisponivel(int Empresa, int Revenda);
 
   // ---- Condition walk ----
   void GeraTitulosCondicoes(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados, QChar TipoIntegracao,
@@ -173,6 +184,70 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   void GeraTituloPagarICMSST(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados, double Valor,
                              TDBXCallback* cbPfMensagem, const QString& Modo, const QString& Especie);
 
+  // ---- State-tax payable titles (...ImpostosEstaduais.cpp) ----
+  // DIFAL shares, FCP, ICMS paid in advance, retained ICMS to collect and Funrural of a new note,
+  // each a payable "CP" of the note's number to the state register's billing supplier, posted
+  // through the title. Each answers True; failures in Erro. A DIFAL share counts as written when
+  // the note's live DIFAL titles of its value are at least as many as the shares of that value up
+  // to it, so a second integration writes nothing and equal shares are both written.
+  enum class TImpostoEstadual { DIFAL, FCP, ICMSAntecipado, ICMSRetido, Funrural };
+  bool GeraTitulosDIFAL(int Empresa, int Revenda, TDBXCallback* cbPfMensagem, TSQLConnection* Conexao,
+                        const QString& BancoDados, int FatOperacao);
+  bool GeraTitulosFCP(int Empresa, int Revenda, TDBXCallback* cbPfMensagem, TSQLConnection* Conexao,
+                      const QString& BancoDados, int FatOperacao);
+  bool GeraTitulosICMSAntecipado(int Empresa, int Revenda, TDBXCallback* cbPfMensagem, TSQLConnection* Conexao,
+                                 const QString& BancoDados, int FatOperacao);
+  bool GeraTitulosICMSRetido(int Empresa, int Revenda, TDBXCallback* cbPfMensagem, TSQLConnection* Conexao,
+                             const QString& BancoDados, int FatOperacao);
+  bool GeraTitulosFunrural(int Empresa, int Revenda, TDBXCallback* cbPfMensagem, TSQLConnection* Conexao,
+                           const QString& BancoDados, int FatOperacao);
+  void GeraTitulosImpostoEstadual(TImpostoEstadual Membro, int Empresa, int Revenda, TDBXCallback* cbPfMensagem,
+                                  const QString& BancoDados, int FatOperacao);
+  // One title for the current row of the member's dataset; OrdemValorDIFAL: how many DIFAL shares
+  // of this value come up to this one (0 for the other members).
+  void GeraTituloPagarImposto(TImpostoEstadual Membro, int Empresa, int Revenda, int Fornecedor,
+                              const QString& Especie, TDBXCallback* cbPfMensagem, double Valor,
+                              const QString& BancoDados, int FatOperacao, const QString& Historico,
+                              int OrdemValorDIFAL);
+  TClientDataSet* CdsImpostoEstadual(TImpostoEstadual Membro) const;
+
+  // ---- Costing-formula titles (...Formula.cpp) ----
+  // The formula lines of the note's vehicles that ask for a title ("P" payable, "R" receivable):
+  // one title per vehicle and line (the reserve fund from the note's VAL_FUNDO_RESERVA), numbered
+  // after the note's other titles, posted through the title; a per-unit bonus line gives one
+  // title per group of the vehicle library's bonus records. Failures in Erro.
+  void GeraTitulosFormulaVeiculo(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados,
+                                 TSQLConnection* Conexao, TDBXCallback* cbPfMensagem);
+  void GeraTituloPagarFormula(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados, double Valor,
+                              TDBXCallback* cbPfMensagem, const QString& Tipo, const QString& Complemento);
+  void GeraTituloReceberFormula(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados, double Valor,
+                                TDBXCallback* cbPfMensagem, const QString& Tipo, const QString& Complemento);
+  void GeraTituloFormula(bool Pagar, int Empresa, int Revenda, int FatOperacao, const QString& BancoDados,
+                         double Valor, TDBXCallback* cbPfMensagem, const QString& Tipo, const QString& Complemento);
+  // One group of bonus records: its value and its factory notices joined by ", ".
+  struct TGrupoBonus {
+    double Valor = 0;
+    QString Comunicados;
+  };
+  // The groups of the library's bonus text (records by "§", fields by ";": 2 the group key, 3
+  // the notice, 4 the value); a record without a key is a group of its own; a last group of 0 is
+  // dropped.
+  static std::vector<TGrupoBonus> AgrupaBonusFormula(const QString& Texto);
+
+  // ---- Vehicle payables (...VencimentoVeiculo.cpp) ----
+  // A sale's new vehicles: their open purchase payables ("CP", "AD") re-dated by the finance
+  // parameters or the vehicle's commercialization type (calendar days, working days "U", a
+  // commercial policy "P", never before the purchase document plus the grace days); the largest
+  // only, or every one whose origin is in the type's list (stored origins bound one by one).
+  void AtualizaVencimentoVeiculoNovo(int Empresa, int Revenda, const QString& BancoDados, int FatOperacao);
+  // An entry note's new vehicle: INDICE and TIPO_INDICE of its first open payable.
+  void AtualizaIndiceTitulosVeiculo(int Empresa, int Revenda, const QString& BancoDados, int FatOperacao);
+  // The open bank-guarantee payable of a used vehicle of the contact's proposal: due after
+  // DIAS_VENCTO_VEICULO_GARANTIA working days from the note's date.
+  void AtualizaVencimentoGarantia(int Empresa, int Revenda, const QString& BancoDados, int Contato);
+  // Data advanced until Dias working days have passed.
+  TDateTime SomaDiasUteis(int Empresa, int Revenda, const QString& BancoDados, TDateTime Data, int Dias);
+
   // ---- Side effects and lookups ----
   void AtualizaEstatisticaCliente(int Cliente, const QString& BancoDados, TDateTime Data);
   bool VinculaPagamentoProposta(int Empresa, int Revenda, int Contato, int Operacao, double Titulo, int Cliente,
@@ -248,8 +323,6 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   bool bPvPCCRegimeCaixa = false;
   int iPvCondicaoPolitica = 0;
   QString sPvVeiculo;
-  // The step of a later delivery the last refused call needed ("" after any other call).
-  QString PassoRecusado;
 
   TSQLDataSet *sdsIntegraFinanceiro, *sdsInformacaoNota, *sdsCondicoesNota, *sdsCondicaoDias, *sdsTaxaAdministradora,
       *sdsTitulosLancados, *sdsSaldoCaixa, *sdsDevolucoes, *sdsPagamentos, *sdsVeiPagamento, *sdsFormaPagamento,

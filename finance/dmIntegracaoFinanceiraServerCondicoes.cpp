@@ -2,8 +2,10 @@
 // effect and which writer produces it; the due-day table of the condition and the card parcel
 // values are prepared here.
 #include <cmath>
+#include <exception>
 
 #include "core/Aplicacao.h"
+#include "finance/NotaFiscalDevolucao.h"
 #include "finance/dmIntegracaoFinanceiraServer.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -24,7 +26,28 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosCondicoes(int Empresa, int Revend
   TClientDataSet& cond = *cdsCondicoesNota;
   const bool devolucao = TipoIntegracao == u'D' && Txt(nota, "SUBTIPO_TRANSACAO") == u"D";
   const bool entrada = Txt(nota, "TIPO") == u"E";
+  TNotaFiscalDevolucao* liquidacao = devolucao ? NotaFiscalDevolucaoAtual() : nullptr;
+  const int fatOperacaoOriginal = Int(nota, "FATOPERACAO_ORIGINAL");
+  // The return settlement collects a planner's titles; a failure stops the walk with its cause.
+  const auto planeja = [&](const QString& tipo) {
+    if (!liquidacao) return;
+    try {
+      liquidacao->ProcessaDevolucaoAutomatica(tipo, fatOperacaoOriginal, cbPfMensagem);
+    } catch (const std::exception& e) {
+      Falha(QStringLiteral("Falha ao preparar a devolução automática da nota %1: %2")
+                .arg(Int(nota, "NUMERO_NOTA_FISCAL"))
+                .arg(QString::fromUtf8(e.what())));
+    }
+  };
   cond.First();
+  if (liquidacao) {
+    planeja(QStringLiteral("ADT"));
+    if (!Erro) planeja(QStringLiteral("FC"));
+    cond.First();
+    if (!Erro && Txt(cond, "DEVOLUCAO_AUTOMATICA") == u"S" && Txt(cond, "DEVOLUCAO_AUTOMATICA_CARTAO") == u"S")
+      planeja(QStringLiteral("T"));
+    cond.First();
+  }
   while (!cond.Eof() && !Erro) {
     const QString tipoPagto = Txt(cond, "TIPO_PAGTO");
     QChar letra = tipoPagto.isEmpty() ? QChar() : tipoPagto.at(0).toUpper();
@@ -34,6 +57,8 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosCondicoes(int Empresa, int Revend
           !Nulo(nota, "FATOPERACAO_ORIGINAL")) {
         letra = u'X';  // settled against the returned note's titles: no title of its own
         CarregaCondicaoDias(Empresa);
+        if (Txt(cond, "DEVOLUCAO_AUTOMATICA_CARTAO") != u"S") planeja(tipoPagto);
+        if (Erro) break;
       }
       contabiliza = Txt(cond, "INT_CONTABIL_DEV") == u"T";
     }

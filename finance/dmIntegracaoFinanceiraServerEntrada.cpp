@@ -3,44 +3,13 @@
 #include <exception>
 
 #include "core/Aplicacao.h"
+#include "finance/NotaFiscalDevolucao.h"
 #include "finance/dmIntegracaoFinanceiraServer.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
 #include "platform/rtl/DBXCallback.h"
 #include "util/MessageCallback.h"
-
-namespace {
-
-// The generation flags of the state-tax payable titles of a new note.
-const char* const kFlagsTitulosImpostoEntrada[] = {"GERA_TITULO_PAGAR_DIFAL", "GERA_TITULO_PAGAR_FCP",
-                                                   "GERA_TITULO_PAGAR_ICMS_ANTEC", "GERA_TITULO_PAGAR_ICMS_RAR",
-                                                   "GERA_TITULO_PAGAR_FUNRURAL"};
-
-}  // namespace
-
-QString TdmIntegracaoFinanceiraServer::PassoNaoDisponivel(int Empresa, int Revenda) {
-  if (Txt(*cdsInformacaoNota, "NOTA_VEICULO") == u"S")
-    return QStringLiteral("títulos de veículo e de fórmula de custeio (nota com veículo)");
-  TSQLDataSet& p = Abre(*sdsParametro,
-                        QStringLiteral("select GERA_TITULO_PAGAR_DIFAL, "
-                                       "GERA_TITULO_PAGAR_FCP, GERA_TITULO_PAGAR_ICMS_ANTEC, GERA_TITULO_PAGAR_ICMS_RAR, "
-                                       "GERA_TITULO_PAGAR_FUNRURAL, DIAS_VENCTO_VEICULO_GARANTIA from FIN_PARAMETRO "
-                                       "where EMPRESA = :EMPRESA and REVENDA = :REVENDA"),
-                        {Empresa, Revenda});
-  QString passo;
-  if (!p.Eof()) {
-    for (const char* flag : kFlagsTitulosImpostoEntrada)
-      if (Txt(p, flag) == u"S") {
-        passo = QStringLiteral("títulos a pagar de impostos (%1 = \"S\")").arg(QLatin1String(flag));
-        break;
-      }
-    if (passo.isEmpty() && !Nulo(p, "DIAS_VENCTO_VEICULO_GARANTIA"))
-      passo = QStringLiteral("vencimento do título de garantia bancária (DIAS_VENCTO_VEICULO_GARANTIA)");
-  }
-  p.Close();
-  return passo;
-}
 
 bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, int Empresa, int Revenda,
                                                       int FatOperacao, const QString& BancoDados,
@@ -51,7 +20,6 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, i
   // Each call reports on its own: an earlier call's failure does not decide this one.
   FCallback = cbPfMensagem;
   IniciaExecucao();
-  PassoRecusado.clear();
   sdsAuxiliarB->Close();
   NotaFiscalFatura = NotaFatura.isEmpty() ? QChar(u'N') : NotaFatura.at(0);
   DataAtual = StrToDateDef(DataProcessamento.trimmed(), 0);
@@ -96,29 +64,32 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, i
 
     if (tipo == u'C') {
       if (CarregaCondicoesNota(Empresa, Revenda, FatOperacao, Tipo)) {
-        // The release of a vehicle note's advances comes before its reversal.
-        if (Txt(*cdsInformacaoNota, "NOTA_VEICULO") == u"S") {
-          PassoRecusado = QStringLiteral("liberação dos adiantamentos da nota de veículo no estorno");
-          Falha(QStringLiteral("Integração financeira da operação %1: %2 ainda não é integrado por este programa; nada foi gravado.")
-                    .arg(FatOperacao)
-                    .arg(PassoRecusado));
-        } else {
+        // The release of a vehicle note's advances comes before its reversal; a failed release
+        // fails the run (the reversal would clear the failure and report success).
+        bool liberou = true;
+        if (Txt(*cdsInformacaoNota, "NOTA_VEICULO") == u"S")
+          liberou = VerificaADCR(Conexao, Empresa, Revenda, FatOperacao, Int(*cdsInformacaoNota, "OPERACAO"));
+        if (liberou)
           EstornaFinanceiroNota(Empresa, Revenda, FatOperacao, BancoDados, tipo, DataAtual, cbPfMensagem, pUsuario);
-        }
       }
     } else if (tipo == u'D') {
-      PassoRecusado = QStringLiteral("baixa da nota de devolução contra os títulos da nota devolvida");
-      Falha(QStringLiteral("Integração financeira da operação %1: %2 ainda não é integrado por este programa; nada foi gravado.")
-                .arg(FatOperacao)
-                .arg(PassoRecusado));
+      if (CarregaCondicoesNota(Empresa, Revenda, FatOperacao, Tipo)) {
+        // The settlement against the returned note lives for this call only.
+        TNotaFiscalDevolucao devolucao(this, Aplicacao, Empresa, Revenda);
+        GeraTitulosCondicoes(Empresa, Revenda, FatOperacao, BancoDados, tipo, cbPfMensagem, Tipo, TestaCaixaAberto,
+                             AOperacaoAnterior);
+        cdsInformacaoNota->First();
+        DataDevolucao = Dta(*cdsInformacaoNota, "DTA_ENTRADA_SAIDA");
+        NotaDevolucao = Int(*cdsInformacaoNota, "NUMERO_NOTA_FISCAL");
+        CarregaInformacaoNota(Empresa, Revenda, FatOperacao, QString());
+        // A failed walk is rolled back by the caller: nothing of the plan is posted then.
+        if (!Erro)
+          devolucao.LancaDevolucaoAutomatica(Empresa, Revenda, FatOperacao, Int(*cdsInformacaoNota, "OPERACAO"),
+                                             BancoDados, tipo, cbPfMensagem);
+      }
     } else if (tipo == u'N') {
       if (CarregaCondicoesNota(Empresa, Revenda, FatOperacao, Tipo)) {
-        PassoRecusado = PassoNaoDisponivel(Empresa, Revenda);
-        if (!PassoRecusado.isEmpty()) {
-          Falha(QStringLiteral("Integração financeira da operação %1: %2 ainda não é integrado por este programa; nada foi gravado.")
-                    .arg(FatOperacao)
-                    .arg(PassoRecusado));
-        } else {
+        {
           cdsCondicoesNota->First();
           bClienteEspecial = VerificaSeClienteEspecial(Empresa, Int(*cdsInformacaoNota, "CLIENTE"),
                                                        Int(*cdsCondicoesNota, "CONDICAO"));
@@ -126,9 +97,30 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(TSQLConnection* Conexao, i
                                TestaCaixaAberto, AOperacaoAnterior);
           cdsInformacaoNota->First();
           AtualizaEstatisticaCliente(Int(*cdsInformacaoNota, "CLIENTE"), BancoDados, DataAtual);
+          // The vehicle purchase payables the note moves (their updates never fail the run).
+          cdsInformacaoNota->First();
+          if (!Erro) {
+            const QString tipoNota = Txt(*cdsInformacaoNota, "TIPO");
+            const bool normal = Txt(*cdsInformacaoNota, "SUBTIPO_TRANSACAO") == u"N";
+            if (tipoNota == u"E" && normal) AtualizaIndiceTitulosVeiculo(Empresa, Revenda, BancoDados, FatOperacao);
+            if (tipoNota == u"S" && normal) AtualizaVencimentoVeiculoNovo(Empresa, Revenda, BancoDados, FatOperacao);
+            AtualizaVencimentoGarantia(Empresa, Revenda, BancoDados, Int(*cdsInformacaoNota, "CONTATO"));
+          }
+          if (!Erro) GeraTitulosFormulaVeiculo(Empresa, Revenda, FatOperacao, BancoDados, Conexao, cbPfMensagem);
           // The ICMS-ST owed through a collection guide (a failed walk is rolled back anyway).
           if (!Erro) GeraTitulosICMSSTGNRE(Empresa, Revenda, FatOperacao, BancoDados, Conexao, cbPfMensagem);
           ParcelasProcessadas = 1;
+          // The state taxes of a normal note, one after the other while nothing failed: a failure
+          // is rolled back by the caller, so a later title would be lost anyway.
+          cdsInformacaoNota->First();
+          if (!Erro && Txt(*cdsInformacaoNota, "SUBTIPO_TRANSACAO") == u"N") {
+            GeraTitulosDIFAL(Empresa, Revenda, cbPfMensagem, Conexao, BancoDados, FatOperacao);
+            if (!Erro && Txt(*cdsInformacaoNota, "NOTA_SERVICOS") == u"N")
+              GeraTitulosFCP(Empresa, Revenda, cbPfMensagem, Conexao, BancoDados, FatOperacao);
+            if (!Erro) GeraTitulosICMSAntecipado(Empresa, Revenda, cbPfMensagem, Conexao, BancoDados, FatOperacao);
+            if (!Erro) GeraTitulosICMSRetido(Empresa, Revenda, cbPfMensagem, Conexao, BancoDados, FatOperacao);
+            if (!Erro) GeraTitulosFunrural(Empresa, Revenda, cbPfMensagem, Conexao, BancoDados, FatOperacao);
+          }
         }
       }
     }

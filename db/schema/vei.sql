@@ -64,6 +64,9 @@ CREATE TABLE VEI_VEICULO (
   SERIE_NOTA_NFENTRADA      VARCHAR(5),
   TIPO_TRANSACAO_NFENTRADA  VARCHAR(3),
   CONTADOR_NFENTRADA        INTEGER,
+  TIPO_COMERCIALIZACAO      INTEGER,              -- VEI_TIPO_COMERCIALIZACAO; type inferred
+  DTA_FAT_FABRICA           DATE,                 -- the factory's invoice (purchase) date
+  DTA_VENDA                 DATE,
   CONSTRAINT PK_VEI_VEICULO PRIMARY KEY (EMPRESA, VEICULO)
 );
 
@@ -112,6 +115,20 @@ CREATE TABLE VEI_FORMULA_LINHA (
   TIPO                 CHAR(1),
   INCIDENCIA           CHAR(1),
   STATUS               CHAR(1),           -- 'A' active
+  -- The title a line asks for when the vehicle is sold (types inferred):
+  GERAR_TITULO                 CHAR(1),     -- 'P' payable, 'R' receivable
+  TIPO_TRANSACAO               CHAR(1),     -- transaction kind of the note ('S' sale, 'E' entry)
+  TIPO_VALOR                   CHAR(1),     -- 'H' historical value, else present value
+  GERAR_TITULO_VALOR_NEGATIVO  CHAR(1),     -- 'S': a negative value gives a title of its absolute value
+  TITULO_INDIVIDUAL_BONUS      CHAR(1),     -- 'S': one title per group of bonus records (per-unit lines)
+  GRUPO_BONUS                  VARCHAR(20), -- bonus group asked of the vehicle library; length inferred
+  PREVISAO                     CHAR(1),
+  TIPO_VECTO                   CHAR(1),     -- 'R' by reference date, else the due-date rule
+  DIAS_VECTO                   INTEGER,
+  CLIENTE                      INTEGER,     -- the title's customer
+  ORIGEM                       INTEGER,
+  REFERENCIA                   VARCHAR(20), -- length inferred
+  EXCLUI_TITULO_NA_DEVOLUCAO   CHAR(1),     -- 'S': the title is returned with the vehicle
   CONSTRAINT PK_VEI_FORMULA_LINHA PRIMARY KEY (EMPRESA, FORMULA, LINHA_FORMULA)
 );
 
@@ -123,6 +140,7 @@ CREATE TABLE VEI_VEICULO_CUSTEIO (
   LINHA_FORMULA  INTEGER NOT NULL,
   VAL_HISTORICO  NUMERIC(15,2),
   VAL_PRESENTE   NUMERIC(15,2),
+  CLIENTE_FI     INTEGER,                -- the customer of the line's title when not 0; type inferred
   CONSTRAINT PK_VEI_VEICULO_CUSTEIO PRIMARY KEY (EMPRESA, VEICULO, FORMULA, LINHA_FORMULA)
 );
 
@@ -238,6 +256,8 @@ CREATE TABLE VEI_PROPOSTA (
   NEGOCIACAO_FINAL   INTEGER,
   SITUACAO           VARCHAR(3),                 -- proposal situation code; length inferred
   OBSERVACAO         VARCHAR(500),               -- length inferred
+  CONTATO            INTEGER,                    -- the customer's contact; type inferred
+  VEICULO            INTEGER,                    -- the proposal's vehicle (VEI_VEICULO); type inferred
   CONSTRAINT PK_VEI_PROPOSTA PRIMARY KEY (EMPRESA, REVENDA, PROPOSTA)
 );
 

@@ -143,6 +143,125 @@ TEST_F(IntegracaoContabilTest, DealershipAccountsTakePrecedenceAndSettingsAreKep
   contabil->SetiPbLctoOrigem(0);
 }
 
+TEST_F(IntegracaoContabilTest, TitlePostingHandsTheRefusalTextBack) {
+  TdmIntegracaoContabilServer* srv = contabil->Servidor();
+  QString mensagem = QStringLiteral("antes");
+  // Refused: an unknown kind, then an operation without titles; the text comes back.
+  EXPECT_FALSE(srv->LancaContabilidadeCGI("X", con->SQLConnection, 1, 2, 901, 901, 7, mensagem, nullptr, "", "0", 0,
+                                          "", 0, ""));
+  EXPECT_EQ(mensagem, QString::fromUtf8("Tipo de lançamento contábil [X] inválido."));
+  EXPECT_FALSE(srv->LancaContabilidadeCGI("L", con->SQLConnection, 1, 2, 901, 901, 7, mensagem, nullptr, "", "0", 0,
+                                          "", 0, ""));
+  EXPECT_TRUE(mensagem.contains(QString::fromUtf8("sem títulos a contabilizar"))) << mensagem.toStdString();
+
+  // Posted: the title's two rows, and the text is cleared.
+  db->Exec("INSERT INTO CTB_REF_CRUZADA (EMPRESA, REVENDA, SEQUENCIA, TIPO, OPERACAO, REF_CRUZADA, CONTA_DEBITO, "
+           "CONTA_CREDITO) VALUES (1, 0, 1, 'CR', 'LC', 41, '1.1.03.001', '3.1.01.001')");
+  db->Exec("INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, OPERACAO, VAL_TITULO, "
+           "DTA_CONTABIL, REFCRUZADA, HISTORICO) VALUES (1, 2, 77, '1', 'CR', 15, 901, 250.00, '2026-12-02', 41, "
+           "'Venda')");
+  con->SQLConnection->StartTransaction();
+  EXPECT_TRUE(srv->LancaContabilidadeCGI("L", con->SQLConnection, 1, 2, 901, 901, 7, mensagem, nullptr, "", "0", 0,
+                                         "", 0, ""))
+      << mensagem.toStdString();
+  con->SQLConnection->Commit();
+  EXPECT_EQ(mensagem, QString());
+  EXPECT_EQ(Linhas("EVENTO = 'TITULO_CR' and VALOR = 250.00 and TIPO = 'T'"), 2);
+  EXPECT_EQ(Linhas("TIPO = 'T' and DTA_LANCAMENTO = '2026-12-02'"), 2) << "the title's own accounting date";
+
+  // Through the client the accounting date travels as text and arrives as the same day (a time
+  // of day too).
+  for (const double hora : {0.0, 0.75}) {
+    SCOPED_TRACE(hora);
+    db->Exec("DELETE FROM CTB_LANCAMENTO_INTEGRACAO");
+    con->SQLConnection->StartTransaction();
+    EXPECT_TRUE(contabil->LancaContabilidade("L", con->SQLConnection, 1, 2, 901, 901, 7, "",
+                                             EncodeDate(2026, 12, 5) + hora, 0, "", 0, ""))
+        << srv->UltimoErro().toStdString();
+    con->SQLConnection->Commit();
+    EXPECT_EQ(Linhas("TIPO = 'T' and DTA_LANCAMENTO = '2026-12-05'"), 2);
+  }
+}
+
+TEST_F(IntegracaoContabilTest, SummarizedBalancesAddAndTakeOffPerAccountAndKey) {
+  auto saldo = [&](const QString& Tipo, const QString& Natureza, int CCusto, double Valor, int AnoMes = 202612,
+                   const QString& Conta = "1.1.01.001") {
+    return contabil->AtualizaSaldoSumarizado(con->SQLConnection, Tipo, "LC", "P", "V", Conta, Natureza, 1, 2, AnoMes,
+                                             CCusto, 3, 4, 0, 0, Valor);
+  };
+  con->SQLConnection->StartTransaction();
+  EXPECT_TRUE(saldo("I", "D", 10, 100.00)) << contabil->Servidor()->UltimoErro().toStdString();
+  EXPECT_TRUE(saldo("I", "C", 10, 40.00));
+  EXPECT_TRUE(saldo("E", "D", 10, 30.00));
+  EXPECT_TRUE(saldo("I", "D", 11, 5.555)) << "another cost centre is a row of its own; cents rounded";
+  // Refused, nothing written: kind, nature, month, no account, more taken off than the balance.
+  EXPECT_FALSE(saldo("X", "D", 10, 1.00));
+  EXPECT_FALSE(saldo("I", "X", 10, 1.00));
+  EXPECT_FALSE(saldo("I", "D", 10, 1.00, 202613));
+  EXPECT_FALSE(saldo("I", "D", 10, 1.00, 202612, " "));
+  EXPECT_FALSE(saldo("E", "C", 10, 40.01));
+  EXPECT_TRUE(contabil->Servidor()->UltimoErro().contains(QString::fromUtf8("não tem 40.01 a retirar")))
+      << contabil->Servidor()->UltimoErro().toStdString();
+  con->SQLConnection->Commit();
+  EXPECT_EQ(db->Count("CTB_SALDO_SUMARIZADO"), 2);
+  EXPECT_EQ(db->Count("CTB_SALDO_SUMARIZADO", "CCUSTO = 10 and VAL_DEBITO = 70.00 and VAL_CREDITO = 40.00 and "
+                                              "ANO_MES = 202612 and CONTA = '1.1.01.001' and OPERACAO = 'LC' and "
+                                              "TIPO_ITEM = 'P' and MODALIDADE = 'V' and FONTE = 3 and CATEGORIA = 4"),
+            1);
+  EXPECT_EQ(db->Count("CTB_SALDO_SUMARIZADO", "CCUSTO = 11 and VAL_DEBITO = 5.56 and VAL_CREDITO = 0"), 1);
+
+  // On the caller's transaction: its rollback takes the update with it.
+  con->SQLConnection->StartTransaction();
+  EXPECT_TRUE(saldo("I", "C", 10, 60.00));
+  con->SQLConnection->Rollback();
+  EXPECT_EQ(db->Count("CTB_SALDO_SUMARIZADO", "CCUSTO = 10 and VAL_CREDITO = 40.00"), 1);
+}
+
+TEST_F(IntegracaoContabilTest, PaymentOfSeveralTitlesIsPostedRemovedAndReversed) {
+  db->Exec("INSERT INTO CTB_REF_CRUZADA (EMPRESA, REVENDA, SEQUENCIA, TIPO, OPERACAO, REF_CRUZADA, CONTA_DEBITO, "
+           "CONTA_CREDITO) VALUES (1, 0, 1, 'CR', 'PG', 42, '1.1.01.001', '1.1.03.001')");
+  const struct {
+    int Titulo, Sequencia, Operacao;
+    double Valor;
+  } pagamentos[] = {{80, 1, 950, 120.00}, {81, 1, 950, 80.00}, {80, 2, 951, -120.00}, {81, 2, 951, -80.00}};
+  for (const auto& p : pagamentos)
+    db->Exec("INSERT INTO FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, SEQUENCIA, "
+             "NRO_PAGAMENTO, VAL_PAGAMENTO, OPERACAO, REFCRUZADA, DTA_CONTABIL) VALUES (1, 2, ?, '1', 'CR', 15, ?, ?, "
+             "?, ?, 42, '2026-12-03')",
+             {p.Titulo, p.Sequencia, p.Sequencia, p.Valor, p.Operacao});
+  auto integra = [&](bool Excluir, bool Estornar, TDateTime Data = 0) {
+    con->SQLConnection->StartTransaction();
+    const bool ok = contabil->IntegraPagamentoCompostoContabil(2, 950, 0, Excluir, Data, Estornar, 951,
+                                                               con->SQLConnection);
+    if (ok)
+      con->SQLConnection->Commit();
+    else
+      con->SQLConnection->Rollback();
+    return ok;
+  };
+  ASSERT_TRUE(integra(false, false)) << contabil->Servidor()->UltimoErro().toStdString();
+  EXPECT_EQ(Linhas("OPERACAO = 950 and EVENTO = 'PAGTO_CR' and DTA_LANCAMENTO = '2026-12-03'"), 4);
+  EXPECT_EQ(Linhas("OPERACAO = 950 and VALOR = 120.00 and NATUREZA = 'D' and CONTA = '1.1.01.001'"), 1);
+  EXPECT_TRUE(integra(false, false)) << "posted once only";
+  EXPECT_EQ(Linhas("OPERACAO = 950"), 4);
+
+  // Removed: the payment postings go; a second removal has nothing to remove.
+  EXPECT_TRUE(integra(true, false));
+  EXPECT_EQ(Linhas("OPERACAO = 950"), 0);
+  EXPECT_FALSE(integra(true, false));
+  EXPECT_TRUE(contabil->Servidor()->UltimoErro().contains(QString::fromUtf8("não tem pagamentos contabilizados")));
+
+  // Reversed: posted again, then the reversing payments of the reversal's operation, dated as asked.
+  ASSERT_TRUE(integra(false, false));
+  ASSERT_TRUE(integra(false, true, EncodeDate(2026, 12, 9))) << contabil->Servidor()->UltimoErro().toStdString();
+  EXPECT_EQ(Linhas("OPERACAO = 950"), 4);
+  EXPECT_EQ(Linhas("OPERACAO = 951 and EVENTO = 'PAGTO_CR' and DTA_LANCAMENTO = '2026-12-09'"), 4);
+  EXPECT_EQ(db->Scalar("select sum(case NATUREZA when 'D' then VALOR else 0 end) from CTB_LANCAMENTO_INTEGRACAO")
+                .toDouble(),
+            0.0)
+      << "the reversal takes the debits back";
+}
+
 TEST_F(IntegracaoContabilTest, LibraryRefusesADatabaseOutsideItsVersions) {
   contabil.reset();
   for (const char* versao : {"0.9", "25.1", "", "abc"}) {

@@ -320,67 +320,6 @@ TEST_F(IntegracaoFinanceiraTest, FailedStepIsRolledBackAndNamedOnce) {
       << "the engine's text names the cause: " << dialogos->LastCall().Text.toStdString();
 }
 
-TEST_F(IntegracaoFinanceiraTest, StepsOfALaterDeliveryAreRefusedBeforeAnyWrite) {
-  Condicao(5, "N");
-  const struct {
-    const char* Nome;
-    const char* TipoIntegracao;
-    std::function<void(int)> Prepara;
-    const char* Texto;
-  } casos[] = {
-      {"vehicle cancellation", "C",
-       [this](int op) {
-         Nota(op);
-         db->Exec("INSERT INTO FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
-                  "TIPO_TRANSACAO, CONTADOR, ORDEM, VEICULO) VALUES (1, 1, ?, '1', 'V51', 1, 1, 1)",
-                  {kNota});
-       },
-       "adiantamentos da nota de veículo"},
-      {"return", "N",
-       [this](int op) {
-         Nota(op, "D51");
-         db->Exec("UPDATE FAT_MOVIMENTO_CAPA SET FATOPERACAO_ORIGINAL = 5 WHERE FATOPERACAO = ?", {op});
-       },
-       "devolução"},
-      {"vehicle", "N",
-       [this](int op) {
-         Nota(op);
-         db->Exec("INSERT INTO FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
-                    "TIPO_TRANSACAO, CONTADOR, ORDEM, VEICULO) VALUES (1, 1, ?, '1', 'V51', 1, 1, 1)",
-                    {kNota});
-       },
-       "veículo"},
-      {"tax titles", "N",
-       [this](int op) {
-         Nota(op);
-         db->Exec("INSERT INTO FIN_PARAMETRO (EMPRESA, REVENDA, GERA_TITULO_PAGAR_DIFAL) VALUES (1, 1, 'S')");
-       },
-       "GERA_TITULO_PAGAR_DIFAL"},
-      {"guarantee", "N",
-       [this](int op) {
-         Nota(op);
-         db->Exec("INSERT INTO FIN_PARAMETRO (EMPRESA, REVENDA, DIAS_VENCTO_VEICULO_GARANTIA) VALUES (1, 1, 5)");
-       },
-       "DIAS_VENCTO_VEICULO_GARANTIA"},
-  };
-  int op = 200;
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.Nome);
-    db->Exec("DELETE FROM FAT_MOVIMENTO_CAPA");
-    db->Exec("DELETE FROM FAT_MOVIMENTO_VEICULO");
-    db->Exec("DELETE FROM FIN_PARAMETRO");
-    c.Prepara(++op);
-    Linha(op, 5, 1, 100.00);
-    dialogos->Clear();
-    const QString antes = Estado();
-    EXPECT_FALSE(Integra(op, QString::fromLatin1(c.TipoIntegracao)));
-    EXPECT_EQ(Estado(), antes);
-    ASSERT_EQ(dialogos->CallCount(), 1);
-    EXPECT_TRUE(dialogos->LastCall().Text.contains(QString::fromUtf8(c.Texto))) << dialogos->LastCall().Text.toStdString();
-    EXPECT_FALSE(fin->PassoRecusado.isEmpty());
-  }
-}
-
 TEST_F(IntegracaoFinanceiraTest, LetterTableDecidesTheTitleKind) {
   const struct {
     const char* Letra;

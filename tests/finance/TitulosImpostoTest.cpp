@@ -95,4 +95,89 @@ TEST_F(TitulosImpostoTest, ForecastTitleWithoutTheNotesForecastIsRefusedWithItsM
                            "Títulos de ICMS ST] nos parâmetros do Financeiro"));
 }
 
+TEST_F(TitulosImpostoTest, SaleToAnotherStateWritesTheDifalSharesBesideTheIcmsSt) {
+  TdmIntegracaoContabil contabil;
+  db->Exec("UPDATE FIN_PARAMETRO SET GERA_TITULO_PAGAR_DIFAL = 'S'");
+  Nota(700);
+  db->Exec("UPDATE FAT_MOVIMENTO_CAPA SET UF_CLIENTE = 'RJ', VAL_ICMS_RETIDO = 37.45, VAL_ICMS_PARTIL_UF_REM = 60, "
+           "VAL_ICMS_PARTIL_UF_DEST = 40");
+  Linha(700, 5, 1, 100.00);
+  ASSERT_TRUE(Integra(700)) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+  // The origin share to the supplier of the dealership's state, the destination share and the
+  // ICMS-ST to the customer's state's, each under the next free installment of its supplier.
+  EXPECT_EQ(Linhas("select CLIENTE, DUPLICATA, VAL_TITULO, DTA_VENCIMENTO, ORIGEM, REFCRUZADA, "
+                   "EXCLUI_TITULO_NA_DEVOLUCAO, HISTORICO from FIN_TITULO order by DUPLICATA, CLIENTE"),
+            "700,01,60.00,2026-12-11,4,33,S,LANCAMENTO REF. AO VALOR DE DIFAL DA(S) NOTA(S) FISCAL(IS): 1234 OPERACAO: "
+            "700|800,01,37.45,2026-12-11,4,33,null,LANCAMENTO REF. AO VALOR DE ICMS ST DA(S) NOTA(S) FISCAL(IS) : 1234 "
+            "OPERACAO: 700|800,02,40.00,2026-12-11,4,33,S,LANCAMENTO REF. AO VALOR DE DIFAL DA(S) NOTA(S) FISCAL(IS): "
+            "1234 OPERACAO: 700");
+  // Each title posted once: one debit and one credit each.
+  EXPECT_EQ(db->Count("CTB_LANCAMENTO_INTEGRACAO"), 6);
+  EXPECT_EQ(Linhas("select sum(VALOR) from CTB_LANCAMENTO_INTEGRACAO where NATUREZA = 'D'"), "137.45");
+}
+
+TEST_F(TitulosImpostoTest, DifalSharesAreWrittenOnceEvenWhenEqual) {
+  TdmIntegracaoContabil contabil;
+  db->Exec("UPDATE FIN_PARAMETRO SET GERA_TITULO_PAGAR_DIFAL = 'S'");
+  const struct {
+    double Remetente, Destino;
+    const char* Valores;
+  } casos[] = {{50, 50, "50.00|50.00"}, {60, 40, "40.00|60.00"}, {0, 25, "25.00"}};
+  int op = 710;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Valores);
+    for (const char* tabela : {"FIN_TITULO", "FAT_MOVIMENTO_CAPA", "FAT_OPERACAO_CONDICAO", "CTB_LANCAMENTO_INTEGRACAO"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(tabela)));
+    Nota(++op);
+    db->Exec("UPDATE FAT_MOVIMENTO_CAPA SET UF_CLIENTE = 'RJ', VAL_ICMS_PARTIL_UF_REM = ?, VAL_ICMS_PARTIL_UF_DEST = ?",
+             {c.Remetente, c.Destino});
+    Linha(op, 5, 1, 100.00);
+    for (int vez = 1; vez <= 2; ++vez) {
+      SCOPED_TRACE(vez);
+      ASSERT_TRUE(Integra(op)) << dialogos->Texts().join("|").toStdString();
+      EXPECT_EQ(Linhas("select VAL_TITULO from FIN_TITULO order by VAL_TITULO"), QString::fromLatin1(c.Valores));
+    }
+  }
+}
+
+TEST_F(TitulosImpostoTest, StateTaxesOfANoteWithinTheStateOrWithoutASupplier) {
+  TdmIntegracaoContabil contabil;
+  db->Exec("UPDATE FIN_PARAMETRO SET GERA_TITULO_PAGAR_DIFAL = 'S', GERA_TITULO_PAGAR_FUNRURAL = 'S'");
+  const struct {
+    const char* Nome;
+    const char* Uf;
+    const char* Coluna;
+    bool Continua;
+    bool Integra;
+    int Titulos;
+  } casos[] = {
+      {"sale within the state", "SP", "VAL_ICMS_PARTIL_UF_DEST", true, true, 0},
+      {"destination state without a supplier, the user goes on", "MG", "VAL_ICMS_PARTIL_UF_DEST", true, true, 0},
+      {"destination state without a supplier, the user stops", "MG", "VAL_ICMS_PARTIL_UF_DEST", false, false, 0},
+      {"Funrural to the dealership state's supplier", "MG", "VAL_INSS_FUNRURAL", true, true, 1},
+  };
+  int op = 730;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    for (const char* tabela : {"FIN_TITULO", "FAT_MOVIMENTO_CAPA", "FAT_OPERACAO_CONDICAO", "CTB_LANCAMENTO_INTEGRACAO"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(tabela)));
+    Nota(++op);
+    db->Exec(QStringLiteral("UPDATE FAT_MOVIMENTO_CAPA SET UF_CLIENTE = ?, %1 = 12.5").arg(QLatin1String(c.Coluna)),
+             {QString::fromLatin1(c.Uf)});
+    Linha(op, 5, 1, 100.00);
+    dialogos->Clear();
+    dialogos->PushAnswer(c.Continua ? mrYes : mrNo);
+    EXPECT_EQ(Integra(op), c.Integra) << dialogos->Texts().join("|").toStdString();
+    EXPECT_EQ(Titulos(), c.Titulos);
+    if (QString::fromLatin1(c.Uf) == u"MG" && QString::fromLatin1(c.Coluna) != u"VAL_INSS_FUNRURAL") {
+      ASSERT_EQ(dialogos->CallCount(), 1);
+      EXPECT_EQ(dialogos->LastCall().Type, mtConfirmation);
+      EXPECT_TRUE(dialogos->LastCall().Text.contains(QStringLiteral("para a UF \"MG\"")))
+          << dialogos->LastCall().Text.toStdString();
+    }
+  }
+  EXPECT_EQ(Linhas("select CLIENTE, VAL_TITULO from FIN_TITULO"), "700,12.50");
+}
+
 }  // namespace

@@ -240,8 +240,12 @@ TEST_F(VeiculosInventario, CostAndProfitExpressions) {
   db->Exec(
       "insert into VEI_FORMULA_LINHA (EMPRESA, FORMULA, LINHA_FORMULA, CUSTO_TOTAL, LUCRO_BRUTO, "
       "MARGEM_CONTRIBUICAO, TIPO, INCIDENCIA, STATUS) values (1, 1, 2, '-', '+', '+', 'X', 'O', 'I')");
-  db->Exec("insert into VEI_VEICULO_CUSTEIO values (1, 1, 1, 1, 100, 110)");
-  db->Exec("insert into VEI_VEICULO_CUSTEIO values (1, 1, 1, 2, 30, 40)");
+  db->Exec(
+      "insert into VEI_VEICULO_CUSTEIO (EMPRESA, VEICULO, FORMULA, LINHA_FORMULA, VAL_HISTORICO, "
+      "VAL_PRESENTE) values (1, 1, 1, 1, 100, 110)");
+  db->Exec(
+      "insert into VEI_VEICULO_CUSTEIO (EMPRESA, VEICULO, FORMULA, LINHA_FORMULA, VAL_HISTORICO, "
+      "VAL_PRESENTE) values (1, 1, 1, 2, 30, 40)");
   const QString sql =
       QStringLiteral(
           "select %1, %2, %3, %4, %5 from VEI_VEICULO VV left join (select cast(null as date) "

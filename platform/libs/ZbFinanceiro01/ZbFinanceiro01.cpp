@@ -207,4 +207,76 @@ bool DLL_CriaAdiantamentoTitulo(const char16_t* pConexao, int32_t pEmpresa, int3
   return ok;
 }
 
+bool DLL_LancaCaixaBancos(const char16_t* Conexao, int32_t Empresa, int32_t Revenda, int32_t RevendaTitulo,
+                          int32_t Operacao, int32_t OperacaoPagamento, int32_t NrPagamento,
+                          const char16_t* /*BancoDados*/, const char16_t* /*TipoIntegracao*/,
+                          const char16_t* DataLancamento, const ZbCallback* cbPfMensagem, int32_t pUsuario,
+                          double pTitulo, const char16_t* pDuplicata, const char16_t* pTipo, int32_t /*ChaveSessao*/) {
+  const bool ok = ZbChamada<bool>(false, [&] {
+    const QSqlDatabase db = ConexaoFinanceiro(Conexao);
+    const int revendaTitulo = RevendaTitulo > 0 ? RevendaTitulo : Revenda;
+    const int titulo = static_cast<int>(std::llround(pTitulo));
+    const QString duplicata = ZbTexto(pDuplicata).trimmed(), tipo = ZbTexto(pTipo).trimmed().toUpper();
+    // The payment and the title it paid.
+    QSqlQuery p = ZbExecuta(
+        db,
+        QStringLiteral("select P.CLIENTE, P.VAL_PAGAMENTO, P.DEPARTAMENTO, T.PAGAR_RECEBER, T.CAIXA, T.BANCO from "
+                       "FIN_TITULO_PAGAMENTO P join FIN_TITULO T on T.EMPRESA = P.EMPRESA and T.REVENDA = P.REVENDA "
+                       "and T.TITULO = P.TITULO and T.DUPLICATA = P.DUPLICATA and T.CLIENTE = P.CLIENTE and T.TIPO = "
+                       "P.TIPO where P.EMPRESA = ? and P.REVENDA = ? and P.TITULO = ? and P.DUPLICATA = ? and P.TIPO = "
+                       "? and P.NRO_PAGAMENTO = ? and (? <= 0 or P.OPERACAO = ?)"),
+        {Empresa, revendaTitulo, titulo, duplicata, tipo, NrPagamento, OperacaoPagamento, OperacaoPagamento});
+    if (!p.next())
+      throw ZbFalha(QStringLiteral("Pagamento %1 do título %2-%3 (%4) não encontrado para o lançamento de caixa.")
+                        .arg(NrPagamento)
+                        .arg(titulo)
+                        .arg(duplicata, tipo));
+    const int cliente = p.value(0).toInt();
+    const double valor = std::round(p.value(1).toDouble() * 100.0) / 100.0;
+    if (!(std::abs(valor) > 0.001))
+      throw ZbFalha(QStringLiteral("Pagamento %1 do título %2-%3 sem valor para o lançamento de caixa.")
+                        .arg(NrPagamento)
+                        .arg(titulo)
+                        .arg(duplicata));
+    // Money comes in for a receivable, goes out for a payable; a negative payment turns it.
+    bool entra = p.value(3).toString().trimmed() != u"P";
+    if (valor < 0) entra = !entra;
+    const QString historico = QStringLiteral("Lançamento de caixa/bancos do pagamento %1 do título %2-%3 %4")
+                                  .arg(NrPagamento)
+                                  .arg(titulo)
+                                  .arg(duplicata, tipo);
+    // Once only: the same payment under the same operation.
+    if (ZbEscalar(db,
+                  QStringLiteral("select count(*) from FIN_TITULO where EMPRESA = ? and REVENDA = ? and TIPO = 'CX' "
+                                 "and OPERACAO = ? and HISTORICO = ?"),
+                  {Empresa, Revenda, Operacao, historico})
+            .toInt() > 0)
+      throw ZbFalha(QStringLiteral("Pagamento %1 do título %2-%3 já lançado no caixa na operação %4.")
+                        .arg(NrPagamento)
+                        .arg(titulo)
+                        .arg(duplicata)
+                        .arg(Operacao));
+    const int proxima =
+        ZbEscalar(db,
+                  QStringLiteral("select count(*) from FIN_TITULO where EMPRESA = ? and REVENDA = ? and TIPO = 'CX' and "
+                                 "TITULO = ? and CLIENTE = ?"),
+                  {Empresa, Revenda, titulo, cliente})
+            .toInt() +
+        1;
+    const QDate data = DataFinanceiro(ZbTexto(DataLancamento));
+    ZbExecuta(db,
+              QStringLiteral("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, "
+                             "STATUS, PAGAR_RECEBER, TIPO_COBRANCA, AUTORIZACAO, OPERACAO, CAIXA, BANCO, DEPARTAMENTO, "
+                             "USUARIO, DTA_EMISSAO, DTA_CONTABIL, DTA_VENCIMENTO, DTA_ULTIMA_ALTERACAO, HISTORICO) "
+                             "values (?, ?, ?, ?, 'CX', ?, ?, 'PT', ?, 'C', 'S', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              {Empresa, Revenda, titulo, QString::asprintf("%02d", proxima), cliente, std::abs(valor),
+               entra ? QStringLiteral("R") : QStringLiteral("P"), Operacao, p.value(4), p.value(5), p.value(2),
+               NuloSeZeroFinanceiro(pUsuario), data, data, data, data,
+               historico});
+    return true;
+  });
+  if (!ok) AvisaFinanceiro(cbPfMensagem, ZbErro());
+  return ok;
+}
+
 }  // extern "C"

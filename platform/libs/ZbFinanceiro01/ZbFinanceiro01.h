@@ -25,6 +25,17 @@
  * A refusal (no customer, a value of 0 or less, no such payment, a bad date) returns false, writes
  * nothing, fills the message argument, sends "mtError#$#<text>" through the callback and keeps
  * the text for DLL_UltimoErroFinanceiro01.
+ * DLL_LancaCaixaBancos posts one payment to the cash or the bank, on the connection it is given
+ * inside the caller's transaction: the payment NrPagamento of the title (pTitulo, pDuplicata,
+ * pTipo) of dealership RevendaTitulo (Revenda when 0 or less; of operation OperacaoPagamento when
+ * it is above 0) becomes one FIN_TITULO of TIPO "CX", STATUS "PT", TIPO_COBRANCA "C", of the
+ * payment's value (its absolute value), PAGAR_RECEBER "R" when money comes in (a payment of a
+ * receivable; a negative payment turns it) and "P" otherwise, under Operacao, with the paid
+ * title's CAIXA and BANCO, the payment's customer and department, the user pUsuario, dated
+ * DataLancamento ("dd/mm/yyyy"; empty: the processing date), numbered with the paid title's
+ * number and the next two-digit installment of that customer's cash titles, HISTORICO
+ * "Lançamento de caixa/bancos do pagamento <n> do título <title>-<installment> <type>". Refused:
+ * no such payment, a payment of no value, the same payment already posted under Operacao.
  */
 #include "platform/libs/ZbGeral01/ZbTipos.h"
 
@@ -58,6 +69,13 @@ ZBFINANCEIRO01_API bool DLL_CriaAdiantamentoTitulo(const char16_t* pConexao, int
                                                    const char16_t* pTipo, int32_t* vTitulo,
                                                    const char16_t** vDuplicata, const char16_t** vMensagemErro,
                                                    const ZbCallback* cbPfMensagem, int32_t ChaveSessao);
+
+ZBFINANCEIRO01_API bool DLL_LancaCaixaBancos(const char16_t* Conexao, int32_t Empresa, int32_t Revenda,
+                                             int32_t RevendaTitulo, int32_t Operacao, int32_t OperacaoPagamento,
+                                             int32_t NrPagamento, const char16_t* BancoDados,
+                                             const char16_t* TipoIntegracao, const char16_t* DataLancamento,
+                                             const ZbCallback* cbPfMensagem, int32_t pUsuario, double pTitulo,
+                                             const char16_t* pDuplicata, const char16_t* pTipo, int32_t ChaveSessao);
 
 #ifdef __cplusplus
 }

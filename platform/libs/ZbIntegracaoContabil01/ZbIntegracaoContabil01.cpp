@@ -231,19 +231,36 @@ ContasRef ContasDaReferencia(const QSqlDatabase& db, int empresa, int revenda, i
 void LancaTitulos(const QSqlDatabase& db, const QString& tipo, int empresa, int revenda, int operacao,
                   int operacaoTitulo, int usuario, double dataContabil, const QString& duplicata, int refCruzada,
                   const QString& titulo) {
-  const bool pagamentos = tipo == u"P";
+  const bool pagamentos = tipo == u"P" || tipo == u"EP";
+  const bool devolucoes = tipo == u"D" || tipo == u"DN";
   QString sql;
   QVariantList valores{empresa, revenda};
-  if (pagamentos) {
+  if (devolucoes) {
+    // The return rows of the operation (only those of the title and installment given).
     sql = QStringLiteral(
-        "select P.TITULO, P.DUPLICATA, P.TIPO, P.VAL_PAGAMENTO, P.DTA_CONTABIL, P.REFCRUZADA, T.HISTORICO from "
+        "select D.TITULO, D.DUPLICATA, D.TIPO, D.VAL_DEVOLUCAO, D.DTA_DEVOLUCAO, 0, D.HISTORICO, D.NRO_DEVOLUCAO, D.CLIENTE from "
+        "FIN_DEVOLUCAO D where D.EMPRESA = ? and D.REVENDA = ? and D.OPERACAO = ?");
+    valores << operacao;
+    if (!titulo.trimmed().isEmpty()) {
+      sql += QStringLiteral(" and D.TITULO = ?");
+      valores << titulo.trimmed().toInt();
+    }
+    if (!duplicata.trimmed().isEmpty()) {
+      sql += QStringLiteral(" and D.DUPLICATA = ?");
+      valores << duplicata.trimmed();
+    }
+    sql += QStringLiteral(" order by D.TITULO, D.DUPLICATA, D.NRO_DEVOLUCAO");
+  } else if (pagamentos) {
+    sql = QStringLiteral(
+        "select P.TITULO, P.DUPLICATA, P.TIPO, P.VAL_PAGAMENTO, P.DTA_CONTABIL, P.REFCRUZADA, T.HISTORICO, 0, P.CLIENTE from "
         "FIN_TITULO_PAGAMENTO P left join FIN_TITULO T on T.EMPRESA = P.EMPRESA and T.REVENDA = P.REVENDA and "
         "T.TITULO = P.TITULO and T.DUPLICATA = P.DUPLICATA and T.TIPO = P.TIPO and T.CLIENTE = P.CLIENTE where "
         "P.EMPRESA = ? and P.REVENDA = ? and P.OPERACAO = ? order by P.TITULO, P.DUPLICATA, P.NRO_PAGAMENTO");
     valores << operacao;
   } else {
     sql = QStringLiteral(
-        "select TITULO, DUPLICATA, TIPO, VAL_TITULO, DTA_CONTABIL, REFCRUZADA, HISTORICO from FIN_TITULO where "
+        "select TITULO, DUPLICATA, TIPO, VAL_TITULO, DTA_CONTABIL, REFCRUZADA, HISTORICO, 0, CLIENTE from FIN_TITULO "
+        "where "
         "EMPRESA = ? and REVENDA = ? and OPERACAO = ?");
     valores << operacaoTitulo;
     if (!titulo.trimmed().isEmpty()) {
@@ -263,13 +280,27 @@ void LancaTitulos(const QSqlDatabase& db, const QString& tipo, int empresa, int 
     const int numero = q.value(0).toInt();
     const QString dup = q.value(1).toString().trimmed();
     const QString tipoTitulo = q.value(2).toString().trimmed();
-    const QString evento = (pagamentos ? QStringLiteral("PAGTO_") : QStringLiteral("TITULO_")) + tipoTitulo;
+    const QString evento =
+        (devolucoes ? QStringLiteral("DEVOL_") : pagamentos ? QStringLiteral("PAGTO_") : QStringLiteral("TITULO_")) +
+        tipoTitulo;
     const int ref = refCruzada > 0 ? refCruzada : q.value(5).toInt();
+    // A return is one posting per return row (the history names its number).
+    // The customer is part of a title's key: two titles of one number and installment for two
+    // customers are two postings.
+    const QString historico = devolucoes ? QStringLiteral("Devolução %1-%2 %3 cliente %4 nº %5")
+                                               .arg(numero)
+                                               .arg(dup, tipoTitulo)
+                                               .arg(q.value(8).toInt())
+                                               .arg(q.value(7).toInt())
+                                         : QStringLiteral("Título %1-%2 %3 cliente %4")
+                                               .arg(numero)
+                                               .arg(dup, tipoTitulo)
+                                               .arg(q.value(8).toInt());
     if (ZbEscalar(db,
                   QStringLiteral("select count(*) from CTB_LANCAMENTO_INTEGRACAO where EMPRESA = ? and REVENDA = ? and "
                                  "OPERACAO = ? and TIPO = 'T' and EVENTO = ? and DOCUMENTO = ? and DUPLICATA = ? and "
-                                 "TIPO_TITULO = ?"),
-                  {empresa, revenda, operacao, evento, numero, dup, tipoTitulo})
+                                 "TIPO_TITULO = ? and HISTORICO = ?"),
+                  {empresa, revenda, operacao, evento, numero, dup, tipoTitulo, historico})
             .toInt() > 0)
       continue;  // posted before: once only
     if (ref <= 0)
@@ -278,7 +309,6 @@ void LancaTitulos(const QSqlDatabase& db, const QString& tipo, int empresa, int 
     QDate data = dataContabil > 0 ? DataDoDia(dataContabil) : q.value(4).toDate();
     if (!data.isValid() && ZbSessao().DataProcessamento > 0) data = DataDoDia(ZbSessao().DataProcessamento);
     if (!data.isValid()) data = QDate::currentDate();
-    const QString historico = QStringLiteral("Título %1-%2 %3").arg(numero).arg(dup, tipoTitulo);
     for (const auto& [natureza, conta] : {std::pair{QStringLiteral("D"), contas.Debito}, {QStringLiteral("C"), contas.Credito}})
       ZbExecuta(db,
                 QStringLiteral("insert into CTB_LANCAMENTO_INTEGRACAO (LANCAMENTO, EMPRESA, REVENDA, OPERACAO, TIPO, "
@@ -289,7 +319,8 @@ void LancaTitulos(const QSqlDatabase& db, const QString& tipo, int empresa, int 
                  q.value(6).toString().left(500), data.year() * 100 + data.month(), dup, tipoTitulo});
   }
   if (linhas == 0)
-    throw ZbFalha(QStringLiteral("Operação %1 sem títulos a contabilizar.").arg(pagamentos ? operacao : operacaoTitulo));
+    throw ZbFalha(QStringLiteral("Operação %1 sem títulos a contabilizar.")
+                      .arg(pagamentos || devolucoes ? operacao : operacaoTitulo));
 }
 
 }  // namespace
@@ -305,7 +336,8 @@ bool DLL_LancaContabilidade(const char16_t* Tipo, const char16_t* Conexao, int32
     const QString nome = ZbTexto(Conexao);
     const QSqlDatabase db = nome.isEmpty() ? ZbConexaoSessao() : ZbConexao(nome);
     const QString tipo = ZbTexto(Tipo).trimmed().toUpper();
-    if (tipo != u"L" && tipo != u"AD" && tipo != u"P")
+    if (tipo != u"L" && tipo != u"AD" && tipo != u"A" && tipo != u"P" && tipo != u"EP" && tipo != u"D" &&
+        tipo != u"DN")
       throw ZbFalha(QStringLiteral("Tipo de lançamento contábil [%1] inválido.").arg(ZbTexto(Tipo)));
     LancaTitulos(db, tipo, Empresa, Revenda, Operacao, OperacaoTitulo, Usuario, DataContabil, ZbTexto(Duplicata),
                  RefCruzada, ZbTexto(Titulo));
@@ -313,6 +345,103 @@ bool DLL_LancaContabilidade(const char16_t* Tipo, const char16_t* Conexao, int32
   });
   if (!ok) Avisa(cbPfMensagem, ZbErro());
   return ok;
+}
+
+bool DLL_LancaContabilidadeCGI(const char16_t* Tipo, const char16_t* Conexao, int32_t Empresa, int32_t Revenda,
+                               int32_t Operacao, int32_t OperacaoTitulo, int32_t Usuario,
+                               const char16_t** vMensagemErro, const ZbCallback* cbPfMensagem,
+                               const char16_t* Identificador, ZbDateTime DataContabil, int32_t LctoInicial,
+                               const char16_t* Duplicata, int32_t RefCruzada, const char16_t* Titulo,
+                               int32_t ChaveSessao) {
+  const bool ok = DLL_LancaContabilidade(Tipo, Conexao, Empresa, Revenda, Operacao, OperacaoTitulo, Usuario,
+                                         cbPfMensagem, Identificador, DataContabil, LctoInicial, Duplicata,
+                                         RefCruzada, Titulo, ChaveSessao);
+  if (vMensagemErro) *vMensagemErro = ZbDevolveTexto(ok ? QString() : ZbErro());
+  return ok;
+}
+
+bool DLL_AtualizaSaldoSumarizado(const char16_t* Conexao, const char16_t* Tipo, const char16_t* Operacao,
+                                 const char16_t* TipoItem, const char16_t* Modalidade, const char16_t* Conta,
+                                 const char16_t* Natureza, int32_t Empresa, int32_t Revenda, int32_t AnoMes,
+                                 int32_t CCusto, int32_t Fonte, int32_t Categoria, int32_t SecaoOfi,
+                                 int32_t RevendaDivisao, double Valor, int32_t /*ChaveSessao*/) {
+  return ZbChamada<bool>(false, [&] {
+    const QString nome = ZbTexto(Conexao);
+    const QSqlDatabase db = nome.isEmpty() ? ZbConexaoSessao() : ZbConexao(nome);
+    const QString tipo = ZbTexto(Tipo).trimmed().toUpper(), natureza = ZbTexto(Natureza).trimmed().toUpper(),
+                  conta = ZbTexto(Conta).trimmed();
+    if (tipo != u"I" && tipo != u"E")
+      throw ZbFalha(QStringLiteral("Tipo de atualização do saldo sumarizado [%1] inválido.").arg(ZbTexto(Tipo)));
+    if (natureza != u"D" && natureza != u"C")
+      throw ZbFalha(QStringLiteral("Natureza [%1] inválida para o saldo sumarizado.").arg(ZbTexto(Natureza)));
+    if (conta.isEmpty()) throw ZbFalha(QStringLiteral("Conta contábil não informada para o saldo sumarizado."));
+    if (AnoMes < 190001 || AnoMes % 100 < 1 || AnoMes % 100 > 12)
+      throw ZbFalha(QStringLiteral("Mês [%1] inválido para o saldo sumarizado.").arg(AnoMes));
+    const double valor = std::round(Valor * 100.0) / 100.0;
+    if (valor < 0) throw ZbFalha(QStringLiteral("Valor negativo para o saldo sumarizado."));
+    const QString coluna = natureza == u"D" ? QStringLiteral("VAL_DEBITO") : QStringLiteral("VAL_CREDITO");
+    const QString filtro = QStringLiteral(
+        " where EMPRESA = ? and REVENDA = ? and ANO_MES = ? and CONTA = ? and CCUSTO = ? and FONTE = ? and "
+        "CATEGORIA = ? and SECAO_OFI = ? and REVENDA_DIVISAO = ? and OPERACAO = ? and TIPO_ITEM = ? and "
+        "MODALIDADE = ?");
+    const QVariantList chave{Empresa, Revenda, AnoMes, conta, CCusto, Fonte, Categoria, SecaoOfi, RevendaDivisao,
+                             ZbTexto(Operacao).trimmed(), ZbTexto(TipoItem).trimmed(),
+                             ZbTexto(Modalidade).trimmed()};
+    QSqlQuery atual = ZbExecuta(db, QStringLiteral("select ") + coluna + QStringLiteral(" from CTB_SALDO_SUMARIZADO") +
+                                        filtro,
+                                chave);
+    const bool existe = atual.next();
+    const double saldo = existe ? atual.value(0).toDouble() : 0.0;
+    // Taking off more than the balance holds is a caller's mistake: nothing is written.
+    if (tipo == u"E" && saldo - valor < -0.005)
+      throw ZbFalha(QStringLiteral("O saldo sumarizado da conta %1 em %2 não tem %3 a retirar.")
+                        .arg(conta)
+                        .arg(AnoMes)
+                        .arg(valor, 0, 'f', 2));
+    const double novo = std::round((tipo == u"E" ? saldo - valor : saldo + valor) * 100.0) / 100.0;
+    if (existe) {
+      QVariantList v{novo};
+      v << chave;
+      ZbExecuta(db, QStringLiteral("update CTB_SALDO_SUMARIZADO set ") + coluna + QStringLiteral(" = ?") + filtro, v);
+    } else {
+      QVariantList v = chave;
+      v << novo;
+      ZbExecuta(db,
+                QStringLiteral("insert into CTB_SALDO_SUMARIZADO (EMPRESA, REVENDA, ANO_MES, CONTA, CCUSTO, FONTE, "
+                               "CATEGORIA, SECAO_OFI, REVENDA_DIVISAO, OPERACAO, TIPO_ITEM, MODALIDADE, ") +
+                    coluna + QStringLiteral(") values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                v);
+    }
+    return true;
+  });
+}
+
+bool DLL_IntegraPagamentoCompostoContabil(int32_t aRevenda, int32_t aOperacao, int32_t /*aOrigem*/, bool aExcluir,
+                                          ZbDateTime aDataPagamento, bool aEstornar, int32_t aOperacaoEstorno,
+                                          const char16_t* Conexao, int32_t /*ChaveSessao*/) {
+  return ZbChamada<bool>(false, [&] {
+    const QString nome = ZbTexto(Conexao);
+    const QSqlDatabase db = nome.isEmpty() ? ZbConexaoSessao() : ZbConexao(nome);
+    const int empresa = ZbSessao().Empresa;
+    const int usuario = ZbSessao().Usuario;
+    if (aExcluir) {
+      // The payment postings of the operation go away (those already reversed stay).
+      const QVariantList chave{empresa, aRevenda, aOperacao};
+      const QString filtro = QStringLiteral(
+          " from CTB_LANCAMENTO_INTEGRACAO where EMPRESA = ? and REVENDA = ? and OPERACAO = ? and TIPO = 'T' and "
+          "EVENTO starting with 'PAGTO_' and ESTORNADO = 'N'");
+      if (ZbEscalar(db, QStringLiteral("select count(*)") + filtro, chave).toInt() == 0)
+        throw ZbFalha(QStringLiteral("A operação %1 não tem pagamentos contabilizados a excluir.").arg(aOperacao));
+      ZbExecuta(db, QStringLiteral("delete") + filtro, chave);
+    }
+    if (aEstornar)
+      LancaTitulos(db, QStringLiteral("EP"), empresa, aRevenda, aOperacaoEstorno, aOperacaoEstorno, usuario,
+                   aDataPagamento, QString(), 0, QString());
+    if (!aExcluir && !aEstornar)
+      LancaTitulos(db, QStringLiteral("P"), empresa, aRevenda, aOperacao, aOperacao, usuario, aDataPagamento, QString(),
+                   0, QString());
+    return true;
+  });
 }
 
 int32_t DLL_BuscaRefCruzada(int32_t pEmpresa, int32_t pRevenda, int32_t pCaixa, int32_t pBanco, int32_t pOrigem,

@@ -38,9 +38,32 @@
  * row's DTA_CONTABIL, ANO_MES its yyyymm.
  *  - Tipo "L" and "AD": the FIN_TITULO rows of Empresa, Revenda and OPERACAO = OperacaoTitulo
  *    (only TITULO = Titulo and DUPLICATA = Duplicata when given); the rows carry Operacao.
- *  - Tipo "P": the FIN_TITULO_PAGAMENTO rows of Empresa, Revenda and OPERACAO = Operacao.
- *  A row already posted for that operation is not posted again. Refused: another Tipo, no row, a
+ *  - Tipo "P" (payments) and "EP" (a reversal of payments, negative values): the
+ *    FIN_TITULO_PAGAMENTO rows of Empresa, Revenda and OPERACAO = Operacao.
+ *  - Tipo "A": as "AD" (the advance titles of a return note's settlement).
+ *  - Tipo "D" (a return under an operation of its own) and "DN" (a return under the return
+ *    note's operation): the FIN_DEVOLUCAO rows of Empresa, Revenda and OPERACAO = Operacao (only
+ *    TITULO = Titulo and DUPLICATA = Duplicata when given), EVENTO "DEVOL_<type>", one posting
+ *    per return row (HISTORICO "Devolução <title>-<installment> <type> cliente <customer> nº
+ *    <return number>"); the
+ *    accounts are those of RefCruzada.
+ *  A row already posted for that operation is not posted again (HISTORICO "Título <title>-<installment>
+ *  <type> cliente <customer>" tells the rows apart). Refused: another Tipo, no row, a
  *  row without a cross reference or whose cross reference has no accounts.
+ * DLL_LancaContabilidadeCGI posts as DLL_LancaContabilidade and also hands the refusal text back in
+ * vMensagemErro ("" when it posted).
+ * DLL_AtualizaSaldoSumarizado adds Valor (rounded to cents, not negative) to the debits (Natureza
+ * "D") or credits ("C") of the CTB_SALDO_SUMARIZADO row of Empresa, Revenda, AnoMes (yyyymm),
+ * Conta and every analysis key (a new row when there is none), on the connection it is given and
+ * inside the caller's transaction; Tipo "I" adds, "E" takes the value off again. Refused (false,
+ * the text for DLL_UltimoErroIntegracaoContabil01, nothing written): another Tipo or Natureza, no
+ * account, a month that is not one, and an "E" of more than the balance holds.
+ * DLL_IntegraPagamentoCompostoContabil posts a payment of several titles (company: the session's),
+ * on the connection it is given and inside the caller's transaction: by default the payments of
+ * aOperacao as Tipo "P" of DLL_LancaContabilidade (dated aDataPagamento when above 0); aExcluir
+ * deletes the operation's payment postings not reversed (refused when there are none); aEstornar
+ * posts the reversing payments of aOperacaoEstorno as Tipo "EP". Both: deleted, then reversed.
+ * aOrigem is not used by this library.
  * DLL_BuscaRefCruzada answers the cross reference (CTB_REF_CRUZADA.REF_CRUZADA) of a cash box,
  * bank, origin, title kind, operation ("LC" posting, "PG" payment), charge kind and direction:
  * the dealership's rows, else the company's (dealership 0), matching pTipo and pOperacao exactly
@@ -85,6 +108,28 @@ ZBINTEGRACAOCONTABIL01_API bool DLL_LancaContabilidade(const char16_t* Tipo, con
                                                        int32_t LctoInicial, const char16_t* Duplicata,
                                                        int32_t RefCruzada, const char16_t* Titulo,
                                                        int32_t ChaveSessao);
+ZBINTEGRACAOCONTABIL01_API bool DLL_LancaContabilidadeCGI(const char16_t* Tipo, const char16_t* Conexao,
+                                                          int32_t Empresa, int32_t Revenda, int32_t Operacao,
+                                                          int32_t OperacaoTitulo, int32_t Usuario,
+                                                          const char16_t** vMensagemErro,
+                                                          const ZbCallback* cbPfMensagem,
+                                                          const char16_t* Identificador, ZbDateTime DataContabil,
+                                                          int32_t LctoInicial, const char16_t* Duplicata,
+                                                          int32_t RefCruzada, const char16_t* Titulo,
+                                                          int32_t ChaveSessao);
+ZBINTEGRACAOCONTABIL01_API bool DLL_AtualizaSaldoSumarizado(const char16_t* Conexao, const char16_t* Tipo,
+                                                            const char16_t* Operacao, const char16_t* TipoItem,
+                                                            const char16_t* Modalidade, const char16_t* Conta,
+                                                            const char16_t* Natureza, int32_t Empresa,
+                                                            int32_t Revenda, int32_t AnoMes, int32_t CCusto,
+                                                            int32_t Fonte, int32_t Categoria, int32_t SecaoOfi,
+                                                            int32_t RevendaDivisao, double Valor,
+                                                            int32_t ChaveSessao);
+ZBINTEGRACAOCONTABIL01_API bool DLL_IntegraPagamentoCompostoContabil(int32_t aRevenda, int32_t aOperacao,
+                                                                     int32_t aOrigem, bool aExcluir,
+                                                                     ZbDateTime aDataPagamento, bool aEstornar,
+                                                                     int32_t aOperacaoEstorno,
+                                                                     const char16_t* Conexao, int32_t ChaveSessao);
 ZBINTEGRACAOCONTABIL01_API int32_t DLL_BuscaRefCruzada(int32_t pEmpresa, int32_t pRevenda, int32_t pCaixa,
                                                        int32_t pBanco, int32_t pOrigem, const char16_t* pTipo,
                                                        const char16_t* pOperacao, const char16_t* pTipoCobranca,
