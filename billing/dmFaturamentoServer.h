@@ -55,6 +55,16 @@ class TdmFaturamentoServer : public TComponent {
                                  const QString& pSerie, const QString& pTipoTransacao, TSQLConnection* Conexao,
                                  QVariant& pMensagem);
 
+  // ---- Stored NF-e XML (dmFaturamentoServerXmlNfe.cpp) ----
+  // Stores XmlNfe (its UTF-8 bytes) as XML_NFE of the FAT_MOVIMENTO_NFE row of the note of the
+  // session's company and dealership, on sdsBux. An update that matches no row is no error; any
+  // failure of the statement propagates (a cancellation's XML is never lost in silence).
+  void GravaXmlNfe(const QString& NumeroNota, const QString& Serie, const QString& TipoTransacao,
+                   const QString& Contador, const QString& XmlNfe);
+  // The same for the note of the company and dealership given (a note of another dealership).
+  void GravaXmlNfe(int Empresa, int Revenda, const QString& NumeroNota, const QString& Serie,
+                   const QString& TipoTransacao, const QString& Contador, const QString& XmlNfe);
+
   // ---- Customer rules ----
   // Whether customers of the type (FAT_CLIENTE.CATEGORIA kind "E", "N", "P", "L", "1", "2", "3")
   // must fill the mandatory fields, from FAT_PARAMETRO of the session's company and dealership.

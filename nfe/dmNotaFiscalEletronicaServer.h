@@ -197,6 +197,34 @@ class TdmNotaFiscalEletronicaServer : public TComponent {
   bool SalvaXmlNaPasta(const QString& Pasta, const QString& NomeArquivo, const QByteArray& Texto);
   void SalvaXmlEvento(const QString& Pasta, const QString& Nome, const QString& Tipo, const QByteArray& Texto);
   void GravaLogBrivo(const QString& Texto);
+  // ---- Automatic cancellation (dmNotaFiscalEletronicaServerCancelamento.cpp) ----
+  // Cancels at the authority a note that must not stand (resend mode "E" answered 110, 205, 888
+  // or 777): the service check, the status query, the cancellation attempts 4,000 ms apart
+  // (through Espera; at most 7 answered refusals and 15 unanswered attempts), then in one
+  // transaction step on FSQLConnection the stock, financial and accounting reversals (kind "C")
+  // and the cancellation marks; after them the note's XML with the cancellation's. Every failure
+  // leaves an internal message (GER_MENSAGEM) for the fiscal user and changes nothing.
+  void CancelaNFeErroNFSe(int pEmpresa, int pRevenda, int pNroNota, int pContato, int pFormulario,
+                          const QString& pSerie, const QString& pTipoTransacao, const QString& pEntradaSaida,
+                          const QString& pOrigem, QString& pParametro, TDBXCallback* cbPfMensagem, int pFuso);
+  // The reversals the cancellation runs; an empty member uses the process-wide module (parts,
+  // financial integration, accounting integration, billing). Each runs on the connection given,
+  // inside the transaction open there; a failure raises or answers false.
+  struct TServicosCancelamentoNfe {
+    std::function<int(TSQLConnection* Conexao, int Empresa, int Revenda, double Nota, const QString& Serie,
+                      const QString& Transacao, TDBXCallback* cb)>
+        EstornaEstoque;
+    std::function<bool(TSQLConnection* Conexao, int Empresa, int Revenda, int FatOperacao, const QString& NotaFatura,
+                       TDBXCallback* cb)>
+        EstornaFinanceiro;
+    std::function<bool(TSQLConnection* Conexao, int Empresa, int Revenda, int Operacao, int Nota, TDBXCallback* cb)>
+        EstornaContabilidade;
+    std::function<void(int Empresa, int Revenda, const QString& Nota, const QString& Serie, const QString& Transacao,
+                       const QString& Contador, const QString& Xml)>
+        GravaXmlNfe;
+  };
+  TServicosCancelamentoNfe ServicosCancelamento;
+
   // The state of the current transmission call.
   TRequisicaoEnvioNfe Requisicao;
   // How the transmission waits (ms) between polls; tests replace it so nothing is slept.

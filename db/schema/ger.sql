@@ -280,6 +280,8 @@ CREATE TABLE GER_FORMULARIO_CAPA (
   NF_E                CHAR(1),
   SERIE               VARCHAR(5),   -- length inferred
   SERIE_CONTINGENCIA  VARCHAR(5),
+  TIPO_FORMULARIO     VARCHAR(2),   -- "NF" invoice form; length inferred
+  NF_FATURA           CHAR(1),      -- "S" the invoice is also the bill
   CONSTRAINT PK_GER_FORMULARIO_CAPA PRIMARY KEY (EMPRESA, FORMULARIO)
 );
 

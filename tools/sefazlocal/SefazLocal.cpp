@@ -612,6 +612,12 @@ QString TSefazLocal::ConsultaProtocolo(const QString& Payload) {
     cStat = n.Cancelada ? QStringLiteral("101") : n.cStat;
     xMotivo = n.Cancelada ? QStringLiteral("Cancelamento de NF-e homologado") : n.xMotivo;
     resto = n.ProtXml;
+    // A status chosen by the control for every known key that is not cancelled.
+    const QString forcado = FControle.value(QStringLiteral("consulta"));
+    if (!forcado.isEmpty() && !n.Cancelada) {
+      cStat = forcado;
+      xMotivo = QStringLiteral("Situação da NF-e definida pelo controle");
+    }
   }
   Registra(QStringLiteral("consulta %1 %2").arg(chave, cStat));
   return QStringLiteral(
@@ -650,12 +656,21 @@ QString TSefazLocal::Evento(const QString& Payload, bool Svc) {
     QString cStat = QStringLiteral("135"), xMotivo = QStringLiteral("Evento registrado e vinculado a NF-e");
     QString nProt;
     const QString idEvento = chave + tp + seq;
+    const int recusas = FControle.value(QStringLiteral("recusaEvento")).toInt();
     if (AmbienteProducao(TXml::Texto(TXml::Busca(inf, "tpAmb")))) {
       cStat = kAmbienteDiverge.section(u'|', 0, 0);
       xMotivo = kAmbienteDiverge.section(u'|', 1);
     } else if (!ChaveValida(chave)) {
       cStat = QStringLiteral("236");
       xMotivo = QStringLiteral("Rejeição: Chave de Acesso com dígito verificador inválido");
+    } else if (recusas > 0) {
+      // The next events are refused with the chosen status, then they are treated as usual.
+      if (recusas == 1)
+        FControle.remove(QStringLiteral("recusaEvento"));
+      else
+        FControle.insert(QStringLiteral("recusaEvento"), QString::number(recusas - 1));
+      cStat = FControle.value(QStringLiteral("cStatEvento"), QStringLiteral("580"));
+      xMotivo = QStringLiteral("Rejeição: evento recusado pelo controle");
     } else if (FEventos.contains(idEvento)) {
       cStat = QStringLiteral("573");
       xMotivo = QStringLiteral("Rejeição: Duplicidade de Evento");
