@@ -460,6 +460,18 @@ class TdmFuncoesGeraisServer : public TComponent {
                           const QString& pNfeCertificado, const QString& pPathCertificado,
                           const QString& pPasswordCertificado, QString& pStatus, QString& pMotivo,
                           QString& pProtocolo, QString& pXmlInutilizacao);
+  // ---- DF-e distribution download (defined in nfe/, dmFuncoesGeraisServerDistribuicao.cpp) ----
+  // One batch after the dealership's last NSU (pNSU other than 0: from there): a register line
+  // per NF-e, summary or CT-e in FAT_NFE_DOWNLOAD, the complete documents' XML (their bytes) in
+  // FAT_XMLNFE_RECEBIDO once per key, and the stored NSU advanced. True unless an exception
+  // escapes; pStatus and pMotivo carry the service's answer.
+  bool DistribuicaoDFe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback* cbPfMensagem, QString& pStatus,
+                       QString& pMotivo, const QString& pCNPJ);
+  // The reply of the NF-e distribution: pNSU receives the batch's last NSU. pRaizCnpj keeps the
+  // documents of other establishments of the same CNPJ root.
+  void ProcessaRetornoDistribuicaoDFe(const QString& pXml, qint64& pNSU, const QString& pCNPJ, bool pRaizCnpj);
+  // A docZip's content: Base64, then gzip; the document's text (UTF-8).
+  QString DescompactaDocZip(const QString& pDocZip);
   void CarregaUrlsCancelamentoSVC(int pEmpresa, int pRevenda);
   void BuscaOrgaoAutorizadorSV(int pEmpresa, int pRevenda, QString& pOrgao);
   bool GravaXmlEventoArquivo(const QString& pPasta, const QString& pNome, const QString& pXml,

@@ -271,6 +271,18 @@ QByteArray TSefazLocal::Controle(const QByteArray& Corpo) {
     if (igual <= 0) continue;
     const QString chave = QString::fromUtf8(l.left(igual)).trimmed();
     const QString valor = QString::fromUtf8(l.mid(igual + 1)).trimmed();
+    // The DF-e distribution queue: "distribuicao=limpa" empties it, "documento=<schema> <file>"
+    // adds the file's document (its bytes) with the next NSU.
+    if (chave == u"distribuicao") {
+      if (valor == u"limpa") FDistribuicao.clear();
+      continue;
+    }
+    if (chave == u"documento") {
+      const QString schema = valor.section(u' ', 0, 0), arquivo = valor.section(u' ', 1);
+      QFile f(arquivo);
+      if (!schema.isEmpty() && f.open(QIODevice::ReadOnly)) AdicionaDocumentoDistribuicao(f.readAll(), schema);
+      continue;
+    }
     if (valor.isEmpty())
       FControle.remove(chave);
     else
