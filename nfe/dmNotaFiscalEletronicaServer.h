@@ -19,6 +19,7 @@
 
 #include "platform/rtl/Component.h"
 
+class QBuffer;
 class TClientDataSet;
 class TDataSet;
 class TDataSetProvider;
@@ -224,6 +225,29 @@ class TdmNotaFiscalEletronicaServer : public TComponent {
         GravaXmlNfe;
   };
   TServicosCancelamentoNfe ServicosCancelamento;
+
+  // ---- Vehicle sale notice (dmNotaFiscalEletronicaServerAvisoVenda.cpp) ----
+  // With a GMC_AVISO_VENDA row for the company and vehicle, GravaAvisoDeVenda at the processing
+  // date and the current time of day; the result text is dropped.
+  void VerificaAvisoDeVenda(const QString& PVeiculo, const QString& PEmpresa, const QString& PRevenda,
+                            const QString& PNroNota, const QString& PContadorNota, const QString& PSerieNota,
+                            const QString& PTipoTransacao, const QString& PContato, QString& pNomeArqConn,
+                            std::unique_ptr<QBuffer>& pArqConn);
+  // The notice file of a new vehicle's sale (three lines of 700 characters: header, detail,
+  // trailer, CR LF, Latin-1): on success pArqConn holds its bytes (position 0) and pNomeArqConn
+  // DIR_SAIDA_CONNECT followed by "AVhhmmss.jjj"; with missing data no file, the problems as the
+  // result and an internal message for the contact's attendant. Each field is cut to its width.
+  // The notice row is marked generated, awaiting the maker's reply.
+  QString GravaAvisoDeVenda(const QString& Data_Providencia, const QString& PEmpresa, const QString& PRevenda,
+                            const QString& PVeiculo, const QString& PNroNota, const QString& PContadorNota,
+                            const QString& PSerieNota, const QString& PTipoTransacao, const QString& PContato,
+                            QString& pNomeArqConn, std::unique_ptr<QBuffer>& pArqConn);
+  // One value of a VALUES or SET list followed by ",": "A" quoted (quotes doubled), "D" a date
+  // and "H" a date-time as SQL literals of the database kind, "F" a decimal with "," as point, "N"
+  // as it is; an empty value "NULL,".
+  QString AddSQL(const QString& PCampo, const QString& PTipo);
+  // Closes the module's SQL dataset of that name (no such dataset: nothing).
+  void FechaSds(const QString& pNomeSds);
 
   // The state of the current transmission call.
   TRequisicaoEnvioNfe Requisicao;
