@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 
+#include "nfe/dmNotaFiscalEletronica.h"
 #include "nfe/dmNotaFiscalEletronicaServer.h"
 #include "tests/core/ConexaoTeste.h"
 
@@ -170,10 +174,6 @@ TEST_F(AvisoVendaTest, AddSqlValues) {
   }
 }
 
-}  // namespace aviso_venda_test
-
-namespace aviso_venda_test {
-
 TEST_F(AvisoVendaTest, AFieldLongerThanItsWidthIsCutAndTheLineKeeps700) {
   // A city of 40 characters and a leasing number of 30: each is cut to its own width.
   db->Exec(QStringLiteral("update FAT_CLIENTE set MUNICIPIO_ENTREGA = rpad('Cidade', 40, 'X')"));
@@ -188,6 +188,30 @@ TEST_F(AvisoVendaTest, AFieldLongerThanItsWidthIsCutAndTheLineKeeps700) {
   EXPECT_EQ(d.size(), 700);
   EXPECT_EQ(d.mid(214, 30), QStringLiteral("Cidade") + QString(24, u'X'));
   EXPECT_EQ(d.mid(244, 2), QStringLiteral("SC"));
+}
+
+TEST_F(AvisoVendaTest, TheClientWritesTheNoticeOfAnAuthorisedVehicleNote) {
+  const QString saida = pasta.filePath(QStringLiteral("connect")) + u'/';
+  QDir().mkpath(saida);
+  db->Exec(QStringLiteral("update GMC_PARAMETRO set DIR_SAIDA_CONNECT = ?"), {saida});
+  db->Exec(QStringLiteral("insert into FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                          "TIPO_TRANSACAO, CONTADOR, ORDEM, VEICULO) values (1, 2, 8123, '1', 'V21', 0, 1, 300)"));
+  auto cliente = std::make_unique<TdmNotaFiscalEletronica>();
+  // Not authorised: nothing is generated.
+  cliente->AvisoDeVendaAposEnvio(1, 2, 8123, QStringLiteral("1"), QStringLiteral("V21"), QStringLiteral("E"));
+  EXPECT_TRUE(QDir(saida).entryList(QDir::Files).isEmpty());
+  EXPECT_TRUE(db->Scalar(QStringLiteral("select ORIGEM_AVISO from GMC_AVISO_VENDA")).isNull());
+  cliente->AvisoDeVendaAposEnvio(1, 2, 8123, QStringLiteral("1"), QStringLiteral("V21"), QStringLiteral("A"));
+  const QStringList arquivos = QDir(saida).entryList(QDir::Files);
+  ASSERT_EQ(arquivos.size(), 1);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^AV[0-9]{6}\\.351$")).match(arquivos.first()).hasMatch())
+      << arquivos.first().toStdString();
+  QFile f(saida + arquivos.first());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray conteudo = f.readAll();
+  EXPECT_EQ(conteudo.size(), 3 * 702);
+  EXPECT_TRUE(conteudo.startsWith("HDRAVD03"));
+  EXPECT_EQ(db->Scalar(QStringLiteral("select ORIGEM_AVISO from GMC_AVISO_VENDA")).toString(), QStringLiteral("V"));
 }
 
 }  // namespace aviso_venda_test
