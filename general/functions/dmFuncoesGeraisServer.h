@@ -221,6 +221,15 @@ class TdmFuncoesGeraisServer : public TComponent {
                       int iPfRevendaProposta, int iPfPropostaProposta, int iPfTipoRevisaoServico,
                       const QString& iPfChassi, const QString& iPfCampanhaRecall);
 
+  // ---- Reopening of the service order of a cancelled invoice (dmFuncoesGeraisServerReaberturaOS.cpp) ----
+  // Whether the OS closed by the issued invoice of billing operation iPfFatOperacaoOri must be
+  // reopened: yes when the contact has no service invoice of that OS kind yet (then only the
+  // requests are given) or when the latest one is cancelled (then the OS kind, the invoice kind of
+  // the OS, the contact and, for dealerships closing by request, the requests). The outputs are
+  // cleared on entry; database errors raise.
+  bool DeveReabrirOS(int iPfFatOperacaoOri, QString& sPfTipoOS, QString& sPfTipoNFOS, int& iPfContatoOS,
+                     QString& sPfSolicitacoesOs);
+
   // ---- Working-day calendar, km reading check, family kind (dmFuncoesGeraisServerOficina.cpp) ----
   // The date (text in the session's format) iLcQtdDias working days (or, with bLcDiasCorridos,
   // calendar days) after the reference date, by the dealership's GER_CALENDARIO. Raises Exception
