@@ -40,6 +40,10 @@ class TdmFaturamento : public TComponent {
   TdmFaturamentoServer* Servidor() const { return FServidor; }
   // A dataset of the module by name (nullptr when none).
   TClientDataSet* Cds(const QString& Nome) const;
+  // Whether the received document of the key (FAT_XMLNFE_RECEBIDO) concerns the session's
+  // dealership: the CT-e's service taker (toma4, else by toma3) or the NF-e's recipient has its
+  // CNPJ. No row: false; an empty XML: true. The XML is read as its UTF-8 bytes.
+  bool CNPJ_DFeCTeValido(const QString& sPfChaveNFe);
 
   // ---- Forwarders ----
   int ValidarAlteracaoNotaFiscal(int pEmpresa, int pRevenda, int pNumeroNotaFiscal, int pContador,

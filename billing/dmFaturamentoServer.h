@@ -59,6 +59,28 @@ class TdmFaturamentoServer : public TComponent {
                                  const QString& pSerie, const QString& pTipoTransacao, TSQLConnection* Conexao,
                                  QVariant& pMensagem);
 
+  // ---- Stored NF-e XML (dmFaturamentoServerXmlNfe.cpp) ----
+  // Stores XmlNfe (its UTF-8 bytes) as XML_NFE of the FAT_MOVIMENTO_NFE row of the note of the
+  // session's company and dealership, on sdsBux. An update that matches no row is no error; any
+  // failure of the statement propagates (a cancellation's XML is never lost in silence).
+  void GravaXmlNfe(const QString& NumeroNota, const QString& Serie, const QString& TipoTransacao,
+                   const QString& Contador, const QString& XmlNfe);
+  // The same for the note of the company and dealership given (a note of another dealership).
+  void GravaXmlNfe(int Empresa, int Revenda, const QString& NumeroNota, const QString& Serie,
+                   const QString& TipoTransacao, const QString& Contador, const QString& XmlNfe);
+
+  // ---- NF-e access keys (dmFaturamentoServerChaveNFe.cpp) ----
+  // Whether the key agrees with the issuer's state, the year and month, the issuer's CNPJ or
+  // CPF (both as 14 digits), the model, the series and the number; false with the labels of the
+  // parts that disagree in pMensagem. A key too short or with a series or number that is not a
+  // number: false, pMensagem unchanged. Queries on sdsAuxB and sdsAux, bound.
+  bool ValidarChaveNFe(const QString& pChaveNFe, const QString& pUFCliente, const QString& pAnoMes,
+                       const QString& pModeloNFe, const QString& pSerieNota, const QString& pNumeroNota, int pCliente,
+                       QString& pMensagem);
+  // The dealership, department and expense origin of the note of the key (any company); true
+  // when one of them is known. Any failure: false, the values already set kept.
+  bool BuscaDadosNotaOrigem(const QString& pChaveNFe, QString& pRevenda, QString& pOrigem, QString& pDepto);
+
   // ---- Customer rules ----
   // Whether customers of the type (FAT_CLIENTE.CATEGORIA kind "E", "N", "P", "L", "1", "2", "3")
   // must fill the mandatory fields, from FAT_PARAMETRO of the session's company and dealership.

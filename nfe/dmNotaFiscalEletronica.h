@@ -105,6 +105,13 @@ class TdmNotaFiscalEletronica : public TComponent {
                 QString& PSituacaoNFE, QString& vEmailCliente, QString& vChaveNFe, QByteArray& vXMLNFe,
                 const QString& pPagamentosTef, const QString& pPagamentosPOS, const QString& pPagamentosDigitado,
                 const QString& pCnpjDes, const QString& pResDes, const QString& pEmailDes, const QString& pTelDes);
+  // After a transmission: for a note that carries a vehicle and stands authorised ("A") or in
+  // contingency ("C"), the server's sale notice; its file is written under the name the server
+  // gives (the maker's output folder), copied from the stream in blocks of 1,024 bytes, whole or
+  // not at all. A notice that cannot be written is reported through the message callback and
+  // never changes the transmission's outcome. Both EnviaNfe and EnviaNfeServer run it.
+  void AvisoDeVendaAposEnvio(int PEmpresa, int PRevenda, int PNroNota, const QString& PSerie,
+                             const QString& PTipoTransacao, const QString& PSituacaoNFE);
   bool EnviaNfeServer(int PEmpresa, int PRevenda, int PRequisicao, int PNroNota, const QString& PTipoTransacao,
                       const QString& PSerie, const QString& PSituacaoEnvio, const QString& PCNPJ,
                       const QString& PNfeTipoUtilizacao, const QString& PWsIntegracaoNfe, const QString& PPathSchemaNfe,

@@ -19,6 +19,7 @@
 
 #include "platform/rtl/Component.h"
 
+class QBuffer;
 class TClientDataSet;
 class TDataSet;
 class TDataSetProvider;
@@ -197,6 +198,57 @@ class TdmNotaFiscalEletronicaServer : public TComponent {
   bool SalvaXmlNaPasta(const QString& Pasta, const QString& NomeArquivo, const QByteArray& Texto);
   void SalvaXmlEvento(const QString& Pasta, const QString& Nome, const QString& Tipo, const QByteArray& Texto);
   void GravaLogBrivo(const QString& Texto);
+  // ---- Automatic cancellation (dmNotaFiscalEletronicaServerCancelamento.cpp) ----
+  // Cancels at the authority a note that must not stand (resend mode "E" answered 110, 205, 888
+  // or 777): the service check, the status query, the cancellation attempts 4,000 ms apart
+  // (through Espera; at most 7 answered refusals and 15 unanswered attempts), then in one
+  // transaction step on FSQLConnection the stock, financial and accounting reversals (kind "C")
+  // and the cancellation marks; after them the note's XML with the cancellation's. Every failure
+  // leaves an internal message (GER_MENSAGEM) for the fiscal user and changes nothing.
+  void CancelaNFeErroNFSe(int pEmpresa, int pRevenda, int pNroNota, int pContato, int pFormulario,
+                          const QString& pSerie, const QString& pTipoTransacao, const QString& pEntradaSaida,
+                          const QString& pOrigem, QString& pParametro, TDBXCallback* cbPfMensagem, int pFuso);
+  // The reversals the cancellation runs; an empty member uses the process-wide module (parts,
+  // financial integration, accounting integration, billing). Each runs on the connection given,
+  // inside the transaction open there; a failure raises or answers false.
+  struct TServicosCancelamentoNfe {
+    std::function<int(TSQLConnection* Conexao, int Empresa, int Revenda, double Nota, const QString& Serie,
+                      const QString& Transacao, TDBXCallback* cb)>
+        EstornaEstoque;
+    std::function<bool(TSQLConnection* Conexao, int Empresa, int Revenda, int FatOperacao, const QString& NotaFatura,
+                       TDBXCallback* cb)>
+        EstornaFinanceiro;
+    std::function<bool(TSQLConnection* Conexao, int Empresa, int Revenda, int Operacao, int Nota, TDBXCallback* cb)>
+        EstornaContabilidade;
+    std::function<void(int Empresa, int Revenda, const QString& Nota, const QString& Serie, const QString& Transacao,
+                       const QString& Contador, const QString& Xml)>
+        GravaXmlNfe;
+  };
+  TServicosCancelamentoNfe ServicosCancelamento;
+
+  // ---- Vehicle sale notice (dmNotaFiscalEletronicaServerAvisoVenda.cpp) ----
+  // With a GMC_AVISO_VENDA row for the company and vehicle, GravaAvisoDeVenda at the processing
+  // date and the current time of day; the result text is dropped.
+  void VerificaAvisoDeVenda(const QString& PVeiculo, const QString& PEmpresa, const QString& PRevenda,
+                            const QString& PNroNota, const QString& PContadorNota, const QString& PSerieNota,
+                            const QString& PTipoTransacao, const QString& PContato, QString& pNomeArqConn,
+                            std::unique_ptr<QBuffer>& pArqConn);
+  // The notice file of a new vehicle's sale (three lines of 700 characters: header, detail,
+  // trailer, CR LF, Latin-1): on success pArqConn holds its bytes (position 0) and pNomeArqConn
+  // DIR_SAIDA_CONNECT followed by "AVhhmmss.jjj"; with missing data no file, the problems as the
+  // result and an internal message for the contact's attendant. Each field is cut to its width.
+  // The notice row is marked generated, awaiting the maker's reply.
+  QString GravaAvisoDeVenda(const QString& Data_Providencia, const QString& PEmpresa, const QString& PRevenda,
+                            const QString& PVeiculo, const QString& PNroNota, const QString& PContadorNota,
+                            const QString& PSerieNota, const QString& PTipoTransacao, const QString& PContato,
+                            QString& pNomeArqConn, std::unique_ptr<QBuffer>& pArqConn);
+  // One value of a VALUES or SET list followed by ",": "A" quoted (quotes doubled), "D" a date
+  // and "H" a date-time as SQL literals of the database kind, "F" a decimal with "," as point, "N"
+  // as it is; an empty value "NULL,".
+  QString AddSQL(const QString& PCampo, const QString& PTipo);
+  // Closes the module's SQL dataset of that name (no such dataset: nothing).
+  void FechaSds(const QString& pNomeSds);
+
   // The state of the current transmission call.
   TRequisicaoEnvioNfe Requisicao;
   // How the transmission waits (ms) between polls; tests replace it so nothing is slept.

@@ -438,12 +438,15 @@ bool TEnvioNfe::EnvioNormal(QString Modo, TSaidaEnvioNfe& S) {
       QByteArray proc;
       M.MontaNfeProcComAssinatura(R.XmlNfe, c.XmlRetorno, proc);
       Grava(S.Situacao, S, proc);
-      const QString aviso =
-          QStringLiteral("Estorno automático da NF-e %1 (status %2) não disponível nesta versão: os efeitos "
-                         "financeiros e de estoque da nota devem ser desfeitos manualmente.")
-              .arg(R.ChaveNfe, c.Status);
-      qCWarning(lcEnvioNfe).noquote() << aviso;
+      const QString aviso = QStringLiteral("NF-e com status %1 no reenvio: cancelamento automático da NF-e %2.")
+                                .arg(c.Status, R.ChaveNfe);
+      qCInfo(lcEnvioNfe).noquote() << aviso;
       Historico(aviso, R.ChaveNfe);
+      // The cancellation at the authority and the reversal of the note's effects; its failures
+      // become an internal message for the fiscal user.
+      QString parametro;
+      M.CancelaNFeErroNFSe(R.Empresa, R.Revenda, R.NroNota, R.Contato, 0, R.Serie, R.TipoTransacao,
+                           FTipoEntradaSaida, QString(), parametro, cbMensagem, R.Fuso);
       return false;
     } else {
       Historico(QStringLiteral("NF-e com status retornado sem tratamento. Status de retorno diferente de 100 e de "

@@ -63,6 +63,7 @@ CREATE TABLE GER_REVENDA (
   SISTEMA_SAT                INTEGER DEFAULT 0,
   URL_QUARN_KOVO             VARCHAR(255),    -- address of the maker's web system
   DOWNLOAD_DOC_CNPJ_REVENDA  CHAR(1),
+  DOWNLOAD_RAIZ_CNPJ         CHAR(1),         -- "S" downloads keep the documents of the same CNPJ root
   TROCA_SENHA_PERIODICA      CHAR(1),         -- read for company 1, dealership 1
   QTDE_DIAS_TROCA_SENHA      INTEGER,
   QTDE_DIAS_AVISA_TROCA      INTEGER,
@@ -280,6 +281,8 @@ CREATE TABLE GER_FORMULARIO_CAPA (
   NF_E                CHAR(1),
   SERIE               VARCHAR(5),   -- length inferred
   SERIE_CONTINGENCIA  VARCHAR(5),
+  TIPO_FORMULARIO     VARCHAR(2),   -- "NF" invoice form; length inferred
+  NF_FATURA           CHAR(1),      -- "S" the invoice is also the bill
   CONSTRAINT PK_GER_FORMULARIO_CAPA PRIMARY KEY (EMPRESA, FORMULARIO)
 );
 

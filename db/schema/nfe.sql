@@ -13,6 +13,10 @@ CREATE TABLE GER_NFE_WEBSERVICE (
   HOM_ORGAO_EVENTO          VARCHAR(2),
   PRO_ORGAO_CCORRECAO       VARCHAR(2),
   HOM_ORGAO_CCORRECAO       VARCHAR(2),
+  PRO_ORGAO_CANCEL          VARCHAR(2),            -- authority code of the cancellation service
+  HOM_ORGAO_CANCEL          VARCHAR(2),
+  PRO_ORGAO_MANDEST         VARCHAR(2),            -- authority code of the recipient manifestation
+  HOM_ORGAO_MANDEST         VARCHAR(2),
   PRO_NFERECEPCAO           VARCHAR(255),
   PRO_NFERETRECEPCAO        VARCHAR(255),
   PRO_NFECANCELAMENTO       VARCHAR(255),

@@ -565,6 +565,36 @@ class TdmFuncoesGerais : public TComponent {
   // when a correction-letter service is set; production or homologation); empty or "0": "91"
   // for an SVC authoriser, else the session state's ORGAO_RECEPCAO_EVENTO_NFE.
   QString RetornaOrgaoEventoNFe(int Empresa, int Revenda);
+  // ---- NF-e event requests (defined in nfe/, dmFuncoesGeraisEventos.cpp: a caller links nfe) ----
+  // Forwards to the like-named server methods, adding the dealership's time-zone offset and the
+  // receiving authority. EventoNFe: the offset of pEmpresa/pRevenda (0: the machine's bias) and,
+  // for the recipient's manifestations (210200, 210210, 210220, 210240), PRO_/HOM_ORGAO_MANDEST,
+  // else PRO_/HOM_ORGAO_EVENTO of the dealership's NF-e state; empty: the state's
+  // ORGAO_RECEPCAO_EVENTO_NFE. EventoAtorInteressado: the manifestation authority, the caller's
+  // offset. The XML texts pass unchanged (their characters, never re-encoded).
+  bool EventoNFe(int pEmpresa, int pRevenda, int pSequencia, const QString& pTipoEvento, const QString& pChaveAcesso,
+                 const QString& pWebService, const QString& MotivoEvento, double PNrRequisicao, QString& pDescrStatus,
+                 QString& pProtocoloEvento, int& pStatus, QString& pXmlEvento, QString& pXmlEnvioEvento,
+                 const QString& pCNPJ);
+  bool EventoAtorInteressado(int pEmpresa, int pRevenda, int pSequencia, const QString& pTipoEvento,
+                             const QString& pChaveAcesso, const QString& pWebService, const QString& MotivoEvento,
+                             double PNrRequisicao, QString& pDescrStatus, QString& pProtocoloEvento, int& pStatus,
+                             QString& pXmlEvento, QString& pXmlEnvioEvento, int pFusoLocal, const QString& POrgao,
+                             const QString& pCNPJ, const QString& pCNPJAutorizado, const QString& pTpAutorizacao);
+  bool CartaCorrecaoNFe(int pEmpresa, int pRevenda, int pSequencia, const QString& pChaveAcesso,
+                        const QString& MotivoCC, double PNrRequisicao, QString& pDescrStatus,
+                        QString& pProtocoloEvento, int& pStatus, QString& pXmlEvento, QString& pXmlEnvioEvento);
+  bool EventoProrrogSuspICMS(int pEmpresa, int pRevenda, int pSequencia, const QString& pTipoEvento,
+                             const QString& pChaveAcesso, const QString& pWebService, const QString& MotivoEvento,
+                             const QString& sPfProtAutNFe, double PNrRequisicao, QString& pDescrStatus,
+                             QString& pProtocoloEvento, int& pStatus, QString& pXmlEvento, QString& pXmlEnvioEvento,
+                             const QString& pCNPJ);
+  bool CancelaNFe(int pEmpresa, int pRevenda, const QString& pChaveAcesso, const QString& pProtocoloEmissao,
+                  const QString& pJustificativa, const QString& pWebService, const QString& pVersao,
+                  double PNrRequisicao, QString& pDescrStatusNFE, QString& pProtocoloCancel, int& pStatus,
+                  QString& pXmlCancel, QString& pDanfe, const QString& sPfTipoEvento, int iPfSequencia);
+  // The authority of the dealership's NF-e state for the event type (see EventoNFe).
+  QString OrgaoEventoNFeRevenda(int pEmpresa, int pRevenda, bool pManifestacao);
   // CODIGO_MD5 of GER_DADOS_PAF_ECF for the session dealership's state, else of "SP", else "".
   QString RetornaCodigoMD5();
   static bool VaiParaC500(const QString& sPfModelo, const QString& sPfCFOP);

@@ -285,6 +285,15 @@ class TdmFuncoesGeraisServer : public TComponent {
   // The last failure of ExecutaDML.
   QString sPvMensagemErro;
 
+  // ---- Reopening of the service order of a cancelled invoice (dmFuncoesGeraisServerReaberturaOS.cpp) ----
+  // Whether the OS closed by the issued invoice of billing operation iPfFatOperacaoOri must be
+  // reopened: yes when the contact has no service invoice of that OS kind yet (then only the
+  // requests are given) or when the latest one is cancelled (then the OS kind, the invoice kind of
+  // the OS, the contact and, for dealerships closing by request, the requests). The outputs are
+  // cleared on entry; database errors raise.
+  bool DeveReabrirOS(int iPfFatOperacaoOri, QString& sPfTipoOS, QString& sPfTipoNFOS, int& iPfContatoOS,
+                     QString& sPfSolicitacoesOs);
+
   // ---- Working-day calendar, km reading check, family kind (dmFuncoesGeraisServerOficina.cpp) ----
   // The date (text in the session's format) iLcQtdDias working days (or, with bLcDiasCorridos,
   // calendar days) after the reference date, by the dealership's GER_CALENDARIO. Raises Exception
@@ -489,6 +498,75 @@ class TdmFuncoesGeraisServer : public TComponent {
   // reports its own failures in the status and reason (nothing goes through cbPfMensagem).
   void ConsultaNfe(const QString& pChaveNFe, QString& pStatus, QString& pMotivo, QString& pProtoco,
                    QString& pDtHrProcessamento, TDBXCallback* cbPfMensagem, int pRequisicao);
+
+  // ---- NF-e events and number voiding (defined in nfe/, dmFuncoesGeraisServerEventos.cpp: a
+  // caller links the nfe library) ----
+  // Each forwards to the like-named routine of nfe/EventosNFe.h with the application object and
+  // the shared connection: True when the authority answered; the status as an integer (99 when
+  // not a number); the reply XML kept as a file when the event was accepted.
+  bool CancelaNFe(int pEmpresa, int pRevenda, const QString& pChaveAcesso, const QString& pProtocoloEmissao,
+                  const QString& pJustificativa, const QString& pWebService, const QString& pVersao,
+                  double PNrRequisicao, QString& pDescrStatusNFE, QString& pProtocoloCancel, int& pStatus,
+                  QString& pXmlCancel, int pFusoLocal, QString& pDanfe, const QString& sPfTipoEvento,
+                  int iPfSequencia);
+  bool CartaCorrecaoNFe(int pEmpresa, int pRevenda, int pSequencia, const QString& pChaveAcesso,
+                        const QString& MotivoCC, double PNrRequisicao, QString& pDescrStatus,
+                        QString& pProtocoloEvento, int& pStatus, QString& pXmlEvento, QString& pXmlEnvioEvento,
+                        int pFusoLocal, const QString& POrgao);
+  bool EventoNFe(int pEmpresa, int pRevenda, int pSequencia, const QString& pTipoEvento, const QString& pChaveAcesso,
+                 const QString& pWebService, const QString& MotivoEvento, double PNrRequisicao, QString& pDescrStatus,
+                 QString& pProtocoloEvento, int& pStatus, QString& pXmlEvento, QString& pXmlEnvioEvento,
+                 int pFusoLocal, const QString& POrgao, const QString& pCNPJ);
+  bool EventoProrrogSuspICMS(int pEmpresa, int pRevenda, int pSequencia, const QString& pTipoEvento,
+                             const QString& pChaveAcesso, const QString& pWebService, const QString& MotivoEvento,
+                             const QString& sPfProtAutNFe, double PNrRequisicao, QString& pDescrStatus,
+                             QString& pProtocoloEvento, int& pStatus, QString& pXmlEvento, QString& pXmlEnvioEvento,
+                             int pFusoLocal, const QString& POrgao, const QString& pCNPJ);
+  bool EventoAtorInteressado(int pEmpresa, int pRevenda, int pSequencia, const QString& pTipoEvento,
+                             const QString& pChaveAcesso, const QString& pWebService, const QString& MotivoEvento,
+                             double PNrRequisicao, QString& pDescrStatus, QString& pProtocoloEvento, int& pStatus,
+                             QString& pXmlEvento, QString& pXmlEnvioEvento, int pFusoLocal, const QString& POrgao,
+                             const QString& pCNPJ, const QString& pCNPJAutorizado, const QString& pTpAutorizacao);
+  bool EventoCBSIBS(int pEmpresa, int pRevenda, int pSequencia, const QString& pTipoEvento,
+                    const QString& pChaveAcesso, const QString& pOrdem, const QString& pWebService,
+                    const QString& MotivoEvento, const QString& sPfProtAutNFe, double PNrRequisicao,
+                    QString& pDescrStatus, QString& pProtocoloEvento, int& pStatus, QString& pXmlEvento,
+                    QString& pXmlEnvioEvento, int pFusoLocal, const QString& POrgao, const QString& pCNPJ,
+                    const QString& pUNIDADE, double pIBS, double pCBS, double pQUANTIDADE, double pCRED_IBS,
+                    double pCRED_CBS, TDateTime dtPfData, double pBC, double pPCRED_IBS, double pPCRED_CBS,
+                    int pCCredPres);
+  bool EventoECONF(int pEmpresa, int pRevenda, int pSequencia, const QString& pTipoEvento, const QString& pChaveAcesso,
+                   const QString& pWebService, const QString& MotivoEvento, double PNrRequisicao,
+                   QString& pDescrStatus, QString& pProtocoloEvento, int& pStatus, QString& pXmlEvento,
+                   QString& pXmlEnvioEvento, int pFusoLocal, const QString& POrgao, const QString& pCNPJ,
+                   const QString& sPfTPAG, const QString& sPfIndPag, const QString& sPfCNPJPag,
+                   const QString& sPfUFPag, const QString& sPfCNPJIF, const QString& sPftBand, const QString& sPfcAut,
+                   const QString& sPfCNPJReceb, const QString& sPfUFReceb, double dPfValor, TDateTime dtPfDataRec);
+  bool InutilizaNFE(int pAno, int pModelo, int pSerie, const QString& pJustificativa, double pNroInicial,
+                    double pNroFinal, QString& pStatus, QString& pMotivo, QString& pProtocolo,
+                    QString& pXmlInutilizacao);
+  bool InutilizaNFEServer(int pAno, int pModelo, int pSerie, const QString& pJustificativa, double pNroInicial,
+                          double pNroFinal, int pNfeCodigoUf, int pNfeAmbiente, const QString& pWsNfeInutilizacao,
+                          const QString& pNfeTipoUtilizacao, const QString& pWsIntegracaoNfe, const QString& pCNPJ,
+                          const QString& pNfeCertificado, const QString& pPathCertificado,
+                          const QString& pPasswordCertificado, QString& pStatus, QString& pMotivo,
+                          QString& pProtocolo, QString& pXmlInutilizacao);
+  // ---- DF-e distribution download (defined in nfe/, dmFuncoesGeraisServerDistribuicao.cpp) ----
+  // One batch after the dealership's last NSU (pNSU other than 0: from there): a register line
+  // per NF-e, summary or CT-e in FAT_NFE_DOWNLOAD, the complete documents' XML (their bytes) in
+  // FAT_XMLNFE_RECEBIDO once per key, and the stored NSU advanced. True unless an exception
+  // escapes; pStatus and pMotivo carry the service's answer.
+  bool DistribuicaoDFe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback* cbPfMensagem, QString& pStatus,
+                       QString& pMotivo, const QString& pCNPJ);
+  // The reply of the NF-e distribution: pNSU receives the batch's last NSU. pRaizCnpj keeps the
+  // documents of other establishments of the same CNPJ root.
+  void ProcessaRetornoDistribuicaoDFe(const QString& pXml, qint64& pNSU, const QString& pCNPJ, bool pRaizCnpj);
+  // A docZip's content: Base64, then gzip; the document's text (UTF-8).
+  QString DescompactaDocZip(const QString& pDocZip);
+  void CarregaUrlsCancelamentoSVC(int pEmpresa, int pRevenda);
+  void BuscaOrgaoAutorizadorSV(int pEmpresa, int pRevenda, QString& pOrgao);
+  bool GravaXmlEventoArquivo(const QString& pPasta, const QString& pNome, const QString& pXml,
+                             const QString& pSufixo);
 
   // ---- Web integrations (dmFuncoesGeraisServerIntegracoes.cpp) ----
   // The card-payment order as the web API answers it; any failure gives its message instead.

@@ -12,12 +12,15 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "billing/dmFaturamentoServer.h"
 #include "nfe/EnvioNfe.h"
 #include "nfe/NfeKovoServer.h"
 #include "nfe/dmNotaFiscalEletronicaServer.h"
+#include "platform/data/SQLDataSet.h"
 #include "platform/rtl/DBXCallback.h"
 #include "tests/core/ConexaoTeste.h"
 #include "tests/nfe_model/SefazLocalTeste.h"
+#include "util/QelUtils.h"
 
 namespace nfe_envio_test {
 
@@ -83,6 +86,7 @@ class EnvioNfeTest : public ConexaoTeste {
   }
 
   void TearDown() override {
+    fat.reset();
     srv.reset();
     ConexaoTeste::TearDown();
   }
@@ -180,6 +184,76 @@ class EnvioNfeTest : public ConexaoTeste {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
     EXPECT_EQ(f.readAll(), xml);
   }
+
+  // The dealership's NF-e settings in the database, as the automatic cancellation loads them
+  // (its service check reads them again), and the reversals it runs recorded in Estornos: the
+  // stock reversal marks the note "C" on the connection it is given, inside the open transaction.
+  void ConfiguraCancelamento() {
+    apl->SetCNPJ(kCnpj);
+    db->Exec(QStringLiteral("UPDATE OR INSERT INTO GER_ESTADO (UF, COD_UF) VALUES ('SC', 42) MATCHING (UF)"));
+    db->Exec(QStringLiteral("update GER_REVENDA set CNPJ = '11.222.333/0001-81', UF = 'SC', TIPO_UTILIZACAO_NFE = "
+                            "'LN', NFE_AMBIENTE = 2, PATH_CERTIFICADO = ?, PASSWORD_CERTIFICADO = ?, "
+                            "NFE_CERTIFICADO = '1', PASTA_NFE_EMITIDA = ?"),
+             {Sefaz->Certificado(), Criptografa(Sefaz->Senha()), Emitidas});
+    db->Exec(QStringLiteral("update GER_NFE_WEBSERVICE set TIPO_SINCRONIA = '1', HOM_NFESTATUSSERVICO = ?, "
+                            "HOM_NFECONSULTAPROTOCOLO = ?, HOM_NFEEVENTO = ?"),
+             {Sefaz->Url(QStringLiteral("NFeStatusServico4")), Sefaz->Url(QStringLiteral("NFeConsultaProtocolo4")),
+              Sefaz->Url(QStringLiteral("NFeRecepcaoEvento4"))});
+    db->Exec(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN, GRUPO) values (31, 'fiscal', 0)"));
+    // The billing module that stores the XMLs (the program creates it at start).
+    fat = std::make_unique<TdmFaturamentoServer>();
+    auto& s = srv->ServicosCancelamento;
+    s.EstornaEstoque = [this](TSQLConnection* c, int e, int r, double nota, const QString& serie, const QString& t,
+                              TDBXCallback*) {
+      Estornos << QStringLiteral("estoque %1").arg(c->InTransaction() ? "em transação" : "sem transação");
+      TSQLDataSet d;
+      d.SetSQLConnection(c);
+      d.SetCommandText(QStringLiteral("update FAT_MOVIMENTO_CAPA set STATUS = 'C' where EMPRESA = :E and REVENDA = "
+                                      ":R and NUMERO_NOTA_FISCAL = :N and SERIE_NOTA_FISCAL = :S and "
+                                      "TIPO_TRANSACAO = :T and CONTADOR = 0"));
+      d.ParamByName(QStringLiteral("E")).SetAsInteger(e);
+      d.ParamByName(QStringLiteral("R")).SetAsInteger(r);
+      d.ParamByName(QStringLiteral("N")).SetAsInteger(int(nota));
+      d.ParamByName(QStringLiteral("S")).SetAsString(serie);
+      d.ParamByName(QStringLiteral("T")).SetAsString(t);
+      d.ExecSQL();
+      return 0;
+    };
+    s.EstornaFinanceiro = [this](TSQLConnection*, int, int, int, const QString& fatura, TDBXCallback*) {
+      Estornos << QStringLiteral("financeiro ") + fatura;
+      return FinanceiroResponde;
+    };
+    s.EstornaContabilidade = [this](TSQLConnection*, int, int, int, int nota, TDBXCallback*) {
+      Estornos << QStringLiteral("contabil %1").arg(nota);
+      return true;
+    };
+  }
+  // The note was authorised but its answer was lost: the record shows a technical error.
+  void PerdeResposta(int Numero) {
+    db->Exec(QStringLiteral("update FAT_MOVIMENTO_CAPA set NFE_SITUACAO = 'E', CSTAT = null where "
+                            "NUMERO_NOTA_FISCAL = ?"),
+             {Numero});
+  }
+  // The cancellation events the authority received for the key.
+  int EventosCancelamento(const QString& Chave) {
+    QFile f(Sefaz->Pasta() + QStringLiteral("/sefazlocal.log"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    return QString::fromUtf8(f.readAll()).count(QStringLiteral("evento 110111 ") + Chave);
+  }
+  QStringList Mensagens() {
+    QStringList m;
+    const int n = db->Count(QStringLiteral("GER_MENSAGEM"), QStringLiteral("1 = 1"));
+    for (int i = 0; i < n; ++i)
+      m << db->Scalar(QStringLiteral("select MENSAGEM from GER_MENSAGEM order by DTA_MENSAGEM rows ? to ?"),
+                      {i + 1, i + 1})
+               .toString();
+    return m;
+  }
+  int Esperas4s() const { return int(Esperas.count(4000)); }
+
+  QStringList Estornos;
+  bool FinanceiroResponde = true;
+  std::unique_ptr<TdmFaturamentoServer> fat;
 
   static TSefazLocalTeste* Sefaz;
   std::unique_ptr<TdmNotaFiscalEletronicaServer> srv;
@@ -426,18 +500,147 @@ TEST_F(EnvioNfeTest, ResendInModeEOfANoteUnknownToTheAuthoritySendsIt) {
   VerificaAutorizada(n, r);
 }
 
-TEST_F(EnvioNfeTest, ResendInModeEOfADeniedNoteRecordsTheDenialAndReversesNothing) {
+TEST_F(EnvioNfeTest, ResendInModeEOfADeniedNoteGivesUpAfterSevenRefusalsAndReversesNothing) {
+  ConfiguraCancelamento();
   Sefaz->Controle(QStringLiteral("modo=denega"));
-  const int n = Nota();
+  QString chave;
+  const int n = Nota(&chave);
   ASSERT_EQ(Envia(n).Situacao, QStringLiteral("D"));
   Sefaz->Normal();
+  Sefaz->Controle(QStringLiteral("recusaEvento=20\ncStatEvento=580"));
+  Esperas.clear();
   const TResultadoEnvio r = Envia(n, QStringLiteral("E"));
   EXPECT_FALSE(r.Ok);
   EXPECT_EQ(r.Status, QStringLiteral("110"));
   EXPECT_EQ(r.Situacao, QStringLiteral("D"));
   EXPECT_EQ(Coluna(n, QStringLiteral("NFE_SITUACAO")).toString(), QStringLiteral("D"));
   EXPECT_TRUE(XmlGravado(n).contains("</protNFe></nfeProc>"));
-  EXPECT_TRUE(Historico(n).last().contains(QStringLiteral("não disponível nesta versão")));
+  // Seven refusals: seven requests 4 s apart, no eighth, the message for the fiscal user.
+  EXPECT_EQ(EventosCancelamento(chave), 7);
+  EXPECT_EQ(Esperas4s(), 7);
+  EXPECT_EQ(Mensagens(), QStringList{QStringLiteral("Não foi possivel cancelar a NF-e: %1 série: 1").arg(n)});
+  EXPECT_EQ(db->Scalar(QStringLiteral("select USUARIO_DESTINO from GER_MENSAGEM")).toInt(), 31);
+  EXPECT_TRUE(Estornos.isEmpty()) << Estornos.join(u';').toStdString();
+  EXPECT_TRUE(Coluna(n, QStringLiteral("NFE_PROTOCOLO_CANCEL")).isNull());
+  EXPECT_EQ(Coluna(n, QStringLiteral("CSTAT")).toInt(), 110);
+  EXPECT_FALSE(Historico(n).join(u' ').contains(QStringLiteral("não disponível")));
+  EXPECT_FALSE(con->SQLConnection->InTransaction());
+}
+
+TEST_F(EnvioNfeTest, ResendInModeEWith888CancelsAfterSixRefusalsAndReversesTheNote) {
+  ConfiguraCancelamento();
+  QString chave;
+  const int n = Nota(&chave);
+  ASSERT_EQ(Envia(n).Situacao, QStringLiteral("A"));
+  PerdeResposta(n);
+  const QString emissao = Coluna(n, QStringLiteral("NFE_PROTOCOLO_EMISSAO")).toString().trimmed();
+  Sefaz->Controle(QStringLiteral("consulta=888\nrecusaEvento=6\ncStatEvento=580"));
+  Esperas.clear();
+  const TResultadoEnvio r = Envia(n, QStringLiteral("E"));
+  EXPECT_FALSE(r.Ok);
+  EXPECT_EQ(r.Status, QStringLiteral("888"));
+  EXPECT_EQ(EventosCancelamento(chave), 7);
+  EXPECT_EQ(Esperas4s(), 7);
+  EXPECT_EQ(Estornos, (QStringList{QStringLiteral("estoque em transação"), QStringLiteral("financeiro N"),
+                                   QStringLiteral("contabil %1").arg(n)}));
+  EXPECT_TRUE(Mensagens().isEmpty()) << Mensagens().join(u';').toStdString();
+  // Committed with the transmission: the marks, the event's own protocol, both XMLs.
+  EXPECT_EQ(Coluna(n, QStringLiteral("STATUS")).toString(), QStringLiteral("C"));
+  EXPECT_EQ(Coluna(n, QStringLiteral("CSTAT")).toInt(), 135);
+  EXPECT_EQ(Coluna(n, QStringLiteral("NFE_JUSTIFICA_CANCEL")).toString(),
+            QStringLiteral("Erro na emissao de nota de servico"));
+  const QString protocolo = Coluna(n, QStringLiteral("NFE_PROTOCOLO_CANCEL")).toString().trimmed();
+  EXPECT_TRUE(protocolo.startsWith(QStringLiteral("142")));
+  EXPECT_NE(protocolo, emissao);
+  EXPECT_EQ(Coluna(n, QStringLiteral("INTEGRACAO_LIVRO_FISCAL")).toString(), QStringLiteral("S"));
+  EXPECT_EQ(Coluna(n, QStringLiteral("INTEGRA_SPED_PIS_COFINS")).toString(), QStringLiteral("S"));
+  const QByteArray xml = XmlGravado(n);
+  EXPECT_TRUE(xml.startsWith("<?xml") || xml.startsWith("<nfeProc")) << xml.left(80).toStdString();
+  EXPECT_TRUE(xml.contains("</protNFe></nfeProc>"));
+  EXPECT_TRUE(xml.contains("<tpEvento>110111</tpEvento>"));
+  EXPECT_TRUE(xml.trimmed().endsWith("</retEnvEvento>")) << xml.right(80).toStdString();
+  EXPECT_TRUE(QFile::exists(QDir(Emitidas).filePath(chave + QStringLiteral("-can.xml"))));
+  EXPECT_FALSE(con->SQLConnection->InTransaction());
+}
+
+TEST_F(EnvioNfeTest, ASilentEventServiceStopsTheCancellationAfterFifteenAttempts) {
+  ConfiguraCancelamento();
+  QString chave;
+  const int n = Nota(&chave);
+  ASSERT_EQ(Envia(n).Situacao, QStringLiteral("A"));
+  PerdeResposta(n);
+  Sefaz->Controle(QStringLiteral("consulta=888\nderruba=NFeRecepcaoEvento4"));
+  Esperas.clear();
+  Envia(n, QStringLiteral("E"));
+  EXPECT_EQ(Esperas4s(), 15);
+  EXPECT_EQ(Mensagens(), QStringList{QStringLiteral("Não foi possivel cancelar a NF-e: %1 série: 1").arg(n)});
+  EXPECT_TRUE(Estornos.isEmpty());
+  EXPECT_NE(Coluna(n, QStringLiteral("STATUS")).toString(), QStringLiteral("C"));
+}
+
+TEST_F(EnvioNfeTest, AFailedReversalUndoesTheOthersAndLeavesTheMessage) {
+  ConfiguraCancelamento();
+  FinanceiroResponde = false;
+  QString chave;
+  const int n = Nota(&chave);
+  ASSERT_EQ(Envia(n).Situacao, QStringLiteral("A"));
+  PerdeResposta(n);
+  Sefaz->Controle(QStringLiteral("consulta=888"));
+  Envia(n, QStringLiteral("E"));
+  EXPECT_EQ(Estornos.size(), 2);
+  // The stock reversal ran and was undone with the rest; the transmission's record stays.
+  EXPECT_NE(Coluna(n, QStringLiteral("STATUS")).toString(), QStringLiteral("C"));
+  EXPECT_TRUE(Coluna(n, QStringLiteral("NFE_PROTOCOLO_CANCEL")).isNull());
+  EXPECT_EQ(Coluna(n, QStringLiteral("CSTAT")).toInt(), 888);
+  const QStringList m = Mensagens();
+  ASSERT_EQ(m.size(), 1);
+  EXPECT_TRUE(m.first().startsWith(QStringLiteral("Não foi possivel cancelar a NF-e: %1 série: 1").arg(n)));
+  EXPECT_TRUE(m.first().contains(QStringLiteral("estorno financeiro"))) << m.first().toStdString();
+
+  SCOPED_TRACE("already cancelled at the authority: the owed reversals run once");
+  FinanceiroResponde = true;
+  Estornos.clear();
+  QString parametro;
+  srv->CancelaNFeErroNFSe(1, 2, n, 5, 0, QStringLiteral("1"), QStringLiteral("P21"), QStringLiteral("S"), QString(),
+                          parametro, &Callback, 0);
+  EXPECT_EQ(srv->sPvStatusNFe, QStringLiteral("101"));
+  EXPECT_EQ(Estornos.size(), 3);
+  EXPECT_EQ(Coluna(n, QStringLiteral("STATUS")).toString(), QStringLiteral("C"));
+  EXPECT_EQ(Coluna(n, QStringLiteral("CSTAT")).toInt(), 101);
+  EXPECT_FALSE(con->SQLConnection->InTransaction());
+  Estornos.clear();
+  const int antes = db->Count(QStringLiteral("GER_MENSAGEM"), QStringLiteral("1 = 1"));
+  srv->CancelaNFeErroNFSe(1, 2, n, 5, 0, QStringLiteral("1"), QStringLiteral("P21"), QStringLiteral("S"), QString(),
+                          parametro, &Callback, 0);
+  EXPECT_TRUE(Estornos.isEmpty());
+  EXPECT_EQ(db->Count(QStringLiteral("GER_MENSAGEM"), QStringLiteral("1 = 1")), antes);
+}
+
+TEST_F(EnvioNfeTest, ANoteWithoutProtocolStopsOnlyWhenItStood) {
+  ConfiguraCancelamento();
+  struct TCaso {
+    const char* Situacao;
+    bool Mensagem;
+  };
+  for (const TCaso& c : {TCaso{"A", true}, TCaso{"E", false}}) {
+    SCOPED_TRACE(c.Situacao);
+    QString chave;
+    const int n = Nota(&chave);
+    db->Exec(QStringLiteral("update FAT_MOVIMENTO_CAPA set NFE_SITUACAO = ?, NFE_PROTOCOLO_EMISSAO = null where "
+                            "NUMERO_NOTA_FISCAL = ?"),
+             {QString::fromLatin1(c.Situacao), n});
+    db->Exec(QStringLiteral("delete from GER_MENSAGEM"));
+    Esperas.clear();
+    // The authority refuses the unknown key each time: seven refusals in situation "E".
+    QString parametro;
+    srv->CancelaNFeErroNFSe(1, 2, n, 5, 0, QStringLiteral("1"), QStringLiteral("P21"), QStringLiteral("S"),
+                            QString(), parametro, &Callback, 0);
+    const QStringList m = Mensagens();
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_EQ(m.first().startsWith(QStringLiteral("Esta N.F. não possui as informações necessárias")), c.Mensagem);
+    EXPECT_EQ(Esperas4s(), c.Mensagem ? 0 : 7);
+    EXPECT_TRUE(Estornos.isEmpty());
+  }
 }
 
 // ---- Contingency ----

@@ -25,7 +25,8 @@ class TSefazLocalTeste {
   // Back to normal behaviour.
   void Normal() const {
     Controle(
-        QStringLiteral("modo=\ncStat=\nxMotivo=\nalvo=\nsvc=\natraso=\nautoriza=\nderruba=\nchaveResposta="));
+        QStringLiteral("modo=\ncStat=\nxMotivo=\nalvo=\nsvc=\natraso=\nautoriza=\nderruba=\nchaveResposta=\n"
+                       "recusaEvento=\ncStatEvento=\nconsulta="));
   }
 
  private:

@@ -271,6 +271,18 @@ QByteArray TSefazLocal::Controle(const QByteArray& Corpo) {
     if (igual <= 0) continue;
     const QString chave = QString::fromUtf8(l.left(igual)).trimmed();
     const QString valor = QString::fromUtf8(l.mid(igual + 1)).trimmed();
+    // The DF-e distribution queue: "distribuicao=limpa" empties it, "documento=<schema> <file>"
+    // adds the file's document (its bytes) with the next NSU.
+    if (chave == u"distribuicao") {
+      if (valor == u"limpa") FDistribuicao.clear();
+      continue;
+    }
+    if (chave == u"documento") {
+      const QString schema = valor.section(u' ', 0, 0), arquivo = valor.section(u' ', 1);
+      QFile f(arquivo);
+      if (!schema.isEmpty() && f.open(QIODevice::ReadOnly)) AdicionaDocumentoDistribuicao(f.readAll(), schema);
+      continue;
+    }
     if (valor.isEmpty())
       FControle.remove(chave);
     else
@@ -612,6 +624,12 @@ QString TSefazLocal::ConsultaProtocolo(const QString& Payload) {
     cStat = n.Cancelada ? QStringLiteral("101") : n.cStat;
     xMotivo = n.Cancelada ? QStringLiteral("Cancelamento de NF-e homologado") : n.xMotivo;
     resto = n.ProtXml;
+    // A status chosen by the control for every known key that is not cancelled.
+    const QString forcado = FControle.value(QStringLiteral("consulta"));
+    if (!forcado.isEmpty() && !n.Cancelada) {
+      cStat = forcado;
+      xMotivo = QStringLiteral("Situação da NF-e definida pelo controle");
+    }
   }
   Registra(QStringLiteral("consulta %1 %2").arg(chave, cStat));
   return QStringLiteral(
@@ -650,12 +668,21 @@ QString TSefazLocal::Evento(const QString& Payload, bool Svc) {
     QString cStat = QStringLiteral("135"), xMotivo = QStringLiteral("Evento registrado e vinculado a NF-e");
     QString nProt;
     const QString idEvento = chave + tp + seq;
+    const int recusas = FControle.value(QStringLiteral("recusaEvento")).toInt();
     if (AmbienteProducao(TXml::Texto(TXml::Busca(inf, "tpAmb")))) {
       cStat = kAmbienteDiverge.section(u'|', 0, 0);
       xMotivo = kAmbienteDiverge.section(u'|', 1);
     } else if (!ChaveValida(chave)) {
       cStat = QStringLiteral("236");
       xMotivo = QStringLiteral("Rejeição: Chave de Acesso com dígito verificador inválido");
+    } else if (recusas > 0) {
+      // The next events are refused with the chosen status, then they are treated as usual.
+      if (recusas == 1)
+        FControle.remove(QStringLiteral("recusaEvento"));
+      else
+        FControle.insert(QStringLiteral("recusaEvento"), QString::number(recusas - 1));
+      cStat = FControle.value(QStringLiteral("cStatEvento"), QStringLiteral("580"));
+      xMotivo = QStringLiteral("Rejeição: evento recusado pelo controle");
     } else if (FEventos.contains(idEvento)) {
       cStat = QStringLiteral("573");
       xMotivo = QStringLiteral("Rejeição: Duplicidade de Evento");

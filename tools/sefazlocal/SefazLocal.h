@@ -19,6 +19,13 @@
 //                                  without an answer, while the others answer as usual
 //   chaveResposta=<text>           the authorisation's protocols name this key instead of the
 //                                  note's own (a faulty answer, for the sender's checks)
+//   recusaEvento=<n>               the next n events are refused (each one counts), then
+//   cStatEvento=<code>             they are treated as usual; the refusal's status (default 580)
+//   consulta=<cStat>               the status query answers this status for every known key that
+//                                  is not cancelled (e.g. 888), with the note's protocol
+//   distribuicao=limpa             empties the DF-e distribution queue
+//   documento=<schema> <file>      queues the file's document (procNFe, resNFe, procCTe) under
+//                                  that schema with the next NSU
 // "fora" makes the normal services answer the status query with 108 and drop every other
 // request without an answer; the SVC twin stays up.
 //

@@ -1,0 +1,261 @@
+// The NF-e event and voiding services (cancellation, correction letter, other events, number
+// voiding) against the local tax authority on 127.0.0.1, with the dealership's settings in the
+// application object and a Firebird database for the address lookups.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "nfe/EventosNFe.h"
+#include "nfe/NfeKovoServer.h"
+#include "tests/core/ConexaoTeste.h"
+#include "tests/nfe_model/SefazLocalTeste.h"
+
+namespace eventos_nfe_test {
+
+const QString kCnpjEventos = QStringLiteral("11222333000181");
+int gNumeroEventos = 9000;
+
+class EventosNFeTest : public ConexaoTeste {
+ protected:
+  static void SetUpTestSuite() { Sefaz = new TSefazLocalTeste(); }
+  static void TearDownTestSuite() {
+    delete Sefaz;
+    Sefaz = nullptr;
+  }
+
+  void SetUp() override {
+    ConexaoTeste::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Sefaz->Normal();
+    apl->SetCNPJ(kCnpjEventos);
+    apl->SetNfeAmbiente(2);
+    apl->SetNfeCodigoUf(42);
+    apl->SetVersaoNfeOrigem(QStringLiteral("4.00"));
+    apl->SetNfeCertificado(QStringLiteral("1"));
+    apl->SetPathCertificado(Sefaz->Certificado());
+    apl->SetPasswordCertificado(Sefaz->Senha());
+    apl->SetWsNfeEvento(Sefaz->Url(QStringLiteral("NFeRecepcaoEvento4")));
+    apl->SetWsNfeCancelamento(Sefaz->Url(QStringLiteral("NFeRecepcaoEvento4")));
+    apl->SetWsNfeInutilizacao(Sefaz->Url(QStringLiteral("NFeInutilizacao4")));
+    apl->SetDataProcessamento(Date());
+    Emitidas = pasta.filePath(QStringLiteral("emitidas"));
+    apl->SetPathNfeEmitida(Emitidas);
+    db->Exec(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, NFE_UF_NORMAL, NFE_UF_CONTINGENCIA) values "
+                            "(1, 2, 'SC', 'SV')"));
+    db->Exec(QStringLiteral("insert into GER_NFE_WEBSERVICE (WS_UF, VERSAO) values ('SC', '4.00')"));
+  }
+
+  template <class T>
+  void Prepara(T& o) {
+    o.PathCertificado = Sefaz->Certificado();
+    o.PasswordCertificado = Sefaz->Senha();
+    o.SerialCertificado = QStringLiteral("1");
+    o.Ambiente = 2;
+    o.CodigoUF = 42;
+    o.Versao = QStringLiteral("4.00");
+    o.SetCnpj(kCnpjEventos);
+  }
+  // Signs and sends a note synchronously; returns its key and the authorisation protocol.
+  QString Autoriza(QString* Protocolo) {
+    QString chave;
+    TAssinaNFe a;
+    Prepara(a);
+    a.TipoAssinatura = QStringLiteral("LN");
+    a.XmlNfe = NotaAmostra(++gNumeroEventos, &chave);
+    EXPECT_TRUE(a.Executa()) << a.Motivo().toStdString();
+    TRecepcaoNFe r;
+    Prepara(r);
+    r.urlRecepcao = Sefaz->Url(QStringLiteral("NFeAutorizacao4"));
+    r.Sincronia = QStringLiteral("1");
+    r.Lote = gNumeroEventos;
+    r.XmlNfe = a.XmlRetorno();
+    EXPECT_TRUE(r.Executa());
+    EXPECT_EQ(r.Status(), QStringLiteral("100")) << r.Motivo().toStdString();
+    if (Protocolo) *Protocolo = r.Protocolo();
+    return chave;
+  }
+
+  struct TCancelamento {
+    bool Ok = false;
+    int Status = 0;
+    QString Descricao, Protocolo, Xml, Danfe;
+  };
+  TCancelamento Cancela(const QString& Chave, const QString& ProtocoloEmissao, const QString& ProtocoloCancel = {},
+                        const QString& Tipo = {}) {
+    TCancelamento c;
+    c.Protocolo = ProtocoloCancel;
+    c.Ok = CancelaNFe(*apl, con->SQLConnection, 1, 2, Chave, ProtocoloEmissao,
+                      QStringLiteral("Nota emitida com erro de digitação"), QString(), QString(), 77, c.Descricao,
+                      c.Protocolo, c.Status, c.Xml, 3, c.Danfe, Tipo, 0);
+    return c;
+  }
+  QString Arquivo(const QString& Nome) const { return QDir(Emitidas).filePath(Nome); }
+  QByteArray Le(const QString& Nome) const {
+    QFile f(Arquivo(Nome));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  static TSefazLocalTeste* Sefaz;
+  QString Emitidas;
+};
+
+TSefazLocalTeste* EventosNFeTest::Sefaz = nullptr;
+
+TEST_F(EventosNFeTest, CancellationIsAcceptedKeepsItsReplyAndReturnsTheEventProtocol) {
+  QString emissao;
+  const QString chave = Autoriza(&emissao);
+  // "null" is no protocol: the emission's is sent and the event's comes back in its place.
+  const TCancelamento c = Cancela(chave, emissao, QStringLiteral("null"));
+  ASSERT_TRUE(c.Ok) << c.Descricao.toStdString();
+  EXPECT_EQ(c.Status, 135);
+  EXPECT_TRUE(c.Protocolo.startsWith(QStringLiteral("142")));
+  EXPECT_NE(c.Protocolo, emissao);
+  EXPECT_TRUE(c.Xml.contains(QStringLiteral("<tpEvento>110111</tpEvento>"))) << "an empty type is a cancellation";
+  EXPECT_EQ(Le(chave + QStringLiteral("-can.xml")), c.Xml.toUtf8());
+  // A given cancellation protocol is sent and kept.
+  const TCancelamento outra = Cancela(chave, QStringLiteral("000"), emissao);
+  EXPECT_TRUE(outra.Ok);
+  EXPECT_EQ(outra.Status, 573) << "the same event twice";
+  EXPECT_EQ(outra.Protocolo, emissao);
+  // The addresses are the application's again.
+  EXPECT_EQ(apl->WsNfeCancelamento(), Sefaz->Url(QStringLiteral("NFeRecepcaoEvento4")));
+}
+
+TEST_F(EventosNFeTest, CancellationKeepsTheFileOnlyForTheAcceptingStatuses) {
+  struct TCaso {
+    const char* cStat;
+    bool Arquivo;
+  };
+  for (const TCaso& caso : {TCaso{"151", true}, TCaso{"102", false}, TCaso{"539", false}}) {
+    SCOPED_TRACE(caso.cStat);
+    QString emissao;
+    const QString chave = Autoriza(&emissao);
+    Sefaz->Controle(QStringLiteral("recusaEvento=1\ncStatEvento=") + QString::fromLatin1(caso.cStat));
+    const TCancelamento c = Cancela(chave, emissao);
+    EXPECT_TRUE(c.Ok);
+    EXPECT_EQ(c.Status, QString::fromLatin1(caso.cStat).toInt());
+    EXPECT_EQ(QFile::exists(Arquivo(chave + QStringLiteral("-can.xml"))), caso.Arquivo);
+  }
+}
+
+TEST_F(EventosNFeTest, ContingencyKeyUsesTheSvcAddressesAndRestoresTheNormalOnes) {
+  db->Exec(QStringLiteral("insert into GER_NFE_WEBSERVICE (WS_UF, VERSAO, HOM_NFECANCELAMENTO, HOM_NFEEVENTO) "
+                          "values ('SV', '4.00', ?, ?)"),
+           {Sefaz->Url(QStringLiteral("NFeRecepcaoEvento4"), true), Sefaz->Url(QStringLiteral("NFeRecepcaoEvento4"), true)});
+  // The normal addresses lead nowhere: only the SVC twin can answer.
+  apl->SetWsNfeCancelamento(QStringLiteral("https://127.0.0.1:1/ws/NFeRecepcaoEvento4"));
+  apl->SetWsNfeEvento(QStringLiteral("https://127.0.0.1:1/ws/NFeRecepcaoEvento4"));
+  QString emissao;
+  QString chave = Autoriza(&emissao);
+  chave[34] = u'6';
+  const TCancelamento c = Cancela(chave, emissao);
+  EXPECT_TRUE(c.Ok) << c.Descricao.toStdString();
+  EXPECT_FALSE(QString::number(c.Status).startsWith(u'9')) << c.Descricao.toStdString();
+  EXPECT_EQ(apl->WsNfeCancelamento(), QStringLiteral("https://127.0.0.1:1/ws/NFeRecepcaoEvento4"));
+  EXPECT_EQ(apl->WsNfeEvento(), QStringLiteral("https://127.0.0.1:1/ws/NFeRecepcaoEvento4"));
+
+  SCOPED_TRACE("a failed call restores them too");
+  db->Exec(QStringLiteral("update GER_NFE_WEBSERVICE set HOM_NFECANCELAMENTO = 'https://127.0.0.1:1/x' where "
+                          "WS_UF = 'SV'"));
+  const TCancelamento f = Cancela(chave, emissao);
+  EXPECT_FALSE(f.Ok);
+  EXPECT_TRUE(QString::number(f.Status).startsWith(u'9'));
+  EXPECT_EQ(apl->WsNfeCancelamento(), QStringLiteral("https://127.0.0.1:1/ws/NFeRecepcaoEvento4"));
+}
+
+TEST_F(EventosNFeTest, AuthorityCodeZeroOfAnSvcStateSendsNinety) {
+  apl->SetWsNfeCancelamento(QString());
+  db->Exec(QStringLiteral("update GER_NFE_WEBSERVICE set HOM_ORGAO_EVENTO = '0', TIPO_AUTORIZADO = 'SV'"));
+  QString emissao;
+  const QString chave = Autoriza(&emissao);
+  const TCancelamento c = Cancela(chave, emissao);
+  EXPECT_TRUE(c.Ok) << c.Descricao.toStdString();
+  EXPECT_TRUE(c.Xml.contains(QStringLiteral("<cOrgao>90</cOrgao>"))) << c.Xml.toStdString();
+  QString orgao = QStringLiteral("x");
+  BuscaOrgaoAutorizadorSV(con->SQLConnection, 1, 2, orgao);
+  EXPECT_EQ(orgao, QStringLiteral("90"));
+  db->Exec(QStringLiteral("update GER_NFE_WEBSERVICE set TIPO_AUTORIZADO = null"));
+  BuscaOrgaoAutorizadorSV(con->SQLConnection, 1, 2, orgao);
+  EXPECT_TRUE(orgao.isEmpty());
+}
+
+TEST_F(EventosNFeTest, CorrectionLetterOfSequenceTwoWritesItsFile) {
+  apl->SetUsaNFCe(true);  // a model 55 key never goes to the middleware
+  apl->SetUrlNorvelClient(QStringLiteral("https://127.0.0.1:1/"));
+  QString emissao;
+  const QString chave = Autoriza(&emissao);
+  QString descr, prot, xml, envio;
+  int status = 0;
+  ASSERT_TRUE(CartaCorrecaoNFe(*apl, 1, 2, 2, chave, QStringLiteral("  Endereço de entrega: rua das Flores, 10  "), 5,
+                               descr, prot, status, xml, envio, 3, QStringLiteral("42")))
+      << descr.toStdString();
+  EXPECT_EQ(status, 135) << descr.toStdString();
+  EXPECT_EQ(prot.size(), 15);
+  EXPECT_TRUE(envio.contains(QStringLiteral("<nSeqEvento>2</nSeqEvento>")));
+  EXPECT_TRUE(envio.contains(QStringLiteral("<xCorrecao>Endereco de entrega: rua das Flores, 10</xCorrecao>")))
+      << envio.toStdString();
+  EXPECT_EQ(Le(chave + QStringLiteral("02-cce.xml")), xml.toUtf8());
+}
+
+TEST_F(EventosNFeTest, ManifestationUsesItsAddressAndKeepsTheAcceptedReply) {
+  QString emissao;
+  const QString chave = Autoriza(&emissao);
+  apl->SetWsNfeEvento(QStringLiteral("https://127.0.0.1:1/ws/NFeRecepcaoEvento4"));
+  apl->SetWsNfeManifestoDest(Sefaz->Url(QStringLiteral("NFeRecepcaoEvento4")));
+  QString descr, prot, xml, envio;
+  int status = 0;
+  ASSERT_TRUE(EventoNFe(*apl, 1, 2, 1, QStringLiteral("210210"), chave, QString(), QString(), 6, descr, prot, status,
+                        xml, envio, 3, QString(), QString()))
+      << descr.toStdString();
+  EXPECT_EQ(status, 135) << descr.toStdString();
+  EXPECT_TRUE(envio.contains(QStringLiteral("<CNPJ>") + kCnpjEventos));
+  EXPECT_EQ(Le(chave + QStringLiteral("01-eve.xml")), xml.toUtf8());
+}
+
+TEST_F(EventosNFeTest, VoidingAnswers102AndAVoidedRangeTwiceIsRefused) {
+  QString status, motivo, protocolo, xml;
+  ASSERT_TRUE(InutilizaNFE(*apl, 2026, 55, 7, QStringLiteral("Numeração pulada por falha do sistema"), 5, 9, status,
+                           motivo, protocolo, xml))
+      << motivo.toStdString();
+  EXPECT_EQ(status, QStringLiteral("102")) << motivo.toStdString();
+  EXPECT_FALSE(protocolo.isEmpty());
+  EXPECT_TRUE(xml.contains(QStringLiteral("ProcInutNFe")));
+  ASSERT_TRUE(InutilizaNFEServer(*apl, 2026, 55, 7, QStringLiteral("Numeração pulada por falha do sistema"), 5, 9, 42,
+                                 2, Sefaz->Url(QStringLiteral("NFeInutilizacao4")), QString(), QString(), kCnpjEventos,
+                                 QStringLiteral("1"), Sefaz->Certificado(), Sefaz->Senha(), status, motivo, protocolo,
+                                 xml));
+  EXPECT_EQ(status, QStringLiteral("256"));
+}
+
+TEST(EventosNFeRegrasTest, StatusTextAndEventFileNames) {
+  EXPECT_EQ(StatusEventoNFe(QStringLiteral("135")), 135);
+  EXPECT_EQ(StatusEventoNFe(QStringLiteral("ABC")), 99);
+  EXPECT_EQ(StatusEventoNFe(QString()), 99);
+  QTemporaryDir dir;
+  const QString pasta = dir.filePath(QStringLiteral("nova"));
+  const QString chave = QStringLiteral("42261211222333000181550010000070011000070010");
+  ASSERT_EQ(chave.size(), 44);
+  struct TCaso {
+    QString Nome;
+    bool Grava;
+  };
+  const TCaso casos[] = {{chave, true},
+                         {chave + QStringLiteral("02"), true},
+                         {chave.left(43), false},
+                         {chave + u'2', false},
+                         {QStringLiteral("../") + chave.left(41), false},
+                         {QStringLiteral("4226121122233300018155001000007001100007001A"), false}};
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Nome.toStdString());
+    EXPECT_EQ(GravaXmlEventoArquivo(pasta, c.Nome, QStringLiteral("<x>ção</x>"), QStringLiteral("can")), c.Grava);
+    EXPECT_EQ(QFile::exists(pasta + u'/' + c.Nome + QStringLiteral("-can.xml")), c.Grava);
+  }
+  QFile f(pasta + u'/' + chave + QStringLiteral("-can.xml"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("<x>\xc3\xa7\xc3\xa3o</x>")) << "the bytes of the text, UTF-8";
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 0);
+}
+
+}  // namespace eventos_nfe_test

@@ -1,0 +1,151 @@
+// The DF-e distribution download of the general-functions server against the local authority:
+// the register lines, the received documents byte for byte, the CNPJ root rule and the NSU.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "SefazLocalTeste.h"
+#include "tests/general_functions/FuncoesGeraisTeste.h"
+
+namespace {
+
+const QString kCnpjDistribuicao = QStringLiteral("11222333000181");
+
+QByteArray LeAmostraDistribuicao(const char* Nome) {
+  QFile f(QStringLiteral(QUARN_REFDATA "/samples/") + QLatin1String(Nome));
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << Nome;
+  return f.readAll();
+}
+
+class DistribuicaoDFeTest : public FuncoesGeraisTeste {
+ protected:
+  static void SetUpTestSuite() { Sefaz = new TSefazLocalTeste(); }
+  static void TearDownTestSuite() {
+    delete Sefaz;
+    Sefaz = nullptr;
+  }
+
+  void SetUp() override {
+    FuncoesGeraisTeste::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Sefaz->Normal();
+    apl->SetEmpresa(1);
+    apl->SetRevenda(2);
+    apl->SetCNPJ(kCnpjDistribuicao);
+    apl->SetNfeAmbiente(2);
+    apl->SetNfeCodigoUf(42);
+    apl->SetNfeCertificado(QStringLiteral("1"));
+    apl->SetPathCertificado(Sefaz->Certificado());
+    apl->SetPasswordCertificado(Sefaz->Senha());
+    apl->SetWsNfeDistribuicaoDFe(Sefaz->Url(QStringLiteral("NFeDistribuicaoDFe")));
+    db->Exec("UPDATE OR INSERT INTO GER_REVENDA (EMPRESA, REVENDA, NOME) VALUES (1, 2, 'FILIAL') MATCHING (EMPRESA, "
+             "REVENDA)");
+    ASSERT_TRUE(pastaDocs.isValid());
+    Completa = LeAmostraDistribuicao("nfe400-proc-01.xml");
+    // A note of another establishment of the dealership's company (the same CNPJ root).
+    Irma = LeAmostraDistribuicao("nfe400-proc-02.xml");
+    static const QRegularExpression emitente(QStringLiteral("<emit>\\s*<CNPJ>([0-9]{14})"));
+    const QRegularExpressionMatch m = QRegularExpression(emitente).match(QString::fromLatin1(Irma));
+    ASSERT_TRUE(m.hasMatch());
+    Irma.replace(m.capturedStart(1), 14, "11222333000262");
+    Resumo = QStringLiteral(
+                 "<resNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><chNFe>"
+                 "42240399888777000166550010000012341000012345</chNFe><CNPJ>99888777000166</CNPJ><xNome>Fornecedor "
+                 "de Peças Ltda</xNome><IE>253346251</IE><dhEmi>2024-03-05T10:20:30-03:00</dhEmi><tpNF>1</tpNF>"
+                 "<vNF>1500.25</vNF><digVal>vFL68WETQ+mvj1aJAMDx+oVi928=</digVal><dhRecbto>2024-03-05T10:21:00-03:00"
+                 "</dhRecbto><nProt>142240000012345</nProt><cSitNFe>1</cSitNFe></resNFe>")
+                 .toUtf8();
+    Sefaz->Controle(QStringLiteral("distribuicao=limpa\n") + Documento("procNFe_v4.00.xsd", Completa, "a.xml") +
+                    Documento("resNFe_v1.01.xsd", Resumo, "b.xml") + Documento("procNFe_v4.00.xsd", Irma, "c.xml"));
+  }
+  void TearDown() override {
+    if (Sefaz) Sefaz->Controle(QStringLiteral("distribuicao=limpa"));
+    FuncoesGeraisTeste::TearDown();
+  }
+
+  QString Documento(const char* Schema, const QByteArray& Xml, const char* Nome) {
+    const QString arq = pastaDocs.filePath(QLatin1String(Nome));
+    QFile f(arq);
+    f.open(QIODevice::WriteOnly);
+    f.write(Xml);
+    f.close();
+    return QStringLiteral("documento=%1 %2\n").arg(QLatin1String(Schema), arq);
+  }
+  bool Baixa(QString& Status, QString& Motivo, int Nsu = 0) {
+    return Servidor().DistribuicaoDFe(1, 2, Nsu, nullptr, Status, Motivo, QString());
+  }
+  int Linhas() { return db->Count(QStringLiteral("FAT_NFE_DOWNLOAD")); }
+  int Recebidos() { return db->Count(QStringLiteral("FAT_XMLNFE_RECEBIDO")); }
+  int NsuGravado() {
+    return db->Scalar(QStringLiteral("select PROXIMO_NUMERO from GER_NUMERADOR where EMPRESA = 1 and REVENDA = 2 and "
+                                     "NUMERADOR = 'ULTIMO_NSU' and TABELA = 'FAT_NFE_DOWNLOAD'"))
+        .toInt();
+  }
+
+  static TSefazLocalTeste* Sefaz;
+  QTemporaryDir pastaDocs;
+  QByteArray Completa, Irma, Resumo;
+};
+
+TSefazLocalTeste* DistribuicaoDFeTest::Sefaz = nullptr;
+
+TEST_F(DistribuicaoDFeTest, BatchRegistersTheDocumentsAndKeepsTheCompleteOnesAsServed) {
+  QString status, motivo;
+  ASSERT_TRUE(Baixa(status, motivo));
+  EXPECT_EQ(status, QStringLiteral("138")) << motivo.toStdString();
+  // The sibling's note is left out: the root flag is off.
+  EXPECT_EQ(Linhas(), 2);
+  EXPECT_EQ(Recebidos(), 1);
+  EXPECT_EQ(NsuGravado(), 3);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select XML_NOTA from FAT_XMLNFE_RECEBIDO")).toByteArray(), Completa);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select CHAVE_NFE from FAT_XMLNFE_RECEBIDO")).toString(),
+            QStringLiteral("26180875335849000115550010000016871192213331"));
+  EXPECT_EQ(db->Scalar(QStringLiteral("select CNPJ_DESTINATARIO from FAT_XMLNFE_RECEBIDO")).toString(),
+            kCnpjDistribuicao);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select NFE_DOWNLOAD from FAT_NFE_DOWNLOAD where NSU = 1")).toString(),
+            QStringLiteral("S"));
+  // The summary: its own fields, the date-time as written, no XML.
+  const QString resumo = QStringLiteral(" from FAT_NFE_DOWNLOAD where CHAVE_NFE = '42240399888777000166550010000012341000012345'");
+  EXPECT_EQ(db->Scalar(QStringLiteral("select NRO_DOCUMENTO") + resumo).toInt(), 1234);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select SERIE_DOCUMENTO") + resumo).toInt(), 1);
+  EXPECT_DOUBLE_EQ(db->Scalar(QStringLiteral("select VAL_DOCUMENTO") + resumo).toDouble(), 1500.25);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select DT_EMISSAO") + resumo).toDateTime(),
+            QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30)));
+  EXPECT_EQ(db->Scalar(QStringLiteral("select STATUS_DOCTO") + resumo).toString().trimmed(), QStringLiteral("1"));
+  EXPECT_TRUE(db->Scalar(QStringLiteral("select NFE_DOWNLOAD") + resumo).isNull());
+  EXPECT_EQ(db->Scalar(QStringLiteral("select NSU") + resumo).toInt(), 2);
+
+  SCOPED_TRACE("nothing new: 137 stores nothing");
+  ASSERT_TRUE(Baixa(status, motivo));
+  EXPECT_EQ(status, QStringLiteral("137"));
+  EXPECT_EQ(Linhas(), 2);
+  EXPECT_EQ(NsuGravado(), 3);
+
+  SCOPED_TRACE("the root flag on, from the start again: the sibling's note too, nothing twice");
+  db->Exec(QStringLiteral("update GER_REVENDA set DOWNLOAD_RAIZ_CNPJ = 'S'"));
+  db->Exec(QStringLiteral("update GER_NUMERADOR set PROXIMO_NUMERO = 0"));
+  ASSERT_TRUE(Baixa(status, motivo));
+  EXPECT_EQ(status, QStringLiteral("138"));
+  EXPECT_EQ(Linhas(), 3);
+  EXPECT_EQ(Recebidos(), 2);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select XML_NOTA from FAT_XMLNFE_RECEBIDO where CNPJ_EMISSOR = "
+                                      "'11222333000262'"))
+                .toByteArray(),
+            Irma);
+}
+
+TEST_F(DistribuicaoDFeTest, ANsuGivenStartsThereAndALowerBatchKeepsTheStoredOne) {
+  db->Exec(QStringLiteral("insert into GER_NUMERADOR (EMPRESA, REVENDA, NUMERADOR, TABELA, PROXIMO_NUMERO) values "
+                          "(1, 2, 'ULTIMO_NSU', 'FAT_NFE_DOWNLOAD', 500)"));
+  QString status, motivo;
+  ASSERT_TRUE(Baixa(status, motivo, 1));
+  EXPECT_EQ(status, QStringLiteral("138"));
+  EXPECT_EQ(Linhas(), 1) << "from NSU 1: the summary only (the sibling is left out)";
+  EXPECT_EQ(NsuGravado(), 500);
+  ASSERT_TRUE(Baixa(status, motivo));
+  EXPECT_EQ(status, QStringLiteral("137"));
+}
+
+}  // namespace
