@@ -112,8 +112,6 @@ TdmGeral::TdmGeral(TComponent* AOwner) : TComponent(AOwner) {
   try {
     CriaComponentes();
     CriaDataSetsPermissao();
-    // The numbering register checks a new next number against the table's current maximum.
-    cdsMntNumerador->BeforePost = [this](TDataSet& d) { cdsMntNumeradorBeforePost(d); };
     DataModuleCreate(this);
   } catch (...) {
     // The destructor does not run for an object whose construction failed.
@@ -161,15 +159,9 @@ void TdmGeral::CriaComponentes() {
   cdsUsuarioConfirmacaoEntrega->AfterOpen = [this](TDataSet& ds) { cdsUsuarioConfirmacaoEntregaAfterOpen(ds); };
   cdsUsuario->AfterOpen = [this](TDataSet& ds) { cdsUsuarioAfterOpen(ds); };
 
-  // The two datasets with an open handler of their own re-bind by the exact prefix.
-  cdsRevenda->BeforeOpen = [this](TDataSet& ds) {
-    auto& cds = static_cast<TClientDataSet&>(ds);
-    Vincula(cds, FServidor, false);
-    cds.FetchParams();
-    if (Aplicacao && cds.Params().FindParam(QStringLiteral("EMPRESA")))
-      cds.Params().ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(Aplicacao->Empresa());
-  };
-  cdsGrupoMenu->BeforeOpen = [this](TDataSet& ds) { Vincula(static_cast<TClientDataSet&>(ds), FServidor, false); };
+  // The registers' own handlers; cdsRevenda and cdsGrupoMenu open through handlers of their own
+  // that re-bind by the exact prefix.
+  LigaHandlersCadastros();
 }
 
 void TdmGeral::DataModuleCreate(TComponent* /*Sender*/) {

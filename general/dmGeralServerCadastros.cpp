@@ -324,6 +324,21 @@ void TdmGeralServer::CriaComponentes() {
       {{"sdsMenu"}, {"MENU"}, {"ICONE"}, true},
       {{"sdsLogReserva"}, {"ID_HIST_RESERVA"}, {}, true},
       {{"sdsRealizaChamada"}, {"CLIENTE"}, {"DDD_PESSOA", "FONE_PESSOA"}, true},
+      // The audited registers are changed and deleted by their keys.
+      {{"sdsEstado", "sdsConEstado"}, {"UF"}, {}, true},
+      {{"sdsMarca"}, {"MARCA"}, {}, true},
+      {{"sdsTipoVia"}, {"TIPOVIA"}, {}, true},
+      {{"sdsCodigoTributacao", "sdsCodigoTributacaoSai", "sdsCodigoTributacaoBonif"},
+       {"EMPRESA", "CODIGO_TRIBUTACAO"},
+       {},
+       true},
+      {{"sdsDepartamento", "sdsCadDepartamento", "sdsConDepartamento"}, {"EMPRESA", "REVENDA", "DEPARTAMENTO"}, {}, true},
+      {{"sdsObservacaoPadrao"}, {"EMPRESA", "REVENDA", "OBSERVACAO_PADRAO"}, {}, true},
+      {{"sdsMntNumerador"}, {"EMPRESA", "REVENDA", "TABELA", "NUMERADOR"}, {}, true},
+      {{"sdsICMSSimplesNac"}, {"EMPRESA", "REVENDA", "ANO", "MES"}, {}, true},
+      {{"sdsRevendaAtual"}, {"EMPRESA", "REVENDA"}, {}, true},
+      {{"sdsRevendaEIS"}, {"EMPRESA", "REVENDA"}, {}, true},
+      {{"sdsGrupoMenu"}, {"GRUPO", "EMPRESA", "REVENDA", "MENU"}, {}, true},
   };
   for (int i = 0; i < ComponentCount(); ++i)
     if (auto* ds = dynamic_cast<TSQLDataSet*>(Components(i)))
