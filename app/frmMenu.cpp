@@ -268,6 +268,7 @@ void TfrmMenu::CriaModulos() {
                                 int empresa, int revenda) {
     dmFuncoesGerais->GravaLogAlteracao(ds, tabela, chave, tipo, empresa, revenda);
   };
+  geral->GravaLogNumerador = geral->GravaLogAlteracao;
   geral->EmpresasDuplicacao = [](int empresa) { return dmFuncoesGerais->EmpresasDuplicacao(empresa); };
 
   // The shared vehicle calculations start the vehicle library (a missing library does not stop
