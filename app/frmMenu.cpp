@@ -263,11 +263,13 @@ void TfrmMenu::CriaModulos() {
   FModulosCriados << QStringLiteral("TdmFuncoesGerais");
   // Its NF-e methods and the access-key status check go to the NF-e services.
   LigaNFeAsFuncoesGerais(*funcoes);
-  // The change audit of the numbering register.
-  geral->GravaLogNumerador = [](TDataSet& ds, const QString& tabela, const QString& chave, const QString& tipo,
+  // The change audit of the general registers, and the sister companies of the dealership register.
+  geral->GravaLogAlteracao = [](TDataSet& ds, const QString& tabela, const QString& chave, const QString& tipo,
                                 int empresa, int revenda) {
     dmFuncoesGerais->GravaLogAlteracao(ds, tabela, chave, tipo, empresa, revenda);
   };
+  geral->GravaLogNumerador = geral->GravaLogAlteracao;
+  geral->EmpresasDuplicacao = [](int empresa) { return dmFuncoesGerais->EmpresasDuplicacao(empresa); };
 
   // The shared vehicle calculations start the vehicle library (a missing library does not stop
   // the program: its calls fail when made), then the vehicle module.

@@ -112,8 +112,6 @@ TdmGeral::TdmGeral(TComponent* AOwner) : TComponent(AOwner) {
   try {
     CriaComponentes();
     CriaDataSetsPermissao();
-    // The numbering register checks a new next number against the table's current maximum.
-    cdsMntNumerador->BeforePost = [this](TDataSet& d) { cdsMntNumeradorBeforePost(d); };
     DataModuleCreate(this);
   } catch (...) {
     // The destructor does not run for an object whose construction failed.
@@ -163,15 +161,9 @@ void TdmGeral::CriaComponentes() {
   cdsDigitroStatus->AfterOpen = [this](TDataSet& ds) { cdsDigitroStatusAfterOpen(ds); };
   cdsRealizaChamada->AfterPost = [this](TDataSet& ds) { cdsRealizaChamadaAfterPost(ds); };
 
-  // The two datasets with an open handler of their own re-bind by the exact prefix.
-  cdsRevenda->BeforeOpen = [this](TDataSet& ds) {
-    auto& cds = static_cast<TClientDataSet&>(ds);
-    Vincula(cds, FServidor, false);
-    cds.FetchParams();
-    if (Aplicacao && cds.Params().FindParam(QStringLiteral("EMPRESA")))
-      cds.Params().ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(Aplicacao->Empresa());
-  };
-  cdsGrupoMenu->BeforeOpen = [this](TDataSet& ds) { Vincula(static_cast<TClientDataSet&>(ds), FServidor, false); };
+  // The registers' own handlers; cdsRevenda and cdsGrupoMenu open through handlers of their own
+  // that re-bind by the exact prefix.
+  LigaHandlersCadastros();
 }
 
 void TdmGeral::DataModuleCreate(TComponent* /*Sender*/) {

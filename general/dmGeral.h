@@ -373,6 +373,78 @@ class TdmGeral : public TComponent {
   TClientDataSet *cdsPermissaoMenuA, *cdsPermissaoMenuB, *cdsPermissaoFuncao, *cdsMarcaCumpas, *cdsGrupoCumpas;
   // ==== Frame, connection check, error report, forwarders, small services (end) ====
 
+  // ==== Registers with change audit, dealership register (begin) ====
+  // The handlers of the general registers (dmGeralCadastros.cpp) and of the dealership register
+  // (dmGeralRevenda.cpp). Hooked to their datasets by the constructor.
+  void LigaHandlersCadastros();
+  // The change audit (table, key text, kind "A"/"I"/"E", -1 for the session's company and
+  // dealership); the main window points it at TdmFuncoesGerais::GravaLogAlteracao. Unset:
+  // nothing is audited.
+  std::function<void(TDataSet& DataSet, const QString& sPfTabela, const QString& sPfChave, const QString& sPfTipo,
+                     int pEmpresa, int pRevenda)>
+      GravaLogAlteracao;
+  // The sister companies of a company (TdmFuncoesGerais::EmpresasDuplicacao). Unset: none.
+  std::function<QList<int>(int PEmpresaOrigem)> EmpresasDuplicacao;
+  // The management-information company and dealership chosen on a dealership setup screen; the
+  // screen sets it while it is open. Unset (no such screen): the link is not kept up.
+  std::function<bool(int& pEmpresaEIS, int& pRevendaEIS)> ParRevendaEIS;
+
+  // The audited family: before post the audit "A"/"I" of the row; before delete the copy of the
+  // rows (cdsLcDelete); after delete the apply, and the audit "E" of the copy when it succeeded.
+#define QUARN_CADASTRO_AUDITADO(n)          \
+  void n##BeforePost(TDataSet& DataSet);   \
+  void n##BeforeDelete(TDataSet& DataSet); \
+  void n##AfterDelete(TDataSet& DataSet);
+  QUARN_CADASTRO_AUDITADO(cdsEmpresa)
+  QUARN_CADASTRO_AUDITADO(cdsRevendaAtual)
+  QUARN_CADASTRO_AUDITADO(cdsDepartamento)
+  QUARN_CADASTRO_AUDITADO(cdsMarca)
+  QUARN_CADASTRO_AUDITADO(cdsEstado)
+  QUARN_CADASTRO_AUDITADO(cdsTipoVia)
+  QUARN_CADASTRO_AUDITADO(cdsCodigoTributacao)
+  QUARN_CADASTRO_AUDITADO(cdsObservacaoPadrao)
+  QUARN_CADASTRO_AUDITADO(cdsImpressora)
+  QUARN_CADASTRO_AUDITADO(cdsMenu)
+  QUARN_CADASTRO_AUDITADO(cdsICMSSimplesNac)
+  QUARN_CADASTRO_AUDITADO(cdsDocumento)
+#undef QUARN_CADASTRO_AUDITADO
+  // The numbering register's before post is cdsMntNumeradorBeforePost (above).
+  void cdsMntNumeradorBeforeDelete(TDataSet& DataSet);
+  void cdsMntNumeradorAfterDelete(TDataSet& DataSet);
+  void cdsEmpresaAfterScroll(TDataSet& DataSet);
+  void cdsGrupoAfterScroll(TDataSet& DataSet);
+  void cdsGrupoMenuBeforeOpen(TDataSet& DataSet);
+  void cdsGrupoMenuAfterInsert(TDataSet& DataSet);
+  void cdsDepartamentoAfterInsert(TDataSet& DataSet);
+  void cdsCadDepartamentoAfterInsert(TDataSet& DataSet);
+  void cdsCadDepartamentoBeforePost(TDataSet& DataSet);
+  void cdsDocumentoAfterInsert(TDataSet& DataSet);
+  void cdsMotivoAfterInsert(TDataSet& DataSet);
+  void cdsServidorNFeAfterInsert(TDataSet& DataSet);
+  void cdsRomaneioUsuarioBeforePost(TDataSet& DataSet);
+  // The copy of the rows taken before the last deletion (owned by this module).
+  TClientDataSet* cdsLcDelete = nullptr;
+
+  // ---- Dealership register (dmGeralRevenda.cpp) ----
+  void cdsRevendaBeforeOpen(TDataSet& DataSet);
+  void cdsRevendaAfterOpen(TDataSet& DataSet);
+  void cdsRevendaAfterInsert(TDataSet& DataSet);
+  // CNPJ, CNPJ root of the company, chat integration, e-commerce pricing mark, then the audit.
+  void cdsRevendaBeforePost(TDataSet& DataSet);
+  // EIS link, apply, the one head office of the database, the copy to the sister companies.
+  void cdsRevendaAfterPost(TDataSet& DataSet);
+  void cdsRevendaBeforeDelete(TDataSet& DataSet);
+  void cdsRevendaAfterDelete(TDataSet& DataSet);
+  // Copies the dealership settings of (origin company, dealership) onto the same dealership of the
+  // target company; nothing when the target has no such dealership. Failures are logged only.
+  void CopiaParametrosRevenda(int PEmpresaOrigem, int PRevendaOrigem, int PEmpresaDestino);
+  // The EIS mapping of the saved row (DataSet) to the chosen EIS company and dealership.
+  void AtualizaVinculoRevendaEIS(TDataSet& DataSet, int pEmpresaEIS, int pRevendaEIS);
+  void GravaVinculoRevendaEIS(TDataSet& DataSet, int pEmpresaEIS, int pRevendaEIS);
+  // The settings copied between sister companies, in statement order.
+  static const QStringList& ColunasCopiaRevenda();
+  // ==== Registers with change audit, dealership register (end) ====
+
   // ==== Permissions, approvals, password rules, dynamic fields (begin) ====
   // Datasets of this area that no other part of the module creates (the local caches, the
   // approval key defaults). Called once by the constructor after the frame's datasets exist; a
@@ -540,6 +612,13 @@ class TdmGeral : public TComponent {
   struct TCampoLookup;
   std::vector<std::shared_ptr<TCampoLookup>> FCamposLookup;  // shared: the type is complete only in its source
   // ==== Private state: permissions, passwords, dynamic fields (end) ====
+
+  // ==== Private state: registers (begin) ====
+  void AuditaCadastro(TDataSet& DataSet, const QString& tabela, const QStringList& chave);
+  void CopiaParaExclusao(TDataSet& DataSet);
+  void AuditaExclusao(TDataSet& DataSet, const QString& tabela, const QStringList& chave);
+  bool bPvAbrindoRevenda = false;
+  // ==== Private state: registers (end) ====
 
   // ==== Private state: web (begin) ====
   void CarregaMenusLiberadosWEB(int iPfMenuPai);

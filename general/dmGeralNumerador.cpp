@@ -79,12 +79,13 @@ void TdmGeral::cdsMntNumeradorBeforePost(TDataSet& DataSet) {
     Abort();
   }
 
-  if (GravaLogNumerador) {
+  if (GravaLogNumerador || GravaLogAlteracao) {
     const QString chave = DataSet.FieldByName(QStringLiteral("EMPRESA"))->AsString() + QLatin1Char('-') +
                           DataSet.FieldByName(QStringLiteral("REVENDA"))->AsString() + QLatin1Char('-') +
                           DataSet.FieldByName(QStringLiteral("NUMERADOR"))->AsString() + QLatin1Char('-') +
                           DataSet.FieldByName(QStringLiteral("TABELA"))->AsString();
-    GravaLogNumerador(DataSet, QStringLiteral("GER_NUMERADOR"), chave,
-                      DataSet.State() == dsInsert ? QStringLiteral("I") : QStringLiteral("A"), -1, -1);
+    const auto& audita = GravaLogNumerador ? GravaLogNumerador : GravaLogAlteracao;
+    audita(DataSet, QStringLiteral("GER_NUMERADOR"), chave,
+           DataSet.State() == dsInsert ? QStringLiteral("I") : QStringLiteral("A"), -1, -1);
   }
 }

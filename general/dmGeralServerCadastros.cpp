@@ -328,6 +328,21 @@ void TdmGeralServer::CriaComponentes() {
        {"EMPRESA", "REVENDA", "CONTATO"},
        {"RETORNO_CAMPANHA2", "DES_CAMPANHA", "DTA_VALIDADE_INI", "DTA_VALIDADE_FIM", "TIPO"},
        true},
+      // The audited registers are changed and deleted by their keys.
+      {{"sdsEstado", "sdsConEstado"}, {"UF"}, {}, true},
+      {{"sdsMarca"}, {"MARCA"}, {}, true},
+      {{"sdsTipoVia"}, {"TIPOVIA"}, {}, true},
+      {{"sdsCodigoTributacao", "sdsCodigoTributacaoSai", "sdsCodigoTributacaoBonif"},
+       {"EMPRESA", "CODIGO_TRIBUTACAO"},
+       {},
+       true},
+      {{"sdsDepartamento", "sdsCadDepartamento", "sdsConDepartamento"}, {"EMPRESA", "REVENDA", "DEPARTAMENTO"}, {}, true},
+      {{"sdsObservacaoPadrao"}, {"EMPRESA", "REVENDA", "OBSERVACAO_PADRAO"}, {}, true},
+      {{"sdsMntNumerador"}, {"EMPRESA", "REVENDA", "TABELA", "NUMERADOR"}, {}, true},
+      {{"sdsICMSSimplesNac"}, {"EMPRESA", "REVENDA", "ANO", "MES"}, {}, true},
+      {{"sdsRevendaAtual"}, {"EMPRESA", "REVENDA"}, {}, true},
+      {{"sdsRevendaEIS"}, {"EMPRESA", "REVENDA"}, {}, true},
+      {{"sdsGrupoMenu"}, {"GRUPO", "EMPRESA", "REVENDA", "MENU"}, {}, true},
   };
   for (int i = 0; i < ComponentCount(); ++i)
     if (auto* ds = dynamic_cast<TSQLDataSet*>(Components(i)))

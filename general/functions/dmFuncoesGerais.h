@@ -701,6 +701,39 @@ class TdmFuncoesGerais : public TComponent {
   // LstUsuarios: the checked logins, in list order.
   bool PlublicaConsultaCxGrid(const QStringList& LstUsuarios, const QString& pFormulario, int PConsultaSalvar);
 
+  // ==== Register query texts and small lookups (dmFuncoesGeraisConsultasCadastros.cpp) ====
+  // The sister companies of a master company (EMPRESAS_DESTINO of its GER_EMPRESA row when
+  // EMPRESA_MASTER is 'S'), in order; a piece that is not a number gives 0.
+  QList<int> EmpresasDuplicacao(int PEmpresaOrigem);
+  // Pick-list query texts of the companies, dealerships and brands a user may choose for a menu
+  // (a user of group 0, or user 0, sees every GER_REVENDA row).
+  QString BuscaEmpresaRevendaUsuario(int PMenu, int PUsuario);
+  QString BuscaEmpresaRevendaUsuarioVendedorPadrao(int PMenu, int PUsuario);
+  QString BuscaRevendaUsuario(int PMenu, int PUsuario);
+  QString BuscaEmpresaUsuario(int PMenu, int PUsuario);
+  QString BuscaMarcaUsuario(int PMenu, int PUsuario);
+  // PSelecao "N": PMarca is a comma-separated list of brands and the user is not considered.
+  QString BuscaRevendaMarcaUsuario(int PMenu, int PUsuario, const QString& PMarca, const QString& PSelecao);
+  // Column sPfField of the GER_CST row of the tax and classification; empty when none.
+  QString BuscaStringNaGer_CST(const QString& sPfImposto, const QString& sPfCOD_CLASSIF_CBSIBS_Atual,
+                               const QString& sPfField);
+  // The CFOP's item value counts in the invoice total (INDTOT 1, the default).
+  bool TestaSomarAoTotalNF(const QString& pCodCFO);
+  bool PermissaoMenuLancamentos(int Menu, int Empresa, int Revenda, qint64 Titulo, const QString& Duplicata,
+                                const QString& txtTipo, const QString& txtCaminho, const QString& txtTipoOrig);
+  int BuscaProximoNroLancamento(int Contato);
+  bool UtilizaSalesForceFord();
+  bool UtilizaAgendaOnlineFCA();
+  // The gate released every invoice of the vehicle proposal; pDtLiberacao: the expected delivery.
+  bool PortariaLiberada(int pProposta, int pEmpresa, int pRevenda, TDateTime& pDtLiberacao);
+  bool PortariaLiberada(int pProposta, int pEmpresa, int pRevenda);
+  // The vehicle's last closed invoice is of a transaction type the new one is linked to.
+  bool VerificaTransacoesVinculadas(int iPfEmpresa, const QString& sPfVeiculo, const QString& sPfTransacao,
+                                    QString& sPfMensErro);
+  static QString PegaDescricaoCategoria(const QString& pTipoCategPeca);
+  // Field Campo (from 1) of the line, every "." removed; empty when the line has fewer fields.
+  static QString BuscaValorCampo(const QString& LinhaArq, const QString& Separador, int Campo);
+
   // ==== Report text export ====
   // The tax values of a part under two regimes, and their texts for a detail table.
   struct TValoresDuasTributacoes {

@@ -99,6 +99,8 @@ TEST_F(FuncoesGeraisShell, LoginRunsTheFourDecimalsAndVersionSteps) {
   ASSERT_NE(dmGeralBD, nullptr);
   EXPECT_TRUE(static_cast<bool>(dmGeralBD->GravaLogAlteracao));
   EXPECT_TRUE(static_cast<bool>(dmGeral->GravaLogNumerador));
+  EXPECT_TRUE(static_cast<bool>(dmGeral->GravaLogAlteracao));
+  EXPECT_TRUE(static_cast<bool>(dmGeral->EmpresasDuplicacao));
   // The NF-e services are connected to the general functions, and the accounting module is up.
   EXPECT_TRUE(dmFuncoesGerais->Servidor()->ServicosNFeLigados());
   EXPECT_TRUE(static_cast<bool>(dmFuncoesGerais->ConsultaSituacaoChaveAcesso));
