@@ -30,6 +30,7 @@ class ILayoutTXT;
 using ILayoutTXTPtr = std::shared_ptr<LayoutTexto::ILayoutTXT>;
 class TDataSet;
 class TSQLDataSetQuarn;
+class IRhenovaAPI;
 class TdmFuncoesGeraisServer;
 class TSQLConnection;
 class TNFRequest_bitributacao;
@@ -133,6 +134,13 @@ class TdmFuncoesGerais : public TComponent {
                               const QString& pTipoTransacao, int pContato, int pContador);
   void EnviaCustomersDataLake(int pEmpresa, int pRevenda, int pCliente);
   void EnviaItemEstoqueDataLake(int pEmpresa, int pRevenda, int pItemEstoque);
+  void EnviaSoldItemsFullDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio, TDateTime pDtaFim);
+  void EnviaStoresDataLake(int pEmpresa, int pRevenda);
+  void EnviaProductInventoriesDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio, TDateTime pDtaFim);
+  void EnviaVeiculoDataLake(int pEmpresa, int pRevenda, const QString& pVeiculo);
+  void EnviaMaoDeObraDataLake(int pEmpresa, int pRevenda, int pServico);
+  QString BuscaClienteDataLake(const QString& pCpf, const QString& pUsuario, const QString& pCgcEmpresa,
+                               const QString& pEnderecoWeb);
   // Special-customer classification on the given connection (dates handed over as text).
   int ClassificaCliente(TSQLConnection* Conexao, int Empresa, int Revenda, int Cliente, const QString& BancoDados,
                         TDateTime DataProcessamento, int Opcao);
@@ -593,6 +601,8 @@ class TdmFuncoesGerais : public TComponent {
   ILayoutTXTPtr CriaLayoutTXT(const QString& Separador);
   // ";" and the twelve columns of the payroll movement file.
   ILayoutTXTPtr CriaLayoutTXTRhenova();
+  // The payroll system's web-API client (general/fiscal/RhenovaAPI.h).
+  std::shared_ptr<IRhenovaAPI> CriaRhenovaAPI();
 
   // ==== Filter description, grid export and spreadsheet cells ====
   // Refills cdsParametrosRel with one row per filled filter under PPai, labelled by the control's
