@@ -13,6 +13,7 @@
 #include "general/functions/dmFuncoesGeraisServerSQL.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "util/CustomIdHTTP.h"
 #include "util/QelHTTP.h"
 
 namespace {
@@ -74,16 +75,24 @@ QString TRhenovaAPI::Envia(const QString& rota, const QString& metodo, const QJs
   const QString senha = dmGeralServer ? dmGeralServer->SenhaSessaoWeb()
                                       : (Aplicacao ? Aplicacao->sPbSenhaUsuario() : QString());
   QString resposta;
-  ExecutaRequisicaoAutenticada(Aplicacao ? Aplicacao->APIQuarnKovo() : QString(),
-                               rota + QStringLiteral("/%1/%2")
-                                          .arg(Aplicacao ? Aplicacao->Empresa() : 0)
-                                          .arg(Aplicacao ? Aplicacao->Revenda() : 0),
-                               metodo, QString::fromUtf8(QJsonDocument(corpo).toJson(QJsonDocument::Compact)),
-                               Aplicacao ? Aplicacao->LoginUsuario() : QString(), senha,
-                               Aplicacao ? Aplicacao->Usuario() : 0, nullptr, resposta);
+  int status = 0;
+  try {
+    ExecutaRequisicaoAutenticada(Aplicacao ? Aplicacao->APIQuarnKovo() : QString(),
+                                 rota + QStringLiteral("/%1/%2")
+                                            .arg(Aplicacao ? Aplicacao->Empresa() : 0)
+                                            .arg(Aplicacao ? Aplicacao->Revenda() : 0),
+                                 metodo, QString::fromUtf8(QJsonDocument(corpo).toJson(QJsonDocument::Compact)),
+                                 Aplicacao ? Aplicacao->LoginUsuario() : QString(), senha,
+                                 Aplicacao ? Aplicacao->Usuario() : 0, nullptr, resposta);
+    status = UltimoStatusHTTP;
+  } catch (const EIdHTTPProtocolException& e) {
+    // A refusal is read like any other status: its reply text, else "Erro " + the status.
+    status = e.ErrorCode();
+    resposta = e.ErrorMessage();
+  }
   static const QRegularExpression sucesso(QStringLiteral("2\\d\\d"));
-  if (!QString::number(UltimoStatusHTTP).contains(sucesso))
-    throw Exception(resposta.trimmed().isEmpty() ? QStringLiteral("Erro %1").arg(UltimoStatusHTTP) : resposta);
+  if (!QString::number(status).contains(sucesso))
+    throw Exception(resposta.trimmed().isEmpty() ? QStringLiteral("Erro %1").arg(status) : resposta);
   return resposta;
 }
 
