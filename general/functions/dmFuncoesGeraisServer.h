@@ -506,6 +506,44 @@ class TdmFuncoesGeraisServer : public TComponent {
       FUrlLojaTrelvix;
   QString sPvErroTrelvix;
 
+  // ---- Automatic mail (general/fiscal, dmFuncoesGeraisServerEmail*.cpp) ----
+  // Every sender goes through TEmailQuarnObject (TLS with the certificate verified, no login in
+  // clear); a send the object refuses counts as a failure like a raised one, except for the
+  // payment notice, which ignores its failures. Nothing raises to the caller apart from the
+  // payment notice's queries.
+  void EnviaEmailPagar(const QString& PDestinatario, const QString& pempresa, const QString& prevenda,
+                       const QString& PNrotitulo, const QString& pnroduplicata, double pvalor,
+                       const QString& pdatapagto);
+  void EnviaEmailGenerico(const QString& sPfDestinatario, const QString& sPfAssunto, const QString& sPfCorpo,
+                          const QString& sPfAnexo);
+  void EnviaEmails(const QString& Anexo, const QString& Padrao);
+  void EnviaEmailsNFSe(const QStringList& pMensagem);
+  void EnviaEmailsLocacao(const QString& Anexo, int Recibo, const QString& DataEmissao, QString& Retorno,
+                          const QString& NumeroNota, const QString& SerieNota, const QString& NomeCliente);
+  void AvisaFalhaEmail(const QString& Texto, int UsuarioDestino);
+  // The receivable-title mails (one per customer of the packet, HTML, boletos attached from a
+  // private temporary folder and removed after the send; the titles marked only after a send
+  // the server accepted) and the storage-return reminders (one per salesperson).
+  void PreparaEmailTitulosReceber(const TDataPacket& pcdsPvAux, bool pEnvUsuario, bool pSenhaBoleto);
+  bool ValidaDadosLinkBoleto(const TDataPacket& pcdsPvAux, int pCliente);
+  // pArquivos: rows of PDF_BOLETO (blob) and PDF_NOME (the file name shown).
+  bool EnviaEmailsTitulosReceber(const QString& pAssunto, const QString& pConteudo, const QString& pEmailUsuario,
+                                 const QString& pDestinatarios, const TDataPacket& pArquivos, bool pEnvUsuario);
+  // The body template with "<NOME_VENDEDOR>" and "<RELACAO_NOTAS>" is the dealership's
+  // FIN_PARAMETRO.EMAIL_ARMAZENAGEM_CONTEUDO.
+  void PreparaEmailarmazenagem(const TDataPacket& pcdsPvAux);
+  bool EnviaEmailsarmazenagem(const QString& pAssunto, const QString& pConteudo, const QString& pEmailUsuario,
+                              const QString& pDestinatarios);
+
+  // ---- Database health (general/fiscal, dmFuncoesGeraisServerSaudeBanco.cpp) ----
+  // Warnings through the callback: tablespaces or files close to full (W1, W2) and the database
+  // close to the dealership's maximum size (W3), on Oracle and SQL Server; and an update service
+  // that stopped fetching its scripts (W4, with a GER_LOG_ERRO row). Space-query failures raise.
+  void VerificaTablespaces(TDBXCallback* cbPfMensagem);
+  // The space rows' query for a database kind (TABLESPACE_NAME, AUTOEXTENSIBLE, TAMANHO_MAXIMO,
+  // TAMANHO_REAL, ESPACO_OCUPADO, PERCENTUAL_LIVRE); empty: no space checks. Replaceable (tests).
+  std::function<QString(const QString& BancoDados)> ConsultaEspacoBanco;
+
   int iPvIDSessao = 0;
 
   // ---- Components ----
