@@ -141,6 +141,30 @@ class TdmFuncoesGerais : public TComponent {
   void EnviaMaoDeObraDataLake(int pEmpresa, int pRevenda, int pServico);
   QString BuscaClienteDataLake(const QString& pCpf, const QString& pUsuario, const QString& pCgcEmpresa,
                                const QString& pEnderecoWeb);
+  // Payment hub, automatic mail and database health (forwards defined in general/fiscal,
+  // dmFuncoesGeraisEncaminhaIntegracoes.cpp; dates handed over as text).
+  QString AutenticacaoTrelvix(int pEmpresa, int pRevenda);
+  QString EnviaCancelTrelvix(int pEmpresa, int pRevenda, const QString& pToken, const QString& pSecretKey,
+                             const QString& pMerchantOrderId, const QString& pRequestId);
+  QString BuscaPagamentoTrelvix(int pEmpresa, int pRevenda, int pNroOs, const QString& pToken, const QString& pOrder);
+  QString PreCheckoutTrelvix(int pEmpresa, int pRevenda, int pNroOs, const QString& pToken,
+                             const QString& pEmailCliente, double pValTotal, double pValDesconto,
+                             const TDataPacket& pDatasetPagamentos, const TDataPacket& pDatasetItens,
+                             const QString& pTipo);
+  QString EnviaEmailTrelvix(const QString& pEmail, const QString& pUrl, const QString& pAnexo, const QString& pNroOS,
+                            const QString& pTipo, const QString& pStatus);
+  void EnviaEmailPagar(const QString& PDestinatario, const QString& pempresa, const QString& prevenda,
+                       const QString& PNrotitulo, const QString& pnroduplicata, double pvalor, TDateTime pdatapagto);
+  void EnviaEmailGenerico(const QString& sPfDestinatario, const QString& sPfAssunto, const QString& sPfCorpo,
+                          const QString& sPfAnexo);
+  void EnviaEmails(const QString& Anexo, const QString& Padrao);
+  void EnviaEmailsLocacao(const QString& Anexo, int Recibo, TDateTime DataEmissao, QString& Retorno,
+                          const QString& NumeroNota, const QString& SerieNota, const QString& NomeCliente);
+  void EnviaEmailsNFSe(const QStringList& pMensagem);
+  bool EnviaEmailsTitulosReceber(const QString& pAssunto, const QString& pConteudo, const QString& pEmailUsuario,
+                                 const QString& pDestinatarios, const TDataPacket& pArquivos, bool pEnvUsuario);
+  void PreparaEmailTitulosReceber(const TDataPacket& pcdsPvAux, bool pEnvUsuario, bool pSenhaBoleto);
+  void VerificaTablespaces();
   // Special-customer classification on the given connection (dates handed over as text).
   int ClassificaCliente(TSQLConnection* Conexao, int Empresa, int Revenda, int Cliente, const QString& BancoDados,
                         TDateTime DataProcessamento, int Opcao);

@@ -111,3 +111,13 @@ TEST_F(SaudeBancoTest, AnUpdateServiceTwoDaysOldWarnsAndLogs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SaudeBancoTest, TheClientsCheckIsTheServers) {
+  db->Exec("update GER_EMPRESA set ULTIMA_BUSCA_SCRIPT = dateadd(-3 day to current_timestamp)");
+  EXPECT_NO_THROW(funcoes->VerificaTablespaces());
+  EXPECT_EQ(db->Count("GER_LOG_ERRO", "QUARN_KOVO = 'B'"), 1);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "core/Aplicacao.h"
+#include "general/GerLumoraMetodos.h"
 #include "general/dmGeral.h"
 #include "general/fiscal/RhenovaAPI.h"
 #include "platform/data/ClientDataSet.h"
@@ -217,6 +218,60 @@ TEST_F(WebClientesTest, ThreeLgpdRecordsOfOneKeyGoInOnePost) {
   Rota = [](const TRequisicaoWeb&) { return TRespostaWeb{500, "falhou"}; };
   EXPECT_FALSE(g.EnviaLogLgpd(2));
   EXPECT_FALSE(g.LogLgpdAberto());
+}
+
+TEST_F(WebClientesTest, ACpfLookupAndARegistrationPassThroughTheLoyaltyModels) {
+  Rota = [](const TRequisicaoWeb& r) {
+    if (r.Caminho.startsWith("/Geral/Cadastros/CadastrosLumora/ObterCadastroLumora/1/2"))
+      return TRespostaWeb{200, R"({"Empresa":1,"Revenda":2,"TenantId":77,"UtilizaLumora":"S","Token":"t","Extra":1})"};
+    if (r.Caminho == "/Lumora/ConsultaCliente")
+      return TRespostaWeb{200, R"({"Result":true,"Nome":"JOSE","Documento2":"12345678901","DataNascimento":"1980-05-17",)"
+                               R"("Id":42,"SaldoAtual":10.5,"Fidelizado":true,"Enderecos":[{"Cep":"01001000",)"
+                               R"("Cidade":"SAO PAULO"}],"Telefones":[{"TipoTelefone":2,"Ddd":"11","Telefone":"988887777"}],)"
+                               R"("Redes":[{"TipoRede":1,"Endereco":"jose@exemplo.com.br"}],"MensagensExibir":["oi"],)"
+                               R"("NaoExiste":{"x":1}})"};
+    return TRespostaWeb{200, ""};
+  };
+  TGerLumoraMetodos lumora;
+  const auto cfg = lumora.GetConfiguracaoLumora(1, 2);
+  EXPECT_EQ(cfg->TenantId, 77);
+  EXPECT_EQ(cfg->UtilizaLumora, "S");
+  EXPECT_EQ(cfg->ClientId, "") << "missing members keep their defaults";
+  const auto c = lumora.ConsultaClienteLumora("12345678901", 1, 2, cfg->TenantId);
+  EXPECT_TRUE(c->Result);
+  EXPECT_EQ(c->Nome, "JOSE");
+  EXPECT_EQ(c->Documento2, "12345678901");
+  EXPECT_EQ(c->DataNascimento, "1980-05-17");
+  EXPECT_EQ(c->Id, 42);
+  EXPECT_EQ(c->SaldoAtual, 10.5);
+  EXPECT_TRUE(c->Fidelizado);
+  ASSERT_EQ(c->Enderecos.size(), 1);
+  EXPECT_EQ(c->Enderecos[0].Cidade, "SAO PAULO");
+  ASSERT_EQ(c->Telefones.size(), 1);
+  EXPECT_EQ(c->Telefones[0].TipoTelefone, 2);
+  EXPECT_EQ(c->Redes.value(0).Endereco, "jose@exemplo.com.br");
+  EXPECT_EQ(c->MensagensExibir, QStringList{"oi"});
+  ASSERT_EQ(Chamadas.size(), 2);
+  EXPECT_EQ(Chamadas[1].Metodo, "POST");
+  // The request in declaration order, every payload member with its default.
+  EXPECT_EQ(Chamadas[1].Corpo,
+            R"({"Payload":{"documentoFidelidade":"12345678901","codigoLoja":"77","codigoVendedor":"",)"
+            R"("consultaCompleta":true,"categoria":"","numeroFidelidade":"","validDocument":false,)"
+            R"("considerarTransacoesPendestesSaldo":false,"retornaFinalidadesAceite":true,"categoriaVenda":""},)"
+            R"("Empresa":1,"Revenda":2})");
+  lumora.CadastraClienteLumora(1, 2, 1234, 77);
+  ASSERT_EQ(Chamadas.size(), 3);
+  EXPECT_EQ(Chamadas[2].Caminho, "/Lumora/CadastraCliente");
+  EXPECT_EQ(Chamadas[2].Corpo, R"({"Empresa":1,"Revenda":2,"CodigoCliente":1234,"CodigoLoja":"77"})");
+  // The model writes itself back under its own names.
+  const QJsonObject eco = QJsonDocument::fromJson(c->ToJson().toUtf8()).object();
+  EXPECT_EQ(eco.value("Nome").toString(), "JOSE");
+  EXPECT_EQ(eco.value("Enderecos").toArray()[0].toObject().value("Cep").toString(), "01001000");
+  // An empty reply: an empty result; a refused call raises.
+  Rota = [](const TRequisicaoWeb&) { return TRespostaWeb{200, ""}; };
+  EXPECT_EQ(lumora.ConsultaClienteLumora("1", 1, 2, 77)->Nome, "");
+  Rota = [](const TRequisicaoWeb&) { return TRespostaWeb{500, "falhou"}; };
+  EXPECT_ANY_THROW(lumora.ConsultaClienteLumora("1", 1, 2, 77));
 }
 
 }  // namespace
