@@ -419,6 +419,8 @@ class TdmFuncoesGeraisServer : public TComponent {
   // The download filter of the DF-e and CT-e processors: true unless the session keeps
   // downloads to the dealership's own CNPJ and Cnpj is not exactly TAplicacao::CNPJ.
   bool VerificaCnpjDownloadRevenda(const QString& Cnpj);
+  // Asks the web front end for this module's form; its answer (mrNone without one).
+  int ShowModalQuarn();
 
   // ---- Data-lake export (general/fiscal, dmFuncoesGeraisServerDataLake*.cpp) ----
   // Each builds its document in the caller's thread (database errors raise there) and, when it
