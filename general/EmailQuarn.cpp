@@ -189,7 +189,7 @@ QStringList TEmailQuarnObject::ObterCaminhoDosAnexosArray(const TMensagemEmail& 
 
 QByteArray TEmailQuarnObject::TextoMIME(const TMensagemEmail& m) {
   QByteArray r;
-  r += "Date: " + DataRFC5322(QDateTime::currentDateTime()) + "\r\n";
+  r += "Date: " + DataRFC5322(m.Data.isValid() ? m.Data : QDateTime::currentDateTime()) + "\r\n";
   r += "From: " + Endereco(m.NomeDe, m.De) + "\r\n";
   if (!m.Para.isEmpty()) r += "To: " + Lista(m.Para) + "\r\n";
   if (!m.Cc.isEmpty()) r += "Cc: " + Lista(m.Cc) + "\r\n";

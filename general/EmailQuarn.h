@@ -13,6 +13,7 @@
 // No failure escapes as an exception: a failing operation answers false and keeps its text in
 // MensagemErro ("Erro ao enviar e-mail: ..." or "Erro ao buscar parâmetro: ..."), which a success
 // leaves as it was. No text of this object ever holds the password.
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,7 @@ class TMensagemEmail {
   QStringList Corpo;  // plain-text body lines
   QString CorpoHtml;  // optional HTML alternative of the body
   QList<TAnexoEmail> Anexos;
+  QDateTime Data;  // the Date header (invalid: the moment of sending)
   // Every recipient address (To, Cc, Bcc) in order.
   QStringList Destinatarios() const;
 };

@@ -521,6 +521,21 @@ class TdmGeral : public TComponent {
   QString RequisicaoJSON(const QString& PUrl, const QString& PTipo, const QString& PCorpo, bool PAjustaCodificacao,
                          bool PAutenticaQuarnKovo, QByteArray* PMemoryRetorno = nullptr);
   QString TrataRetornoQuarnKovo(const QString& PRetorno);
+  // The data-sharing log (LGPD, dmGeralLgpd.cpp): records kept per key (CriaLogLgpd opens a key;
+  // AdicionaLogLgpd records nothing before any key was opened), all records of a key sent in one
+  // authenticated post to APIQuarnKovo + "/GerLogLgpd/Gravar" (true once the call returned; the
+  // key is released, sent or not).
+  void CriaLogLgpd(int Key);
+  void AdicionaLogLgpd(int Key, int PEmpresa, int PRevenda, int PUsuario, int PCliente, const QString& PProcesso,
+                       const QString& PTipoDeInformacao, const QString& PInstituicao, const QString& PCnpj,
+                       const QString& PJSONDadosEnviados);
+  QString MontaDadosEnviadosLgpd(const QString& PNome, const QString& PEndereco, const QString& PCidade,
+                                 const QString& PBairro, const QString& PUF, const QString& PCep,
+                                 const QString& PTelefone);
+  bool EnviaLogLgpd(int Key);
+  bool LogLgpdAberto() const { return LogContainer != nullptr; }
+  // The customer code the data-protection service knows for the CPF; 0 when none or on failure.
+  int BuscaCodCliente(const QString& CPF);
   void GravaSisLogAsync(int PEmpresa, int PRevenda, int PUsuario, int PProcesso, int POperacao, int PSeveridade,
                         const QString& PDescricao);
   bool MonitorAtivo();
@@ -584,6 +599,8 @@ class TdmGeral : public TComponent {
  private:
   // ==== Private state: frame (begin) ====
   friend TJSONValue udmGeral::TrataMensagemServidor(const TJSONValue& Arg);
+  struct TLogLgpd;
+  std::shared_ptr<TLogLgpd> LogContainer;  // shared: its type is complete only in dmGeralLgpd.cpp
   void CriaComponentes();
   TdmGeralServer* FServidor = nullptr;
   std::unique_ptr<QTimer> FTimerMensagemErro;

@@ -14,3 +14,30 @@ void TdmFuncoesGerais::EnviaCustomersDataLake(int pEmpresa, int pRevenda, int pC
 void TdmFuncoesGerais::EnviaItemEstoqueDataLake(int pEmpresa, int pRevenda, int pItemEstoque) {
   FServidor->EnviaItemEstoqueDataLake(pEmpresa, pRevenda, pItemEstoque);
 }
+
+void TdmFuncoesGerais::EnviaSoldItemsFullDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio,
+                                                  TDateTime pDtaFim) {
+  FServidor->EnviaSoldItemsFullDataLake(pEmpresa, pRevenda, pDtaInicio, pDtaFim);
+}
+
+void TdmFuncoesGerais::EnviaStoresDataLake(int pEmpresa, int pRevenda) {
+  FServidor->EnviaStoresDataLake(pEmpresa, pRevenda);
+}
+
+void TdmFuncoesGerais::EnviaProductInventoriesDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio,
+                                                       TDateTime pDtaFim) {
+  FServidor->EnviaProductInventoriesDataLake(pEmpresa, pRevenda, pDtaInicio, pDtaFim);
+}
+
+void TdmFuncoesGerais::EnviaVeiculoDataLake(int pEmpresa, int pRevenda, const QString& pVeiculo) {
+  FServidor->EnviaVeiculoDataLake(pEmpresa, pRevenda, pVeiculo);
+}
+
+void TdmFuncoesGerais::EnviaMaoDeObraDataLake(int pEmpresa, int pRevenda, int pServico) {
+  FServidor->EnviaMaoDeObraDataLake(pEmpresa, pRevenda, pServico);
+}
+
+QString TdmFuncoesGerais::BuscaClienteDataLake(const QString& pCpf, const QString& pUsuario,
+                                               const QString& pCgcEmpresa, const QString& pEnderecoWeb) {
+  return FServidor->BuscaClienteDataLake(pCpf, pUsuario, pCgcEmpresa, pEnderecoWeb);
+}

@@ -37,8 +37,8 @@ struct TRequisicaoDataLake {
   TDateTime DataReferencia = 0;
   QString CNPJ, Fantasia, Ambiente, CodigoMunicipio, RazaoSocial;
   QString URL, Login, PastaPrograma;
-  // UPDATE statements of the sent marks (integer keys only; the moment bound as the parameter).
-  QStringList Marcas;
+  // The sent marks (the moment bound first, then the row's key).
+  QList<TdmFuncoesGeraisServer::TMarcaDataLake> Marcas;
   TDateTime MomentoMarcas = 0;
 };
 
@@ -83,11 +83,14 @@ void GravaMarcasDataLake(TSQLConnection* principal, const TRequisicaoDataLake& r
   clone->Open();
   clone->StartTransaction();
   try {
-    for (const QString& sql : r.Marcas) {
+    for (const auto& m : r.Marcas) {
       TSQLDataSet ds;
       ds.SetSQLConnection(clone.get());
-      ds.SetCommandText(sql);
-      ds.Params()[0].SetAsDateTime(r.MomentoMarcas);
+      ds.SetCommandText(m.Sql);
+      const int primeira = m.Sql.contains(QLatin1String(":MOMENTO")) ? 1 : 0;
+      if (primeira) ds.Params()[0].SetAsDateTime(r.MomentoMarcas);
+      for (int i = 0; i < m.Chave.size() && i + primeira < ds.ParamCount(); ++i)
+        ds.Params()[i + primeira].SetValue(m.Chave[i]);
       ds.ExecSQL();
     }
     clone->Commit();
@@ -209,7 +212,8 @@ void TdmFuncoesGeraisServer::CarregaParametrosDataLake(int PEmpresa, int PRevend
 
 void TdmFuncoesGeraisServer::IniciaEnvioDataLake(const QString& Operacao, const QString& Corpo,
                                                  const QString& DetalheVenda, TDateTime DataReferencia,
-                                                 const QStringList& Marcas, int /*Empresa*/) {
+                                                 const QList<TMarcaDataLake>& Marcas, int /*Empresa*/,
+                                                 TDateTime MomentoMarcas) {
   if (Corpo.isEmpty()) return;
   auto r = std::make_shared<TRequisicaoDataLake>();
   r->Operacao = Operacao;
@@ -225,7 +229,7 @@ void TdmFuncoesGeraisServer::IniciaEnvioDataLake(const QString& Operacao, const 
   r->Login = Aplicacao ? Aplicacao->LoginUsuario() : QString();
   r->PastaPrograma = Aplicacao ? Aplicacao->PastaPrograma() : QDir::currentPath();
   r->Marcas = Marcas;
-  r->MomentoMarcas = DateTimeFromQDateTime(QDateTime::currentDateTime());
+  r->MomentoMarcas = MomentoMarcas != 0 ? MomentoMarcas : DateTimeFromQDateTime(QDateTime::currentDateTime());
   if (!FEnviosDataLake) FEnviosDataLake = std::make_shared<TEnviosDataLake>();
   auto estado = FEnviosDataLake;
   {
@@ -269,7 +273,7 @@ void TdmFuncoesGeraisServer::EnviaSoldItemsDataLake(int pEmpresa, int pRevenda, 
 
 void TdmFuncoesGeraisServer::EnviaCustomersDataLake(int pEmpresa, int pRevenda, int pCliente) {
   QString json;
-  QStringList marcas;
+  QList<TMarcaDataLake> marcas;
   MontaJsonCustomers(pEmpresa, pRevenda, pCliente, json, marcas);
   IniciaEnvioDataLake(QStringLiteral("customers"), json, QString(),
                       DateTimeFromQDateTime(QDateTime::currentDateTime()), marcas, pEmpresa);
@@ -277,7 +281,7 @@ void TdmFuncoesGeraisServer::EnviaCustomersDataLake(int pEmpresa, int pRevenda, 
 
 void TdmFuncoesGeraisServer::EnviaItemEstoqueDataLake(int pEmpresa, int pRevenda, int pItemEstoque) {
   QString json;
-  QStringList marcas;
+  QList<TMarcaDataLake> marcas;
   MontaJsonProducts(pEmpresa, pRevenda, pItemEstoque, json, marcas);
   IniciaEnvioDataLake(QStringLiteral("products"), json, QString(),
                       DateTimeFromQDateTime(QDateTime::currentDateTime()), marcas, pEmpresa);

@@ -372,7 +372,7 @@ void TdmFuncoesGeraisServer::MontaJsonSoldItems(int PEmpresa, int PRevenda, int 
 }
 
 void TdmFuncoesGeraisServer::MontaJsonCustomers(int PEmpresa, int PRevenda, int PCliente, QString& Json,
-                                                QStringList& Marcas) {
+                                                QList<TMarcaDataLake>& Marcas) {
   CarregaParametrosDataLake(PEmpresa, PRevenda);
   Json.clear();
   Marcas.clear();
@@ -461,15 +461,15 @@ void TdmFuncoesGeraisServer::MontaJsonCustomers(int PEmpresa, int PRevenda, int 
     o.insert(QStringLiteral("storeBrand"), FMarcaDataLake);
     o.insert(QStringLiteral("storeCnpj"), FCNPJDataLake);
     objetos << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-    Marcas << QStringLiteral("update FAT_CLIENTE set ENVIADO_DATALAKE = 'S', DTA_ENVIADO_DATALAKE = :MOMENTO where "
-                             "CLIENTE = %1")
-                  .arg(cliente);
+    Marcas << TMarcaDataLake{QStringLiteral("update FAT_CLIENTE set ENVIADO_DATALAKE = 'S', DTA_ENVIADO_DATALAKE = "
+                                            ":MOMENTO where CLIENTE = :CLIENTE"),
+                             {cliente}};
   }
   if (!objetos.isEmpty()) Json = QStringLiteral("[") + objetos.join(QLatin1Char(',')) + QStringLiteral("]");
 }
 
 void TdmFuncoesGeraisServer::MontaJsonProducts(int PEmpresa, int PRevenda, int PItemEstoque, QString& Json,
-                                               QStringList& Marcas) {
+                                               QList<TMarcaDataLake>& Marcas) {
   CarregaParametrosDataLake(PEmpresa, PRevenda);
   Json.clear();
   Marcas.clear();
@@ -503,10 +503,9 @@ void TdmFuncoesGeraisServer::MontaJsonProducts(int PEmpresa, int PRevenda, int P
     o.insert(QStringLiteral("storeCnpj"), FCNPJDataLake);
     o.insert(QStringLiteral("unit"), TextoDataLake(*ds, "PROD_UNIDADE"));
     objetos << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-    Marcas << QStringLiteral("update PEC_ITEM_ESTOQUE set ENVIADO_DATALAKE = 'S', DTA_ENVIADO_DATALAKE = :MOMENTO "
-                             "where EMPRESA = %1 and ITEM_ESTOQUE = %2")
-                  .arg(PEmpresa)
-                  .arg(ds->FieldByName(QStringLiteral("ITEM_ESTOQUE"))->AsInteger());
+    Marcas << TMarcaDataLake{QStringLiteral("update PEC_ITEM_ESTOQUE set ENVIADO_DATALAKE = 'S', DTA_ENVIADO_DATALAKE "
+                                            "= :MOMENTO where EMPRESA = :EMPRESA and ITEM_ESTOQUE = :ITEM"),
+                             {PEmpresa, ds->FieldByName(QStringLiteral("ITEM_ESTOQUE"))->AsInteger()}};
   }
   if (!objetos.isEmpty()) Json = QStringLiteral("[") + objetos.join(QLatin1Char(',')) + QStringLiteral("]");
 }

@@ -30,6 +30,7 @@ class ILayoutTXT;
 using ILayoutTXTPtr = std::shared_ptr<LayoutTexto::ILayoutTXT>;
 class TDataSet;
 class TSQLDataSetQuarn;
+class IRhenovaAPI;
 class TdmFuncoesGeraisServer;
 class TSQLConnection;
 class TNFRequest_bitributacao;
@@ -139,6 +140,37 @@ class TdmFuncoesGerais : public TComponent {
                               const QString& pTipoTransacao, int pContato, int pContador);
   void EnviaCustomersDataLake(int pEmpresa, int pRevenda, int pCliente);
   void EnviaItemEstoqueDataLake(int pEmpresa, int pRevenda, int pItemEstoque);
+  void EnviaSoldItemsFullDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio, TDateTime pDtaFim);
+  void EnviaStoresDataLake(int pEmpresa, int pRevenda);
+  void EnviaProductInventoriesDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio, TDateTime pDtaFim);
+  void EnviaVeiculoDataLake(int pEmpresa, int pRevenda, const QString& pVeiculo);
+  void EnviaMaoDeObraDataLake(int pEmpresa, int pRevenda, int pServico);
+  QString BuscaClienteDataLake(const QString& pCpf, const QString& pUsuario, const QString& pCgcEmpresa,
+                               const QString& pEnderecoWeb);
+  // Payment hub, automatic mail and database health (forwards defined in general/fiscal,
+  // dmFuncoesGeraisEncaminhaIntegracoes.cpp; dates handed over as text).
+  QString AutenticacaoTrelvix(int pEmpresa, int pRevenda);
+  QString EnviaCancelTrelvix(int pEmpresa, int pRevenda, const QString& pToken, const QString& pSecretKey,
+                             const QString& pMerchantOrderId, const QString& pRequestId);
+  QString BuscaPagamentoTrelvix(int pEmpresa, int pRevenda, int pNroOs, const QString& pToken, const QString& pOrder);
+  QString PreCheckoutTrelvix(int pEmpresa, int pRevenda, int pNroOs, const QString& pToken,
+                             const QString& pEmailCliente, double pValTotal, double pValDesconto,
+                             const TDataPacket& pDatasetPagamentos, const TDataPacket& pDatasetItens,
+                             const QString& pTipo);
+  QString EnviaEmailTrelvix(const QString& pEmail, const QString& pUrl, const QString& pAnexo, const QString& pNroOS,
+                            const QString& pTipo, const QString& pStatus);
+  void EnviaEmailPagar(const QString& PDestinatario, const QString& pempresa, const QString& prevenda,
+                       const QString& PNrotitulo, const QString& pnroduplicata, double pvalor, TDateTime pdatapagto);
+  void EnviaEmailGenerico(const QString& sPfDestinatario, const QString& sPfAssunto, const QString& sPfCorpo,
+                          const QString& sPfAnexo);
+  void EnviaEmails(const QString& Anexo, const QString& Padrao);
+  void EnviaEmailsLocacao(const QString& Anexo, int Recibo, TDateTime DataEmissao, QString& Retorno,
+                          const QString& NumeroNota, const QString& SerieNota, const QString& NomeCliente);
+  void EnviaEmailsNFSe(const QStringList& pMensagem);
+  bool EnviaEmailsTitulosReceber(const QString& pAssunto, const QString& pConteudo, const QString& pEmailUsuario,
+                                 const QString& pDestinatarios, const TDataPacket& pArquivos, bool pEnvUsuario);
+  void PreparaEmailTitulosReceber(const TDataPacket& pcdsPvAux, bool pEnvUsuario, bool pSenhaBoleto);
+  void VerificaTablespaces();
   // Special-customer classification on the given connection (dates handed over as text).
   int ClassificaCliente(TSQLConnection* Conexao, int Empresa, int Revenda, int Cliente, const QString& BancoDados,
                         TDateTime DataProcessamento, int Opcao);
@@ -677,6 +709,8 @@ class TdmFuncoesGerais : public TComponent {
   ILayoutTXTPtr CriaLayoutTXT(const QString& Separador);
   // ";" and the twelve columns of the payroll movement file.
   ILayoutTXTPtr CriaLayoutTXTRhenova();
+  // The payroll system's web-API client (general/fiscal/RhenovaAPI.h).
+  std::shared_ptr<IRhenovaAPI> CriaRhenovaAPI();
 
   // ==== Filter description, grid export and spreadsheet cells ====
   // Refills cdsParametrosRel with one row per filled filter under PPai, labelled by the control's

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+class QIODevice;
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -576,6 +578,8 @@ class TdmFuncoesGeraisServer : public TComponent {
   // The download filter of the DF-e and CT-e processors: true unless the session keeps
   // downloads to the dealership's own CNPJ and Cnpj is not exactly TAplicacao::CNPJ.
   bool VerificaCnpjDownloadRevenda(const QString& Cnpj);
+  // Asks the web front end for this module's form; its answer (mrNone without one).
+  int ShowModalQuarn();
 
   // ---- Data-lake export (general/fiscal, dmFuncoesGeraisServerDataLake*.cpp) ----
   // Each builds its document in the caller's thread (database errors raise there) and, when it
@@ -589,17 +593,117 @@ class TdmFuncoesGeraisServer : public TComponent {
                               const QString& pTipoTransacao, int pContato, int pContador);
   void EnviaCustomersDataLake(int pEmpresa, int pRevenda, int pCliente);
   void EnviaItemEstoqueDataLake(int pEmpresa, int pRevenda, int pItemEstoque);
+  // The period exports: the sold items of the period's invoices (marked sent after a 2xx, so
+  // the next call of the period leaves them out) and the parts moved in the period with their
+  // available stock (reference date and mark moment: the end of the period).
+  void EnviaSoldItemsFullDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio, TDateTime pDtaFim);
+  // The dealerships of the company not sent yet (pRevenda < 1) or the given one.
+  void EnviaStoresDataLake(int pEmpresa, int pRevenda);
+  void EnviaProductInventoriesDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio, TDateTime pDtaFim);
+  // One vehicle or labour service through the data-lake library (libQuarnKovoDlkNFePdt.so),
+  // synchronously; its failure raises EBibliotecaDinamica (library missing) or Exception.
+  void EnviaVeiculoDataLake(int pEmpresa, int pRevenda, const QString& pVeiculo);
+  void EnviaMaoDeObraDataLake(int pEmpresa, int pRevenda, int pServico);
+  // The data lake's customer record of a CPF through the general-functions library; the reply
+  // text unchanged.
+  QString BuscaClienteDataLake(const QString& pCpf, const QString& pUsuario, const QString& pCgcEmpresa,
+                               const QString& pEnderecoWeb);
   // Waits for the running posts (tests, destruction), processing events meanwhile.
   void AguardaEnviosDataLake();
   // The builders (public for the tests): "[" + objects + "]", empty without rows.
   void MontaJsonSoldItems(int PEmpresa, int PRevenda, int PNumeroNota, int PContato, const QString& PSerieNota,
                           const QString& PTipoTransacao, int PContador, QString& Json, QString& DetalheVenda);
-  void MontaJsonCustomers(int PEmpresa, int PRevenda, int PCliente, QString& Json, QStringList& Marcas);
-  void MontaJsonProducts(int PEmpresa, int PRevenda, int PItemEstoque, QString& Json, QStringList& Marcas);
+  // A sent mark: an UPDATE whose parameters are the moment (when it names :MOMENTO, first), then
+  // the row's key values, all bound.
+  struct TMarcaDataLake {
+    QString Sql;
+    QVariantList Chave;
+  };
+  void MontaJsonCustomers(int PEmpresa, int PRevenda, int PCliente, QString& Json, QList<TMarcaDataLake>& Marcas);
+  void MontaJsonProducts(int PEmpresa, int PRevenda, int PItemEstoque, QString& Json, QList<TMarcaDataLake>& Marcas);
+  void MontaJsonStores(int PEmpresa, int PRevenda, QString& Json, QList<TMarcaDataLake>& Marcas);
+  void MontaJsonProductInventories(int PEmpresa, int PRevenda, TDateTime PDtaInicio, TDateTime PDtaFim, QString& Json,
+                                   QList<TMarcaDataLake>& Marcas);
+  void MontaJsonSoldItemsPeriodo(int PEmpresa, int PRevenda, TDateTime PDtaInicio, TDateTime PDtaFim, QString& Json,
+                                 QList<TMarcaDataLake>& Marcas);
   void CarregaParametrosDataLake(int PEmpresa, int PRevenda);
   // Settings of the last load.
   QString FCNPJDataLake, FFantasiaDataLake, FMarcaDataLake, FDominioDataLake, FCodigoMunicipio, FAmbienteDataLake,
       FURLDataLake, FRaizCnpjTesteDataLake;
+
+  // ---- Payment hub (general/fiscal, dmFuncoesGeraisServerTrelvix*.cpp) ----
+  // Each call is synchronous and gives the hub's reply text, or the error text of an HTTP error
+  // status (the reply body for 400, 401, 403, 404 and 422; for other statuses the body, else the
+  // status message); a transport failure raises after the closing lines of the hub log. The hub
+  // log ("QuarnTrelvix_<yyyymmdd>.log" in the program folder) never holds the hub password, a
+  // secret key or a token.
+  QString AutenticacaoTrelvix(int pEmpresa, int pRevenda);
+  QString EnviaCancelTrelvix(int pEmpresa, int pRevenda, const QString& pToken, const QString& pSecretKey,
+                             const QString& pMerchantOrderId, const QString& pRequestId);
+  QString BuscaPagamentoTrelvix(int pEmpresa, int pRevenda, int pNroOs, const QString& pToken, const QString& pOrder);
+  // The order of a service order (pTipo other than "B") or of a counter attendance ("B"), with
+  // the lines (COD_ITEM, DES_ITEM, QTDE, VAL_UNITARIO, VAL_TOTAL, VAL_DESCONTO) and installments
+  // (PARCELA, VALOR) packets; the reply gains "merchantOrderId" in front of its "requestId".
+  QString PreCheckoutTrelvix(int pEmpresa, int pRevenda, int pNroOs, const QString& pToken,
+                             const QString& pEmailCliente, double pValTotal, double pValDesconto,
+                             const TDataPacket& pDatasetPagamentos, const TDataPacket& pDatasetItens,
+                             const QString& pTipo);
+  // The payment-link mail ("R" confirmation, "B" parts quote, else service order): empty when
+  // sent, else the error text (also given to the dealership's USUARIO_RETORNO). pFileStr is not
+  // used: the attachment is the file pAnexo.
+  QString EnviaEmailTrelvix(const QString& pEmail, const QString& pUrl, const QString& pAnexo, const QString& pNroOS,
+                            QIODevice* pFileStr, const QString& pTipo, const QString& pStatus);
+  void CarregaParametrosTrelvix(int PEmpresa, int PRevenda);
+  // SHA-256 of the text's Latin-1 bytes, 64 lower-case hexadecimal digits.
+  static QString CalculaSha256Hex(const QString& Texto);
+  void GravaLogTrelvix(const QString& Texto);
+  QString MontaJsonItensTrelvix(const TDataPacket& pDatasetItens);
+  QString MontaJsonClienteTrelvix(int pEmpresa, int pRevenda, const QString& pEmailCliente, const QString& pTipo,
+                                  int pNroOs);
+  QString MontaJsonPagamentoTrelvix(const TDataPacket& pDatasetPagamentos);
+  QString MontaJsonVendedorTrelvix(int pEmpresa, int pRevenda, const QString& pTipo, int pNroOs);
+  // Settings of the last load (GER_REVENDA); the shop page is URL_LOJA_TRELVIX.
+  QString FUsernameTrelvix, FPasswordTrelvix, FUrlCredencialTrelvix, FUrlEnvioPagtoTrelvix, FUrlBuscaPagtoTrelvix,
+      FUrlLojaTrelvix;
+  QString sPvErroTrelvix;
+
+  // ---- Automatic mail (general/fiscal, dmFuncoesGeraisServerEmail*.cpp) ----
+  // Every sender goes through TEmailQuarnObject (TLS with the certificate verified, no login in
+  // clear); a send the object refuses counts as a failure like a raised one, except for the
+  // payment notice, which ignores its failures. Nothing raises to the caller apart from the
+  // payment notice's queries.
+  void EnviaEmailPagar(const QString& PDestinatario, const QString& pempresa, const QString& prevenda,
+                       const QString& PNrotitulo, const QString& pnroduplicata, double pvalor,
+                       const QString& pdatapagto);
+  void EnviaEmailGenerico(const QString& sPfDestinatario, const QString& sPfAssunto, const QString& sPfCorpo,
+                          const QString& sPfAnexo);
+  void EnviaEmails(const QString& Anexo, const QString& Padrao);
+  void EnviaEmailsNFSe(const QStringList& pMensagem);
+  void EnviaEmailsLocacao(const QString& Anexo, int Recibo, const QString& DataEmissao, QString& Retorno,
+                          const QString& NumeroNota, const QString& SerieNota, const QString& NomeCliente);
+  void AvisaFalhaEmail(const QString& Texto, int UsuarioDestino);
+  // The receivable-title mails (one per customer of the packet, HTML, boletos attached from a
+  // private temporary folder and removed after the send; the titles marked only after a send
+  // the server accepted) and the storage-return reminders (one per salesperson).
+  void PreparaEmailTitulosReceber(const TDataPacket& pcdsPvAux, bool pEnvUsuario, bool pSenhaBoleto);
+  bool ValidaDadosLinkBoleto(const TDataPacket& pcdsPvAux, int pCliente);
+  // pArquivos: rows of PDF_BOLETO (blob) and PDF_NOME (the file name shown).
+  bool EnviaEmailsTitulosReceber(const QString& pAssunto, const QString& pConteudo, const QString& pEmailUsuario,
+                                 const QString& pDestinatarios, const TDataPacket& pArquivos, bool pEnvUsuario);
+  // The body template with "<NOME_VENDEDOR>" and "<RELACAO_NOTAS>" is the dealership's
+  // FIN_PARAMETRO.EMAIL_ARMAZENAGEM_CONTEUDO.
+  void PreparaEmailarmazenagem(const TDataPacket& pcdsPvAux);
+  bool EnviaEmailsarmazenagem(const QString& pAssunto, const QString& pConteudo, const QString& pEmailUsuario,
+                              const QString& pDestinatarios);
+
+  // ---- Database health (general/fiscal, dmFuncoesGeraisServerSaudeBanco.cpp) ----
+  // Warnings through the callback: tablespaces or files close to full (W1, W2) and the database
+  // close to the dealership's maximum size (W3), on Oracle and SQL Server; and an update service
+  // that stopped fetching its scripts (W4, with a GER_LOG_ERRO row). Space-query failures raise.
+  void VerificaTablespaces(TDBXCallback* cbPfMensagem);
+  // The space rows' query for a database kind (TABLESPACE_NAME, AUTOEXTENSIBLE, TAMANHO_MAXIMO,
+  // TAMANHO_REAL, ESPACO_OCUPADO, PERCENTUAL_LIVRE); empty: no space checks. Replaceable (tests).
+  std::function<QString(const QString& BancoDados)> ConsultaEspacoBanco;
 
   int iPvIDSessao = 0;
 
@@ -630,8 +734,10 @@ class TdmFuncoesGeraisServer : public TComponent {
   struct TEnviosDataLake;
   std::shared_ptr<TEnviosDataLake> FEnviosDataLake;
   // Starts the post of one document (operation, body, sale detail, reference date, marks).
+  // MomentoMarcas 0: the moment the post starts.
   void IniciaEnvioDataLake(const QString& Operacao, const QString& Corpo, const QString& DetalheVenda,
-                           TDateTime DataReferencia, const QStringList& Marcas, int Empresa);
+                           TDateTime DataReferencia, const QList<TMarcaDataLake>& Marcas, int Empresa,
+                           TDateTime MomentoMarcas = 0);
   QString MontaSoldItemsNota(int PEmpresa, int PRevenda, int PNumeroNota, int PContato, const QString& PSerieNota,
                              const QString& PTipoTransacao, int PContador, QString& DetalheVenda);
   std::thread FThreadCertificados;

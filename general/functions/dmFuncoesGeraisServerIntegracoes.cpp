@@ -40,3 +40,5 @@ bool TdmFuncoesGeraisServer::VerificaCnpjDownloadRevenda(const QString& Cnpj) {
   if (!Aplicacao || !Aplicacao->DownloadDocCnpjRevenda()) return true;
   return Cnpj == Aplicacao->CNPJ();
 }
+
+int TdmFuncoesGeraisServer::ShowModalQuarn() { return Aplicacao ? Aplicacao->SolicitaFormularioWeb(*this) : 0; }

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QUrlQuery>
+#include <QSslConfiguration>
 
 #include "core/Aplicacao.h"
 #include "tests/general/WebServidorTeste.h"
@@ -304,6 +305,186 @@ TEST_F(DataLakeTest, ProductsWithCategoryAndGroupAreMarkedAfterTheirPost) {
   funcoes->EnviaItemEstoqueDataLake(1, 2, 201);
   Servidor().AguardaEnviosDataLake();
   EXPECT_EQ(dlk->Recebidas.size(), 3);
+}
+
+TEST_F(DataLakeTest, StoresPendingAreMarkedAfterTheirPostAndTheGivenOneAlwaysGoes) {
+  db->Exec("insert into GER_TIPOVIA (TIPOVIA, DES_TIPOVIA) values (1, 'RUA')");
+  db->Exec("update GER_REVENDA set ENVIADO_DATALAKE = 'N', RAZAO_SOCIAL = 'Revenda Modelo Ltda', CIDADE = 'SAO PAULO', "
+           "BAIRRO = 'CENTRO', NRO_ENDERECO = '100', UF = 'SP', ENDERECO = 'DIREITA', CEP = '1001000', TIPOVIA = 1, "
+           "COD_CNAE_FISCAL = '4511101', INSC_ESTADUAL = '111222333', INSC_MUNICIPAL = '998877'");
+  db->Exec("update FAT_CLIENTE set E_MAIL_TRABALHO = 'loja-sem-arroba', DDD_TELEFONE = '11', TELEFONE = '30304040' "
+           "where CLIENTE = 500");
+  db->Exec("insert into GER_REVENDA (EMPRESA, REVENDA, NOME, CNPJ, ENVIADO_DATALAKE) values (1, 3, 'Enviada', "
+           "'11222333000343', 'S')");
+  Status = 500;
+  funcoes->EnviaStoresDataLake(1, 0);
+  Servidor().AguardaEnviosDataLake();
+  ASSERT_EQ(dlk->Recebidas.size(), 1);
+  EXPECT_EQ(db->Count("GER_REVENDA", "ENVIADO_DATALAKE = 'S'"), 1) << "a refused post marks nothing";
+  Status = 200;
+  funcoes->EnviaStoresDataLake(1, 0);
+  Servidor().AguardaEnviosDataLake();
+  ASSERT_EQ(dlk->Recebidas.size(), 2);
+  EXPECT_EQ(Campo(1, "operacao"), "stores");
+  const QJsonArray lojas = QJsonDocument::fromJson(Campo(1, "bodyJson").toUtf8()).array();
+  ASSERT_EQ(lojas.size(), 1) << "the dealership already sent stays out of the batch";
+  const QJsonObject l = lojas[0].toObject();
+  const QJsonObject e = l.value("addresses").toArray()[0].toObject();
+  EXPECT_EQ(e.value("addressType").toString(), "billing");
+  EXPECT_EQ(e.value("street").toString(), "RUA DIREITA");
+  EXPECT_EQ(e.value("zipcode").toString(), "01001000");
+  EXPECT_EQ(e.value("number").toString(), "100");
+  EXPECT_EQ(l.value("cnae").toArray(), QJsonArray({"4511101"}));
+  EXPECT_EQ(l.value("cnpj").toString(), "11222333000262");
+  EXPECT_EQ(l.value("emails").toArray(), QJsonArray({"loja-sem-arroba"})) << "stores do not test e-mails";
+  EXPECT_EQ(l.value("phones").toArray(), QJsonArray({"+551130304040"}));
+  EXPECT_EQ(l.value("municipalRegistration").toString(), "998877");
+  EXPECT_EQ(l.value("stateRegistration").toString(), "111222333");
+  EXPECT_EQ(l.value("name").toString(), "Revenda Modelo Ltda");
+  EXPECT_EQ(l.value("tradingName").toString(), "Revenda Modelo");
+  EXPECT_EQ(db->Count("GER_REVENDA", "ENVIADO_DATALAKE = 'S' and DTA_ENVIADO_DATALAKE is not null"), 1);
+  EXPECT_EQ(db->Count("GER_REVENDA", "ENVIADO_DATALAKE = 'S'"), 2);
+  // Nothing pending: no post; the given dealership goes whatever its flag.
+  funcoes->EnviaStoresDataLake(1, 0);
+  Servidor().AguardaEnviosDataLake();
+  EXPECT_EQ(dlk->Recebidas.size(), 2);
+  funcoes->EnviaStoresDataLake(1, 3);
+  Servidor().AguardaEnviosDataLake();
+  ASSERT_EQ(dlk->Recebidas.size(), 3);
+  EXPECT_FALSE(QJsonDocument::fromJson(Campo(2, "bodyJson").toUtf8()).array()[0].toObject().contains("cnae"));
+}
+
+TEST_F(DataLakeTest, SoldItemsOfAPeriodGoWithoutDetailAndAreNotSentTwice) {
+  NotaDePecas();
+  db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('V01', 'S', 'N')");
+  db->Exec("update FAT_MOVIMENTO_CAPA set STATUS = 'F', CANCELAR = 'C', DTA_ENTRADA_SAIDA = '2026-12-15', "
+           "ENVIADO_DATALAKE = 'N'");
+  const TDateTime inicio = DateTimeFromQDateTime(QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
+  const TDateTime fim = DateTimeFromQDateTime(QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
+  // Outside the period: nothing.
+  funcoes->EnviaSoldItemsFullDataLake(1, 2, inicio, inicio);
+  Servidor().AguardaEnviosDataLake();
+  EXPECT_TRUE(dlk->Recebidas.isEmpty());
+  Status = 500;
+  funcoes->EnviaSoldItemsFullDataLake(1, 2, inicio, fim);
+  Servidor().AguardaEnviosDataLake();
+  ASSERT_EQ(dlk->Recebidas.size(), 1);
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "ENVIADO_DATALAKE = 'S'"), 0);
+  Status = 200;
+  funcoes->EnviaSoldItemsFullDataLake(1, 2, inicio, fim);
+  Servidor().AguardaEnviosDataLake();
+  ASSERT_EQ(dlk->Recebidas.size(), 2) << "a refused export goes again";
+  EXPECT_EQ(Campo(1, "operacao"), "sold-items");
+  EXPECT_FALSE(Formulario(1).hasQueryItem("dlkauto")) << "no sale detail in the period export";
+  EXPECT_FALSE(Formulario(1).hasQueryItem("origem"));
+  EXPECT_EQ(QJsonDocument::fromJson(Campo(1, "bodyJson").toUtf8()).array().size(), 2);
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "ENVIADO_DATALAKE = 'S'"), 1);
+  funcoes->EnviaSoldItemsFullDataLake(1, 2, inicio, fim);
+  Servidor().AguardaEnviosDataLake();
+  EXPECT_EQ(dlk->Recebidas.size(), 2) << "an invoice the data lake took is not sent again";
+}
+
+TEST_F(DataLakeTest, ProductInventoriesOfAPeriodCarryTheAvailableStockAndTheEndOfThePeriod) {
+  NotaDePecas();
+  db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('V01', 'S', 'N')");
+  db->Exec("update FAT_MOVIMENTO_CAPA set STATUS = 'F', CANCELAR = 'C', DTA_ENTRADA_SAIDA = '2026-12-15'");
+  db->Exec("update PEC_ITEM_ESTOQUE set PRECO_PUBLICO_ATUAL = 31.9 where ITEM_ESTOQUE = 101");
+  db->Exec("update PEC_ITEM_REVENDA set QTD_CONTABIL = 10, QTD_NEGOCIACAO = 1, QTD_ALOCADA = 2, QTD_ORCADA = 0, "
+           "QTD_LITIGIO = 0, QTD_TERCEIROS = 0, QTD_CONFERENCIA = 0, QTD_COMPROMETIDA = 0, QTD_BOUTIQUE = 0 where "
+           "ITEM_ESTOQUE = 101");
+  db->Exec("update PEC_ITEM_REVENDA set QTD_CONTABIL = 1, QTD_NEGOCIACAO = 3 where ITEM_ESTOQUE = 102");
+  const TDateTime inicio = DateTimeFromQDateTime(QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
+  const TDateTime fim = DateTimeFromQDateTime(QDateTime(QDate(2026, 12, 20), QTime(0, 0)));
+  funcoes->EnviaProductInventoriesDataLake(1, 2, inicio, fim);
+  Servidor().AguardaEnviosDataLake();
+  ASSERT_EQ(dlk->Recebidas.size(), 1);
+  EXPECT_EQ(Campo(0, "operacao"), "product-inventories");
+  EXPECT_EQ(Campo(0, "referenceDate"), "2026-12-20") << "the end of the period";
+  const QJsonArray itens = QJsonDocument::fromJson(Campo(0, "bodyJson").toUtf8()).array();
+  ASSERT_EQ(itens.size(), 2);
+  QJsonObject filtro, vela;
+  for (const auto& i : itens)
+    (i.toObject().value("productCode").toString() == "FILTRO-1" ? filtro : vela) = i.toObject();
+  EXPECT_EQ(filtro.value("stock").toDouble(), 7.0);
+  EXPECT_EQ(vela.value("stock").toDouble(), 0.0) << "a negative available stock reports 0";
+  EXPECT_EQ(filtro.value("price").toDouble(), 31.9);
+  EXPECT_EQ(filtro.value("gtin").toString(), "7891234567895");
+  EXPECT_FALSE(vela.contains("gtin"));
+  EXPECT_EQ(filtro.value("datetime").toString(), "2026-12-15T00:00:00Z");
+  EXPECT_EQ(filtro.value("currency").toString(), "BRL");
+  EXPECT_EQ(filtro.value("storeCnpj").toString(), "11222333000262");
+  EXPECT_EQ(db->Count("PEC_ITEM_REVENDA", "ENVIADO_DATALAKE = 'S' and DTA_ENVIADO_DATALAKE = '2026-12-20 00:00:00'"),
+            2);
+}
+
+// The maker's libraries verify the peer against the process's default TLS authorities.
+class DataLakeBibliotecaTest : public DataLakeTest {
+ protected:
+  void SetUp() override {
+    DataLakeTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    padrao = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration c = padrao;
+    c.addCaCertificate(s_cert->Certificado);
+    QSslConfiguration::setDefaultConfiguration(c);
+  }
+  void TearDown() override {
+    QSslConfiguration::setDefaultConfiguration(padrao);
+    DataLakeTest::TearDown();
+  }
+  QSslConfiguration padrao;
+};
+
+TEST_F(DataLakeBibliotecaTest, AVehicleAndALabourServiceReachTheDataLakeThroughTheLibrary) {
+  db->Exec("insert into VEI_MODELO (EMPRESA, MODELO, DES_MODELO) values (1, 'GOL', 'GOL 1.0')");
+  db->Exec("insert into VEI_VEICULO (EMPRESA, VEICULO, CHASSI, MODELO, NOVO_USADO, POSICAO_FISCAL) values (1, 77, "
+           "'9BWZZZ377VT004251', 'GOL', 'N', '87032100')");
+  db->Exec("insert into OFI_MAODEOBRA (EMPRESA, MAODEOBRA, DES_RESUMIDA) values (1, 15, 'TROCA DE OLEO')");
+  db->Exec("insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 900, 15)");
+  funcoes->EnviaVeiculoDataLake(1, 2, "77");
+  funcoes->EnviaMaoDeObraDataLake(1, 2, 900);
+  ASSERT_EQ(dlk->Recebidas.size(), 2);
+  EXPECT_EQ(dlk->Recebidas[0].Caminho, "/datalake/restregistra.php");
+  EXPECT_EQ(Campo(0, "operacao"), "vehicles");
+  EXPECT_EQ(Campo(0, "tecnologia"), "CLIENTSERVER");
+  EXPECT_EQ(Campo(0, "CNPJ"), "11222333000262");
+  const QJsonObject v = QJsonDocument::fromJson(Campo(0, "bodyJson").toUtf8()).array()[0].toObject();
+  EXPECT_EQ(v.value("chassis").toString(), "9BWZZZ377VT004251");
+  EXPECT_EQ(v.value("modelDescription").toString(), "GOL 1.0");
+  EXPECT_EQ(v.value("domain").toString(), "modelo");
+  EXPECT_EQ(Campo(1, "operacao"), "labour-services");
+  const QJsonObject m = QJsonDocument::fromJson(Campo(1, "bodyJson").toUtf8()).array()[0].toObject();
+  EXPECT_EQ(m.value("description").toString(), "TROCA DE OLEO");
+  EXPECT_EQ(m.value("labourCode").toString(), "15");
+
+  // The library's failures reach the caller: an unknown vehicle, a refused post, an http address.
+  EXPECT_THROW(funcoes->EnviaVeiculoDataLake(1, 2, "78"), Exception);
+  Status = 500;
+  try {
+    funcoes->EnviaVeiculoDataLake(1, 2, "77");
+    ADD_FAILURE() << "a refused post raises";
+  } catch (const Exception& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()), "Erro ao enviar Quarn DLK: [ok-500]");
+  }
+  db->Exec("update GER_EMPRESA set URL_DATALAKE = ?", {dlk->Base().replace("https://", "http://")});
+  EXPECT_THROW(funcoes->EnviaMaoDeObraDataLake(1, 2, 900), Exception);
+  EXPECT_EQ(dlk->Recebidas.size(), 3);
+}
+
+TEST_F(DataLakeBibliotecaTest, TheCustomerLookupGivesTheDataLakesReplyUnchanged) {
+  dlk->Responde = [](const TRequisicaoWeb&) { return TRespostaWeb{200, R"({"nome":"JOSE","cpf":"12345678901"})"}; };
+  EXPECT_EQ(funcoes->BuscaClienteDataLake("123.456.789-01", "ana", "11222333000181", dlk->Base()),
+            R"({"nome":"JOSE","cpf":"12345678901"})");
+  ASSERT_EQ(dlk->Recebidas.size(), 1);
+  EXPECT_EQ(dlk->Recebidas[0].Caminho, "/datalake/restconsulta.php");
+  EXPECT_EQ(Campo(0, "cpf"), "12345678901");
+  EXPECT_EQ(Campo(0, "usuario"), "ana");
+  EXPECT_EQ(Campo(0, "CNPJ"), "11222333000181");
+  dlk->Responde = [](const TRequisicaoWeb&) { return TRespostaWeb{404, "nao encontrado"}; };
+  EXPECT_THROW(funcoes->BuscaClienteDataLake("12345678901", "ana", "11222333000181", dlk->Base()), std::exception);
+  EXPECT_THROW(funcoes->BuscaClienteDataLake("12345678901", "ana", "11222333000181",
+                                             dlk->Base().replace("https://", "http://")),
+               std::exception);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The general-functions server's small web integrations: the card-payment order query against a
-// local HTTPS web API (certificate verified), the Simova switch and the download CNPJ filter.
+// local HTTPS web API (certificate verified), the Simova switch, the download CNPJ filter and the module's web form request.
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include "core/Aplicacao.h"
@@ -78,6 +80,13 @@ TEST_F(IntegracoesWebTest, SimovaSwitch) {
   db->Exec("insert into SIM_PARAMETRO (EMPRESA, REVENDA, USA_INTEGRACAO) values (1, 3, 'N')");
   EXPECT_TRUE(funcoes->UsaIntegracaoSimova(1, 2));
   EXPECT_FALSE(funcoes->UsaIntegracaoSimova(1, 3));
+}
+
+TEST_F(IntegracoesWebTest, TheFormRequestNamesTheModuleAndGivesNoneWithoutAnAnswer) {
+  apl->SetTempoMaximoRespostaWeb(50);
+  EXPECT_EQ(Servidor().ShowModalQuarn(), mrNone);
+  const QJsonObject q = QJsonDocument::fromJson(apl->RetornoCallback().toUtf8()).object();
+  EXPECT_EQ(q.value("nomeComponente").toString(), QStringLiteral("TdmFuncoesGeraisServer"));
 }
 
 TEST_F(IntegracoesWebTest, DownloadCnpjFilter) {

@@ -118,10 +118,10 @@ TEST_F(ModuloNfeTest, CustomerAddressesForTheNfe) {
       "' trabalho@um.com.br ', 'casa@um.com.br')");
   db->Exec("INSERT INTO FAT_CLIENTE (CLIENTE, NOME, E_MAIL_CASA) VALUES (2, 'Cliente Dois', 'casa@dois.com.br')");
   db->Exec("INSERT INTO FAT_CLIENTE (CLIENTE, NOME) VALUES (3, 'Cliente Três')");
-  db->Exec("INSERT INTO FAT_CLIENTE_EMAIL VALUES (1, 1, 'xml1@um.com.br', 'S')");
-  db->Exec("INSERT INTO FAT_CLIENTE_EMAIL VALUES (1, 2, 'nao@um.com.br', 'N')");
-  db->Exec("INSERT INTO FAT_CLIENTE_EMAIL VALUES (1, 3, '  ', 'S')");
-  db->Exec("INSERT INTO FAT_CLIENTE_EMAIL VALUES (1, 4, 'xml2@um.com.br', 'S')");
+  db->Exec("INSERT INTO FAT_CLIENTE_EMAIL (CLIENTE, SEQUENCIA, E_MAIL, RECEBE_NFE_XML) VALUES (1, 1, 'xml1@um.com.br', 'S')");
+  db->Exec("INSERT INTO FAT_CLIENTE_EMAIL (CLIENTE, SEQUENCIA, E_MAIL, RECEBE_NFE_XML) VALUES (1, 2, 'nao@um.com.br', 'N')");
+  db->Exec("INSERT INTO FAT_CLIENTE_EMAIL (CLIENTE, SEQUENCIA, E_MAIL, RECEBE_NFE_XML) VALUES (1, 3, '  ', 'S')");
+  db->Exec("INSERT INTO FAT_CLIENTE_EMAIL (CLIENTE, SEQUENCIA, E_MAIL, RECEBE_NFE_XML) VALUES (1, 4, 'xml2@um.com.br', 'S')");
   const struct {
     int Cliente;
     bool Resultado;

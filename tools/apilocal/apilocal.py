@@ -1,10 +1,11 @@
 #!/usr/bin/python3
-"""The maker's web API as the demo needs it: a local stand-in on 127.0.0.1 (plain HTTP, the demo
-only) that answers the developer-company lookup of the NF-e issue with the demo's developer
+"""The maker's web API as the demo needs it: a local stand-in on 127.0.0.1 (plain HTTP, or HTTPS
+when given a certificate and its key) that answers the developer-company lookup of the NF-e issue with the demo's developer
 company, the six routes of the parts dual-taxation bookkeeping with a success reply, the tax
 calculation of the consumption-tax reform (see the block below), the vehicle pricing check and
 price and the BYD vehicle information (the blocks further below), the sign-in of the
-authenticated routes, and 404 to anything else. Started
+authenticated routes, the data lake, payment hub, payroll, loyalty and data-sharing log
+routes of the demo (our own replies), and 404 to anything else. Started
 by `tools/dev.sh run`:
 
     python3 tools/apilocal/apilocal.py <port>
@@ -115,6 +116,37 @@ def responde_byd(caminho):
                             "data": {"configNo": "CFG-" + vin[-6:], "modelName": "Demonstracao"}}).encode()
 
 
+# ---- Data lake, payment hub, payroll, loyalty and data-sharing log of the demo dealership ----
+# None of these replies is fixed by the services' own documentation: they are this stand-in's own,
+# just enough for the demo's screens (a registered document, a token, an order, a payroll batch
+# taken whole, a loyalty customer, a logged hand-over).
+ROTAS_INTEGRACOES = {
+    "/datalake/restregistra.php": (200, {"status": "registrado"}),            # our own reply
+    "/datalake/restconsulta.php": (200, {"cliente": None}),                  # our own reply
+    "/trelvix/oauth/token": (200, {"access_token": "demo-token", "token_type": "Bearer", "expires_in": 3600}),
+    "/trelvix/precheckout": (200, {"requestId": "demo-1", "url": "https://127.0.0.1/pagamento/demo-1"}),
+    "/trelvix/sales/cancel": (200, {"canceled": True}),                      # our own reply
+    "/Rhenova/ImportarMovimento": (200, {"naoImportados": []}),
+    "/Rhenova/ExcluirMovimento": (200, None),
+    "/Lumora/ConsultaCliente": (200, {"Result": True, "Nome": "", "Id": 0}),  # our own reply
+    "/Lumora/CadastraCliente": (200, {"Result": True}),                      # our own reply
+    "/GerLogLgpd/Gravar": (200, True),                                       # our own reply
+}
+
+
+def resposta_integracoes(caminho):
+    """(status, body) of an integration route of the demo, or None."""
+    caminho = caminho.split("?")[0]
+    if "/trelvix/orders/checkout/" in caminho:
+        return 200, {"status": "PENDING", "merchantOrderId": caminho.rsplit("/", 1)[-1]}  # our own reply
+    if "/Geral/Cadastros/CadastrosLumora/ObterCadastroLumora/" in caminho:
+        return 200, {"UtilizaLumora": "N", "TenantId": 0}                   # our own reply
+    for rota, resposta in ROTAS_INTEGRACOES.items():
+        if caminho.endswith(rota) or ("/Rhenova/" in rota and rota + "/" in caminho):
+            return resposta
+    return None
+
+
 class Api(BaseHTTPRequestHandler):
     def do_POST(self):
         tamanho = int(self.headers.get("Content-Length") or 0)
@@ -134,6 +166,10 @@ class Api(BaseHTTPRequestHandler):
         elif self.path.split("?")[0].endswith(ROTA_BYD):
             estado, corpo = responde_byd(self.path)
             self.send_response(estado)
+        elif resposta_integracoes(self.path) is not None:
+            estado, dados = resposta_integracoes(self.path)
+            corpo = b"" if dados is None else json.dumps(dados).encode()
+            self.send_response(estado)
         elif self.path.split("?")[0].endswith(ROTA_TRIBUTACAO):
             estado, corpo = responde_tributacao(pedido)
             self.send_response(estado)
@@ -146,6 +182,7 @@ class Api(BaseHTTPRequestHandler):
         self.wfile.write(corpo)
 
     do_GET = do_POST
+    do_DELETE = do_POST
 
     def log_message(self, formato, *args):
         sys.stderr.write("apilocal: " + (formato % args) + "\n")
@@ -154,6 +191,14 @@ class Api(BaseHTTPRequestHandler):
 def main():
     porta = int(sys.argv[1]) if len(sys.argv) > 1 else 18080
     servidor = HTTPServer(("127.0.0.1", porta), Api)
+    # HTTPS when given a certificate and its key (made at start, never committed):
+    #     python3 tools/apilocal/apilocal.py <port> <certificate.pem> <key.pem>
+    if len(sys.argv) > 3:
+        import ssl
+        contexto = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        contexto.minimum_version = ssl.TLSVersion.TLSv1_2
+        contexto.load_cert_chain(sys.argv[2], sys.argv[3])
+        servidor.socket = contexto.wrap_socket(servidor.socket, server_side=True)
     print(f"PORTA {porta}", flush=True)
     servidor.serve_forever()
 

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "platform/libs/ZbGeral01/ZbComum.h"
+#include "platform/libs/ZbGeral01/ZbHttps.h"
 
 namespace {
 
@@ -144,5 +145,36 @@ void DLL_VerificaCertificados(int32_t /*ChaveSessao*/) {
 }
 
 int32_t DLL_DiasValidadeCertificado(void) { return gDiasCertificado; }
+
+void DLL_BuscaClienteDataLake(const char16_t** Resultado, const char16_t* Cpf, const char16_t* Usuario,
+                              const char16_t* CgcEmpresa, const char16_t* EnderecoWeb, int32_t /*ChaveSessao*/) {
+  const QString r = ZbChamada<QString>(QString(), [&] {
+    QString cpf;
+    for (const QChar c : ZbTexto(Cpf))
+      if (c.isDigit()) cpf += c;
+    if (cpf.isEmpty()) throw ZbFalha(QStringLiteral("CPF não informado na consulta ao data lake."));
+    QString endereco = ZbTexto(EnderecoWeb).trimmed();
+    while (endereco.endsWith(QLatin1Char('/'))) endereco.chop(1);
+    ZbRespostaHttps resp;
+    try {
+      resp = ZbRequisicaoHttps(endereco + QStringLiteral("/datalake/restconsulta.php"), "POST",
+                               "application/x-www-form-urlencoded",
+                               ZbFormularioHttps({{QStringLiteral("operacao"), QStringLiteral("customer-lookup")},
+                                                  {QStringLiteral("cpf"), cpf},
+                                                  {QStringLiteral("usuario"), ZbTexto(Usuario)},
+                                                  {QStringLiteral("CNPJ"), ZbTexto(CgcEmpresa)}}));
+    } catch (const ZbFalha&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw ZbFalha(QString::fromStdString(e.what()));
+    }
+    if (resp.Status < 200 || resp.Status >= 300)
+      throw ZbFalha(QStringLiteral("Consulta do cliente no data lake recusada (HTTP %1): %2")
+                        .arg(resp.Status)
+                        .arg(QString::fromUtf8(resp.Corpo)));
+    return QString::fromUtf8(resp.Corpo);
+  });
+  if (Resultado) *Resultado = ZbDevolveTexto(r);
+}
 
 }  // extern "C"

@@ -27,6 +27,12 @@
  * (GER_REVENDA.NFE_CERTIFICADO_VALIDADE, when present) on the connection of the call and keeps
  * the days left for DLL_DiasValidadeCertificado; nothing is shown. Safe to call from a thread of
  * its own that handed over its own connection.
+ *
+ * Data-lake customer (DLL_BuscaClienteDataLake): posts the lookup form (URL-encoded: "operacao"
+ * "customer-lookup", "cpf" (digits), "usuario", "CNPJ" of the company) to EnderecoWeb +
+ * "/datalake/restconsulta.php" over HTTPS (the peer's certificate verified against the process's
+ * TLS authorities; an http address is refused) and gives the reply body unchanged in Resultado.
+ * An empty CPF, a transport failure or a status other than 2xx fails the call (Resultado "").
  */
 #include "platform/libs/ZbGeral01/ZbTipos.h"
 
@@ -58,6 +64,9 @@ ZBFUNCOESGERAIS01_API const char16_t* DLL_EnviaSMSProvidencia(int32_t iPfEmpresa
                                                               const ZbCallback* cbPfMensagem, int32_t ChaveSessao);
 ZBFUNCOESGERAIS01_API void DLL_VerificaCertificados(int32_t ChaveSessao);
 ZBFUNCOESGERAIS01_API int32_t DLL_DiasValidadeCertificado(void);
+ZBFUNCOESGERAIS01_API void DLL_BuscaClienteDataLake(const char16_t** Resultado, const char16_t* Cpf,
+                                                    const char16_t* Usuario, const char16_t* CgcEmpresa,
+                                                    const char16_t* EnderecoWeb, int32_t ChaveSessao);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,75 @@
+#pragma once
+// Internal helper of the maker's libraries that talk to web services (not part of any call
+// interface): one synchronous HTTPS request with Qt Network. Only https addresses are accepted;
+// the peer's certificate is verified against the process's default TLS configuration (the
+// system's authorities and those the program added to it). The caller's thread waits in a local
+// event loop, so a peer served by that same thread keeps answering. Internal linkage, like
+// ZbComum.h.
+#include <QByteArray>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrl>
+#include <stdexcept>
+
+namespace {
+
+struct ZbRespostaHttps {
+  int Status = 0;
+  QByteArray Corpo;
+};
+
+// Raises std::runtime_error on an address that is not https, on a transport failure (no
+// connection, certificate refused, time-out); an HTTP status of any value is returned.
+[[maybe_unused]] ZbRespostaHttps ZbRequisicaoHttps(const QString& endereco, const QByteArray& metodo,
+                                                   const QByteArray& tipoConteudo, const QByteArray& corpo,
+                                                   int tempoLimiteMs = 30000) {
+  const QUrl url(endereco);
+  if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || url.host().isEmpty())
+    throw std::runtime_error(QStringLiteral("O endereço [%1] não é HTTPS.").arg(endereco).toStdString());
+  QNetworkAccessManager rede;
+  QNetworkRequest req(url);
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  req.setSslConfiguration(tls);
+  req.setRawHeader("Accept-Charset", "UTF-8");
+  if (!tipoConteudo.isEmpty()) req.setHeader(QNetworkRequest::ContentTypeHeader, tipoConteudo);
+  QNetworkReply* resposta = rede.sendCustomRequest(req, metodo, corpo);
+  QEventLoop laco;
+  QTimer limite;
+  limite.setSingleShot(true);
+  QObject::connect(resposta, &QNetworkReply::finished, &laco, &QEventLoop::quit);
+  QObject::connect(&limite, &QTimer::timeout, &laco, &QEventLoop::quit);
+  limite.start(tempoLimiteMs);
+  if (!resposta->isFinished()) laco.exec();
+  if (!resposta->isFinished()) {
+    resposta->abort();
+    resposta->deleteLater();
+    throw std::runtime_error(QStringLiteral("Tempo esgotado na requisição a [%1].").arg(endereco).toStdString());
+  }
+  ZbRespostaHttps r;
+  r.Status = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  r.Corpo = resposta->readAll();
+  const QNetworkReply::NetworkError erro = resposta->error();
+  const QString texto = resposta->errorString();
+  resposta->deleteLater();
+  if (r.Status == 0 && erro != QNetworkReply::NoError)
+    throw std::runtime_error(QStringLiteral("Falha na requisição a [%1]: %2").arg(endereco, texto).toStdString());
+  return r;
+}
+
+// Form fields URL-encoded in their order; empty values are left out.
+[[maybe_unused]] QByteArray ZbFormularioHttps(const QList<QPair<QString, QString>>& campos) {
+  QByteArray r;
+  for (const auto& [nome, valor] : campos) {
+    if (valor.isEmpty()) continue;
+    if (!r.isEmpty()) r += '&';
+    r += QUrl::toPercentEncoding(nome) + '=' + QUrl::toPercentEncoding(valor);
+  }
+  return r;
+}
+
+}  // namespace
