@@ -456,6 +456,9 @@ class TdmFuncoesGerais : public TComponent {
   QString MontaSQLQtdVeicTerceiros(int PEmpresa, const QString& PRevenda, const QString& PTransaPoderTerceiros,
                                    TDateTime PDataInvVeiculo, const QString& PIndicaPropriedade,
                                    const QString& sPfVeiculos);
+  // The transactions of the session's dealership that do not move stock, as a quoted list for an
+  // IN condition ("A B" gives "'A','B'"; the items end at the first empty one).
+  QString ObtemTransacoesNaoConsiderar();
   // "0" unless the last build asked to take the internal services off the cost.
   QString DesconsideraServicos(const QString& pEmpresa, const QString& pRevenda_Origem, const QString& pChassi);
   QString MontaSQLValorCustoHistorico(const QString& vcr_proposta, const QString& vcr_veiculo);
