@@ -1,5 +1,9 @@
 #include "taxswitch/ApuracaoPecas.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <QHash>
 #include <QLoggingCategory>
 #include <QSet>
@@ -209,6 +213,15 @@ void TApuracaoPecas::PreencheTempVTIN() {
 // The run
 
 TResultadoApuracao TApuracaoPecas::Executa() {
+  TResultadoApuracao r = ExecutaEtapas();
+  if (FArquivos) FArquivos->LiberaDadosPecas();
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+  return r;
+}
+
+TResultadoApuracao TApuracaoPecas::ExecutaEtapas() {
   const TParametrosApuracao& P = FParametros;
   FResultado = TResultadoApuracao();
   auto& r = FResultado;

@@ -384,6 +384,14 @@ bool TArquivosApuracao::AtualizaGrupo(int Grupo, const QString& DesGrupo, double
   return true;
 }
 
+void TArquivosApuracao::LiberaDadosPecas() {
+  for (TField*& f : FCamposPecas) f = nullptr;
+  FcdsPecas.reset();
+  FcdsGrupo.reset();
+  FItensGravados = QSet<int>();
+  FCSV = QByteArray();
+}
+
 void TArquivosApuracao::SalvaDatasetsPecas() {
   if (FcdsPecas) FcdsPecas->SaveToFile(Caminho(NomeDatasetPecas), dfXMLUTF8);
   if (FcdsGrupo) FcdsGrupo->SaveToFile(Caminho(NomeDatasetGrupo), dfXMLUTF8);

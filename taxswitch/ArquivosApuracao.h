@@ -131,6 +131,8 @@ class TArquivosApuracao {
   // ---- Dataset files ----
   // Deletes the parts and group files and creates both datasets empty.
   void CriaDatasetsPecas();
+  // Once the files are written: the datasets and the CSV bytes are released (their counts stay).
+  void LiberaDadosPecas();
   // The columns of the parts file (one row per part, unique on ITEM_ESTOQUE) and of the group
   // file (one row per GRUPO;DES_GRUPO), added to a dataset not yet created.
   static void DefineCamposPecas(TFieldDefs& Defs);
