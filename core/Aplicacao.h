@@ -211,6 +211,9 @@ class TAplicacao : public TComponent {
   APLICACAO_PROPRIEDADE(bool, DownloadDocCnpjRevenda, false)
   APLICACAO_PROPRIEDADE(bool, UsaNFCe, false)
   APLICACAO_PROPRIEDADE(QString, UrlNorvelClient, {})
+  // The installation's request key of a SAT sale start (a GUID in its 36-character text form,
+  // "[CHAVE_REQUISICAO_SAT]" of the connection file) for callers that give none; none built in.
+  APLICACAO_PROPRIEDADE(QString, ChaveRequisicaoSat, {})
   APLICACAO_PROPRIEDADE(int, SistemaSAT, 0)
   APLICACAO_PROPRIEDADE(bool, Usa_FordSEIS, false)
   APLICACAO_PROPRIEDADE(TDateTime, DataEncerramento, 0)

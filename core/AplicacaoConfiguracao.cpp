@@ -75,6 +75,7 @@ void TAplicacao::AplicaLinhaConexao(const QString& Linha) {
   if (tem("[USUARIOPADRAOFIREBIRD]"))
     FUsuarioPadraoFirebird = ValorChave(Linha, 3).trimmed().toUpper() != QLatin1String("NAO");
   if (tem("[MODULO_DANFE]")) FModuloDanfe = ValorChave(Linha, 100);
+  if (tem("[CHAVE_REQUISICAO_SAT]")) FChaveRequisicaoSat = ValorChave(Linha, 36).trimmed();
   if (tem("[MEMORIA]")) FPctMaxMemoriaUsada = ValorMemoria(ValorChave(Linha, 100));
   if (tem("[IDIOMA]")) {
     // A value that is no number keeps the language in force.

@@ -4,6 +4,7 @@
 #include "core/dmConexao.h"
 #include "general/functions/dmFuncoesGerais.h"
 #include "general/functions/dmFuncoesGeraisServer.h"
+#include "nfe/NfeKovoServer.h"
 #include "nfe/ParamNfeRevenda.h"
 #include "platform/data/SQLConnection.h"
 
@@ -30,6 +31,25 @@ void LigaNFeAsFuncoesGerais(TdmFuncoesGerais& Funcoes) {
   s.ConsultaNfe = [](const QString& pChaveNFe, QString& pStatus, QString& pMotivo, QString& pProtoco,
                      QString& pDtHrProcessamento) {
     ConsultaNfe(*Aplicacao, pChaveNFe, pStatus, pMotivo, pProtoco, pDtHrProcessamento);
+  };
+  s.IniciaVendaSat = [](const TVendaSatNorvel& v, QString& IdReferenciaClient, QString& IdPagamento,
+                       QString& Retorno) {
+    TIniciaVendaNorvelSat sat;
+    sat.UrlServico = v.UrlServico;
+    sat.ChaveRequisicao = v.ChaveRequisicao;
+    sat.Estabelecimento = v.Estabelecimento;
+    sat.SerialPos = v.SerialPos;
+    sat.Cnpj = v.Cnpj;
+    sat.IcmsBase = v.IcmsBase;
+    sat.ValorTotalVenda = v.ValorTotalVenda;
+    sat.HabilitarMultiplosPagamentos = sat.HabilitarControleAntiFraude = sat.EmitirCupomNFCE = sat.OrigemPagamento =
+        QStringLiteral("false");
+    sat.CodigoMoeda = QStringLiteral("BRL");
+    const bool iniciou = sat.Executa();
+    IdReferenciaClient = sat.IdReferenciaClient;
+    IdPagamento = sat.IdPagamento;
+    Retorno = sat.XmlRetorno();
+    return iniciou;
   };
   Funcoes.LigaServicosNFe(s);
 }

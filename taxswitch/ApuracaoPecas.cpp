@@ -1,5 +1,10 @@
 #include "taxswitch/ApuracaoPecas.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <QHash>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QSqlQuery>
@@ -116,20 +121,29 @@ std::vector<TPecaApuracao> TApuracaoPecas::SelecionaPecas() {
     for (const QString& n : ItensDaLista(P.ClassFiscais)) ncms.insert(n);
 
   std::vector<TPecaApuracao> pecas;
+  // The texts that many parts share (NCM, unit, brand, category, group) are held once: every part
+  // of a group keeps the same text instead of a copy of its own.
+  QHash<QString, QString> textosComuns;
+  const auto comum = [&textosComuns](const QString& t) {
+    const auto i = textosComuns.constFind(t);
+    if (i != textosComuns.constEnd()) return *i;
+    textosComuns.insert(t, t);
+    return t;
+  };
   QSqlQuery& q = FConsulta->Abre(sql, v);
   while (q.next()) {
     TPecaApuracao p;
-    p.PosicaoFiscal = q.value(2).toString().trimmed();
+    p.PosicaoFiscal = comum(q.value(2).toString().trimmed());
     if (!ncms.isEmpty() && !ncms.contains(p.PosicaoFiscal)) continue;
     p.ItemEstoque = q.value(0).toInt();
     p.ItemEstoquePub = q.value(1).toString().trimmed();
     p.DesItemEstoque = q.value(3).toString();
-    p.UnidadeMedida = q.value(4).toString();
+    p.UnidadeMedida = comum(q.value(4).toString());
     p.ItemEdicao = q.value(5).toString();
     p.Grupo = q.value(6).toInt();
-    p.Marca = q.value(7).toString().trimmed();
-    p.Categoria = q.value(8).toString();
-    p.DesGrupo = q.value(9).toString();
+    p.Marca = comum(q.value(7).toString().trimmed());
+    p.Categoria = comum(q.value(8).toString());
+    p.DesGrupo = comum(q.value(9).toString());
     p.CodigoTributacaoE = q.value(10).toInt();
     p.CodigoTributacaoS = q.value(11).toInt();
     p.TemEstoqueInicial = !q.value(12).isNull() || !q.value(13).isNull();
@@ -145,6 +159,7 @@ std::vector<TPecaApuracao> TApuracaoPecas::SelecionaPecas() {
     pecas.push_back(std::move(p));
   }
   q.finish();
+  pecas.shrink_to_fit();
   // A definitive run whose invoice goes out as an NF-e: a part the NF-e cannot describe stops it
   // here, before any invoice is written.
   if (P.GeraDefinitiva && !P.SoAtualizaCodTributPecas && P.ImprimeNFAjusteInv && P.UsaNFeletronica) {
@@ -198,6 +213,15 @@ void TApuracaoPecas::PreencheTempVTIN() {
 // The run
 
 TResultadoApuracao TApuracaoPecas::Executa() {
+  TResultadoApuracao r = ExecutaEtapas();
+  if (FArquivos) FArquivos->LiberaDadosPecas();
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+  return r;
+}
+
+TResultadoApuracao TApuracaoPecas::ExecutaEtapas() {
   const TParametrosApuracao& P = FParametros;
   FResultado = TResultadoApuracao();
   auto& r = FResultado;

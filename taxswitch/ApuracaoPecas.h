@@ -57,7 +57,9 @@ class TApuracaoPecas : public TApuracaoBase {
   TApuracaoPecas(TdmConexao& Conexao, const TParametrosApuracao& Parametros, TEmissorNotaAjuste* Emissor = nullptr);
   ~TApuracaoPecas();
 
-  // The whole run.
+  // The whole run. Once its files are written, what it held for them is released and the freed
+  // memory goes back to the system, so that a run that follows in the same process (a trial, then
+  // the definitive run) starts from what the program needs, not from this run's peak.
   TResultadoApuracao Executa();
 
   // The parts selection alone (also the first step of the tax-code swap). EDatabaseError or
@@ -68,6 +70,7 @@ class TApuracaoPecas : public TApuracaoBase {
   QDate DataBase() const;
 
  private:
+  TResultadoApuracao ExecutaEtapas();
   // One part; false when the run must stop (definitive run after a failure).
   bool ProcessaPeca(const TPecaApuracao& Peca, bool UltimaPeca);
   bool AtualizaEstoque(const TPecaApuracao& Peca, double ICMS, int& NovaOrdem);

@@ -154,25 +154,25 @@ void TArquivosApuracao::CalculaColunasCSV(TCVSItem& Item, double BaseICMSUnit) c
 void TArquivosApuracao::GravaLinhaCSV(TCVSItem& Item, double BaseICMSUnit) {
   CalculaColunasCSV(Item, BaseICMSUnit);
   if (Item.NoItem == 1) {
-    FLinhasCSV.clear();
-    FLinhasCSV << CabecalhoCSVPecas;
+    IniciaCSV();
+    AcrescentaLinhaCSV(CabecalhoCSVPecas);
   }
-  FLinhasCSV << QStringList{CampoCSV(Item.arqCodItem),    Numero(Item.arqCustoMedio),    Numero(Item.arqQuantEstoque),
+  AcrescentaLinhaCSV(QStringList{CampoCSV(Item.arqCodItem),    Numero(Item.arqCustoMedio),    Numero(Item.arqQuantEstoque),
                             CampoCSV(Item.arqNFUtCompra), Numero(Item.arqBICMSRetOuRec), Numero(Item.arqVICMSRetOuRec),
                             Numero(Item.arqBaseICMS),     Numero(Item.arqValorICMS)}
-                    .join(u';');
+                         .join(u';'));
   ++Item.NoItem;
 }
 
 void TArquivosApuracao::GravaLinhaCSVVeiculo(TCVSItem& Item) {
   CalculaColunasCSV(Item, 0);
   if (Item.NoItem == 1) {
-    FLinhasCSV.clear();
-    FLinhasCSV << CabecalhoCSVVeiculos;
+    IniciaCSV();
+    AcrescentaLinhaCSV(CabecalhoCSVVeiculos);
   }
-  FLinhasCSV << QStringList{CampoCSV(Item.arqCodItem), Numero(Item.arqCustoMedio), Numero(Item.arqQuantEstoque),
-                            CampoCSV(Item.arqNFUtCompra), Numero(Item.arqBaseICMS), Numero(Item.arqValorICMS)}
-                    .join(u';');
+  AcrescentaLinhaCSV(QStringList{CampoCSV(Item.arqCodItem), Numero(Item.arqCustoMedio), Numero(Item.arqQuantEstoque),
+                                 CampoCSV(Item.arqNFUtCompra), Numero(Item.arqBaseICMS), Numero(Item.arqValorICMS)}
+                         .join(u';'));
   ++Item.NoItem;
 }
 
@@ -207,19 +207,28 @@ QByteArray TArquivosApuracao::CodificaWindows1252(const QString& Texto, int* Sub
   return r;
 }
 
-int TArquivosApuracao::CaracteresForaCSV() const {
-  int fora = 0;
-  for (const QString& l : FLinhasCSV) CodificaWindows1252(l, &fora);
-  return fora;
+void TArquivosApuracao::IniciaCSV() {
+  FCSV.clear();
+  FLinhasCSV = 0;
+  FForaCSV = 0;
 }
 
+void TArquivosApuracao::AcrescentaLinhaCSV(const QString& Linha) {
+  // Each line is kept as the bytes the file gets (its code page, then its line end): the file is
+  // those bytes in order, and the run holds no second copy of its rows as text.
+  FCSV += CodificaWindows1252(Linha, &FForaCSV);
+  FCSV += '\n';
+  ++FLinhasCSV;
+}
+
+int TArquivosApuracao::CaracteresForaCSV() const { return FForaCSV; }
+
 void TArquivosApuracao::SalvaCSV() {
-  if (FLinhasCSV.isEmpty()) return;
+  if (FLinhasCSV == 0) return;
   QSaveFile f(Caminho(FNomeCSV));
   if (!f.open(QIODevice::WriteOnly))
     throw EInOutError(QStringLiteral("Não foi possível criar o arquivo [%1]. %2").arg(FNomeCSV, f.errorString()));
-  const QByteArray dados = CodificaWindows1252(FLinhasCSV.join(u'\n') + u'\n');
-  if (f.write(dados) != dados.size() || !f.commit())
+  if (f.write(FCSV) != FCSV.size() || !f.commit())
     throw EInOutError(QStringLiteral("Erro na gravação do arquivo [%1]. %2").arg(FNomeCSV, f.errorString()));
 }
 
@@ -280,7 +289,8 @@ void TArquivosApuracao::CriaDatasetsPecas() {
   FcdsPecas = std::make_unique<TClientDataSet>();
   FcdsPecas->SetName(QStringLiteral("cdsInventario"));
   DefineCamposPecas(FcdsPecas->FieldDefs());
-  FcdsPecas->AddIndex(QStringLiteral("PRIMARIO"), QStringLiteral("ITEM_ESTOQUE"), ixPrimary | ixUnique);
+  // No index: the rows are written in the order they come, one per part (FItensGravados refuses a
+  // second row of a part), and nothing looks a part up in the dataset.
   FcdsPecas->CreateDataSet();
   FcdsPecas->SetLogChanges(false);
   // Looked up once: every part's row sets all of them.
@@ -372,6 +382,14 @@ bool TArquivosApuracao::AtualizaGrupo(int Grupo, const QString& DesGrupo, double
     return false;
   }
   return true;
+}
+
+void TArquivosApuracao::LiberaDadosPecas() {
+  for (TField*& f : FCamposPecas) f = nullptr;
+  FcdsPecas.reset();
+  FcdsGrupo.reset();
+  FItensGravados = QSet<int>();
+  FCSV = QByteArray();
 }
 
 void TArquivosApuracao::SalvaDatasetsPecas() {

@@ -126,11 +126,13 @@ class TArquivosApuracao {
   int CaracteresForaCSV() const;
   // Text in windows-1252; each character outside it becomes "?" and is counted in Substituidos.
   static QByteArray CodificaWindows1252(const QString& Texto, int* Substituidos = nullptr);
-  int LinhasCSV() const { return FLinhasCSV.size(); }
+  int LinhasCSV() const { return FLinhasCSV; }
 
   // ---- Dataset files ----
   // Deletes the parts and group files and creates both datasets empty.
   void CriaDatasetsPecas();
+  // Once the files are written: the datasets and the CSV bytes are released (their counts stay).
+  void LiberaDadosPecas();
   // The columns of the parts file (one row per part, unique on ITEM_ESTOQUE) and of the group
   // file (one row per GRUPO;DES_GRUPO), added to a dataset not yet created.
   static void DefineCamposPecas(TFieldDefs& Defs);
@@ -180,7 +182,10 @@ class TArquivosApuracao {
   static constexpr qsizetype kBlocoLog = 256 * 1024;
   QByteArray FBufferLog;  // process log lines not yet written
   bool FGravouErro = false;
-  QStringList FLinhasCSV;
+  // The CSV so far, in windows-1252 with its line ends; its lines and the characters replaced.
+  QByteArray FCSV;
+  int FLinhasCSV = 0;
+  int FForaCSV = 0;
   std::unique_ptr<TClientDataSet> FcdsPecas, FcdsGrupo;
   TField* FCamposPecas[18] = {};  // the parts file's fields in the order DefineCamposPecas adds them
   QSet<int> FItensGravados;
@@ -193,4 +198,6 @@ class TArquivosApuracao {
   void GravaRegistroExecucao(const QString& NomeRegistro) const;
 
   void CalculaColunasCSV(TCVSItem& Item, double BaseICMSUnit) const;
+  void IniciaCSV();
+  void AcrescentaLinhaCSV(const QString& Linha);
 };

@@ -14,6 +14,7 @@
 #include "general/fiscal/ReformaSQL.h"
 #include "general/functions/dmFuncoesGerais.h"
 #include "platform/data/SQLConnection.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "util/QelUtils.h"
@@ -541,4 +542,29 @@ int TdmFuncoesGerais::BuscaClienteTomador(int PContato) {
   const QSqlRecord r = Linha(QStringLiteral("select CLIENTE from CAC_CONTATO where EMPRESA = ? and REVENDA = ? and CONTATO = ?"),
                              {Aplicacao->Empresa(), Aplicacao->Revenda(), PContato});
   return r.isEmpty() ? 0 : Int(r, QStringLiteral("CLIENTE"));
+}
+
+TResultArray TdmFuncoesGerais::BuscaCOD_CLASSIF_CBSIBS(const QString& sPfImposto,
+                                                       const QString& sPfCOD_CLASSIF_CBSIBS_Atual,
+                                                       const QString& sPfFiltroGer_CST) {
+  TResultArray r{QStringLiteral("N"), QString(), QString()};
+  // The tax code is doubled-quoted into the dialog's query; the filter is the caller's own text.
+  const QString sql = QStringLiteral("select ID_CST, COD_CST, DESCRICAO_CST, COD_CLASSIF_TRIB, DESCRICAO_CLASSIF_TRIB "
+                                     "from GER_CST where IMPOSTO = %1 %2 order by COD_CST, COD_CLASSIF_TRIB")
+                          .arg(QuotedStr(sPfImposto), sPfFiltroGer_CST);
+  TStringList escolha;
+  if (!SelecionaRegistros(sql, QStringLiteral("Classif.Trib"),
+                          QStringLiteral("NOTMULTSeleção de CST e Cód.Classf.Tributária"),
+                          QStringLiteral("ID|3;CST|4;Descr.CST|40;Classif.Trib|7;Descrição Classif.Trib|40"), 3,
+                          &escolha))
+    return r;
+  const QString valor = escolha.Count() > 0 ? escolha[0].trimmed() : QString();
+  if (valor.isEmpty() || valor == sPfCOD_CLASSIF_CBSIBS_Atual.trimmed()) return r;
+  r[0] = QStringLiteral("S");
+  r[1] = valor;
+  const QSqlRecord cst = Linha(QStringLiteral("select first 1 COD_CST from GER_CST where IMPOSTO = ? and "
+                                              "COD_CLASSIF_TRIB = ? order by COD_CST"),
+                               {sPfImposto, valor});
+  r[2] = cst.isEmpty() ? QString() : Txt(cst, QStringLiteral("COD_CST"));
+  return r;
 }

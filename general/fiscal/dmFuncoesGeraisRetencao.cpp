@@ -110,3 +110,67 @@ void TdmFuncoesGerais::CalcularIrPecas_PorItem(const QString& PEmpresa, const QS
   PValorIrItem = base * PAliquotaIRItem;
   PBaseTotalIR += base;
 }
+
+void TdmFuncoesGerais::CalcularIrPecas_PorTotal(const QString& PEmpresa, const QString& PTipoNota,
+                                                const QString& PTipoServicoS, const QString& PSomaICMSRetido,
+                                                const QString& POrgaoPublico, int PIdentificador, int PCliente,
+                                                double& PValorIrItem) {
+  (void)PEmpresa;  // the lines are those of the session's company and dealership
+  const bool somaRetido = PSomaICMSRetido == u"S" && POrgaoPublico == u"S";
+  // The category of the data model over the part of the line (alias PIE).
+  // A part without either counts as parts ("P"), also in the order of the lines.
+  const QString categoria = QStringLiteral(
+      "upper(substring(coalesce(nullif(trim(coalesce(nullif(trim((select first 1 PCF.TIPO_CATEGORIA from "
+      "PEC_CLASS_FISCAL PCF where PCF.CLASSIFICACAO = PIE.POSICAO_FISCAL and PCF.COD_SEGMENTO_NCM = "
+      "PIE.COD_SEGMENTO_NCM)), ''), (select first 1 PC.IDENTIFICACAO from PEC_CATEGORIA PC where PC.EMPRESA = "
+      "PIE.EMPRESA and PC.CATEGORIA = PIE.CATEGORIA))), ''), 'P') from 1 for 1))");
+  QString sql;
+  QVariantList valores{Aplicacao->Empresa(), Aplicacao->Revenda(), PIdentificador};
+  if (PTipoNota == u"O") {
+    sql = QStringLiteral("select %1 as CATEGORIA, coalesce(P.QUANTIDADE, 0) * coalesce(P.VAL_UNITARIO, 0) + "
+                         "coalesce(P.VAL_FRETE, 0) + coalesce(P.VAL_SEGURO, 0) + coalesce(P.VAL_EMBALAGEM, 0) + "
+                         "coalesce(P.VAL_ENCARGOS_FINANCEIROS, 0)%2 + coalesce(P.VAL_IPI, 0) - "
+                         "coalesce(P.VAL_ICMS_COMO_DESCONTO, 0) - coalesce(P.VAL_DESCONTO, 0) as VALORPRODUTO "
+                         "from OFI_PECA_OS P join PEC_ITEM_ESTOQUE PIE on PIE.EMPRESA = P.EMPRESA and "
+                         "PIE.ITEM_ESTOQUE = P.ITEM_ESTOQUE join OFI_SOLICITACAO S on S.EMPRESA = P.EMPRESA and "
+                         "S.REVENDA = P.REVENDA and S.CONTATO = P.CONTATO and S.NRO_SOLICITACAO = P.NRO_SOLICITACAO "
+                         "where P.EMPRESA = ? and P.REVENDA = ? and P.NRO_OS = ? and coalesce(P.SITUACAO, '') <> 'B' "
+                         "and S.TIPO_SERVICO_OS = ? order by 1")
+              .arg(categoria, somaRetido ? QStringLiteral(" + coalesce(P.VALOR_ICMS_RETIDO, 0)") : QString());
+    valores << PTipoServicoS;
+  } else if (PTipoNota == u"B") {
+    sql = QStringLiteral("select %1 as CATEGORIA, coalesce(P.VAL_TOTAL, 0) + coalesce(P.VAL_IPI, 0) + "
+                         "coalesce(P.VAL_FRETE, 0) + coalesce(P.VAL_SEGURO, 0) + coalesce(P.VAL_EMBALAGEM, 0) + "
+                         "coalesce(P.VAL_ENCARGOS_FINANCEIROS, 0)%2 - coalesce(P.VAL_ICMS_COMO_DESCONTO, 0) "
+                         "as VALORPRODUTO from PEC_PECA_BALCAO P join PEC_ITEM_ESTOQUE PIE on PIE.EMPRESA = "
+                         "P.EMPRESA and PIE.ITEM_ESTOQUE = P.ITEM_ESTOQUE where P.EMPRESA = ? and P.REVENDA = ? "
+                         "and P.ATENDE_BALCAO = ? order by 1")
+              .arg(categoria, somaRetido ? QStringLiteral(" + coalesce(P.VALOR_ICMS_RETIDO, 0)") : QString());
+  } else if (PTipoNota == u"R") {
+    sql = QStringLiteral("select %1 as CATEGORIA, coalesce(P.QUANTIDADE, 0) * coalesce(P.VAL_UNITARIO, 0) as "
+                         "VALORPRODUTO from OFI_SOLICITACAO S join OFI_PECA_SOLICITADA P on P.EMPRESA = S.EMPRESA "
+                         "and P.REVENDA = S.REVENDA and P.CONTATO = S.CONTATO and P.NRO_SOLICITACAO = "
+                         "S.NRO_SOLICITACAO join PEC_ITEM_ESTOQUE PIE on PIE.EMPRESA = P.EMPRESA and "
+                         "PIE.ITEM_ESTOQUE = P.ITEM_ESTOQUE where S.EMPRESA = ? and S.REVENDA = ? and S.CONTATO = ? "
+                         "and S.TIPO_SERVICO_OS = ? order by P.ITEM_ESTOQUE, P.NRO_SOLICITACAO, P.NRO_LANCAMENTO")
+              .arg(categoria);
+    valores << PTipoServicoS;
+  } else {
+    return;  // no such kind of lines: nothing to withhold
+  }
+  const std::vector<QSqlRecord> linhas = ReformaSQL::Linhas(sql, valores);
+  if (linhas.empty()) return;
+  auto categoriaDe = [](const QSqlRecord& r) { return ReformaSQL::Txt(r, QStringLiteral("CATEGORIA")); };
+  double resultado = 0, grupo = 0;
+  QString atual = categoriaDe(linhas.front());
+  for (const QSqlRecord& r : linhas) {
+    const QString c = categoriaDe(r);
+    if (c != atual) {
+      resultado += grupo * BuscaAliquotaIR(PCliente, atual) / 100;
+      grupo = 0;
+      atual = c;
+    }
+    grupo += ReformaSQL::Num(r, QStringLiteral("VALORPRODUTO"));
+  }
+  if (grupo > 0) PValorIrItem = resultado + grupo * BuscaAliquotaIR(PCliente, atual) / 100;
+}

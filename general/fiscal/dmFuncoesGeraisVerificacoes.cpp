@@ -1,7 +1,8 @@
 // Dealership checks and document folders of the general-functions client: authorisation of the
 // operation's entry notes, the payment condition of a contact or proposal, the referenced
 // advance, a customer's invoice image, a vehicle's attachment and linked-document folders, the
-// car maker's sales order status and the Oracle client's language setting. Values are bound;
+// car maker's sales order status, the budget available to a purchase commitment and the Oracle
+// client's language setting. Values are bound;
 // names that reach a path are refused when they could leave their folder.
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include "general/functions/dmFuncoesGerais.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ProgramaExterno.h"
+#include "util/QelUtils.h"
 
 namespace {
 
@@ -158,4 +160,63 @@ void TdmFuncoesGerais::VerificaNLSLang() {
                  QStringLiteral("Correto : AMERICAN_AMERICA.\"Código Padrão\"\r\n") +
                  QStringLiteral("Como está : %1.\"Código Padrão\"").arg(idioma),
              mtWarning, mbOKOnly);
+}
+
+double TdmFuncoesGerais::VerificarValorDisponivelEmpenho(int iOrigem, int iDepartamento, int icliente, int iEmpresa,
+                                                         int iRevenda, double dValorSol, int& iOrcamento) {
+  // A supplier budget when the supplier has one for the origin and department.
+  QString sqlFornecedor = QStringLiteral(
+      "select first 1 1 from GMA_ORCAMENTO_VALORES where FORNECEDOR = ? and ORIGEM = ? and EMPRESA = ? and "
+      "REVENDA = ? and DEPARTAMENTO = ?");
+  QVariantList valoresFornecedor{icliente, iOrigem, iEmpresa, iRevenda, iDepartamento};
+  if (iOrcamento > 0) {
+    sqlFornecedor += QStringLiteral(" and ORCAMENTO = ?");
+    valoresFornecedor << iOrcamento;
+  }
+  const bool fornecedor = !ReformaSQL::Linha(sqlFornecedor, valoresFornecedor).isEmpty();
+
+  QVariantList valores;
+  QString sql = QStringLiteral(
+      "select GOV.ORCAMENTO, coalesce(GOV.VALOR, 0) - coalesce((select sum(L.VALOR) from GMA_ORCAMENTO_LCTOS L "
+      "where L.EMPRESA = GOV.EMPRESA and L.REVENDA = GOV.REVENDA and L.ORCAMENTO = GOV.ORCAMENTO and "
+      "L.DEPARTAMENTO = GOV.DEPARTAMENTO and L.ORIGEM = GOV.ORIGEM and L.NATUREZA = '-'), 0) + "
+      "coalesce((select sum(L.VALOR) from GMA_ORCAMENTO_LCTOS L where L.EMPRESA = GOV.EMPRESA and L.REVENDA = "
+      "GOV.REVENDA and L.ORCAMENTO = GOV.ORCAMENTO and L.DEPARTAMENTO = GOV.DEPARTAMENTO and L.ORIGEM = "
+      "GOV.ORIGEM and L.NATUREZA = '+'), 0) - coalesce((select sum(M.VALOR_UNITARIO * M.QTD_SOLICITADA) from "
+      "GMA_SOLICITACAO S join GMA_SOLICITACAO_MATERIAL M on M.EMPRESA = S.EMPRESA and M.REVENDA = S.REVENDA and "
+      "M.NRO_SOLICITACAO = S.NRO_SOLICITACAO join FIN_ORIGEM FO on FO.EMPRESA = S.EMPRESA and FO.REVENDA = "
+      "S.REVENDA and FO.ORIGEM = S.ORIGEM where S.EMPRESA = GOV.EMPRESA and S.REVENDA = GOV.REVENDA and "
+      "(S.ORCAMENTO = GOV.ORCAMENTO or M.ORCAMENTO_EMP = GOV.ORCAMENTO) and S.ORIGEM = GOV.ORIGEM and "
+      "S.DEPARTAMENTO = GOV.DEPARTAMENTO and FO.PROCESSO_AUTOMATICO_SALDO = 'S' and M.SITUACAO in (2, 5, 6, 7, 8, "
+      "9, 10, 11, 12) and exists (select 1 from GMA_SOLICITACAO_MATERIAL_APROV A where A.EMPRESA = M.EMPRESA and "
+      "A.REVENDA = M.REVENDA and A.NRO_SOLICITACAO = M.NRO_SOLICITACAO and A.MATERIAL = M.MATERIAL and "
+      "A.LANCAMENTO = M.LANCAMENTO)");
+  if (fornecedor) {
+    sql += QStringLiteral(" and S.FORNECEDOR = ?");
+    valores << icliente;
+  }
+  sql += QStringLiteral(
+      "), 0) as VALOR_DISPONIVEL from GMA_ORCAMENTO_VALORES GOV join GMA_ORCAMENTO GO on GO.EMPRESA = GOV.EMPRESA "
+      "and GO.REVENDA = GOV.REVENDA and GO.ORCAMENTO = GOV.ORCAMENTO where GOV.ORIGEM = ? and GOV.DEPARTAMENTO = ? "
+      "and GOV.EMPRESA = ? and GOV.REVENDA = ? and GO.STATUS = 'P'");
+  valores << iOrigem << iDepartamento << iEmpresa << iRevenda;
+  if (fornecedor) {
+    sql += QStringLiteral(" and GOV.FORNECEDOR = ?");
+    valores << icliente;
+  }
+  if (iOrcamento > 0) {
+    sql += QStringLiteral(" and GOV.ORCAMENTO = ?");
+    valores << iOrcamento;
+  }
+  // In budget order, so that the same data always picks the same budget.
+  sql += QStringLiteral(" order by GOV.ORCAMENTO, GOV.FORNECEDOR");
+  for (const QSqlRecord& r : ReformaSQL::Linhas(sql, valores)) {
+    // In cents: the requested materials' unit values carry four decimals.
+    const double disponivel = ArredondaValor(-2, ReformaSQL::Num(r, QStringLiteral("VALOR_DISPONIVEL")));
+    if (disponivel > dValorSol) {
+      iOrcamento = ReformaSQL::Int(r, QStringLiteral("ORCAMENTO"));
+      return disponivel;
+    }
+  }
+  return 0;
 }

@@ -11,6 +11,7 @@
 // dmFuncoesGeraisAgenda.cpp (report agenda and period presets).
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -60,6 +61,9 @@ enum TTipoCampoAnonimizacao { tcaEndereco, tcaNomes, tcaCPF, tcaFoneCelular, tca
 // (sPfTipoTransacao, sPfSituacoes, sPfCategoriaVeiculo, sPfCategoriaVeiculoDesconsiderar, sPfComb,
 // sPfFamilia) are SQL value lists (numbers or quoted texts, comma-separated) and are checked;
 // sPfModelos and sPfVeiculos are plain comma lists of values.
+// The three texts of the tax-classification picker (BuscaCOD_CLASSIF_CBSIBS).
+using TResultArray = std::array<QString, 3>;
+
 struct TParametrosMontaSQL {
   int iPfSelecao = 0;      // ordering: 0 vehicle, 1 chassis, 2 entry date, 3 situation
   int iPfTipoVeiculo = 2;  // 0 new, 1 used, other both
@@ -380,6 +384,12 @@ class TdmFuncoesGerais : public TComponent {
                                      double dPfValTribIbsMunReg, double dPfValTribIbsUfReg, const QString& sCstCbsIbs,
                                      const QString& sCstIs, const QString& sCstReg);
   int BuscaClienteTomador(int PContato);
+  // The tax-classification picker over GER_CST of the tax code sPfImposto (sPfFiltroGer_CST is
+  // pasted after the condition as given: callers build it from their own texts). [0] "S" when
+  // another classification than sPfCOD_CLASSIF_CBSIBS_Atual was chosen, else "N"; [1] the
+  // classification; [2] its first CST.
+  TResultArray BuscaCOD_CLASSIF_CBSIBS(const QString& sPfImposto, const QString& sPfCOD_CLASSIF_CBSIBS_Atual,
+                                       const QString& sPfFiltroGer_CST);
   // The reform values of a credit or debit note are entered by hand in the back office.
   static bool EntraComValoresRTCNaRetaguarda(const QString& sPfModadlidade, const QString& sPfTipoNotaCredDeb);
   // An advance-payment debit note (MODALIDADE "E", TIPO_NF_CREDDEB "06") of that access key.
@@ -455,6 +465,13 @@ class TdmFuncoesGerais : public TComponent {
                                double PValIcmsRetido, QString& Pcategoria, QString& PDescCategoria,
                                double& PBaseIRItem, double& PBaseTotalIR, double& PValorIrItem,
                                double& PSomatorioIRItem, double& PAliquotaIRItem);
+  // IR of all the parts of a service order ("O"), counter sale ("B") or parts request ("R") of
+  // the session's dealership: the lines in the kind's order, each run of one category taxed at
+  // that category's rate. PValorIrItem is left as it was without lines, when the last run is not
+  // positive or for another kind.
+  void CalcularIrPecas_PorTotal(const QString& PEmpresa, const QString& PTipoNota, const QString& PTipoServicoS,
+                                const QString& PSomaICMSRetido, const QString& POrgaoPublico, int PIdentificador,
+                                int PCliente, double& PValorIrItem);
   // Mode "A" rounds to two decimals, anything else truncates to two.
   static double ArredondaTruncaRetencao(const QString& Modo, double Valor);
 
@@ -480,6 +497,12 @@ class TdmFuncoesGerais : public TComponent {
   void AbrePastaAnexos(int pfEmpresa, int pfRevenda, const QString& pfChassi);
   void AbrePastaDocVinculados(int PEmpresa, int PRevenda, const QString& PProposta);
   void AtualizaPedidoSalesFord(int pEmpresa, int pRevenda, int pPedido, const QString& pStatus);
+  // The available value of the first open budget of the origin, department, company and
+  // dealership (the supplier's when it has one; iOrcamento's when above 0) that exceeds
+  // dValorSol: its value, minus the '-' and plus the '+' postings, minus the approved requested
+  // materials charged to it. Sets iOrcamento to that budget; 0 (iOrcamento kept) when none.
+  double VerificarValorDisponivelEmpenho(int iOrigem, int iDepartamento, int icliente, int iEmpresa, int iRevenda,
+                                         double dValorSol, int& iOrcamento);
   // With "ORACLE" only: warns when the environment's NLS_LANG is not AMERICAN_AMERICA (nothing
   // is rewritten).
   void VerificaNLSLang();
@@ -519,6 +542,9 @@ class TdmFuncoesGerais : public TComponent {
   QString MontaSQLQtdVeicTerceiros(int PEmpresa, const QString& PRevenda, const QString& PTransaPoderTerceiros,
                                    TDateTime PDataInvVeiculo, const QString& PIndicaPropriedade,
                                    const QString& sPfVeiculos);
+  // The transactions of the session's dealership that do not move stock, as a quoted list for an
+  // IN condition ("A B" gives "'A','B'"; the items end at the first empty one).
+  QString ObtemTransacoesNaoConsiderar();
   // "0" unless the last build asked to take the internal services off the cost.
   QString DesconsideraServicos(const QString& pEmpresa, const QString& pRevenda_Origem, const QString& pChassi);
   QString MontaSQLValorCustoHistorico(const QString& vcr_proposta, const QString& vcr_veiculo);
@@ -587,6 +613,10 @@ class TdmFuncoesGerais : public TComponent {
   // are put back afterwards, also after a failure. A state without a protocol-query address
   // gives status "99" and a message naming the state code.
   bool SituacaoChaveAcessoSefaz(int pEmpresa, int pRevenda, const QString& Chave, QString& Status, QString& Descricao);
+  // The server's IniciaVendaSatNorvel.
+  bool IniciaVendaSatNorvel(int pEmpresa, int pRevenda, const QString& pEstabelecimento, const QString& pSerialPos,
+                            const QString& pCnpj, double pIcmsBaseSAT, double pValorTotalVenda,
+                            QString& pReferenciaClient, QString& pIdPagamento, const QString& pGuidPOS);
   // Connects the NF-e services to the server and sets ConsultaSituacaoChaveAcesso.
   void LigaServicosNFe(const TServicosNFeFuncoesGerais& Servicos);
   QString fRetornaModeloNF(const QString& sPfSERIE_NOTA_FISCAL, const QString& sPfCOD_MODELO_NF_USOFISCAL,

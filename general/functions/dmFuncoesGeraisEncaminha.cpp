@@ -77,6 +77,14 @@ void TdmFuncoesGerais::ConsultaNfe(const QString& pChaveNFe, QString& pStatus, Q
   pDtHrProcessamento = StrToDateTimeDef(dataHora.trimmed(), 0);
 }
 
+bool TdmFuncoesGerais::IniciaVendaSatNorvel(int pEmpresa, int pRevenda, const QString& pEstabelecimento,
+                                            const QString& pSerialPos, const QString& pCnpj, double pIcmsBaseSAT,
+                                            double pValorTotalVenda, QString& pReferenciaClient,
+                                            QString& pIdPagamento, const QString& pGuidPOS) {
+  return FServidor->IniciaVendaSatNorvel(pEmpresa, pRevenda, pEstabelecimento, pSerialPos, pCnpj, pIcmsBaseSAT,
+                                         pValorTotalVenda, pReferenciaClient, pIdPagamento, pGuidPOS);
+}
+
 void TdmFuncoesGerais::LigaServicosNFe(const TServicosNFeFuncoesGerais& Servicos) {
   FServidor->LigaServicosNFe(Servicos);
   ConsultaSituacaoChaveAcesso = [this](int pEmpresa, int pRevenda, const QString& Chave, QString& Status,

@@ -39,6 +39,12 @@ class EFuncoesGerais01 : public std::runtime_error {
   explicit EFuncoesGerais01(const QString& m) : std::runtime_error(m.toStdString()) {}
 };
 
+// A card-payment sale started at the maker's fiscal middleware (the SAT sale start).
+struct TVendaSatNorvel {
+  QString UrlServico, ChaveRequisicao, Estabelecimento, SerialPos, Cnpj;
+  double IcmsBase = 0, ValorTotalVenda = 0;
+};
+
 // The NF-e services the server publishes under their own names. They live in the NF-e library,
 // a layer above this one, which fills them in when the program connects it
 // (LigaNFeAsFuncoesGerais); the server reaches them through these calls only.
@@ -53,6 +59,11 @@ struct TServicosNFeFuncoesGerais {
   std::function<void(const QString& pChaveNFe, QString& pStatus, QString& pMotivo, QString& pProtoco,
                      QString& pDtHrProcessamento)>
       ConsultaNfe;
+  // Starts the sale; true with both identifiers of the middleware, else false with its text in
+  // Retorno.
+  std::function<bool(const TVendaSatNorvel& Venda, QString& IdReferenciaClient, QString& IdPagamento,
+                     QString& Retorno)>
+      IniciaVendaSat;
 };
 
 // Raised by an NF-e method of the server when the NF-e services are not connected.
@@ -500,6 +511,14 @@ class TdmFuncoesGeraisServer : public TComponent {
   // reports its own failures in the status and reason (nothing goes through cbPfMensagem).
   void ConsultaNfe(const QString& pChaveNFe, QString& pStatus, QString& pMotivo, QString& pProtoco,
                    QString& pDtHrProcessamento, TDBXCallback* cbPfMensagem, int pRequisicao);
+  // Starts a card-payment sale at the middleware (TAplicacao.UrlNorvelClient) for the session
+  // dealership's CNPJ (pCnpj, pEmpresa and pRevenda are not used), with the request key
+  // pGuidPOS or, when empty, the installation's (TAplicacao.ChaveRequisicaoSat). True with both
+  // identifiers; false, the var arguments emptied and the middleware's text in the SAT log
+  // (LogVendaSAT.txt of the files folder), when the sale did not start or no key is known.
+  bool IniciaVendaSatNorvel(int pEmpresa, int pRevenda, const QString& pEstabelecimento, const QString& pSerialPos,
+                            const QString& pCnpj, double pIcmsBaseSAT, double pValorTotalVenda,
+                            QString& pReferenciaClient, QString& pIdPagamento, const QString& pGuidPOS);
 
   // ---- NF-e events and number voiding (defined in nfe/, dmFuncoesGeraisServerEventos.cpp: a
   // caller links the nfe library) ----

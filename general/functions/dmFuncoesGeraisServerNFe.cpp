@@ -1,5 +1,11 @@
-// The NF-e services the general-functions server publishes; the NF-e library connects them.
+// The NF-e services the general-functions server publishes (the NF-e library connects them) and
+// the SAT sale start over them.
 #include "general/functions/dmFuncoesGeraisServer.h"
+
+#include <QDir>
+
+#include "core/Aplicacao.h"
+#include "util/Log.h"
 
 namespace {
 
@@ -46,4 +52,52 @@ void TdmFuncoesGeraisServer::ConsultaNfe(const QString& pChaveNFe, QString& pSta
   Q_UNUSED(pRequisicao);
   if (!ServicosNFe().ConsultaNfe) SemServicosNFe("ConsultaNfe");
   ServicosNFe().ConsultaNfe(pChaveNFe, pStatus, pMotivo, pProtoco, pDtHrProcessamento);
+}
+
+bool TdmFuncoesGeraisServer::IniciaVendaSatNorvel(int pEmpresa, int pRevenda, const QString& pEstabelecimento,
+                                                  const QString& pSerialPos, const QString& pCnpj,
+                                                  double pIcmsBaseSAT, double pValorTotalVenda,
+                                                  QString& pReferenciaClient, QString& pIdPagamento,
+                                                  const QString& pGuidPOS) {
+  Q_UNUSED(pEmpresa);
+  Q_UNUSED(pRevenda);
+  Q_UNUSED(pCnpj);  // the sale is the session dealership's
+  pReferenciaClient.clear();
+  pIdPagamento.clear();
+  auto registra = [](const QString& texto) {
+    const QString pasta = Aplicacao ? Aplicacao->DirArquivos() : QString();
+    if (!pasta.isEmpty()) GravaLogRotativo(QDir(pasta).filePath(QStringLiteral("LogVendaSAT.txt")), texto, QString());
+  };
+  TVendaSatNorvel venda;
+  venda.ChaveRequisicao = pGuidPOS.trimmed().isEmpty() && Aplicacao ? Aplicacao->ChaveRequisicaoSat() : pGuidPOS;
+  if (venda.ChaveRequisicao.trimmed().isEmpty()) {
+    registra(QStringLiteral("Venda SAT não iniciada: sem chave de requisição (informe [CHAVE_REQUISICAO_SAT])."));
+    return false;
+  }
+  if (!ServicosNFe().IniciaVendaSat) {
+    registra(QStringLiteral("Venda SAT não iniciada: os serviços de NF-e não estão ligados a este programa."));
+    return false;
+  }
+  venda.Estabelecimento = pEstabelecimento;
+  venda.SerialPos = pSerialPos;
+  venda.Cnpj = Aplicacao ? Aplicacao->CNPJ() : QString();
+  venda.IcmsBase = pIcmsBaseSAT;
+  venda.ValorTotalVenda = pValorTotalVenda;
+  venda.UrlServico = Aplicacao ? Aplicacao->UrlNorvelClient() : QString();
+  QString referencia, pagamento, retorno;
+  bool iniciou = false;
+  try {
+    iniciou = ServicosNFe().IniciaVendaSat(venda, referencia, pagamento, retorno);
+  } catch (const std::exception& e) {
+    retorno = QString::fromUtf8(e.what());
+    iniciou = false;
+  }
+  // Both identifiers or none: a sale without them cannot be paid.
+  if (!iniciou || referencia.isEmpty() || pagamento.isEmpty()) {
+    registra(QStringLiteral("Venda SAT não iniciada: ") + retorno);
+    return false;
+  }
+  pReferenciaClient = referencia;
+  pIdPagamento = pagamento;
+  return true;
 }

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <algorithm>
 
+#include "platform/data/DataPacketXml.h"
 #include "platform/data/DataSetProvider.h"
 #include "platform/data/FilterExpression.h"
 
@@ -742,11 +743,13 @@ QByteArray TClientDataSet::SaveToStream(TDataPacketFormat format) {
 }
 
 void TClientDataSet::SaveToFile(const QString& fileName, TDataPacketFormat format) {
-  const QByteArray xml = SaveToStream(format);
+  CheckBrowseMode();
+  if (format == dfBinary) qCDebug(lcClientDataSet) << "binary packets are written as XML";
+  // The text of SaveToStream, written a block at a time under a temporary name.
   QSaveFile f(fileName);
   if (!f.open(QIODevice::WriteOnly))
     throw EInOutError(QString("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
-  if (f.write(xml) != xml.size() || !f.commit())
+  if (!EscreveXmlPacote(Data(), f) || !f.commit())
     throw EInOutError(QString("Cannot write file \"%1\". %2").arg(fileName, f.errorString()));
 }
 

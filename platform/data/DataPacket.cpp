@@ -1,8 +1,10 @@
 #include "platform/data/DataPacket.h"
+#include "platform/data/DataPacketXml.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <QIODevice>
 #include <QLocale>
 #include <charconv>
 #include <cmath>
@@ -532,11 +534,22 @@ xmlNodePtr Child(xmlNodePtr parent, const char* name) {
 
 }  // namespace
 
-QByteArray TDataPacket::ToXml() const {
-  QByteArray out;
-  // Room for the rows' usual size at once.
-  out.reserve(256 + static_cast<qsizetype>(FieldDefs.Count()) * 64 +
-              static_cast<qsizetype>(Rows.size()) * (32 + 24 * FieldDefs.Count()));
+namespace {
+
+// Rows of a packet written to a device go out in blocks of about this size.
+constexpr qsizetype kBlocoXmlPacote = 1 << 20;
+
+// The packet's text into out; with a device, each full block of rows goes to it.
+bool EscreveXmlEmBlocos(const TDataPacket& Pacote, QByteArray& out, QIODevice* Dispositivo) {
+  const TFieldDefs& FieldDefs = Pacote.FieldDefs;
+  const std::vector<TDataPacket::TRow>& Rows = Pacote.Rows;
+  // What the block holds goes to the device; the block keeps its room for the next rows.
+  const auto descarrega = [&out, Dispositivo] {
+    if (!Dispositivo || out.isEmpty()) return true;
+    const bool ok = Dispositivo->write(out) == out.size();
+    out.resize(0);
+    return ok;
+  };
   // The packet's own declaration: UTF-8 is the default and is not named.
   out.append("<?xml version=\"1.0\" standalone=\"yes\"?>\n");
   TXmlWriter w(out);
@@ -576,7 +589,7 @@ QByteArray TDataPacket::ToXml() const {
   w.End();
   w.End();  // METADATA
   w.Start("ROWDATA");
-  for (const TRow& r : Rows) {
+  for (const TDataPacket::TRow& r : Rows) {
     switch (r.Status) {
       case usUnmodified:
         WriteRow(w, FieldDefs, attrNames, r.Values, 0);
@@ -592,11 +605,29 @@ QByteArray TDataPacket::ToXml() const {
         WriteRow(w, FieldDefs, attrNames, r.Values, rsModified);
         break;
     }
+    if (Dispositivo && out.size() >= kBlocoXmlPacote && !descarrega()) return false;
   }
   w.End();  // ROWDATA
   w.End();  // DATAPACKET
   out.push_back('\n');
+  return descarrega();
+}
+
+}  // namespace
+
+QByteArray TDataPacket::ToXml() const {
+  QByteArray out;
+  // Room for the rows' usual size at once.
+  out.reserve(256 + static_cast<qsizetype>(FieldDefs.Count()) * 64 +
+              static_cast<qsizetype>(Rows.size()) * (32 + 24 * FieldDefs.Count()));
+  EscreveXmlEmBlocos(*this, out, nullptr);
   return out;
+}
+
+bool EscreveXmlPacote(const TDataPacket& Pacote, QIODevice& Dispositivo) {
+  QByteArray out;
+  out.reserve(kBlocoXmlPacote + 64 * 1024);
+  return EscreveXmlEmBlocos(Pacote, out, &Dispositivo);
 }
 
 TDataPacket TDataPacket::FromXml(const QByteArray& xml) {

@@ -128,4 +128,19 @@ TEST_F(ConsultasParametrosTest, CustomerBolsao) {
             QString::fromUtf8("mtError#$#[Erro 2479] Erro ao atualizar [Campo \"Bolsão\" do Cadastro de Clientes]."));
 }
 
+TEST_F(ConsultasParametrosTest, TransactionsThatDoNotMoveStock) {
+  EXPECT_EQ(funcoes->ObtemTransacoesNaoConsiderar(), "") << "no parameters row";
+  struct Caso {
+    const char *lista, *esperado;
+  };
+  for (const Caso& c : {Caso{"A B", "'A','B'"}, Caso{"S21 S22  S23", "'S21','S22'"}, Caso{"", ""},
+                        Caso{" A", ""}, Caso{"O'X", "'O''X'"}}) {
+    SCOPED_TRACE(c.lista);
+    db->Exec("update or insert into PEC_PARAMETRO (EMPRESA, REVENDA, TRANSACOES_NAO_MOVIMENTA) values (1, 2, ?) "
+             "matching (EMPRESA, REVENDA)",
+             {c.lista});
+    EXPECT_EQ(funcoes->ObtemTransacoesNaoConsiderar(), c.esperado);
+  }
+}
+
 }  // namespace consultas_parametros_test

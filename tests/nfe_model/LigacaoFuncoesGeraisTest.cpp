@@ -113,6 +113,15 @@ TEST_F(LigacaoFuncoesGeraisTest, ForwardsReachTheNfeServices) {
   EXPECT_GT(quando, 40000.0) << "the processing time is read back from its text";
 }
 
+TEST_F(LigacaoFuncoesGeraisTest, TheConnectorsSatRefusalReachesTheCallerAsFalse) {
+  LigaNFeAsFuncoesGerais(*funcoes);
+  QString ref = QStringLiteral("x"), pag = QStringLiteral("y");
+  EXPECT_FALSE(funcoes->IniciaVendaSatNorvel(1, 2, QStringLiteral("EST"), QStringLiteral("SER"), QString(), 10, 100,
+                                             ref, pag, QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e")));
+  EXPECT_TRUE(ref.isEmpty());
+  EXPECT_TRUE(pag.isEmpty());
+}
+
 TEST_F(LigacaoFuncoesGeraisTest, AccessKeyStatusAtTheAuthority) {
   LigaNFeAsFuncoesGerais(*funcoes);
   const QString autorizada = Autoriza(++gNumeroLigacao);

@@ -170,6 +170,8 @@ TEST_F(PendentesTeste, TheNewServiceOrderLineCarriesTheRequestLineValues) {
             "EMPRESA=1;REVENDA=2;NRO_OS=70;CONTATO=900;NRO_SOLICITACAO=1;NRO_LANCAMENTO_SOL=1;ITEM_ESTOQUE=10;"
             "VENDEDOR=33;TIPO_SERVICO=MEC;QUANTIDADE=3;VAL_DESCONTO=0;PER_DESCONTO=0;VAL_UNITARIO=12.5;"
             "TIPO_LANCAMENTO=1;TIPO_DESCONTO=V;SITUACAO=A;INDTOT=1;CONTATO_NF_REMESSA=<null>;CONTATO_NF_RETORNO=<null>;"
+            "VAL_FRETE=<null>;VAL_SEGURO=<null>;VAL_EMBALAGEM=<null>;VAL_ENCARGOS_FINANCEIROS=<null>;"
+            "VALOR_ICMS_RETIDO=<null>;VAL_IPI=<null>;VAL_ICMS_COMO_DESCONTO=<null>;"
             "KIT=<null>;QTD_DEVOLVIDA=<null>;TIPO_ATENDIMENTO=<null>");
   EXPECT_EQ(db->Scalar("select SITUACAO from OFI_PECA_SOLICITADA").toInt(), 2);
   const QString rastro = Servidor().RastroItemPendente();
@@ -512,6 +514,8 @@ TEST_F(PendentesPostagem, ARenaultWarrantyPartWithoutStockFollowsTheEntryAndItsC
             "EMPRESA=1;REVENDA=2;NRO_OS=70;CONTATO=900;NRO_SOLICITACAO=1;NRO_LANCAMENTO_SOL=1;ITEM_ESTOQUE=10;"
             "VENDEDOR=33;TIPO_SERVICO=MEC;QUANTIDADE=2;VAL_DESCONTO=0;PER_DESCONTO=0;VAL_UNITARIO=12.5;"
             "TIPO_LANCAMENTO=1;TIPO_DESCONTO=V;SITUACAO=A;INDTOT=1;CONTATO_NF_REMESSA=<null>;CONTATO_NF_RETORNO=<null>;"
+            "VAL_FRETE=<null>;VAL_SEGURO=<null>;VAL_EMBALAGEM=<null>;VAL_ENCARGOS_FINANCEIROS=<null>;"
+            "VALOR_ICMS_RETIDO=<null>;VAL_IPI=<null>;VAL_ICMS_COMO_DESCONTO=<null>;"
             "KIT=<null>;QTD_DEVOLVIDA=<null>;TIPO_ATENDIMENTO=<null>");
   ASSERT_EQ(Posta(1004, "C"), 0) << Servidor().getsPbMensagemTran().toStdString();
   EXPECT_EQ(db->Scalar("select SITUACAO from OFI_PECA_SOLICITADA").toInt(), 4);

@@ -891,3 +891,32 @@ TEST(ClientDataSetFiles, EveryCharacterOfATextReadsBackAsWritten) {
     EXPECT_EQ(dst.FieldByName("OBS")->AsString(), textos[i] + textos[i]) << i;
   }
 }
+
+TEST(ClientDataSetFiles, ALargeDatasetsFileIsTheTextOfItsPacket) {
+  // Several megabytes of rows: the file is written a block at a time and is the same text.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  TClientDataSet cds;
+  cds.FieldDefs().Add("CODIGO", ftInteger);
+  cds.FieldDefs().Add("NOME", ftString, 60);
+  cds.FieldDefs().Add("VALOR", ftFloat);
+  cds.CreateDataSet();
+  cds.SetLogChanges(false);
+  for (int i = 0; i < 40000; ++i) {
+    cds.Append();
+    cds.FieldByName("CODIGO")->SetAsInteger(i);
+    cds.FieldByName("NOME")->SetAsString(QStringLiteral("Peça número %1 <&\"'>").arg(i));
+    if (i % 7) cds.FieldByName("VALOR")->SetAsFloat(i / 3.0);
+    cds.Post();
+  }
+  const QString file = dir.filePath("grande.xml");
+  cds.SaveToFile(file);
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray xml = f.readAll();
+  EXPECT_GT(xml.size(), 3 << 20);
+  EXPECT_TRUE(xml == cds.SaveToStream(dfXMLUTF8));
+  TClientDataSet lido;
+  lido.LoadFromFile(file);
+  EXPECT_EQ(lido.RecordCount(), 40000);
+}
