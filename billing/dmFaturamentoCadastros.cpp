@@ -25,32 +25,6 @@ QStringList CamposFaturamento(const char* t) {
   return t ? QString::fromLatin1(t).split(QLatin1Char(','), Qt::SkipEmptyParts) : QStringList();
 }
 
-// "A" while editing, "I" while inserting, empty otherwise (nothing audited).
-QString AcaoAuditoriaFaturamento(const TDataSet& d) {
-  if (d.State() == dsEdit) return QStringLiteral("A");
-  if (d.State() == dsInsert) return QStringLiteral("I");
-  return QString();
-}
-
-// The key fields as text joined by "-" (their first values for a deletion).
-QString ChaveAuditoriaFaturamento(TDataSet& d, const QStringList& campos, bool originais) {
-  QStringList partes;
-  for (const QString& nome : campos) {
-    TField* f = d.FindField(nome);
-    if (!f) {
-      partes << QString();
-      continue;
-    }
-    if (originais) {
-      const QVariant v = f->OldValue();
-      partes << (v.isValid() ? (v.isNull() ? QString() : TField::ValueToString(v, f->DataType())) : f->AsString());
-    } else {
-      partes << f->AsString();
-    }
-  }
-  return partes.join(u'-');
-}
-
 void GravaAuditoriaFaturamento(TDataSet& d, const QString& tabela, const QString& chave, const QString& acao) {
   // The general functions exist whenever the program runs; without them nothing is audited.
   if (dmFuncoesGerais) dmFuncoesGerais->GravaLogAlteracao(d, tabela, chave, acao, -1, -1);
@@ -200,13 +174,13 @@ void TdmFaturamento::cdsPadraoAfterDelete(TDataSet& DataSet) {
 }
 
 void TdmFaturamento::AuditaPost(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves) {
-  const QString acao = AcaoAuditoriaFaturamento(DataSet);
+  const QString acao = AcaoAuditoriaRegistro(DataSet);
   if (acao.isEmpty()) return;
-  GravaAuditoriaFaturamento(DataSet, Tabela, ChaveAuditoriaFaturamento(DataSet, Chaves, false), acao);
+  GravaAuditoriaFaturamento(DataSet, Tabela, ChaveAuditoriaRegistro(DataSet, Chaves, false), acao);
 }
 
 void TdmFaturamento::AuditaExclusaoDireta(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves) {
-  GravaAuditoriaFaturamento(DataSet, Tabela, ChaveAuditoriaFaturamento(DataSet, Chaves, true), QStringLiteral("E"));
+  GravaAuditoriaFaturamento(DataSet, Tabela, ChaveAuditoriaRegistro(DataSet, Chaves, true), QStringLiteral("E"));
 }
 
 void TdmFaturamento::AuditaExclusaoCopia(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves) {
@@ -216,7 +190,7 @@ void TdmFaturamento::AuditaExclusaoCopia(TDataSet& DataSet, const QString& Tabel
     return;
   }
   if (!cdsLcDelete || !cdsLcDelete->Active() || cdsLcDelete->IsEmpty()) return;
-  GravaAuditoriaFaturamento(*cdsLcDelete, Tabela, ChaveAuditoriaFaturamento(*cdsLcDelete, Chaves, true),
+  GravaAuditoriaFaturamento(*cdsLcDelete, Tabela, ChaveAuditoriaRegistro(*cdsLcDelete, Chaves, true),
                             QStringLiteral("E"));
 }
 

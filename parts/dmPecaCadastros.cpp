@@ -33,32 +33,6 @@ const QString kQuebra = QStringLiteral("\r\n");
 TClientDataSet& ComoCds(TDataSet& d) { return static_cast<TClientDataSet&>(d); }
 
 
-// "A" while editing, "I" while inserting, empty otherwise (nothing audited).
-QString TipoAuditoria(const TDataSet& d) {
-  if (d.State() == dsEdit) return QStringLiteral("A");
-  if (d.State() == dsInsert) return QStringLiteral("I");
-  return QString();
-}
-
-// The key text: the key fields as text, joined by "-" (original values for a delete).
-QString TextoChave(TDataSet& d, const QStringList& campos, bool originais) {
-  QStringList partes;
-  for (const QString& nome : campos) {
-    TField* f = d.FindField(nome);
-    if (!f) {
-      partes << QString();
-      continue;
-    }
-    if (originais) {
-      const QVariant v = f->OldValue();
-      partes << (v.isValid() ? TField::ValueToString(v, f->DataType()) : f->AsString());
-    } else {
-      partes << f->AsString();
-    }
-  }
-  return partes.join(u'-');
-}
-
 
 void SeNuloMes(TDataSet& d, int mes) {
   TField* f = d.FindField(QStringLiteral("MES%1").arg(mes, 2, 10, QChar(u'0')));
@@ -96,9 +70,9 @@ void Audita(TDataSet& d, const QString& tabela, const QString& chave, const QStr
 }  // namespace
 
 void TdmPeca::AuditaPost(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves) {
-  const QString tipo = TipoAuditoria(DataSet);
+  const QString tipo = AcaoAuditoriaRegistro(DataSet);
   if (tipo.isEmpty()) return;
-  Audita(DataSet, Tabela, TextoChave(DataSet, Chaves, false), tipo);
+  Audita(DataSet, Tabela, ChaveAuditoriaRegistro(DataSet, Chaves, false), tipo);
 }
 
 void TdmPeca::GuardaRegistroExcluido(TDataSet& DataSet) {
@@ -112,7 +86,7 @@ void TdmPeca::AuditaExclusao(TDataSet& DataSet, const QString& Tabela, const QSt
     return;
   }
   if (!cdsLcDelete || !cdsLcDelete->Active() || cdsLcDelete->IsEmpty()) return;
-  Audita(*cdsLcDelete, Tabela, TextoChave(*cdsLcDelete, Chaves, true), QStringLiteral("E"));
+  Audita(*cdsLcDelete, Tabela, ChaveAuditoriaRegistro(*cdsLcDelete, Chaves, true), QStringLiteral("E"));
 }
 
 void TdmPeca::LigaRegrasCadastros() {
@@ -221,7 +195,7 @@ void TdmPeca::LigaRegrasCadastros() {
   {
     TClientDataSet* grupo = Cds(QStringLiteral("cdsGrupo"));
     grupo->BeforeDelete = [](TDataSet& d) {
-      Audita(d, QStringLiteral("PEC_GRUPO"), TextoChave(d, {QStringLiteral("MARCA"), QStringLiteral("GRUPO")}, true),
+      Audita(d, QStringLiteral("PEC_GRUPO"), ChaveAuditoriaRegistro(d, {QStringLiteral("MARCA"), QStringLiteral("GRUPO")}, true),
              QStringLiteral("E"));
     };
     grupo->AfterPost = [this](TDataSet& d) { cdsGrupoAfterPost(d); };

@@ -25,33 +25,6 @@ QStringList CamposVeiculo(const char* t) {
   return t ? QString::fromLatin1(t).split(QLatin1Char(','), Qt::SkipEmptyParts) : QStringList();
 }
 
-// "A" while editing, "I" while inserting, empty otherwise (nothing audited).
-QString AcaoAuditoriaVeiculo(const TDataSet& d) {
-  if (d.State() == dsEdit) return QStringLiteral("A");
-  if (d.State() == dsInsert) return QStringLiteral("I");
-  return QString();
-}
-
-// The key text: the key fields as text joined by "-" (their first values for a deletion); a null
-// or missing field leaves its place empty.
-QString ChaveAuditoriaVeiculo(TDataSet& d, const QStringList& campos, bool originais) {
-  QStringList partes;
-  for (const QString& nome : campos) {
-    TField* f = d.FindField(nome);
-    if (!f) {
-      partes << QString();
-      continue;
-    }
-    if (originais) {
-      const QVariant v = f->OldValue();
-      partes << (v.isValid() ? (v.isNull() ? QString() : TField::ValueToString(v, f->DataType())) : f->AsString());
-    } else {
-      partes << f->AsString();
-    }
-  }
-  return partes.join(u'-');
-}
-
 void GravaAuditoriaVeiculo(TDataSet& d, const QString& tabela, const QString& chave, const QString& acao) {
   // The general functions exist whenever the program runs; without them nothing is audited.
   if (dmFuncoesGerais) dmFuncoesGerais->GravaLogAlteracao(d, tabela, chave, acao, -1, -1);
@@ -103,13 +76,13 @@ void TdmVeiculo::cdsPadraoAfterDelete(TDataSet& DataSet) {
 }
 
 void TdmVeiculo::AuditaPost(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves) {
-  const QString acao = AcaoAuditoriaVeiculo(DataSet);
+  const QString acao = AcaoAuditoriaRegistro(DataSet);
   if (acao.isEmpty()) return;
-  GravaAuditoriaVeiculo(DataSet, Tabela, ChaveAuditoriaVeiculo(DataSet, Chaves, false), acao);
+  GravaAuditoriaVeiculo(DataSet, Tabela, ChaveAuditoriaRegistro(DataSet, Chaves, false), acao);
 }
 
 void TdmVeiculo::AuditaExclusaoDireta(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves) {
-  GravaAuditoriaVeiculo(DataSet, Tabela, ChaveAuditoriaVeiculo(DataSet, Chaves, true), QStringLiteral("E"));
+  GravaAuditoriaVeiculo(DataSet, Tabela, ChaveAuditoriaRegistro(DataSet, Chaves, true), QStringLiteral("E"));
 }
 
 void TdmVeiculo::GuardaRegistroExcluido(TDataSet& DataSet) {
@@ -123,7 +96,7 @@ void TdmVeiculo::AuditaExclusaoCopia(TDataSet& DataSet, const QString& Tabela, c
     return;
   }
   if (!cdsLcDelete || !cdsLcDelete->Active() || cdsLcDelete->IsEmpty()) return;
-  GravaAuditoriaVeiculo(*cdsLcDelete, Tabela, ChaveAuditoriaVeiculo(*cdsLcDelete, Chaves, true), QStringLiteral("E"));
+  GravaAuditoriaVeiculo(*cdsLcDelete, Tabela, ChaveAuditoriaRegistro(*cdsLcDelete, Chaves, true), QStringLiteral("E"));
 }
 
 void TdmVeiculo::AtualizaDetalhe(TDataSet& Mestre, const QString& Detalhe, const QStringList& Parametros) {
