@@ -263,6 +263,9 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   int BuscaTipoDevolucaoAutomatica(int Empresa, int Revenda);
   void BuscaPrevisaoPagarOrigem(int Empresa, int Revenda, const QString& Origem, QString& Resultado);
   void BuscaTituloPrevisaoCliente(const QString& Cliente, QString& Resultado);
+  // Forecast flag of a tax payable to Fornecedor: "S" without an origin; with one, "S" only when the
+  // supplier takes forecast titles and the origin forecasts its payables.
+  QString PrevisaoTituloImposto(int Empresa, int Revenda, int Fornecedor, const QString& Origem);
   void AvisaUsuariosFuncao(int Funcao, const QString& Assunto, const QString& Mensagem, const QString& BancoDados);
 
   // ---- Shared helpers: dates, lookups, gatehouse, cheque posting, sums, texts, policy ----

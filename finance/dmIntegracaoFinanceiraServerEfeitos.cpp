@@ -187,6 +187,16 @@ void TdmIntegracaoFinanceiraServer::BuscaTituloPrevisaoCliente(const QString& Cl
   q.Close();
 }
 
+QString TdmIntegracaoFinanceiraServer::PrevisaoTituloImposto(int Empresa, int Revenda, int Fornecedor,
+                                                             const QString& Origem) {
+  if (Origem.isEmpty()) return QStringLiteral("S");
+  QString tituloPrevisao, gerarPrevisao;
+  BuscaTituloPrevisaoCliente(QString::number(Fornecedor), tituloPrevisao);
+  if (tituloPrevisao != u"S") return QStringLiteral("N");
+  BuscaPrevisaoPagarOrigem(Empresa, Revenda, Origem, gerarPrevisao);
+  return gerarPrevisao == u"S" ? QStringLiteral("S") : QStringLiteral("N");
+}
+
 void TdmIntegracaoFinanceiraServer::AvisaUsuariosFuncao(int Funcao, const QString& Assunto, const QString& Mensagem,
                                                         const QString& /*BancoDados*/) {
   CarregaCds(*cdsPagamentoPorConta,

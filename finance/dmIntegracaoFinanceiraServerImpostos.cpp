@@ -83,17 +83,7 @@ void TdmIntegracaoFinanceiraServer::GeraTituloPagarICMSST(int Empresa, int Reven
   // 3. Origin.
   QString origem = !Nulo(st, "ORIGEM") ? Txt(st, "ORIGEM") : Txt(nota, "ORIGEM");
   // 4. Forecast flag.
-  QString previsao = QStringLiteral("S");
-  if (!origem.isEmpty()) {
-    QString tituloPrevisao, gerarPrevisao;
-    BuscaTituloPrevisaoCliente(QString::number(fornecedor), tituloPrevisao);
-    if (tituloPrevisao != u"S") {
-      previsao = QStringLiteral("N");
-    } else {
-      BuscaPrevisaoPagarOrigem(Empresa, Revenda, origem, gerarPrevisao);
-      previsao = gerarPrevisao == u"S" ? QStringLiteral("S") : QStringLiteral("N");
-    }
-  }
+  QString previsao = PrevisaoTituloImposto(Empresa, Revenda, fornecedor, origem);
   // 5. Installment.
   QString duplicata = CompletaZerosEsquerda(ParcelasProcessadas, 2);
   if (previsao != u"N") {

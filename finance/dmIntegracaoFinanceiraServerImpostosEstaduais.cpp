@@ -286,17 +286,7 @@ void TdmIntegracaoFinanceiraServer::GeraTituloPagarImposto(TImpostoEstadual Memb
   bool okOrigem = false;
   const int nOrigem = origem.toInt(&okOrigem);
   // 5. Forecast flag and installment code.
-  QString previsao = QStringLiteral("S");
-  if (!origem.isEmpty()) {
-    QString tituloPrevisao, gerarPrevisao;
-    BuscaTituloPrevisaoCliente(QString::number(Fornecedor), tituloPrevisao);
-    if (tituloPrevisao != u"S") {
-      previsao = QStringLiteral("N");
-    } else {
-      BuscaPrevisaoPagarOrigem(Empresa, Revenda, origem, gerarPrevisao);
-      previsao = gerarPrevisao == u"S" ? QStringLiteral("S") : QStringLiteral("N");
-    }
-  }
+  QString previsao = PrevisaoTituloImposto(Empresa, Revenda, Fornecedor, origem);
   QString duplicata = CompletaZerosEsquerda(ParcelasProcessadas, 2);
   if (previsao != u"N") {
     if (Nulo(nota, "PREVISAO")) {
