@@ -24,6 +24,9 @@ class QTimer;
 class TComponent;
 class TDataSetModel;
 class TSQLConnection;
+class TcxGridDBChartView;
+class TcxGridLevel;
+enum TcxGridDetailTabsPosition : int;
 
 class TcxDBGridQel : public QWidget {
   Q_OBJECT
@@ -38,6 +41,15 @@ class TcxDBGridQel : public QWidget {
   TcxGridDBTableView* Views(int i) const { return m_views.at(static_cast<size_t>(i)).get(); }
   TcxGridDBTableView* ActiveView() const { return m_ativa; }
   void SetActiveView(TcxGridDBTableView* view);
+
+  // ---- Levels and charts ----
+  // The level shown (set by TcxGridLevel::MakeVisible; nullptr: the active table view).
+  TcxGridLevel* ActiveLevel = nullptr;
+  // Where the root level shows the tabs of its detail levels (0: none).
+  TcxGridDetailTabsPosition RootLevelDetailTabsPosition{};
+  // The standard chart look: no legend, tool box without border with its customize button and
+  // diagram selector, and the root level's detail tabs at the top.
+  void SetarPadraoGraficoQel(TcxGridDBChartView* grafico);
 
   // ---- Published ----
   int Usuario() const { return fUsuario; }

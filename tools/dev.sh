@@ -24,7 +24,7 @@ PACKAGES=(build-essential cmake ninja-build ccache lld pkg-config
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
   libxml2-dev libxmlsec1-dev libjpeg-dev zlib1g-dev libssl-dev
   libzint-dev zbar-tools libgtest-dev libgmock-dev poppler-utils python3 xmlsec1 libcurl4-openssl-dev openssl curl libxml2-utils
-  python3-aiosmtpd libxlsxwriter-dev python3-openpyxl)
+  python3-aiosmtpd libxlsxwriter-dev python3-openpyxl qt6-charts-dev)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

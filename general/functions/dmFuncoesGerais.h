@@ -8,7 +8,8 @@
 // The sources are split by family: dmFuncoesGerais.cpp (frame, handlers, date literals, time
 // zone), dmFuncoesGeraisEncaminha.cpp (forwards to the server), dmFuncoesGeraisAuditoria.cpp
 // (change audit, error log), dmFuncoesGeraisSQL.cpp (SQL text and key-list routines),
-// dmFuncoesGeraisAgenda.cpp (report agenda and period presets).
+// dmFuncoesGeraisAgenda.cpp (report agenda and period presets), dmFuncoesGeraisGraficos.cpp
+// (grid, chart and report-page services).
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -25,6 +26,12 @@ class QObject;
 class QWidget;
 class TClientDataSet;
 class TcxDBGridQel;
+class TcxGridDBChartView;
+class TcxGridDBTableView;
+class TcxGridLevel;
+class TdxGridReportLink;
+struct TcxCanvas;
+struct TcxGridTableDataCellViewInfo;
 namespace LayoutTexto {
 class ILayoutTXT;
 }
@@ -830,6 +837,36 @@ class TdmFuncoesGerais : public TComponent {
   static void GeraCamposParaTabelaDetalhe(const TValoresDuasTributacoes& Entrada, TTextosDuasTributacoes& Saida);
   QString CamposTabelaMaster, CamposTabelaDetalhe, CaminhoeNomeArquivo;
   std::function<void()> vGetFuncaoCarregaTabelaDetalhe;
+
+  // ==== Grid, chart and report-page services (dmFuncoesGeraisGraficos.cpp) ====
+  // The standard printed page of a grid: top margin 25000 (28000 with pFiltro4, 31000 with
+  // pFiltro5), no title, company, dealership and filters at the left (pFiltro4 and pFiltro5 only
+  // when filled), the title in the centre below as many empty lines, page number and date at the
+  // right, the user in the footer.
+  static void PadraoRelatorio(TdxGridReportLink& pLink, const QString& pTitulo, const QString& pUsuario,
+                              const QString& pEmpresa, const QString& pRevenda, const QString& pFiltro1,
+                              const QString& pFiltro2, const QString& pFiltro3, const QString& pFiltro4,
+                              const QString& pFiltro5);
+  // The standard page, then the preview: at natural size while the chart level is the one shown;
+  // fit to page afterwards.
+  static void ImprimeGridGrafico(TdxGridReportLink& pLink, TcxGridLevel* pLevelChart, const QString& pTitulo,
+                                 const QString& pUsuario, const QString& pEmpresa, const QString& pRevenda,
+                                 const QString& pFiltro1, const QString& pFiltro2, const QString& pFiltro3,
+                                 const QString& pFiltro4, const QString& pFiltro5);
+  // Shows pLevel and, on its chart: 0 the "_VLR" series only, 1 "_QTD", 2 "_PER", 3 all; any
+  // other item leaves the series as they are.
+  static void ConfiguraGrafico(TcxGridLevel* pLevel, int pItem);
+  // Series pContador of pView is shown when its name contains pTipo, hidden otherwise.
+  static void TipoGrafico(const QString& pTipo, int pContador, TcxGridDBChartView* pView);
+  // The field of the last sorting column in column order, with AscDesc "A"/"D" and IndiceDefault
+  // true; without a sorting column "" and both left as they came.
+  static QString RetornarIndiceCxGridQel(QString& AscDesc, bool& IndiceDefault, const TcxGridDBTableView& Grade);
+  // The font colour of a stock-age cell from the days in column pColuna: below 16 black, to 30
+  // gray, to 60 teal, to 90 blue, then red.
+  static void CorDiasEstoque(int pColuna, const TcxGridTableDataCellViewInfo& pAViewInfo, TcxCanvas& pACanvas);
+  // Shows pPanel in a fixed-size modal window captioned pCaption; afterwards the panel is hidden
+  // and given back to its parent.
+  static void AbreFormLegenda(const QString& pCaption, QWidget* pPanel);
 
   // ==== Public state ====
   bool bPbMontaSQLMostraMarca = false;
