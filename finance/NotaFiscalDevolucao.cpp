@@ -52,6 +52,23 @@ QString NumeroNaoZeroOuNullDevolucao(const TDataSet& ds, const char* campo) {
   return QString::number(TFin::Int(ds, campo));
 }
 
+// The columns every title read of a return note's planners has.
+TTituloOrigem TituloOrigemDaLinha(const TDataSet& l) {
+  TTituloOrigem t;
+  t.Empresa = TFin::Int(l, "EMPRESA");
+  t.Revenda = TFin::Int(l, "REVENDA");
+  t.Titulo = TFin::Int(l, "TITULO");
+  t.Duplicata = TFin::Txt(l, "DUPLICATA");
+  t.Cliente = TFin::Int(l, "CLIENTE");
+  t.Tipo = TFin::Txt(l, "TIPO");
+  t.Caixa = TFin::Txt(l, "CAIXA");
+  t.Banco = TFin::Txt(l, "BANCO");
+  t.Origem = TFin::Txt(l, "ORIGEM");
+  t.TipoCobranca = TFin::Txt(l, "TIPO_COBRANCA");
+  t.Operacao = TFin::Int(l, "OPERACAO");
+  return t;
+}
+
 }  // namespace
 
 TNotaFiscalDevolucao* NotaFiscalDevolucaoAtual() { return gNotaFiscalDevolucaoAtual; }
@@ -117,21 +134,10 @@ void TNotaFiscalDevolucao::CarregaAdiantamentosTroca(int FatOperacaoOriginal, TD
       {Empresa, Revenda, FatOperacaoOriginal});
   const bool peloTitulo = TFin::Txt(*m.cdsCondicoesNota, "INT_CONTABIL_DEV") == u"T";
   for (l.First(); !l.Eof(); l.Next()) {
-    TTituloOrigem t;
-    t.Empresa = TFin::Int(l, "EMPRESA");
-    t.Revenda = TFin::Int(l, "REVENDA");
-    t.Titulo = TFin::Int(l, "TITULO");
-    t.Duplicata = TFin::Txt(l, "DUPLICATA");
-    t.Cliente = TFin::Int(l, "CLIENTE");
-    t.Tipo = TFin::Txt(l, "TIPO");
-    t.Operacao = TFin::Int(l, "OPERACAO");
+    TTituloOrigem t = TituloOrigemDaLinha(l);
     t.Condicao = TFin::Int(l, "CONDICAO");
     t.DescricaoCondicao = TFin::Txt(l, "DES_CONDICAO");
-    t.TipoCobranca = TFin::Txt(l, "TIPO_COBRANCA");
     t.Departamento = TFin::Int(l, "DEPARTAMENTO");
-    t.Banco = TFin::Txt(l, "BANCO");
-    t.Caixa = TFin::Txt(l, "CAIXA");
-    t.Origem = TFin::Txt(l, "ORIGEM");
     t.Status = TFin::Txt(l, "STATUS");
     t.DevolucaoAutomatica = TFin::Txt(l, "DEVOLUCAO_AUTOMATICA") == u"S";
     t.ValorPagamento = TFin::Num(l, "SALDO");
@@ -166,19 +172,8 @@ void TNotaFiscalDevolucao::CarregaTitulosCartao(int FatOperacaoOriginal) {
   double b = TFin::Num(cond, "VAL_OPERACAO_CONDICAO");
   bool esgotado = false;
   for (l.First(); !l.Eof(); l.Next()) {
-    TTituloOrigem t;
-    t.Empresa = TFin::Int(l, "EMPRESA");
-    t.Revenda = TFin::Int(l, "REVENDA");
-    t.Titulo = TFin::Int(l, "TITULO");
-    t.Duplicata = TFin::Txt(l, "DUPLICATA");
-    t.Cliente = TFin::Int(l, "CLIENTE");
-    t.Tipo = TFin::Txt(l, "TIPO");
+    TTituloOrigem t = TituloOrigemDaLinha(l);
     t.Status = TFin::Txt(l, "STATUS");
-    t.Caixa = TFin::Txt(l, "CAIXA");
-    t.Banco = TFin::Txt(l, "BANCO");
-    t.Origem = TFin::Txt(l, "ORIGEM");
-    t.TipoCobranca = TFin::Txt(l, "TIPO_COBRANCA");
-    t.Operacao = TFin::Int(l, "OPERACAO");
     t.Condicao = TFin::Int(cond, "CONDICAO");
     t.DescricaoCondicao = TFin::Txt(cond, "DES_CONDICAO");
     t.DevolucaoAutomatica = true;
@@ -287,19 +282,8 @@ void TNotaFiscalDevolucao::CarregaTitulosFinanceiros(int FatOperacaoOriginal, TD
     return (!novos.isEmpty() && condicao == novos) || (!usados.isEmpty() && condicao == usados);
   };
   const auto itemDaLinha = [&] {
-    TTituloOrigem t;
-    t.Empresa = TFin::Int(l, "EMPRESA");
-    t.Revenda = TFin::Int(l, "REVENDA");
-    t.Titulo = TFin::Int(l, "TITULO");
-    t.Duplicata = TFin::Txt(l, "DUPLICATA");
-    t.Cliente = TFin::Int(l, "CLIENTE");
-    t.Tipo = TFin::Txt(l, "TIPO");
+    TTituloOrigem t = TituloOrigemDaLinha(l);
     t.Departamento = TFin::Int(l, "DEPARTAMENTO");
-    t.Caixa = TFin::Txt(l, "CAIXA");
-    t.Banco = TFin::Txt(l, "BANCO");
-    t.Origem = TFin::Txt(l, "ORIGEM");
-    t.TipoCobranca = TFin::Txt(l, "TIPO_COBRANCA");
-    t.Operacao = TFin::Int(l, "OPERACAO");
     t.Condicao = TFin::Int(cond, "CONDICAO");
     t.DescricaoCondicao = TFin::Txt(cond, "DES_CONDICAO");
     t.DevolucaoAutomatica = true;
@@ -433,20 +417,9 @@ void TNotaFiscalDevolucao::CarregaTitulosFormulaCusteio(int FatOperacaoOriginal,
                {Empresa, Revenda, FatOperacaoOriginal});
   for (l.First(); !l.Eof(); l.Next()) {
     if (TFin::Txt(l, "EXCLUI_TITULO_NA_DEVOLUCAO") != u"S") continue;
-    TTituloOrigem t;
-    t.Empresa = TFin::Int(l, "EMPRESA");
-    t.Revenda = TFin::Int(l, "REVENDA");
-    t.Titulo = TFin::Int(l, "TITULO");
-    t.Duplicata = TFin::Txt(l, "DUPLICATA");
-    t.Cliente = TFin::Int(l, "CLIENTE");
-    t.Tipo = TFin::Txt(l, "TIPO");
+    TTituloOrigem t = TituloOrigemDaLinha(l);
     t.DevolucaoAutomatica = true;
     t.Status = TFin::Txt(l, "STATUS");
-    t.Caixa = TFin::Txt(l, "CAIXA");
-    t.Banco = TFin::Txt(l, "BANCO");
-    t.Origem = TFin::Txt(l, "ORIGEM");
-    t.TipoCobranca = TFin::Txt(l, "TIPO_COBRANCA");
-    t.Operacao = TFin::Int(l, "OPERACAO");
     const double saldo = TFin::Num(l, "SALDO");
     t.ValorDevolucao = saldo;
     t.StatusDevolucao = t.Status == u"EM" ? QStringLiteral("DE") : QStringLiteral("PT");
