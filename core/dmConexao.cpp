@@ -494,3 +494,14 @@ void TdmConexao::tmrMemoriaTimer() {
   if (RetornaMemoriaUsadaKB() > 120000) LiberaMemoria();
   if (QCoreApplication::instance()) tmrMemoria->start();
 }
+
+std::unique_ptr<TSQLDataSet> AbreConsultaConexao(const QString& sql, const QVariantList& valores) {
+  if (!dmConexao) throw EDatabaseError(QStringLiteral("O módulo de conexão não foi criado."));
+  auto ds = std::make_unique<TSQLDataSet>();
+  ds->SetSQLConnection(dmConexao->SQLConnection);
+  ds->SetNoMetadata(true);
+  ds->SetCommandText(sql);
+  for (int i = 0; i < valores.size() && i < ds->ParamCount(); ++i) ds->Params().Items(i).SetValue(valores.at(i));
+  ds->Open();
+  return ds;
+}

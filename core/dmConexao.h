@@ -6,6 +6,8 @@
 // Its one instance is the global dmConexao.
 
 #include <QString>
+#include <QVariantList>
+#include <memory>
 
 #include "platform/data/FieldTypes.h"
 #include "platform/rtl/Component.h"
@@ -113,3 +115,7 @@ class TdmConexao : public TComponent {
 };
 
 extern TdmConexao* dmConexao;
+
+// A read on the shared connection with its values bound in order (the caller reads and frees it);
+// raises when the connection module does not exist or the statement fails.
+std::unique_ptr<TSQLDataSet> AbreConsultaConexao(const QString& sql, const QVariantList& valores);

@@ -14,20 +14,9 @@
 
 namespace {
 
-std::unique_ptr<TSQLDataSet> Le(const QString& sql, const QVariantList& valores) {
-  if (!dmConexao) throw EDatabaseError(QStringLiteral("O módulo de conexão não foi criado."));
-  auto ds = std::make_unique<TSQLDataSet>();
-  ds->SetSQLConnection(dmConexao->SQLConnection);
-  ds->SetNoMetadata(true);
-  ds->SetCommandText(sql);
-  for (int i = 0; i < valores.size() && i < ds->ParamCount(); ++i) ds->Params().Items(i).SetValue(valores.at(i));
-  ds->Open();
-  return ds;
-}
-
 // The table's column names (upper case) as the catalogue has them; empty when there is no table.
 QStringList ColunasDaTabela(const QString& tabela) {
-  auto ds = Le(QStringLiteral("select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :TABELA"),
+  auto ds = AbreConsultaConexao(QStringLiteral("select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :TABELA"),
                {tabela});
   QStringList colunas;
   for (ds->First(); !ds->Eof(); ds->Next()) colunas << ds->Fields()[0]->AsString().trimmed().toUpper();
@@ -70,7 +59,7 @@ void TdmGeral::cdsMntNumeradorBeforePost(TDataSet& DataSet) {
       throw EDatabaseError(QStringLiteral("Coluna inválida no numerador: SERIE_NOTA_FISCAL"));
     sql += QStringLiteral(" and SERIE_NOTA_FISCAL = 'ECF'");
   }
-  auto ds = Le(sql, valores);
+  auto ds = AbreConsultaConexao(sql, valores);
   const TField* maior = ds->Fields()[0];
   const qint64 maximo = maior->IsNull() ? 0 : maior->AsLargeInt();
   const qint64 proximo = DataSet.FieldByName(QStringLiteral("PROXIMO_NUMERO"))->AsLargeInt();

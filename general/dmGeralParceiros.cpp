@@ -18,17 +18,6 @@
 
 namespace {
 
-std::unique_ptr<TSQLDataSet> ConsultaParceiros(const QString& sql, const QVariantList& valores) {
-  if (!dmConexao) throw EDatabaseError(QStringLiteral("O módulo de conexão não foi criado."));
-  auto ds = std::make_unique<TSQLDataSet>();
-  ds->SetSQLConnection(dmConexao->SQLConnection);
-  ds->SetNoMetadata(true);
-  ds->SetCommandText(sql);
-  for (int i = 0; i < valores.size() && i < ds->ParamCount(); ++i) ds->Params().Items(i).SetValue(valores.at(i));
-  ds->Open();
-  return ds;
-}
-
 // A value of a partner address, percent-encoded (unreserved characters stay as they are).
 QString ValorEnderecoParceiro(const QString& valor) { return QString::fromLatin1(QUrl::toPercentEncoding(valor)); }
 
@@ -41,7 +30,7 @@ QString CpfOnzeDigitos(double cpf) { return QStringLiteral("%1").arg(static_cast
 // ============================================================================================
 
 QString TdmGeral::BuscaURLAvonale(int pfEmpresa, int pfRevenda) {
-  auto q = ConsultaParceiros(QStringLiteral("select USA_INTEGRACAO_AVONALE, URL_AVONALE from VEI_PARAMETRO where "
+  auto q = AbreConsultaConexao(QStringLiteral("select USA_INTEGRACAO_AVONALE, URL_AVONALE from VEI_PARAMETRO where "
                                             "EMPRESA = :Empresa and REVENDA = :Revenda"),
                              {pfEmpresa, pfRevenda});
   if (q->IsEmpty() || q->Fields()[0]->AsString().trimmed() != QLatin1String("S")) return QString();
@@ -49,14 +38,14 @@ QString TdmGeral::BuscaURLAvonale(int pfEmpresa, int pfRevenda) {
 }
 
 double TdmGeral::BuscaCpfVendedor(int pfEmpresa, int pfRevenda, int pfVendedor) {
-  auto q = ConsultaParceiros(QStringLiteral("select CPF from FAT_VENDEDOR where EMPRESA = :Empresa and REVENDA = "
+  auto q = AbreConsultaConexao(QStringLiteral("select CPF from FAT_VENDEDOR where EMPRESA = :Empresa and REVENDA = "
                                             ":Revenda and VENDEDOR = :Vendedor"),
                              {pfEmpresa, pfRevenda, pfVendedor});
   return q->IsEmpty() ? 0 : q->Fields()[0]->AsFloat();
 }
 
 QString TdmGeral::BuscaURLCrossSellItau(int pfEmpresa, int pfRevenda) {
-  auto q = ConsultaParceiros(QStringLiteral("select WS_CAPTURA_LEADS_ITAU from GER_REVENDA where EMPRESA = :Empresa "
+  auto q = AbreConsultaConexao(QStringLiteral("select WS_CAPTURA_LEADS_ITAU from GER_REVENDA where EMPRESA = :Empresa "
                                             "and REVENDA = :Revenda"),
                              {pfEmpresa, pfRevenda});
   return q->IsEmpty() ? QString() : q->Fields()[0]->AsString().trimmed();

@@ -19,21 +19,9 @@
 
 namespace {
 
-// Runs a read with its values bound in order on the shared connection; raises on failure.
-std::unique_ptr<TSQLDataSet> Consulta(const QString& sql, const QVariantList& valores) {
-  if (!dmConexao) throw EDatabaseError(QStringLiteral("O módulo de conexão não foi criado."));
-  auto ds = std::make_unique<TSQLDataSet>();
-  ds->SetSQLConnection(dmConexao->SQLConnection);
-  ds->SetNoMetadata(true);
-  ds->SetCommandText(sql);
-  for (int i = 0; i < valores.size() && i < ds->ParamCount(); ++i) ds->Params().Items(i).SetValue(valores.at(i));
-  ds->Open();
-  return ds;
-}
-
 // The first column of the first row as text; empty when there is no row.
 QString Texto(const QString& sql, const QVariantList& valores) {
-  auto ds = Consulta(sql, valores);
+  auto ds = AbreConsultaConexao(sql, valores);
   if (ds->IsEmpty() || ds->FieldCount() == 0) return QString();
   return ds->Fields()[0]->AsString();
 }
@@ -149,7 +137,7 @@ bool TdmGeral::UtilizaServicoAutomatico(int AEmpresa, int ARevenda, bool AVeicul
 
 QString TdmGeral::BuscaDirArquivo(int pfEmpresa, int pfRevenda) {
   auto ds =
-      Consulta(QStringLiteral("select DIR_ARQUIVOS from GER_REVENDA where EMPRESA = :EMPRESA and REVENDA = :REVENDA"),
+      AbreConsultaConexao(QStringLiteral("select DIR_ARQUIVOS from GER_REVENDA where EMPRESA = :EMPRESA and REVENDA = :REVENDA"),
                {pfEmpresa, pfRevenda});
   if (ds->IsEmpty()) return QString();
   const QString pasta = ds->Fields()[0]->AsString();

@@ -32,18 +32,6 @@ QVariant PrimeiroValorCadastros(const QString& sql, const QVariantList& valores)
   return ds.Eof() ? QVariant() : ds.Fields()[0]->Value();
 }
 
-// Every row of a query with bound values (the caller reads it).
-std::unique_ptr<TSQLDataSet> LeCadastros(const QString& sql, const QVariantList& valores) {
-  if (!dmConexao) throw EDatabaseError(QStringLiteral("O módulo de conexão não foi criado."));
-  auto ds = std::make_unique<TSQLDataSet>();
-  ds->SetSQLConnection(dmConexao->SQLConnection);
-  ds->SetNoMetadata(true);
-  ds->SetCommandText(sql);
-  for (int i = 0; i < valores.size() && i < ds->ParamCount(); ++i) ds->Params().Items(i).SetValue(valores.at(i));
-  ds->Open();
-  return ds;
-}
-
 // A text as an SQL literal (quotes doubled).
 QString LiteralCadastros(const QString& t) {
   return QLatin1Char('\'') + QString(t).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
@@ -243,7 +231,7 @@ bool TdmFuncoesGerais::UtilizaAgendaOnlineFCA() {
 }
 
 bool TdmFuncoesGerais::PortariaLiberada(int pProposta, int pEmpresa, int pRevenda, TDateTime& pDtLiberacao) {
-  auto ds = LeCadastros(
+  auto ds = AbreConsultaConexao(
       QStringLiteral("select GP.SITUACAO, ENT.DTA_ENTREGA_PREVISTA from VEI_PROPOSTA VP left join FAT_MOVIMENTO_CAPA "
                      "FMC on FMC.EMPRESA = VP.EMPRESA and FMC.REVENDA = VP.REVENDA and FMC.CONTATO = VP.CONTATO left "
                      "join GER_PORTARIA GP on GP.EMPRESA = VP.EMPRESA and GP.REVENDA = VP.REVENDA and GP.OPERACAO = "
@@ -267,13 +255,13 @@ bool TdmFuncoesGerais::PortariaLiberada(int pProposta, int pEmpresa, int pRevend
 bool TdmFuncoesGerais::VerificaTransacoesVinculadas(int iPfEmpresa, const QString& sPfVeiculo,
                                                     const QString& sPfTransacao, QString& sPfMensErro) {
   sPfMensErro.clear();
-  auto vinculadas = LeCadastros(
+  auto vinculadas = AbreConsultaConexao(
       QStringLiteral("select V.TIPO_TRANSACAO, V.TIPO_TRANSACAO_VINCULADA, T.DES_TIPO_TRANSACAO from "
                      "FAT_TIPO_TRANSACAO_VINCULADA V, FAT_TIPO_TRANSACAO T where V.TIPO_TRANSACAO_VINCULADA = "
                      "T.TIPO_TRANSACAO and V.TIPO_TRANSACAO = :TRANSACAO"),
       {sPfTransacao});
   if (vinculadas->Eof()) return true;
-  auto notas = LeCadastros(
+  auto notas = AbreConsultaConexao(
       QStringLiteral("select MC.EMPRESA, MC.REVENDA, MC.NUMERO_NOTA_FISCAL, MC.SERIE_NOTA_FISCAL, MC.TIPO_TRANSACAO, "
                      "MC.DTA_ENTRADA_SAIDA, MV.VEICULO, VE.SITUACAO, VE.REVENDA_ORIGEM from FAT_MOVIMENTO_VEICULO MV "
                      "join FAT_MOVIMENTO_CAPA MC on MC.EMPRESA = MV.EMPRESA and MC.REVENDA = MV.REVENDA and "
