@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTimer>
 #include <memory>
 
@@ -504,4 +507,21 @@ std::unique_ptr<TSQLDataSet> AbreConsultaConexao(const QString& sql, const QVari
   for (int i = 0; i < valores.size() && i < ds->ParamCount(); ++i) ds->Params().Items(i).SetValue(valores.at(i));
   ds->Open();
   return ds;
+}
+
+QList<QVariantList> LinhasConexao(const QString& sql, const QVariantList& valores) {
+  if (!dmConexao || !dmConexao->SQLConnection)
+    throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
+  QSqlQuery q(dmConexao->SQLConnection->Database());
+  q.setForwardOnly(true);
+  if (!q.prepare(sql)) throw EDatabaseError(q.lastError().text());
+  for (const QVariant& v : valores) q.addBindValue(v);
+  if (!q.exec()) throw EDatabaseError(q.lastError().text());
+  QList<QVariantList> linhas;
+  while (q.next()) {
+    QVariantList l;
+    for (int i = 0; i < q.record().count(); ++i) l << q.value(i);
+    linhas << l;
+  }
+  return linhas;
 }

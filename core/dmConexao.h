@@ -6,6 +6,7 @@
 // Its one instance is the global dmConexao.
 
 #include <QString>
+#include <QList>
 #include <QVariantList>
 #include <memory>
 
@@ -119,3 +120,7 @@ extern TdmConexao* dmConexao;
 // A read on the shared connection with its values bound in order (the caller reads and frees it);
 // raises when the connection module does not exist or the statement fails.
 std::unique_ptr<TSQLDataSet> AbreConsultaConexao(const QString& sql, const QVariantList& valores);
+
+// Every row of a query on the shared connection ("?" marks bound in order), each as its column
+// values; raises when there is no connection or the statement fails.
+QList<QVariantList> LinhasConexao(const QString& sql, const QVariantList& valores);

@@ -25,24 +25,6 @@ int InteiroCRM(const QVariantList& linha, int i = 0) {
   return linha.size() > i && !linha[i].isNull() ? linha[i].toInt() : 0;
 }
 
-// The rows of a query on the shared connection ("?" marks bound in order).
-QList<QVariantList> LinhasCRM(const QString& sql, const QVariantList& valores) {
-  if (!dmConexao || !dmConexao->SQLConnection)
-    throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
-  QSqlQuery q(dmConexao->SQLConnection->Database());
-  q.setForwardOnly(true);
-  if (!q.prepare(sql)) throw EDatabaseError(q.lastError().text());
-  for (const QVariant& v : valores) q.addBindValue(v);
-  if (!q.exec()) throw EDatabaseError(q.lastError().text());
-  QList<QVariantList> linhas;
-  while (q.next()) {
-    QVariantList l;
-    for (int i = 0; i < q.record().count(); ++i) l << q.value(i);
-    linhas << l;
-  }
-  return linhas;
-}
-
 // Inserts a providence with the contact's next number. The number is read, then the row
 // inserted; when another user took that number meanwhile (the key refuses the row), the highest
 // number is read again and the row inserted once more. valores follow the providence number.
@@ -251,7 +233,7 @@ bool TdmFuncoesGeraisServer::AjustaVisitas(const QString& dLcParamDataReferencia
       const QString propensao = QStringLiteral(
           "cast(coalesce((select max(I.POSSIBILIDADE_FECHAR) from CAC_INTERESSE I where I.EMPRESA = C.EMPRESA and "
           "I.REVENDA = C.REVENDA and I.CONTATO = C.CONTATO), -1) as numeric(15,2))");
-      const QList<QVariantList> visitas = LinhasCRM(
+      const QList<QVariantList> visitas = LinhasConexao(
           QStringLiteral(
               "select C.EMPRESA, C.REVENDA, C.CONTATO, C.DTA_CONTATO DATA_VISITA, C.TIPO_FROTA, %1 PROPENSAO, "
               "cast('CONTATO' as varchar(11)) TIPO, 0 PROVIDENCIA from CAC_CONTATO C where C.EMPRESA = ? and "
@@ -306,7 +288,7 @@ void TdmFuncoesGeraisServer::PesquisaContatosFordFacil() {
   const int empresa = Aplicacao ? Aplicacao->Empresa() : 0;
   const int revenda = Aplicacao ? Aplicacao->Revenda() : 0;
   const QDate desde = DateTimeToQDate((Aplicacao ? Aplicacao->DataProcessamento() : Date()) - 1);
-  const QList<QVariantList> linhas = LinhasCRM(
+  const QList<QVariantList> linhas = LinhasConexao(
       QStringLiteral(
           "select C.EMPRESA, C.REVENDA, C.CONTATO, I.INTERESSE, P.PROPOSTA, P.VEICULO, P.PEDIDO_FORD, PR.PROVIDENCIA, "
           "P.SITUACAO, C.DES_CONTATO, C.ORIGEM from CAC_CONTATO C join GER_DEPARTAMENTO D on D.EMPRESA = C.EMPRESA "

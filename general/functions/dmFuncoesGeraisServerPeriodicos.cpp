@@ -27,23 +27,6 @@ using FuncoesGeraisSQL::PrimeiraLinha;
 
 namespace {
 
-QList<QVariantList> LinhasPeriodicos(const QString& sql, const QVariantList& valores) {
-  if (!dmConexao || !dmConexao->SQLConnection)
-    throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
-  QSqlQuery q(dmConexao->SQLConnection->Database());
-  q.setForwardOnly(true);
-  if (!q.prepare(sql)) throw EDatabaseError(q.lastError().text());
-  for (const QVariant& v : valores) q.addBindValue(v);
-  if (!q.exec()) throw EDatabaseError(q.lastError().text());
-  QList<QVariantList> linhas;
-  while (q.next()) {
-    QVariantList l;
-    for (int i = 0; i < q.record().count(); ++i) l << q.value(i);
-    linhas << l;
-  }
-  return linhas;
-}
-
 QDate DataPeriodicos(const QVariant& v) { return v.isNull() ? QDate() : v.toDate(); }
 QVariant NuloDataPeriodicos(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate)); }
 
@@ -168,7 +151,7 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(TSQLConnection* /*Conexao*/, cons
     chassis << chassi;
   } else {
     for (const QVariantList& l :
-         LinhasPeriodicos(QStringLiteral("select distinct S.CHASSI ") + ciclo + QStringLiteral(" where 1 = 1") + filtro,
+         LinhasConexao(QStringLiteral("select distinct S.CHASSI ") + ciclo + QStringLiteral(" where 1 = 1") + filtro,
                           valoresFiltro))
       chassis << l[0].toString();
   }
@@ -198,7 +181,7 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(TSQLConnection* /*Conexao*/, cons
         QStringLiteral("join OFI_CICLO_TAB_PERIODICOS_ITENS IT on IT.ID_CICLO_TAB_PERIODICO = CA.ID_PERIODICO and "
                        "IT.GRUPO_MANUTENCAO = coalesce(S.GRUPO_MANUTENCAO, 2) left join OFI_CICLO_TAB_PERIODICOS TP on "
                        "TP.ID = CA.ID_PERIODICO where S.CHASSI = ?");
-    for (const QVariantList& l : LinhasPeriodicos(itensSql, {ch})) {
+    for (const QVariantList& l : LinhasConexao(itensSql, {ch})) {
       TItemCiclo it;
       it.Tipo = l[0].toInt();
       it.Km = l[1].isNull() ? 0 : l[1].toInt();
@@ -210,7 +193,7 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(TSQLConnection* /*Conexao*/, cons
     if (!chassi.isEmpty() || filtro.isEmpty()) {
       for (auto& [t, it] : v.Itens) it.Filtrado = true;
     } else {
-      for (const QVariantList& l : LinhasPeriodicos(itensSql + filtro, QVariantList{ch} + valoresFiltro)) {
+      for (const QVariantList& l : LinhasConexao(itensSql + filtro, QVariantList{ch} + valoresFiltro)) {
         auto it = v.Itens.find(l[0].toInt());
         if (it != v.Itens.end()) it->second.Filtrado = true;
       }
@@ -222,7 +205,7 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(TSQLConnection* /*Conexao*/, cons
                    {ch});
     // 4. Rows whose revision type left the vehicle's cycle, of any status and kind.
     for (const QVariantList& l :
-         LinhasPeriodicos(QStringLiteral("select TIPO_REVISAO from OFI_FICHA_PERIODICOS where CHASSI = ?"), {ch}))
+         LinhasConexao(QStringLiteral("select TIPO_REVISAO from OFI_FICHA_PERIODICOS where CHASSI = ?"), {ch}))
       if (!v.Itens.count(l[0].toInt()))
         ExecutaComando(QStringLiteral("delete from OFI_FICHA_PERIODICOS where CHASSI = ? and TIPO_REVISAO = ?"),
                        {ch, l[0]});
@@ -239,7 +222,7 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(TSQLConnection* /*Conexao*/, cons
 
     auto linhas = [&] {
       std::map<int, TLinhaPeriodico> r;
-      for (const QVariantList& l : LinhasPeriodicos(
+      for (const QVariantList& l : LinhasConexao(
                QStringLiteral("select TIPO_REVISAO, KILOMETRAGEM, QTD_MESES, STATUS, TIPO_LCTO, DTA_PREVISTA, CONTATO "
                               "from OFI_FICHA_PERIODICOS where CHASSI = ?"),
                {ch})) {
@@ -288,7 +271,7 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(TSQLConnection* /*Conexao*/, cons
     QSet<int> realizados;
     for (const auto& [tipo, l] : agenda)
       if (l.Status == QLatin1String("R") && l.TipoLcto == QLatin1String("A")) realizados << tipo;
-    const QList<QVariantList> feitos = LinhasPeriodicos(
+    const QList<QVariantList> feitos = LinhasConexao(
         QStringLiteral("select C.EMPRESA, C.REVENDA, C.CONTATO, C.TIPO_REVISAO_SERVICO, O.DTA_EMISSAO, O.KILOMETRAGEM "
                        "from CAC_CONTATO C join OFI_ORDEM_SERVICO O on O.EMPRESA = C.EMPRESA and O.REVENDA = C.REVENDA "
                        "and O.CONTATO = C.CONTATO where C.CHASSI = ? and C.TIPO_REVISAO_SERVICO is not null order by "
@@ -340,7 +323,7 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(TSQLConnection* /*Conexao*/, cons
 
     // The classification switch of each revision type.
     std::map<int, QString> considera;
-    for (const QVariantList& l : LinhasPeriodicos(
+    for (const QVariantList& l : LinhasConexao(
              QStringLiteral("select TIPO_REVISAO_SERVICO, CONSIDERA_CLASSIFICAO_VEICULO from OFI_REVISAO_SERVICO"), {}))
       considera[l[0].toInt()] = l[1].toString().trimmed();
     auto classifica = [&](int tipo) {
