@@ -111,6 +111,31 @@ TEST_F(PecasTerceirosTest, OwnPartsWithThirdPartiesAndTheCachedList) {
   EXPECT_EQ(Quantidades(monta(false, 0), 0, 3), (QMap<int, double>{{200, 7}}));
 }
 
+TEST_F(PecasTerceirosTest, WorkshopRemittancesNotReturned) {
+  db->Exec("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO) values (1, 2, 555, 70)");
+  db->Exec("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO) values (1, 2, 70)");
+  db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE) values (1, 2, 70, 50)");
+  Nota(30, "N1", 100, 2, 98);  // the remittance note (CONTATO 9030)
+  Nota(31, "E1", 100, 2, 99, {}, "2026-12-03");  // its return, after the final date
+  // Two rows of one order remitted; one returned after the final date, one never returned.
+  db->Exec("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, ITEM_ESTOQUE, QUANTIDADE, "
+           "VAL_UNITARIO, SITUACAO, CONTATO_NF_REMESSA, CONTATO_NF_RETORNO) values (1, 2, 555, 1, 70, 100, 2, 5, 'T', "
+           "9030, 9031)");
+  db->Exec("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, ITEM_ESTOQUE, QUANTIDADE, "
+           "VAL_UNITARIO, SITUACAO, CONTATO_NF_REMESSA) values (1, 2, 555, 2, 70, 100, 1, 5, 'T', 9030)");
+  const QString comDatas = funcoes->MontaSQLQtdPecasTerceiros(1, "2", 0, "'2026-11-01'", "'2026-11-30'", {}, {}, {}, {},
+                                                              2026, 11, false, 0, 0, {});
+  EXPECT_EQ(Quantidades(comDatas, 0, 3), (QMap<int, double>{{100, 3}}));
+  const QString semDatas =
+      funcoes->MontaSQLQtdPecasTerceiros(1, "2", 0, {}, {}, {}, {}, {}, {}, 2026, 11, false, 0, 0, {});
+  EXPECT_EQ(Quantidades(semDatas, 0, 3), (QMap<int, double>{{100, 3}}));
+  // Returned by the final date: no longer with the third party.
+  EXPECT_EQ(Quantidades(funcoes->MontaSQLQtdPecasTerceiros(1, "2", 0, "'2026-11-01'", "'2026-12-31'", {}, {}, {}, {},
+                                                           2026, 11, false, 0, 0, {}),
+                        0, 3),
+            (QMap<int, double>{{100, 1}}));
+}
+
 TEST_F(PecasTerceirosTest, FulfilmentParts) {
   db->Exec("insert into PEC_PARAMETRO (EMPRESA, REVENDA, TIPO_TRANSACAO_NFFULFILL) values (1, 2, 'F2')");
   Nota(20, "F1", 100, 6, 95);
