@@ -85,6 +85,18 @@ TEST_F(PecasTerceirosTest, ThirdPartiesPartsInStock) {
                                                                    false);
     EXPECT_EQ(Quantidades(sql, 9, 13), c.esperado);
   }
+  // Counter sales: exits written as free-description items, matched by the public part code.
+  db->Exec("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+           "CONTADOR, STATUS, CLIENTE, DTA_ENTRADA_SAIDA) values (1, 2, 5, '1', 'S1', 1, 'F', 50, '2026-11-12')");
+  db->Exec("insert into FAT_MOVIMENTO_DESC_LIVRE (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+           "TIPO_TRANSACAO, CONTADOR, ORDEM, CODIGO_ITEM, QUANTIDADE) values (1, 2, 5, '1', 'S1', 1, 1, 'P100', 1)");
+  const auto balcao = [&](bool comBalcao) {
+    return Quantidades(funcoes->MontaSQLQtdPecasPertenceTerceiros(1, "2", 0, "'2026-11-01'", "'2026-11-30'", "T", {},
+                                                                  {}, 0, 0, {}, {}, {}, comBalcao),
+                       9, 13);
+  };
+  EXPECT_EQ(balcao(false), (QMap<int, double>{{100, 3}, {200, 0}}));
+  EXPECT_EQ(balcao(true), (QMap<int, double>{{100, 2}, {200, 0}}));
 }
 
 TEST_F(PecasTerceirosTest, OwnPartsWithThirdPartiesAndTheCachedList) {
