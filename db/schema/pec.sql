@@ -328,7 +328,8 @@ ALTER TABLE PEC_PARAMETRO
   ADD PER_ORIGEM_IMPORTADO_PC_IT      DOUBLE PRECISION,
   ADD TIPO_TRANSACAO                  VARCHAR(3),
   ADD TIPO_TRANSACAO_SIMULACAO        VARCHAR(3),
-  ADD TRANSACOES_NAO_MOVIMENTA        VARCHAR(200);  -- length inferred
+  ADD TRANSACOES_NAO_MOVIMENTA        VARCHAR(200),  -- length inferred
+  ADD TIPO_TRANSACAO_NFFULFILL        VARCHAR(3);    -- transaction type of the fulfilment invoices
 
 -- Automatic sale price of a group: C from the unit cost, U from the last acquisition, else the unit value.
 ALTER TABLE PEC_GRUPO

@@ -160,6 +160,7 @@ void TdmFuncoesGerais::SetaConexao(TComponent* /*apl*/) {
   }
   EmpresaA = -1;
   RevendaA = QStringLiteral("-1");
+  sPvTransacoes_Fora.clear();
 }
 
 // ============================================================================================

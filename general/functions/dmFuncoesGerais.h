@@ -552,6 +552,25 @@ class TdmFuncoesGerais : public TComponent {
   // The transactions of the session's dealership that do not move stock, as a quoted list for an
   // IN condition ("A B" gives "'A','B'"; the items end at the first empty one).
   QString ObtemTransacoesNaoConsiderar();
+  // Parts of third parties in the dealership's stock (consignment, repair, simple remittance):
+  // pMostrarPT "P" lists the open balance of the entries; PBalcao adds the counter-sale exits.
+  QString MontaSQLQtdPecasPertenceTerceiros(int pEmpresa, const QString& pRevenda, int pItemEstoque,
+                                            const QString& pDataInicial, const QString& pDataFinal,
+                                            const QString& pMostrarPT, const QString& PGrupos,
+                                            const QString& PMarcas, int PPItem, int PUItem, const QString& PTabela,
+                                            const QString& PAnoeMesTabela, const QString& sPfPecas, bool PBalcao);
+  // The dealership's own parts with third parties: workshop remittances not returned, exits of
+  // the transactions that do not move stock, transfers to third parties, a third party's warehouse.
+  QString MontaSQLQtdPecasTerceiros(int pEmpresa, const QString& pRevenda, int pItemEstoque,
+                                    const QString& pDataInicial, const QString& pDataFinal, const QString& PGrupos,
+                                    const QString& PMarcas, const QString& PTabela, const QString& PAnoeMesTabela,
+                                    int PAno, int PMes, bool PConsideraTransfTerceiros, int PPItem, int PUItem,
+                                    const QString& sPfPecas);
+  // The fulfilment operation's parts (pAno and pMes are not used).
+  QString MontaSQLQtdFulfillment(int pEmpresa, const QString& pRevenda, int pItemEstoque,
+                                 const QString& pDataInicial, const QString& pDataFinal,
+                                 const QString& pTipoFulfillment, const QString& pTabela, const QString& sPfPecas,
+                                 const QString& pAnoMesTabela, int pAno, int pMes, int PPItem, int PUItem);
   // "0" unless the last build asked to take the internal services off the cost.
   QString DesconsideraServicos(const QString& pEmpresa, const QString& pRevenda_Origem, const QString& pChassi);
   QString MontaSQLValorCustoHistorico(const QString& vcr_proposta, const QString& vcr_veiculo);
@@ -901,6 +920,7 @@ class TdmFuncoesGerais : public TComponent {
   bool bPvDesconsideraServicos = false;
   int EmpresaA = -1;
   QString RevendaA = QStringLiteral("-1");
+  QString sPvTransacoes_Fora;  // ObtemTransacoesNaoConsiderar for EmpresaA / RevendaA
 };
 
 extern TdmFuncoesGerais* dmFuncoesGerais;
