@@ -284,7 +284,7 @@ std::unique_ptr<TNotaFiscalEletronica> NotaCompleta(TVersao Versao) {
   // Billing: three instalments, the middle one without value (skipped by the writers of 3.10
   // and 2.00; the 4.00 writer writes every instalment, so its note has none without value); one
   // payment by card.
-  const double parcelas[] = {100, Versao == tv400 ? 25 : 0, 50.5};
+  const double parcelas[] = {100, Versao == tv400 ? 25.0 : 0.0, 50.5};
   for (int i = 0; i < 3; ++i) {
     TTitulo* d2 = n->Titulos().Add();
     d2->nDup = QStringLiteral("00%1").arg(i + 1);
