@@ -37,11 +37,9 @@ void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Leiaute) {
   Escreve(prod, "cEAN", GtinItem(p.cEAN));
   Escreve(prod, "xProd", p.xProd());
   Escreve(prod, "NCM", p.NCM().isEmpty() ? QStringLiteral("00000000") : p.NCM());
-  if (lt == lt310) {
-    for (const QString& nve : p.NVE)
-      if (!nve.trimmed().isEmpty()) Novo(prod, "NVE")->SetText(nve);
-    EscreveOpcional(prod, "CEST", p.CEST);
-  }
+  // The nomenclature of economic value (NVE), the medicine, weapon and export detail groups and
+  // nRECOPI are not written by these layouts' writers.
+  if (lt == lt310) EscreveOpcional(prod, "CEST", p.CEST);
   EscreveOpcional(prod, "EXTIPI", p.EXTIPI);
   if (lt == lt200) EscreveOpcional(prod, "genero", p.genero);
   Escreve(prod, "CFOP", p.CFOP);

@@ -515,4 +515,17 @@ TEST(EscritorReferencia, EachLayoutWritesTheCommittedDocuments) {
   }
 }
 
+// The item groups the writers of 3.10 and 2.00 leave out, though the item holds them.
+TEST(EscritorReferencia, TheNomenclatureOfEconomicValueIsNotWritten) {
+  for (TVersao v : {tv310, tv200}) {
+    auto n = NotaCompleta(v);
+    ASSERT_FALSE(n->Produtos()[1]->NVE.isEmpty());
+    TNFeSerializer s;
+    QString xml, erro;
+    ASSERT_TRUE(s.NotaToXML(n.get(), xml, erro)) << erro.toStdString();
+    EXPECT_FALSE(xml.contains(QStringLiteral("<NVE>"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<NCM>87089990</NCM>"))) << xml.toStdString();
+  }
+}
+
 }  // namespace
