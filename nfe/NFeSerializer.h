@@ -95,9 +95,36 @@ class TNFeSerializer {
   void LeXmlV310(const std::shared_ptr<TXMLDocument>& Documento);
   void LeXmlV200(const std::shared_ptr<TXMLDocument>& Documento);
   void GeraItemV400(procNFe_v400::TXMLDet* Det, TProduto& Produto, int Item);
-  // Steps shared by the 3.10 and 2.00 writers (Leiaute: NFeGrupos::TLeiaute).
-  void GeraCorpo(const std::shared_ptr<TXMLNode>& Inf, int Leiaute);
+
+  // The group steps of the layout writers, run in document order on the infNFe element the
+  // running writer holds (FInfEscrita). Each layout's step is named after it; where layouts
+  // share a rule they run one implementation (Leiaute: NFeGrupos::TLeiaute).
+  // The referenced documents inside ide (only when the note has any).
+  void GeraNFrefV200();
+  void GeraNFrefV310();
+  void GeraNFrefV400();
+  // The items, each complete with its taxes before the next (NFeSerializerDet.cpp).
+  void GeraDetV310();
+  void GeraDetV200();
+  void GeraDet(int Leiaute);
   void GeraItem(const std::shared_ptr<TXMLNode>& Det, TProduto& Produto, int Leiaute);
+  // Totals and transport (NFeSerializerTotalTransp.cpp).
+  void GeraTotalV310();
+  void GeraTotalV200();
+  void GeraTotal(int Leiaute);
+  void GeraTranspV310();
+  void GeraTranspV200();
+  void GeraTransp(int Leiaute);
+  // Billing and payment; additional information with export; purchase; authorised readers
+  // (NFeSerializerCobrInfAdic.cpp).
+  void GeraCobrV200();
+  void GeraCobrPagV310();
+  void GeraDuplicatas();
+  void GeraInfAdicV310();
+  void GeraInfAdicV200();
+  void GeraInfAdic(int Leiaute);
+  void GeraCompraV310();
+  void GeraAutXMLV310();
   QString DigitoFormaEmissaoLeiaute(int Leiaute) const;
   QString DigitoFinalidadeLeiaute(int Leiaute) const;
   // The empty-element markers and the removal of a zero pMVAST in the finished text.
@@ -108,4 +135,6 @@ class TNFeSerializer {
   QString FErroXML;
   QHash<QString, QString> FNT2016001;
   _xmlDoc* FDocEscrita = nullptr;
+  // The infNFe element of the document being written (null outside a write).
+  std::shared_ptr<TXMLNode> FInfEscrita;
 };

@@ -520,3 +520,17 @@ void GeraCOFINSST(const IXMLNode& Imposto, const TCOFINSST& s) {
 }
 
 }  // namespace NFeGrupos
+
+// The referenced documents of each layout's writer, inside the ide it has written; the rule is
+// one for the three layouts (GeraNFref).
+void TNFeSerializer::GeraNFrefV200() {
+  NFeGrupos::GeraNFref(NFeGrupos::Filho(FInfEscrita, "ide"), FNota->Identificacao()->NFref(), NFeGrupos::lt200);
+}
+
+void TNFeSerializer::GeraNFrefV310() {
+  NFeGrupos::GeraNFref(NFeGrupos::Filho(FInfEscrita, "ide"), FNota->Identificacao()->NFref(), NFeGrupos::lt310);
+}
+
+void TNFeSerializer::GeraNFrefV400() {
+  NFeGrupos::GeraNFref(NFeGrupos::Filho(FInfEscrita, "ide"), FNota->Identificacao()->NFref(), NFeGrupos::lt400);
+}

@@ -43,6 +43,15 @@ bool DifereDeZero(double Valor);
 // The referenced documents of ide, one NFref per reference in list order. A reference that
 // yields no group raises (NFref cannot be empty).
 void GeraNFref(const IXMLNode& Ide, const TListaObjetos<TNFref>& Referencias, TLeiaute Leiaute);
+// The parties authorised to obtain the document (layouts 3.10 and 4.00): one autXML per entry
+// with an identifier, in list order, holding CPF for up to 11 characters, else CNPJ.
+void GeraAutXML(const IXMLNode& Inf, const TListaObjetos<TautXML>& Autorizados);
+// The purchase group (layouts 3.10 and 4.00), when the note has a commitment, order or contract:
+// each from the note's own field, else from its purchase object, each element when set.
+void GeraCompra(const IXMLNode& Inf, const TNotaFiscalEletronica& Nota);
+// The export group, when the state of shipment is set: the state and the place, under the names
+// of the layout.
+void GeraExporta(const IXMLNode& Inf, const TExporta& Exporta, TLeiaute Leiaute);
 // An address group (enderEmit, enderDest): required elements always, optional ones when set.
 void GeraEndereco(const IXMLNode& Grupo, const TEndereco& Endereco, bool CepObrigatorio);
 // The vehicle group of an item.

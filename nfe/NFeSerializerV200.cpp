@@ -1,5 +1,5 @@
 // The layout 2.00 writer of the serializer (model 55 only): the document frame, ide, emit and
-// dest; the other groups through the steps shared with layout 3.10.
+// dest; the other groups through the group steps, in the layout's order.
 
 #include <QDateTime>
 
@@ -34,6 +34,7 @@ bool TNFeSerializer::GeraXmlV200() {
     infTyped->Set_versao(QStringLiteral("2.00"));
     infTyped->Set_Id(QStringLiteral("NFe") + n.ChaveDeAcesso());
     const IXMLNode inf = infTyped;
+    FInfEscrita = inf;
 
     // ide
     auto xIde = Filho(inf, "ide");
@@ -48,7 +49,7 @@ bool TNFeSerializer::GeraXmlV200() {
     if (ide.dhSaiEnt != 0) Escreve(xIde, "dSaiEnt", FormataData(ide.dhSaiEnt));
     Escreve(xIde, "tpNF", Txt(static_cast<int>(ide.tpNF)));
     Escreve(xIde, "cMunFG", Txt(ide.cMunFG));
-    if (!ide.NFref().isEmpty()) GeraNFref(xIde, ide.NFref(), lt200);
+    if (!ide.NFref().isEmpty()) GeraNFrefV200();
     Escreve(xIde, "tpImp", QStringLiteral("1"));
     const QString tpEmis = DigitoFormaEmissaoLeiaute(lt200);
     Escreve(xIde, "tpEmis", tpEmis);
@@ -109,7 +110,11 @@ bool TNFeSerializer::GeraXmlV200() {
     EscreveOpcional(xDest, "ISUF", d.ISUF);
     EscreveOpcional(xDest, "email", d.Email());
 
-    GeraCorpo(inf, lt200);
+    GeraDetV200();
+    GeraTotalV200();
+    GeraTranspV200();
+    GeraCobrV200();
+    GeraInfAdicV200();
 
     FXML = AplicaMarcadores(QString::fromUtf8(NFe->GetXML()));
   } catch (const std::exception& ex) {
@@ -117,5 +122,6 @@ bool TNFeSerializer::GeraXmlV200() {
     FXML.clear();
   }
   FDocEscrita = nullptr;
+  FInfEscrita.reset();
   return FErroXML.isEmpty();
 }

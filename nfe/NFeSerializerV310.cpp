@@ -1,5 +1,5 @@
 // The layout 3.10 writer of the serializer: the document frame, ide, emit, dest and the pick-up
-// or delivery place; the other groups through the steps shared with layout 2.00.
+// or delivery place; the other groups through the group steps, in the layout's order.
 
 #include <QDateTime>
 
@@ -85,6 +85,7 @@ bool TNFeSerializer::GeraXmlV310() {
     infTyped->Set_Versao(QStringLiteral("3.10"));
     infTyped->Set_Id(QStringLiteral("NFe") + n.ChaveDeAcesso());
     const IXMLNode inf = infTyped;
+    FInfEscrita = inf;
 
     TEmitente& e = *n.Emitente();
     TDestinatario& d = *n.Destinatario();
@@ -132,7 +133,7 @@ bool TNFeSerializer::GeraXmlV310() {
       Escreve(xIde, "dhCont", FormataDataHoraUTC(AgoraNoFusoDaNota()));
       Escreve(xIde, "xJust", QLatin1String(JustificativaContingencia));
     }
-    if (!ide.NFref().isEmpty()) GeraNFref(xIde, ide.NFref(), lt310);
+    if (!ide.NFref().isEmpty()) GeraNFrefV310();
 
     // emit
     auto xEmit = Filho(inf, "emit");
@@ -205,15 +206,14 @@ bool TNFeSerializer::GeraXmlV310() {
       }
     }
 
-    if (!n.AutXML().isEmpty()) {
-      for (int i = 0; i < n.AutXML().Count(); ++i) {
-        const QString doc = n.AutXML()[i]->CNPJCPF();
-        if (doc.isEmpty()) continue;
-        Escreve(Novo(inf, "autXML"), doc.size() > 11 ? "CNPJ" : "CPF", doc);
-      }
-    }
+    if (!n.AutXML().isEmpty()) GeraAutXMLV310();
 
-    GeraCorpo(inf, lt310);
+    GeraDetV310();
+    GeraTotalV310();
+    GeraTranspV310();
+    GeraCobrPagV310();
+    GeraInfAdicV310();
+    GeraCompraV310();
 
     FXML = AplicaMarcadores(QString::fromUtf8(NFe->GetXML()));
   } catch (const std::exception& ex) {
@@ -221,5 +221,6 @@ bool TNFeSerializer::GeraXmlV310() {
     FXML.clear();
   }
   FDocEscrita = nullptr;
+  FInfEscrita.reset();
   return FErroXML.isEmpty();
 }

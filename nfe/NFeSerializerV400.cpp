@@ -33,6 +33,7 @@ bool TNFeSerializer::GeraXmlV400() {
     auto inf = NFe->Get_infNFe();
     inf->Set_versao(QStringLiteral("4.00"));
     inf->Set_Id(QStringLiteral("NFe") + n.ChaveDeAcesso());
+    FInfEscrita = inf;
 
     // ide
     auto xIde = inf->Get_ide();
@@ -61,7 +62,7 @@ bool TNFeSerializer::GeraXmlV400() {
       xIde->Set_dhCont(FormataDataHoraUTC(ide.dhCont));
       xIde->Set_xJust(ide.xJust());
     }
-    if (!ide.NFref().isEmpty()) NFeGrupos::GeraNFref(xIde, ide.NFref(), NFeGrupos::lt400);
+    if (!ide.NFref().isEmpty()) GeraNFrefV400();
 
     // emit
     TEmitente& e = *n.Emitente();
@@ -127,16 +128,7 @@ bool TNFeSerializer::GeraXmlV400() {
       if (!d.Email().isEmpty()) dest->Set_email(d.Email());
     }
 
-    auto listaAut = inf->Get_autXML();
-    for (int i = 0; i < n.AutXML().Count(); ++i) {
-      const QString doc = n.AutXML()[i]->CNPJCPF();
-      if (doc.isEmpty()) continue;
-      auto x = listaAut->Add();
-      if (doc.size() > 11)
-        x->Set_CNPJ(doc);
-      else
-        x->Set_CPF(doc);
-    }
+    NFeGrupos::GeraAutXML(inf, n.AutXML());
 
     // det
     auto dets = inf->Get_det();
@@ -237,20 +229,8 @@ bool TNFeSerializer::GeraXmlV400() {
       }
     }
 
-    if (!n.Exporta()->UFEmbarq.isEmpty()) {
-      auto x = inf->Get_exporta();
-      x->Set_UFSaidaPais(n.Exporta()->UFEmbarq);
-      x->Set_xLocExporta(n.Exporta()->xLocEmbarq);
-    }
-    const QString xNEmp = !n.xNEmp.isEmpty() ? n.xNEmp : n.Compra()->xNEmp;
-    const QString xPed = !n.xPedEmp.isEmpty() ? n.xPedEmp : n.Compra()->xPed();
-    const QString xCont = !n.xCont.isEmpty() ? n.xCont : n.Compra()->xCont;
-    if (!xNEmp.isEmpty() || !xPed.isEmpty() || !xCont.isEmpty()) {
-      auto x = inf->Get_compra();
-      if (!xNEmp.isEmpty()) x->Set_xNEmp(xNEmp);
-      if (!xPed.isEmpty()) x->Set_xPed(xPed);
-      if (!xCont.isEmpty()) x->Set_xCont(xCont);
-    }
+    NFeGrupos::GeraExporta(inf, *n.Exporta(), NFeGrupos::lt400);
+    NFeGrupos::GeraCompra(inf, n);
 
     TRespTec& r = *n.RespTecnico();
     if (!r.CNPJ.isEmpty()) {
@@ -266,6 +246,7 @@ bool TNFeSerializer::GeraXmlV400() {
     FErroXML += QStringLiteral("\n\r") + QString::fromUtf8(ex.what());
   }
   FDocEscrita = nullptr;
+  FInfEscrita.reset();
   if (!FErroXML.isEmpty()) FXML.clear();
   return FErroXML.isEmpty();
 }
