@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
+#include <iterator>
 
 #include "core/dmConexao.h"
 #include "platform/data/SQLConnection.h"
@@ -112,7 +113,9 @@ std::vector<TPecaApuracao> TApuracaoPecas::SelecionaPecas() {
   Codigos(P.Fornecedores, QStringLiteral("Fornecedores"));
   // So are the entry transactions: a code longer than the column would fail every part's search.
   TransacoesEntrada(P.TransacoesEntrada);
-  sql += QStringLiteral(" ORDER BY PIE.ITEM_ESTOQUE");
+  // No ORDER BY: the database would sort every selected row, wide as it is, in its own memory
+  // (about as much as the whole run holds at 50,000 parts); the list is put in code order below.
+  // The joins are on keys, so a part is one row and the order is the same.
 
   // The NCM lists: a part is kept when its NCM is in any of them (the same condition as the
   // SQL IN lists of up to 1000 codes joined with OR, without their limit on the number of codes).
@@ -120,7 +123,11 @@ std::vector<TPecaApuracao> TApuracaoPecas::SelecionaPecas() {
   if (P.ClassFiscais.trimmed() != QStringLiteral("Classificações Fiscais"))
     for (const QString& n : ItensDaLista(P.ClassFiscais)) ncms.insert(n);
 
-  std::vector<TPecaApuracao> pecas;
+  // The rows come in blocks of a fixed size; once all are read the list is made at its exact size,
+  // each block freed as it is moved in (a growing list would hold up to three times its size
+  // while it grows).
+  constexpr size_t kBlocoPecas = 4096;
+  std::vector<std::vector<TPecaApuracao>> blocos;
   // The texts that many parts share (NCM, unit, brand, category, group) are held once: every part
   // of a group keeps the same text instead of a copy of its own.
   QHash<QString, QString> textosComuns;
@@ -156,10 +163,20 @@ std::vector<TPecaApuracao> TApuracaoPecas::SelecionaPecas() {
     p.PrecoPublicoAtual = q.value(18).toDouble();
     p.PctPisImporta = q.value(19).toDouble();
     p.PctCofinsImporta = q.value(20).toDouble();
-    pecas.push_back(std::move(p));
+    if (blocos.empty() || blocos.back().size() == kBlocoPecas) blocos.emplace_back().reserve(kBlocoPecas);
+    blocos.back().push_back(std::move(p));
   }
   q.finish();
-  pecas.shrink_to_fit();
+  size_t total = 0;
+  for (const auto& b : blocos) total += b.size();
+  std::vector<TPecaApuracao> pecas;
+  pecas.reserve(total);
+  for (auto& b : blocos) {
+    std::move(b.begin(), b.end(), std::back_inserter(pecas));
+    std::vector<TPecaApuracao>().swap(b);
+  }
+  std::sort(pecas.begin(), pecas.end(),
+            [](const TPecaApuracao& a, const TPecaApuracao& b) { return a.ItemEstoque < b.ItemEstoque; });
   // A definitive run whose invoice goes out as an NF-e: a part the NF-e cannot describe stops it
   // here, before any invoice is written.
   if (P.GeraDefinitiva && !P.SoAtualizaCodTributPecas && P.ImprimeNFAjusteInv && P.UsaNFeletronica) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/DataPacketXml.h"
 #include "platform/data/Field.h"
 #include "taxswitch/ParametrosApuracao.h"
 #include "util/Log.h"
@@ -293,6 +294,9 @@ void TArquivosApuracao::CriaDatasetsPecas() {
   // second row of a part), and nothing looks a part up in the dataset.
   FcdsPecas->CreateDataSet();
   FcdsPecas->SetLogChanges(false);
+  // The dataset holds the row being written only: each posted row goes to the file's bytes at
+  // once (the file takes its name when the run saves its files).
+  FArquivoPecas = std::make_unique<TArquivoPacoteXml>(Caminho(NomeDatasetPecas), FcdsPecas->Data().FieldDefs);
   // Looked up once: every part's row sets all of them.
   static const char* const kCampos[18] = {
       "ITEM_ESTOQUE",     "ITEM_EDICAO",          "POSICAO_FISCAL", "UNIDADE_MEDIDA",   "DES_ITEM_ESTOQUE",
@@ -341,6 +345,10 @@ bool TArquivosApuracao::GravaItemInventario(const TLinhaInventarioPecas& L, QStr
     f[16]->SetAsString(L.UltNota.left(50));
     if (L.DtaNota > 0) f[17]->SetAsDateTime(L.DtaNota);
     c.Post();
+    QVector<QVariant> valores(18);
+    for (int i = 0; i < 18; ++i) valores[i] = f[i]->Value();
+    c.EmptyDataSet();
+    FArquivoPecas->AcrescentaLinha(valores);
   } catch (const std::exception& e) {
     if (c.State() == dsInsert) c.Cancel();
     Erro = QString::fromUtf8(e.what());
@@ -387,13 +395,14 @@ bool TArquivosApuracao::AtualizaGrupo(int Grupo, const QString& DesGrupo, double
 void TArquivosApuracao::LiberaDadosPecas() {
   for (TField*& f : FCamposPecas) f = nullptr;
   FcdsPecas.reset();
+  FArquivoPecas.reset();
   FcdsGrupo.reset();
   FItensGravados = QSet<int>();
   FCSV = QByteArray();
 }
 
 void TArquivosApuracao::SalvaDatasetsPecas() {
-  if (FcdsPecas) FcdsPecas->SaveToFile(Caminho(NomeDatasetPecas), dfXMLUTF8);
+  if (FArquivoPecas) FArquivoPecas->Conclui();
   if (FcdsGrupo) FcdsGrupo->SaveToFile(Caminho(NomeDatasetGrupo), dfXMLUTF8);
 }
 

@@ -24,6 +24,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "taxswitch/CVSItem.h"
 
+class TArquivoPacoteXml;
 class TClientDataSet;
 class TField;
 class TFieldDefs;
@@ -139,10 +140,9 @@ class TArquivosApuracao {
   static void DefineCamposGrupo(TFieldDefs& Defs);
   // The columns of the vehicles file (one row per vehicle, unique on VEICULO).
   static void DefineCamposVeiculos(TFieldDefs& Defs);
-  TClientDataSet& cdsInventario() { return *FcdsPecas; }
   TClientDataSet& cdsInventarioPorGrupo() { return *FcdsGrupo; }
-  // Posts the part's row; false with Erro filled when the post fails (a part already written
-  // is refused as the unique index on ITEM_ESTOQUE would).
+  // Posts the part's row and adds it to the parts file's bytes; false with Erro filled when the
+  // post fails (a part already written is refused as the unique index on ITEM_ESTOQUE would).
   bool GravaItemInventario(const TLinhaInventarioPecas& L, QString& Erro);
   // Creates or adds to the group's row: VAL_ESTOQUE += new unit cost, VAL_CUSTO_MEDIO += new
   // total cost, QTD_CONTABIL += quantity. False with Erro filled (the texts of the run).
@@ -186,7 +186,8 @@ class TArquivosApuracao {
   QByteArray FCSV;
   int FLinhasCSV = 0;
   int FForaCSV = 0;
-  std::unique_ptr<TClientDataSet> FcdsPecas, FcdsGrupo;
+  std::unique_ptr<TClientDataSet> FcdsPecas, FcdsGrupo;  // the parts dataset holds the row being written
+  std::unique_ptr<TArquivoPacoteXml> FArquivoPecas;        // the parts file, written as its rows come
   TField* FCamposPecas[18] = {};  // the parts file's fields in the order DefineCamposPecas adds them
   QSet<int> FItensGravados;
   std::unique_ptr<TClientDataSet> FcdsVeiculos;

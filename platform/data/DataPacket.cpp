@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 
 #include <QIODevice>
+#include <QSaveFile>
 #include <QLocale>
 #include <charconv>
 #include <cmath>
@@ -539,25 +540,16 @@ namespace {
 // Rows of a packet written to a device go out in blocks of about this size.
 constexpr qsizetype kBlocoXmlPacote = 1 << 20;
 
-// The packet's text into out; with a device, each full block of rows goes to it.
-bool EscreveXmlEmBlocos(const TDataPacket& Pacote, QByteArray& out, QIODevice* Dispositivo) {
-  const TFieldDefs& FieldDefs = Pacote.FieldDefs;
-  const std::vector<TDataPacket::TRow>& Rows = Pacote.Rows;
-  // What the block holds goes to the device; the block keeps its room for the next rows.
-  const auto descarrega = [&out, Dispositivo] {
-    if (!Dispositivo || out.isEmpty()) return true;
-    const bool ok = Dispositivo->write(out) == out.size();
-    out.resize(0);
-    return ok;
-  };
+// The packet's declaration, its METADATA and the start of ROWDATA; attrNames gets the rows'
+// attribute names, one per field definition.
+void EscreveInicioPacote(TXmlWriter& w, const TFieldDefs& FieldDefs, std::vector<QByteArray>& attrNames) {
   // The packet's own declaration: UTF-8 is the default and is not named.
-  out.append("<?xml version=\"1.0\" standalone=\"yes\"?>\n");
-  TXmlWriter w(out);
+  w.Out().append("<?xml version=\"1.0\" standalone=\"yes\"?>\n");
   w.Start("DATAPACKET");
   w.Attr("Version", "2.0");
   w.Start("METADATA");
   w.Start("FIELDS");
-  std::vector<QByteArray> attrNames;
+  attrNames.clear();
   attrNames.reserve(static_cast<size_t>(FieldDefs.Count()));
   for (const TFieldDef& d : FieldDefs) {
     attrNames.push_back(AttributeName(d.Name).toUtf8());
@@ -589,6 +581,29 @@ bool EscreveXmlEmBlocos(const TDataPacket& Pacote, QByteArray& out, QIODevice* D
   w.End();
   w.End();  // METADATA
   w.Start("ROWDATA");
+}
+
+// The ends of ROWDATA and DATAPACKET.
+void EscreveFimPacote(TXmlWriter& w) {
+  w.End();  // ROWDATA
+  w.End();  // DATAPACKET
+  w.Out().push_back('\n');
+}
+
+// The packet's text into out; with a device, each full block of rows goes to it.
+bool EscreveXmlEmBlocos(const TDataPacket& Pacote, QByteArray& out, QIODevice* Dispositivo) {
+  const TFieldDefs& FieldDefs = Pacote.FieldDefs;
+  const std::vector<TDataPacket::TRow>& Rows = Pacote.Rows;
+  // What the block holds goes to the device; the block keeps its room for the next rows.
+  const auto descarrega = [&out, Dispositivo] {
+    if (!Dispositivo || out.isEmpty()) return true;
+    const bool ok = Dispositivo->write(out) == out.size();
+    out.resize(0);
+    return ok;
+  };
+  TXmlWriter w(out);
+  std::vector<QByteArray> attrNames;
+  EscreveInicioPacote(w, FieldDefs, attrNames);
   for (const TDataPacket::TRow& r : Rows) {
     switch (r.Status) {
       case usUnmodified:
@@ -607,9 +622,7 @@ bool EscreveXmlEmBlocos(const TDataPacket& Pacote, QByteArray& out, QIODevice* D
     }
     if (Dispositivo && out.size() >= kBlocoXmlPacote && !descarrega()) return false;
   }
-  w.End();  // ROWDATA
-  w.End();  // DATAPACKET
-  out.push_back('\n');
+  EscreveFimPacote(w);
   return descarrega();
 }
 
@@ -628,6 +641,66 @@ bool EscreveXmlPacote(const TDataPacket& Pacote, QIODevice& Dispositivo) {
   QByteArray out;
   out.reserve(kBlocoXmlPacote + 64 * 1024);
   return EscreveXmlEmBlocos(Pacote, out, &Dispositivo);
+}
+
+// ---- A packet file written while its rows come ----
+
+struct TArquivoPacoteXml::TDados {
+  explicit TDados(const QString& Arquivo) : Nome(Arquivo), Arquivo(Arquivo), w(Bloco) {}
+  QString Nome;
+  QSaveFile Arquivo;
+  QByteArray Bloco;  // the bytes not yet written
+  TXmlWriter w;
+  TFieldDefs Defs;
+  std::vector<QByteArray> AttrNames;
+  QString Erro;  // the first failure, raised by Conclui
+  int Linhas = 0;
+  bool Concluido = false;
+
+  void Descarrega() {
+    if (Erro.isEmpty() && !Bloco.isEmpty() && Arquivo.write(Bloco) != Bloco.size())
+      Erro = QString("Cannot write file \"%1\". %2").arg(Nome, Arquivo.errorString());
+    Bloco.resize(0);  // the block keeps its room for the next rows
+  }
+};
+
+TArquivoPacoteXml::TArquivoPacoteXml(const QString& Arquivo, const TFieldDefs& Defs)
+    : d(std::make_unique<TDados>(Arquivo)) {
+  d->Defs = Defs;
+  d->Bloco.reserve(kBlocoXmlPacote + 64 * 1024);
+  if (!d->Arquivo.open(QIODevice::WriteOnly))
+    d->Erro = QString("Cannot create file \"%1\". %2").arg(Arquivo, d->Arquivo.errorString());
+  EscreveInicioPacote(d->w, d->Defs, d->AttrNames);
+}
+
+TArquivoPacoteXml::~TArquivoPacoteXml() {
+  // Unfinished: the temporary file goes and no file takes the name.
+  if (d && !d->Concluido) d->Arquivo.cancelWriting();
+}
+
+void TArquivoPacoteXml::AcrescentaLinha(const QVector<QVariant>& Valores) {
+  if (d->Concluido) throw EDatabaseError(QString("File \"%1\" is already written").arg(d->Nome));
+  WriteRow(d->w, d->Defs, d->AttrNames, Valores, 0);
+  ++d->Linhas;
+  if (d->Bloco.size() >= kBlocoXmlPacote) d->Descarrega();
+}
+
+int TArquivoPacoteXml::Linhas() const { return d->Linhas; }
+
+void TArquivoPacoteXml::Conclui() {
+  if (d->Concluido) {
+    if (!d->Erro.isEmpty()) throw EInOutError(d->Erro);
+    return;
+  }
+  EscreveFimPacote(d->w);
+  d->Descarrega();
+  if (d->Erro.isEmpty() && !d->Arquivo.commit())
+    d->Erro = QString("Cannot write file \"%1\". %2").arg(d->Nome, d->Arquivo.errorString());
+  d->Concluido = true;
+  if (!d->Erro.isEmpty()) {
+    d->Arquivo.cancelWriting();
+    throw EInOutError(d->Erro);
+  }
 }
 
 TDataPacket TDataPacket::FromXml(const QByteArray& xml) {

@@ -1,8 +1,38 @@
 #pragma once
 // The client-dataset XML packet written to a device a block of rows at a time, so that a large
 // dataset's file never needs its whole text in memory. The bytes are those of ToXml.
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
 class QIODevice;
 class TDataPacket;
+class TFieldDefs;
 
 // False when a write fails.
 bool EscreveXmlPacote(const TDataPacket& Pacote, QIODevice& Dispositivo);
+
+// The file of a dataset that is only ever written, built while its rows come instead of from a
+// dataset holding them all: the packet's head at once, each row's bytes as it is added (to the
+// file in blocks of about 1 MB), the end at Conclui, when the file takes its name (until then it
+// is a temporary file beside it, dropped if Conclui never comes). The bytes are those SaveToFile
+// writes for a client dataset of the same field definitions holding the same rows, unchanged.
+class TArquivoPacoteXml {
+ public:
+  TArquivoPacoteXml(const QString& Arquivo, const TFieldDefs& Defs);
+  ~TArquivoPacoteXml();
+  TArquivoPacoteXml(const TArquivoPacoteXml&) = delete;
+  TArquivoPacoteXml& operator=(const TArquivoPacoteXml&) = delete;
+
+  // One row: a value per field definition, NULL an invalid QVariant, each of its field's kind.
+  void AcrescentaLinha(const QVector<QVariant>& Valores);
+  int Linhas() const;
+  // Writes the rest and gives the file its name; EInOutError when this or an earlier write (or the
+  // file's creation) failed, with SaveToFile's messages; then no file takes the name.
+  void Conclui();
+
+ private:
+  struct TDados;
+  std::unique_ptr<TDados> d;
+};

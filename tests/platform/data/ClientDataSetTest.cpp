@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/DataPacketXml.h"
 
 namespace {
 
@@ -919,4 +920,95 @@ TEST(ClientDataSetFiles, ALargeDatasetsFileIsTheTextOfItsPacket) {
   TClientDataSet lido;
   lido.LoadFromFile(file);
   EXPECT_EQ(lido.RecordCount(), 40000);
+}
+
+TEST(ClientDataSetFiles, AFileWrittenAsItsRowsComeHasTheBytesOfSaveToFile) {
+  // A dataset of every kind of column, rows enough for several blocks of the file, NULLs and
+  // texts XML must escape; its SaveToFile bytes are what the row-by-row file must give.
+  QTemporaryDir dir;
+  TClientDataSet src;
+  TFieldDefs& d = src.FieldDefs();
+  d.Add("CODIGO", ftInteger, 0, true);
+  d.Add("NOME", ftString, 120);
+  d.Add("NOMEW", ftWideString, 12);
+  d.Add("GRANDE", ftLargeint);
+  d.Add("PRECO", ftBCD, 2).Precision = 15;
+  d.Add("REAL", ftFloat);
+  d.Add("ATIVO", ftBoolean);
+  d.Add("DIA", ftDate);
+  d.Add("MOMENTO", ftDateTime);
+  d.Add("OBS", ftMemo);
+  src.CreateDataSet();
+  src.SetLogChanges(false);
+  for (int i = 0; i < 12000; ++i) {
+    src.Append();
+    src.FieldByName("CODIGO")->SetAsInteger(i);
+    if (i % 7 != 3) {  // every seventh row has only its code
+      src.FieldByName("NOME")->SetAsString(QString::fromUtf8("Peça \"%1\" & <São> — ").arg(i).repeated(3));
+      src.FieldByName("NOMEW")->SetAsString(QString::fromUtf8("Über"));
+      src.FieldByName("GRANDE")->SetAsLargeInt(9007199254740993LL - i);
+      src.FieldByName("PRECO")->SetAsFloat(i / 100.0);
+      src.FieldByName("REAL")->SetAsFloat(0.1 * i + 0.2);
+      src.FieldByName("ATIVO")->SetAsBoolean(i % 2 == 0);
+      src.FieldByName("DIA")->SetValue(QDate(2024, 2, 29).addDays(i));
+      src.FieldByName("MOMENTO")->SetValue(QDateTime(QDate(1999, 12, 31), QTime(8, 0, 1, 250)));
+      src.FieldByName("OBS")->SetAsString(QString::fromUtf8("linha 1\nlinha 2\tç"));
+    }
+    src.Post();
+  }
+  const QString esperado = dir.filePath("esperado.xml"), linhas = dir.filePath("linhas.xml");
+  src.SaveToFile(esperado);
+  {
+    TArquivoPacoteXml arq(linhas, src.Data().FieldDefs);
+    for (src.First(); !src.Eof(); src.Next()) {
+      QVector<QVariant> v;
+      for (int i = 0; i < src.FieldCount(); ++i) v << src.Fields()[i]->Value();
+      arq.AcrescentaLinha(v);
+    }
+    EXPECT_EQ(arq.Linhas(), 12000);
+    EXPECT_FALSE(QFile::exists(linhas)) << "the file takes its name only when it is whole";
+    arq.Conclui();
+  }
+  QFile a(esperado), b(linhas);
+  ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+  const QByteArray bytesA = a.readAll();
+  ASSERT_GT(bytesA.size(), 3 << 20);
+  EXPECT_TRUE(bytesA == b.readAll());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"esperado.xml", "linhas.xml"}));
+
+  // An empty file is the packet of an empty dataset.
+  TClientDataSet vazio;
+  vazio.FieldDefs() = src.FieldDefs();
+  vazio.CreateDataSet();
+  {
+    TArquivoPacoteXml arq(dir.filePath("vazio.xml"), vazio.Data().FieldDefs);
+    arq.Conclui();
+  }
+  QFile c(dir.filePath("vazio.xml"));
+  ASSERT_TRUE(c.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(c.readAll() == vazio.SaveToStream());
+}
+
+TEST(ClientDataSetFiles, AFileWrittenAsItsRowsComeIsNeverLeftHalfWritten) {
+  QTemporaryDir dir;
+  TFieldDefs defs;
+  defs.Add("CODIGO", ftInteger);
+  {
+    // Dropped before it was whole: neither the name nor a temporary file stays.
+    TArquivoPacoteXml arq(dir.filePath("parcial.xml"), defs);
+    for (int i = 0; i < 100000; ++i) arq.AcrescentaLinha({i});
+  }
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+  // A folder that does not exist: the failure comes at Conclui, with SaveToFile's message, and again.
+  TArquivoPacoteXml sem(dir.filePath("no/such/folder/x.xml"), defs);
+  sem.AcrescentaLinha({1});
+  try {
+    sem.Conclui();
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Cannot create file")) << e.what();
+  }
+  EXPECT_THROW(sem.Conclui(), EInOutError);
+  EXPECT_THROW(sem.AcrescentaLinha({2}), EDatabaseError);
 }
