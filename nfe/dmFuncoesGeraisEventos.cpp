@@ -105,3 +105,34 @@ bool TdmFuncoesGerais::CancelaNFe(int pEmpresa, int pRevenda, const QString& pCh
                                pVersao, PNrRequisicao, pDescrStatusNFE, pProtocoloCancel, pStatus, pXmlCancel,
                                RetornaFusoHorarioRevenda(), pDanfe, sPfTipoEvento, iPfSequencia);
 }
+
+bool TdmFuncoesGerais::EventoCBSIBS(int pEmpresa, int pRevenda, int pSequencia, const QString& pTipoEvento,
+                                    const QString& pChaveAcesso, const QString& pOrdem, const QString& pWebService,
+                                    const QString& sPfMotivoEvento, const QString& sPfProtAutNFe,
+                                    double PNrRequisicao, QString& pDescrStatus, QString& pProtEnvioEvento,
+                                    int& pStatus, QString& pXmlEvento, QString& pXmlEnvioEvento,
+                                    const QString& pCNPJ, const QString& pUNIDADE, double pIBS, double pCBS,
+                                    double pQUANTIDADE, double pCRED_IBS, double pCRED_CBS, TDateTime dtPfData,
+                                    double pBC, double pPCRED_IBS, double pPCRED_CBS, int pCCredPres) {
+  return FServidor->EventoCBSIBS(pEmpresa, pRevenda, pSequencia, pTipoEvento, pChaveAcesso, pOrdem, pWebService,
+                                 sPfMotivoEvento, sPfProtAutNFe, PNrRequisicao, pDescrStatus, pProtEnvioEvento,
+                                 pStatus, pXmlEvento, pXmlEnvioEvento, RetornaFusoHorarioRevenda(),
+                                 QStringLiteral("91"), pCNPJ, pUNIDADE, pIBS, pCBS, pQUANTIDADE, pCRED_IBS, pCRED_CBS,
+                                 dtPfData, pBC, pPCRED_IBS, pPCRED_CBS, pCCredPres);
+}
+
+bool TdmFuncoesGerais::EventoECONF(int pEmpresa, int pRevenda, int pSequencia, const QString& pTipoEvento,
+                                   const QString& pChaveAcesso, const QString& pWebService,
+                                   const QString& sPfMotivoEvento, double PNrRequisicao, QString& pDescrStatus,
+                                   QString& pProtocoloEvento, int& pStatus, QString& pXmlEvento,
+                                   QString& pXmlEnvioEvento, const QString& pCNPJ, const QString& sPfTPAG,
+                                   const QString& sPfIndPag, const QString& sPfCNPJPag, const QString& sPfUFPag,
+                                   const QString& sPfCNPJIF, const QString& sPftBand, const QString& sPfcAut,
+                                   const QString& sPfCNPJReceb, const QString& sPfUFReceb, double dPfValor,
+                                   TDateTime dtPfDataRec) {
+  return FServidor->EventoECONF(pEmpresa, pRevenda, pSequencia, pTipoEvento, pChaveAcesso, pWebService,
+                                sPfMotivoEvento, PNrRequisicao, pDescrStatus, pProtocoloEvento, pStatus, pXmlEvento,
+                                pXmlEnvioEvento, RetornaFusoHorarioRevenda(), RetornaOrgaoEventoNFe(pEmpresa, pRevenda),
+                                pCNPJ, sPfTPAG, sPfIndPag, sPfCNPJPag, sPfUFPag, sPfCNPJIF, sPftBand, sPfcAut,
+                                sPfCNPJReceb, sPfUFReceb, dPfValor, dtPfDataRec);
+}

@@ -1,11 +1,13 @@
 // The DF-e distribution download of the general-functions server (DistribuicaoDFe): the batch
-// after the stored NSU, the register lines and the received documents.
+// after the stored NSU, the register lines and the received documents. The storage helpers are
+// shared with the CT-e download (nfe/DistribuicaoDocumentos.h).
 #include <QDateTime>
 
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
 #include "general/dmGeralServer.h"
 #include "general/functions/dmFuncoesGeraisServer.h"
+#include "nfe/DistribuicaoDocumentos.h"
 #include "nfe/NfeKovoServer.h"
 #include "nfe/NotaFiscalEletronica.h"
 #include "nfe/bindings/XMLDoc.h"
@@ -13,6 +15,8 @@
 #include "nfe/bindings/retDistDFeInt_v100/retDistDFeInt_v100.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
+
+namespace distribuicaodfe {
 
 namespace {
 
@@ -32,6 +36,8 @@ QString SoDigitosDistribuicao(const QString& Texto) {
     if (c.isDigit()) r += c;
   return r;
 }
+
+}  // namespace
 
 bool MesmaRaizCnpjDistribuicao(const QString& A, const QString& B) {
   const QString a = SoDigitosDistribuicao(A), b = SoDigitosDistribuicao(B);
@@ -90,17 +96,6 @@ double ValorDistribuicao(const QString& Texto) {
   return ok ? v : 0;
 }
 
-// The register line of one document: inserted, or its NSU (and download mark) updated.
-struct TLinhaDownload {
-  QString Chave;
-  int Numero = 0, Serie = 0;
-  double Valor = 0;
-  TDateTime Emissao = 0;
-  QString Status, Modelo, CnpjEmitente, IeEmitente, Razao;
-  qint64 Nsu = 0;
-  bool Completo = false;
-};
-
 bool ExisteLinhaDownload(int Empresa, int Revenda, const QString& Chave) {
   auto ds = ComandoDistribuicaoDFe(QStringLiteral(
       "SELECT COUNT(*) FROM FAT_NFE_DOWNLOAD WHERE EMPRESA = :EMPRESA AND REVENDA = :REVENDA AND CHAVE_NFE = :CHAVE"));
@@ -155,15 +150,6 @@ void GravaLinhaDownload(const TLinhaDownload& L) {
   ds->ExecSQL();
 }
 
-// The received document, once per key; its bytes exactly as they were served.
-struct TXmlRecebido {
-  QString Chave, CnpjEmissor, Serie, CnpjDestinatario;
-  int Numero = 0;
-  TDateTime Emissao = 0;
-  double Valor = 0;
-  QByteArray Xml;
-};
-
 void GravaXmlRecebido(const TXmlRecebido& X, TDBXCallback* cb) {
   auto existe = ComandoDistribuicaoDFe(
       QStringLiteral("SELECT COUNT(*) FROM FAT_XMLNFE_RECEBIDO WHERE CHAVE_NFE = :CHAVE"));
@@ -196,7 +182,20 @@ QString TextoCaminhoDistribuicao(const IXMLNode& Raiz, std::initializer_list<con
   return n ? n->GetText().trimmed() : QString();
 }
 
-}  // namespace
+bool RaizCnpjRevendaDistribuicao(int Empresa, int Revenda) {
+  auto ds = ComandoDistribuicaoDFe(
+      QStringLiteral("SELECT DOWNLOAD_RAIZ_CNPJ FROM GER_REVENDA WHERE EMPRESA = :EMPRESA AND REVENDA = :REVENDA"));
+  ds->ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(Empresa);
+  ds->ParamByName(QStringLiteral("REVENDA")).SetAsInteger(Revenda);
+  ds->Open();
+  const bool raiz = !ds->Eof() && ds->Fields()[0]->AsString().trimmed() == u"S";
+  ds->Close();
+  return raiz;
+}
+
+}  // namespace distribuicaodfe
+
+using namespace distribuicaodfe;
 
 QString TdmFuncoesGeraisServer::DescompactaDocZip(const QString& pDocZip) { return DescompactaXmlBase64(pDocZip); }
 
@@ -205,16 +204,7 @@ bool TdmFuncoesGeraisServer::DistribuicaoDFe(int pEmpresa, int pRevenda, int pNS
   Q_UNUSED(cbPfMensagem);
   TAplicacao& A = *Aplicacao;
   const QString cnpj = pCNPJ.isEmpty() ? A.CNPJ() : pCNPJ;
-  bool raiz = false;
-  {
-    auto ds = ComandoDistribuicaoDFe(QStringLiteral(
-        "SELECT DOWNLOAD_RAIZ_CNPJ FROM GER_REVENDA WHERE EMPRESA = :EMPRESA AND REVENDA = :REVENDA"));
-    ds->ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(pEmpresa);
-    ds->ParamByName(QStringLiteral("REVENDA")).SetAsInteger(pRevenda);
-    ds->Open();
-    raiz = !ds->Eof() && ds->Fields()[0]->AsString().trimmed() == u"S";
-    ds->Close();
-  }
+  const bool raiz = RaizCnpjRevendaDistribuicao(pEmpresa, pRevenda);
   qint64 inicio = LeNsuDistribuicao(pEmpresa, pRevenda, QStringLiteral("FAT_NFE_DOWNLOAD"));
   if (pNSU != 0) inicio = pNSU;
 

@@ -227,7 +227,7 @@ demo_services_start() {
     if port_in_use "$p"; then echo "port $p of 127.0.0.1 is in use: the demo's local services cannot start" >&2; return 1; fi
   done
   SEFAZLOCAL_SENHA_CERTIFICADO=demo "$BUILD/bin/sefazlocal" --pasta "$dir/sefazlocal" --xsd "$refdata/xsd" \
-    --porta 18443 --cnpj 11222333000262 >"$dir/sefazlocal/saida.txt" 2>&1 </dev/null &
+    --porta 18443 --cnpj 11222333000262 --amostras "$refdata/samples" >"$dir/sefazlocal/saida.txt" 2>&1 </dev/null &
   DEMO_PIDS+=($!)
   python3 "$ROOT/tools/apilocal/apilocal.py" 18080 >"$dir/apilocal.log" 2>&1 </dev/null &
   DEMO_PIDS+=($!)

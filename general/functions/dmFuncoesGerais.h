@@ -681,6 +681,24 @@ class TdmFuncoesGerais : public TComponent {
                   const QString& pJustificativa, const QString& pWebService, const QString& pVersao,
                   double PNrRequisicao, QString& pDescrStatusNFE, QString& pProtocoloCancel, int& pStatus,
                   QString& pXmlCancel, QString& pDanfe, const QString& sPfTipoEvento, int iPfSequencia);
+  // The CBS/IBS events of one item: the session dealership's offset, the national environment
+  // ("91") as the authority.
+  bool EventoCBSIBS(int pEmpresa, int pRevenda, int pSequencia, const QString& pTipoEvento,
+                    const QString& pChaveAcesso, const QString& pOrdem, const QString& pWebService,
+                    const QString& sPfMotivoEvento, const QString& sPfProtAutNFe, double PNrRequisicao,
+                    QString& pDescrStatus, QString& pProtEnvioEvento, int& pStatus, QString& pXmlEvento,
+                    QString& pXmlEnvioEvento, const QString& pCNPJ, const QString& pUNIDADE, double pIBS, double pCBS,
+                    double pQUANTIDADE, double pCRED_IBS, double pCRED_CBS, TDateTime dtPfData, double pBC,
+                    double pPCRED_IBS, double pPCRED_CBS, int pCCredPres);
+  // The payment confirmation (ECONF): the session dealership's offset, the event authority of
+  // pEmpresa/pRevenda (RetornaOrgaoEventoNFe).
+  bool EventoECONF(int pEmpresa, int pRevenda, int pSequencia, const QString& pTipoEvento, const QString& pChaveAcesso,
+                   const QString& pWebService, const QString& sPfMotivoEvento, double PNrRequisicao,
+                   QString& pDescrStatus, QString& pProtocoloEvento, int& pStatus, QString& pXmlEvento,
+                   QString& pXmlEnvioEvento, const QString& pCNPJ, const QString& sPfTPAG, const QString& sPfIndPag,
+                   const QString& sPfCNPJPag, const QString& sPfUFPag, const QString& sPfCNPJIF,
+                   const QString& sPftBand, const QString& sPfcAut, const QString& sPfCNPJReceb,
+                   const QString& sPfUFReceb, double dPfValor, TDateTime dtPfDataRec);
   // The authority of the dealership's NF-e state for the event type (see EventoNFe).
   QString OrgaoEventoNFeRevenda(int pEmpresa, int pRevenda, bool pManifestacao);
   // CODIGO_MD5 of GER_DADOS_PAF_ECF for the session dealership's state, else of "SP", else "".

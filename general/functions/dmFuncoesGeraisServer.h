@@ -584,6 +584,16 @@ class TdmFuncoesGeraisServer : public TComponent {
   void ProcessaRetornoDistribuicaoDFe(const QString& pXml, qint64& pNSU, const QString& pCNPJ, bool pRaizCnpj);
   // A docZip's content: Base64, then gzip; the document's text (UTF-8).
   QString DescompactaDocZip(const QString& pDocZip);
+  // The CT-e distribution: one batch after the stored CT-e NSU (GER_NUMERADOR "ULTIMO_NSU" of
+  // "FAT_CTE_DOWNLOAD"); only the CT-es whose taker is pCNPJ (the application's CNPJ when empty)
+  // or, with DOWNLOAD_RAIZ_CNPJ "S", of its CNPJ root are kept. As DistribuicaoDFe otherwise.
+  bool DistribuicaoCTe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback* cbPfMensagem, QString& pStatus,
+                       QString& pMotivo, const QString& pCNPJ);
+  void ProcessaRetornoDistribuicaoCTe(const QString& pXml, qint64& pNSU, const QString& pCNPJ, bool pRaizCnpj);
+  // Replay files of the tests (empty, the default: off). ArquivoRetornoTesteCTe replaces the CT-e
+  // service's reply (status "TESTE", no call made); ArquivoCTeTeste is loaded in place of each
+  // served cteProc.
+  QString ArquivoRetornoTesteCTe, ArquivoCTeTeste;
   void CarregaUrlsCancelamentoSVC(int pEmpresa, int pRevenda);
   void BuscaOrgaoAutorizadorSV(int pEmpresa, int pRevenda, QString& pOrgao);
   bool GravaXmlEventoArquivo(const QString& pPasta, const QString& pNome, const QString& pXml,

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 
 #include "nfe/EventosNFe.h"
 #include "nfe/NfeKovoServer.h"
@@ -256,6 +257,106 @@ TEST(EventosNFeRegrasTest, StatusTextAndEventFileNames) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("<x>\xc3\xa7\xc3\xa3o</x>")) << "the bytes of the text, UTF-8";
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 0);
+}
+
+TEST_F(EventosNFeTest, EveryEventKindIsAnsweredAndItsDetailCheckedElementByElement) {
+  QString emissao;
+  const QString chave = Autoriza(&emissao);
+  // A note of another issuer: the recipient's manifestations name notes this authority never saw.
+  QString alheia;
+  NotaAmostra(++gNumeroEventos, &alheia);
+  const QString url = Sefaz->Url(QStringLiteral("NFeRecepcaoEvento4"));
+  apl->SetWsNfeManifestoDest(url);
+  struct TRespostaEvento {
+    bool Ok = false;
+    int Status = 0;
+    QString Descricao, Envio;
+  };
+  using TEnvio = std::function<TRespostaEvento()>;
+  auto evento = [&](const char* Tipo, const QString& Chave, const QString& Motivo, const QString& Orgao) {
+    return TEnvio([=, this] {
+      TRespostaEvento r;
+      QString prot, xml;
+      r.Ok = EventoNFe(*apl, 1, 2, 1, QLatin1String(Tipo), Chave, QString(), Motivo, 6, r.Descricao, prot, r.Status,
+                       xml, r.Envio, 3, Orgao, QString());
+      return r;
+    });
+  };
+  auto cbsIbs = [&](const char* Tipo, const QString& Unidade) {
+    return TEnvio([=, this] {
+      TRespostaEvento r;
+      QString prot, xml;
+      r.Ok = EventoCBSIBS(*apl, 1, 2, 1, QLatin1String(Tipo), chave, QStringLiteral("1"), url,
+                          QStringLiteral("Evento da reforma tributaria"), emissao, 6, r.Descricao, prot, r.Status, xml,
+                          r.Envio, 3, QStringLiteral("91"), QString(), Unidade, 10.5, 4.25, 2, 1.5, 0.75, Date(), 100,
+                          1.5, 0.9, 1);
+      return r;
+    });
+  };
+  struct TCaso {
+    const char* Nome;
+    TEnvio Envia;
+    int Status;
+  };
+  const TCaso casos[] = {
+      {"confirmation", evento("210200", alheia, QString(), QStringLiteral("91")), 135},
+      {"awareness", evento("210210", alheia, QString(), QStringLiteral("91")), 135},
+      {"unknown operation with its reason", evento("210220", alheia, QStringLiteral("Operação desconhecida aqui"),
+                                                   QStringLiteral("91")),
+       135},
+      {"operation not done", evento("210240", alheia, QStringLiteral("Mercadoria devolvida ao emitente"),
+                                    QStringLiteral("91")),
+       135},
+      {"operation not done without a reason", evento("210240", chave, QString(), QStringLiteral("91")), 225},
+      {"manifestation to the state", evento("210200", chave, QString(), QStringLiteral("42")), 490},
+      {"an unknown event kind", evento("999999", chave, QStringLiteral("Qualquer"), QString()), 225},
+      {"interested party",
+       TEnvio([&] {
+         TRespostaEvento r;
+         QString prot, xml;
+         r.Ok = EventoAtorInteressado(*apl, 1, 2, 1, QStringLiteral("110150"), chave, QString(), QString(), 6,
+                                      r.Descricao, prot, r.Status, xml, r.Envio, 3, QString(), QString(),
+                                      QStringLiteral("99888777000166"), QStringLiteral("1"));
+         return r;
+       }),
+       135},
+      {"ICMS suspension extension",
+       TEnvio([&] {
+         TRespostaEvento r;
+         QString prot, xml;
+         r.Ok = EventoProrrogSuspICMS(*apl, 1, 2, 1, QStringLiteral("111500"), chave, QString(),
+                                      QStringLiteral("Pedido de prorrogacao"), emissao, 6, r.Descricao, prot, r.Status,
+                                      xml, r.Envio, 3, QString(), QString());
+         return r;
+       }),
+       135},
+      {"payment confirmation",
+       TEnvio([&] {
+         TRespostaEvento r;
+         QString prot, xml;
+         r.Ok = EventoECONF(*apl, 1, 2, 1, QStringLiteral("110750"), chave, QString(), QString(), 6, r.Descricao, prot,
+                            r.Status, xml, r.Envio, 3, QString(), QString(), QStringLiteral("99"), QStringLiteral("1"),
+                            QString(), QString(), QString(), QString(), QString(), QString(), QString(), 80, Date());
+         return r;
+       }),
+       135},
+      {"settlement", cbsIbs("112110", QStringLiteral("UN")), 135},
+      {"perished goods", cbsIbs("112130", QStringLiteral("UN")), 135},
+      {"goods not supplied", cbsIbs("112140", QStringLiteral("UN")), 135},
+      {"expected delivery", cbsIbs("112150", QStringLiteral("UN")), 135},
+      {"presumed credit", cbsIbs("211110", QStringLiteral("UN")), 135},
+      {"own consumption", cbsIbs("211120", QStringLiteral("UN")), 135},
+      {"immobilisation", cbsIbs("211130", QStringLiteral("UN")), 135},
+      {"credit update", cbsIbs("211150", QStringLiteral("UN")), 135},
+      {"acceptance", cbsIbs("211128", QStringLiteral("1")), 135},
+      {"acceptance with a value outside its layout", cbsIbs("212110", QStringLiteral("S")), 225},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    const TRespostaEvento r = c.Envia();
+    EXPECT_TRUE(r.Ok) << r.Descricao.toStdString();
+    EXPECT_EQ(r.Status, c.Status) << r.Descricao.toStdString();
+  }
 }
 
 }  // namespace eventos_nfe_test

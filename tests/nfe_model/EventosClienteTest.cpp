@@ -102,4 +102,31 @@ TEST_F(EventosClienteTest, ManifestationInHomologationReadsItsAuthorityAndOthers
   EXPECT_EQ(funcoes->OrgaoEventoNFeRevenda(1, 2, true), QStringLiteral("77"));
 }
 
+TEST_F(EventosClienteTest, PaymentConfirmationAndTaxReformEventsCarryTheirAuthorities) {
+  const QString chave = Autoriza();
+  db->Exec("UPDATE GER_NFE_WEBSERVICE SET HOM_ORGAO_EVENTO = '42' WHERE WS_UF = 'SC'");
+  QString descr, prot, xml, envio;
+  int status = 0;
+  // ECONF: the dealership's event authority.
+  ASSERT_TRUE(funcoes->EventoECONF(1, 2, 1, QStringLiteral("110750"), chave, QString(), QString(), 4, descr, prot,
+                                   status, xml, envio, QString(), QStringLiteral("03"), QStringLiteral("0"),
+                                   QString(), QString(), QStringLiteral("11222333000181"), QStringLiteral("01"),
+                                   QStringLiteral("AUT123"), QString(), QString(), 150.5, Date()))
+      << descr.toStdString();
+  EXPECT_EQ(status, 135) << descr.toStdString();
+  EXPECT_TRUE(envio.contains(QStringLiteral("<cOrgao>42</cOrgao>"))) << envio.left(400).toStdString();
+  EXPECT_TRUE(envio.contains(QStringLiteral("<vPag>150.50</vPag>")));
+  // CBS/IBS: always the national environment.
+  envio.clear();
+  ASSERT_TRUE(funcoes->EventoCBSIBS(1, 2, 1, QStringLiteral("211150"), chave, QStringLiteral("1"),
+                                    Sefaz->Url(QStringLiteral("NFeRecepcaoEvento4")),
+                                    QStringLiteral("Atualizacao de credito de IBS/CBS"), QString(), 5, descr, prot,
+                                    status, xml, envio, QString(), QStringLiteral("UN"), 0, 0, 0, 12.34, 5.67, Date(),
+                                    0, 0, 0, 0))
+      << descr.toStdString();
+  EXPECT_EQ(status, 135) << descr.toStdString();
+  EXPECT_TRUE(envio.contains(QStringLiteral("<cOrgao>91</cOrgao>"))) << envio.left(400).toStdString();
+  EXPECT_TRUE(envio.contains(QStringLiteral("<vCredIBS>12.34</vCredIBS>")));
+}
+
 }  // namespace

@@ -5,7 +5,6 @@
 #include <libxml/xmlschemas.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
-#include <zlib.h>
 
 #include <QDateTime>
 #include <QFile>
@@ -17,6 +16,7 @@
 #include <QTimer>
 
 #include "NfeConAssinatura.h"
+#include "SefazLocalLeiautes.h"
 
 namespace {
 
@@ -90,20 +90,6 @@ bool ChaveValida(const QString& chave) {
   return re.match(chave).hasMatch() && DigitoChave(chave.left(43)) == chave.right(1);
 }
 
-QByteArray Gzip(const QByteArray& dados) {
-  z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  QByteArray saida(static_cast<qsizetype>(deflateBound(&z, dados.size()) + 32), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
-  z.avail_in = static_cast<uInt>(dados.size());
-  z.next_out = reinterpret_cast<Bytef*>(saida.data());
-  z.avail_out = static_cast<uInt>(saida.size());
-  deflate(&z, Z_FINISH);
-  saida.resize(static_cast<qsizetype>(z.total_out));
-  deflateEnd(&z);
-  return saida;
-}
-
 QString Escapa(const QString& t) { return t.toHtmlEscaped(); }
 
 const QString kAmbienteDiverge = QStringLiteral("252|Rejeição: Ambiente informado diverge do Ambiente de recebimento");
@@ -143,6 +129,7 @@ TPartesChave PartesDaChave(const QString& Chave) {
 QByteArray Payload(const QByteArray& Corpo) {
   TXml soap(Corpo);
   xmlNodePtr dados = TXml::Busca(soap.Raiz(), "nfeDadosMsg");
+  if (!dados) dados = TXml::Busca(soap.Raiz(), "cteDadosMsg");
   if (!dados) return {};
   xmlNodePtr el = dados->children;
   while (el && el->type != XML_ELEMENT_NODE) el = el->next;
@@ -183,14 +170,6 @@ quint16 TSefazLocal::Escuta(quint16 Porta) {
           [this](QSslSocket*, const QSslError& e) { Registra(QStringLiteral("TLS: ") + e.errorString()); });
   if (!FServidor->listen(QHostAddress::LocalHost, Porta)) return 0;
   return FServidor->serverPort();
-}
-
-void TSefazLocal::AdicionaDocumentoDistribuicao(const QByteArray& Xml, const QString& Schema) {
-  TDocDist d;
-  d.Nsu = QString::number(FDistribuicao.size() + 1).rightJustified(15, u'0');
-  d.Schema = Schema;
-  d.Xml = Xml;
-  FDistribuicao.append(d);
 }
 
 void TSefazLocal::NovaConexao() {
@@ -274,7 +253,10 @@ QByteArray TSefazLocal::Controle(const QByteArray& Corpo) {
     // The DF-e distribution queue: "distribuicao=limpa" empties it, "documento=<schema> <file>"
     // adds the file's document (its bytes) with the next NSU.
     if (chave == u"distribuicao") {
-      if (valor == u"limpa") FDistribuicao.clear();
+      if (valor == u"limpa") {
+        FDistribuicao.clear();
+        FDistribuicaoCTe.clear();
+      }
       continue;
     }
     if (chave == u"documento") {
@@ -312,7 +294,7 @@ QByteArray TSefazLocal::Servico(const QString& Servico, bool Svc, const QByteArr
                 "<cUF>42</cUF><dhRecbto>%3</dhRecbto></retConsStatServ>")
                 .arg(kNs, kVerAplic, Agora());
     }
-  } else if (fora && (Servico.startsWith(u"NFe") || Servico == u"SCERecepcaoRFB")) {
+  } else if (fora && (Servico.startsWith(u"NFe") || Servico.startsWith(u"CTe") || Servico == u"SCERecepcaoRFB")) {
     SemResposta = true;
     return {};
   } else if (Servico == u"NFeAutorizacao4") {
@@ -327,17 +309,20 @@ QByteArray TSefazLocal::Servico(const QString& Servico, bool Svc, const QByteArr
     ret = Inutilizacao(QString::fromUtf8(payload));
   } else if (Servico == u"SCERecepcaoRFB") {
     ret = Dpec(QString::fromUtf8(payload));
-  } else if (Servico == u"NFeDistribuicaoDFe") {
-    ret = Distribuicao(QString::fromUtf8(payload));
+  } else if (Servico == u"NFeDistribuicaoDFe" || Servico == u"CTeDistribuicaoDFe") {
+    ret = Distribuicao(QString::fromUtf8(payload), Servico == u"CTeDistribuicaoDFe");
   } else {
     return {};
   }
-  const QString ns = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/") + Servico;
-  const QString corpo = Servico == u"NFeDistribuicaoDFe"
+  const bool cte = Servico.startsWith(u"CTe");
+  const QString ns = (cte ? QStringLiteral("http://www.portalfiscal.inf.br/cte/wsdl/")
+                          : QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/")) +
+                     Servico;
+  const QString corpo = Servico.endsWith(u"DistribuicaoDFe")
                             ? QStringLiteral(
-                                  "<nfeDistDFeInteresseResponse xmlns=\"%1\"><nfeDistDFeInteresseResult>%2"
-                                  "</nfeDistDFeInteresseResult></nfeDistDFeInteresseResponse>")
-                                  .arg(ns, ret)
+                                  "<%3DistDFeInteresseResponse xmlns=\"%1\"><%3DistDFeInteresseResult>%2"
+                                  "</%3DistDFeInteresseResult></%3DistDFeInteresseResponse>")
+                                  .arg(ns, ret, cte ? QStringLiteral("cte") : QStringLiteral("nfe"))
                             : QStringLiteral("<nfeResultMsg xmlns=\"%1\">%2</nfeResultMsg>").arg(ns, ret);
   return QStringLiteral(
              "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
@@ -656,9 +641,22 @@ QString TSefazLocal::Evento(const QString& Payload, bool Svc) {
                "<cOrgao>42</cOrgao><cStat>%4</cStat><xMotivo>%5</xMotivo>%6</retEnvEvento>")
         .arg(kNs, d.Valor("idLote"), kVerAplic, cStat, Escapa(xMotivo), eventos);
   };
-  if (!erro.isEmpty()) {
-    Registra(QStringLiteral("evento %1 rejeitado %2").arg(tipo, erro));
-    return retorno(erro.section(u'|', 0, 0), erro.section(u'|', 1), {});
+  QString falha = erro;
+  // The events without a stored schema of their own passed the generic envelope only: their
+  // detail is checked element by element.
+  if (falha.isEmpty())
+    for (xmlNodePtr inf : TXml::Todos(d.Raiz(), "infEvento")) {
+      const QString tp = TXml::Texto(TXml::Busca(inf, "tpEvento"));
+      if (tp == u"110111" || tp == u"110110" || tp == u"110140") continue;
+      const QString det = ConfereDetEventoSefazLocal(tp, TXml::Busca(inf, "detEvento"));
+      if (!det.isEmpty()) {
+        falha = QStringLiteral("225|Rejeição: Falha no Schema XML [%1]").arg(det);
+        break;
+      }
+    }
+  if (!falha.isEmpty()) {
+    Registra(QStringLiteral("evento %1 rejeitado %2").arg(tipo, falha));
+    return retorno(falha.section(u'|', 0, 0), falha.section(u'|', 1), {});
   }
   QString eventos;
   for (xmlNodePtr inf : TXml::Todos(d.Raiz(), "infEvento")) {
@@ -675,6 +673,10 @@ QString TSefazLocal::Evento(const QString& Payload, bool Svc) {
     } else if (!ChaveValida(chave)) {
       cStat = QStringLiteral("236");
       xMotivo = QStringLiteral("Rejeição: Chave de Acesso com dígito verificador inválido");
+    } else if (ManifestacaoSefazLocal(tp) && TXml::Texto(TXml::Busca(inf, "cOrgao")) != u"91") {
+      // The recipient's manifestations are registered by the national environment only.
+      cStat = QStringLiteral("490");
+      xMotivo = QStringLiteral("Rejeição: Código do Órgão diverge do órgão autorizador do evento (91)");
     } else if (recusas > 0) {
       // The next events are refused with the chosen status, then they are treated as usual.
       if (recusas == 1)
@@ -694,7 +696,8 @@ QString TSefazLocal::Evento(const QString& Payload, bool Svc) {
         cStat = QStringLiteral("136");
         xMotivo = QStringLiteral("Evento registrado, mas não vinculado a NF-e");
       }
-    } else if (!FNotas.contains(chave)) {
+    } else if (!FNotas.contains(chave) && !ManifestacaoSefazLocal(tp)) {
+      // A manifestation names a note of another issuer, which this authority does not hold.
       cStat = QStringLiteral("217");
       xMotivo = QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ");
     } else if (tp == u"110111") {
@@ -837,36 +840,4 @@ QString TSefazLocal::Dpec(const QString& Payload) {
     t += QStringLiteral("<dhRegDPEC>%1</dhRegDPEC><nRegDPEC>%2</nRegDPEC><chNFe>%3</chNFe>")
              .arg(Agora().left(19), NovoNumero(QStringLiteral("9")), chave);
   return t + QStringLiteral("</infDPECReg></retDPEC>");
-}
-
-QString TSefazLocal::Distribuicao(const QString& Payload) {
-  const QString erro = Valida(Payload.toUtf8(), QStringLiteral("nfe-distdfe/distDFeInt_v1.01.xsd"), false);
-  TXml d(Payload.toUtf8());
-  const qint64 ult = d.Valor("ultNSU").toLongLong();
-  const QString maxNSU = QString::number(FDistribuicao.size()).rightJustified(15, u'0');
-  QString cStat, xMotivo, lote, ultNSU = QString::number(ult).rightJustified(15, u'0');
-  const int tamanhoLote = FControle.value(QStringLiteral("lote"), QStringLiteral("50")).toInt();
-  if (!erro.isEmpty()) {
-    cStat = erro.section(u'|', 0, 0);
-    xMotivo = erro.section(u'|', 1);
-  } else if (ult >= FDistribuicao.size()) {
-    cStat = QStringLiteral("137");
-    xMotivo = QStringLiteral("Nenhum documento localizado");
-    ultNSU = maxNSU;
-  } else {
-    cStat = QStringLiteral("138");
-    xMotivo = QStringLiteral("Documento localizado");
-    for (qint64 i = ult; i < FDistribuicao.size() && i < ult + tamanhoLote; ++i) {
-      const TDocDist& doc = FDistribuicao.at(i);
-      lote += QStringLiteral("<docZip NSU=\"%1\" schema=\"%2\">%3</docZip>")
-                  .arg(doc.Nsu, doc.Schema, QString::fromLatin1(Gzip(doc.Xml).toBase64()));
-      ultNSU = doc.Nsu;
-    }
-    lote = QStringLiteral("<loteDistDFeInt>") + lote + QStringLiteral("</loteDistDFeInt>");
-  }
-  Registra(QStringLiteral("distribuição %1 %2").arg(ult).arg(cStat));
-  return QStringLiteral(
-             "<retDistDFeInt xmlns=\"%1\" versao=\"1.01\"><tpAmb>2</tpAmb><verAplic>%2</verAplic><cStat>%3</cStat>"
-             "<xMotivo>%4</xMotivo><dhResp>%5</dhResp><ultNSU>%6</ultNSU><maxNSU>%7</maxNSU>%8</retDistDFeInt>")
-      .arg(kNs, kVerAplic, cStat, Escapa(xMotivo), Agora(), ultNSU, maxNSU, lote);
 }

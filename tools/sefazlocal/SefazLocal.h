@@ -6,7 +6,8 @@
 // Services (path, then the SVC contingency twin under /svc/): /ws/NFeStatusServico4,
 // /ws/NFeAutorizacao4, /ws/NFeRetAutorizacao4, /ws/NFeConsultaProtocolo4,
 // /ws/NFeRecepcaoEvento4, /ws/NFeInutilizacao4, /ws/SCERecepcaoRFB (DPEC),
-// /ws/NFeDistribuicaoDFe.
+// /ws/NFeDistribuicaoDFe, /ws/CTeDistribuicaoDFe (the CT-e request has no stored schema: its
+// layout is checked element by element, as the detail of the events without a schema of their own).
 //
 // POST /controle with lines "chave=valor" sets the behaviour (an empty value clears it):
 //   modo=normal | rejeita | denega | fora | lento
@@ -23,9 +24,10 @@
 //   cStatEvento=<code>             they are treated as usual; the refusal's status (default 580)
 //   consulta=<cStat>               the status query answers this status for every known key that
 //                                  is not cancelled (e.g. 888), with the note's protocol
-//   distribuicao=limpa             empties the DF-e distribution queue
-//   documento=<schema> <file>      queues the file's document (procNFe, resNFe, procCTe) under
-//                                  that schema with the next NSU
+//   distribuicao=limpa             empties the DF-e distribution queues (NF-e and CT-e)
+//   documento=<schema> <file>      queues the file's document under that schema with the next
+//                                  NSU: procNFe and resNFe in the NF-e queue, procCTe in the CT-e one
+//   lote=<n>                       documents per distribution batch (default 50)
 // "fora" makes the normal services answer the status query with 108 and drop every other
 // request without an answer; the SVC twin stays up.
 //
@@ -34,6 +36,10 @@
 // emitter's (213), the access key against the note's fields (502), the moment of issue against
 // its receipt (703 more than 5 minutes ahead, 228 older than 30 days), and keeps the voided
 // number ranges (256 voided twice, 241 a range holding a used number, 206 a voided number sent).
+// The events without a stored schema of their own pass the generic event envelope and then
+// their detail element by element (SefazLocalLeiautes.h: 225 off the layout or of an unknown
+// kind); the recipient's manifestations go to the national environment only (cOrgao 91, else
+// 490) and are answered for any valid key.
 
 #include <QHash>
 #include <QMap>
@@ -56,8 +62,10 @@ class TSefazLocal : public QObject {
 
   // Listens on 127.0.0.1; returns the port (0 when it cannot listen).
   quint16 Escuta(quint16 Porta);
-  // Adds a document to the DF-e distribution (procNFe or resNFe), numbered by NSU.
+  // Adds a document to the DF-e distribution, numbered by NSU: a CT-e schema (procCTe) to the
+  // CT-e queue, any other (procNFe, resNFe) to the NF-e one.
   void AdicionaDocumentoDistribuicao(const QByteArray& Xml, const QString& Schema);
+  static bool SchemaDeCTe(const QString& Schema);
 
  private:
   struct TNota {
@@ -95,7 +103,7 @@ class TSefazLocal : public QObject {
   QString Evento(const QString& Payload, bool Svc);
   QString Inutilizacao(const QString& Payload);
   QString Dpec(const QString& Payload);
-  QString Distribuicao(const QString& Payload);
+  QString Distribuicao(const QString& Payload, bool Cte);
 
   // Schema and signature of a request; empty when both are right, else the rejection "cStat|xMotivo".
   QString Valida(const QByteArray& Payload, const QString& Xsd, bool Assinado);
@@ -118,7 +126,7 @@ class TSefazLocal : public QObject {
   QMap<QString, QString> FControle;
   QHash<QString, TNota> FNotas;
   QHash<QString, TLote> FLotes;
-  QList<TDocDist> FDistribuicao;
+  QList<TDocDist> FDistribuicao, FDistribuicaoCTe;
   QHash<QString, QString> FEventos;  // key + event type + sequence -> protocol
   QList<TFaixa> FInutilizadas;
   QString FCnpjAssinante;

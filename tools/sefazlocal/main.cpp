@@ -4,7 +4,7 @@
 // the environment variable SEFAZLOCAL_SENHA_CERTIFICADO, else a random one is written to
 // "cliente.senha", readable by the owner only), listens on 127.0.0.1 and prints
 // "PORTA <n>" once ready. The published sample documents of --amostras feed the DF-e
-// distribution.
+// distribution (the NF-e 4.00 ones) and the CT-e distribution (the cteProc ones).
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -67,6 +67,11 @@ int main(int argc, char** argv) {
       QFile f(dir.filePath(nome));
       if (f.open(QIODevice::ReadOnly))
         sefaz.AdicionaDocumentoDistribuicao(f.readAll(), QStringLiteral("procNFe_v4.00.xsd"));
+    }
+    for (const QString& nome : dir.entryList({QStringLiteral("cte300-proc-*.xml")}, QDir::Files, QDir::Name)) {
+      QFile f(dir.filePath(nome));
+      if (f.open(QIODevice::ReadOnly))
+        sefaz.AdicionaDocumentoDistribuicao(f.readAll(), QStringLiteral("procCTe_v3.00.xsd"));
     }
   }
   const quint16 porta = sefaz.Escuta(static_cast<quint16>(p.value(QStringLiteral("porta")).toUInt()));

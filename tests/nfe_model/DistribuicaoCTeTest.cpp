@@ -1,0 +1,228 @@
+// The CT-e distribution download of the general-functions server against the local authority:
+// only the CT-es whose taker is the dealership are kept, byte for byte, with their register line
+// and the CT-e NSU advanced; the replay file of the tests only when a test names it.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "SefazLocalTeste.h"
+#include "tests/general_functions/FuncoesGeraisTeste.h"
+
+namespace {
+
+// The taker of the first published sample (its toma3 "3": the recipient).
+const QString kCnpjTomadorCTe = QStringLiteral("01318353000105");
+const QString kChaveCTe = QStringLiteral("24210231626841000132570010000007811746401259");
+
+QByteArray LeAmostraCTe(const char* Nome) {
+  QFile f(QStringLiteral(QUARN_REFDATA "/samples/") + QLatin1String(Nome));
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << Nome;
+  return f.readAll();
+}
+
+// The sample with another key and the taker given by toma4 (a CNPJ or a CPF).
+QByteArray AmostraComTomador4(QByteArray Xml, const QByteArray& NovoNumero, const QByteArray& Documento) {
+  Xml.replace("0000007811746401259", "000000" + NovoNumero + "1746401259");
+  static const QRegularExpression toma3(QStringLiteral("<toma3>\\s*<toma>3</toma>\\s*</toma3>"));
+  QString t = QString::fromUtf8(Xml);
+  t.replace(toma3, QStringLiteral("<toma4><toma>4</toma>%1<xNome>TOMADOR</xNome></toma4>")
+                       .arg(QString::fromLatin1(Documento)));
+  return t.toUtf8();
+}
+
+// A docZip's content: gzip (the system's tool), then Base64.
+QByteArray ZipCTe(const QByteArray& Xml) {
+  QProcess gz;
+  gz.start(QStringLiteral("gzip"), {QStringLiteral("-c")});
+  gz.waitForStarted();
+  gz.write(Xml);
+  gz.closeWriteChannel();
+  gz.waitForFinished();
+  return gz.readAllStandardOutput().toBase64();
+}
+
+class DistribuicaoCTeTest : public FuncoesGeraisTeste {
+ protected:
+  static void SetUpTestSuite() { Sefaz = new TSefazLocalTeste(); }
+  static void TearDownTestSuite() {
+    delete Sefaz;
+    Sefaz = nullptr;
+  }
+
+  void SetUp() override {
+    FuncoesGeraisTeste::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Sefaz->Normal();
+    apl->SetEmpresa(1);
+    apl->SetRevenda(2);
+    apl->SetCNPJ(kCnpjTomadorCTe);
+    apl->SetNfeAmbiente(2);
+    apl->SetNfeCodigoUf(42);
+    apl->SetNfeCertificado(QStringLiteral("1"));
+    apl->SetPathCertificado(Sefaz->Certificado());
+    apl->SetPasswordCertificado(Sefaz->Senha());
+    apl->SetWsNfeDistribuicaoCTe(Sefaz->Url(QStringLiteral("CTeDistribuicaoDFe")));
+    db->Exec("UPDATE OR INSERT INTO GER_REVENDA (EMPRESA, REVENDA, NOME) VALUES (1, 2, 'FILIAL') MATCHING (EMPRESA, "
+             "REVENDA)");
+    ASSERT_TRUE(pastaDocs.isValid());
+    Tomado = LeAmostraCTe("cte300-proc-01.xml");
+    // toma3 "0": the sender, who has a CPF only: no taker.
+    SemTomador = LeAmostraCTe("cte300-proc-02.xml");
+    // Taken by another establishment of the dealership's company.
+    Irmao = AmostraComTomador4(Tomado, "782", "<CNPJ>01318353000296</CNPJ>");
+    // Taken by a person.
+    PessoaFisica = AmostraComTomador4(Tomado, "783", "<CPF>12345678909</CPF>");
+    // Taken by another company.
+    Outro = AmostraComTomador4(Tomado, "784", "<CNPJ>99888777000166</CNPJ>");
+    Sefaz->Controle(QStringLiteral("distribuicao=limpa\n") + Documento("procCTe_v3.00.xsd", Tomado, "a.xml") +
+                    Documento("procCTe_v3.00.xsd", SemTomador, "b.xml") +
+                    Documento("procCTe_v3.00.xsd", Irmao, "c.xml") +
+                    Documento("procCTe_v3.00.xsd", PessoaFisica, "d.xml") +
+                    Documento("procCTe_v3.00.xsd", Outro, "e.xml"));
+  }
+  void TearDown() override {
+    if (Sefaz) Sefaz->Controle(QStringLiteral("distribuicao=limpa"));
+    FuncoesGeraisTeste::TearDown();
+  }
+
+  QString Documento(const char* Schema, const QByteArray& Xml, const char* Nome) {
+    const QString arq = pastaDocs.filePath(QLatin1String(Nome));
+    QFile f(arq);
+    f.open(QIODevice::WriteOnly);
+    f.write(Xml);
+    f.close();
+    return QStringLiteral("documento=%1 %2\n").arg(QLatin1String(Schema), arq);
+  }
+  bool Baixa(QString& Status, QString& Motivo, int Nsu = 0) {
+    return Servidor().DistribuicaoCTe(1, 2, Nsu, nullptr, Status, Motivo, QString());
+  }
+  int Linhas() { return db->Count(QStringLiteral("FAT_NFE_DOWNLOAD")); }
+  int Recebidos() { return db->Count(QStringLiteral("FAT_XMLNFE_RECEBIDO")); }
+  QVariant NsuGravado(const char* Tabela = "FAT_CTE_DOWNLOAD") {
+    return db->Scalar(QStringLiteral("select PROXIMO_NUMERO from GER_NUMERADOR where EMPRESA = 1 and REVENDA = 2 and "
+                                     "NUMERADOR = 'ULTIMO_NSU' and TABELA = '%1'")
+                          .arg(QLatin1String(Tabela)));
+  }
+
+  static TSefazLocalTeste* Sefaz;
+  QTemporaryDir pastaDocs;
+  QByteArray Tomado, SemTomador, Irmao, PessoaFisica, Outro;
+};
+
+TSefazLocalTeste* DistribuicaoCTeTest::Sefaz = nullptr;
+
+TEST_F(DistribuicaoCTeTest, BatchKeepsOnlyTheCtesTakenByTheDealership) {
+  QString status, motivo;
+  ASSERT_TRUE(Baixa(status, motivo));
+  EXPECT_EQ(status, QStringLiteral("138")) << motivo.toStdString();
+  EXPECT_EQ(Linhas(), 1);
+  EXPECT_EQ(Recebidos(), 1);
+  EXPECT_EQ(NsuGravado().toInt(), 5);
+  EXPECT_TRUE(NsuGravado("FAT_NFE_DOWNLOAD").isNull()) << "the NF-e NSU is not the CT-e one";
+  EXPECT_EQ(db->Scalar(QStringLiteral("select XML_NOTA from FAT_XMLNFE_RECEBIDO")).toByteArray(), Tomado);
+  const QString recebido = QStringLiteral(" from FAT_XMLNFE_RECEBIDO where CHAVE_NFE = '%1'").arg(kChaveCTe);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select CNPJ_EMISSOR") + recebido).toString(), QStringLiteral("31626841000132"));
+  EXPECT_EQ(db->Scalar(QStringLiteral("select CNPJ_DESTINATARIO") + recebido).toString(), kCnpjTomadorCTe);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select NUMERO_NOTA_FISCAL") + recebido).toInt(), 781);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select SERIE_NOTA_FISCAL") + recebido).toString().trimmed(), QStringLiteral("1"));
+  EXPECT_EQ(db->Scalar(QStringLiteral("select DTA_EMISSAO") + recebido).toDateTime(),
+            QDateTime(QDate(2021, 2, 8), QTime(0, 0)));
+  EXPECT_DOUBLE_EQ(db->Scalar(QStringLiteral("select VAL_NOTA") + recebido).toDouble(), 4840.42);
+  const QString linha = QStringLiteral(" from FAT_NFE_DOWNLOAD where CHAVE_NFE = '%1'").arg(kChaveCTe);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select NRO_DOCUMENTO") + linha).toInt(), 781);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select SERIE_DOCUMENTO") + linha).toInt(), 1);
+  EXPECT_DOUBLE_EQ(db->Scalar(QStringLiteral("select VAL_DOCUMENTO") + linha).toDouble(), 4840.42);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select DT_EMISSAO") + linha).toDateTime(),
+            QDateTime(QDate(2021, 2, 8), QTime(3, 0)));
+  EXPECT_EQ(db->Scalar(QStringLiteral("select STATUS_DOCTO") + linha).toString().trimmed(), QStringLiteral("1"));
+  EXPECT_EQ(db->Scalar(QStringLiteral("select COD_MODELO_NF_USOFISCAL") + linha).toString().trimmed(),
+            QStringLiteral("57"));
+  EXPECT_EQ(db->Scalar(QStringLiteral("select CNPJ_EMITENTE") + linha).toString(), QStringLiteral("31626841000132"));
+  EXPECT_EQ(db->Scalar(QStringLiteral("select NFE_DOWNLOAD") + linha).toString(), QStringLiteral("S"));
+  EXPECT_EQ(db->Scalar(QStringLiteral("select NSU") + linha).toInt(), 1);
+
+  SCOPED_TRACE("nothing new: 137 stores nothing");
+  ASSERT_TRUE(Baixa(status, motivo));
+  EXPECT_EQ(status, QStringLiteral("137"));
+  EXPECT_FALSE(motivo.isEmpty());
+  EXPECT_EQ(Linhas(), 1);
+  EXPECT_EQ(NsuGravado().toInt(), 5);
+
+  SCOPED_TRACE("the root flag on, from the start again: the sibling's CT-e too, nothing twice");
+  db->Exec(QStringLiteral("update GER_REVENDA set DOWNLOAD_RAIZ_CNPJ = 'S'"));
+  db->Exec(QStringLiteral("update GER_NUMERADOR set PROXIMO_NUMERO = 0"));
+  ASSERT_TRUE(Baixa(status, motivo));
+  EXPECT_EQ(status, QStringLiteral("138"));
+  EXPECT_EQ(Linhas(), 2);
+  EXPECT_EQ(Recebidos(), 2);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select count(*) from FAT_XMLNFE_RECEBIDO where CHAVE_NFE = '%1'").arg(kChaveCTe))
+                .toInt(),
+            1);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select CNPJ_DESTINATARIO from FAT_XMLNFE_RECEBIDO where XML_NOTA is not null "
+                                      "and CHAVE_NFE <> '%1'")
+                           .arg(kChaveCTe))
+                .toString(),
+            QStringLiteral("01318353000296"));
+  EXPECT_EQ(db->Scalar(QStringLiteral("select NSU from FAT_NFE_DOWNLOAD where CHAVE_NFE = '%1'").arg(kChaveCTe)).toInt(),
+            1);
+}
+
+TEST_F(DistribuicaoCTeTest, ReplayFileOnlyWhenATestNamesIt) {
+  QString status, motivo;
+  // A reply of one CT-e, written over lines.
+  const QString arquivo = pastaDocs.filePath(QStringLiteral("retorno.xml"));
+  {
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<retDistDFeInt xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"1.00\">\r\n<tpAmb>2</tpAmb>"
+            "<cStat>138</cStat>\n<ultNSU>000000000000009</ultNSU><maxNSU>000000000000009</maxNSU>"
+            "<loteDistDFeInt>\n<docZip NSU=\"000000000000009\" schema=\"procCTe_v3.00.xsd\">");
+    f.write(ZipCTe(Tomado));
+    f.write("</docZip>\n</loteDistDFeInt></retDistDFeInt>\n");
+  }
+  Servidor().ArquivoRetornoTesteCTe = arquivo;
+  ASSERT_TRUE(Baixa(status, motivo));
+  EXPECT_EQ(status, QStringLiteral("TESTE"));
+  EXPECT_EQ(motivo, QStringLiteral("Leitura de arquivo para testes realizada a partir do [") + arquivo + u']');
+  EXPECT_EQ(Linhas(), 1);
+  EXPECT_EQ(NsuGravado().toInt(), 9);
+
+  SCOPED_TRACE("a CT-e file named: loaded in place of each served one");
+  db->Exec(QStringLiteral("update GER_REVENDA set DOWNLOAD_RAIZ_CNPJ = 'S'"));
+  Servidor().ArquivoCTeTeste = pastaDocs.filePath(QStringLiteral("c.xml"));  // the sibling's
+  ASSERT_TRUE(Baixa(status, motivo));
+  EXPECT_EQ(status, QStringLiteral("TESTE"));
+  EXPECT_EQ(Linhas(), 2);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select XML_NOTA from FAT_XMLNFE_RECEBIDO where CNPJ_DESTINATARIO = "
+                                      "'01318353000296'"))
+                .toByteArray(),
+            Irmao);
+  Servidor().ArquivoCTeTeste.clear();
+
+  SCOPED_TRACE("no file named: the service answers");
+  Servidor().ArquivoRetornoTesteCTe.clear();
+  ASSERT_TRUE(Baixa(status, motivo));
+  EXPECT_EQ(status, QStringLiteral("137")) << "asked after the stored NSU 9";
+  EXPECT_EQ(NsuGravado().toInt(), 9);
+
+  SCOPED_TRACE("a given NSU starts there; a batch below the stored NSU keeps it");
+  ASSERT_TRUE(Baixa(status, motivo, 2));
+  EXPECT_EQ(status, QStringLiteral("138"));
+  EXPECT_EQ(NsuGravado().toInt(), 9);
+}
+
+TEST_F(DistribuicaoCTeTest, ARequestOffTheLayoutIsRefusedAndStoresNothing) {
+  // A CNPJ that is no number: the CT-e layout refuses the request.
+  apl->SetCNPJ(QStringLiteral("ABC123"));
+  QString status, motivo;
+  ASSERT_TRUE(Baixa(status, motivo));
+  EXPECT_EQ(status, QStringLiteral("225")) << motivo.toStdString();
+  EXPECT_TRUE(motivo.contains(QStringLiteral("CNPJ"))) << motivo.toStdString();
+  EXPECT_EQ(Linhas(), 0);
+  EXPECT_EQ(NsuGravado().toInt(), 0);
+}
+
+}  // namespace

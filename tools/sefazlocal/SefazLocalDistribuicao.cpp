@@ -1,0 +1,111 @@
+// The DF-e distribution of the local authority: the NF-e queue (/ws/NFeDistribuicaoDFe: procNFe,
+// resNFe and the other documents queued) and the CT-e queue (/ws/CTeDistribuicaoDFe: procCTe),
+// each numbered by its own NSU and handed in batches after the ultNSU asked.
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <zlib.h>
+
+#include "SefazLocal.h"
+#include "SefazLocalLeiautes.h"
+
+namespace {
+
+QByteArray GzipDistribuicaoSefazLocal(const QByteArray& dados) {
+  z_stream z{};
+  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  QByteArray saida(static_cast<qsizetype>(deflateBound(&z, dados.size()) + 32), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
+  z.avail_in = static_cast<uInt>(dados.size());
+  z.next_out = reinterpret_cast<Bytef*>(saida.data());
+  z.avail_out = static_cast<uInt>(saida.size());
+  deflate(&z, Z_FINISH);
+  saida.resize(static_cast<qsizetype>(z.total_out));
+  deflateEnd(&z);
+  return saida;
+}
+
+// The text of the first element named Nome under Raiz (any depth, any namespace).
+QString ValorDistribuicaoSefazLocal(xmlNodePtr Raiz, const char* Nome) {
+  for (xmlNodePtr n = Raiz ? Raiz->children : nullptr; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    if (xmlStrEqual(n->name, BAD_CAST Nome)) {
+      xmlChar* c = xmlNodeGetContent(n);
+      QString r = QString::fromUtf8(reinterpret_cast<const char*>(c));
+      xmlFree(c);
+      return r;
+    }
+    const QString r = ValorDistribuicaoSefazLocal(n, Nome);
+    if (!r.isEmpty()) return r;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool TSefazLocal::SchemaDeCTe(const QString& Schema) { return Schema.startsWith(u"procCTe") || Schema.contains(u"CTe_"); }
+
+void TSefazLocal::AdicionaDocumentoDistribuicao(const QByteArray& Xml, const QString& Schema) {
+  QList<TDocDist>& fila = SchemaDeCTe(Schema) ? FDistribuicaoCTe : FDistribuicao;
+  TDocDist d;
+  d.Nsu = QString::number(fila.size() + 1).rightJustified(15, u'0');
+  d.Schema = Schema;
+  d.Xml = Xml;
+  fila.append(d);
+}
+
+QString TSefazLocal::Distribuicao(const QString& Payload, bool Cte) {
+  const QByteArray texto = Payload.toUtf8();
+  QString erro;
+  xmlDocPtr doc = xmlReadMemory(texto.constData(), static_cast<int>(texto.size()), nullptr, "UTF-8",
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlNodePtr raiz = doc ? xmlDocGetRootElement(doc) : nullptr;
+  if (!Cte) {
+    erro = Valida(texto, QStringLiteral("nfe-distdfe/distDFeInt_v1.01.xsd"), false);
+  } else if (!raiz) {
+    erro = QStringLiteral("215|Rejeição: Falha no schema XML");
+  } else {
+    // No stored schema of the CT-e request: its layout element by element.
+    const QString falha = ConfereDistDFeCTeSefazLocal(raiz);
+    if (!falha.isEmpty()) {
+      Registra(QStringLiteral("distribuição CT-e: %1").arg(falha));
+      erro = QStringLiteral("225|Rejeição: Falha no Schema XML [%1]").arg(falha);
+    }
+  }
+  const QString tpAmb = ValorDistribuicaoSefazLocal(raiz, "tpAmb");
+  const qint64 ult = ValorDistribuicaoSefazLocal(raiz, "ultNSU").toLongLong();
+  if (doc) xmlFreeDoc(doc);
+  const QList<TDocDist>& fila = Cte ? FDistribuicaoCTe : FDistribuicao;
+  const QString maxNSU = QString::number(fila.size()).rightJustified(15, u'0');
+  QString cStat, xMotivo, lote, ultNSU = QString::number(ult).rightJustified(15, u'0');
+  const int tamanhoLote = FControle.value(QStringLiteral("lote"), QStringLiteral("50")).toInt();
+  if (Cte && erro.isEmpty() && tpAmb == u"1")
+    erro = QStringLiteral("252|Rejeição: Ambiente informado diverge do Ambiente de recebimento");
+  if (!erro.isEmpty()) {
+    cStat = erro.section(u'|', 0, 0);
+    xMotivo = erro.section(u'|', 1);
+  } else if (ult >= fila.size()) {
+    cStat = QStringLiteral("137");
+    xMotivo = QStringLiteral("Nenhum documento localizado");
+    ultNSU = maxNSU;
+  } else {
+    cStat = QStringLiteral("138");
+    xMotivo = QStringLiteral("Documento localizado");
+    for (qint64 i = ult; i < fila.size() && i < ult + tamanhoLote; ++i) {
+      const TDocDist& d = fila.at(i);
+      lote += QStringLiteral("<docZip NSU=\"%1\" schema=\"%2\">%3</docZip>")
+                  .arg(d.Nsu, d.Schema.toHtmlEscaped(),
+                       QString::fromLatin1(GzipDistribuicaoSefazLocal(d.Xml).toBase64()));
+      ultNSU = d.Nsu;
+    }
+    lote = QStringLiteral("<loteDistDFeInt>") + lote + QStringLiteral("</loteDistDFeInt>");
+  }
+  Registra(QStringLiteral("distribuição%1 %2 %3").arg(Cte ? QStringLiteral(" CT-e") : QString()).arg(ult).arg(cStat));
+  const QString ns = Cte ? QStringLiteral("http://www.portalfiscal.inf.br/cte")
+                         : QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+  return QStringLiteral(
+             "<retDistDFeInt xmlns=\"%1\" versao=\"%2\"><tpAmb>2</tpAmb><verAplic>SEFAZLOCAL_1.0</verAplic>"
+             "<cStat>%3</cStat><xMotivo>%4</xMotivo><dhResp>%5</dhResp><ultNSU>%6</ultNSU><maxNSU>%7</maxNSU>%8"
+             "</retDistDFeInt>")
+      .arg(ns, Cte ? QStringLiteral("1.00") : QStringLiteral("1.01"), cStat, xMotivo.toHtmlEscaped(), Agora(), ultNSU,
+           maxNSU, lote);
+}
