@@ -77,6 +77,22 @@ class TdmFaturamento : public TComponent {
   QString VerificaPercentual(int pEmpresa, int pRevenda, int pOrigem, int pNroProcesso, double pValor, double pValOrc);
   // Rebuilds cdsCamposObr2 (NOME_CAMPO, DESCRICAO_CAMPO) from the mandatory fields of the table.
   void CarregaCamposObrigatorios(const QString& Tabela);
+  // ---- Billing lookups (dmFaturamentoConsultas.cpp) ----
+  // Reopens cdsDadosCliente on the customer; true when it exists.
+  bool BuscaCliente(int PCliente);
+  // The CFPS of FAT_REF_CFPS for the session's dealership, the customer's delivery state (else
+  // the dealership's), inside or outside the dealership's city and with or without services
+  // (above 0.001); empty when none. PTotalMercadorias is not used.
+  QString BuscaCFPS(int PCliente, double PTotalServicos, double PTotalMercadorias, const QString& PTipoTransacao);
+  // The customer's valid agreements, "CONVENIO - DESCRICAO;" each (pTipo "C"; else empty).
+  QString BuscaConvenio(int pEmpresa, int pRevenda, int pCliente, const QString& pTipo);
+  // The operation selection statement; sLcCondicao is the caller's fragment (it begins with
+  // "and"), placed before the order.
+  static QString GetSelectTransacao(int iLcEmpresa, int iLcRevenda, const QString& sLcCondicao);
+  // False with pErro when the customer asks for a service request and the sale has none.
+  bool ValidaSolicitacaoServico(int pEmpresa, int pRevenda, int pContato, int pCliente, QString& pErro);
+  // The fields of cdsAutorizaDownloadNfe (GER_NFE_AUTXML's columns and the calculated NOME).
+  void PreparaCampos();
 
   TClientDataSet* cdsConCliente = nullptr;
   TClientDataSet* cdsConVeiculo = nullptr;

@@ -85,6 +85,10 @@ class TdmFaturamentoServer : public TComponent {
   // Whether customers of the type (FAT_CLIENTE.CATEGORIA kind "E", "N", "P", "L", "1", "2", "3")
   // must fill the mandatory fields, from FAT_PARAMETRO of the session's company and dealership.
   bool VerificaObrigaCamposCliente(const QString& Categoria);
+  // The customer's agreements valid on the processing date (its own, or those of every
+  // customer), "CONVENIO - DESCRICAO[ (Todos Fornecedores) ];" each, in order; pTipo other than
+  // "C": empty (dmFaturamentoServerConsultas.cpp).
+  QString BuscaConvenio(int pEmpresa, int pRevenda, int pCliente, const QString& pTipo);
 
   // ---- Expense approval by authority level (dmFaturamentoServerAlcadas.cpp) ----
   // The users (";"-joined) who approve pValor on the cost centre: the level whose band holds it,

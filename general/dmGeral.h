@@ -596,6 +596,38 @@ class TdmGeral : public TComponent {
   bool ValorTitulosAbertoMensal(class TClientDataSet*& pDatset, int pCliente, int pGrupo);
   // ==== Customer credit and title permission (end) ====
 
+  // ==== Card and terminal payments, online payment (begin) ====
+  // Payment lines of a counter attendance ("B": OFI_FORMA_PAGAMENTO, ORIGEM "P", of the contact)
+  // or a workshop order ("O": OFI_FORMA_PAGAMENTO_OS, ORIGEM "G"); a terminal line has one of the
+  // dealership's two POS conditions while USA_POSCONECT is "S", or a condition with a card
+  // reference. Identical lines count once (dmGeralPagamentos.cpp).
+  // The lines that are not terminal lines ("O": every order of the contact); 0 for another kind.
+  double ValorCondicoesNaoSaoCondicoesConnect(int pEmpresa, int pRevenda, int pContato,
+                                              const QString& pTipoAtendimento, const QString& pTiposervicoOS);
+  // The terminal lines ("O": of order pNroOS and service kind pTipoServicoOS); another kind gives
+  // pValTorTotal back.
+  double ValorCondicoesPosConnect(int pEmpresa, int pRevenda, int pContato, double pValTorTotal,
+                                  const QString& pTipoAtendimento, int pNroOS, const QString& pTipoServicoOS);
+  // Every terminal line has its QR payment item with STATUS 3 or 5 (another kind, or a failed
+  // read: false).
+  bool CondicoesPosConnectPagamentoCompleto(int pEmpresa, int pRevenda, int pContato, const QString& pTipoAtendimento,
+                                            const QString& pTipoServicoOS);
+  bool CondicaoReferenciaPagtoCartao(int pEmpresa, int pRevenda, int pCondicao);
+  // Opens the QR payment page (the web front end's "meios-de-pagamento", signed in, carrying the
+  // TInicializaPagamentoQRQuarn request) through the external-program service, waits at most
+  // iPbEsperaPagamentoOnline seconds for the user to finish, and answers whether it was paid:
+  // with pFrenteCaixa every terminal line settled, else a QR item of the contact with STATUS 3
+  // or 5. A wait that runs out unpaid is told to the user.
+  bool PagamentOnline(int empresa, int revenda, int contato, int cliente, const QString& TipoAtendimento,
+                      const QString& TipoServicoOS, double valorTotal, double valorCond,
+                      const QString& sPfSolicitacoesOs, bool pFrenteCaixa);
+  // The bound of the online payment's wait, in seconds.
+  int iPbEsperaPagamentoOnline = 900;
+  // The wait itself: true when the bound ran out before the user finished. The default shows a
+  // box that closes itself at the bound (tests replace it).
+  std::function<bool(int Segundos)> AguardaPagamentoOnline;
+  // ==== Card and terminal payments, online payment (end) ====
+
  private:
   // ==== Private state: frame (begin) ====
   friend TJSONValue udmGeral::TrataMensagemServidor(const TJSONValue& Arg);

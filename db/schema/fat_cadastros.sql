@@ -74,6 +74,9 @@ CREATE TABLE FAT_CONVENIO (
   CONVENIO       INTEGER NOT NULL,
   DES_CONVENIO   VARCHAR(60),          -- length inferred
   TIPO_CONVENIO  INTEGER,
+  DESCRICAO      VARCHAR(60),          -- the agreement's text of the customer lookup; length inferred
+  TODOS_FORNECEDORES CHAR(1),          -- "S": every customer takes part
+  DTA_VALIDADE   DATE,                 -- type inferred
   CONSTRAINT PK_FAT_CONVENIO PRIMARY KEY (EMPRESA, REVENDA, CONVENIO)
 );
 
@@ -135,7 +138,7 @@ CREATE TABLE FAT_REF_CFPS (
   UF                     VARCHAR(2) NOT NULL,
   DENTRO_FORA_MUNICIPIO  CHAR(1) NOT NULL,   -- type inferred
   COM_SEM_SERVICOS       CHAR(1) NOT NULL,   -- type inferred
-  SERVICO                INTEGER NOT NULL,   -- type inferred
+  SERVICO                VARCHAR(10) NOT NULL,  -- compared with the transaction type; type inferred
   CFPS                   INTEGER,            -- type inferred
   CONSTRAINT PK_FAT_REF_CFPS PRIMARY KEY (EMPRESA, REVENDA, TIPO_TRANSACAO, UF, DENTRO_FORA_MUNICIPIO,
                                           COM_SEM_SERVICOS, SERVICO)

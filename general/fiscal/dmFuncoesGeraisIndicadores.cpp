@@ -1,6 +1,7 @@
 // Forwards of the general-functions client to the server's invoice totals, fiscal indicators and
 // feature flags.
 #include "general/functions/dmFuncoesGerais.h"
+#include "core/Aplicacao.h"
 #include "platform/data/ClientDataSet.h"
 #include "general/functions/dmFuncoesGeraisServer.h"
 #include "general/dmGeralCallback.h"
@@ -28,6 +29,18 @@ bool TdmFuncoesGerais::UtilizaPagarme(int pEmpresa, int pRevenda) { return FServ
 bool TdmFuncoesGerais::UtilizaWebVeiculos(int pEmpresa, int pRevenda) {
   return FServidor->UtilizaWebVeiculos(pEmpresa, pRevenda);
 }
+bool TdmFuncoesGerais::UtilizaPagarme() {
+  return UtilizaPagarme(Aplicacao ? Aplicacao->Empresa() : 0, Aplicacao ? Aplicacao->Revenda() : 0);
+}
+
+bool TdmFuncoesGerais::UtilizaTrelvix() {
+  return UtilizaTrelvix(Aplicacao ? Aplicacao->Empresa() : 0, Aplicacao ? Aplicacao->Revenda() : 0);
+}
+
+bool TdmFuncoesGerais::UtilizaWebVeiculos() {
+  return UtilizaWebVeiculos(Aplicacao ? Aplicacao->Empresa() : 0, Aplicacao ? Aplicacao->Revenda() : 0);
+}
+
 bool TdmFuncoesGerais::UsaPrecoMarkUp(int pEmpresa, int pRevenda) { return FServidor->UsaPrecoMarkUp(pEmpresa, pRevenda); }
 bool TdmFuncoesGerais::UsaSMS(int iPfEmpresa, int iPfRevenda) { return FServidor->UsaSMS(iPfEmpresa, iPfRevenda); }
 void TdmFuncoesGerais::BuscaMediaImpostos(int pEmpresa, int pRevenda, int PitemEstoque, TDateTime pDtaInicio,

@@ -832,6 +832,10 @@ class TdmFuncoesGerais : public TComponent {
   int BuscaProximoNroLancamento(int Contato);
   bool UtilizaSalesForceFord();
   bool UtilizaAgendaOnlineFCA();
+  // The feature flags of the session's company and dealership.
+  bool UtilizaPagarme();
+  bool UtilizaTrelvix();
+  bool UtilizaWebVeiculos();
   // The gate released every invoice of the vehicle proposal; pDtLiberacao: the expected delivery.
   bool PortariaLiberada(int pProposta, int pEmpresa, int pRevenda, TDateTime& pDtLiberacao);
   bool PortariaLiberada(int pProposta, int pEmpresa, int pRevenda);

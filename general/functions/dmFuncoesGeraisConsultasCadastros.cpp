@@ -144,13 +144,21 @@ QString TdmFuncoesGerais::BuscaRevendaMarcaUsuario(int PMenu, int PUsuario, cons
 QString TdmFuncoesGerais::BuscaStringNaGer_CST(const QString& sPfImposto, const QString& sPfCOD_CLASSIF_CBSIBS_Atual,
                                                const QString& sPfField) {
   if (sPfCOD_CLASSIF_CBSIBS_Atual.trimmed().isEmpty()) return QString();
-  // The column is a name given by the caller: only a plain identifier reaches the statement.
-  static const QRegularExpression identificador(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
-  if (!identificador.match(sPfField.trimmed()).hasMatch()) return QString();
+  // The column is a name given by the caller: only a plain identifier that is a column of
+  // GER_CST in the catalogue reaches the statement.
+  static const QRegularExpression identificador(QStringLiteral("^[A-Z][A-Z0-9_$]{0,62}$"));
+  const QString campo = sPfField.trimmed().toUpper();
+  if (!identificador.match(campo).hasMatch()) return QString();
   try {
+    if (!PrimeiroValorCadastros(QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
+                                               "'GER_CST' and trim(RDB$FIELD_NAME) = :CAMPO"),
+                                {campo})
+             .isValid()) {
+      qCWarning(lcFuncoesGerais) << "GER_CST has no column" << campo;
+      return QString();
+    }
     const QVariant v = PrimeiroValorCadastros(
-        QStringLiteral("select %1 from GER_CST where IMPOSTO = :IMPOSTO and COD_CLASSIF_TRIB = :CLASSIF")
-            .arg(sPfField.trimmed()),
+        QStringLiteral("select %1 from GER_CST where IMPOSTO = :IMPOSTO and COD_CLASSIF_TRIB = :CLASSIF").arg(campo),
         {sPfImposto, sPfCOD_CLASSIF_CBSIBS_Atual.trimmed()});
     return v.isValid() && !v.isNull() ? v.toString() : QString();
   } catch (const std::exception& e) {

@@ -205,4 +205,19 @@ TEST_F(IndicadoresFiscaisTest, ParameterFlags) {
   EXPECT_TRUE(funcoes->UtilizaDataLake(-7));
 }
 
+// The forms without arguments read the session's company and dealership.
+TEST_F(IndicadoresFiscaisTest, SessionFormsOfTheFeatureFlags) {
+  EXPECT_FALSE(funcoes->UtilizaPagarme());
+  EXPECT_FALSE(funcoes->UtilizaTrelvix());
+  EXPECT_FALSE(funcoes->UtilizaWebVeiculos());
+  db->Exec("insert into GER_REVENDA (EMPRESA, REVENDA, USA_TRELVIX, USR_TRELVIX) values (1, 2, 'S', 'u')");
+  db->Exec("insert into VEI_PARAMETRO (EMPRESA, REVENDA, UTILIZA_WEBMOTORS) values (1, 2, 'S')");
+  EXPECT_TRUE(funcoes->UtilizaPagarme());
+  EXPECT_FALSE(funcoes->UtilizaTrelvix());
+  EXPECT_TRUE(funcoes->UtilizaWebVeiculos());
+  apl->SetRevenda(3);
+  EXPECT_FALSE(funcoes->UtilizaPagarme());
+  EXPECT_FALSE(funcoes->UtilizaWebVeiculos());
+}
+
 }  // namespace indicadores_fiscais_test
