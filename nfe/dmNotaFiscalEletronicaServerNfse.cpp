@@ -21,7 +21,7 @@ TBibliotecaDinamica& BibliotecaConectorNfse() {
 }
 
 // The longest reason code GER_MOTIVO_CAN_NFSE holds; a longer one has no row.
-const int kTamanhoCodigoMotivoNfse = 20;
+const int kTamanhoCodigoMotivoNfse = 10;
 
 struct TLeituraNfse {
   bool Achou = false;

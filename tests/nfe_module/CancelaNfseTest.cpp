@@ -160,6 +160,13 @@ TEST_F(CancelaNfseTest, AReasonCodeWithoutItsRowSendsEmptyReasonTexts) {
   EXPECT_EQ(Pedido().value("Motivo").toString(), "");
   EXPECT_EQ(Pedido().value("MotivoComplemento").toString(), "");
   EXPECT_EQ(Pedido().value("MotivoCodigo").toString(), "9");
+
+  // A code longer than any the reasons table holds has no row either.
+  db->Exec("UPDATE FAT_MOVIMENTO_CAPA SET NFE_JUSTIFICA_CANCEL = 'CODIGO-MUITO-LONGO' WHERE NUMERO_NOTA_FISCAL = 55");
+  EXPECT_TRUE(nfe->CancelaNFSe(descricao, status, "S", "S01", 55, 0));
+  ASSERT_EQ(provedor->Recebidas.size(), 2);
+  EXPECT_EQ(Pedido(1).value("Motivo").toString(), "");
+  EXPECT_EQ(Pedido(1).value("MotivoCodigo").toString(), "CODIGO-MUITO-LONGO");
 }
 
 TEST_F(CancelaNfseTest, AnAddressThatIsNotHttpsSendsNothing) {
