@@ -234,6 +234,11 @@ bool TdmNotaFiscalEletronica::RetornaNomeEmailCliente(int PCliente, QString& PNo
   return FServidor->RetornaNomeEmailCliente(PCliente, PNomeCliente, PEmails, PPrimeiroEmail);
 }
 
+bool TdmNotaFiscalEletronica::CancelaNFSe(QString& PDescrStatusNFE, QString& PStatusNFE, const QString& pSerieNF,
+                                          const QString& pTipoTransacao, int pNumeroNF, int pContador) {
+  return FServidor->CancelaNFSe(PDescrStatusNFE, PStatusNFE, pSerieNF, pTipoTransacao, pNumeroNF, pContador);
+}
+
 void TdmNotaFiscalEletronica::GravaLogNfe(int pEmpresa, int pRevenda, int pNroNota, int pContador, int pUsuario,
                                           const QString& pTipoTransacao, const QString& pSerie,
                                           const QString& pChaveNfe, const QByteArray& pObservacao) {

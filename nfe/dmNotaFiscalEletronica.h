@@ -78,6 +78,8 @@ class TdmNotaFiscalEletronica : public TComponent {
   int BuscaFormularioNotas(int PEmpresa, int PRevenda, const QString& PSaidaEntrada, const QString& POrigem);
   bool ConexaoInternet(const QString& tipoComunicacao, const QString& webNfeQuarn, QString& Erro);
   bool RetornaNomeEmailCliente(int PCliente, QString& PNomeCliente, QString& PEmails, QString& PPrimeiroEmail);
+  bool CancelaNFSe(QString& PDescrStatusNFE, QString& PStatusNFE, const QString& pSerieNF, const QString& pTipoTransacao,
+                   int pNumeroNF, int pContador);
   // The observation's 8-bit text is taken as UTF-8.
   void GravaLogNfe(int pEmpresa, int pRevenda, int pNroNota, int pContador, int pUsuario, const QString& pTipoTransacao,
                    const QString& pSerie, const QString& pChaveNfe, const QByteArray& pObservacao);

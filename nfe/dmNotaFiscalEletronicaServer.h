@@ -226,6 +226,20 @@ class TdmNotaFiscalEletronicaServer : public TComponent {
   };
   TServicosCancelamentoNfe ServicosCancelamento;
 
+  // ---- Service-note cancellation (dmNotaFiscalEletronicaServerNfse.cpp) ----
+  // Asks the NFS-e connector library (QuarnKovoNfseCon, loaded on first call and kept loaded) to
+  // cancel the service note of the application's current company and dealership with the
+  // number, series, transaction type and counter given: the dealership's provider settings, the
+  // provider user and password (CarregaUsuarioSenha with the session's user), the note's key
+  // (characters 8-27 of NFSE_CHAVE_ACESSO), protocol and date, and the reason text of its code
+  // (GER_MOTIVO_CAN_NFSE; empty without a row). The result is the connector's; PStatusNFE and
+  // PDescrStatusNFE receive its status and description. A library that cannot be loaded or
+  // lacks the export answers false with status "9500" and the reason in the description.
+  bool CancelaNFSe(QString& PDescrStatusNFE, QString& PStatusNFE, const QString& pSerieNF,
+                   const QString& pTipoTransacao, int pNumeroNF, int pContador);
+  // Another file for the NFS-e connector (tests); empty: libQuarnKovoNfseCon.so beside the program.
+  static void DefineArquivoConectorNfse(const QString& Arquivo);
+
   // ---- Vehicle sale notice (dmNotaFiscalEletronicaServerAvisoVenda.cpp) ----
   // With a GMC_AVISO_VENDA row for the company and vehicle, GravaAvisoDeVenda at the processing
   // date and the current time of day; the result text is dropped.

@@ -609,6 +609,18 @@ class TdmFuncoesGerais : public TComponent {
   // dealership's TERMINACAO_IMAGEM, at most 12): true when one was opened. Wrong image settings
   // show their message and give true; a customer without a row gives false.
   bool VisualizaImagemCliente(int PCliente, int PSequencia);
+  // ---- DANFE image files (dmFuncoesGeraisDanfe.cpp) ----
+  // Copies the file (written whole) into the dealership's DANFE image folder
+  // (GER_REVENDA.DIR_IMAGEM_NOTA_FISCAL) as customer document (14 digits) + separator + note +
+  // separator + series + separator + "Danfe" + the source's extension; sPbNomeArquivo keeps the
+  // name. False for an unknown customer, a missing source, a name holding "/", "\" or "..", or
+  // a failed copy; without a folder the settings message and false.
+  bool GravaArquivoDanfe(const QString& PArquivoOrigem, int PCliente, const QString& Pnota, const QString& PSerie);
+  // Opens a file of that folder with the desktop's program (the injectable external-program
+  // service); true when opened or when no name is given. Only a plain file name (no "/", "\" or
+  // "..") of a .pdf, .jpg, .jpeg, .png, .bmp or .tif file that exists there is opened.
+  bool VisualizaArquivoDanfe(const QString& PNomeArquivo);
+  QString sPbNomeArquivo;
   // Runs the browser on the link and waits for it; true when it ran.
   bool VisualizaLink(const QString& PNavegador, const QString& PLink);
   // Minus the absolute value of the account's figure: the text of Sender when it is a line edit,
@@ -908,6 +920,18 @@ class TdmFuncoesGerais : public TComponent {
   // Shows pPanel in a fixed-size modal window captioned pCaption; afterwards the panel is hidden
   // and given back to its parent.
   static void AbreFormLegenda(const QString& pCaption, QWidget* pPanel);
+
+  // ---- Fiscal printer and CF-e/MFE reconciliation (forwards with the message callback;
+  // ConciliarCFeMFE defined in nfe/, dmFuncoesGeraisServerConciliacao.cpp) ----
+  bool ImpressoraFiscalOK(const QString& PCaixa);
+  void AtualizaVendaBrutaEcf(const QString& PPastaArqCriptECF, const QString& PSerieECF, double PGrandeTotal);
+  // The date of the reduction as text.
+  void RetornaDadosUltimaRedZSavrel(const QString& Pimpressora, QString& PDataReducao, QString& PUltimaContadorReducaoZ,
+                                    QString& PUltimaContadorCOO, QString& PUltimaContadorCRO,
+                                    QString& PUltimaVendaBruta);
+  bool PodeRecomporArquivoEcfSC(int PContadorReducaoZ, int PContadorCRO, double PVendaBruta, const QString& PConteudo,
+                                const QString& PSerieOuValor, const QString& PImpressora);
+  bool ConciliarCFeMFE(int pEmpresa, int pRevenda, int pOperacao, const QString& pChave);
 
   // ==== Public state ====
   bool bPbMontaSQLMostraMarca = false;

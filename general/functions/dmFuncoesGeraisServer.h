@@ -734,6 +734,30 @@ class TdmFuncoesGeraisServer : public TComponent {
   // TAMANHO_REAL, ESPACO_OCUPADO, PERCENTUAL_LIVRE); empty: no space checks. Replaceable (tests).
   std::function<QString(const QString& BancoDados)> ConsultaEspacoBanco;
 
+  // ---- Fiscal printer control file (dmFuncoesGeraisServerEcf.cpp) ----
+  // Whether a sale may be printed on the cashier's fiscal printer: the register's serial and grand
+  // total against the printer's enciphered control file ("Imp_" + last four characters of the
+  // serial + ".txt" in the cashier's folder), repaired from the last Z reduction where allowed,
+  // and no Z reduction on the processing date. Every refusal but a missing register row is
+  // reported through cbPfMensagem ("mtWarning").
+  bool ImpressoraFiscalOK(const QString& PCaixa, TDBXCallback* cbPfMensagem);
+  // Rewrites the control file whole: the enciphered serial (the file's first line when present),
+  // the enciphered grand total (18 digits, two decimals, no separator) and the program's
+  // fiscal-application identity code.
+  void AtualizaVendaBrutaEcf(const QString& PPastaArqCriptECF, const QString& PSerieECF, double PGrandeTotal);
+  bool PodeRecomporArquivoEcfSC(int PContadorReducaoZ, int PContadorCRO, double PVendaBruta, const QString& PConteudo,
+                                const QString& PSerieOuValor, const QString& PImpressora);
+  // The printer's last Z reduction of the session dealership ("0" for each value without one).
+  void RetornaDadosUltimaRedZSavrel(const QString& Pimpressora, QString& PDataReducao, QString& PUltimaContadorReducaoZ,
+                                    QString& PUltimaContadorCOO, QString& PUltimaContadorCRO,
+                                    QString& PUltimaVendaBruta);
+  // ---- CF-e/MFE payment reconciliation (defined in nfe/, dmFuncoesGeraisServerConciliacao.cpp:
+  // a caller links nfe) ----
+  // Asks the middleware (TAplicacao.UrlNorvelClient) for the reconciliation of the key and writes
+  // each answer's payment, queue and return identifiers into the sale's payment lines of the
+  // same client reference; a failure is reported ("mtError") and answers false.
+  bool ConciliarCFeMFE(int pEmpresa, int pRevenda, int pOperacao, const QString& pChave, TDBXCallback* cbPfMensagem);
+
   int iPvIDSessao = 0;
 
   // ---- Components ----

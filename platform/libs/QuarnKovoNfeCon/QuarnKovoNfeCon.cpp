@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "NfeConAssinatura.h"
+#include "NfeConConciliacao.h"
 #include "NfeConRetorno.h"
 #include "NfeConTransporte.h"
 
@@ -389,8 +390,9 @@ void IniciaVendaNorvelSat(NfeTexto* Retorno, NfeTextoIn, NfeTextoIn, NfeTextoIn,
   Protegido(Retorno, [] { return NaoDisponivel(QStringLiteral("pagamento SAT/MFE pelo POS")); });
 }
 
-void ConciliarCFeMFE(NfeTexto* Retorno, NfeTextoIn, NfeTextoIn, NfeTexto* RetornoTexto) {
-  Substitui(RetornoTexto, QString());
-  Protegido(Retorno, [] { return NaoDisponivel(QStringLiteral("conciliação de CF-e/MFE")); });
+void ConciliarCFeMFE(NfeTexto* Retorno, NfeTextoIn UrlGetConciliacao, NfeTextoIn Chave, NfeTexto* RetornoTexto) {
+  QString corpo;
+  Protegido(Retorno, [&] { return ConsultaConciliacao(T(UrlGetConciliacao), T(Chave), corpo); });
+  Substitui(RetornoTexto, corpo);
 }
 }

@@ -75,5 +75,7 @@ void IniciaVendaNorvelSat(NfeTexto* Retorno, NfeTextoIn UrlServico, NfeTextoIn C
                           double ValorTotalVenda, NfeTextoIn HabilitarMultiplosPagamentos,
                           NfeTextoIn HabilitarControleAntiFraude, NfeTextoIn CodigoMoeda, NfeTextoIn EmitirCupomNFCE,
                           NfeTextoIn OrigemPagamento, NfeTexto* IdPagamento, NfeTexto* IdReferenciaClient);
+// The middleware's reconciliation of a CF-e/MFE: GET UrlGetConciliacao + the key (see
+// NfeConConciliacao.h); RetornoTexto receives the JSON answer (empty on a failure).
 void ConciliarCFeMFE(NfeTexto* Retorno, NfeTextoIn UrlGetConciliacao, NfeTextoIn Chave, NfeTexto* RetornoTexto);
 }

@@ -1,0 +1,26 @@
+-- Fiscal printers (ECF) of the cashiers and their Z reductions (FIN_CAIXA.IMPRESSORA names the
+-- printer of a cashier).
+
+CREATE TABLE FAT_IMPRESSORA_FISCAL (
+  EMPRESA               INTEGER NOT NULL,
+  REVENDA               INTEGER NOT NULL,
+  IMPRESSORA            VARCHAR(20) NOT NULL,
+  NUMERO_SERIE          VARCHAR(30),
+  VAL_GRANDE_TOTAL_ECF  NUMERIC(18,2),  -- the printer's grand total (GT); null reads as 0
+  CREDUCOES_Z           INTEGER,        -- Z reduction counter
+  NUM_CRO               INTEGER,        -- restart counter
+  VENDA_BRUTA           NUMERIC(18,2),  -- gross sales of the day
+  CONSTRAINT PK_FAT_IMPRESSORA_FISCAL PRIMARY KEY (EMPRESA, REVENDA, IMPRESSORA)
+);
+
+CREATE TABLE FAT_IMP_FISCAL_REDUCAOZ (
+  EMPRESA      INTEGER NOT NULL,
+  REVENDA      INTEGER NOT NULL,
+  IMPRESSORA   VARCHAR(20) NOT NULL,
+  DTA_REDUCAO  TIMESTAMP NOT NULL,
+  NUM_COO      INTEGER,        -- operation counter
+  CREDUCOES_Z  INTEGER,
+  NUM_CRO      INTEGER,
+  VENDA_BRUTA  NUMERIC(18,2),
+  CONSTRAINT PK_FAT_IMP_FISCAL_REDUCAOZ PRIMARY KEY (EMPRESA, REVENDA, IMPRESSORA, DTA_REDUCAO)
+);

@@ -1,0 +1,42 @@
+-- Electronic service notes (NFS-e): the provider's settings of a dealership, the service note's
+-- key on the invoice header and the reasons of a cancellation.
+
+-- Reasons a service note may be cancelled with (FAT_MOVIMENTO_CAPA.NFE_JUSTIFICA_CANCEL holds
+-- the code of a service note's reason).
+CREATE TABLE GER_MOTIVO_CAN_NFSE (
+  CODIGO     VARCHAR(10) NOT NULL,  -- text: the provider's reason codes are short texts ("1", "E02")
+  DESCRICAO  VARCHAR(255),
+  CONSTRAINT PK_GER_MOTIVO_CAN_NFSE PRIMARY KEY (CODIGO)
+);
+
+SET TERM ^ ;
+
+-- Adds a column when the table does not have it yet.
+EXECUTE BLOCK AS
+  DECLARE TABELA VARCHAR(31);
+  DECLARE COLUNA VARCHAR(31);
+  DECLARE TIPO VARCHAR(40);
+BEGIN
+  FOR SELECT T, C, D FROM (
+      SELECT 'GER_REVENDA' T, 'NFE_SERVICO_URL_SAIDA' C, 'VARCHAR(255)' D FROM RDB$DATABASE
+      UNION ALL SELECT 'GER_REVENDA', 'NFE_SERVICO_URL_CANCEL', 'VARCHAR(255)' FROM RDB$DATABASE
+      UNION ALL SELECT 'GER_REVENDA', 'NFSE_MODELO_LAYOUT', 'VARCHAR(30)' FROM RDB$DATABASE
+      UNION ALL SELECT 'GER_REVENDA', 'NFSE_EMPRESA_SERVICO', 'VARCHAR(60)' FROM RDB$DATABASE
+      UNION ALL SELECT 'GER_REVENDA', 'INSC_MUNICIPAL', 'VARCHAR(20)' FROM RDB$DATABASE
+      -- the provider's access key of the service note (text; characters 8-27 are the note's number)
+      UNION ALL SELECT 'FAT_MOVIMENTO_CAPA', 'NFSE_CHAVE_ACESSO', 'VARCHAR(60)' FROM RDB$DATABASE) L (T, C, D)
+    INTO :TABELA, :COLUNA, :TIPO
+  DO
+    IF (NOT EXISTS(SELECT 1 FROM RDB$RELATION_FIELDS
+                   WHERE RDB$RELATION_NAME = :TABELA AND RDB$FIELD_NAME = :COLUNA)) THEN
+      EXECUTE STATEMENT 'ALTER TABLE ' || TABELA || ' ADD ' || COLUNA || ' ' || TIPO;
+END^
+
+-- The postal-code table the dealership's municipality comes from.
+EXECUTE BLOCK AS
+BEGIN
+  IF (NOT EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'FAT_CEP')) THEN
+    EXECUTE STATEMENT 'CREATE TABLE FAT_CEP (CEP INTEGER NOT NULL, UF VARCHAR(2), COD_MUNICIPIO VARCHAR(7), CONSTRAINT PK_FAT_CEP PRIMARY KEY (CEP))';
+END^
+
+SET TERM ; ^
