@@ -13,8 +13,10 @@
 #include <QVariantList>
 #include <QVariant>
 
+#include "platform/data/FieldTypes.h"
 #include "platform/rtl/Component.h"
 
+class EDatabaseError;
 class TClientDataSet;
 class TDataSet;
 class TSQLConnection;
@@ -75,6 +77,25 @@ class TdmFaturamento : public TComponent {
   bool TodosUsuariosAprovaram(int PEmpresa, int PRevendaCC, int PCentroCusto, int PNroProcesso,
                               double PValLancamento);
   QString VerificaPercentual(int pEmpresa, int pRevenda, int pOrigem, int pNroProcesso, double pValor, double pValOrc);
+  // Expense values, forwarded to the server, and the budget view (dmFaturamentoDespesa.cpp).
+  void RetornaValDespesa(int pEmpresa, int pRevenda, int pDepartamento, int pOrigem, int pCentroCusto, int pProcesso,
+                         double& pValLanc, double& pValOrc, double& pValSaldo);
+  void VerificaSeContabilizaPeloConciliador(int PEmpresa, int PRevenda, int PContato, bool& pTemRetencaoTributos,
+                                            bool& pContabilizaPeloConciliador);
+  double AcumularDeducoesRateioDespesa(int PEmpresa, int PRevenda, int Pcontato, bool PAcumulaValoresImpostos,
+                                       bool pTemRetencaoTributos, bool PContabilizaPeloConciliador,
+                                       bool PCalculaLiquido, bool PAbateISS, bool PAbatePCC, double PValorIR,
+                                       double PValorINSSRet, double PValorISSRet, double PValorISSQN,
+                                       double PValorPISST, double PValorCOFINSST, double PValorCSLL,
+                                       double PValorDesconto);
+  // Rebuilds cdsDespesaRateioCalc from the allocation rows of DataSet (a client dataset), with the
+  // launched value, budget and balance of each row when the dealership shows the budget.
+  void AtualizaDespesaRateioCalc(TDataSet& DataSet);
+  // Writes the workflow document number on the financial titles of the invoice (nothing for an
+  // incomplete key); a failed update raises with the connection's message.
+  void AtualizaTitulosDocumentoZeev(int iPfEmpresa, int iPfRevenda, double fPfNumeroNotaFiscal,
+                                    const QString& sPfSerieNotaFiscal, const QString& sPfTipoTransacao,
+                                    int iPfContador, const QString& sPfDocumentoZeev);
   // Rebuilds cdsCamposObr2 (NOME_CAMPO, DESCRICAO_CAMPO) from the mandatory fields of the table.
   void CarregaCamposObrigatorios(const QString& Tabela);
   // ---- Billing lookups (dmFaturamentoConsultas.cpp) ----
@@ -113,6 +134,16 @@ class TdmFaturamento : public TComponent {
   void cdsPadraoAfterPost(TDataSet& DataSet);
   void cdsPadraoAfterCancel(TDataSet& DataSet);
   void cdsPadraoAfterDelete(TDataSet& DataSet);
+  // Invoice headers and lines, cash-desk contacts (dmFaturamentoMovimento.cpp).
+  void cdsMovtoCapaAfterEdit(TDataSet& DataSet);
+  void cdsMovtoCapaBeforePost(TDataSet& DataSet);
+  void cdsContatosFCXBeforePost(TDataSet& DataSet);
+  // Accounting codes, customer insert, effective rates, download authorisations
+  // (dmFaturamentoContabil.cpp).
+  void cdsCodigoContabilBeforePost(TDataSet& DataSet);
+  void cdsIncluiClienteBeforePost(TDataSet& DataSet);
+  void cdsAliqICMSEfetivoPostError(TDataSet& DataSet, EDatabaseError& E, TDataAction& Action);
+  void cdsAutorizaDownloadNfeCalcFields(TDataSet& DataSet);
   // Shared state of the forms and the rules.
   double DataEntradaSaida = 0;
   double ValorNota = 0;
@@ -134,6 +165,11 @@ class TdmFaturamento : public TComponent {
   bool AplicaExclusaoCondicao(TDataSet& DataSet);
   void FinalizaTransacaoCondicao(bool Confirma);
   bool bPvTransacaoCondicao = false;
+  void LigaRegrasMovimento();
+  void LigaRegrasContabil();
+  void RetomaPostagemRecusada(TClientDataSet& cds, EDatabaseError& Erro);
+  // The user holds the function (GER_FUNCAO_USUARIO).
+  bool UsuarioTemFuncaoFaturamento(int Usuario, int Funcao);
   // Expense allocation and payment rules (dmFaturamentoRateio.cpp).
   void LigaRegrasRateio();
   QVariant ValorRateio(const QString& sql, const QVariantList& valores);

@@ -382,4 +382,6 @@ void TdmFaturamento::LigaRegrasCadastros() {
   detalhe("cdsCondicaoDias", "cdsCondicaoPagto", "Empresa=EMPRESA");
   LigaRegrasRateio();
   LigaRegrasCondicaoPagto();
+  LigaRegrasMovimento();
+  LigaRegrasContabil();
 }

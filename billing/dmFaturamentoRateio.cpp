@@ -249,12 +249,20 @@ void TdmFaturamento::LigaRegrasRateio() {
       if (TField* f = d.FindField(QStringLiteral("PERCENTUAL"))) f->SetDisplayFormat(QStringLiteral("##0.00"));
     };
   }
+  // The budget view follows every open, post and delete of a process's shares.
   if (TClientDataSet* c = Cds(QStringLiteral("cdsDespesaRateio"))) {
-    c->AfterPost = [this](TDataSet& d) { cdsPadraoAfterPost(d); };
-    c->AfterDelete = [this](TDataSet& d) { cdsPadraoAfterDelete(d); };
-    c->AfterOpen = [](TDataSet& d) {
+    c->AfterPost = [this](TDataSet& d) {
+      cdsPadraoAfterPost(d);
+      AtualizaDespesaRateioCalc(d);
+    };
+    c->AfterDelete = [this](TDataSet& d) {
+      cdsPadraoAfterDelete(d);
+      AtualizaDespesaRateioCalc(d);
+    };
+    c->AfterOpen = [this](TDataSet& d) {
       if (TField* f = d.FindField(QStringLiteral("VAL_LANCAMENTO")))
         f->SetDisplayFormat(QStringLiteral("###,###,##0.00"));
+      AtualizaDespesaRateioCalc(d);
     };
   }
 }

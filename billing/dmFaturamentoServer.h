@@ -106,6 +106,22 @@ class TdmFaturamentoServer : public TComponent {
                               double PValLancamento);
   // "L" free, "A" alert (the origin's alert user warned), "B" blocked.
   QString VerificaPercentual(int pEmpresa, int pRevenda, int pOrigem, int pNroProcesso, double pValor, double pValOrc);
+  // ---- Expense values (dmFaturamentoServerDespesa.cpp) ----
+  // Launched in the processing month (live processes, pProcesso left out) for the department
+  // (pCentroCusto -1) or the cost centre and the origin, the month's budget and the balance.
+  void RetornaValDespesa(int pEmpresa, int pRevenda, int pDepartamento, int pOrigem, int pCentroCusto, int pProcesso,
+                         double& pValLanc, double& pValOrc, double& pValSaldo);
+  // Whether the contact's payment origins carry tax retention, and whether one of them is posted
+  // by the reconciler (a title-posting reference).
+  void VerificaSeContabilizaPeloConciliador(int PEmpresa, int PRevenda, int PContato, bool& pTemRetencaoTributos,
+                                            bool& pContabilizaPeloConciliador);
+  // The amount to deduct from an allocation for taxes and discount.
+  double AcumularDeducoesRateioDespesa(int PEmpresa, int PRevenda, int Pcontato, bool PAcumulaValoresImpostos,
+                                       bool pTemRetencaoTributos, bool PContabilizaPeloConciliador,
+                                       bool PCalculaLiquido, bool PAbateISS, bool PAbatePCC, double PValorIR,
+                                       double PValorINSSRet, double PValorISSRet, double PValorISSQN,
+                                       double PValorPISST, double PValorCOFINSST, double PValorCSLL,
+                                       double PValorDesconto);
   // The clock of the requests: the time of a message and the pause between two (tests replace them).
   std::function<QDateTime()> AgoraMensagem;
   std::function<void(int Milissegundos)> EsperaMensagem;

@@ -40,6 +40,16 @@ CREATE TABLE CTB_LANCAMENTO_INTEGRACAO (
 
 CREATE INDEX IX_CTB_LANCAMENTO_OPERACAO ON CTB_LANCAMENTO_INTEGRACAO (EMPRESA, REVENDA, OPERACAO);
 
+-- The chart of accounts: NIVEL "A" an analytic account (one that takes postings), else synthetic.
+CREATE TABLE CTB_CONTA (
+  EMPRESA    INTEGER NOT NULL,
+  REVENDA    INTEGER NOT NULL,
+  CONTA      VARCHAR(20) NOT NULL,  -- the account code; length inferred
+  DES_CONTA  VARCHAR(60),           -- length inferred
+  NIVEL      CHAR(1),
+  CONSTRAINT PK_CTB_CONTA PRIMARY KEY (EMPRESA, REVENDA, CONTA)
+);
+
 -- Cost centres and the cost centre of each department.
 CREATE TABLE CTB_CENTRO_CUSTO (
   EMPRESA            INTEGER NOT NULL,

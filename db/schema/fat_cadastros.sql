@@ -113,11 +113,23 @@ CREATE TABLE FAT_REFERENCIA_INTERNA (
   CONSTRAINT PK_FAT_REFERENCIA_INTERNA PRIMARY KEY (EMPRESA, REVENDA, CATEGORIA_OS)
 );
 
+-- The numbering of the books of a dealership: DTA_LIVRO_DIARIO closes the accounting journal
+-- (no entry/exit date on or before it).
+CREATE TABLE FAT_NUMERACAO_LIVROS (
+  EMPRESA           INTEGER NOT NULL,
+  REVENDA           INTEGER NOT NULL,
+  DTA_LIVRO_DIARIO  TIMESTAMP,        -- compared with date and time; type inferred
+  CONSTRAINT PK_FAT_NUMERACAO_LIVROS PRIMARY KEY (EMPRESA, REVENDA)
+);
+
 CREATE TABLE FAT_CODIGO_CONTABIL (
   EMPRESA              INTEGER NOT NULL,
   REVENDA              INTEGER NOT NULL,
   CODIGO_CONTABIL      INTEGER NOT NULL,  -- type inferred
   DES_CODIGO_CONTABIL  VARCHAR(60),       -- length inferred
+  CONTA_DEBITO         VARCHAR(20),       -- CTB_CONTA.CONTA; length inferred
+  CONTA_CREDITO        VARCHAR(20),       -- CTB_CONTA.CONTA; length inferred
+  TIPO_REFERENCIA      VARCHAR(3),        -- type inferred
   CONSTRAINT PK_FAT_CODIGO_CONTABIL PRIMARY KEY (EMPRESA, REVENDA, CODIGO_CONTABIL)
 );
 

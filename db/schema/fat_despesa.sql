@@ -9,6 +9,11 @@ CREATE TABLE FAT_PROCESSO_DESPESA (
   DESCRICAO            VARCHAR(200),    -- length inferred
   USUARIO_AUTORIZANTE  INTEGER,         -- the user asked instead of the policy's approvers
   CLIENTE              INTEGER,         -- the supplier of the expense (its advance titles)
+  VAL_PROCESSO         NUMERIC(15,2),
+  DTA_EMISSAO          DATE,
+  SITUACAO             CHAR(1),         -- "A", "E", "P" live; other letters closed; meaning inferred
+  DEPARTAMENTO         INTEGER,
+  ORIGEM               INTEGER,         -- FIN_ORIGEM of the expense; type inferred
   CONSTRAINT PK_FAT_PROCESSO_DESPESA PRIMARY KEY (EMPRESA, REVENDA, NRO_PROCESSO)
 );
 

@@ -186,13 +186,25 @@ void TDataSet::Post() {
   if (!InsertingOrEditing()) return;
   if (BeforePost) BeforePost(*this);
   if (!InsertingOrEditing()) return;  // the handler posted or cancelled
-  CheckRequiredFields();
   const int defCount = m_fieldDefs.Count();
-  QVector<QVariant> values = m_buffer.mid(0, defCount);
+  QVector<QVariant> values;
   const bool inserting = m_state == dsInsert;
   TRecordData* target = inserting ? nullptr : CurrentRecord();
   if (!inserting && !target) throw EDatabaseError("Record not found");
-  CheckPost(target, values);
+  for (;;) {
+    try {
+      CheckRequiredFields();
+      values = m_buffer.mid(0, defCount);
+      CheckPost(target, values);
+      break;
+    } catch (EDatabaseError& e) {
+      if (!OnPostError) throw;
+      TDataAction action = daFail;
+      OnPostError(*this, e, action);
+      if (action == daAbort) throw EAbort();
+      if (action != daRetry) throw;
+    }
+  }
   const int oldPos = m_cur;
   if (inserting) {
     auto rec = std::make_unique<TRecordData>();

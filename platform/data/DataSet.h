@@ -39,6 +39,10 @@ class TDataSet : public TComponent {
   TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeEdit, AfterEdit;
   TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeScroll, AfterScroll;
   TDataSetNotifyEvent OnNewRecord, OnCalcFields;
+  // A post the dataset itself refused (a required field, a unique index): the handler decides
+  // with Action (daFail by default) whether the error is raised, the post abandoned silently
+  // with the dataset still in edit or insert, or the post tried again.
+  std::function<void(TDataSet&, EDatabaseError&, TDataAction&)> OnPostError;
 
   // ---- State ----
   TDataSetState State() const { return m_state; }

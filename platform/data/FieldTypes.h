@@ -40,6 +40,9 @@ enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
 
 enum TReconcileAction { raSkip, raAbort, raMerge, raCorrect, raCancel, raRefresh };
 
+// The answer of a post-error handler: raise the error, abandon silently (EAbort) or try again.
+enum TDataAction { daFail, daAbort, daRetry };
+
 enum TUpdateMode { upWhereAll, upWhereChanged, upWhereKeyOnly };
 
 enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc };

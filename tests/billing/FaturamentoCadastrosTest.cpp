@@ -211,3 +211,107 @@ TEST_F(FaturamentoCadastros, TheStatesOfAFiscalCodeOpenFromItAndCopyItsKey) {
   uf.Post();
   EXPECT_EQ(db->Count("FAT_CFOP_UF", "CODFISCAL_OPERACAO = 5102"), 2);
 }
+
+namespace {
+
+// A register whose every write the database refuses: the seeded row, a new row and the edit.
+struct TCasoRecusaFaturamento {
+  const char* Cds;
+  const char* Tabela;
+  const char* Parametros;  // "Name=value|..."
+  const char* Semente;     // "COLUMNS|values" of the row already there
+  const char* Onde;        // where clause of that row
+  const char* ChaveSemente;
+  const char* Insere;  // "FIELD=value|..." of the refused new row
+  const char* ChaveNova;
+  const char* Campo;  // field edited
+  const char* Valor;
+  char Exclusao;  // 'B' deletion audited before it, 'S' after it succeeded, 0 not audited
+};
+
+const TCasoRecusaFaturamento kRecusasFaturamento[] = {
+    {"cdsProfissao", "FAT_PROFISSAO", "", "PROFISSAO, DES_PROFISSAO|1, 'Advogado'", "PROFISSAO = 1", "1",
+     "PROFISSAO=2|DES_PROFISSAO=Dentista", "2", "DES_PROFISSAO", "Advogada", 'B'},
+    {"cdsViaTransporte", "FAT_VIA_TRANSPORTE", "", "VIA_TRANSPORTE, DES_VIA_TRANSPORTE|1, 'Aereo'", "VIA_TRANSPORTE = 1",
+     "1", "VIA_TRANSPORTE=2|DES_VIA_TRANSPORTE=Fluvial", "2", "DES_VIA_TRANSPORTE", "Aéreo", 'S'},
+    {"cdsTimeVenda", "FAT_TIME_VENDA", "Empresa=1|Revenda=3", "EMPRESA, REVENDA, TIME_VENDA, DES_TIME_VENDA|1, 3, 7, 'Frota'",
+     "EMPRESA = 1 and REVENDA = 3 and TIME_VENDA = 7", "1-3-7", "EMPRESA=1|REVENDA=3|TIME_VENDA=8|DES_TIME_VENDA=Varejo",
+     "1-3-8", "DES_TIME_VENDA", "Frotistas", 'S'},
+    {"cdsRefTransacaoOrigem", "FAT_REF_TRANSACAO_ORIGEM", "EMPRESA=1|REVENDA=3",
+     "EMPRESA, REVENDA, ORIGEM, TIPO_TRANSACAO_ORIGEM|1, 3, 4, 'E21'", "EMPRESA = 1 and REVENDA = 3 and ORIGEM = 4", "",
+     "ORIGEM=5|TIPO_TRANSACAO_ORIGEM=E23", "", "TIPO_TRANSACAO_ORIGEM", "E22", 0},
+};
+
+}  // namespace
+
+// Registers × insert, edit and delete refused by the database: the reconcile dialog each time; a
+// refused post goes back into edit with its change pending until the cancel discards it (the
+// audit of an insert or edit stays); a refused deletion brings the row back, audited only where
+// the register audits before the deletion; the database keeps its row as it was.
+TEST_F(FaturamentoCadastros, EachRegisterRefusedByTheDatabaseKeepsItsRowAndUndoesThePending) {
+  db->Exec("create exception E_FATURAMENTO_RECUSA 'recusado'");
+  int reconcile = 0;
+  auto responde = [&] {
+    AoAbrirModal<TReconcileErrorForm>([&](TReconcileErrorForm* f) {
+      ++reconcile;
+      f->OK->click();
+    });
+  };
+  for (const TCasoRecusaFaturamento& c : kRecusasFaturamento) {
+    SCOPED_TRACE(c.Cds);
+    const QString tabela = QString::fromLatin1(c.Tabela);
+    const QString semente = QString::fromUtf8(c.Semente);
+    db->Exec(QStringLiteral("insert into %1 (%2) values (%3)")
+                 .arg(tabela, semente.section(u'|', 0, 0), semente.section(u'|', 1)));
+    db->Exec(QStringLiteral("create trigger T_RECUSA_%1 for %2 before insert or update or delete as begin exception "
+                            "E_FATURAMENTO_RECUSA; end")
+                 .arg(QString::number(reconcile), tabela));
+    const QString onde = QString::fromLatin1(c.Onde);
+    const bool auditado = *c.ChaveSemente != 0;
+    TClientDataSet& cds = Cds(c.Cds);
+    Abre(cds, QString::fromUtf8(c.Parametros).split(u'|', Qt::SkipEmptyParts));
+    ASSERT_EQ(cds.RecordCount(), 1);
+    const int antes = reconcile;
+
+    // Insert.
+    responde();
+    cds.Append();
+    PreencheFaturamento(cds, QString::fromUtf8(c.Insere));
+    cds.Post();
+    EXPECT_EQ(reconcile, antes + 1);
+    EXPECT_EQ(cds.State(), dsEdit);
+    EXPECT_GT(cds.ChangeCount(), 0);
+    EXPECT_EQ(db->Count(tabela), 1);
+    EXPECT_EQ(Auditorias(tabela, "I", QString::fromLatin1(c.ChaveNova)), auditado ? 1 : 0);
+    cds.Cancel();
+    EXPECT_EQ(cds.ChangeCount(), 0);
+    EXPECT_EQ(cds.RecordCount(), 1);
+
+    // Edit.
+    cds.First();
+    const QString original = cds.FieldByName(QLatin1String(c.Campo))->AsString();
+    responde();
+    cds.Edit();
+    cds.FieldByName(QLatin1String(c.Campo))->SetAsString(QString::fromUtf8(c.Valor));
+    cds.Post();
+    EXPECT_EQ(reconcile, antes + 2);
+    EXPECT_EQ(cds.State(), dsEdit);
+    EXPECT_EQ(Auditorias(tabela, "A", QString::fromLatin1(c.ChaveSemente)), auditado ? 1 : 0);
+    cds.Cancel();
+    EXPECT_EQ(cds.ChangeCount(), 0);
+    EXPECT_EQ(cds.FieldByName(QLatin1String(c.Campo))->AsString(), original);
+    EXPECT_EQ(db->Scalar(QStringLiteral("select %1 from %2 where %3").arg(QLatin1String(c.Campo), tabela, onde))
+                  .toString()
+                  .trimmed(),
+              original.trimmed());
+
+    // Delete.
+    responde();
+    cds.Delete();
+    EXPECT_EQ(reconcile, antes + 3);
+    EXPECT_EQ(cds.RecordCount(), 1);
+    EXPECT_EQ(cds.ChangeCount(), 0);
+    EXPECT_EQ(db->Count(tabela, onde), 1);
+    EXPECT_EQ(Auditorias(tabela, "E", QString::fromLatin1(c.ChaveSemente)), c.Exclusao == 'B' ? 1 : 0);
+  }
+}

@@ -811,6 +811,44 @@ TEST(ClientDataSet, DeletesKeepTheOrderAndTheRecNoAFullRebuildGives) {
   }
 }
 
+TEST(ClientDataSet, APostErrorHandlerDecidesWhatARefusedPostDoes) {
+  TClientDataSet cds;
+  MakeRegister(cds);
+  cds.AddIndex("PRIMARIO", "ID", ixPrimary | ixUnique);
+  AddRow(cds, 1, "Ana", 1.0);
+  int chamadas = 0;
+  TDataAction resposta = daAbort;
+  cds.OnPostError = [&](TDataSet& d, EDatabaseError& e, TDataAction& action) {
+    ++chamadas;
+    EXPECT_EQ(&d, &cds);
+    EXPECT_EQ(e.Message(), "Key violation.");
+    EXPECT_EQ(action, daFail);
+    action = resposta;
+    if (resposta == daRetry) {
+      d.FieldByName("ID")->SetAsInteger(5);
+      resposta = daFail;
+    }
+  };
+  // Abandoned silently: still inserting, nothing stored.
+  cds.Append();
+  cds.FieldByName("ID")->SetAsInteger(1);
+  cds.FieldByName("NOME")->SetAsString("Bia");
+  EXPECT_THROW(cds.Post(), EAbort);
+  EXPECT_EQ(cds.State(), dsInsert);
+  EXPECT_EQ(cds.RecordCount(), 1);
+  // The default raises the dataset's error.
+  resposta = daFail;
+  EXPECT_THROW(cds.Post(), EDBClient);
+  EXPECT_EQ(cds.State(), dsInsert);
+  // Tried again with the value the handler corrected.
+  resposta = daRetry;
+  cds.Post();
+  EXPECT_EQ(cds.State(), dsBrowse);
+  EXPECT_EQ(cds.FieldByName("ID")->AsInteger(), 5);
+  EXPECT_EQ(cds.RecordCount(), 2);
+  EXPECT_EQ(chamadas, 3);
+}
+
 TEST(ClientDataSet, UniqueIndexRefusesADuplicateKey) {
   TClientDataSet cds;
   MakeRegister(cds);
