@@ -276,9 +276,18 @@ void LancaTitulos(const QSqlDatabase& db, const QString& tipo, int empresa, int 
     }
     sql += QStringLiteral(" order by TITULO, DUPLICATA");
   }
+  // One title asked for by number and installment: titles of other kinds or customers that share
+  // them (the note's receivable beside a tax guide numbered with the note) and are not posted
+  // through themselves (no cross reference of their own) are not this posting's.
+  bool soComReferencia = false;
+  if (!devolucoes && !pagamentos && refCruzada <= 0 && !titulo.trimmed().isEmpty() && !duplicata.trimmed().isEmpty()) {
+    QSqlQuery r = ZbExecuta(db, sql, valores);
+    while (r.next() && !soComReferencia) soComReferencia = r.value(5).toInt() > 0;
+  }
   QSqlQuery q = ZbExecuta(db, sql, valores);
   int linhas = 0;
   while (q.next()) {
+    if (soComReferencia && q.value(5).toInt() <= 0) continue;
     ++linhas;
     const int numero = q.value(0).toInt();
     const QString dup = q.value(1).toString().trimmed();

@@ -37,7 +37,9 @@
  * HIS_COMPLEMENTAR the title's history, dated DataContabil (a day count above 0) or else the
  * row's DTA_CONTABIL, ANO_MES its yyyymm.
  *  - Tipo "L" and "AD": the FIN_TITULO rows of Empresa, Revenda and OPERACAO = OperacaoTitulo
- *    (only TITULO = Titulo and DUPLICATA = Duplicata when given); the rows carry Operacao.
+ *    (only TITULO = Titulo and DUPLICATA = Duplicata when given; with both given and RefCruzada 0,
+ *    a title of that number and installment without a cross reference of its own is left out
+ *    when another one has one); the rows carry Operacao.
  *  - Tipo "P" (payments) and "EP" (a reversal of payments, negative values): the
  *    FIN_TITULO_PAGAMENTO rows of Empresa, Revenda and OPERACAO = Operacao.
  *  - Tipo "A": as "AD" (the advance titles of a return note's settlement).
