@@ -92,6 +92,32 @@ bool TdmIntegracaoContabil::IntegraPagamentoCompostoContabil(int aRevenda, int a
                                                      Conexao);
 }
 
+bool TdmIntegracaoContabil::IntegraOSInterna(TSQLConnection* Conexao, const QString& Tipo, int Empresa, int Revenda,
+                                             int NroOs, int Usuario, TDateTime DataLancamento, int LctoInicial) {
+  return FServidor->IntegraOSInterna(Conexao, Tipo, Empresa, Revenda, NroOs, Usuario, DateTimeToStr(DataLancamento),
+                                     CallbackRelatorioErro(), LctoInicial);
+}
+
+bool TdmIntegracaoContabil::IntegraRequisicaoConsumo(TSQLConnection* Conexao, const QString& Tipo, int Empresa,
+                                                     int Revenda, int Romaneio, int Usuario, TDateTime DataLancamento,
+                                                     int LctoInicial) {
+  return FServidor->IntegraRequisicaoConsumo(Conexao, Tipo, Empresa, Revenda, Romaneio, Usuario,
+                                             DateTimeToStr(DataLancamento), CallbackRelatorioErro(), LctoInicial);
+}
+
+void TdmIntegracaoContabil::ProcessaProximoLancamentoContabil(int sEmpresa, int sRevenda, int sRevendaTitulo,
+                                                              int sOrigem, TDateTime sDataPagamento,
+                                                              const QString& sOperacao, int sQuantidade) {
+  FServidor->ProcessaProximoLancamentoContabil(sEmpresa, sRevenda, sRevendaTitulo, sOrigem,
+                                               DateTimeToStr(sDataPagamento), sOperacao, CallbackRelatorioErro(),
+                                               sQuantidade);
+}
+
+void TdmIntegracaoContabil::MontaRateioDespesa(int sUsuario, int sContato, int sOrigem, int sEmpresa, int sRevenda,
+                                               int sRateio_Valor, double sValor) {
+  FServidor->MontaRateioDespesa(sUsuario, sContato, sOrigem, sEmpresa, sRevenda, sRateio_Valor, sValor);
+}
+
 void TdmIntegracaoContabil::SetbPbContaCliente(bool pContaCliente) { FServidor->SetbPbContaCliente(pContaCliente); }
 
 void TdmIntegracaoContabil::SetiPbLctoOrigem(int pLctoOrigem) { FServidor->SetiPbLctoOrigem(pLctoOrigem); }

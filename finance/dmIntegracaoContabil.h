@@ -44,6 +44,16 @@ class TdmIntegracaoContabil : public TComponent {
   bool IntegraPagamentoCompostoContabil(int aRevenda, int aOperacao, int aOrigem, bool aExcluir,
                                         TDateTime aDataPagamento, bool aEstornar, int aOperacaoEstorno,
                                         TSQLConnection* Conexao);
+  // Dates travel as the program's date text (with the time when it is not midnight).
+  bool IntegraOSInterna(TSQLConnection* Conexao, const QString& Tipo, int Empresa, int Revenda, int NroOs, int Usuario,
+                        TDateTime DataLancamento, int LctoInicial);
+  bool IntegraRequisicaoConsumo(TSQLConnection* Conexao, const QString& Tipo, int Empresa, int Revenda, int Romaneio,
+                                int Usuario, TDateTime DataLancamento, int LctoInicial);
+  void ProcessaProximoLancamentoContabil(int sEmpresa, int sRevenda, int sRevendaTitulo, int sOrigem,
+                                         TDateTime sDataPagamento, const QString& sOperacao, int sQuantidade);
+  // The server's answer is dropped.
+  void MontaRateioDespesa(int sUsuario, int sContato, int sOrigem, int sEmpresa, int sRevenda, int sRateio_Valor,
+                          double sValor);
   void SetbPbContaCliente(bool pContaCliente);
   void SetiPbLctoOrigem(int pLctoOrigem);
 

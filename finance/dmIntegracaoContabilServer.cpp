@@ -227,6 +227,92 @@ bool TdmIntegracaoContabilServer::IntegraPagamentoCompostoContabil(int aRevenda,
   return ok;
 }
 
+namespace {
+
+// Runs a library call that writes on the caller's transaction when Conexao holds one, else in a
+// transaction of its own, committed when the call answered true.
+template <class F>
+bool NaTransacaoDocContabil(TSQLConnection* Conexao, F chamada) {
+  const bool propria = Conexao && Conexao->Connected() && !Conexao->InTransaction();
+  if (propria) Conexao->StartTransaction();
+  bool ok = false;
+  try {
+    ok = chamada();
+  } catch (...) {
+    if (propria && Conexao->InTransaction()) Conexao->Rollback();
+    throw;
+  }
+  if (propria) {
+    if (ok)
+      Conexao->Commit();
+    else
+      Conexao->Rollback();
+  }
+  return ok;
+}
+
+TDateTime DataDocContabil(const QString& texto) {
+  TDateTime data = 0;
+  if (!TryStrToDateTime(texto.trimmed(), data)) data = 0;
+  return data;
+}
+
+}  // namespace
+
+bool TdmIntegracaoContabilServer::IntegraOSInterna(TSQLConnection* Conexao, const QString& Tipo, int Empresa,
+                                                   int Revenda, int NroOs, int Usuario, const QString& DataLancamento,
+                                                   TDBXCallback* cbPfMensagem, int LctoInicial) {
+  Atualiza(Conexao);
+  const TDateTime data = DataDocContabil(DataLancamento);
+  ZbCallback cb{cbPfMensagem, &ExecutaCallback};
+  const bool ok = NaTransacaoDocContabil(Conexao, [&] {
+    return DLL_IntegraOSInterna(U16(NomeConexao(Conexao)), U16(Tipo), Empresa, Revenda, NroOs, Usuario, data,
+                                cbPfMensagem ? &cb : nullptr, LctoInicial, ChaveSessao());
+  });
+  if (!ok) qCWarning(lcIntegracaoContabil) << "internal work order" << NroOs << Tipo << "refused:" << UltimoErro();
+  return ok;
+}
+
+bool TdmIntegracaoContabilServer::IntegraRequisicaoConsumo(TSQLConnection* Conexao, const QString& Tipo, int Empresa,
+                                                           int Revenda, int Romaneio, int Usuario,
+                                                           const QString& DataLancamento, TDBXCallback* cbPfMensagem,
+                                                           int LctoInicial) {
+  Atualiza(Conexao);
+  const TDateTime data = DataDocContabil(DataLancamento);
+  ZbCallback cb{cbPfMensagem, &ExecutaCallback};
+  const bool ok = NaTransacaoDocContabil(Conexao, [&] {
+    return DLL_IntegraRequisicaoConsumo(U16(NomeConexao(Conexao)), U16(Tipo), Empresa, Revenda, Romaneio, Usuario,
+                                        data, cbPfMensagem ? &cb : nullptr, LctoInicial, ChaveSessao());
+  });
+  if (!ok) qCWarning(lcIntegracaoContabil) << "requisition" << Romaneio << Tipo << "refused:" << UltimoErro();
+  return ok;
+}
+
+void TdmIntegracaoContabilServer::ProcessaProximoLancamentoContabil(int sEmpresa, int sRevenda, int sRevendaTitulo,
+                                                                    int sOrigem, const QString& sDataPagamento,
+                                                                    const QString& sOperacao,
+                                                                    TDBXCallback* cbPfMensagem, int sQuantidade) {
+  Atualiza(ConexaoPrincipal());
+  const TDateTime data = DataDocContabil(sDataPagamento);
+  ZbCallback cb{cbPfMensagem, &ExecutaCallback};
+  NaTransacaoDocContabil(ConexaoPrincipal(), [&] {
+    DLL_ProcessaProximoLancamentoContabil(sEmpresa, sRevenda, sRevendaTitulo, sOrigem, data, U16(sOperacao),
+                                          cbPfMensagem ? &cb : nullptr, sQuantidade, ChaveSessao());
+    return UltimoErro().isEmpty();
+  });
+}
+
+bool TdmIntegracaoContabilServer::MontaRateioDespesa(int sUsuario, int sContato, int sOrigem, int sEmpresa,
+                                                     int sRevenda, int sRateio_Valor, double sValor) {
+  Atualiza(ConexaoPrincipal());
+  const bool ok = NaTransacaoDocContabil(ConexaoPrincipal(), [&] {
+    return DLL_MontaRateioDespesa(sUsuario, sContato, sOrigem, sEmpresa, sRevenda, sRateio_Valor, sValor,
+                                  ChaveSessao());
+  });
+  if (!ok) qCWarning(lcIntegracaoContabil) << "expense split" << sRateio_Valor << "refused:" << UltimoErro();
+  return ok;
+}
+
 int TdmIntegracaoContabilServer::ShowModalQuarn() { return Aplicacao ? Aplicacao->SolicitaFormularioWeb(*this) : 0; }
 
 int TdmIntegracaoContabilServer::BuscaRefCruzada(int pEmpresa, int pRevenda, int pCaixa, int pBanco, int pOrigem,

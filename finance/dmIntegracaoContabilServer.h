@@ -70,6 +70,26 @@ class TdmIntegracaoContabilServer : public TComponent {
   bool IntegraPagamentoCompostoContabil(int aRevenda, int aOperacao, int aOrigem, bool aExcluir,
                                         const QString& aDataPagamento, bool aEstornar, int aOperacaoEstorno,
                                         TSQLConnection* Conexao);
+  // Tipo "A" posts the internal work order NroOs, "C" reverses its open postings (LctoInicial above
+  // 0: those from that posting on); on Conexao inside the caller's transaction, else in one of its
+  // own. DataLancamento a date text of the program's format ("" or "0": the processing date).
+  // False when the library refused (its text went through cbPfMensagem).
+  bool IntegraOSInterna(TSQLConnection* Conexao, const QString& Tipo, int Empresa, int Revenda, int NroOs, int Usuario,
+                        const QString& DataLancamento, TDBXCallback* cbPfMensagem, int LctoInicial);
+  // The same for the consumption requisition Romaneio.
+  bool IntegraRequisicaoConsumo(TSQLConnection* Conexao, const QString& Tipo, int Empresa, int Revenda, int Romaneio,
+                                int Usuario, const QString& DataLancamento, TDBXCallback* cbPfMensagem,
+                                int LctoInicial);
+  // Posts the payments of the operations listed in sOperacao (the first sQuantidade when above 0)
+  // on the main connection; a failure goes through cbPfMensagem and stays in UltimoErro().
+  void ProcessaProximoLancamentoContabil(int sEmpresa, int sRevenda, int sRevendaTitulo, int sOrigem,
+                                         const QString& sDataPagamento, const QString& sOperacao,
+                                         TDBXCallback* cbPfMensagem, int sQuantidade);
+  // Splits sValor over the cost centres of the dealership's departments as split sRateio_Valor,
+  // on the main connection (in the caller's transaction, else in one of its own). False when the
+  // library refused (UltimoErro() says why).
+  bool MontaRateioDespesa(int sUsuario, int sContato, int sOrigem, int sEmpresa, int sRevenda, int sRateio_Valor,
+                          double sValor);
   // The accounting cross reference of a cash box, bank, origin, title kind, operation and charge
   // kind; -1 when there is none (vMensagemErro says why; with vMostraErro it also goes through
   // cbPfMensagem). Runs on the main connection.

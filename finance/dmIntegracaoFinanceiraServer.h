@@ -218,6 +218,16 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   // title per group of the vehicle library's bonus records. Failures in Erro.
   void GeraTitulosFormulaVeiculo(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados,
                                  TSQLConnection* Conexao, TDBXCallback* cbPfMensagem);
+  // The formula lines of a direct-sale proposal's vehicle (the factory invoices the customer):
+  // one title per line of a positive value that asks for one, under a new financial operation,
+  // numbered by the vehicle's direct-sale invoice. True once the lines were handled (failures of a
+  // title in Erro). Published for remote callers.
+  bool PegaInformacaoFormulaVD(int Empresa, int Revenda, int Proposta, int Usuario, const QString& DataProcessamento,
+                               const QString& BancoDados, TSQLConnection* Conexao, TDBXCallback* cbPfMensagem);
+  // The title(s) of the current line of cdsInformacaoFormula (Tipo "V" a vehicle note, "D" a direct
+  // sale); TrocaSinal: a negative value of a line that asks for it becomes its absolute value.
+  void EscreveLinhaFormula(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados,
+                           TDBXCallback* cbPfMensagem, const QString& Tipo, bool TrocaSinal);
   void GeraTituloPagarFormula(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados, double Valor,
                               TDBXCallback* cbPfMensagem, const QString& Tipo, const QString& Complemento);
   void GeraTituloReceberFormula(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados, double Valor,

@@ -91,35 +91,100 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosFormulaVeiculo(int Empresa, int R
       {Empresa, Revenda, FatOperacao});
   TClientDataSet& f = *cdsInformacaoFormula;
   // 2. Each line.
-  for (f.First(); !f.Eof(); f.Next()) {
-    const bool receber = Txt(f, "GERAR_TITULO") == u"R";
-    const auto escreve = [&](double valor, const QString& complemento) {
-      if (receber)
-        GeraTituloReceberFormula(Empresa, Revenda, FatOperacao, BancoDados, valor, cbPfMensagem, QStringLiteral("V"),
-                                 complemento);
-      else
-        GeraTituloPagarFormula(Empresa, Revenda, FatOperacao, BancoDados, valor, cbPfMensagem, QStringLiteral("V"),
-                               complemento);
-    };
-    try {
-      if (Txt(f, "INCIDENCIA") == u"U" && Txt(f, "TITULO_INDIVIDUAL_BONUS") == u"S") {
-        if (!dmVeiculoCompartilhadoServer) throw std::runtime_error("módulo de veículos não criado");
-        const auto data = [&](const char* c) { return Nulo(f, c) ? QString() : DateToStr(Dta(f, c)); };
-        const QString texto = dmVeiculoCompartilhadoServer->BuscaDadosBonus(
-            Txt(f, "VEICULO"), Txt(f, "CHASSI"), Txt(f, "MODELO"), Txt(f, "EDICAO"), Txt(f, "PACOTE"),
-            data("DTA_FAT_FABRICA"), data("DTA_VENDA"), Int(f, "EMPRESA"), Int(f, "ANO_FABRICACAO"),
-            Int(f, "ANO_MODELO"), Int(f, "PORTAS"), Txt(f, "GRUPO_BONUS"), 4);
-        for (const TGrupoBonus& g : AgrupaBonusFormula(texto)) escreve(g.Valor, g.Comunicados);
-      } else {
-        double valor = Txt(f, "TIPO_VALOR") == u"H" ? Num(f, "VAL_HISTORICO") : Num(f, "VAL_PRESENTE");
-        if (Txt(f, "GERAR_TITULO_VALOR_NEGATIVO") == u"S" && valor < 0) valor = -valor;
-        escreve(valor, QString());
-      }
-    } catch (const std::exception& e) {
-      Falha(QStringLiteral("Falha ao gerar o título da linha %1 da fórmula %2 do veículo %3: %4")
-                .arg(Txt(f, "LINHA_FORMULA"), Txt(f, "FORMULA"), Txt(f, "VEICULO"), QString::fromUtf8(e.what())));
+  for (f.First(); !f.Eof(); f.Next())
+    EscreveLinhaFormula(Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem, QStringLiteral("V"), true);
+}
+
+void TdmIntegracaoFinanceiraServer::EscreveLinhaFormula(int Empresa, int Revenda, int FatOperacao,
+                                                       const QString& BancoDados, TDBXCallback* cbPfMensagem,
+                                                       const QString& Tipo, bool TrocaSinal) {
+  TClientDataSet& f = *cdsInformacaoFormula;
+  const bool receber = Txt(f, "GERAR_TITULO") == u"R";
+  const auto escreve = [&](double valor, const QString& complemento) {
+    if (receber)
+      GeraTituloReceberFormula(Empresa, Revenda, FatOperacao, BancoDados, valor, cbPfMensagem, Tipo, complemento);
+    else
+      GeraTituloPagarFormula(Empresa, Revenda, FatOperacao, BancoDados, valor, cbPfMensagem, Tipo, complemento);
+  };
+  try {
+    if (Txt(f, "INCIDENCIA") == u"U" && Txt(f, "TITULO_INDIVIDUAL_BONUS") == u"S") {
+      if (!dmVeiculoCompartilhadoServer) throw std::runtime_error("módulo de veículos não criado");
+      const auto data = [&](const char* c) { return Nulo(f, c) ? QString() : DateToStr(Dta(f, c)); };
+      const QString texto = dmVeiculoCompartilhadoServer->BuscaDadosBonus(
+          Txt(f, "VEICULO"), Txt(f, "CHASSI"), Txt(f, "MODELO"), Txt(f, "EDICAO"), Txt(f, "PACOTE"),
+          data("DTA_FAT_FABRICA"), data("DTA_VENDA"), Int(f, "EMPRESA"), Int(f, "ANO_FABRICACAO"),
+          Int(f, "ANO_MODELO"), Int(f, "PORTAS"), Txt(f, "GRUPO_BONUS"), 4);
+      for (const TGrupoBonus& g : AgrupaBonusFormula(texto)) escreve(g.Valor, g.Comunicados);
+    } else {
+      double valor = Txt(f, "TIPO_VALOR") == u"H" ? Num(f, "VAL_HISTORICO") : Num(f, "VAL_PRESENTE");
+      if (TrocaSinal && Txt(f, "GERAR_TITULO_VALOR_NEGATIVO") == u"S" && valor < 0) valor = -valor;
+      escreve(valor, QString());
     }
+  } catch (const std::exception& e) {
+    Falha(QStringLiteral("Falha ao gerar o título da linha %1 da fórmula %2 do veículo %3: %4")
+              .arg(Txt(f, "LINHA_FORMULA"), Txt(f, "FORMULA"), Txt(f, "VEICULO"), QString::fromUtf8(e.what())));
   }
+}
+
+bool TdmIntegracaoFinanceiraServer::PegaInformacaoFormulaVD(int Empresa, int Revenda, int Proposta, int Usuario,
+                                                            const QString& DataProcessamento,
+                                                            const QString& BancoDados, TSQLConnection* Conexao,
+                                                            TDBXCallback* cbPfMensagem) {
+  FCallback = cbPfMensagem;
+  IniciaExecucao();
+  DataAtual = StrToDateDef(DataProcessamento.trimmed(), 0);
+  if (DataAtual <= 0 && Aplicacao) DataAtual = Aplicacao->DataProcessamento();
+  // 1. Every dataset on the call's connection, as the integration entry does.
+  TSQLConnection* anterior = FConexao;
+  if (Conexao) {
+    FConexao = Conexao;
+    for (int i = 0; i < ComponentCount(); ++i)
+      if (auto* ds = dynamic_cast<TSQLDataSet*>(Components(i))) ds->SetSQLConnection(Conexao);
+  }
+  try {
+    // 2. The direct sale's lines: the proposal's vehicle, its costing entries of a positive value
+    // that ask for a title; no transaction kind.
+    const QString valorCusteio =
+        QStringLiteral("case when FL.TIPO_VALOR = 'H' then VC.VAL_HISTORICO else VC.VAL_PRESENTE end");
+    CarregaCds(
+        *cdsInformacaoFormula,
+        QStringLiteral(
+            "select V.VEICULO, V.CHASSI, FS.MODELO, FS.EDICAO, FS.PACOTE, FS.ANO_FABRICACAO, FS.ANO_MODELO, "
+            "FS.PORTAS, V.DTA_FAT_FABRICA, V.DTA_VENDA, V.EMPRESA, FL.GRUPO_BONUS, FL.GERAR_TITULO, FL.PREVISAO, "
+            "FL.TIPO_VECTO, FL.DIAS_VECTO, FL.CLIENTE, FL.ORIGEM, FL.TIPO_VALOR, FL.INCIDENCIA, "
+            "FL.TITULO_INDIVIDUAL_BONUS, FL.EXCLUI_TITULO_NA_DEVOLUCAO, FL.FORMULA, FL.LINHA_FORMULA, FL.REFERENCIA, "
+            "cast(null as integer) as OPERACAO, V.DEPARTAMENTO, cast(:USUARIO as integer) as USUARIO, "
+            "V.NUMERO_NOTA_VENDA_DIRETA as NUMERO_NOTA_FISCAL, P.CONTATO, V.DTA_VENDA as DTA_ENTRADA_SAIDA, C.NOME, "
+            "PF.CPF, PJ.CGC, VC.CLIENTE_FI, CT.CLIENTE as CLIENTE_PROPOSTA, VC.VAL_HISTORICO, VC.VAL_PRESENTE, "
+            "cast(null as integer) as REVENDA_COMPROMISSO from VEI_PROPOSTA P join VEI_VEICULO V on V.EMPRESA = "
+            "P.EMPRESA and V.VEICULO = P.VEICULO left join CAC_CONTATO CT on CT.EMPRESA = P.EMPRESA and CT.REVENDA = "
+            "P.REVENDA and CT.CONTATO = P.CONTATO left join OFI_FICHA_SEGUIMENTO FS on FS.EMPRESA = V.EMPRESA and "
+            "FS.CHASSI = V.CHASSI join VEI_VEICULO_CUSTEIO VC on VC.EMPRESA = V.EMPRESA and VC.VEICULO = V.VEICULO "
+            "join VEI_FORMULA_LINHA FL on FL.EMPRESA = VC.EMPRESA and FL.FORMULA = VC.FORMULA and FL.LINHA_FORMULA = "
+            "VC.LINHA_FORMULA left join FAT_CLIENTE C on C.CLIENTE = CT.CLIENTE left join FAT_PESSOA_FISICA PF on "
+            "PF.CLIENTE = CT.CLIENTE left join FAT_PESSOA_JURIDICA PJ on PJ.CLIENTE = CT.CLIENTE where P.EMPRESA = "
+            ":EMPRESA and P.REVENDA = :REVENDA and P.PROPOSTA = :PROPOSTA and %1 > 0 and FL.GERAR_TITULO in ('P', "
+            "'R') order by VC.FORMULA, VC.LINHA_FORMULA")
+            .arg(valorCusteio),
+        {Usuario, Empresa, Revenda, Proposta});
+    TClientDataSet& f = *cdsInformacaoFormula;
+    // 3. The new financial operation the titles hang on.
+    f.First();
+    if (!f.Eof()) {
+      const int operacao = CriaOperacaoFinanceira(Empresa, Revenda, BancoDados, Usuario, DataAtual, cbPfMensagem);
+      // 4. Each line, with no sign change.
+      for (f.First(); !f.Eof(); f.Next()) EscreveLinhaFormula(Empresa, Revenda, operacao, BancoDados, cbPfMensagem,
+                                                               QStringLiteral("D"), false);
+    }
+  } catch (const std::exception& e) {
+    Falha(QStringLiteral("Falha nos títulos da fórmula de custeio da proposta %1: %2")
+              .arg(Proposta)
+              .arg(QString::fromUtf8(e.what())));
+  }
+  cdsInformacaoFormula->Close();
+  FConexao = anterior;
+  // 5. The lines were handled: failures of a title are in Erro.
+  return true;
 }
 
 void TdmIntegracaoFinanceiraServer::GeraTituloPagarFormula(int Empresa, int Revenda, int FatOperacao,

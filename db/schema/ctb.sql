@@ -66,6 +66,21 @@ CREATE TABLE CTB_REL_CCUSTO_DEPTO (
   CONSTRAINT PK_CTB_REL_CCUSTO_DEPTO PRIMARY KEY (EMPRESA, REVENDA, DEPARTAMENTO)
 );
 
+-- An expense split over the cost centres of the dealership's departments by the accounting
+-- library (one split per RATEIO; asked again, its rows are replaced).
+CREATE TABLE CTB_RATEIO_DESPESA (
+  EMPRESA       INTEGER NOT NULL,
+  REVENDA       INTEGER NOT NULL,
+  RATEIO        INTEGER NOT NULL,
+  SEQUENCIA     INTEGER NOT NULL,
+  CENTRO_CUSTO  INTEGER NOT NULL,
+  VAL_RATEIO    NUMERIC(15,2) NOT NULL,
+  CONTATO       INTEGER,
+  ORIGEM        INTEGER,
+  USUARIO       INTEGER,
+  CONSTRAINT PK_CTB_RATEIO_DESPESA PRIMARY KEY (EMPRESA, REVENDA, RATEIO, SEQUENCIA)
+);
+
 -- The summarized balances: per month, account and every analysis key, the debits and credits
 -- added by the accounting library's balance update (an "E" update takes its value off again).
 CREATE TABLE CTB_SALDO_SUMARIZADO (

@@ -67,6 +67,8 @@ CREATE TABLE VEI_VEICULO (
   TIPO_COMERCIALIZACAO      INTEGER,              -- VEI_TIPO_COMERCIALIZACAO; type inferred
   DTA_FAT_FABRICA           DATE,                 -- the factory's invoice (purchase) date
   DTA_VENDA                 DATE,
+  NUMERO_NOTA_VENDA_DIRETA  INTEGER,              -- the factory's invoice of a direct sale
+  DEPARTAMENTO              INTEGER,              -- GER_DEPARTAMENTO of the vehicle's sale
   CONSTRAINT PK_VEI_VEICULO PRIMARY KEY (EMPRESA, VEICULO)
 );
 
@@ -323,6 +325,7 @@ CREATE TABLE VEI_BONUS (
   DTA_VENDA_FINAL       DATE,
   DTA_PRODUCAO_INICIAL  DATE,
   DTA_PRODUCAO_FINAL    DATE,
+  COMUNICADO            VARCHAR(20),             -- the factory's notice number; length inferred
   CONSTRAINT PK_VEI_BONUS PRIMARY KEY (EMPRESA, BONUS)
 );
 

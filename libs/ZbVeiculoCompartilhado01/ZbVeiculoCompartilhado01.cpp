@@ -7,8 +7,10 @@
 #include <QLocale>
 #include <QSqlField>
 #include <QXmlStreamWriter>
+#include <cmath>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/libs/ZbGeral01/ZbComum.h"
 #include "libs/ZbVeiculoCompartilhado01/ZbVeiculoCompartilhado01Estado.h"
@@ -201,6 +203,118 @@ QString LiteralData(const QString& banco, ZbDateTime data) {
   return QStringLiteral("CAST('%1' AS DATE)").arg(iso);
 }
 
+// A date text of the program ("dd/mm/yyyy", optionally with a time) or ISO; invalid when empty
+// or not a date.
+QDate DataDoTextoVeiculo(const QString& texto) {
+  const QString t = texto.trimmed().section(QLatin1Char(' '), 0, 0);
+  if (t.isEmpty()) return QDate();
+  QDate d = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
+  if (!d.isValid()) d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+  return d;
+}
+
+ZbDateTime DiaDaDataVeiculo(const QDate& d) { return static_cast<ZbDateTime>(QDate(1899, 12, 30).daysTo(d)); }
+
+// Whether d lies in the range [inicio, fim]; a null start leaves the range open, a null end
+// leaves it open at the end. A date the caller did not give passes only an open range.
+bool NoPeriodoBonus(const QDate& d, const QVariant& inicio, const QVariant& fim) {
+  if (inicio.isNull() || !inicio.isValid()) return true;
+  if (!d.isValid()) return false;
+  if (d < inicio.toDate()) return false;
+  return fim.isNull() || !fim.isValid() || d <= fim.toDate();
+}
+
+// Whether the bonus's list (packages or editions) is empty or holds the vehicle's value.
+bool NaListaDoBonus(const QSqlDatabase& db, const QString& tabela, const QString& coluna, int empresa, int bonus,
+                    const QString& valor) {
+  const QString base = QStringLiteral("select count(*) from %1 where EMPRESA = ? and BONUS = ?").arg(tabela);
+  if (ZbEscalar(db, base, {empresa, bonus}).toInt() == 0) return true;
+  return ZbEscalar(db, base + QStringLiteral(" and %1 = ?").arg(coluna), {empresa, bonus, valor.trimmed()}).toInt() > 0;
+}
+
+// The maker's bonuses that apply to the vehicle: VEI_BONUS of the company and model (of the group
+// when one is given) whose purchase and sale ranges hold the vehicle's dates, whose package and
+// edition lists (when the bonus has any) hold the vehicle's. Type 1: their sum as a plain decimal
+// ("," as the decimal mark); any other type: one record per bonus,
+// "BONUS;GRUPO_BONUS;COMUNICADO;VAL_BONUS" (value with two decimals and ","), joined by "§",
+// ordered by group and bonus.
+QString DadosBonus(int chave, const QString& modelo, const QString& edicao, const QString& pacote,
+                   const QString& dataCompra, const QString& dataVenda, int empresa, const QString& grupo, int tipo) {
+  const QSqlDatabase db = Banco(chave);
+  QString sql = QStringLiteral(
+      "select BONUS, GRUPO_BONUS, COMUNICADO, VAL_BONUS, DTA_COMPRA_INICIAL, DTA_COMPRA_FINAL, DTA_VENDA_INICIAL, "
+      "DTA_VENDA_FINAL from VEI_BONUS where EMPRESA = ? and MODELO = ?");
+  QVariantList valores{empresa, modelo.trimmed()};
+  if (!grupo.trimmed().isEmpty()) {
+    sql += QStringLiteral(" and GRUPO_BONUS = ?");
+    valores << grupo.trimmed();
+  }
+  sql += QStringLiteral(" order by GRUPO_BONUS, BONUS");
+  const QDate compra = DataDoTextoVeiculo(dataCompra), venda = DataDoTextoVeiculo(dataVenda);
+  struct Registro {
+    int Bonus;
+    QString Grupo, Comunicado;
+    double Valor;
+  };
+  std::vector<Registro> registros;
+  {
+    QSqlQuery q = ZbExecuta(db, sql, valores);
+    while (q.next()) {
+      if (!NoPeriodoBonus(compra, q.value(4), q.value(5)) || !NoPeriodoBonus(venda, q.value(6), q.value(7))) continue;
+      registros.push_back({q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed(),
+                           q.value(3).toDouble()});
+    }
+  }
+  QStringList partes;
+  double soma = 0;
+  const auto numero = [](double v) { return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')); };
+  for (const Registro& r : registros) {
+    if (!NaListaDoBonus(db, QStringLiteral("VEI_BONUS_PACOTE"), QStringLiteral("PACOTE"), empresa, r.Bonus, pacote) ||
+        !NaListaDoBonus(db, QStringLiteral("VEI_BONUS_EDICAO"), QStringLiteral("EDICAO"), empresa, r.Bonus, edicao))
+      continue;
+    soma += r.Valor;
+    partes << QStringLiteral("%1;%2;%3;%4").arg(r.Bonus).arg(r.Grupo, r.Comunicado, numero(r.Valor));
+  }
+  if (tipo == 1) return registros.empty() ? QString() : numero(soma);
+  return partes.join(QStringLiteral("§"));
+}
+
+// The reference date of a formula line for the vehicle: the vehicle's date the line's REFERENCIA
+// names ("C" the factory purchase DTA_FAT_FABRICA, "V" the sale DTA_VENDA, "E" the entry
+// DTA_ENTRADA; else the processing date) plus the line's DIAS_VECTO. A vehicle or line that does
+// not exist, or a named date that is empty: the processing date plus the days.
+ZbDateTime ReferenciaDaLinha(int chave, const QString& veiculo, const QString& formula, int empresa, int linha,
+                             ZbDateTime processamento) {
+  const QSqlDatabase db = Banco(chave);
+  qlonglong codigo = 0;
+  bool formulaOk = false;
+  const int f = formula.trimmed().toInt(&formulaOk);
+  QString referencia;
+  int dias = 0;
+  if (formulaOk) {
+    QSqlQuery l = ZbExecuta(db,
+                            QStringLiteral("select REFERENCIA, DIAS_VECTO from VEI_FORMULA_LINHA where EMPRESA = ? and "
+                                           "FORMULA = ? and LINHA_FORMULA = ?"),
+                            {empresa, f, linha});
+    if (l.next()) {
+      referencia = l.value(0).toString().trimmed().toUpper();
+      dias = l.value(1).toInt();
+    }
+  }
+  QDate base;
+  const QString coluna = referencia == u"C"   ? QStringLiteral("DTA_FAT_FABRICA")
+                         : referencia == u"V" ? QStringLiteral("DTA_VENDA")
+                         : referencia == u"E" ? QStringLiteral("DTA_ENTRADA")
+                                              : QString();
+  if (!coluna.isEmpty() && CodigoVeiculo(veiculo, codigo)) {
+    const QVariant d = ZbEscalar(
+        db, QStringLiteral("select %1 from VEI_VEICULO where EMPRESA = ? and VEICULO = ?").arg(coluna), {empresa, codigo});
+    if (d.isValid() && !d.isNull()) base = d.toDate();
+  }
+  if (!base.isValid()) return processamento + dias;
+  return DiaDaDataVeiculo(base.addDays(dias));
+}
+
 }  // namespace
 
 extern "C" {
@@ -361,7 +475,10 @@ ZbDateTime DLL_BuscaReferencia(const char16_t* pfVeiculo, const char16_t* pfForm
                                ZbDateTime pfDataProcessamento, int32_t ChaveSessao) {
   Registra(u"BuscaReferencia", {ZbTexto(pfVeiculo), ZbTexto(pfFormula), Num(pfEmpresa), Num(pfLinha),
                                 Num(pfDataProcessamento), Num(ChaveSessao)});
-  return pfDataProcessamento;
+  return ZbChamada<ZbDateTime>(pfDataProcessamento, [&]() -> ZbDateTime {
+    return ReferenciaDaLinha(ChaveSessao, ZbTexto(pfVeiculo), ZbTexto(pfFormula), pfEmpresa, pfLinha,
+                             pfDataProcessamento);
+  });
 }
 
 const char16_t* DLL_BuscaDadosBonus(const char16_t* pfVeiculo, const char16_t* pfChassi, const char16_t* pfModelo,
@@ -372,7 +489,10 @@ const char16_t* DLL_BuscaDadosBonus(const char16_t* pfVeiculo, const char16_t* p
            {ZbTexto(pfVeiculo), ZbTexto(pfChassi), ZbTexto(pfModelo), ZbTexto(pfEdicao), ZbTexto(pfPacote),
             ZbTexto(pfDataCompra), ZbTexto(pfDataVenda), Num(pfEmpresa), Num(pfAnoFab), Num(pfAnoMod), Num(pfPortas),
             ZbTexto(pfBonus), Num(pfTipo), Num(ChaveSessao)});
-  return ZbDevolveTexto(QString());
+  return ZbDevolveTexto(ZbChamada<QString>(QString(), [&] {
+    return DadosBonus(ChaveSessao, ZbTexto(pfModelo), ZbTexto(pfEdicao), ZbTexto(pfPacote), ZbTexto(pfDataCompra),
+                      ZbTexto(pfDataVenda), pfEmpresa, ZbTexto(pfBonus), pfTipo);
+  }));
 }
 
 const char16_t* DLL_RejeitarProposta(const char16_t* pfConexao, const char16_t* pfBancoDados, int32_t pfEmpresa,

@@ -28,8 +28,17 @@
  *    the date; the register's VAL_CUSTO_CONTABIL when no note of the dealership reaches the date;
  *    0 for a vehicle that does not exist. PFormula and PTipo ("I", the inventory) do not change
  *    the rule.
- *  - DLL_BuscaReferencia returns the date it was given; DLL_BuscaDadosBonus an empty text (no
- *    bonus applies).
+ *  - DLL_BuscaReferencia: the reference date of a line of the vehicle's costing formula, the
+ *    vehicle's date the line's REFERENCIA names ("C" DTA_FAT_FABRICA, "V" DTA_VENDA, "E"
+ *    DTA_ENTRADA; any other value or an empty date: the processing date given) plus the line's
+ *    DIAS_VECTO; the date given (plus nothing) when the line does not exist.
+ *  - DLL_BuscaDadosBonus: the maker's bonuses (VEI_BONUS) of the company and model, of the group
+ *    pfBonus when it is not empty, whose purchase and sale ranges hold pfDataCompra and
+ *    pfDataVenda (date texts "dd/mm/yyyy"; a range with a null start is open, a null end is open
+ *    at the end) and whose package and edition lists, when the bonus has any, hold the vehicle's.
+ *    Type 1: their sum as a plain decimal with "," ("" when none applies); any other type: one
+ *    record per bonus "BONUS;GRUPO_BONUS;COMUNICADO;VAL_BONUS" (two decimals, ","), joined by
+ *    "§", ordered by group and bonus ("" when none applies).
  *  - The other calculation, proposal, financing and invoicing calls change nothing and answer 0,
  *    false, an empty text, the packet they were given (pData) or an empty packet; in-out
  *    arguments come back as they went.

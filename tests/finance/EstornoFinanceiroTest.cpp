@@ -306,4 +306,30 @@ TEST_F(EstornoFinanceiroTest, TheTwoPassesOfTheAutomaticReturnCreditTheCustomerO
   EXPECT_EQ(Titulos(), 4);
 }
 
+TEST_F(EstornoFinanceiroTest, FailureAfterAProposalPaymentWasUnlinkedFailsTheReversal) {
+  Nota(460);
+  Condicao(5, "F");
+  Dias(5, {30, 60}, 50);
+  Linha(460, 5, 1, 100.00);
+  ASSERT_TRUE(Integra(460)) << dialogos->Texts().join("|").toStdString();
+  // The contact's proposal payment of 50.00 stands for the first receivable; the second one has
+  // 0.50 paid.
+  db->Exec("INSERT INTO VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO_FINAL, CONTATO) VALUES (1, 1, 1, 1, ?)",
+           {kContato});
+  db->Exec("INSERT INTO VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, VAL_PAGAMENTO, "
+           "REVENDA_TITULO, TITULO, DUPLICATA, CLIENTE, TIPO) VALUES (1, 1, 1, 1, 1, 50, 1, ?, '01', ?, 'CR')",
+           {kNota, kCliente});
+  db->Exec("INSERT INTO FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, SEQUENCIA, "
+           "NRO_PAGAMENTO, VAL_PAGAMENTO) VALUES (1, 1, ?, '02', 'CR', ?, 1, 1, 0.50)",
+           {kNota, kCliente});
+  dialogos->Clear();
+  const QString antes = Tudo() + Linhas("select TITULO, DUPLICATA, TIPO from VEI_PAGAMENTO");
+  // The first title is cancelled and leaves the proposal payment; the second stops the run, which
+  // stays a failure and is rolled back whole.
+  EXPECT_FALSE(Integra(460, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 3)));
+  ASSERT_EQ(dialogos->CallCount(), 1) << dialogos->Texts().join("|").toStdString();
+  EXPECT_TRUE(dialogos->LastCall().Text.contains(QStringLiteral("CR 1234-02")));
+  EXPECT_EQ(Tudo() + Linhas("select TITULO, DUPLICATA, TIPO from VEI_PAGAMENTO"), antes);
+}
+
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(IntegracaoContabilTest, RefusalsWriteNothing) {
       {"UPDATE FAT_MOVIMENTO_CAPA SET TOT_NOTA_FISCAL = 0, VAL_ICMS = 0", "A", "não tem valor a contabilizar"},
       {"UPDATE FAT_MOVIMENTO_CAPA SET OPERACAO = 1", "A", "não encontrada"},
       {"UPDATE CTB_CONTA_INTEGRACAO SET EVENTO = 'FRETE' WHERE EVENTO = 'PIS'", "A", "Evento contábil [FRETE]"},
-      {nullptr, "X", "Tipo de integração contábil [X] não disponível."},
+      {nullptr, "X", "Tipo de integração contábil [X] inválido."},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.Texto);

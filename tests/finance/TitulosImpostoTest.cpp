@@ -117,6 +117,26 @@ TEST_F(TitulosImpostoTest, SaleToAnotherStateWritesTheDifalSharesBesideTheIcmsSt
   EXPECT_EQ(Linhas("select sum(VALOR) from CTB_LANCAMENTO_INTEGRACAO where NATUREZA = 'D'"), "137.45");
 }
 
+TEST_F(TitulosImpostoTest, GuidesNumberedWithTheNoteBesideItsInvoicedReceivableArePostedAlone) {
+  TdmIntegracaoContabil contabil;
+  db->Exec("UPDATE FIN_PARAMETRO SET GERA_TITULO_PAGAR_DIFAL = 'S'");
+  // The note's own receivable 1234-01 (the note's number is the invoice's), not posted through
+  // itself, and the guides 1234-01 of each supplier.
+  Condicao(6, "F");
+  Dias(6, {30}, 100);
+  Nota(730);
+  db->Exec("UPDATE FAT_MOVIMENTO_CAPA SET UF_CLIENTE = 'RJ', VAL_ICMS_RETIDO = 37.45, VAL_ICMS_PARTIL_UF_REM = 60, "
+           "VAL_ICMS_PARTIL_UF_DEST = 40");
+  Linha(730, 6, 1, 100.00);
+  ASSERT_TRUE(Integra(730)) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(Linhas("select TIPO, CLIENTE, DUPLICATA, VAL_TITULO, REFCRUZADA from FIN_TITULO order by TIPO, CLIENTE, "
+                   "DUPLICATA"),
+            QStringLiteral("CP,700,01,60.00,33|CP,800,01,37.45,33|CP,800,02,40.00,33|CR,%1,01,100.00,null").arg(kCliente));
+  // Each guide posted once; the receivable not at all.
+  EXPECT_EQ(db->Count("CTB_LANCAMENTO_INTEGRACAO"), 6);
+  EXPECT_EQ(db->Count("CTB_LANCAMENTO_INTEGRACAO", "TIPO_TITULO = 'CR'"), 0);
+}
+
 TEST_F(TitulosImpostoTest, DifalSharesAreWrittenOnceEvenWhenEqual) {
   TdmIntegracaoContabil contabil;
   db->Exec("UPDATE FIN_PARAMETRO SET GERA_TITULO_PAGAR_DIFAL = 'S'");

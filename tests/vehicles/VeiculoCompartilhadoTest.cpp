@@ -274,6 +274,41 @@ TEST_F(VeiculoCompartilhado, BonusValueReadsAPlainDecimalOrZero) {
   EXPECT_EQ(Campos(UltimaChamada()).value(13), "4");
 }
 
+TEST_F(VeiculoCompartilhado, BonusDataAreTheMakersBonusesThatApplyToTheVehicle) {
+  veiculos->AtribuiConexao(dmConexao->SQLConnection);
+  for (const char* s : {
+           "insert into VEI_BONUS (EMPRESA, BONUS, MODELO, GRUPO_BONUS, VAL_BONUS, COMUNICADO, DTA_COMPRA_INICIAL, "
+           "DTA_COMPRA_FINAL) values (1, 1, 'GOL', 'K', 100.5, 'N1', '2024-01-01', null)",
+           "insert into VEI_BONUS (EMPRESA, BONUS, MODELO, GRUPO_BONUS, VAL_BONUS, COMUNICADO) values (1, 2, 'GOL', "
+           "'L', 30, 'N3')",
+           // Bought too early, another package, another model.
+           "insert into VEI_BONUS (EMPRESA, BONUS, MODELO, GRUPO_BONUS, VAL_BONUS, DTA_COMPRA_INICIAL, "
+           "DTA_COMPRA_FINAL) values (1, 3, 'GOL', 'K', 7, '2023-01-01', '2023-12-31')",
+           "insert into VEI_BONUS (EMPRESA, BONUS, MODELO, GRUPO_BONUS, VAL_BONUS) values (1, 4, 'GOL', 'K', 9)",
+           "insert into VEI_BONUS_PACOTE (EMPRESA, BONUS, PACOTE) values (1, 4, 'P2')",
+           "insert into VEI_BONUS (EMPRESA, BONUS, MODELO, GRUPO_BONUS, VAL_BONUS) values (1, 5, 'UP', 'K', 11)",
+       })
+    db->Exec(s);
+  const struct {
+    const char* Grupo;
+    int Tipo;
+    const char* Esperado;
+  } casos[] = {
+      {"", 4, "1;K;N1;100,50§2;L;N3;30,00"},
+      {"L", 4, "2;L;N3;30,00"},
+      {"", 1, "130,50"},
+      {"Z", 1, ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Esperado);
+    EXPECT_EQ(veiculos->BuscaComunicadoBonus("7", "CH", "GOL", "ED", "P1", "10/02/2024", "02/03/2024", 1, 2023, 2024, 4,
+                                             c.Grupo, c.Tipo),
+              QString::fromUtf8(c.Esperado));
+  }
+  EXPECT_NEAR(veiculos->BuscaValorBonus("7", "CH", "GOL", "ED", "P2", "10/02/2024", "", 1, 2023, 2024, 4, ""), 139.5,
+              1e-9);
+}
+
 TEST_F(VeiculoCompartilhado, PricingPropertiesLiveInTheLibraryForTheKey) {
   veiculos->SetPrecoAVista(81234.5);
   EXPECT_DOUBLE_EQ(ServidorVeiculo().GetPrecoAVista(), 81234.5);

@@ -1,6 +1,7 @@
 #include "platform/libs/ZbIntegracaoContabil01/ZbIntegracaoContabil01.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <atomic>
 #include <cmath>
 
@@ -88,6 +89,8 @@ void Contabiliza(const QSqlDatabase& db, int usuario, int empresa, int revenda, 
   QList<Conta> lista;
   while (contas.next()) {
     const QString evento = contas.value(0).toString().trimmed().toUpper();
+    // The events of the other documents this library posts are not a note's.
+    if (evento == u"OS_INTERNA" || evento == u"REQUISICAO_CONSUMO") continue;
     const QString coluna = ColunaDoEvento(evento);
     if (coluna.isEmpty())
       throw ZbFalha(QStringLiteral("Evento contábil [%1] desconhecido nas contas de integração da revenda %2/%3.")
@@ -186,7 +189,7 @@ bool DLL_IntegraContabilidade(const char16_t* Tipo, const char16_t* Conexao, int
     else if (tipo == u"C")
       Estorna(db, Usuario, Empresa, Revenda, Operacao, LctoInicial);
     else
-      throw ZbFalha(QStringLiteral("Tipo de integração contábil [%1] não disponível.").arg(ZbTexto(Tipo)));
+      throw ZbFalha(QStringLiteral("Tipo de integração contábil [%1] inválido.").arg(ZbTexto(Tipo)));
     return true;
   });
   if (!ok) Avisa(cbPfMensagem, ZbErro());
@@ -273,9 +276,18 @@ void LancaTitulos(const QSqlDatabase& db, const QString& tipo, int empresa, int 
     }
     sql += QStringLiteral(" order by TITULO, DUPLICATA");
   }
+  // One title asked for by number and installment: titles of other kinds or customers that share
+  // them (the note's receivable beside a tax guide numbered with the note) and are not posted
+  // through themselves (no cross reference of their own) are not this posting's.
+  bool soComReferencia = false;
+  if (!devolucoes && !pagamentos && refCruzada <= 0 && !titulo.trimmed().isEmpty() && !duplicata.trimmed().isEmpty()) {
+    QSqlQuery r = ZbExecuta(db, sql, valores);
+    while (r.next() && !soComReferencia) soComReferencia = r.value(5).toInt() > 0;
+  }
   QSqlQuery q = ZbExecuta(db, sql, valores);
   int linhas = 0;
   while (q.next()) {
+    if (soComReferencia && q.value(5).toInt() <= 0) continue;
     ++linhas;
     const int numero = q.value(0).toInt();
     const QString dup = q.value(1).toString().trimmed();
@@ -484,6 +496,237 @@ int32_t DLL_BuscaRefCruzada(int32_t pEmpresa, int32_t pRevenda, int32_t pCaixa, 
   if (vMensagemErro) *vMensagemErro = ZbDevolveTexto(ref == -1 ? ZbErro() : QString());
   if (ref == -1 && vMostraErro) Avisa(cbPfMensagem, ZbErro());
   return ref;
+}
+
+}  // extern "C"
+
+// ---- Internal work orders, consumption requisitions, the next payments, the expense split ----
+
+namespace {
+
+// What sets a document kind apart: its posting kind (CTB_LANCAMENTO_INTEGRACAO.TIPO), the event of
+// CTB_CONTA_INTEGRACAO that names its accounts, its value and its history.
+struct TDocumentoContabil {
+  const char* Tipo;
+  const char* Evento;
+  const char* Nome;
+};
+constexpr TDocumentoContabil kOsInterna{"O", "OS_INTERNA", "OS interna"};
+constexpr TDocumentoContabil kRequisicao{"R", "REQUISICAO_CONSUMO", "Requisição de consumo"};
+
+void AvisaDocumentoContabil(const ZbCallback* cb, const QString& texto) {
+  if (cb && cb->Execute) {
+    const QString m = QStringLiteral("mtError#$#") + texto;
+    cb->Execute(cb->Contexto, reinterpret_cast<const char16_t*>(m.utf16()));
+  }
+}
+
+QSqlDatabase BancoDocumentoContabil(const char16_t* conexao) {
+  const QString nome = ZbTexto(conexao);
+  return nome.isEmpty() ? ZbConexaoSessao() : ZbConexao(nome);
+}
+
+QDate DataDocumentoContabil(ZbDateTime dia) {
+  if (dia >= 1) return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(dia)));
+  if (ZbSessao().DataProcessamento > 0)
+    return QDate(1899, 12, 30).addDays(static_cast<qint64>(ZbSessao().DataProcessamento));
+  return QDate::currentDate();
+}
+
+// The value of the document, to the cent, computed inside the database.
+QVariant ValorDocumentoContabil(const QSqlDatabase& db, const TDocumentoContabil& d, int empresa, int revenda,
+                                int numero) {
+  if (qstrcmp(d.Tipo, kOsInterna.Tipo) == 0)
+    return ZbEscalar(
+        db,
+        QStringLiteral(
+            "select cast(coalesce((select sum(coalesce(P.QUANTIDADE, 0) * coalesce(P.VAL_UNITARIO, 0) - "
+            "coalesce(P.VAL_DESCONTO, 0)) from OFI_PECA_OS P where P.EMPRESA = O.EMPRESA and P.REVENDA = O.REVENDA "
+            "and P.NRO_OS = O.NRO_OS), 0) + coalesce((select sum(S.VAL_SERVICO) from OFI_SERVICO_OS S where "
+            "S.EMPRESA = O.EMPRESA and S.REVENDA = O.REVENDA and S.NRO_OS = O.NRO_OS), 0) as numeric(15,2)) from "
+            "OFI_ORDEM_SERVICO O where O.EMPRESA = ? and O.REVENDA = ? and O.NRO_OS = ?"),
+        {empresa, revenda, numero});
+  return ZbEscalar(db,
+                   QStringLiteral("select cast(sum(coalesce(R.QUANTIDADE, 0) * coalesce(I.CUSTO_REPOSICAO, 0)) as "
+                                  "numeric(15,2)) from PEC_ROMANEIO R left join PEC_ITEM_REVENDA I on I.EMPRESA = "
+                                  "R.EMPRESA and I.REVENDA = R.REVENDA and I.ITEM_ESTOQUE = R.ITEM_ESTOQUE where "
+                                  "R.EMPRESA = ? and R.REVENDA = ? and R.ROMANEIO = ?"),
+                   {empresa, revenda, numero});
+}
+
+// The rows of the document's postings that are not reversed (nor reversals themselves).
+const char* const kFiltroDocumentoAberto =
+    " from CTB_LANCAMENTO_INTEGRACAO where EMPRESA = ? and REVENDA = ? and OPERACAO = ? and TIPO = ? and "
+    "ESTORNADO = 'N' and LANCAMENTO_ESTORNADO is null";
+
+void ContabilizaDocumento(const QSqlDatabase& db, const TDocumentoContabil& d, int empresa, int revenda, int numero,
+                          int usuario, ZbDateTime dia) {
+  const QString tipo = QLatin1String(d.Tipo);
+  const QString nome = QString::fromUtf8(d.Nome);
+  if (ZbEscalar(db, QStringLiteral("select count(*)") + QLatin1String(kFiltroDocumentoAberto),
+                {empresa, revenda, numero, tipo})
+          .toInt() > 0)
+    throw ZbFalha(QStringLiteral("%1 %2 já está contabilizada.").arg(nome).arg(numero));
+  const QVariant valor = ValorDocumentoContabil(db, d, empresa, revenda, numero);
+  if (!valor.isValid())
+    throw ZbFalha(QStringLiteral("%1 %2 não encontrada na revenda %3/%4.").arg(nome).arg(numero).arg(empresa).arg(revenda));
+  if (valor.isNull() || valor.toDouble() <= 0.004)
+    throw ZbFalha(QStringLiteral("%1 %2 não tem valor a contabilizar.").arg(nome).arg(numero));
+  QString debito, credito;
+  for (int r : {revenda, 0}) {
+    QSqlQuery q = ZbExecuta(db,
+                            QStringLiteral("select CONTA_DEBITO, CONTA_CREDITO from CTB_CONTA_INTEGRACAO where EMPRESA "
+                                           "= ? and REVENDA = ? and EVENTO = ?"),
+                            {empresa, r, QLatin1String(d.Evento)});
+    if (q.next()) {
+      debito = q.value(0).toString().trimmed();
+      credito = q.value(1).toString().trimmed();
+      break;
+    }
+  }
+  if (debito.isEmpty() || credito.isEmpty())
+    throw ZbFalha(QStringLiteral("Contas contábeis do evento %1 não cadastradas para a revenda %2/%3.")
+                      .arg(QLatin1String(d.Evento))
+                      .arg(empresa)
+                      .arg(revenda));
+  const QDate data = DataDocumentoContabil(dia);
+  for (const auto& [natureza, conta] : {std::pair{QStringLiteral("D"), debito}, {QStringLiteral("C"), credito}})
+    ZbExecuta(db,
+              QStringLiteral("insert into CTB_LANCAMENTO_INTEGRACAO (LANCAMENTO, EMPRESA, REVENDA, OPERACAO, TIPO, "
+                             "EVENTO, CONTA, NATUREZA, VALOR, DTA_LANCAMENTO, HISTORICO, USUARIO, DOCUMENTO, ANO_MES) "
+                             "values (next value for GEN_CTB_LANCAMENTO, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              {empresa, revenda, numero, tipo, QLatin1String(d.Evento), conta, natureza, valor, data,
+               QStringLiteral("%1 %2").arg(nome).arg(numero), usuario, numero, data.year() * 100 + data.month()});
+}
+
+void EstornaDocumento(const QSqlDatabase& db, const TDocumentoContabil& d, int empresa, int revenda, int numero,
+                      int usuario, ZbDateTime dia, int lctoInicial) {
+  QString filtro = QLatin1String(kFiltroDocumentoAberto);
+  QVariantList chave{empresa, revenda, numero, QLatin1String(d.Tipo)};
+  if (lctoInicial > 0) {
+    filtro += QStringLiteral(" and LANCAMENTO >= ?");
+    chave << lctoInicial;
+  }
+  const QDate data = DataDocumentoContabil(dia);
+  QVariantList v{data, data.year() * 100 + data.month(), usuario};
+  v += chave;
+  QSqlQuery ins = ZbExecuta(
+      db,
+      QStringLiteral("insert into CTB_LANCAMENTO_INTEGRACAO (LANCAMENTO, EMPRESA, REVENDA, OPERACAO, TIPO, EVENTO, "
+                     "CONTA, NATUREZA, VALOR, DTA_LANCAMENTO, ANO_MES, HISTORICO, USUARIO, DOCUMENTO, LCTO_ORIGEM, "
+                     "LANCAMENTO_ESTORNADO) select next value for GEN_CTB_LANCAMENTO, EMPRESA, REVENDA, OPERACAO, "
+                     "TIPO, EVENTO, CONTA, case NATUREZA when 'D' then 'C' else 'D' end, VALOR, ?, ?, 'Estorno ' || "
+                     "coalesce(HISTORICO, ''), ?, DOCUMENTO, LCTO_ORIGEM, LANCAMENTO") +
+          filtro,
+      v);
+  if (ins.numRowsAffected() <= 0)
+    throw ZbFalha(QStringLiteral("%1 %2 não tem lançamentos contábeis a estornar.")
+                      .arg(QString::fromUtf8(d.Nome))
+                      .arg(numero));
+  ZbExecuta(db, QStringLiteral("update CTB_LANCAMENTO_INTEGRACAO set ESTORNADO = 'S'") + filtro.mid(filtro.indexOf(QStringLiteral(" where"))), chave);
+}
+
+bool IntegraDocumentoContabil(const TDocumentoContabil& d, const char16_t* Conexao, const char16_t* Tipo, int empresa,
+                              int revenda, int numero, int usuario, ZbDateTime dia, const ZbCallback* cb,
+                              int lctoInicial) {
+  const bool ok = ZbChamada<bool>(false, [&] {
+    const QSqlDatabase db = BancoDocumentoContabil(Conexao);
+    const QString tipo = ZbTexto(Tipo).trimmed().toUpper();
+    if (tipo == u"A")
+      ContabilizaDocumento(db, d, empresa, revenda, numero, usuario, dia);
+    else if (tipo == u"C")
+      EstornaDocumento(db, d, empresa, revenda, numero, usuario, dia, lctoInicial);
+    else
+      throw ZbFalha(QStringLiteral("Tipo de integração contábil [%1] inválido para %2.")
+                        .arg(ZbTexto(Tipo), QString::fromUtf8(d.Nome)));
+    return true;
+  });
+  if (!ok) AvisaDocumentoContabil(cb, ZbErro());
+  return ok;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool DLL_IntegraOSInterna(const char16_t* Conexao, const char16_t* Tipo, int32_t Empresa, int32_t Revenda,
+                          int32_t NroOs, int32_t Usuario, ZbDateTime DataLancamento, const ZbCallback* cbPfMensagem,
+                          int32_t LctoInicial, int32_t /*ChaveSessao*/) {
+  return IntegraDocumentoContabil(kOsInterna, Conexao, Tipo, Empresa, Revenda, NroOs, Usuario, DataLancamento,
+                                  cbPfMensagem, LctoInicial);
+}
+
+bool DLL_IntegraRequisicaoConsumo(const char16_t* Conexao, const char16_t* Tipo, int32_t Empresa, int32_t Revenda,
+                                  int32_t Romaneio, int32_t Usuario, ZbDateTime DataLancamento,
+                                  const ZbCallback* cbPfMensagem, int32_t LctoInicial, int32_t /*ChaveSessao*/) {
+  return IntegraDocumentoContabil(kRequisicao, Conexao, Tipo, Empresa, Revenda, Romaneio, Usuario, DataLancamento,
+                                  cbPfMensagem, LctoInicial);
+}
+
+void DLL_ProcessaProximoLancamentoContabil(int32_t sEmpresa, int32_t sRevenda, int32_t sRevendaTitulo,
+                                           int32_t /*sOrigem*/, ZbDateTime sDataPagamento, const char16_t* sOperacao,
+                                           const ZbCallback* cbPfMensagem, int32_t sQuantidade,
+                                           int32_t ChaveSessao) {
+  const bool ok = ZbChamada<bool>(false, [&] {
+    const QStringList partes =
+        ZbTexto(sOperacao).split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts);
+    QList<int> operacoes;
+    for (const QString& p : partes) {
+      bool numero = false;
+      const int op = p.toInt(&numero);
+      if (numero && op > 0) operacoes << op;
+    }
+    if (sQuantidade > 0 && operacoes.size() > sQuantidade) operacoes = operacoes.mid(0, sQuantidade);
+    if (operacoes.isEmpty()) throw ZbFalha(QStringLiteral("Nenhuma operação de pagamento a contabilizar."));
+    const int revenda = sRevendaTitulo > 0 ? sRevendaTitulo : sRevenda;
+    for (int op : operacoes) {
+      // Payments already posted are not posted again.
+      if (!DLL_LancaContabilidade(u"P", u"", sEmpresa, revenda, op, op,
+                                  ZbSessao().Usuario, nullptr, u"null", sDataPagamento, 0, u"", 0, u"", ChaveSessao))
+        throw ZbFalha(ZbErro());
+    }
+    return true;
+  });
+  if (!ok) AvisaDocumentoContabil(cbPfMensagem, ZbErro());
+}
+
+bool DLL_MontaRateioDespesa(int32_t sUsuario, int32_t sContato, int32_t sOrigem, int32_t sEmpresa, int32_t sRevenda,
+                            int32_t sRateio_Valor, double sValor, int32_t /*ChaveSessao*/) {
+  return ZbChamada<bool>(false, [&] {
+    const QSqlDatabase db = ZbConexaoSessao();
+    const qint64 centavos = std::llround(sValor * 100.0);
+    if (sRateio_Valor <= 0) throw ZbFalha(QStringLiteral("Rateio de despesa sem número."));
+    if (centavos <= 0) throw ZbFalha(QStringLiteral("Valor %1 inválido para o rateio de despesa.").arg(sValor, 0, 'f', 2));
+    QList<int> centros;
+    {
+      QSqlQuery q = ZbExecuta(db,
+                              QStringLiteral("select distinct CENTRO_CUSTO from CTB_REL_CCUSTO_DEPTO where EMPRESA = ? "
+                                             "and REVENDA = ? order by CENTRO_CUSTO"),
+                              {sEmpresa, sRevenda});
+      while (q.next()) centros << q.value(0).toInt();
+    }
+    if (centros.isEmpty())
+      throw ZbFalha(QStringLiteral("Nenhum centro de custo relacionado aos departamentos da revenda %1/%2.")
+                        .arg(sEmpresa)
+                        .arg(sRevenda));
+    // The same split asked again replaces the one before.
+    ZbExecuta(db, QStringLiteral("delete from CTB_RATEIO_DESPESA where EMPRESA = ? and REVENDA = ? and RATEIO = ?"),
+              {sEmpresa, sRevenda, sRateio_Valor});
+    const qint64 parte = centavos / centros.size();
+    qint64 resto = centavos - parte * centros.size();
+    for (int i = 0; i < centros.size(); ++i) {
+      const qint64 c = parte + (resto > 0 ? 1 : 0);
+      if (resto > 0) --resto;
+      ZbExecuta(db,
+                QStringLiteral("insert into CTB_RATEIO_DESPESA (EMPRESA, REVENDA, RATEIO, SEQUENCIA, CENTRO_CUSTO, "
+                               "VAL_RATEIO, CONTATO, ORIGEM, USUARIO) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {sEmpresa, sRevenda, sRateio_Valor, i + 1, centros[i], c / 100.0,
+                 sContato > 0 ? QVariant(sContato) : QVariant(QMetaType::fromType<int>()),
+                 sOrigem > 0 ? QVariant(sOrigem) : QVariant(QMetaType::fromType<int>()),
+                 sUsuario > 0 ? QVariant(sUsuario) : QVariant(QMetaType::fromType<int>())});
+    }
+    return true;
+  });
 }
 
 }  // extern "C"

@@ -37,7 +37,9 @@
  * HIS_COMPLEMENTAR the title's history, dated DataContabil (a day count above 0) or else the
  * row's DTA_CONTABIL, ANO_MES its yyyymm.
  *  - Tipo "L" and "AD": the FIN_TITULO rows of Empresa, Revenda and OPERACAO = OperacaoTitulo
- *    (only TITULO = Titulo and DUPLICATA = Duplicata when given); the rows carry Operacao.
+ *    (only TITULO = Titulo and DUPLICATA = Duplicata when given; with both given and RefCruzada 0,
+ *    a title of that number and installment without a cross reference of its own is left out
+ *    when another one has one); the rows carry Operacao.
  *  - Tipo "P" (payments) and "EP" (a reversal of payments, negative values): the
  *    FIN_TITULO_PAGAMENTO rows of Empresa, Revenda and OPERACAO = Operacao.
  *  - Tipo "A": as "AD" (the advance titles of a return note's settlement).
@@ -64,6 +66,34 @@
  * deletes the operation's payment postings not reversed (refused when there are none); aEstornar
  * posts the reversing payments of aOperacaoEstorno as Tipo "EP". Both: deleted, then reversed.
  * aOrigem is not used by this library.
+ * DLL_IntegraOSInterna and DLL_IntegraRequisicaoConsumo post an internal work order
+ * (OFI_ORDEM_SERVICO of Empresa, Revenda, NroOs) or a consumption requisition (the PEC_ROMANEIO
+ * rows of Empresa, Revenda, Romaneio) like a note, on the connection given and inside the
+ * caller's transaction. Tipo "A": one debit and one credit row in CTB_LANCAMENTO_INTEGRACAO of
+ * TIPO "O" (work order) or "R" (requisition), OPERACAO and DOCUMENTO the document's number, on the
+ * accounts of the event "OS_INTERNA" or "REQUISICAO_CONSUMO" of CTB_CONTA_INTEGRACAO (the
+ * dealership's, else dealership 0's), of the document's value to the cent: the work order's parts
+ * (OFI_PECA_OS: QUANTIDADE x VAL_UNITARIO - VAL_DESCONTO) plus its services (OFI_SERVICO_OS
+ * VAL_SERVICO); the requisition's QUANTIDADE x the item's CUSTO_REPOSICAO (PEC_ITEM_REVENDA).
+ * Dated DataLancamento (a day count above 0), else the session's processing date; history "OS
+ * interna <n>" / "Requisição de consumo <n>". Refused: a document with postings not reversed, none
+ * found, no value, no accounts. Tipo "C": one row of the opposite nature per open row (LANCAMENTO
+ * at least LctoInicial when it is above zero), dated as above, LANCAMENTO_ESTORNADO the row it
+ * reverses, the reversed rows marked ESTORNADO "S"; nothing to reverse is refused. After "A" then
+ * "C" the document has no open posting and can be posted again. Another Tipo is refused. A
+ * refusal returns false and sends "mtError#$#<text>" through the callback.
+ * DLL_ProcessaProximoLancamentoContabil posts the payments (as Tipo "P" of DLL_LancaContabilidade,
+ * dated sDataPagamento when above 0, on the session's connection) of the operations listed in
+ * sOperacao (numbers separated by ",", ";" or blanks; other elements skipped), the first
+ * sQuantidade of them when it is above 0, under dealership sRevendaTitulo (sRevenda when 0) of
+ * sEmpresa; payments posted before are not posted again. sOrigem is not used. A failure stops
+ * the walk and goes through the callback and DLL_UltimoErroIntegracaoContabil01.
+ * DLL_MontaRateioDespesa splits sValor over the distinct cost centres of the dealership's
+ * departments (CTB_REL_CCUSTO_DEPTO of sEmpresa, sRevenda) in equal parts to the cent, the left
+ * cents one each to the first centres, as the rows of CTB_RATEIO_DESPESA of RATEIO sRateio_Valor
+ * (with sContato, sOrigem, sUsuario; 0 stays null) on the session's connection, replacing that
+ * split's rows when it is asked again. Refused (false, nothing written): no split number, a value
+ * not above 0, a dealership without cost centres.
  * DLL_BuscaRefCruzada answers the cross reference (CTB_REF_CRUZADA.REF_CRUZADA) of a cash box,
  * bank, origin, title kind, operation ("LC" posting, "PG" payment), charge kind and direction:
  * the dealership's rows, else the company's (dealership 0), matching pTipo and pOperacao exactly
@@ -136,6 +166,25 @@ ZBINTEGRACAOCONTABIL01_API int32_t DLL_BuscaRefCruzada(int32_t pEmpresa, int32_t
                                                        int32_t* vRevendaIntegracao, const char16_t** vMensagemErro,
                                                        const ZbCallback* cbPfMensagem, bool vMostraErro,
                                                        const char16_t* pPagarReceber, int32_t ChaveSessao);
+
+ZBINTEGRACAOCONTABIL01_API bool DLL_IntegraOSInterna(const char16_t* Conexao, const char16_t* Tipo, int32_t Empresa,
+                                                     int32_t Revenda, int32_t NroOs, int32_t Usuario,
+                                                     ZbDateTime DataLancamento, const ZbCallback* cbPfMensagem,
+                                                     int32_t LctoInicial, int32_t ChaveSessao);
+ZBINTEGRACAOCONTABIL01_API bool DLL_IntegraRequisicaoConsumo(const char16_t* Conexao, const char16_t* Tipo,
+                                                             int32_t Empresa, int32_t Revenda, int32_t Romaneio,
+                                                             int32_t Usuario, ZbDateTime DataLancamento,
+                                                             const ZbCallback* cbPfMensagem, int32_t LctoInicial,
+                                                             int32_t ChaveSessao);
+ZBINTEGRACAOCONTABIL01_API void DLL_ProcessaProximoLancamentoContabil(int32_t sEmpresa, int32_t sRevenda,
+                                                                      int32_t sRevendaTitulo, int32_t sOrigem,
+                                                                      ZbDateTime sDataPagamento,
+                                                                      const char16_t* sOperacao,
+                                                                      const ZbCallback* cbPfMensagem,
+                                                                      int32_t sQuantidade, int32_t ChaveSessao);
+ZBINTEGRACAOCONTABIL01_API bool DLL_MontaRateioDespesa(int32_t sUsuario, int32_t sContato, int32_t sOrigem,
+                                                       int32_t sEmpresa, int32_t sRevenda, int32_t sRateio_Valor,
+                                                       double sValor, int32_t ChaveSessao);
 
 ZBINTEGRACAOCONTABIL01_API void DLL_SetbPbContaCliente(bool pContaCliente, int32_t ChaveSessao);
 ZBINTEGRACAOCONTABIL01_API void DLL_SetiPbLctoOrigem(int32_t pLctoOrigem, int32_t ChaveSessao);
