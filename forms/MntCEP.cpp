@@ -179,7 +179,6 @@ void TfrmMntCEP::MontaCampos() {
   connect(spbSelMunic, &QToolButton::clicked, this, [this] { ExecutaEvento([this] { spbSelMunicClick(); }); });
   connect(btnGrava, &QToolButton::clicked, this, [this] { ExecutaEvento([this] { btnGravaClick(); }); });
   connect(btnLegenda, &QToolButton::clicked, this, [this] { btnLegendaClick(); });
-  connect(DBEdit3, &QLineEdit::editingFinished, this, [this] { DBEdit3Exit(); });
   connect(edtMunicipio, &QLineEdit::editingFinished, this, [this] { ExecutaEvento([this] { edtMunicipioAfterFind(); }); });
   navManutencao->BeforeAction = [this](TNavigateBtn) { navManutencaoBeforeAction(); };
 }
@@ -316,11 +315,6 @@ void TfrmMntCEP::navManutencaoBeforeAction() {
   FCadastro->FieldByName(QStringLiteral("CIDADE"))->SetAsString(DBEdit3->text().trimmed());
   FCadastro->FieldByName(QStringLiteral("BAIRRO"))->SetAsString(DBEdit1->text().trimmed());
   FCadastro->FieldByName(QStringLiteral("LOGRADOURO"))->SetAsString(DBEdit4->text().trimmed());
-}
-
-void TfrmMntCEP::DBEdit3Exit() {
-  // The municipality search is restricted to the row's state (or municipalities without one);
-  // the record-selection search itself is not part of this window.
 }
 
 void TfrmMntCEP::BuscaNomeMunicipio(int Codigo, QString& Municipio) {

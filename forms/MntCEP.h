@@ -35,7 +35,6 @@ class TfrmMntCEP : public TfrmMntPadraoAva {
   void tabManutencaoShow() override;
   void btnProcurarClick();
   void navManutencaoBeforeAction();
-  void DBEdit3Exit();
   void edtMunicipioAfterFind();
   void tmrMunicipioTimer();
   void spbSelMunicClick();

@@ -18,6 +18,7 @@
 #include "billing/dmFaturamento.h"
 #include "controls/DatePicker.h"
 #include "controls/ExecutaEvento.h"
+#include "controls/SelRegistro.h"
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
 #include "forms/BuscaCEP.h"
@@ -220,6 +221,8 @@ void TfrmMntCliSimplificado::MontaTela() {
   connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
   connect(btnProcura, &QToolButton::clicked, this, [this] { ExecutaEvento([this] { btnProcuraClick(); }); });
   connect(cbxVendedor, qOverload<int>(&QComboBox::activated), this, [this] { cbxVendedorClick(); });
+  connect(btnSelOrigem, &QToolButton::clicked, this, [this] { ExecutaEvento([this] { btnSelOrigemClick(); }); });
+  connect(btnSelVendedor, &QToolButton::clicked, this, [this] { ExecutaEvento([this] { btnSelVendedorClick(); }); });
   radTipoPessoa->OnClick = [this] { radTipoPessoaClick(); };
   edtCNPJ->installEventFilter(this);
   edtCEP->installEventFilter(this);
@@ -375,11 +378,7 @@ void TfrmMntCliSimplificado::edtCNPJExit() {
     try {
       std::unique_ptr<TClienteLumoraResult> c = TGerLumoraMetodos().ConsultaClienteLumora(
           limpo, ConfiguracaoLumora->Empresa, ConfiguracaoLumora->Revenda, ConfiguracaoLumora->TenantId);
-      if (c && c->Id > 0) {
-        edtNome->setText(c->Nome);
-        edtInscricaoEstadual->setText(c->Documento2);
-        iPvIdLumora = c->Id;
-      }
+      if (c && c->Id > 0) PreencheClienteLumora(*c);
     } catch (...) {
       // the loyalty look-up never stops the registration
     }
@@ -425,6 +424,82 @@ void TfrmMntCliSimplificado::btnProcuraClick() {
   edtBairro->setText(busca.Bairro);
   edtEndereco->setText(busca.Logradouro);
   edtCEPExit();
+}
+
+void TfrmMntCliSimplificado::PreencheClienteLumora(const TClienteLumoraResult& c) {
+  if (!c.DataNascimento.isEmpty()) {
+    const QDate d = QDate::fromString(c.DataNascimento.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (d.isValid()) edtDataNascimento->SetDate(DateTimeFromQDate(d));
+  }
+  edtNome->setText(c.Nome);
+  edtInscricaoEstadual->setText(c.Documento2);
+  iPvIdLumora = c.Id;
+  if (!c.Enderecos.isEmpty()) {
+    const auto& e = c.Enderecos.first();
+    edtCEP->setText(e.Cep);
+    edtBairro->setText(e.Bairro);
+    edtCidade->setText(e.Cidade);
+    cbxUF->SetKeyValue(e.Uf);
+    edtComplemento->setText(e.Complemento);
+    edtEndereco->setText(e.Logradouro);
+  }
+  for (const auto& t : c.Telefones) {
+    if (t.TipoTelefone == 1) {
+      edtDDD->setText(t.Ddd);
+      edtTelefone->setText(t.Telefone);
+    } else if (t.TipoTelefone == 2) {
+      edtDDD_Celular->setText(t.Ddd);
+      edtCelular->setText(t.Telefone);
+    }
+  }
+  for (const auto& r : c.Redes) {
+    if (r.TipoRede != 1) continue;
+    if (edtEmailCasa->text().isEmpty())
+      edtEmailCasa->setText(r.Endereco);
+    else if (edtEmailTrabalho->text().isEmpty())
+      edtEmailTrabalho->setText(r.Endereco);
+  }
+}
+
+void TfrmMntCliSimplificado::btnSelOrigemClick() {
+  TSelRegistro* sel = FLogica->SelRegistro;
+  sel->SetConnection(dmConexao ? dmConexao->SQLConnection : nullptr);
+  sel->SetCaption(QStringLiteral("Seleção de Origens"));
+  sel->SetMultiplaEscolha(false);
+  sel->SetChaveTipoString(true);
+  sel->SetCampoChave(QStringLiteral("Descrição"));
+  sel->Columns().Clear();
+  sel->Columns().Add(QStringLiteral("Origem"), 5, QString());
+  sel->Columns().Add(QStringLiteral("Descrição"), 50, QString());
+  sel->SetCommandText(QStringLiteral(
+      "select ORIGEM_CADASTRO, DES_ORIGEM_CADASTRO from FAT_ORIGEM_CADASTRO where ATIVO = 'S' order by "
+      "DES_ORIGEM_CADASTRO"));
+  sel->SetSelecionados(edtOrigemCadastro->text());
+  sel->SetJanelaPai(this);
+  if (sel->Execute()) edtOrigemCadastro->setText(sel->Selecionados());
+}
+
+void TfrmMntCliSimplificado::btnSelVendedorClick() {
+  TSelRegistro* sel = FLogica->SelRegistro;
+  sel->SetConnection(dmConexao ? dmConexao->SQLConnection : nullptr);
+  sel->SetCaption(QStringLiteral("Seleção de Vendedores"));
+  sel->SetMultiplaEscolha(false);
+  sel->SetChaveTipoString(false);
+  sel->SetSeparadorCampos(QStringLiteral("."));
+  sel->SetCampoChave(QStringLiteral("Emp.;Rev.;Cód."));
+  sel->Columns().Clear();
+  sel->Columns().Add(QStringLiteral("Emp."), 6, QString());
+  sel->Columns().Add(QStringLiteral("Rev."), 6, QString());
+  sel->Columns().Add(QStringLiteral("Cód."), 6, QString());
+  sel->Columns().Add(QStringLiteral("Vendedor"), 45, QString());
+  sel->Columns().Add(QStringLiteral("Dep."), 6, QString());
+  sel->SetCommandText(QStringLiteral("select EMPRESA, REVENDA, VENDEDOR, NOME, DEPARTAMENTO from FAT_VENDEDOR"));
+  sel->SetSelecionados(edtVendedor->text());
+  sel->SetJanelaPai(this);
+  if (sel->Execute()) {
+    cbxVendedor->SetKeyValue(sel->Selecionados());
+    cbxVendedorClick();
+  }
 }
 
 void TfrmMntCliSimplificado::cbxVendedorClick() {

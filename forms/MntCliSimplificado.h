@@ -20,6 +20,7 @@ class TSQLDataSet;
 class TdmFaturamento;
 class TdmMntCliSimplificadoFrm;
 class TLumoraConfiguracaoModel;
+class TClienteLumoraResult;
 
 class TfrmMntCliSimplificado : public QDialog {
  public:
@@ -40,6 +41,11 @@ class TfrmMntCliSimplificado : public QDialog {
   void btnProcuraClick();
   void btnOKClick();
   void cbxVendedorClick();
+  void btnSelOrigemClick();
+  void btnSelVendedorClick();
+  // Fills the window from the loyalty service's customer of the typed CPF.
+  void PreencheClienteLumora(const TClienteLumoraResult& Cliente);
+  int IdLumora() const { return iPvIdLumora; }
 
   TdmMntCliSimplificadoFrm* Logica() const { return FLogica.get(); }
 

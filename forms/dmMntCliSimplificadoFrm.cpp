@@ -497,3 +497,61 @@ std::unique_ptr<TResultadobtnOKClick> TdmMntCliSimplificadoFrm::btnOKClick(const
   r->ModalResultOK = true;
   return r;
 }
+
+QJsonObject TParametrosBtnAtualizaClienteClick::ToJson() const {
+  return {{"edtCodClienteText", edtCodClienteText},     {"rbtTelefoneChecked", rbtTelefoneChecked},
+          {"rbtCelularChecked", rbtCelularChecked},     {"rbtFaxChecked", rbtFaxChecked},
+          {"rbtComercialChecked", rbtComercialChecked}, {"sPvFisJur", sPvFisJur}};
+}
+
+std::unique_ptr<TResultadoBtnAtualizaClienteClick> TdmMntCliSimplificadoFrm::BtnAtualizaClienteClick(
+    const TParametrosBtnAtualizaClienteClick& p) {
+  auto r = std::make_unique<TResultadoBtnAtualizaClienteClick>();
+  r->FCodigo_do_Cliente = p.edtCodClienteText;
+  const QString t = p.NumeroIdentificado;
+  QVariant ddd, numero;
+  if (t.size() < 5) {
+    numero = t.isEmpty() ? QVariant() : QVariant(t);
+  } else {
+    ddd = t.left(2);
+    numero = t.mid(2, 8);
+  }
+  if (numero.isNull()) return r;
+  QString tabela = QStringLiteral("FAT_CLIENTE"), colNumero, colDDD;
+  if (p.rbtTelefoneChecked) {
+    colNumero = QStringLiteral("TELEFONE");
+    colDDD = QStringLiteral("DDD_TELEFONE");
+  } else if (p.rbtCelularChecked) {
+    colNumero = QStringLiteral("CELULAR");
+    colDDD = QStringLiteral("DDD_CELULAR");
+  } else if (p.rbtFaxChecked) {
+    colNumero = QStringLiteral("FAX");
+    colDDD = QStringLiteral("DDD_FAX");
+  } else if (p.rbtComercialChecked && p.sPvFisJur == QLatin1String("F")) {
+    tabela = QStringLiteral("FAT_PESSOA_FISICA");
+    colNumero = QStringLiteral("TELEFONE_COMERCIAL");
+    colDDD = QStringLiteral("DDD_COMERCIAL");
+  } else if (p.rbtComercialChecked) {
+    tabela = QStringLiteral("FAT_PESSOA_JURIDICA");
+    colNumero = QStringLiteral("TELEFONE_LOCADOR");
+    colDDD = QStringLiteral("DDD_LOCADOR");
+  } else {
+    return r;
+  }
+  try {
+    if (!dmConexao) throw EDatabaseError(QStringLiteral("O módulo de conexão não foi criado."));
+    TSQLDataSet cmd;
+    cmd.SetSQLConnection(dmConexao->SQLConnection);
+    cmd.SetCommandText(QStringLiteral("update %1 set %2 = :NUMERO, %3 = :DDD where CLIENTE = :CLIENTE")
+                           .arg(tabela, colNumero, colDDD));
+    cmd.ParamByName(QStringLiteral("NUMERO")).SetValue(numero);
+    cmd.ParamByName(QStringLiteral("DDD")).SetValue(ddd);
+    cmd.ParamByName(QStringLiteral("CLIENTE")).SetAsInteger(p.edtCodClienteText.trimmed().toInt());
+    cmd.ExecSQL();
+  } catch (const Exception& e) {
+    r->Status = QStringLiteral("00002");
+    r->MensagemErro = e.Message();
+    r->FCodigo_do_Cliente = QStringLiteral("-1");
+  }
+  return r;
+}

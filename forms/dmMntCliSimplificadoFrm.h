@@ -72,6 +72,22 @@ class TResultadoRetornaOnCreate : public TResposta {
   bool edt_ICMS_Como_DescontoVisible = false;
 };
 
+class TParametrosBtnAtualizaClienteClick {
+ public:
+  QString edtCodClienteText;
+  bool rbtTelefoneChecked = false, rbtCelularChecked = false, rbtFaxChecked = false, rbtComercialChecked = false;
+  QString sPvFisJur;
+  // The identified number of the current call: DDD in its first 2 characters and the number in
+  // the next 8; shorter than 5 characters, the whole text is the number.
+  QString NumeroIdentificado;
+  QJsonObject ToJson() const;
+};
+
+class TResultadoBtnAtualizaClienteClick : public TResposta {
+ public:
+  QString FCodigo_do_Cliente;
+};
+
 class TdmMntCliSimplificadoFrm : public TdmModeloPadrao {
  public:
   explicit TdmMntCliSimplificadoFrm(TComponent* AOwner = nullptr, TdmFaturamento* Faturamento = nullptr);
@@ -80,6 +96,8 @@ class TdmMntCliSimplificadoFrm : public TdmModeloPadrao {
   std::unique_ptr<TResultadoRetornaOnCreate> RetornaOnCreate();
   std::unique_ptr<TResultadoedtCEPExit> edtCEPExit(int pCEP);
   std::unique_ptr<TResultadobtnOKClick> btnOKClick(const TParametrosbtnOKClick& pFiltros);
+  // Writes the identified number into the chosen telephone of an existing customer.
+  std::unique_ptr<TResultadoBtnAtualizaClienteClick> BtnAtualizaClienteClick(const TParametrosBtnAtualizaClienteClick& p);
 
   // What the save asks of the modules around it, replaceable by tests. Unset: the user's
   // permissions and the loyalty registration through the general and loyalty modules.

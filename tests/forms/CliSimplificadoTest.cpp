@@ -12,6 +12,9 @@
 #include "forms/MntCliSimplificado.h"
 #include "forms/RadioGroup.h"
 #include "forms/dmMntCliSimplificadoFrm.h"
+#include "controls/DatePicker.h"
+#include "general/GerLumoraClasses.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "tests/forms/CadastroFormsTeste.h"
@@ -228,4 +231,88 @@ TEST_F(CliSimplificadoTeste, CustomerAndPersonRowAreWrittenInOneTransaction) {
   EXPECT_FALSE(r->ModalResultOK);
   EXPECT_EQ(Conta("select count(*) from FAT_CLIENTE"), antes);
   EXPECT_EQ(Conta("select count(*) from FAT_CLIENTE where NOME = 'MARIA DNOVA'"), 0);
+}
+
+TEST_F(CliSimplificadoTeste, LoyaltyCustomerFillsTheWindowAndAThirdEmailIsDropped) {
+  TfrmMntCliSimplificado f(nullptr, fat.get());
+  f.show();
+  TClienteLumoraResult c;
+  c.Id = 77;
+  c.Nome = "ANA FIEL";
+  c.Documento2 = "9988";
+  c.DataNascimento = "1990-05-17T00:00:00";
+  TEnderecoResultModel e;
+  e.Cep = "88010000";
+  e.Cidade = "FLORIANOPOLIS";
+  e.Uf = "SC";
+  e.Logradouro = "RUA FELIPE SCHMIDT";
+  c.Enderecos << e;
+  TTelefoneResultModel fixo, cel;
+  fixo.TipoTelefone = 1;
+  fixo.Ddd = "48";
+  fixo.Telefone = "33330000";
+  cel.TipoTelefone = 2;
+  cel.Ddd = "48";
+  cel.Telefone = "999990000";
+  c.Telefones << fixo << cel;
+  for (const char* m : {"a@x.com", "b@x.com", "c@x.com"}) {
+    TRedeResultModel r;
+    r.TipoRede = 1;
+    r.Endereco = m;
+    c.Redes << r;
+  }
+  f.PreencheClienteLumora(c);
+  EXPECT_EQ(f.IdLumora(), 77);
+  EXPECT_EQ(f.edtNome->text(), "ANA FIEL");
+  EXPECT_EQ(f.edtInscricaoEstadual->text(), "9988");
+  EXPECT_EQ(f.edtCidade->text(), "FLORIANOPOLIS");
+  EXPECT_EQ(f.edtTelefone->text(), "33330000");
+  EXPECT_EQ(f.edtCelular->text(), "999990000");
+  EXPECT_EQ(f.edtEmailCasa->text(), "a@x.com");
+  EXPECT_EQ(f.edtEmailTrabalho->text(), "b@x.com");
+  EXPECT_EQ(FormatDateTime("dd/mm/yyyy", f.edtDataNascimento->Date()), "17/05/1990");
+  f.reject();
+}
+
+TEST_F(CliSimplificadoTeste, DocumentFieldTakesOnlyDigits) {
+  TfrmMntCliSimplificado f(nullptr, fat.get());
+  f.show();
+  f.edtCNPJ->setFocus();
+  QTest::keyClicks(f.edtCNPJ, "5a2.9-9/8");
+  EXPECT_EQ(f.edtCNPJ->text(), "52998");
+  f.edtCNPJ->setText("11444777000161");
+  f.edtCNPJExit();
+  EXPECT_EQ(f.radTipoPessoa->ItemIndex(), 1);
+  EXPECT_EQ(f.edtCNPJ->text(), "11444777000161");
+  EXPECT_FALSE(f.edtCNH->isEnabled());
+  f.reject();
+}
+
+TEST_F(CliSimplificadoTeste, IdentifiedNumberIsWrittenToTheChosenTelephone) {
+  TdmMntCliSimplificadoFrm logica(nullptr, fat.get());
+  const struct {
+    const char* Caso;
+    TParametrosBtnAtualizaClienteClick P;
+    const char* Tabela;
+    const char* Numero;
+    const char* Ddd;
+    const char* Cliente;
+    const char* EsperaNumero;
+    const char* EsperaDdd;  // "(null)": no DDD
+  } casos[] = {
+      {"telephone", {"12", true, false, false, false, "", "4833224455"}, "FAT_CLIENTE", "TELEFONE", "DDD_TELEFONE", "12",
+       "33224455", "48"},
+      {"mobile of 4 characters: no DDD", {"12", false, true, false, false, "", "1234"}, "FAT_CLIENTE", "CELULAR",
+       "DDD_CELULAR", "12", "1234", "(null)"},
+      {"commercial of a natural person", {"10", false, false, false, true, "F", "4899887766"}, "FAT_PESSOA_FISICA",
+       "TELEFONE_COMERCIAL", "DDD_COMERCIAL", "10", "99887766", "48"},
+  };
+  for (const auto& c : casos) {
+    std::unique_ptr<TResultadoBtnAtualizaClienteClick> r = logica.BtnAtualizaClienteClick(c.P);
+    EXPECT_TRUE(r->Sucesso()) << c.Caso << r->MensagemErro.toStdString();
+    EXPECT_EQ(r->FCodigo_do_Cliente, c.P.edtCodClienteText) << c.Caso;
+    const QString onde = QString(" from %1 where CLIENTE = %2").arg(c.Tabela, c.Cliente);
+    EXPECT_EQ(db->Scalar(QString("select %1").arg(c.Numero) + onde).toString(), c.EsperaNumero) << c.Caso;
+    EXPECT_EQ(db->Scalar(QString("select coalesce(%1, '(null)')").arg(c.Ddd) + onde).toString(), c.EsperaDdd) << c.Caso;
+  }
 }
