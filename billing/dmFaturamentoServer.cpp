@@ -248,7 +248,7 @@ const TDefinicao kDefinicoes[] = {
      "select count(*) NROPARCELAS, sum(PERAMORTIZA) TOTAMOR from FAT_CONDICAO_DIAS where EMPRESA = :Empresa and "
      "CONDICAO = :Condicao",
      nullptr, nullptr, "", true, nullptr},
-    {"sdsConCEP", "select * from FAT_CEP order by cidade", nullptr, nullptr, "", true, nullptr},
+    {"sdsConCEP", "select * from FAT_CEP order by cidade", nullptr, nullptr, "C", true, nullptr},
     {"sdsFinanceira", "select * from FAT_FINANCEIRA order by CLIENTE", nullptr, nullptr, "K", true, nullptr},
     {"sdsFrenteCaixa",
      "select * from FAT_FRENTE_CAIXA where EMPRESA = :Empresa and REVENDA = :Revenda and CONTATO = :Contato", nullptr,

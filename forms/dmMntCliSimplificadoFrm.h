@@ -1,0 +1,113 @@
+#pragma once
+// Logic module of the quick customer registration ("Dados do Cliente"): the settings and lists
+// the window shows, the postal-code and CPF/CNPJ look-ups and the save behind OK (btnOKClick),
+// which checks the typed data in a fixed order and writes the customer with its person row,
+// segment and salesman link in one transaction. Each handler returns a result whose Status is
+// "00000" on success; any other code comes with the message the window shows as a warning.
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "controls/dmModeloPadrao.h"
+#include "core/Resposta.h"
+
+class TClientDataSet;
+class TdmFaturamento;
+
+class TParametrosbtnOKClick {
+ public:
+  bool ObrigaCPF = false;
+  bool edtCNPJEnabled = true;
+  QString edtCNPJText, edtCEPText, edtCidadeText, cbxUFText, edtInscricaoEstadualText, edtNometext, edtCelularText;
+  QString edtTelefoneText, edtDDDText, edtRamalText, edtDDD_CelularText, edtPaisCelularText;
+  QString edtEnderecoText, edtComplementoText, edtBairroText, edtEmailCasaText, edtEmailTrabalhoText, edtCNHText;
+  QString cbxTipoViaText;  // the chosen street type's description (empty: none)
+  bool VerificaTelefone = false;
+  bool BPVCategoria = false;
+  QString cbxCategoriaText;
+  int cbxCategoriaKeyValue = 0;  // 0: no category shown
+  int radTipoPessoaItemIndex = -1;  // 0 natural person, 1 legal person
+  QString Tipo;  // customer type written to TIPOCLI
+  int cbxRamoAtividadeKeyValue = 0;
+  int cbxRegiaoKeyValue = 0;
+  QString edtOrigemCadastroText;
+  int cbxSegmentoKeyValue = 0;
+  int cbxVendedorKeyValue = 0;
+  int cdsVendedorEMPRESA = 0, cdsVendedorREVENDA = 0, cdsVendedorVENDEDOR = 0, cdsVendedorDEPARTAMENTO = 0;
+  QDate edtDataNascimentoDate;  // null: none
+  int edtEstadoCivilItemIndex = -1;
+  bool bUtilizaNissanDI = false;
+  int IdLumora = 0;
+  int TenantId = 0;
+  QString UtilizaLumora;
+  int Empresa = 0, Revenda = 0;
+  bool bICMS_COMO_DESCONTO = false;
+  QJsonObject ToJson() const;
+};
+
+class TResultadobtnOKClick : public TResposta {
+ public:
+  QString edtInscricaoEstadualText;
+  QString Nome_Cliente;
+  int nr_cliente = 0;
+  QString Tipo;
+  bool ModalResultOK = false;
+  QJsonObject ToJson(bool SomenteLinhaDataSet = false) const override;
+};
+
+class TResultadoedtCEPExit : public TResposta {
+ public:
+  bool Encontrado = false;
+  QString CIDADE, LOGRADOURO, BAIRRO, UF;
+  QVariant TIPOVIA;
+  bool PermissaoMenu58050 = false;
+};
+
+class TResultadoRetornaOnCreate : public TResposta {
+ public:
+  bool pnlDadosAdicionaisVisible = false, ObrigaCPF = true, UsaSMS = false, UsaConsultaCliDataLake = false;
+  double edtPaisCelularValue = 0;
+  bool edt_ICMS_Como_DescontoVisible = false;
+};
+
+class TParametrosBtnAtualizaClienteClick {
+ public:
+  QString edtCodClienteText;
+  bool rbtTelefoneChecked = false, rbtCelularChecked = false, rbtFaxChecked = false, rbtComercialChecked = false;
+  QString sPvFisJur;
+  // The identified number of the current call: DDD in its first 2 characters and the number in
+  // the next 8; shorter than 5 characters, the whole text is the number.
+  QString NumeroIdentificado;
+  QJsonObject ToJson() const;
+};
+
+class TResultadoBtnAtualizaClienteClick : public TResposta {
+ public:
+  QString FCodigo_do_Cliente;
+};
+
+class TdmMntCliSimplificadoFrm : public TdmModeloPadrao {
+ public:
+  explicit TdmMntCliSimplificadoFrm(TComponent* AOwner = nullptr, TdmFaturamento* Faturamento = nullptr);
+  ~TdmMntCliSimplificadoFrm() override;
+
+  std::unique_ptr<TResultadoRetornaOnCreate> RetornaOnCreate();
+  std::unique_ptr<TResultadoedtCEPExit> edtCEPExit(int pCEP);
+  std::unique_ptr<TResultadobtnOKClick> btnOKClick(const TParametrosbtnOKClick& pFiltros);
+  // Writes the identified number into the chosen telephone of an existing customer.
+  std::unique_ptr<TResultadoBtnAtualizaClienteClick> BtnAtualizaClienteClick(const TParametrosBtnAtualizaClienteClick& p);
+
+  // What the save asks of the modules around it, replaceable by tests. Unset: the user's
+  // permissions and the loyalty registration through the general and loyalty modules.
+  std::function<bool(int Funcao)> PermissaoFuncao;
+  std::function<bool(int Menu)> PermissaoMenu;
+  // Registers the new customer in the loyalty service; a failure is the service's own and never
+  // stops the save.
+  std::function<void(int Cliente, int TenantId, int Empresa, int Revenda)> RealizaCadastroLumora;
+
+ private:
+  TdmFaturamento* Faturamento() const;
+  TdmFaturamento* FFaturamento;
+};

@@ -1,0 +1,200 @@
+// The postal-code windows on a real database: the search by city and street, the maintenance
+// window with the municipality check, the copy of the ISSQN rate and the billing module's own
+// before-post (date of change, audit) kept while the window is open and after it closes; the
+// insertion of one given code.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <set>
+
+#include "forms/BuscaCEP.h"
+#include "forms/DBEdit.h"
+#include "forms/IncluirCEP.h"
+#include "forms/MntCEP.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "tests/forms/CadastroFormsTeste.h"
+
+namespace {
+
+std::set<int> CEPs(TDataSet* d) {
+  std::set<int> r;
+  for (d->First(); !d->Eof(); d->Next()) r.insert(d->FieldByName("CEP")->AsInteger());
+  return r;
+}
+
+}  // namespace
+
+class CEPTeste : public CadastroFormsTeste {
+ protected:
+  void SetUp() override {
+    CadastroFormsTeste::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const char* linhas[] = {
+        "insert into GER_ESTADO (UF, NOME_ESTADO) values ('SC', 'SANTA CATARINA')",
+        "insert into GER_ESTADO (UF, NOME_ESTADO) values ('PR', 'PARANA')",
+        "insert into GER_TIPOVIA (TIPOVIA, DES_TIPOVIA) values (1, 'RUA')",
+        "insert into FAT_CEP (CEP, UF, CIDADE, LOGRADOURO, BAIRRO, TIPOVIA) values (88010000, 'SC', 'FLORIANOPOLIS', "
+        "'RUA FELIPE SCHMIDT', 'CENTRO', 1)",
+        "insert into FAT_CEP (CEP, UF, CIDADE, LOGRADOURO, BAIRRO) values (88015000, 'SC', 'FLORIANOPOLIS', 'RUA "
+        "BOCAIUVA', 'CENTRO')",
+        "insert into FAT_CEP (CEP, UF, CIDADE, LOGRADOURO) values (89010000, 'SC', 'BLUMENAU', 'RUA FELIPE CAMARAO')",
+        "insert into FAT_CEP (CEP, UF, CIDADE, LOGRADOURO) values (80010000, 'PR', 'CURITIBA', 'RUA XV')",
+        "insert into FAT_CEP (CEP, UF, CIDADE, LOGRADOURO) values (80020000, 'PR', 'CURITIBA', 'RUA XVI')",
+        "insert into FAT_COD_MUNICIPIO (COD_MUNICIPIO, UF, MUNICIPIO) values (4205407, 'SC', 'Florianopolis')",
+        "insert into FAT_COD_MUNICIPIO (COD_MUNICIPIO, UF, MUNICIPIO) values (4106902, 'PR', 'Curitiba')",
+        "insert into FAT_COD_MUNICIPIO (COD_MUNICIPIO, UF, MUNICIPIO) values (9999999, null, 'Qualquer')",
+    };
+    for (const char* s : linhas) db->Exec(QString::fromLatin1(s));
+  }
+  void MunicipioObrigatorio() {
+    db->Exec("insert into FAT_PARAMETRO (EMPRESA, REVENDA, OBRIGAR_INF_COD_MUNICIPIO_VAL) values (1, 2, 'S')");
+  }
+};
+
+TEST_F(CEPTeste, SearchByStreetOnlyListsEveryCityWithThatPrefix) {
+  TfrmBuscaCEP f(nullptr, fat.get());
+  f.show();
+  f.EdtLogradouro->setText("RUA FELIPE");
+  f.SpdBusca->click();
+  EXPECT_EQ(CEPs(fat->Cds("cdsConCEP")), (std::set<int>{88010000, 89010000}));
+  EXPECT_TRUE(f.btnOk->isEnabled());
+  fat->Cds("cdsConCEP")->Locate("CEP", 88010000);
+  f.btnOk->click();
+  EXPECT_EQ(f.result(), QDialog::Accepted);
+  EXPECT_EQ(f.CEP, 88010000);
+  EXPECT_EQ(f.Cidade, "FLORIANOPOLIS");
+  EXPECT_EQ(f.Bairro, "CENTRO");
+  EXPECT_EQ(f.UF, "SC");
+  EXPECT_EQ(f.TipoVia, "1");
+  EXPECT_EQ(f.Logradouro, "RUA FELIPE SCHMIDT");
+}
+
+TEST_F(CEPTeste, SearchNeedsCityOrStreetAndReportsNoRows) {
+  TfrmBuscaCEP f(nullptr, fat.get());
+  f.show();
+  f.SpdBusca->click();
+  EXPECT_EQ(dialogos->LastCall().Text, QString::fromUtf8("Campo requerido não informado. [Nome da Cidade e/ou Logradouro]"));
+  f.EdtCidade->setText("X' or '1'='1");
+  f.SpdBusca->click();
+  EXPECT_EQ(dialogos->LastCall().Text, QString::fromUtf8("Nenhum registro encontrado com os parâmetros informados."));
+  EXPECT_FALSE(f.btnOk->isEnabled());
+  f.btnCancelar->click();
+  EXPECT_EQ(f.CEP, 0);
+  EXPECT_TRUE(f.Cidade.isEmpty());
+}
+
+TEST_F(CEPTeste, MaintenanceSearchOfOneRowOpensItAndThePostKeepsTheBillingStampAndAudit) {
+  TClientDataSet* cds = fat->Cds("cdsCEPCad");
+  {
+    TfrmMntCEP f(nullptr, fat.get());
+    f.show();
+    EXPECT_FALSE(f.btnProcurar->isEnabled());
+    f.edtCEPCon->setText("88015000");
+    EXPECT_TRUE(f.btnProcurar->isEnabled());
+    f.btnProcurar->click();
+    EXPECT_EQ(f.pgePrincipal->currentWidget(), f.tabManutencao);
+    ASSERT_EQ(cds->RecordCount(), 1);
+    cds->Edit();
+    cds->FieldByName("BAIRRO")->SetAsString("  CENTRO NOVO ");
+    f.DBEdit1->setText("  CENTRO NOVO ");
+    f.navManutencao->BtnClick(nbPost);
+    EXPECT_EQ(cds->State(), dsBrowse) << dialogos->Texts().join(" | ").toStdString();
+    f.close();
+  }
+  EXPECT_EQ(db->Scalar("select BAIRRO from FAT_CEP where CEP = 88015000").toString(), "CENTRO NOVO");
+  // The billing module's own before-post ran while the window was open: the date of change is
+  // stamped and the change audited.
+  EXPECT_FALSE(db->Scalar("select DTA_ULT_ALTERACAO from FAT_CEP where CEP = 88015000").isNull());
+  EXPECT_GE(Conta("select count(*) from GER_LOG_CADASTROS where TABELA = 'FAT_CEP'"), 1);
+  // After the close the dataset has its own handlers back (not the window's, nor none).
+  ASSERT_TRUE(static_cast<bool>(cds->BeforePost));
+  cds->Close();
+  cds->SetCommandText("select * from FAT_CEP where CEP = 80010000");
+  cds->Open();
+  cds->Edit();
+  cds->FieldByName("BAIRRO")->SetAsString("CENTRO");
+  cds->Post();
+  EXPECT_FALSE(db->Scalar("select DTA_ULT_ALTERACAO from FAT_CEP where CEP = 80010000").isNull());
+}
+
+TEST_F(CEPTeste, MandatoryMunicipalityCodeIsCheckedBeforeThePost) {
+  MunicipioObrigatorio();
+  TfrmMntCEP f(nullptr, fat.get());
+  f.show();
+  ASSERT_TRUE(f.MunicipioObrigatorio());
+  TClientDataSet* cds = f.Cadastro();
+  const struct {
+    const char* Caso;
+    QVariant Codigo;
+    const char* Erro;  // nullptr: accepted
+  } casos[] = {
+      {"no code", QVariant(), "Código do município não informado."},
+      {"code of another state", 4106902,
+       "Código do município não cadastrado no Cadastro de Municípios ou não corresponde a UF informada."},
+      {"code of any state", 9999999, nullptr},
+  };
+  int cep = 88020000;
+  for (const auto& c : casos) {
+    dialogos->Clear();
+    cds->Insert();
+    cds->FieldByName("CEP")->SetAsInteger(++cep);
+    cds->FieldByName("UF")->SetAsString("SC");
+    cds->FieldByName("CIDADE")->SetAsString("X");
+    cds->FieldByName("COD_MUNICIPIO")->SetValue(c.Codigo);
+    f.edtMunicipio->setText(c.Codigo.toString());
+    f.navManutencao->Botao(nbPost)->click();
+    if (c.Erro) {
+      EXPECT_EQ(dialogos->LastCall().Text, QString::fromUtf8(c.Erro)) << c.Caso;
+      EXPECT_EQ(cds->State(), dsInsert) << c.Caso;
+      EXPECT_EQ(Conta("select count(*) from FAT_CEP where CEP = ?", {cep}), 0) << c.Caso;
+      cds->Cancel();
+    } else {
+      EXPECT_EQ(cds->State(), dsBrowse) << c.Caso << dialogos->Texts().join(" | ").toStdString();
+      EXPECT_EQ(db->Scalar("select CIDADE from FAT_CEP where CEP = ?", {cep}).toString(), "QUALQUER") << c.Caso;
+    }
+  }
+  f.close();
+}
+
+TEST_F(CEPTeste, RateCopiedToThreeCitiesUpdatesEveryCodeOfThem) {
+  TfrmMntCEP f(nullptr, fat.get());
+  f.show();
+  f.btnGrava->click();
+  EXPECT_EQ(dialogos->LastCall().Text, QString::fromUtf8("Nenhuma opção foi selecionada"));
+  f.edtCEPCon->setText("88010000");
+  f.btnProcurar->click();
+  TClientDataSet* cds = f.Cadastro();
+  cds->Edit();
+  cds->FieldByName("ALIQUOTA_ISSQN")->SetAsFloat(3.5);
+  f.navManutencao->BtnClick(nbPost);
+  dialogos->Clear();
+  f.DefineCidadesSelecionadas("FLORIANOPOLIS;SC,BLUMENAU;SC,CURITIBA;PR");
+  f.btnGrava->click();
+  EXPECT_EQ(dialogos->Texts(), QStringList{QString::fromUtf8("Alíquota de ISSQN duplicada com sucesso!")});
+  EXPECT_EQ(Conta("select count(*) from FAT_CEP where ALIQUOTA_ISSQN = 3.5"), 5);
+  f.close();
+}
+
+TEST_F(CEPTeste, InsertionWindowStartsANewRowWithTheGivenCode) {
+  TfrmIncluirCEP f(nullptr, fat.get());
+  f.sPbCEP = "88099000";
+  f.show();
+  TClientDataSet* cds = f.Cadastro();
+  EXPECT_EQ(cds->State(), dsInsert);
+  EXPECT_EQ(cds->FieldByName("CEP")->AsInteger(), 88099000);
+  EXPECT_FALSE(f.pgePrincipal->isTabVisible(0));
+  EXPECT_EQ(f.pgePrincipal->currentWidget(), f.tabManutencao);
+  EXPECT_FALSE(f.navManutencao->Botao(nbInsert)->isVisibleTo(&f));
+  EXPECT_TRUE(f.navManutencao->Botao(nbPost)->isVisibleTo(&f));
+  cds->FieldByName("UF")->SetAsString("SC");
+  cds->FieldByName("CIDADE")->SetAsString("PALHOCA");
+  f.navManutencao->BtnClick(nbPost);
+  EXPECT_EQ(db->Scalar("select CIDADE from FAT_CEP where CEP = 88099000").toString(), "PALHOCA");
+  f.close();
+}

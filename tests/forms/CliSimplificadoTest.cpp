@@ -1,0 +1,318 @@
+// The quick customer registration on a real database: the window driven by object name (a
+// valid CPF writes one customer and its person row; a registered CPF warns and writes nothing;
+// an unknown postal code offers its insertion window) and the save's checks and statuses, with
+// the customer and its person row written in one transaction.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "forms/IncluirCEP.h"
+#include "forms/MntCliSimplificado.h"
+#include "forms/RadioGroup.h"
+#include "forms/dmMntCliSimplificadoFrm.h"
+#include "controls/DatePicker.h"
+#include "general/GerLumoraClasses.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "tests/forms/CadastroFormsTeste.h"
+
+class CliSimplificadoTeste : public CadastroFormsTeste {
+ protected:
+  void SetUp() override {
+    CadastroFormsTeste::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    db->Exec("insert into GER_ESTADO (UF) values ('SC')");
+    db->Exec("insert into FAT_CEP (CEP, UF, CIDADE, LOGRADOURO, BAIRRO) values (88010000, 'SC', 'FLORIANOPOLIS', "
+             "'RUA FELIPE SCHMIDT', 'CENTRO')");
+    antes = Conta("select count(*) from FAT_CLIENTE");
+  }
+  TParametrosbtnOKClick Valido() {
+    TParametrosbtnOKClick p;
+    p.edtNometext = "MARIA D'NOVA";
+    p.edtCNPJText = "529.982.247-25";
+    p.radTipoPessoaItemIndex = 0;
+    p.edtInscricaoEstadualText = "445577";
+    p.Tipo = "P";
+    return p;
+  }
+  int antes = 0;
+};
+
+TEST_F(CliSimplificadoTeste, ValidCPFWritesOneCustomerAndItsPersonRow) {
+  TfrmMntCliSimplificado f(nullptr, fat.get());
+  f.show();
+  f.edtNome->setText("MARIA NOVA");
+  f.edtCNPJ->setText("52998224725");
+  f.edtCNPJExit();
+  EXPECT_EQ(f.radTipoPessoa->ItemIndex(), 0);
+  EXPECT_EQ(f.edtCNPJ->text(), "529.982.247-25");
+  f.edtInscricaoEstadual->setText("445577");
+  f.edtCelular->setText("999887766");
+  f.btnOK->click();
+  ASSERT_EQ(f.result(), QDialog::Accepted) << dialogos->Texts().join(" | ").toStdString();
+  ASSERT_GT(f.Nr_Cliente, 0);
+  EXPECT_EQ(f.Nome_Cliente, "MARIA NOVA");
+  EXPECT_EQ(Conta("select count(*) from FAT_CLIENTE"), antes + 1);
+  EXPECT_EQ(db->Scalar("select NOME from FAT_CLIENTE where CLIENTE = ?", {f.Nr_Cliente}).toString(), "MARIA NOVA");
+  EXPECT_EQ(db->Scalar("select FISJUR from FAT_CLIENTE where CLIENTE = ?", {f.Nr_Cliente}).toString(), "F");
+  EXPECT_EQ(db->Scalar("select CODIGO_PAIS from FAT_CLIENTE where CLIENTE = ?", {f.Nr_Cliente}).toInt(), 1058);
+  EXPECT_EQ(Conta("select count(*) from FAT_PESSOA_FISICA where CLIENTE = ? and CPF = '52998224725' and "
+                  "IDENTIDADE = '445577'",
+                  {f.Nr_Cliente}),
+            1);
+  EXPECT_EQ(Aplicacao->Codigo_do_Cliente(), f.Nr_Cliente);
+}
+
+TEST_F(CliSimplificadoTeste, RegisteredCPFWarnsAndWritesNothing) {
+  TfrmMntCliSimplificado f(nullptr, fat.get());
+  f.show();
+  f.edtNome->setText("OUTRO JOAO");
+  f.edtCNPJ->setText("12345678909");
+  f.edtCNPJExit();
+  f.edtInscricaoEstadual->setText("1");
+  dialogos->Clear();
+  f.btnOK->click();
+  EXPECT_NE(f.result(), QDialog::Accepted);
+  ASSERT_GE(dialogos->CallCount(), 1);
+  EXPECT_TRUE(dialogos->LastCall().Text.startsWith(QString::fromUtf8("CPF/CNPJ já cadastrado para o cliente")))
+      << dialogos->LastCall().Text.toStdString();
+  EXPECT_EQ(Conta("select count(*) from FAT_CLIENTE"), antes);
+  EXPECT_EQ(Conta("select count(*) from FAT_PESSOA_FISICA where CPF = '12345678909'"), 1);
+  f.reject();
+}
+
+TEST_F(CliSimplificadoTeste, UnknownPostalCodeOffersItsInsertion) {
+  TfrmMntCliSimplificado f(nullptr, fat.get());
+  f.Logica()->PermissaoMenu = [](int menu) { return menu == 58050; };
+  f.show();
+  f.edtCEP->setText("88099000");
+  dialogos->PushAnswer(mrYes);
+  QString cepDaJanela;
+  bool aberta = false;
+  AoAbrirModalCadastro<TfrmIncluirCEP>(vigia.get(), [&](TfrmIncluirCEP* w) {
+    aberta = true;
+    cepDaJanela = w->Cadastro()->FieldByName("CEP")->AsString();
+    w->Cadastro()->Cancel();
+    w->close();
+  });
+  f.edtCEPExit();
+  EXPECT_TRUE(aberta);
+  EXPECT_EQ(cepDaJanela, "88099000");
+  EXPECT_EQ(dialogos->Texts().value(0), QString::fromUtf8("CEP não encontrado, deseja cadastrá-lo?"));
+  // A "No" empties the field; a known code fills the address.
+  dialogos->Clear();
+  dialogos->PushAnswer(mrNo);
+  f.edtCEP->setText("88098000");
+  f.edtCEPExit();
+  EXPECT_TRUE(f.edtCEP->text().isEmpty());
+  f.edtCEP->setText("88010000");
+  f.edtCEPExit();
+  EXPECT_EQ(f.edtCidade->text(), "FLORIANOPOLIS");
+  EXPECT_EQ(f.edtBairro->text(), "CENTRO");
+  f.reject();
+}
+
+TEST_F(CliSimplificadoTeste, SaveChecksInOrder) {
+  TdmMntCliSimplificadoFrm logica(nullptr, fat.get());
+  const struct {
+    const char* Caso;
+    std::function<void(TParametrosbtnOKClick&)> Ajuste;
+    const char* Status;
+    const char* Mensagem;
+  } casos[] = {
+      {"CPF required", [](TParametrosbtnOKClick& p) { p.ObrigaCPF = true; p.edtCNPJText.clear(); }, "00001",
+       "Cadastro de CPF é obrigatório."},
+      {"CEP row missing", [](TParametrosbtnOKClick& p) { p.edtCEPText = "88077000"; p.edtCidadeText = "X"; }, "00002",
+       "Nome da cidade diferente do cadastro de CEP"},
+      {"state differs", [](TParametrosbtnOKClick& p) {
+         p.edtCEPText = "88010000"; p.edtCidadeText = "FLORIANOPOLIS"; p.cbxUFText = "PR"; }, "00003",
+       "UF diferente do cadastro de CEP"},
+      {"mobile of 8 digits", [](TParametrosbtnOKClick& p) { p.edtCelularText = "99887766"; }, "00005",
+       "Número de celular deve possuir 9 dígitos."},
+      {"telephone required", [](TParametrosbtnOKClick& p) { p.VerificaTelefone = true; }, "00006",
+       "Campo requerido não informado. [Telefone/Celular]"},
+      {"invalid CPF", [](TParametrosbtnOKClick& p) { p.edtCNPJText = "52998224726"; }, "00007",
+       "CPF informado não é válido."},
+      {"invalid CNPJ", [](TParametrosbtnOKClick& p) { p.radTipoPessoaItemIndex = 1; p.edtCNPJText = "11444777000162"; },
+       "00008", "CNPJ informado não é válido."},
+      {"category required", [](TParametrosbtnOKClick& p) { p.BPVCategoria = true; }, "00007",
+       "Campo requerido não informado. [Categoria]"},
+      {"empty name", [](TParametrosbtnOKClick& p) { p.edtNometext = "''"; }, "00009",
+       "O campo nome do cliente deve ser preenchido."},
+  };
+  for (const auto& c : casos) {
+    TParametrosbtnOKClick p = Valido();
+    c.Ajuste(p);
+    std::unique_ptr<TResultadobtnOKClick> r = logica.btnOKClick(p);
+    EXPECT_EQ(r->Status, c.Status) << c.Caso;
+    EXPECT_EQ(r->MensagemErro, QString::fromUtf8(c.Mensagem)) << c.Caso;
+    EXPECT_FALSE(r->ModalResultOK) << c.Caso;
+  }
+  EXPECT_EQ(Conta("select count(*) from FAT_CLIENTE"), antes);
+  // A mobile of exactly 9 digits passes.
+  TParametrosbtnOKClick p = Valido();
+  p.edtCelularText = "999887766";
+  std::unique_ptr<TResultadobtnOKClick> r = logica.btnOKClick(p);
+  EXPECT_TRUE(r->Sucesso()) << r->MensagemErro.toStdString();
+  EXPECT_EQ(r->Nome_Cliente, "MARIA DNOVA");
+}
+
+TEST_F(CliSimplificadoTeste, PersonRowsByKindAndProspectRule) {
+  TdmMntCliSimplificadoFrm logica(nullptr, fat.get());
+  // A legal person without state registration is saved as "ISENTO".
+  TParametrosbtnOKClick j = Valido();
+  j.radTipoPessoaItemIndex = 1;
+  j.edtCNPJText = "11444777000161";
+  j.edtInscricaoEstadualText = "   ";
+  db->Exec("insert into CAC_PARAMETRO (EMPRESA, REVENDA, CPF_SEM_RG_PROSPECT) values (1, 2, 'S')");
+  std::unique_ptr<TResultadobtnOKClick> r = logica.btnOKClick(j);
+  ASSERT_TRUE(r->Sucesso()) << r->MensagemErro.toStdString();
+  EXPECT_EQ(db->Scalar("select INSCRICAO_ESTADUAL from FAT_PESSOA_JURIDICA where CLIENTE = ?", {r->nr_cliente}).toString(),
+            "ISENTO");
+  // With the prospect rule blank and no identity the customer is kept without its person row,
+  // and the loyalty registration is not made.
+  db->Exec("update CAC_PARAMETRO set CPF_SEM_RG_PROSPECT = null");
+  int lumora = 0;
+  logica.RealizaCadastroLumora = [&](int, int, int, int) { ++lumora; };
+  TParametrosbtnOKClick f = Valido();
+  f.edtInscricaoEstadualText.clear();
+  f.UtilizaLumora = "S";
+  f.TenantId = 5;
+  r = logica.btnOKClick(f);
+  ASSERT_TRUE(r->Sucesso()) << r->MensagemErro.toStdString();
+  EXPECT_EQ(Conta("select count(*) from FAT_CLIENTE where CLIENTE = ?", {r->nr_cliente}), 1);
+  EXPECT_EQ(Conta("select count(*) from FAT_PESSOA_FISICA where CLIENTE = ?", {r->nr_cliente}), 0);
+  EXPECT_EQ(lumora, 0);
+  // "N" refuses a prospect without identity.
+  db->Exec("update CAC_PARAMETRO set CPF_SEM_RG_PROSPECT = 'N'");
+  f.edtCNPJText = "111.444.777-35";
+  r = logica.btnOKClick(f);
+  EXPECT_EQ(r->Status, "00011");
+  // A failing loyalty registration never stops the save.
+  db->Exec("update CAC_PARAMETRO set CPF_SEM_RG_PROSPECT = 'S'");
+  logica.RealizaCadastroLumora = [&](int, int, int, int) {
+    ++lumora;
+    throw Exception("serviço fora do ar");
+  };
+  f.edtInscricaoEstadualText = "77";
+  r = logica.btnOKClick(f);
+  EXPECT_TRUE(r->Sucesso()) << r->MensagemErro.toStdString();
+  EXPECT_EQ(lumora, 1);
+}
+
+TEST_F(CliSimplificadoTeste, MissingMandatoryFieldsAreListedTogether) {
+  db->Exec("insert into FAT_PARAMETRO (EMPRESA, REVENDA, OBRIGA_CAMPOS_CLI_PROSPECCAO) values (1, 2, 'S')");
+  db->Exec("insert into CAC_PARAMETRO (EMPRESA, REVENDA, TIPO_CLIENTE) values (1, 2, 'N')");
+  const char* campos[][3] = {{"FAT_CLIENTE", "E_MAIL_CASA", "E-mail"},
+                             {"FAT_CLIENTE", "BAIRRO_ENTREGA", "Bairro"},
+                             {"FAT_PESSOA_FISICA", "CARTEIRA_HABILITACAO", "CNH"}};
+  for (const auto& c : campos)
+    db->Exec("insert into FAT_CAMPOS_OBRIGATORIOS (TABELA, NOME_CAMPO, DESCRICAO_CAMPO, OBRIGATORIO) values (?, ?, ?, 'S')",
+             {c[0], c[1], c[2]});
+  TdmMntCliSimplificadoFrm logica(nullptr, fat.get());
+  std::unique_ptr<TResultadobtnOKClick> r = logica.btnOKClick(Valido());
+  EXPECT_EQ(r->Status, "00010");
+  EXPECT_TRUE(r->MensagemErro.contains("E-mail")) << r->MensagemErro.toStdString();
+  EXPECT_TRUE(r->MensagemErro.contains("Bairro")) << r->MensagemErro.toStdString();
+  EXPECT_TRUE(r->MensagemErro.contains("CNH")) << r->MensagemErro.toStdString();
+  EXPECT_TRUE(r->MensagemErro.contains(QString::fromUtf8("Cadastro de Cliente e Pessoa Física"))) << r->MensagemErro.toStdString();
+  EXPECT_EQ(Conta("select count(*) from FAT_CLIENTE"), antes);
+}
+
+TEST_F(CliSimplificadoTeste, CustomerAndPersonRowAreWrittenInOneTransaction) {
+  db->Exec("create exception E_TESTE_PESSOA 'pessoa recusada'");
+  db->Exec("create trigger T_TESTE_PESSOA for FAT_PESSOA_FISICA before insert as begin exception E_TESTE_PESSOA; end");
+  TdmMntCliSimplificadoFrm logica(nullptr, fat.get());
+  std::unique_ptr<TResultadobtnOKClick> r = logica.btnOKClick(Valido());
+  EXPECT_EQ(r->Status, "00012");
+  EXPECT_FALSE(r->ModalResultOK);
+  EXPECT_EQ(Conta("select count(*) from FAT_CLIENTE"), antes);
+  EXPECT_EQ(Conta("select count(*) from FAT_CLIENTE where NOME = 'MARIA DNOVA'"), 0);
+}
+
+TEST_F(CliSimplificadoTeste, LoyaltyCustomerFillsTheWindowAndAThirdEmailIsDropped) {
+  TfrmMntCliSimplificado f(nullptr, fat.get());
+  f.show();
+  TClienteLumoraResult c;
+  c.Id = 77;
+  c.Nome = "ANA FIEL";
+  c.Documento2 = "9988";
+  c.DataNascimento = "1990-05-17T00:00:00";
+  TEnderecoResultModel e;
+  e.Cep = "88010000";
+  e.Cidade = "FLORIANOPOLIS";
+  e.Uf = "SC";
+  e.Logradouro = "RUA FELIPE SCHMIDT";
+  c.Enderecos << e;
+  TTelefoneResultModel fixo, cel;
+  fixo.TipoTelefone = 1;
+  fixo.Ddd = "48";
+  fixo.Telefone = "33330000";
+  cel.TipoTelefone = 2;
+  cel.Ddd = "48";
+  cel.Telefone = "999990000";
+  c.Telefones << fixo << cel;
+  for (const char* m : {"a@x.com", "b@x.com", "c@x.com"}) {
+    TRedeResultModel r;
+    r.TipoRede = 1;
+    r.Endereco = m;
+    c.Redes << r;
+  }
+  f.PreencheClienteLumora(c);
+  EXPECT_EQ(f.IdLumora(), 77);
+  EXPECT_EQ(f.edtNome->text(), "ANA FIEL");
+  EXPECT_EQ(f.edtInscricaoEstadual->text(), "9988");
+  EXPECT_EQ(f.edtCidade->text(), "FLORIANOPOLIS");
+  EXPECT_EQ(f.edtTelefone->text(), "33330000");
+  EXPECT_EQ(f.edtCelular->text(), "999990000");
+  EXPECT_EQ(f.edtEmailCasa->text(), "a@x.com");
+  EXPECT_EQ(f.edtEmailTrabalho->text(), "b@x.com");
+  EXPECT_EQ(FormatDateTime("dd/mm/yyyy", f.edtDataNascimento->Date()), "17/05/1990");
+  f.reject();
+}
+
+TEST_F(CliSimplificadoTeste, DocumentFieldTakesOnlyDigits) {
+  TfrmMntCliSimplificado f(nullptr, fat.get());
+  f.show();
+  f.edtCNPJ->setFocus();
+  QTest::keyClicks(f.edtCNPJ, "5a2.9-9/8");
+  EXPECT_EQ(f.edtCNPJ->text(), "52998");
+  f.edtCNPJ->setText("11444777000161");
+  f.edtCNPJExit();
+  EXPECT_EQ(f.radTipoPessoa->ItemIndex(), 1);
+  EXPECT_EQ(f.edtCNPJ->text(), "11444777000161");
+  EXPECT_FALSE(f.edtCNH->isEnabled());
+  f.reject();
+}
+
+TEST_F(CliSimplificadoTeste, IdentifiedNumberIsWrittenToTheChosenTelephone) {
+  TdmMntCliSimplificadoFrm logica(nullptr, fat.get());
+  const struct {
+    const char* Caso;
+    TParametrosBtnAtualizaClienteClick P;
+    const char* Tabela;
+    const char* Numero;
+    const char* Ddd;
+    const char* Cliente;
+    const char* EsperaNumero;
+    const char* EsperaDdd;  // "(null)": no DDD
+  } casos[] = {
+      {"telephone", {"12", true, false, false, false, "", "4833224455"}, "FAT_CLIENTE", "TELEFONE", "DDD_TELEFONE", "12",
+       "33224455", "48"},
+      {"mobile of 4 characters: no DDD", {"12", false, true, false, false, "", "1234"}, "FAT_CLIENTE", "CELULAR",
+       "DDD_CELULAR", "12", "1234", "(null)"},
+      {"commercial of a natural person", {"10", false, false, false, true, "F", "4899887766"}, "FAT_PESSOA_FISICA",
+       "TELEFONE_COMERCIAL", "DDD_COMERCIAL", "10", "99887766", "48"},
+  };
+  for (const auto& c : casos) {
+    std::unique_ptr<TResultadoBtnAtualizaClienteClick> r = logica.BtnAtualizaClienteClick(c.P);
+    EXPECT_TRUE(r->Sucesso()) << c.Caso << r->MensagemErro.toStdString();
+    EXPECT_EQ(r->FCodigo_do_Cliente, c.P.edtCodClienteText) << c.Caso;
+    const QString onde = QString(" from %1 where CLIENTE = %2").arg(c.Tabela, c.Cliente);
+    EXPECT_EQ(db->Scalar(QString("select %1").arg(c.Numero) + onde).toString(), c.EsperaNumero) << c.Caso;
+    EXPECT_EQ(db->Scalar(QString("select coalesce(%1, '(null)')").arg(c.Ddd) + onde).toString(), c.EsperaDdd) << c.Caso;
+  }
+}

@@ -1,0 +1,31 @@
+// A customization plug-in of the tests: leaving DBEditOrigem (or clicking its button
+// btnRecalcular) writes "PLUGIN <value of DBEditOrigem> <caller>" into DBEditDestino. Built without
+// DLLCustomizado when QUARN_PLUGIN_INCOMPLETO is defined.
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+QByteArray g_resposta;
+}
+
+extern "C" __attribute__((visibility("default"))) const char* DLLListaCamposBotoes() {
+  const QJsonObject o{{"INCLUIREVENTOBTN", QJsonArray{QJsonObject{{"CAMPO", "DBEditOrigem"}}}},
+                      {"BOTAOCUSTOMIZADO", QJsonArray{QJsonObject{{"TEXTO", "Recalcular"}, {"EVENTO", "btnRecalcular"}}}}};
+  g_resposta = QJsonDocument(o).toJson(QJsonDocument::Compact);
+  return g_resposta.constData();
+}
+
+#ifndef QUARN_PLUGIN_INCOMPLETO
+extern "C" __attribute__((visibility("default"))) const char* DLLCustomizado(const char* chamada) {
+  const QJsonObject c = QJsonDocument::fromJson(QByteArray(chamada)).object();
+  const QJsonObject valores = c.value("VALORESCAMPOS").toArray().at(0).toObject();
+  const QString texto = QStringLiteral("PLUGIN ") + valores.value("DBEditOrigem").toString() + QStringLiteral(" ") +
+                        c.value("CAMPOCHAMADADLL").toString();
+  const QJsonObject r{{"CAMPORETORNO", QJsonArray{QJsonObject{{"DBEditDestino", "primeiro"}},
+                                                  QJsonObject{{"DBEditDestino", texto}, {"SemControle", "x"}}}}};
+  g_resposta = QJsonDocument(r).toJson(QJsonDocument::Compact);
+  return g_resposta.constData();
+}
+#endif
