@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -18,6 +21,8 @@
 #include <memory>
 #include <optional>
 
+#include "controls/DBGridQel.h"
+#include "controls/DataSource.h"
 #include "controls/DatePicker.h"
 #include "controls/TransacaoConexao.h"
 #include "core/Aplicacao.h"
@@ -27,6 +32,7 @@
 #include "forms/DefaultTela.h"
 #include "forms/RadioGroup.h"
 #include "general/dmGeral.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
 #include "platform/data/SQLConnection.h"
@@ -216,6 +222,89 @@ QString PeriodoBaixa(int movimento, const QString& pasta) {
   return destino;
 }
 
+// The datasets of a screen: those its grids show, in the order of the screen's widgets, with the
+// names a settings row may give them (the dataset's and its data source's).
+struct TPeriodoDataSet {
+  TDataSet* DataSet;
+  QStringList Nomes;
+};
+
+QList<TPeriodoDataSet> PeriodoDataSets(QWidget* PForm) {
+  QList<TPeriodoDataSet> lista;
+  for (TDBGridQel* g : PForm->findChildren<TDBGridQel*>()) {
+    TDataSet* ds = g->DataSet();
+    if (!ds) continue;
+    bool repetido = false;
+    for (const auto& d : lista) repetido = repetido || d.DataSet == ds;
+    if (repetido) continue;
+    QStringList nomes;
+    if (!ds->Name().isEmpty()) nomes << ds->Name();
+    if (g->DataSource() && !g->DataSource()->Name().isEmpty()) nomes << g->DataSource()->Name();
+    if (!nomes.isEmpty()) lista << TPeriodoDataSet{ds, nomes};
+  }
+  return lista;
+}
+
+// All rows of a dataset as JSON: one object per record, each field's text (null stays null).
+QString PeriodoDataSetJson(TDataSet& ds) {
+  QJsonArray linhas;
+  const int atual = ds.RecNo();
+  ds.DisableControls();
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+    QJsonObject o;
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+      TField* f = ds.Fields()[i];
+      o.insert(f->FieldName(), f->IsNull() ? QJsonValue() : QJsonValue(f->AsString()));
+    }
+    linhas.append(o);
+  }
+  if (atual > 0) ds.SetRecNo(atual);
+  ds.EnableControls();
+  return QString::fromUtf8(QJsonDocument(linhas).toJson(QJsonDocument::Compact));
+}
+
+// Replaces the rows of a client dataset by those of the JSON (fields it lacks are ignored).
+void PeriodoCarregaJson(TDataSet& ds, const QString& json) {
+  auto* cds = dynamic_cast<TClientDataSet*>(&ds);
+  if (!cds || !cds->Active()) return;
+  QJsonParseError erro;
+  const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &erro);
+  if (erro.error != QJsonParseError::NoError || !doc.isArray())
+    throw EConvertError(QStringLiteral("Configuração de dados inválida: ") + erro.errorString());
+  cds->DisableControls();
+  try {
+    cds->EmptyDataSet();
+    for (const QJsonValue& v : doc.array()) {
+      const QJsonObject o = v.toObject();
+      cds->Append();
+      for (auto it = o.begin(); it != o.end(); ++it)
+        if (TField* f = cds->FindField(it.key())) {
+          if (it.value().isNull())
+            f->Clear();
+          else
+            f->SetAsString(it.value().toString());
+        }
+      cds->Post();
+    }
+    cds->First();
+  } catch (...) {
+    if (cds->State() == dsInsert || cds->State() == dsEdit) cds->Cancel();
+    cds->EnableControls();
+    throw;
+  }
+  cds->EnableControls();
+}
+
+// Loads every dataset of the screen that has a row among linhas (CAMPO = one of its names).
+void PeriodoCarregaDataSets(QWidget* PForm, const QList<TPeriodoConfTela>& linhas) {
+  for (const TPeriodoDataSet& d : PeriodoDataSets(PForm))
+    for (const TPeriodoConfTela& l : linhas)
+      if (l.Tipo == QLatin1String("C") && d.Nomes.contains(l.Campo)) {
+        PeriodoCarregaJson(*d.DataSet, l.Configuracao);
+        break;
+      }
+}
+
 class TPeriodoAguarde {
  public:
   TPeriodoAguarde(bool mostra, const QString& texto) {
@@ -281,6 +370,11 @@ void TdmGeral::SalvaPeriodo(int piEmpresa, int piRevenda, int piMenu, TDateTime 
         movimentoAnterior = ds->Fields()[1]->AsInteger();
       }
     }
+    for (const TPeriodoDataSet& d : PeriodoDataSets(PForm))
+      if (d.DataSet->Active())
+        PeriodoInsere(QStringLiteral("GER_PERIODO_MOV_CONFTELA"),
+                      QStringLiteral("ID_PERIODO_MOVIMENTACAO, TIPO, CAMPO, CONFIGURACAO"),
+                      {movimento, QStringLiteral("C"), d.Nomes.first(), PeriodoDataSetJson(*d.DataSet)});
     QString texto;
     QList<TPeriodoMudanca> mudancas;
     for (QWidget* w : TDefaultTela::ControlesComValor(PForm, PForm)) {
@@ -335,12 +429,20 @@ QString TdmGeral::CarregaConfTelaPeriodo(int piEmpresa, int piRevenda, int piMen
   QString ultimo;
   const auto movimento = PeriodoUltimaConfiguracao(piEmpresa, piRevenda, piMenu, pdDataInicio, pdDataFim);
   if (!movimento || !PForm) return ultimo;
-  const QString texto = PeriodoTextoTela(PeriodoLinhasConfTela(*movimento));
+  const QList<TPeriodoConfTela> linhas = PeriodoLinhasConfTela(*movimento);
+  const QString texto = PeriodoTextoTela(linhas);
   if (texto.isEmpty()) return ultimo;
   for (QWidget* w : TDefaultTela::ControlesComValor(PForm, PForm)) {
     ultimo = w->objectName();
     TDefaultTela::DefineValorControle(w, texto);
   }
+  for (const TPeriodoDataSet& d : PeriodoDataSets(PForm))
+    for (const TPeriodoConfTela& l : linhas)
+      if (l.Tipo == QLatin1String("C") && d.Nomes.contains(l.Campo)) {
+        PeriodoCarregaJson(*d.DataSet, l.Configuracao);
+        ultimo = l.Campo;
+        break;
+      }
   return ultimo;
 }
 
@@ -372,10 +474,12 @@ void TdmGeral::CarregaConfTelaPeriodoExt(int piEmpresa, int piRevenda, int piMen
   try {
     const auto movimento = PeriodoUltimaConfiguracao(piEmpresa, piRevenda, piMenu, pdDataIni, pdDataFim);
     if (!movimento || !PForm) return;
-    const QString texto = PeriodoTextoTela(PeriodoLinhasConfTela(*movimento));
+    const QList<TPeriodoConfTela> linhas = PeriodoLinhasConfTela(*movimento);
+    const QString texto = PeriodoTextoTela(linhas);
     if (texto.isEmpty()) return;
     for (QWidget* w : TDefaultTela::ControlesComValor(PForm, PForm))
       ConfiguraComponente(w, LeValor(w->objectName(), texto), texto);
+    PeriodoCarregaDataSets(PForm, linhas);
   } catch (...) {
     // a screen that cannot be restored keeps its values
   }
@@ -429,15 +533,20 @@ void TdmGeral::CarregaConfig(const QString& Arquivo, QWidget* PForm, bool pExibe
     if (!f.open(QIODevice::ReadOnly)) return;
     const QStringList linhas = QString::fromLocal8Bit(f.readAll()).split(QStringLiteral("\r\n"));
     QString texto;
+    QList<TPeriodoConfTela> dados;
     for (const QString& l : linhas) {
       const int igual = l.indexOf(QLatin1Char('='));
-      if (igual > 0 && l.left(igual) == QLatin1String("Components")) {
-        texto = l.mid(igual + 1).replace(QStringLiteral("$|#"), QStringLiteral("\r\n"));
-        break;
+      if (igual <= 0) continue;
+      const QString valor = l.mid(igual + 1).replace(QStringLiteral("$|#"), QStringLiteral("\r\n"));
+      if (l.left(igual) == QLatin1String("Components")) {
+        if (texto.isEmpty()) texto = valor;
+      } else {
+        dados << TPeriodoConfTela{QStringLiteral("C"), l.left(igual), valor};
       }
     }
     for (QWidget* w : TDefaultTela::ControlesComValor(PForm, PForm))
       ConfiguraComponente(w, LeValor(w->objectName(), texto), texto);
+    PeriodoCarregaDataSets(PForm, dados);
   } catch (...) {
     // a file that cannot be read leaves the screen as it is
   }

@@ -8,8 +8,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <tuple>
 
+#include "controls/DBGridQel.h"
+#include "controls/DataSource.h"
 #include "forms/CheckListBox.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
 #include "forms/RadioGroup.h"
 #include "tests/general/GeralClienteTeste.h"
 
@@ -301,4 +306,55 @@ TEST_F(PeriodoExportacaoTest, IdTomadoPorOutraEstacaoTentaOProximo) {
   EXPECT_EQ(Conta("GER_PERIODO"), 1);
   EXPECT_EQ(db->Scalar("select ID from GER_PERIODO where EMPRESA = 1").toInt(), 2);
   EXPECT_EQ(db->Scalar("select ID_PERIODO from GER_PERIODO_MOVIMENTACAO").toInt(), 2);
+}
+
+// The rows of a dataset shown in a grid of the screen are kept with the settings ("C" row under
+// the dataset's name) and come back with them, also through the settings file.
+TEST_F(PeriodoExportacaoTest, LinhasDoDatasetDaGradeIdaEVolta) {
+  TTelaPeriodo t;
+  TClientDataSet cds;
+  cds.SetName("cdsLojas");
+  cds.FieldDefs().Add("LOJA", ftInteger);
+  cds.FieldDefs().Add("NOME", ftString, 20);
+  cds.FieldDefs().Add("VALOR", ftFloat);
+  cds.CreateDataSet();
+  for (auto [l, n, v] : {std::tuple{1, "Matriz", 12.5}, std::tuple{2, "Filial", 0.0}}) {
+    cds.Append();
+    cds.FieldByName("LOJA")->SetAsInteger(l);
+    cds.FieldByName("NOME")->SetAsString(n);
+    if (v != 0) cds.FieldByName("VALOR")->SetAsFloat(v);
+    cds.Post();
+  }
+  TDataSource fonte;
+  fonte.SetName("dtsLojas");
+  fonte.SetDataSet(&cds);
+  auto* grade = new TDBGridQel(&t.form);
+  grade->setObjectName("grdLojas");
+  grade->GravarEstado = false;
+  grade->SetDataSource(&fonte);
+  Salva("G", &t.form);
+  EXPECT_EQ(db->Scalar("select count(*) from GER_PERIODO_MOV_CONFTELA where TIPO = 'C' and CAMPO = 'cdsLojas'").toInt(), 1);
+
+  auto confere = [&](const char* quando) {
+    ASSERT_EQ(cds.RecordCount(), 2) << quando;
+    cds.First();
+    EXPECT_EQ(cds.FieldByName("NOME")->AsString(), "Matriz") << quando;
+    EXPECT_DOUBLE_EQ(cds.FieldByName("VALOR")->AsFloat(), 12.5) << quando;
+    cds.Next();
+    EXPECT_EQ(cds.FieldByName("LOJA")->AsInteger(), 2) << quando;
+    EXPECT_TRUE(cds.FieldByName("VALOR")->IsNull()) << quando;
+  };
+  cds.EmptyDataSet();
+  EXPECT_EQ(geral->CarregaConfTelaPeriodo(1, 2, 4500, Ini(), Fim(), &t.form), "cdsLojas");
+  confere("restore");
+
+  const QString arquivo = pasta.filePath("dados.ini");
+  geral->GravaConfig(arquivo, 1, 2, 4500, Ini(), Fim(), &t.form, false, false);
+  cds.EmptyDataSet();
+  geral->CarregaConfig(arquivo, &t.form, false);
+  confere("file");
+
+  cds.EmptyDataSet();
+  geral->CarregaConfTelaPeriodoExt(1, 2, 4500, Ini(), Fim(), &t.form);
+  confere("ext");
 }
