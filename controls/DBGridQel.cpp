@@ -501,15 +501,12 @@ bool TDBGridQel::GravaEstado() {
         QStringLiteral("insert into GER_USUARIO_GRID (USUARIO, NOME_UNIT, NOME_GRID, NOME_CAMPO, POSICAO, LARGURA, "
                        "FIXO, TITULO_CAMPO) values (:USUARIO, :NOMEUNIT, :NOMEGRID, :NOMECAMPO, :POSICAO, :LARGURA, "
                        ":FIXO, :TITULO)"));
-    QString fixo = m_fixedCols > 1 ? QStringLiteral("S") : QStringLiteral("N");
-    for (int i = 0; i < ColumnCount(); ++i) {
-      const TColumn* c = Columns(i);
-      if (m_fixedCols < i + 2) fixo = QStringLiteral("N");
-      ins.ParamByName("NOMECAMPO").SetAsString(c->FieldName.toUpper());
-      ins.ParamByName("POSICAO").SetAsInteger(i);
-      ins.ParamByName("LARGURA").SetAsInteger(c->Width);
-      ins.ParamByName("FIXO").SetAsString(fixo);
-      ins.ParamByName("TITULO").SetAsString(QString(c->Titulo).remove(kMarcaOrdem));
+    for (const TEstadoColunaGrid& e : EstadoColunas()) {
+      ins.ParamByName("NOMECAMPO").SetAsString(e.Campo);
+      ins.ParamByName("POSICAO").SetAsInteger(e.Posicao);
+      ins.ParamByName("LARGURA").SetAsInteger(e.Largura);
+      ins.ParamByName("FIXO").SetAsString(e.Fixo);
+      ins.ParamByName("TITULO").SetAsString(e.Titulo);
       ins.ExecSQL();
     }
   } catch (const std::exception& e) {
@@ -537,30 +534,59 @@ void TDBGridQel::LeEstado() {
     PreparaEstado(sds, sql, antiga);
     sds.Open();
   }
-  int fixas = 0;
+  QList<TEstadoColunaGrid> linhas;
   while (!sds.Eof()) {
-    const QString campo = sds.FieldByName("NOME_CAMPO")->AsString();
-    const QString grade = sds.FieldByName("NOME_GRID")->AsString();
-    for (int i = 0; i < ColumnCount(); ++i) {
-      TColumn* c = Columns(i);
-      if (c->FieldName.toUpper() != campo) continue;
-      const QString titulo = sds.FieldByName("TITULO_CAMPO")->AsString();
-      if (!titulo.trimmed().isEmpty() &&
-          !(grade == QLatin1String("GRIDDEMANDA") && campo.contains(QLatin1String("DEMANDA_"))))
-        c->Titulo = titulo;
-      c->Width = sds.FieldByName("LARGURA")->AsInteger();
-      const int posicao = sds.FieldByName("POSICAO")->AsInteger();
-      if (posicao < ColumnCount() && posicao >= 0 && posicao != i) {
-        auto item = std::move(m_colunas[size_t(i)]);
-        m_colunas.erase(m_colunas.begin() + i);
-        m_colunas.insert(m_colunas.begin() + posicao, std::move(item));
-      }
-      break;
-    }
-    if (sds.FieldByName("FIXO")->AsString() == QLatin1String("S")) ++fixas;
+    TEstadoColunaGrid e;
+    e.Grade = sds.FieldByName("NOME_GRID")->AsString();
+    e.Campo = sds.FieldByName("NOME_CAMPO")->AsString();
+    e.Titulo = sds.FieldByName("TITULO_CAMPO")->AsString();
+    e.Largura = sds.FieldByName("LARGURA")->AsInteger();
+    e.Posicao = sds.FieldByName("POSICAO")->AsInteger();
+    e.Fixo = sds.FieldByName("FIXO")->AsString();
+    linhas.append(e);
     sds.Next();
   }
   sds.Close();
+  AplicaEstadoColunas(linhas);
+}
+
+QList<TEstadoColunaGrid> TDBGridQel::EstadoColunas() const {
+  QList<TEstadoColunaGrid> linhas;
+  QString fixo = m_fixedCols > 1 ? QStringLiteral("S") : QStringLiteral("N");
+  for (int i = 0; i < ColumnCount(); ++i) {
+    const TColumn* c = Columns(i);
+    if (m_fixedCols < i + 2) fixo = QStringLiteral("N");
+    TEstadoColunaGrid e;
+    e.Grade = ChaveGrid();
+    e.Campo = c->FieldName.toUpper();
+    e.Posicao = i;
+    e.Largura = c->Width;
+    e.Fixo = fixo;
+    e.Titulo = QString(c->Titulo).remove(kMarcaOrdem);
+    linhas.append(e);
+  }
+  return linhas;
+}
+
+void TDBGridQel::AplicaEstadoColunas(const QList<TEstadoColunaGrid>& linhas) {
+  int fixas = 0;
+  for (const TEstadoColunaGrid& e : linhas) {
+    // Every column of the field takes the row (a field may be shown twice).
+    for (int i = 0; i < ColumnCount(); ++i) {
+      TColumn* c = Columns(i);
+      if (c->FieldName.toUpper() != e.Campo) continue;
+      if (!e.Titulo.trimmed().isEmpty() &&
+          !(e.Grade.trimmed() == QLatin1String("GRIDDEMANDA") && e.Campo.contains(QLatin1String("DEMANDA_"))))
+        c->Titulo = e.Titulo;
+      c->Width = e.Largura;
+      if (e.Posicao < ColumnCount() && e.Posicao >= 0 && e.Posicao != i) {
+        auto item = std::move(m_colunas[size_t(i)]);
+        m_colunas.erase(m_colunas.begin() + i);
+        m_colunas.insert(m_colunas.begin() + e.Posicao, std::move(item));
+      }
+    }
+    if (e.Fixo == QLatin1String("S")) ++fixas;
+  }
   m_colunasPadrao = false;
   if (fixas > 0) m_fixedCols = fixas + 1;
   estado_gravado = true;

@@ -11,6 +11,7 @@
 // Coordinates given to MouseCoord and the ordering are the grid's own; grid column 0 is the
 // indicator (the row header), grid row 0 the title row.
 
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <QTableView>
@@ -35,6 +36,16 @@ class TColumn {
   int Width = 64;
   bool Visible = true;
   Qt::Alignment TitleAlignment = Qt::AlignLeft;
+};
+
+// One column's saved state: a row of GER_USUARIO_GRID (names in upper case).
+struct TEstadoColunaGrid {
+  QString Grade;   // NOME_GRID
+  QString Campo;   // NOME_CAMPO
+  QString Titulo;  // TITULO_CAMPO ("[*]" of the ordering mark removed)
+  int Largura = 0;
+  int Posicao = 0;
+  QString Fixo;    // "S" or "N"
 };
 
 struct TGridCoord {
@@ -89,6 +100,13 @@ class TDBGridQel : public QTableView {
   // was saved; a failing delete raises.
   bool GravaEstado();
   void LeEstado();
+  // The columns' state as saved: one row per column in order; "S" for the columns frozen
+  // before the indicator's count runs out, then "N".
+  QList<TEstadoColunaGrid> EstadoColunas() const;
+  // Applies saved rows: for each row every column of its field takes the title (not blank; the
+  // demand columns of GRIDDEMANDA keep theirs), the width and the position (one inside the
+  // grid); with n rows "S" the grid freezes n columns besides the indicator.
+  void AplicaEstadoColunas(const QList<TEstadoColunaGrid>& linhas);
   void ExportToTxt();
   // Shift+R: deletes the user's saved state of this grid (the grid itself is not changed).
   void EsqueceEstado();

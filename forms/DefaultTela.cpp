@@ -186,16 +186,29 @@ QString TDefaultTela::ValorEntrada(const QString& Texto, const QString& Nome, bo
   return fim < inicio ? QString() : Texto.mid(inicio, fim - inicio);
 }
 
-void TDefaultTela::ObjetoToDefault(QWidget* PForm, QWidget* PPai) {
-  Percorre(PForm, PPai, [this](QWidget* w) {
-    if (auto* cl = dynamic_cast<TCheckListBox*>(w)) {
-      for (int i = 0; i < cl->count(); ++i)
-        Config += Entrada(w->objectName() + QStringLiteral("[") + QString::number(i) + QStringLiteral("]"),
-                          cl->Checked(i) ? QStringLiteral("True") : QStringLiteral("False"));
-      return;
-    }
-    if (TemValor(w)) Config += Entrada(w->objectName(), ValorDe(w));
+QString TDefaultTela::EntradasDe(QWidget* w) {
+  if (auto* cl = dynamic_cast<TCheckListBox*>(w)) {
+    QString t;
+    for (int i = 0; i < cl->count(); ++i)
+      t += Entrada(w->objectName() + QStringLiteral("[") + QString::number(i) + QStringLiteral("]"),
+                   cl->Checked(i) ? QStringLiteral("True") : QStringLiteral("False"));
+    return t;
+  }
+  return TemValor(w) ? Entrada(w->objectName(), ValorDe(w)) : QString();
+}
+
+QList<QWidget*> TDefaultTela::ControlesComValor(QWidget* PForm, QWidget* PPai) {
+  QList<QWidget*> lista;
+  Percorre(PForm, PPai, [&lista](QWidget* w) {
+    if (dynamic_cast<TCheckListBox*>(w) || TemValor(w)) lista << w;
   });
+  return lista;
+}
+
+void TDefaultTela::DefineValorControle(QWidget* Controle, const QString& Texto) { DefineValor(Controle, Texto); }
+
+void TDefaultTela::ObjetoToDefault(QWidget* PForm, QWidget* PPai) {
+  Percorre(PForm, PPai, [this](QWidget* w) { Config += EntradasDe(w); });
 }
 
 void TDefaultTela::DefaultToObjeto(QWidget* PForm, QWidget* PPai) {

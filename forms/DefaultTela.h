@@ -52,6 +52,14 @@ class TDefaultTela {
   // The controls of the walk directly under PPai, in order, and whether one is walked into.
   static QList<QWidget*> Controles(QWidget* PForm, QWidget* PPai);
   static bool EhConteiner(QWidget* Controle, QWidget* PPai);
+  // The controls with a saved value under PPai, in the order of the walk (check-list boxes
+  // included), containers walked into.
+  static QList<QWidget*> ControlesComValor(QWidget* PForm, QWidget* PPai);
+  // The entries one control adds to the text (a check-list box one per item).
+  static QString EntradasDe(QWidget* Controle);
+  // Sets one control from the entries of Config (a control without an entry keeps its value; a
+  // list box is emptied). Raises EConvertError as DefaultToObjeto does.
+  static void DefineValorControle(QWidget* Controle, const QString& Config);
 
   QString Config;
 

@@ -40,6 +40,7 @@ class TListaMenus;
 class TDadosExternalLogin;
 class NotaFiscalModel;
 class QByteArray;
+struct TEstadoColunaGrid;
 
 class TdmGeral : public TComponent {
  public:
@@ -627,8 +628,111 @@ class TdmGeral : public TComponent {
   // box that closes itself at the bound (tests replace it).
   std::function<bool(int Segundos)> AguardaPagamentoOnline;
   // ==== Card and terminal payments, online payment (end) ====
+  // ==== Skins and grid layouts (begin) ====
+  // Skins are the program's named window styles (the style names of this Qt); "Padrão" is the
+  // program's own look, the style it started with. The user's choice is GER_USUARIO.SKIN.
+  // Applies the session user's skin (none when the column is empty).
+  void VerificaSkin();
+  // "Padrão": skins off. Another name: the skin of that name when the list has it (exact
+  // comparison); a name missing from the list loads nothing and leaves skins on.
+  void TrocaSkin(const QString& pSkin);
+  // The skins, as "name=style" lines (the module keeps ownership).
+  QStringList* RetornaListaSkins();
+  // Loads one skin; nothing when either text is empty; a failure shows "Error loading skin ".
+  void CarregaSkin(const QString& Nome, const QString& Recurso);
+  bool SkinsAtivos() const { return bPvSkinsAtivos; }
+  const QString& NomeSkin() const { return sPvNomeSkin; }   // "UserSkin" while skins are on
+  const QString& SkinCarregado() const { return sPvSkinCarregado; }
+  // The saved column layout of a data grid (GER_USUARIO_GRID) of the session user under the
+  // form unit NomeUnit (upper case). The rows of one unit are kept until the next save,
+  // removal or read of another unit. LeGrid lets database errors through.
+  void LeGrid(const QString& NomeUnit, class TDBGridQel& XGrid);
+  // Replaces the saved layout by the grid's current one; a column whose row cannot be written is
+  // skipped. A blank unit saves nothing.
+  void SalvaGrid(const QString& NomeUnit, class TDBGridQel& XGrid);
+  // Deletes the saved layout; a failure goes to the error form and the caller goes on.
+  void RemoveGrid(const QString& NomeUnit, class TDBGridQel& XGrid);
+  // ==== Skins and grid layouts (end) ====
+
+  // ==== Period export configuration (begin) ====
+  // Defined in the forms library (forms/dmGeralPeriodo.cpp): they walk a screen's controls
+  // with the saved-screen-values format. A period is the key company, dealership, menu, start
+  // and end date; a period with STATUS "C" is ignored by saves and restores.
+  // psStatus "F" (with the file pArquivo), "A", "C" or "G" (the settings of PForm's controls,
+  // keeping only the newest and logging the values changed since the previous "G"); one
+  // transaction. Others do nothing; "A" and "C" for a period that does not exist write nothing.
+  void SalvaPeriodo(int piEmpresa, int piRevenda, int piMenu, TDateTime pdDataInicio, TDateTime pdDataFim,
+                    const QString& psStatus, class QWidget* PForm, const QString& pArquivo, bool pExibeTela);
+  // STATUS of the newest period of the key, cancelled ones included; empty when there is none.
+  QString BuscaSituacaoPeriodo(int piEmpresa, int piRevenda, int piMenu, TDateTime pdDataInicio, TDateTime pdDataFim);
+  // Writes the file of the newest "F" movement of the key's "F" period into the folder (its
+  // stored name without any folder part); the path written, or empty.
+  QString BaixaArquivoPeriodo(int piEmpresa, int piRevenda, int piMenu, TDateTime pdDataInicio, TDateTime pdDataFim,
+                              const QString& pCaminhoArquivo);
+  QString BaixaArquivoPeriodo(double pdID_PERIODO_MOVIMENTACAO, const QString& pCaminhoArquivo);
+  // Puts the newest "G" settings back into PForm's controls; the name of the last control looked at.
+  QString CarregaConfTelaPeriodo(int piEmpresa, int piRevenda, int piMenu, TDateTime pdDataInicio,
+                                 TDateTime pdDataFim, class QWidget* PForm);
+  // As CarregaConfTelaPeriodo, every control through ConfiguraComponente (no entry: an empty
+  // value); every error is swallowed.
+  void CarregaConfTelaPeriodoExt(int piEmpresa, int piRevenda, int piMenu, TDateTime pdDataIni, TDateTime pdDataFim,
+                                 class QWidget* PForm);
+  // The settings file of the newest "G" movement ("[form]", then CAMPO=CONFIGURACAO lines, line
+  // breaks as "$|#", the text row as "Components"); pLimpaTabelas then deletes the period's
+  // settings rows. Errors are shown in a message box.
+  void GravaConfig(const QString& Arquivo, int piEmpresa, int piRevenda, int piMenu, TDateTime pdDataIni,
+                   TDateTime pdDataFim, class QWidget* PForm, bool pExibeTela, bool pLimpaTabelas);
+  // Loads such a file into PForm's controls; every error is swallowed.
+  void CarregaConfig(const QString& Arquivo, class QWidget* PForm, bool pExibeTela);
+  // The value of the entry ComponentName in Config (an entry starts the text or follows ";;").
+  static QString LeValor(const QString& ComponentName, const QString& Config);
+  // Applies ValorComp to one control by its class (a check-list box reads its items from Config);
+  // an error leaves the control as it is.
+  static void ConfiguraComponente(class QObject* Component, const QString& ValorComp, const QString& Config);
+  // ==== Period export configuration (end) ====
+
+  // ==== Text export, storage, warranty, recon, classification and note checks (begin) ====
+  // The grid to a ";"-separated text file: the titles of the visible columns, then one line per
+  // record of an open client dataset. The file is PDiretorio + PArquivo + "." + pExtensao (".txt"
+  // without one); an empty folder asks for the whole name. The first two take the export folder.
+  void GeraTexto(class TDBGridQel& grdAux, const QString& PArquivo);
+  void GeraTexto(const QString& PExtensao, class TDBGridQel& grdAux, const QString& PArquivo);
+  void GeraTexto(class TDBGridQel& grdAux, const QString& PArquivo, const QString& PDiretorio,
+                 const QString& pExtensao);
+  // The query (not run) of the item's stored sales of the session company and dealership still
+  // available (QUANTIDADE_DISP above 0). Contato and tipo do not enter it.
+  QString VerificaArmazem(int Contato, int item, const QString& tipo);
+  // Empty, or the message blocking the close of a warranty service's clocking below the
+  // minimum completion (first line break as a blank). A standard time of 0 blocks nothing.
+  QString VerificaTempoServicoGarantia(int iPfEmpresa, int iPfRevenda, int iPfNroOS, int iPfServico, double dPfTPR,
+                                       double dPfTempoAtual, const QString& sPfTipoServ, bool pPfMsg,
+                                       const QString& sPfModelo, const QString& sPfMo);
+  // Days allowed to return a reconditioned part (999 without one, except for tipo "A" and "F").
+  int VerificaRecon(int Empresa, int Revenda, int Cliente, int Contato, const QString& tipo);
+  // Empty, or the message naming the dealerships (company.dealership) whose item classification
+  // of the period's month was not run. PRevendaRel: dealership codes, or company.dealership pairs.
+  QString BloqueiaRelPecas(TDateTime PDataFim, const QString& PRevendaRel, const QString& PTipoRel);
+  // True when a note with this number and series of the supplier exists and may not be entered
+  // again (with function 456 the user is asked and may go on); the existing note's data is filled.
+  bool ExisteNFMesmaNumeracaoSerieFornecedor(const QString& pNroNotaDigitada, const QString& pSerieNotaDigitada,
+                                             const QString& pClienteNotaDigitada, QString& pNroNotaExistente,
+                                             QString& pSerieExistente, QString& pCodFornecNotaExistente);
+  // The picture resized to largura x altura (a JPEG) into the blob field of the current record (not posted).
+  void ReduzImagemJPG(const QString& CaminhoArquivo, int altura, int largura, class TClientDataSet& cds,
+                      const QString& NomeCampo);
+  // Keeps the digits, letters A-Z (either case), "_", ".", "@" and "-".
+  static QString RemoveCaracterEspecialEmail(const QString& Email);
+  // ==== Text export, storage, warranty, recon, classification and note checks (end) ====
 
  private:
+  // ==== Private state: skins and grid layouts (begin) ====
+  std::unique_ptr<QStringList> sPvSkinList;
+  bool bPvSkinsAtivos = false;
+  QString sPvNomeSkin;
+  QString sPvSkinCarregado;
+  QString sPvEstiloPadrao;  // the style the program started with
+  std::shared_ptr<QList<struct TEstadoColunaGrid>> cdsPvLeGrid;
+  // ==== Private state: skins and grid layouts (end) ====
   // ==== Private state: frame (begin) ====
   friend TJSONValue udmGeral::TrataMensagemServidor(const TJSONValue& Arg);
   struct TLogLgpd;

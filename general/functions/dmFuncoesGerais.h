@@ -920,6 +920,10 @@ class TdmFuncoesGerais : public TComponent {
   // Shows pPanel in a fixed-size modal window captioned pCaption; afterwards the panel is hidden
   // and given back to its parent.
   static void AbreFormLegenda(const QString& pCaption, QWidget* pPanel);
+  // Every data check box of PForm left grayed (undetermined), bound to a field of a dataset in
+  // edit or insert, writes its ValueUnchecked into the field: an undetermined box is stored as
+  // unchecked.
+  static void AjustaCampoIndeterminado(QWidget* PForm);
 
   // ---- Fiscal printer and CF-e/MFE reconciliation (forwards with the message callback;
   // ConciliarCFeMFE defined in nfe/, dmFuncoesGeraisServerConciliacao.cpp) ----

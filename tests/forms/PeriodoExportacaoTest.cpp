@@ -1,0 +1,360 @@
+// The period record of the export screens on a real database: status per period, the file of
+// an export and its download, the screen settings with their change log, the restore into the
+// screen and the settings file.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <tuple>
+
+#include "controls/DBGridQel.h"
+#include "controls/DataSource.h"
+#include "forms/CheckListBox.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "forms/RadioGroup.h"
+#include "tests/general/GeralClienteTeste.h"
+
+namespace {
+
+struct TTelaPeriodo {
+  QWidget form;
+  QLineEdit* MyEdit1;
+  QLineEdit* Edit1;
+  TRadioGroup* rgpTipo;
+  QComboBox* cbxOrdem;
+  QCheckBox* chkAtivo;
+  TCheckListBox* clbLojas;
+  QPlainTextEdit* mmoObs;
+  TTelaPeriodo() {
+    form.setObjectName("frmPeriodo");
+    MyEdit1 = new QLineEdit(&form);
+    MyEdit1->setObjectName("MyEdit1");
+    Edit1 = new QLineEdit(&form);
+    Edit1->setObjectName("Edit1");
+    rgpTipo = new TRadioGroup("Tipo", &form);
+    rgpTipo->setObjectName("rgpTipo");
+    rgpTipo->SetItems({"Analítico", "Sintético"});
+    cbxOrdem = new QComboBox(&form);
+    cbxOrdem->setObjectName("cbxOrdem");
+    cbxOrdem->addItems({"Código", "Nome"});
+    chkAtivo = new QCheckBox(&form);
+    chkAtivo->setObjectName("chkAtivo");
+    chkAtivo->setProperty("HelpKeyword", "Somente ativos");
+    clbLojas = new TCheckListBox(&form);
+    clbLojas->setObjectName("clbLojas");
+    clbLojas->AddItem("Loja 1");
+    clbLojas->AddItem("Loja 2");
+    mmoObs = new QPlainTextEdit(&form);
+    mmoObs->setObjectName("mmoObs");
+  }
+};
+
+}  // namespace
+
+class PeriodoExportacaoTest : public GeralClienteTeste {
+ protected:
+  static TDateTime Ini() { return EncodeDate(2026, 11, 1); }
+  static TDateTime Fim() { return EncodeDate(2026, 11, 30); }
+  void Salva(const QString& status, QWidget* form = nullptr, const QString& arquivo = QString()) {
+    geral->SalvaPeriodo(1, 2, 4500, Ini(), Fim(), status, form, arquivo, false);
+  }
+  int Conta(const char* tabela) { return db->Scalar(QString("select count(*) from ") + tabela).toInt(); }
+  QString Log() {
+    QString t;
+    for (int id = 1; id <= 50; ++id) {
+      const QVariant c = db->Scalar("select CAMPO || ': ' || VALOR_ANTERIOR || ' -> ' || VALOR_ATUAL from "
+                                    "GER_PERIODO_MOV_LOG where ID = ?",
+                                    {id});
+      if (c.isValid()) t += c.toString() + "\n";
+    }
+    return t;
+  }
+  QTemporaryDir pasta;
+};
+
+// The statuses of a period that does not exist yet and of one that does.
+struct CasoStatus {
+  const char* primeiro;  // "" for none
+  const char* segundo;
+  int periodos, movimentos;
+  const char* situacao;
+};
+
+class PeriodoStatusTest : public PeriodoExportacaoTest, public ::testing::WithParamInterface<CasoStatus> {};
+
+TEST_P(PeriodoStatusTest, Caso) {
+  const CasoStatus c = GetParam();
+  if (*c.primeiro) Salva(c.primeiro);
+  Salva(c.segundo);
+  EXPECT_EQ(Conta("GER_PERIODO"), c.periodos);
+  EXPECT_EQ(Conta("GER_PERIODO_MOVIMENTACAO"), c.movimentos);
+  EXPECT_EQ(geral->BuscaSituacaoPeriodo(1, 2, 4500, Ini(), Fim()), c.situacao);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, PeriodoStatusTest,
+                         ::testing::Values(CasoStatus{"", "A", 0, 0, ""},    // nothing to open
+                                           CasoStatus{"", "C", 0, 0, ""},    // nothing to cancel
+                                           CasoStatus{"", "X", 0, 0, ""},    // not a status
+                                           CasoStatus{"", "F", 1, 1, "F"},
+                                           CasoStatus{"", "G", 1, 1, "A"},   // settings leave it open
+                                           CasoStatus{"F", "A", 1, 2, "A"},
+                                           CasoStatus{"F", "C", 1, 2, "C"},  // cancelled still found
+                                           CasoStatus{"C", "F", 1, 1, "F"},
+                                           CasoStatus{"F", "X", 1, 1, "F"}));
+
+TEST_F(PeriodoExportacaoTest, PeriodoCanceladoDaLugarAUmNovo) {
+  Salva("F");
+  Salva("C");
+  Salva("F");
+  EXPECT_EQ(Conta("GER_PERIODO"), 2);
+  EXPECT_EQ(db->Scalar("select list(STATUS) from GER_PERIODO").toString().size(), 3);
+  EXPECT_EQ(geral->BuscaSituacaoPeriodo(1, 2, 4500, Ini(), Fim()), "F");
+  // Another period of the same menu is another key.
+  EXPECT_EQ(geral->BuscaSituacaoPeriodo(1, 2, 4500, Ini(), EncodeDate(2026, 11, 29)), "");
+}
+
+TEST_F(PeriodoExportacaoTest, ArquivoGuardadoSemPastaEBaixado) {
+  const QString origem = pasta.filePath("SPED_112026.txt");
+  {
+    QFile f(origem);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("|0000|conteúdo|\r\n");
+  }
+  Salva("F", nullptr, origem);
+  EXPECT_EQ(db->Scalar("select NOME_ARQUIVO from GER_PERIODO_MOV_ARQ").toString(), "SPED_112026.txt");
+  QDir(pasta.path()).mkdir("saida");
+  const QString escrito = geral->BaixaArquivoPeriodo(1, 2, 4500, Ini(), Fim(), "  " + pasta.filePath("saida") + " ");
+  EXPECT_EQ(escrito, pasta.filePath("saida") + "/SPED_112026.txt");
+  QFile f(escrito);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("|0000|conteúdo|\r\n"));
+  // The same by the movement.
+  const double mov = db->Scalar("select ID_PERIODO_MOVIMENTACAO from GER_PERIODO_MOV_ARQ").toDouble();
+  EXPECT_EQ(geral->BaixaArquivoPeriodo(mov, pasta.path() + "/"), pasta.path() + "/SPED_112026.txt");
+  EXPECT_EQ(geral->BaixaArquivoPeriodo(mov, "  "), "");
+}
+
+// A stored name with folder parts (written by another program) never leaves the folder.
+TEST_F(PeriodoExportacaoTest, NomeGuardadoComPastaFicaNaPastaDestino) {
+  Salva("F");
+  const int mov = db->Scalar("select max(ID) from GER_PERIODO_MOVIMENTACAO").toInt();
+  const QStringList nomes{"../fora.txt", "C:\\Temp\\..\\fora2.txt", "/tmp/fora3.txt", ".."};
+  const QStringList esperados{"fora.txt", "fora2.txt", "fora3.txt", ""};
+  QDir(pasta.path()).mkdir("dentro");
+  const QString destino = pasta.filePath("dentro");
+  for (int i = 0; i < nomes.size(); ++i) {
+    db->Exec("delete from GER_PERIODO_MOV_ARQ");
+    db->Exec("insert into GER_PERIODO_MOV_ARQ (ID, ID_PERIODO_MOVIMENTACAO, NOME_ARQUIVO, ARQUIVO) values (?, ?, ?, ?)",
+             {i + 1, mov, nomes[i], QByteArray("x")});
+    const QString escrito = geral->BaixaArquivoPeriodo(1, 2, 4500, Ini(), Fim(), destino);
+    EXPECT_EQ(escrito, esperados[i].isEmpty() ? QString() : destino + "/" + esperados[i]) << nomes[i].toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(pasta.filePath("fora.txt")));
+  EXPECT_TRUE(QFile::exists(destino + "/fora3.txt"));
+}
+
+TEST_F(PeriodoExportacaoTest, UltimoFSemArquivoDaVazio) {
+  const QString origem = pasta.filePath("a.txt");
+  QFile f(origem);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("a");
+  f.close();
+  Salva("F", nullptr, origem);
+  Salva("F", nullptr, pasta.filePath("nao_existe.txt"));
+  EXPECT_EQ(Conta("GER_PERIODO_MOV_ARQ"), 1);
+  EXPECT_EQ(geral->BaixaArquivoPeriodo(1, 2, 4500, Ini(), Fim(), pasta.path()), "");
+}
+
+TEST_F(PeriodoExportacaoTest, ConfiguracaoGuardaSoAUltimaERegistraMudancas) {
+  TTelaPeriodo t;
+  t.MyEdit1->setText("meu");
+  t.Edit1->setText("um");
+  t.rgpTipo->SetItemIndex(0);
+  t.cbxOrdem->setCurrentIndex(0);
+  t.chkAtivo->setChecked(true);
+  t.mmoObs->setPlainText("linha 1\r\nlinha 2");
+  Salva("G", &t.form);
+  EXPECT_EQ(Conta("GER_PERIODO_MOV_LOG"), 0);  // the first save logs nothing
+  EXPECT_EQ(Conta("GER_PERIODO_MOV_CONFTELA"), 1);
+
+  t.Edit1->setText("dois");
+  t.rgpTipo->SetItemIndex(1);
+  t.chkAtivo->setChecked(false);
+  t.clbLojas->SetChecked(1, true);
+  Salva("G", &t.form);
+  EXPECT_EQ(Conta("GER_PERIODO_MOV_CONFTELA"), 1);  // only the newest settings stay
+  EXPECT_EQ(db->Scalar("select ID_PERIODO_MOVIMENTACAO from GER_PERIODO_MOV_CONFTELA").toInt(),
+            db->Scalar("select max(ID) from GER_PERIODO_MOVIMENTACAO").toInt());
+  EXPECT_EQ(Log(),
+            "Edit1: um -> dois\n"
+            "rgpTipo: Analítico -> Sintético\n"
+            "Somente ativos: Marcado -> Desmarcado\n"
+            "clbLojas Item: Loja 2: Desmarcado -> Marcado\n");
+
+  // Restore into a fresh screen: Edit1 reads its own value although MyEdit1 comes first.
+  TTelaPeriodo r;
+  const QString ultimo = geral->CarregaConfTelaPeriodo(1, 2, 4500, Ini(), Fim(), &r.form);
+  EXPECT_EQ(ultimo, "mmoObs");
+  EXPECT_EQ(r.MyEdit1->text(), "meu");
+  EXPECT_EQ(r.Edit1->text(), "dois");
+  EXPECT_EQ(r.rgpTipo->ItemIndex(), 1);
+  EXPECT_FALSE(r.chkAtivo->isChecked());
+  EXPECT_TRUE(r.clbLojas->Checked(1));
+  EXPECT_EQ(r.mmoObs->toPlainText(), t.mmoObs->toPlainText());
+  // Another period has nothing to restore.
+  TTelaPeriodo n;
+  n.Edit1->setText("fica");
+  EXPECT_EQ(geral->CarregaConfTelaPeriodo(1, 2, 4501, Ini(), Fim(), &n.form), "");
+  EXPECT_EQ(n.Edit1->text(), "fica");
+}
+
+TEST_F(PeriodoExportacaoTest, ArquivoDeConfiguracaoIdaEVoltaELimpaTabelas) {
+  TTelaPeriodo t;
+  t.Edit1->setText("um");
+  t.mmoObs->setPlainText("a\r\nb");
+  t.rgpTipo->SetItemIndex(1);
+  Salva("G", &t.form);
+  const QString arquivo = pasta.filePath("config.ini");
+  geral->GravaConfig(arquivo, 1, 2, 4500, Ini(), Fim(), &t.form, false, true);
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join(" | ").toStdString();
+  QFile f(arquivo);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString conteudo = QString::fromLocal8Bit(f.readAll());
+  EXPECT_TRUE(conteudo.startsWith("[frmPeriodo]\r\nComponents=")) << conteudo.toStdString();
+  EXPECT_TRUE(conteudo.contains("mmoObs||a$|#b;;")) << conteudo.toStdString();
+  EXPECT_EQ(Conta("GER_PERIODO_MOV_CONFTELA"), 0);  // cleaned
+
+  // Loading the file: controls without an entry get an empty value.
+  TTelaPeriodo r;
+  r.MyEdit1->setText("apagado");
+  r.chkAtivo->setChecked(true);
+  geral->CarregaConfig(arquivo, &r.form, false);
+  EXPECT_EQ(r.Edit1->text(), "um");
+  EXPECT_EQ(r.mmoObs->toPlainText(), "a\nb");
+  EXPECT_EQ(r.rgpTipo->ItemIndex(), 1);
+  EXPECT_EQ(r.MyEdit1->text(), "");
+  EXPECT_FALSE(r.chkAtivo->isChecked());
+
+  // The settings rows are gone: the file holds the form's line only.
+  const QString outro = pasta.filePath("outro.ini");
+  geral->GravaConfig(outro, 1, 2, 4500, Ini(), Fim(), &t.form, false, false);
+  QFile o(outro);
+  ASSERT_TRUE(o.open(QIODevice::ReadOnly));
+  EXPECT_EQ(o.readAll(), QByteArray("[frmPeriodo]\r\n"));
+  // Another period has no settings: nothing is written.
+  const QString nenhum = pasta.filePath("nenhum.ini");
+  geral->GravaConfig(nenhum, 1, 2, 4501, Ini(), Fim(), &t.form, false, false);
+  EXPECT_FALSE(QFile::exists(nenhum));
+  // A missing file leaves the screen alone.
+  geral->CarregaConfig(pasta.filePath("nao.ini"), &r.form, false);
+  EXPECT_EQ(r.Edit1->text(), "um");
+}
+
+TEST_F(PeriodoExportacaoTest, RestauracaoExtZeraOsSemEntrada) {
+  TTelaPeriodo t;
+  t.Edit1->setText("um");
+  Salva("G", &t.form);
+  db->Exec("update GER_PERIODO_MOV_CONFTELA set CONFIGURACAO = 'Edit1||um;;cbxOrdem||x;;'");
+  TTelaPeriodo r;
+  r.MyEdit1->setText("some");
+  r.rgpTipo->SetItemIndex(1);
+  r.cbxOrdem->setCurrentIndex(1);
+  geral->CarregaConfTelaPeriodoExt(1, 2, 4500, Ini(), Fim(), &r.form);
+  EXPECT_EQ(r.Edit1->text(), "um");
+  EXPECT_EQ(r.MyEdit1->text(), "");
+  EXPECT_EQ(r.rgpTipo->ItemIndex(), 0);   // no entry: the first item
+  EXPECT_EQ(r.cbxOrdem->currentIndex(), 1);  // a bad value stops that control only
+}
+
+// The value of an entry: the first entry of the name (at the text's start or after ";;").
+struct CasoLeValor {
+  const char* nome;
+  const char* texto;
+  const char* valor;
+};
+
+class LeValorTest : public ::testing::TestWithParam<CasoLeValor> {};
+
+TEST_P(LeValorTest, Caso) {
+  const CasoLeValor c = GetParam();
+  EXPECT_EQ(TdmGeral::LeValor(c.nome, c.texto), c.valor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, LeValorTest,
+                         ::testing::Values(CasoLeValor{"Edit1", "MyEdit1||a;;Edit1||b;;", "b"},
+                                           CasoLeValor{"Edit1", "Edit1||b;;MyEdit1||a;;", "b"},
+                                           CasoLeValor{"Edit1", "MyEdit1||a;;", ""},
+                                           CasoLeValor{"Edit1", "Edit1||;;", ""},
+                                           CasoLeValor{"Edit1", "Edit1||x;;Edit1||y;;", "x"},
+                                           CasoLeValor{"clb[1]", "clb[0]||False;;clb[1]||True;;", "True"},
+                                           CasoLeValor{"Edit1", "", ""}));
+
+// Another workstation takes the next ID between the read of the highest and the insert: the row
+// is written again with the number after it.
+TEST_F(PeriodoExportacaoTest, IdTomadoPorOutraEstacaoTentaOProximo) {
+  db->Exec("CREATE TRIGGER TRG_TESTE_CONCORRENTE FOR GER_PERIODO BEFORE INSERT AS BEGIN "
+           "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'CONCORRENTE') IS NULL) THEN BEGIN "
+           "RDB$SET_CONTEXT('USER_TRANSACTION', 'CONCORRENTE', '1'); "
+           "INSERT INTO GER_PERIODO (ID, EMPRESA, REVENDA, MENU, DATA_INICIO, DATA_FIM, STATUS) "
+           "VALUES (NEW.ID, 9, 9, 9, NEW.DATA_INICIO, NEW.DATA_FIM, 'A'); END END");
+  Salva("F");
+  // The competing row went with the failed statement; ours took the next number.
+  EXPECT_EQ(Conta("GER_PERIODO"), 1);
+  EXPECT_EQ(db->Scalar("select ID from GER_PERIODO where EMPRESA = 1").toInt(), 2);
+  EXPECT_EQ(db->Scalar("select ID_PERIODO from GER_PERIODO_MOVIMENTACAO").toInt(), 2);
+}
+
+// The rows of a dataset shown in a grid of the screen are kept with the settings ("C" row under
+// the dataset's name) and come back with them, also through the settings file.
+TEST_F(PeriodoExportacaoTest, LinhasDoDatasetDaGradeIdaEVolta) {
+  TTelaPeriodo t;
+  TClientDataSet cds;
+  cds.SetName("cdsLojas");
+  cds.FieldDefs().Add("LOJA", ftInteger);
+  cds.FieldDefs().Add("NOME", ftString, 20);
+  cds.FieldDefs().Add("VALOR", ftFloat);
+  cds.CreateDataSet();
+  for (auto [l, n, v] : {std::tuple{1, "Matriz", 12.5}, std::tuple{2, "Filial", 0.0}}) {
+    cds.Append();
+    cds.FieldByName("LOJA")->SetAsInteger(l);
+    cds.FieldByName("NOME")->SetAsString(n);
+    if (v != 0) cds.FieldByName("VALOR")->SetAsFloat(v);
+    cds.Post();
+  }
+  TDataSource fonte;
+  fonte.SetName("dtsLojas");
+  fonte.SetDataSet(&cds);
+  auto* grade = new TDBGridQel(&t.form);
+  grade->setObjectName("grdLojas");
+  grade->GravarEstado = false;
+  grade->SetDataSource(&fonte);
+  Salva("G", &t.form);
+  EXPECT_EQ(db->Scalar("select count(*) from GER_PERIODO_MOV_CONFTELA where TIPO = 'C' and CAMPO = 'cdsLojas'").toInt(), 1);
+
+  auto confere = [&](const char* quando) {
+    ASSERT_EQ(cds.RecordCount(), 2) << quando;
+    cds.First();
+    EXPECT_EQ(cds.FieldByName("NOME")->AsString(), "Matriz") << quando;
+    EXPECT_DOUBLE_EQ(cds.FieldByName("VALOR")->AsFloat(), 12.5) << quando;
+    cds.Next();
+    EXPECT_EQ(cds.FieldByName("LOJA")->AsInteger(), 2) << quando;
+    EXPECT_TRUE(cds.FieldByName("VALOR")->IsNull()) << quando;
+  };
+  cds.EmptyDataSet();
+  EXPECT_EQ(geral->CarregaConfTelaPeriodo(1, 2, 4500, Ini(), Fim(), &t.form), "cdsLojas");
+  confere("restore");
+
+  const QString arquivo = pasta.filePath("dados.ini");
+  geral->GravaConfig(arquivo, 1, 2, 4500, Ini(), Fim(), &t.form, false, false);
+  cds.EmptyDataSet();
+  geral->CarregaConfig(arquivo, &t.form, false);
+  confere("file");
+
+  cds.EmptyDataSet();
+  geral->CarregaConfTelaPeriodoExt(1, 2, 4500, Ini(), Fim(), &t.form);
+  confere("ext");
+}
