@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <cmath>
+#include <cstring>
 
 #include "nfe/NFeSerializer.h"
 #include "nfe/NFeSerializerGrupos.h"
@@ -170,9 +171,7 @@ using NFeGrupos::lt400;
 using NFeGrupos::TLeiaute;
 
 // The child element of that name, or null (also for a null parent).
-inline IXMLNode Sub(const IXMLNode& Pai, const char* Tag) {
-  return Pai ? Pai->GetChildNodes()->FindNode(QLatin1String(Tag)) : nullptr;
-}
+inline IXMLNode Sub(const IXMLNode& Pai, const char* Tag) { return Pai ? Pai->FindChild(Tag) : nullptr; }
 
 inline IXMLNode Sub(const IXMLNode& Pai, std::initializer_list<const char*> Caminho) {
   return Pai ? XMLFindPath(Pai, Caminho) : nullptr;
@@ -181,30 +180,48 @@ inline IXMLNode Sub(const IXMLNode& Pai, std::initializer_list<const char*> Cami
 // The text of an element: its text and CDATA parts joined (a CDATA section is literal text, so
 // brackets inside it stay brackets); the empty text for a null element. An element holding
 // elements where a value belongs makes the reading fail.
-inline QString Conteudo(const IXMLNode& No) {
+inline QString ConteudoDe(const xmlNode* No) {
   if (!No) return {};
+  const xmlNode* c = No->children;
+  // The usual value: one text part.
+  if (c && !c->next && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE))
+    return c->content ? QString::fromUtf8(reinterpret_cast<const char*>(c->content)) : QString();
   QString s;
-  for (xmlNode* c = No->DOMNode()->children; c; c = c->next) {
+  for (; c; c = c->next) {
     if (c->type == XML_ELEMENT_NODE)
-      throw EXMLDocError(QStringLiteral("Element \"%1\" holds elements where a value belongs").arg(No->GetLocalName()));
+      throw EXMLDocError(QStringLiteral("Element \"%1\" holds elements where a value belongs")
+                             .arg(QString::fromUtf8(reinterpret_cast<const char*>(No->name))));
     if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && c->content)
       s += QString::fromUtf8(reinterpret_cast<const char*>(c->content));
   }
   return s;
 }
 
-// The text of a child element, the empty text when it or the group is absent.
-inline QString Tx(const IXMLNode& Grupo, const char* Tag) { return Conteudo(Sub(Grupo, Tag)); }
-inline QString Tx(const IXMLNode& Grupo, std::initializer_list<const char*> Caminho) { return Conteudo(Sub(Grupo, Caminho)); }
+inline QString Conteudo(const IXMLNode& No) { return No ? ConteudoDe(No->DOMNode()) : QString(); }
+
+// The text of a child element, the empty text when it or the group is absent. Only read, the
+// element gets no node object: the lookup walks libxml2's nodes.
+inline QString Tx(const IXMLNode& Grupo, const char* Tag) {
+  return Grupo ? ConteudoDe(TXMLNode::ChildElementOf(Grupo->DOMNode(), Tag)) : QString();
+}
+inline QString Tx(const IXMLNode& Grupo, std::initializer_list<const char*> Caminho) {
+  if (!Grupo) return {};
+  xmlNode* n = Grupo->DOMNode();
+  for (const char* tag : Caminho)
+    if (!(n = TXMLNode::ChildElementOf(n, tag))) return {};
+  return ConteudoDe(n);
+}
 
 inline double Nr(const IXMLNode& Grupo, const char* Tag) { return Numero(Tx(Grupo, Tag)); }
 
-// Every child element of that name, in document order.
+// Every child element of that name, in document order: the first one in the parent's namespace
+// and the siblings after it of that local name.
 inline std::vector<IXMLNode> Todos(const IXMLNode& Pai, const char* Tag) {
   std::vector<IXMLNode> r;
-  const QLatin1String nome(Tag);
-  for (IXMLNode c = Sub(Pai, Tag); c; c = c->NextSibling())
-    if (c->GetNodeType() == TNodeType::ntElement && c->GetLocalName() == nome) r.push_back(c);
+  if (!Pai) return r;
+  for (xmlNode* c = TXMLNode::ChildElementOf(Pai->DOMNode(), Tag); c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(c->name), Tag) == 0)
+      r.push_back(Pai->Handle(Pai->Document()->ObjectOf(c)));
   return r;
 }
 

@@ -306,9 +306,7 @@ IXMLNode TXMLNodeList::Get(int index) const {
   return m_owner->Handle(m_owner->m_doc->Wrap(c, m_owner->m_doc->ObjectOf(m_owner->m_node)));
 }
 
-IXMLNode TXMLNodeList::FindNode(const QString& name) const {
-  return FindNode(name, QString::fromUtf8(m_owner->ElementNamespace()));
-}
+IXMLNode TXMLNodeList::FindNode(const QString& name) const { return m_owner->FindChild(name.toUtf8().constData()); }
 
 IXMLNode TXMLNodeList::FindNode(const QString& name, const QString& namespaceURI) const {
   QByteArray n = name.toUtf8(), ns = namespaceURI.toUtf8();
@@ -339,6 +337,23 @@ const TXMLNode::TRegistration* TXMLNode::RegistrationFor(const char* name, const
       const char* own = r.ns ? r.ns : ElementNamespace();
       if (!ns || !*own || SameNamespace(own, ns)) return &r;
     }
+  return nullptr;
+}
+
+IXMLNode TXMLNode::FindChild(const char* tag) const {
+  xmlNode* c = ChildElementOf(m_node, tag);
+  if (!c) return nullptr;
+  return Handle(m_doc->Wrap(c, m_doc->ObjectOf(m_node)));
+}
+
+xmlNode* TXMLNode::ChildElementOf(xmlNode* parent, const char* tag) {
+  if (!parent) return nullptr;
+  const char* ns = NamespaceOf(parent);
+  const bool anyNs = !*ns;
+  for (xmlNode* c = parent->children; c; c = c->next) {
+    if (!IsElement(c) || !NameMatches(c, tag)) continue;
+    if (anyNs || SameNamespace(NamespaceOf(c), ns)) return c;
+  }
   return nullptr;
 }
 
@@ -727,7 +742,7 @@ IXMLNode XMLFindPath(const IXMLNode& from, std::initializer_list<const char*> pa
   IXMLNode node = from;
   for (const char* name : path) {
     if (!node) break;
-    node = node->GetChildNodes()->FindNode(QString::fromUtf8(name));
+    node = node->FindChild(name);
   }
   return node;
 }
