@@ -7,6 +7,7 @@
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -212,7 +213,56 @@ inline QString Tx(const IXMLNode& Grupo, std::initializer_list<const char*> Cami
   return ConteudoDe(n);
 }
 
-inline double Nr(const IXMLNode& Grupo, const char* Tag) { return Numero(Tx(Grupo, Tag)); }
+// Numero of a text given as UTF-8 bytes. A text of nothing but ASCII digits, signs, "." and
+// exponent letters (every number of a document) is parsed from the bytes by the same rule as
+// Numero; any other text goes through Numero itself.
+inline double NumeroDeBytes(const char* Texto, size_t Tamanho) {
+  if (Tamanho == 0 || Tamanho > 64) return Tamanho == 0 ? 0 : Numero(QString::fromUtf8(Texto, qsizetype(Tamanho)));
+  char limpo[64];
+  size_t n = 0, i = 0;
+  for (size_t k = 0; k < Tamanho; ++k) {
+    const char c = Texto[k];
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E'))
+      return Numero(QString::fromUtf8(Texto, qsizetype(Tamanho)));
+  }
+  if (Texto[i] == '+' || Texto[i] == '-') {
+    if (Texto[i] == '-') limpo[n++] = '-';
+    ++i;
+  }
+  int digitos = 0;
+  for (; i < Tamanho && Texto[i] >= '0' && Texto[i] <= '9'; ++i, ++digitos) limpo[n++] = Texto[i];
+  if (i < Tamanho && Texto[i] == '.') {
+    limpo[n++] = '.';
+    for (++i; i < Tamanho && Texto[i] >= '0' && Texto[i] <= '9'; ++i, ++digitos) limpo[n++] = Texto[i];
+  }
+  if (digitos == 0) return 0;
+  if (i < Tamanho && (Texto[i] == 'e' || Texto[i] == 'E')) {
+    limpo[n++] = 'e';
+    ++i;
+    if (i < Tamanho && (Texto[i] == '+' || Texto[i] == '-')) limpo[n++] = Texto[i++];
+    int expoente = 0;
+    for (; i < Tamanho && Texto[i] >= '0' && Texto[i] <= '9'; ++i, ++expoente) limpo[n++] = Texto[i];
+    if (expoente == 0) return 0;
+  }
+  if (i != Tamanho) return 0;
+  double v = 0;
+  const auto r = std::from_chars(limpo, limpo + n, v);
+  if (r.ec != std::errc() || r.ptr != limpo + n || !std::isfinite(v)) return 0;
+  return v;
+}
+
+// The number of a child element (0 when it or the group is absent, empty or malformed), parsed
+// from libxml2's text without making a text of it first.
+inline double Nr(const IXMLNode& Grupo, const char* Tag) {
+  const xmlNode* no = Grupo ? TXMLNode::ChildElementOf(Grupo->DOMNode(), Tag) : nullptr;
+  if (!no) return 0;
+  const xmlNode* c = no->children;
+  if (c && !c->next && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)) {
+    const char* t = c->content ? reinterpret_cast<const char*>(c->content) : "";
+    return NumeroDeBytes(t, std::strlen(t));
+  }
+  return Numero(ConteudoDe(no));
+}
 
 // Every child element of that name, in document order: the first one in the parent's namespace
 // and the siblings after it of that local name.
