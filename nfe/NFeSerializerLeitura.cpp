@@ -187,7 +187,7 @@ void Le(TNotaFiscalEletronica& Nota, const IXMLDocument& Documento, TLeiaute Lei
   L.Inf = Sub(L.Proc, {"NFe", "infNFe"});
   if (!L.Inf) throw EXMLDocError(QStringLiteral("The NFe element holds no infNFe"));
   LeProtNFe(L);
-  Nota.SetChaveDeAcesso(L.Inf->GetAttribute(QStringLiteral("Id")).mid(3, 44));
+  Nota.SetChaveDeAcesso(Atributo(L.Inf, "Id").mid(3, 44));
   LeIde(L);
   LeEmit(L);
   LeDest(L);

@@ -171,12 +171,25 @@ using NFeGrupos::lt310;
 using NFeGrupos::lt400;
 using NFeGrupos::TLeiaute;
 
-// The child element of that name, or null (also for a null parent).
-inline IXMLNode Sub(const IXMLNode& Pai, const char* Tag) { return Pai ? Pai->FindChild(Tag) : nullptr; }
+// The group readers walk libxml2's own nodes: an element only read gets no node object of the
+// binding. A node object is made only where a typed accessor of the 4.00 binding reads a group.
+using TNo = xmlNode*;
 
-inline IXMLNode Sub(const IXMLNode& Pai, std::initializer_list<const char*> Caminho) {
-  return Pai ? XMLFindPath(Pai, Caminho) : nullptr;
+inline TNo No(const IXMLNode& n) { return n ? n->DOMNode() : nullptr; }
+
+// The child element of that name, or null (also for a null parent): the binding's lookup (the
+// first child element of that name in the parent's namespace).
+inline TNo Sub(TNo Pai, const char* Tag) { return TXMLNode::ChildElementOf(Pai, Tag); }
+inline TNo Sub(TNo Pai, std::initializer_list<const char*> Caminho) {
+  for (const char* tag : Caminho)
+    if (!(Pai = TXMLNode::ChildElementOf(Pai, tag))) break;
+  return Pai;
 }
+inline TNo Sub(const IXMLNode& Pai, const char* Tag) { return Sub(No(Pai), Tag); }
+inline TNo Sub(const IXMLNode& Pai, std::initializer_list<const char*> Caminho) { return Sub(No(Pai), Caminho); }
+
+// An attribute of an element, the empty text when it or the element is absent.
+inline QString Atributo(TNo No, const char* Nome) { return No ? TXMLNode::AttributeOf(No, Nome) : QString(); }
 
 // The text of an element: its text and CDATA parts joined (a CDATA section is literal text, so
 // brackets inside it stay brackets); the empty text for a null element. An element holding
@@ -200,18 +213,9 @@ inline QString ConteudoDe(const xmlNode* No) {
 
 inline QString Conteudo(const IXMLNode& No) { return No ? ConteudoDe(No->DOMNode()) : QString(); }
 
-// The text of a child element, the empty text when it or the group is absent. Only read, the
-// element gets no node object: the lookup walks libxml2's nodes.
-inline QString Tx(const IXMLNode& Grupo, const char* Tag) {
-  return Grupo ? ConteudoDe(TXMLNode::ChildElementOf(Grupo->DOMNode(), Tag)) : QString();
-}
-inline QString Tx(const IXMLNode& Grupo, std::initializer_list<const char*> Caminho) {
-  if (!Grupo) return {};
-  xmlNode* n = Grupo->DOMNode();
-  for (const char* tag : Caminho)
-    if (!(n = TXMLNode::ChildElementOf(n, tag))) return {};
-  return ConteudoDe(n);
-}
+// The text of a child element, the empty text when it or the group is absent.
+inline QString Tx(TNo Grupo, const char* Tag) { return ConteudoDe(Sub(Grupo, Tag)); }
+inline QString Tx(TNo Grupo, std::initializer_list<const char*> Caminho) { return ConteudoDe(Sub(Grupo, Caminho)); }
 
 // Numero of a text given as UTF-8 bytes. A text of nothing but ASCII digits, signs, "." and
 // exponent letters (every number of a document) is parsed from the bytes by the same rule as
@@ -253,8 +257,8 @@ inline double NumeroDeBytes(const char* Texto, size_t Tamanho) {
 
 // The number of a child element (0 when it or the group is absent, empty or malformed), parsed
 // from libxml2's text without making a text of it first.
-inline double Nr(const IXMLNode& Grupo, const char* Tag) {
-  const xmlNode* no = Grupo ? TXMLNode::ChildElementOf(Grupo->DOMNode(), Tag) : nullptr;
+inline double Nr(TNo Grupo, const char* Tag) {
+  const xmlNode* no = Sub(Grupo, Tag);
   if (!no) return 0;
   const xmlNode* c = no->children;
   if (c && !c->next && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)) {
@@ -266,12 +270,10 @@ inline double Nr(const IXMLNode& Grupo, const char* Tag) {
 
 // Every child element of that name, in document order: the first one in the parent's namespace
 // and the siblings after it of that local name.
-inline std::vector<IXMLNode> Todos(const IXMLNode& Pai, const char* Tag) {
-  std::vector<IXMLNode> r;
-  if (!Pai) return r;
-  for (xmlNode* c = TXMLNode::ChildElementOf(Pai->DOMNode(), Tag); c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(c->name), Tag) == 0)
-      r.push_back(Pai->Handle(Pai->Document()->ObjectOf(c)));
+inline std::vector<TNo> Todos(TNo Pai, const char* Tag) {
+  std::vector<TNo> r;
+  for (TNo c = Sub(Pai, Tag); c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(c->name), Tag) == 0) r.push_back(c);
   return r;
 }
 
@@ -281,8 +283,10 @@ struct TLeitura {
   TNotaFiscalEletronica& Nota;
   TLeiaute Leiaute;
   IXMLNode Proc;  // the nfeProc
-  IXMLNode Inf;   // its NFe/infNFe
+  TNo Inf;        // its NFe/infNFe
   bool Atual() const { return Leiaute == lt400; }
+  // The binding's node object of an element of the document (null for null).
+  IXMLNode Objeto(TNo n) const { return n ? Proc->Handle(Proc->Document()->ObjectOf(n)) : nullptr; }
 };
 
 // ---- The group readers, by source -----------------------------------------------------------
@@ -296,8 +300,8 @@ void LeRetiradaEntrega(TLeitura& L);
 
 // NFeSerializerLeituraImpostos.cpp: the items' ICMS, their other taxes and the consumption-tax
 // reform groups of layout 4.00 (items and totals).
-void LeICMS(const IXMLNode& x, TIcms* icms, TLeiaute Leiaute);
-void LeOutrosImpostos(const IXMLNode& det, TProduto* p);
+void LeICMS(TNo x, TIcms* icms, TLeiaute Leiaute);
+void LeOutrosImpostos(TNo det, TProduto* p);
 void LeReforma(const IXMLDet& det, TProduto* p);
 void LeTotaisReforma(TLeitura& L);
 

@@ -465,9 +465,10 @@ bool TXMLNode::IsBlank(const QString& value) {
   return true;
 }
 
-QString TXMLNode::GetAttribute(const QString& name) {
-  QByteArray n = name.toUtf8();
-  xmlAttr* a = FindAttribute(m_node, n.constData());
+QString TXMLNode::GetAttribute(const QString& name) { return AttributeOf(m_node, name.toUtf8().constData()); }
+
+QString TXMLNode::AttributeOf(xmlNode* element, const char* name) {
+  xmlAttr* a = FindAttribute(element, name);
   return a ? AttributeValue(a) : QString();
 }
 

@@ -230,6 +230,8 @@ class TXMLNode {
   // node object is made for the element found.
   _xmlNode* ChildElement(const char* tag) const { return ChildElementOf(m_node, tag); }
   static _xmlNode* ChildElementOf(_xmlNode* parent, const char* tag);
+  // GetAttribute on libxml2's node of an element.
+  static QString AttributeOf(_xmlNode* element, const char* name);
 
   // Registration of the class of child elements of a tag; an empty namespace stands for this
   // element's own. Tag and namespace are static strings (the generated classes pass literals).
