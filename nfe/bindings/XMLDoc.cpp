@@ -96,9 +96,10 @@ bool ExcessoDeAtributos(const QByteArray& xml, int Limite) {
     const void* lt = std::memchr(t + i, '<', static_cast<size_t>(n - i));
     if (!lt) break;
     i = static_cast<const char*>(lt) - t;
-    if (std::strncmp(t + i, "<!--", 4) == 0) {
+    // The text ends in a NUL (QByteArray): looking a byte past a mismatch never reads beyond it.
+    if (t[i + 1] == '!' && t[i + 2] == '-' && t[i + 3] == '-') {
       i = pula(i + 4, "-->");
-    } else if (std::strncmp(t + i, "<![CDATA[", 9) == 0) {
+    } else if (t[i + 1] == '!' && std::strncmp(t + i, "<![CDATA[", 9) == 0) {
       i = pula(i + 9, "]]>");
     } else if (i + 1 < n && t[i + 1] == '?') {
       i = pula(i + 2, "?>");
@@ -350,8 +351,13 @@ xmlNode* TXMLNode::ChildElementOf(xmlNode* parent, const char* tag) {
   if (!parent) return nullptr;
   const char* ns = NamespaceOf(parent);
   const bool anyNs = !*ns;
+  // A name without prefix is only ever the local name: its first letter rules most children out.
+  const bool local = !std::strchr(tag, ':');
   for (xmlNode* c = parent->children; c; c = c->next) {
-    if (!IsElement(c) || !NameMatches(c, tag)) continue;
+    if (!IsElement(c)) continue;
+    if (local ? (c->name[0] != static_cast<unsigned char>(tag[0]) || std::strcmp(C(c->name), tag) != 0)
+              : !NameMatches(c, tag))
+      continue;
     if (anyNs || SameNamespace(NamespaceOf(c), ns)) return c;
   }
   return nullptr;
