@@ -117,12 +117,65 @@ QString VersaoDoTextoMalformado(const QString& Xml) {
 }
 
 // Only the line breaks with the blank of indentation after them go: blanks inside values stay.
-// The B2B wrapper is renamed so that its name is not taken for the nfeProc inside it.
-QString Preparado(const QString& Xml) {
+// The B2B wrapper is renamed so that its name is not taken for the nfeProc inside it. One pass
+// over the text finds whether there is anything to clean; a text without either (the usual
+// document) is taken as it is. The renaming looks for the name in any case of its ASCII letters.
+bool QuebraComRecuo(const char16_t* t, qsizetype i, qsizetype n) {
+  return i + 2 < n && t[i] == u'\r' && t[i + 1] == u'\n' && t[i + 2] == u' ';
+}
+
+bool NomeB2B(const char16_t* t, qsizetype i, qsizetype n) {
+  static const char nome[] = "nfeprocb2b";
+  if (i + 10 > n) return false;
+  for (int k = 0; k < 10; ++k) {
+    char16_t c = t[i + k];
+    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+    if (c != char16_t(nome[k])) return false;
+  }
+  return true;
+}
+
+QByteArray Preparado(const QString& Xml) {
+  const char16_t* t = reinterpret_cast<const char16_t*>(Xml.constData());
+  const qsizetype n = Xml.size();
+  bool quebras = false, b2b = false;
+  for (qsizetype i = 0; i < n && !(quebras && b2b); ++i) {
+    if (t[i] == u'\r' && QuebraComRecuo(t, i, n)) quebras = true;
+    if ((t[i] == u'n' || t[i] == u'N') && NomeB2B(t, i, n)) b2b = true;
+  }
+  if (!quebras && !b2b) return Xml.toUtf8();
   QString Texto = Xml;
-  Texto.replace(QStringLiteral("\r\n "), QString());
-  Texto.replace(QStringLiteral("nfeProcB2B"), QStringLiteral("XmlB2B"), Qt::CaseInsensitive);
-  return Texto;
+  if (quebras) {
+    // Left to right, a removed sequence never rescanned.
+    Texto.detach();
+    char16_t* d = reinterpret_cast<char16_t*>(Texto.data());
+    qsizetype o = 0;
+    for (qsizetype i = 0; i < n;) {
+      if (QuebraComRecuo(d, i, n)) {
+        i += 3;
+      } else {
+        d[o++] = d[i++];
+      }
+    }
+    Texto.truncate(o);
+  }
+  // Removing the breaks may join the name: it is looked for in the text without them.
+  QString Saida;
+  const char16_t* s = reinterpret_cast<const char16_t*>(Texto.constData());
+  const qsizetype m = Texto.size();
+  qsizetype copiado = 0;
+  for (qsizetype i = 0; i + 10 <= m;) {
+    if ((s[i] == u'n' || s[i] == u'N') && NomeB2B(s, i, m)) {
+      Saida.append(QStringView(s + copiado, i - copiado)).append(u"XmlB2B");
+      i += 10;
+      copiado = i;
+    } else {
+      ++i;
+    }
+  }
+  if (copiado == 0) return Texto.toUtf8();
+  Saida.append(QStringView(s + copiado, m - copiado));
+  return Saida.toUtf8();
 }
 
 // The whole reading of one layout: the envelope and its protocol, the key, then the groups.
@@ -134,7 +187,7 @@ void Le(TNotaFiscalEletronica& Nota, const IXMLDocument& Documento, TLeiaute Lei
   L.Inf = Sub(L.Proc, {"NFe", "infNFe"});
   if (!L.Inf) throw EXMLDocError(QStringLiteral("The NFe element holds no infNFe"));
   LeProtNFe(L);
-  Nota.SetChaveDeAcesso(L.Inf->GetAttribute(QStringLiteral("Id")).mid(3, 44));
+  Nota.SetChaveDeAcesso(Atributo(L.Inf, "Id").mid(3, 44));
   LeIde(L);
   LeEmit(L);
   LeDest(L);
@@ -165,7 +218,7 @@ bool TNFeSerializer::XMLToNota(const QString& Xml, TNotaFiscalEletronica*& Nota,
     IXMLDocument documento;
     QString Versao;
     try {
-      documento = LoadXMLData(Preparado(Xml).toUtf8());
+      documento = LoadXMLData(Preparado(Xml));
       Versao = VersaoDoDocumento(documento);
     } catch (const EXMLDocError& e) {
       qCInfo(lcLeituraNFe) << "NF-e text not parsed:" << e.what();

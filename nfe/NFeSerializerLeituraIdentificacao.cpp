@@ -10,7 +10,7 @@ namespace NFeLeitura {
 // Without a protocol (a bare NFe) the authorisation time stays zero: no time of reading stands
 // for an authorisation.
 void LeProtNFe(TLeitura& L) {
-  IXMLNode inf = Sub(L.Proc, {"protNFe", "infProt"});
+  TNo inf = Sub(L.Proc, {"protNFe", "infProt"});
   TProtocolo* p = L.Nota.Protocolo();
   p->nProt = Tx(inf, "nProt");
   p->CMsg = Tx(inf, "cMsg");
@@ -20,19 +20,19 @@ void LeProtNFe(TLeitura& L) {
 
 // ---- Identification ------------------------------------------------------------------------
 
-void LeNFref(const IXMLNode& Ide, TIde* d) {
-  for (const IXMLNode& r : Todos(Ide, "NFref")) {
+void LeNFref(TNo Ide, TIde* d) {
+  for (TNo r : Todos(Ide, "NFref")) {
     auto ref = std::make_unique<TNFref>();
     ref->refNFe = Tx(r, "refNFe");
     ref->refCTe = Tx(r, "refCTe");
-    IXMLNode nf = Sub(r, "refNF");
+    TNo nf = Sub(r, "refNF");
     ref->RefNF()->cUF = Inteiro(Tx(nf, "cUF"));
     ref->RefNF()->AAMM = Tx(nf, "AAMM");
     ref->RefNF()->CNPJ = Tx(nf, "CNPJ");
     ref->RefNF()->modelo = Tx(nf, "mod");
     ref->RefNF()->serie = Inteiro(Tx(nf, "serie"));
     ref->RefNF()->nNF = Inteiro(Tx(nf, "nNF"));
-    IXMLNode nfp = Sub(r, "refNFP");
+    TNo nfp = Sub(r, "refNFP");
     ref->RefNFP()->cUF = Inteiro(Tx(nfp, "cUF"));
     ref->RefNFP()->AAMM = Tx(nfp, "AAMM");
     const QString cnpj = Tx(nfp, "CNPJ");
@@ -42,7 +42,7 @@ void LeNFref(const IXMLNode& Ide, TIde* d) {
     ref->RefNFP()->modelo = Tx(nfp, "mod");
     ref->RefNFP()->serie = Inteiro(Tx(nfp, "serie"));
     ref->RefNFP()->nNF = Inteiro(Tx(nfp, "nNF"));
-    IXMLNode ecf = Sub(r, "refECF");
+    TNo ecf = Sub(r, "refECF");
     ref->RefECF()->modelo = Tx(ecf, "mod");
     ref->RefECF()->nECF = Tx(ecf, "nECF");
     ref->RefECF()->nCOO = Tx(ecf, "nCOO");
@@ -53,7 +53,7 @@ void LeNFref(const IXMLNode& Ide, TIde* d) {
 }
 
 void LeIde(TLeitura& L) {
-  IXMLNode ide = Sub(L.Inf, "ide");
+  TNo ide = Sub(L.Inf, "ide");
   TIde* d = L.Nota.Identificacao();
   const bool v200 = L.Leiaute == lt200;
   d->cUF = Inteiro(Tx(ide, "cUF"));
@@ -115,7 +115,7 @@ void LeIde(TLeitura& L) {
   else
     d->procEmi = peAvulsaAplicativoFisco;
   d->verProc = Tx(ide, "verProc");
-  IXMLNode gov = Sub(ide, "gCompraGov");
+  TNo gov = Sub(ide, "gCompraGov");
   if (!Tx(gov, "tpEnteGov").isEmpty()) {
     d->gCompraGov()->tpEnteGov = Inteiro(Tx(gov, "tpEnteGov"));
     d->gCompraGov()->pRedutor = Nr(gov, "pRedutor");
@@ -136,7 +136,7 @@ void LeIde(TLeitura& L) {
 
 // ---- Parties and places --------------------------------------------------------------------
 
-void LeEndereco(const IXMLNode& End, TEndereco* a) {
+void LeEndereco(TNo End, TEndereco* a) {
   a->SetxLgr(Tx(End, "xLgr"));
   a->Setnro(Tx(End, "nro"));
   a->SetxCpl(Tx(End, "xCpl"));
@@ -151,7 +151,7 @@ void LeEndereco(const IXMLNode& End, TEndereco* a) {
 }
 
 void LeEmit(TLeitura& L) {
-  IXMLNode x = Sub(L.Inf, "emit");
+  TNo x = Sub(L.Inf, "emit");
   TEmitente* e = L.Nota.Emitente();
   e->SetCNPJ(Tx(x, "CNPJ"));
   e->SetCPF(Tx(x, "CPF"));
@@ -166,7 +166,7 @@ void LeEmit(TLeitura& L) {
 }
 
 void LeDest(TLeitura& L) {
-  IXMLNode dest = Sub(L.Inf, "dest");
+  TNo dest = Sub(L.Inf, "dest");
   TDestinatario* d = L.Nota.Destinatario();
   const QString cnpj = Tx(dest, "CNPJ");
   if (!cnpj.isEmpty()) {
@@ -177,7 +177,7 @@ void LeDest(TLeitura& L) {
     d->SetCNPJCPF(Tx(dest, "CPF"));
   }
   d->SetxNome(Tx(dest, "xNome"));
-  IXMLNode end = Sub(dest, "enderDest");
+  TNo end = Sub(dest, "enderDest");
   // Layout 2.00 always has the address; from 3.10 on a consumer note (65, 59) may go without.
   const QString modelo = L.Nota.Identificacao()->modNF;
   const bool endereco =
@@ -190,7 +190,7 @@ void LeDest(TLeitura& L) {
   d->SetEmail(Tx(dest, "email"));
 }
 
-void LeLocal(const IXMLNode& x, TLocal* l) {
+void LeLocal(TNo x, TLocal* l) {
   l->CpfCnpj = Tx(x, "CNPJ") + Tx(x, "CPF");
   l->SetNome(Tx(x, "xNome"));
   l->SetLogradouro(Tx(x, "xLgr"));

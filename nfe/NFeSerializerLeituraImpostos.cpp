@@ -10,7 +10,7 @@ namespace NFeLeitura {
 
 // The exemption pair of ICMS20, ICMS30, ICMS40, ICMS70 (and ICMS90 in 4.00): taken only when the value is positive;
 // ICMS40 otherwise clears the value. Layout 2.00 has no exemption value (nothing is taken).
-void Desoneracao(const IXMLNode& g, TIcms* icms, bool ZeraSeAusente) {
+void Desoneracao(TNo g, TIcms* icms, bool ZeraSeAusente) {
   const double v = Nr(g, "vICMSDeson");
   if (v > 0) {
     icms->vICMSDeson = v;
@@ -22,7 +22,7 @@ void Desoneracao(const IXMLNode& g, TIcms* icms, bool ZeraSeAusente) {
 }
 
 // The ST part of a normal-regime group (the fuel-poverty fund values are 4.00's; absent before).
-void LeST(const IXMLNode& g, TIcms* icms, TModDetBaseCalculoICMSST OutroModBCST, int CodigosModBCST) {
+void LeST(TNo g, TIcms* icms, TModDetBaseCalculoICMSST OutroModBCST, int CodigosModBCST) {
   icms->modBCST = ModBCST(Tx(g, "modBCST"), OutroModBCST, CodigosModBCST);
   icms->pMVAST = Nr(g, "pMVAST");
   icms->pRedBCST = Nr(g, "pRedBCST");
@@ -35,7 +35,7 @@ void LeST(const IXMLNode& g, TIcms* icms, TModDetBaseCalculoICMSST OutroModBCST,
 }
 
 // The poverty fund of the operation (4.00; ICMS00 has no base of its own for it).
-void LeFCP(const IXMLNode& g, TIcms* icms) {
+void LeFCP(TNo g, TIcms* icms) {
   icms->vBCFCP = Nr(g, "vBCFCP");
   icms->pFCP = Nr(g, "pFCP");
   icms->vFCP = Nr(g, "vFCP");
@@ -43,7 +43,7 @@ void LeFCP(const IXMLNode& g, TIcms* icms) {
 
 // The ST retained earlier in the chain (ICMS60, ICMSSN500); the rate, the substitute's own ICMS
 // and the retained poverty fund are 4.00's.
-void LeRetido(const IXMLNode& g, TIcms* icms) {
+void LeRetido(TNo g, TIcms* icms) {
   icms->vBCSTRet = Nr(g, "vBCSTRet");
   icms->pST = Nr(g, "pST");
   icms->vICMSSubstituto = Nr(g, "vICMSSubstituto");
@@ -53,7 +53,7 @@ void LeRetido(const IXMLNode& g, TIcms* icms) {
   icms->vFCPSTRet = Nr(g, "vFCPSTRet");
 }
 
-void LeProprio(const IXMLNode& g, TIcms* icms) {
+void LeProprio(TNo g, TIcms* icms) {
   icms->modBC = ModBC(Tx(g, "modBC"));
   icms->vBC = Nr(g, "vBC");
   icms->pICMS = Nr(g, "pICMS");
@@ -61,8 +61,8 @@ void LeProprio(const IXMLNode& g, TIcms* icms) {
 }
 
 // The group when its CST is not blank, with the code and the origin taken; null otherwise.
-IXMLNode Cabecalho(const IXMLNode& Icms, const char* Tag, TIcms* icms) {
-  IXMLNode g = Sub(Icms, Tag);
+TNo Cabecalho(TNo Icms, const char* Tag, TIcms* icms) {
+  TNo g = Sub(Icms, Tag);
   const QString cst = Tx(g, "CST");
   if (!Presente(cst)) return nullptr;
   icms->orig = Tx(g, "orig");
@@ -71,8 +71,8 @@ IXMLNode Cabecalho(const IXMLNode& Icms, const char* Tag, TIcms* icms) {
 }
 
 // The same for a Simples Nacional group, by its CSOSN.
-IXMLNode CabecalhoSN(const IXMLNode& Icms, const char* Tag, TIcms* icms) {
-  IXMLNode g = Sub(Icms, Tag);
+TNo CabecalhoSN(TNo Icms, const char* Tag, TIcms* icms) {
+  TNo g = Sub(Icms, Tag);
   const QString csosn = Tx(g, "CSOSN");
   if (!Presente(csosn)) return nullptr;
   icms->SetCST(csosn);
@@ -81,7 +81,7 @@ IXMLNode CabecalhoSN(const IXMLNode& Icms, const char* Tag, TIcms* icms) {
 }
 
 // The ST part of a Simples Nacional group: its base mode is kept in modBC.
-void LeSTSimples(const IXMLNode& g, TIcms* icms) {
+void LeSTSimples(TNo g, TIcms* icms) {
   icms->vBCST = Nr(g, "vBCST");
   icms->pICMSST = Nr(g, "pICMSST");
   icms->vICMSST = Nr(g, "vICMSST");
@@ -94,42 +94,42 @@ void LeSTSimples(const IXMLNode& g, TIcms* icms) {
 // Every group whose code is not blank is read, in a fixed order (the later one wins). Layout
 // 2.00 tests ICMS40 first; the partition and ST-retention groups are read from layout 4.00 on.
 // Before 4.00 the ST base mode has six codes and any other reads as the list price (msPauta).
-void LeICMS(const IXMLNode& x, TIcms* icms, TLeiaute Leiaute) {
+void LeICMS(TNo x, TIcms* icms, TLeiaute Leiaute) {
   const bool atual = Leiaute == lt400;
   const int codigos = atual ? 7 : 6;
   const TModDetBaseCalculoICMSST outro1030 = atual ? msValorOperacao : msPauta;
   if (Leiaute == lt200) Cabecalho(x, "ICMS40", icms);
-  if (IXMLNode g = Cabecalho(x, "ICMS00", icms)) {
+  if (TNo g = Cabecalho(x, "ICMS00", icms)) {
     LeProprio(g, icms);
     icms->pFCP = Nr(g, "pFCP");
     icms->vFCP = Nr(g, "vFCP");
   }
-  if (IXMLNode g = Cabecalho(x, "ICMS10", icms)) {
+  if (TNo g = Cabecalho(x, "ICMS10", icms)) {
     LeProprio(g, icms);
     LeFCP(g, icms);
     LeST(g, icms, outro1030, codigos);
   }
   if (atual)
-    if (IXMLNode g = Cabecalho(x, "ICMSPart", icms)) {
+    if (TNo g = Cabecalho(x, "ICMSPart", icms)) {
       LeProprio(g, icms);
       icms->pRedBC = Nr(g, "pRedBC");
       LeST(g, icms, msValorOperacao, codigos);
       icms->pBCOp = Nr(g, "pBCOp");
       icms->UFST = Tx(g, "UFST");
     }
-  if (IXMLNode g = Cabecalho(x, "ICMS20", icms)) {
+  if (TNo g = Cabecalho(x, "ICMS20", icms)) {
     LeProprio(g, icms);
     icms->pRedBC = Nr(g, "pRedBC");
     LeFCP(g, icms);
     Desoneracao(g, icms, false);
   }
-  if (IXMLNode g = Cabecalho(x, "ICMS30", icms)) {
+  if (TNo g = Cabecalho(x, "ICMS30", icms)) {
     LeST(g, icms, outro1030, codigos);
     Desoneracao(g, icms, false);
   }
   if (Leiaute != lt200)
-    if (IXMLNode g = Cabecalho(x, "ICMS40", icms)) Desoneracao(g, icms, true);
-  if (IXMLNode g = Cabecalho(x, "ICMS51", icms)) {
+    if (TNo g = Cabecalho(x, "ICMS40", icms)) Desoneracao(g, icms, true);
+  if (TNo g = Cabecalho(x, "ICMS51", icms)) {
     LeProprio(g, icms);
     icms->pRedBC = Nr(g, "pRedBC");
     icms->vICMSOp = Nr(g, "vICMSOp");
@@ -137,40 +137,40 @@ void LeICMS(const IXMLNode& x, TIcms* icms, TLeiaute Leiaute) {
     icms->vICMSDif = Nr(g, "vICMSDif");
     LeFCP(g, icms);
   }
-  if (IXMLNode g = Cabecalho(x, "ICMS60", icms)) {
+  if (TNo g = Cabecalho(x, "ICMS60", icms)) {
     LeRetido(g, icms);
     icms->pRedBCEfet = Nr(g, "pRedBCEfet");
     icms->vBCEfet = Nr(g, "vBCEfet");
     icms->pICMSEfet = Nr(g, "pICMSEfet");
     icms->vICMSEfet = Nr(g, "vICMSEfet");
   }
-  if (IXMLNode g = Cabecalho(x, "ICMS70", icms)) {
+  if (TNo g = Cabecalho(x, "ICMS70", icms)) {
     LeProprio(g, icms);
     icms->pRedBC = Nr(g, "pRedBC");
     LeFCP(g, icms);
     LeST(g, icms, msPauta, codigos);
     Desoneracao(g, icms, false);
   }
-  if (IXMLNode g = Cabecalho(x, "ICMS90", icms)) {
+  if (TNo g = Cabecalho(x, "ICMS90", icms)) {
     LeProprio(g, icms);
     icms->pRedBC = Nr(g, "pRedBC");
     LeFCP(g, icms);
     LeST(g, icms, msPauta, codigos);
     Desoneracao(g, icms, false);
   }
-  if (IXMLNode g = CabecalhoSN(x, "ICMSSN101", icms)) {
+  if (TNo g = CabecalhoSN(x, "ICMSSN101", icms)) {
     icms->pCredSN = Nr(g, "pCredSN");
     icms->vCredICMSSN = Nr(g, "vCredICMSSN");
   }
   CabecalhoSN(x, "ICMSSN102", icms);
-  if (IXMLNode g = CabecalhoSN(x, "ICMSSN201", icms)) {
+  if (TNo g = CabecalhoSN(x, "ICMSSN201", icms)) {
     LeSTSimples(g, icms);
     icms->pCredSN = Nr(g, "pCredSN");
     icms->vCredICMSSN = Nr(g, "vCredICMSSN");
   }
-  if (IXMLNode g = CabecalhoSN(x, "ICMSSN202", icms)) LeSTSimples(g, icms);
-  if (IXMLNode g = CabecalhoSN(x, "ICMSSN500", icms)) LeRetido(g, icms);
-  if (IXMLNode g = CabecalhoSN(x, "ICMSSN900", icms)) {
+  if (TNo g = CabecalhoSN(x, "ICMSSN202", icms)) LeSTSimples(g, icms);
+  if (TNo g = CabecalhoSN(x, "ICMSSN500", icms)) LeRetido(g, icms);
+  if (TNo g = CabecalhoSN(x, "ICMSSN900", icms)) {
     icms->vBC = Nr(g, "vBC");
     icms->pICMS = Nr(g, "pICMS");
     icms->vICMS = Nr(g, "vICMS");
@@ -179,7 +179,7 @@ void LeICMS(const IXMLNode& x, TIcms* icms, TLeiaute Leiaute) {
     icms->vCredICMSSN = Nr(g, "vCredICMSSN");
   }
   if (atual)
-    if (IXMLNode g = Cabecalho(x, "ICMSST", icms)) {
+    if (TNo g = Cabecalho(x, "ICMSST", icms)) {
       icms->vBCSTRet = Nr(g, "vBCSTRet");
       icms->pST = Nr(g, "pST");
       icms->vICMSSTRet = Nr(g, "vICMSSTRet");
@@ -190,9 +190,9 @@ void LeICMS(const IXMLNode& x, TIcms* icms, TLeiaute Leiaute) {
 
 // The groups of one contribution (PIS or COFINS): the rate and "other" groups carry the same
 // values, the untaxed group only its CST; the quantity group is not read.
-void LeContribuicao(const IXMLNode& Grupo, const char* Aliq, const char* NT, const char* Outr, const char* Taxa,
+void LeContribuicao(TNo Grupo, const char* Aliq, const char* NT, const char* Outr, const char* Taxa,
                     const char* Valor, QString& CST, double& vBC, double& p, double& v) {
-  auto le = [&](const IXMLNode& g) {
+  auto le = [&](TNo g) {
     if (!Presente(Tx(g, "CST"))) return;
     CST = Tx(g, "CST");
     vBC = Nr(g, "vBC");
@@ -200,46 +200,46 @@ void LeContribuicao(const IXMLNode& Grupo, const char* Aliq, const char* NT, con
     v = Nr(g, Valor);
   };
   le(Sub(Grupo, Aliq));
-  if (IXMLNode g = Sub(Grupo, NT); Presente(Tx(g, "CST"))) CST = Tx(g, "CST");
+  if (TNo g = Sub(Grupo, NT); Presente(Tx(g, "CST"))) CST = Tx(g, "CST");
   le(Sub(Grupo, Outr));
 }
 
-void LeOutrosImpostos(const IXMLNode& det, TProduto* p) {
-  IXMLNode imp = Sub(det, "imposto");
+void LeOutrosImpostos(TNo det, TProduto* p) {
+  TNo imp = Sub(det, "imposto");
   TImposto* t = p->Imposto();
-  IXMLNode ii = Sub(imp, "II");
+  TNo ii = Sub(imp, "II");
   t->II()->vII = Nr(ii, "vII");
   t->II()->vDespAdu = Nr(ii, "vDespAdu");
-  IXMLNode ipi = Sub(imp, "IPI");
-  if (IXMLNode g = Sub(ipi, "IPITrib"); Presente(Tx(g, "CST"))) {
+  TNo ipi = Sub(imp, "IPI");
+  if (TNo g = Sub(ipi, "IPITrib"); Presente(Tx(g, "CST"))) {
     t->IPI()->SetCST(Tx(g, "CST"));
     t->IPI()->vBC = Nr(g, "vBC");
     t->IPI()->pIPI = Nr(g, "pIPI");
     t->IPI()->vIPI = Nr(g, "vIPI");
   }
-  if (IXMLNode g = Sub(ipi, "IPINT"); Presente(Tx(g, "CST"))) t->IPI()->SetCST(Tx(g, "CST"));
+  if (TNo g = Sub(ipi, "IPINT"); Presente(Tx(g, "CST"))) t->IPI()->SetCST(Tx(g, "CST"));
   TPIS* pis = t->Pis();
   LeContribuicao(Sub(imp, "PIS"), "PISAliq", "PISNT", "PISOutr", "pPIS", "vPIS", pis->CST, pis->vBC, pis->pPIS,
                  pis->vPIS);
-  IXMLNode pisst = Sub(imp, "PISST");
+  TNo pisst = Sub(imp, "PISST");
   t->PisST()->vBC = Nr(pisst, "vBC");
   t->PisST()->pPIS = Nr(pisst, "pPIS");
   t->PisST()->vPIS = Nr(pisst, "vPIS");
   TCOFINS* cof = t->Cofins();
   LeContribuicao(Sub(imp, "COFINS"), "COFINSAliq", "COFINSNT", "COFINSOutr", "pCOFINS", "vCOFINS", cof->CST, cof->vBC,
                  cof->pCOFINS, cof->vCOFINS);
-  IXMLNode cofinsst = Sub(imp, "COFINSST");
+  TNo cofinsst = Sub(imp, "COFINSST");
   t->CofinsST()->vBC = Nr(cofinsst, "vBC");
   t->CofinsST()->pCOFINS = Nr(cofinsst, "pCOFINS");
   t->CofinsST()->vCOFINS = Nr(cofinsst, "vCOFINS");
-  IXMLNode iss = Sub(imp, "ISSQN");
+  TNo iss = Sub(imp, "ISSQN");
   t->ISSQN()->vBC = Nr(iss, "vBC");
   t->ISSQN()->vAliq = Nr(iss, "vAliq");
   t->ISSQN()->vISSQN = Nr(iss, "vISSQN");
   t->ISSQN()->cMunFG = Inteiro(Tx(iss, "cMunFG"));
   t->ISSQN()->cListServ = Tx(iss, "cListServ");
   t->ISSQN()->vISSRet = Nr(iss, "vISSRet");  // from 3.10 on
-  IXMLNode devol = Sub(det, "impostoDevol");
+  TNo devol = Sub(det, "impostoDevol");
   p->ImpostoDevolvido()->pDevol = Nr(devol, "pDevol");
   p->ImpostoDevolvido()->vIPIDevol = Numero(Tx(devol, {"IPI", "vIPIDevol"}));
 }
@@ -249,7 +249,7 @@ void LeOutrosImpostos(const IXMLNode& det, TProduto* p) {
 // The child group of that tag when the document has it; null otherwise.
 template <class T, class P>
 std::shared_ptr<T> Grupo(const std::shared_ptr<P>& Pai, const char* Tag) {
-  IXMLNode n = Pai->GetChildNodes()->FindNode(QLatin1String(Tag));
+  IXMLNode n = Pai->FindChild(Tag);
   return n ? XMLCast<T>(n) : nullptr;
 }
 
@@ -334,7 +334,7 @@ void LeReforma(const IXMLDet& det, TProduto* p) {
 }
 
 void LeTotaisReforma(TLeitura& L) {
-  auto total = XMLCast<TXMLTotal>(Sub(L.Inf, "total"));
+  auto total = XMLCast<TXMLTotal>(L.Objeto(Sub(L.Inf, "total")));
   if (!total) return;
   L.Nota.TotalISeletivo()->vIS = Numero(total->Get_ISTot()->Get_vIS());
   auto tot = total->Get_IBSCBSTot();

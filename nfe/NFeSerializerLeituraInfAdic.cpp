@@ -49,11 +49,11 @@ void DecodificaOpcoes(TNotaFiscalEletronica& N, const QString& Opcoes) {
 
 void LeInfAdic(TLeitura& L) {
   TNotaFiscalEletronica& N = L.Nota;
-  IXMLNode adic = Sub(L.Inf, "infAdic");
+  TNo adic = Sub(L.Inf, "infAdic");
   N.SetinfAdFisco(Tx(adic, "infAdFisco"));
   N.SetinfCpl(Tx(adic, "infCpl"));
   if (L.Atual()) {
-    for (const IXMLNode& pr : Todos(adic, "procRef")) {
+    for (TNo pr : Todos(adic, "procRef")) {
       const QString nProc = Tx(pr, "nProc");
       if (!nProc.isEmpty()) N.NProc = nProc;
       const QString ind = Tx(pr, "indProc");
@@ -67,17 +67,17 @@ void LeInfAdic(TLeitura& L) {
   N.ImpTotDesc = false;
   N.ImpDtHrSaida = false;
   N.ImpCRT = QStringLiteral("N");
-  const std::vector<IXMLNode> obs = Todos(adic, "obsCont");
-  auto campo = [](const IXMLNode& o) { return o ? o->GetAttribute(QStringLiteral("xCampo")) : QString(); };
+  const std::vector<TNo> obs = Todos(adic, "obsCont");
+  auto campo = [](TNo o) { return Atributo(o, "xCampo"); };
   QString opcoes;
   if (L.Leiaute == lt200) {
     // The first obsCont holds the options; the DPEC registration is the obsFisco so named (the
     // note's other observations for the tax authority are no registration).
-    IXMLNode primeira = obs.empty() ? nullptr : obs.front();
+    TNo primeira = obs.empty() ? nullptr : obs.front();
     if (campo(primeira) != u"OBSQEL") N.ImpTotDesc = true;
     opcoes = Tx(primeira, "xTexto");
     N.RegDpec.clear();
-    for (const IXMLNode& o : Todos(adic, "obsFisco"))
+    for (TNo o : Todos(adic, "obsFisco"))
       if (campo(o) == u"REGDPEC") {
         N.RegDpec = Tx(o, "xTexto");
         break;
@@ -89,7 +89,7 @@ void LeInfAdic(TLeitura& L) {
       bool propria = campo(obs[0]) == u"OBSQEL";
       opcoes = Tx(obs[0], "xTexto");
       if (obs.size() > 1) propria = propria || campo(obs[1]) == u"OBSQEL";
-      for (const IXMLNode& o : obs)
+      for (TNo o : obs)
         if (campo(o) == u"REGDPEC") {
           N.RegDpec = Tx(o, "xTexto");
           break;
@@ -98,7 +98,7 @@ void LeInfAdic(TLeitura& L) {
     }
   } else if (!obs.empty()) {
     bool propria = false;
-    for (const IXMLNode& o : obs) {
+    for (TNo o : obs) {
       const QString c = campo(o);
       if (c == u"OBSQEL") propria = true;
       if (c.startsWith(u"PAG"))
@@ -113,7 +113,7 @@ void LeInfAdic(TLeitura& L) {
 }
 
 void LeCompra(TLeitura& L) {
-  IXMLNode compra = Sub(L.Inf, "compra");
+  TNo compra = Sub(L.Inf, "compra");
   TCompra* c = L.Nota.Compra();
   c->xNEmp = Tx(compra, "xNEmp");
   c->SetxPed(Tx(compra, "xPed"));

@@ -7,7 +7,9 @@
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "nfe/NFeSerializer.h"
 #include "nfe/NFeSerializerGrupos.h"
@@ -169,42 +171,109 @@ using NFeGrupos::lt310;
 using NFeGrupos::lt400;
 using NFeGrupos::TLeiaute;
 
-// The child element of that name, or null (also for a null parent).
-inline IXMLNode Sub(const IXMLNode& Pai, const char* Tag) {
-  return Pai ? Pai->GetChildNodes()->FindNode(QLatin1String(Tag)) : nullptr;
-}
+// The group readers walk libxml2's own nodes: an element only read gets no node object of the
+// binding. A node object is made only where a typed accessor of the 4.00 binding reads a group.
+using TNo = xmlNode*;
 
-inline IXMLNode Sub(const IXMLNode& Pai, std::initializer_list<const char*> Caminho) {
-  return Pai ? XMLFindPath(Pai, Caminho) : nullptr;
+inline TNo No(const IXMLNode& n) { return n ? n->DOMNode() : nullptr; }
+
+// The child element of that name, or null (also for a null parent): the binding's lookup (the
+// first child element of that name in the parent's namespace).
+inline TNo Sub(TNo Pai, const char* Tag) { return TXMLNode::ChildElementOf(Pai, Tag); }
+inline TNo Sub(TNo Pai, std::initializer_list<const char*> Caminho) {
+  for (const char* tag : Caminho)
+    if (!(Pai = TXMLNode::ChildElementOf(Pai, tag))) break;
+  return Pai;
 }
+inline TNo Sub(const IXMLNode& Pai, const char* Tag) { return Sub(No(Pai), Tag); }
+inline TNo Sub(const IXMLNode& Pai, std::initializer_list<const char*> Caminho) { return Sub(No(Pai), Caminho); }
+
+// An attribute of an element, the empty text when it or the element is absent.
+inline QString Atributo(TNo No, const char* Nome) { return No ? TXMLNode::AttributeOf(No, Nome) : QString(); }
 
 // The text of an element: its text and CDATA parts joined (a CDATA section is literal text, so
 // brackets inside it stay brackets); the empty text for a null element. An element holding
 // elements where a value belongs makes the reading fail.
-inline QString Conteudo(const IXMLNode& No) {
+inline QString ConteudoDe(const xmlNode* No) {
   if (!No) return {};
+  const xmlNode* c = No->children;
+  // The usual value: one text part.
+  if (c && !c->next && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE))
+    return c->content ? QString::fromUtf8(reinterpret_cast<const char*>(c->content)) : QString();
   QString s;
-  for (xmlNode* c = No->DOMNode()->children; c; c = c->next) {
+  for (; c; c = c->next) {
     if (c->type == XML_ELEMENT_NODE)
-      throw EXMLDocError(QStringLiteral("Element \"%1\" holds elements where a value belongs").arg(No->GetLocalName()));
+      throw EXMLDocError(QStringLiteral("Element \"%1\" holds elements where a value belongs")
+                             .arg(QString::fromUtf8(reinterpret_cast<const char*>(No->name))));
     if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && c->content)
       s += QString::fromUtf8(reinterpret_cast<const char*>(c->content));
   }
   return s;
 }
 
+inline QString Conteudo(const IXMLNode& No) { return No ? ConteudoDe(No->DOMNode()) : QString(); }
+
 // The text of a child element, the empty text when it or the group is absent.
-inline QString Tx(const IXMLNode& Grupo, const char* Tag) { return Conteudo(Sub(Grupo, Tag)); }
-inline QString Tx(const IXMLNode& Grupo, std::initializer_list<const char*> Caminho) { return Conteudo(Sub(Grupo, Caminho)); }
+inline QString Tx(TNo Grupo, const char* Tag) { return ConteudoDe(Sub(Grupo, Tag)); }
+inline QString Tx(TNo Grupo, std::initializer_list<const char*> Caminho) { return ConteudoDe(Sub(Grupo, Caminho)); }
 
-inline double Nr(const IXMLNode& Grupo, const char* Tag) { return Numero(Tx(Grupo, Tag)); }
+// Numero of a text given as UTF-8 bytes. A text of nothing but ASCII digits, signs, "." and
+// exponent letters (every number of a document) is parsed from the bytes by the same rule as
+// Numero; any other text goes through Numero itself.
+inline double NumeroDeBytes(const char* Texto, size_t Tamanho) {
+  if (Tamanho == 0 || Tamanho > 64) return Tamanho == 0 ? 0 : Numero(QString::fromUtf8(Texto, qsizetype(Tamanho)));
+  char limpo[64];
+  size_t n = 0, i = 0;
+  for (size_t k = 0; k < Tamanho; ++k) {
+    const char c = Texto[k];
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E'))
+      return Numero(QString::fromUtf8(Texto, qsizetype(Tamanho)));
+  }
+  if (Texto[i] == '+' || Texto[i] == '-') {
+    if (Texto[i] == '-') limpo[n++] = '-';
+    ++i;
+  }
+  int digitos = 0;
+  for (; i < Tamanho && Texto[i] >= '0' && Texto[i] <= '9'; ++i, ++digitos) limpo[n++] = Texto[i];
+  if (i < Tamanho && Texto[i] == '.') {
+    limpo[n++] = '.';
+    for (++i; i < Tamanho && Texto[i] >= '0' && Texto[i] <= '9'; ++i, ++digitos) limpo[n++] = Texto[i];
+  }
+  if (digitos == 0) return 0;
+  if (i < Tamanho && (Texto[i] == 'e' || Texto[i] == 'E')) {
+    limpo[n++] = 'e';
+    ++i;
+    if (i < Tamanho && (Texto[i] == '+' || Texto[i] == '-')) limpo[n++] = Texto[i++];
+    int expoente = 0;
+    for (; i < Tamanho && Texto[i] >= '0' && Texto[i] <= '9'; ++i, ++expoente) limpo[n++] = Texto[i];
+    if (expoente == 0) return 0;
+  }
+  if (i != Tamanho) return 0;
+  double v = 0;
+  const auto r = std::from_chars(limpo, limpo + n, v);
+  if (r.ec != std::errc() || r.ptr != limpo + n || !std::isfinite(v)) return 0;
+  return v;
+}
 
-// Every child element of that name, in document order.
-inline std::vector<IXMLNode> Todos(const IXMLNode& Pai, const char* Tag) {
-  std::vector<IXMLNode> r;
-  const QLatin1String nome(Tag);
-  for (IXMLNode c = Sub(Pai, Tag); c; c = c->NextSibling())
-    if (c->GetNodeType() == TNodeType::ntElement && c->GetLocalName() == nome) r.push_back(c);
+// The number of a child element (0 when it or the group is absent, empty or malformed), parsed
+// from libxml2's text without making a text of it first.
+inline double Nr(TNo Grupo, const char* Tag) {
+  const xmlNode* no = Sub(Grupo, Tag);
+  if (!no) return 0;
+  const xmlNode* c = no->children;
+  if (c && !c->next && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)) {
+    const char* t = c->content ? reinterpret_cast<const char*>(c->content) : "";
+    return NumeroDeBytes(t, std::strlen(t));
+  }
+  return Numero(ConteudoDe(no));
+}
+
+// Every child element of that name, in document order: the first one in the parent's namespace
+// and the siblings after it of that local name.
+inline std::vector<TNo> Todos(TNo Pai, const char* Tag) {
+  std::vector<TNo> r;
+  for (TNo c = Sub(Pai, Tag); c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(c->name), Tag) == 0) r.push_back(c);
   return r;
 }
 
@@ -214,8 +283,10 @@ struct TLeitura {
   TNotaFiscalEletronica& Nota;
   TLeiaute Leiaute;
   IXMLNode Proc;  // the nfeProc
-  IXMLNode Inf;   // its NFe/infNFe
+  TNo Inf;        // its NFe/infNFe
   bool Atual() const { return Leiaute == lt400; }
+  // The binding's node object of an element of the document (null for null).
+  IXMLNode Objeto(TNo n) const { return n ? Proc->Handle(Proc->Document()->ObjectOf(n)) : nullptr; }
 };
 
 // ---- The group readers, by source -----------------------------------------------------------
@@ -229,8 +300,8 @@ void LeRetiradaEntrega(TLeitura& L);
 
 // NFeSerializerLeituraImpostos.cpp: the items' ICMS, their other taxes and the consumption-tax
 // reform groups of layout 4.00 (items and totals).
-void LeICMS(const IXMLNode& x, TIcms* icms, TLeiaute Leiaute);
-void LeOutrosImpostos(const IXMLNode& det, TProduto* p);
+void LeICMS(TNo x, TIcms* icms, TLeiaute Leiaute);
+void LeOutrosImpostos(TNo det, TProduto* p);
 void LeReforma(const IXMLDet& det, TProduto* p);
 void LeTotaisReforma(TLeitura& L);
 

@@ -7,7 +7,7 @@ namespace NFeLeitura {
 
 // ---- Items ---------------------------------------------------------------------------------
 
-void LeProd(const IXMLNode& x, TProduto* p) {
+void LeProd(TNo x, TProduto* p) {
   p->SetcProd(Tx(x, "cProd"));
   p->cEAN = Tx(x, "cEAN");
   p->SetxProd(Tx(x, "xProd"));
@@ -32,7 +32,7 @@ void LeProd(const IXMLNode& x, TProduto* p) {
   p->SetxPed(Tx(x, "xPed"));
   p->nItemPed = Tx(x, "nItemPed");
   // The import declaration: the first DI and its first addition (a DI without one fails).
-  if (IXMLNode di = Sub(x, "DI")) {
+  if (TNo di = Sub(x, "DI")) {
     TDI* d = p->DI();
     d->nDI = Tx(di, "nDI");
     d->dDI = Data(Tx(di, "dDI"));
@@ -40,20 +40,20 @@ void LeProd(const IXMLNode& x, TProduto* p) {
     d->UFDesemb = Tx(di, "UFDesemb");
     d->dDesemb = Data(Tx(di, "dDesemb"));
     d->cExportador = Tx(di, "cExportador");
-    IXMLNode adi = Sub(di, "adi");
+    TNo adi = Sub(di, "adi");
     if (!adi) throw EXMLDocError(QStringLiteral("An import declaration without an addition"));
     d->nAdicao = Inteiro(Tx(adi, "nAdicao"));
     d->nSeqAdic = Inteiro(Tx(adi, "nSeqAdic"));
     d->cFabricante = Tx(adi, "cFabricante");
     d->vDescDI = Nr(adi, "vDescDI");
   }
-  if (IXMLNode c = Sub(x, "gCred")) {
+  if (TNo c = Sub(x, "gCred")) {
     p->CCredPresumido = Tx(c, "cCredPresumido");
     p->PCredPresumido = Nr(c, "pCredPresumido");
     p->VCredPresumido = Nr(c, "vCredPresumido");
   }
   p->nFCI = Tx(x, "nFCI");
-  IXMLNode v = Sub(x, "veicProd");
+  TNo v = Sub(x, "veicProd");
   TVeiculos* ve = p->veicProd();
   switch (Inteiro(Tx(v, "tpOp"))) {
     case 0:
@@ -99,8 +99,8 @@ void LeProd(const IXMLNode& x, TProduto* p) {
 }
 
 void LeDet(TLeitura& L) {
-  for (const IXMLNode& det : Todos(L.Inf, "det")) {
-    IXMLNode prod = Sub(det, "prod");
+  for (TNo det : Todos(L.Inf, "det")) {
+    TNo prod = Sub(det, "prod");
     if (!Presente(Tx(prod, "cProd"))) continue;
     // Built aside and handed to the note's list only once complete: a failure inside the item
     // leaves no half-read item behind.
@@ -114,7 +114,7 @@ void LeDet(TLeitura& L) {
       p->SetinfAdProd(QString());
     }
     p->vItem = Nr(det, "vItem");
-    if (L.Atual()) LeReforma(XMLCast<TXMLDet>(det), p.get());
+    if (L.Atual()) LeReforma(XMLCast<TXMLDet>(L.Objeto(det)), p.get());
     L.Nota.Produtos().Add(std::move(p));
   }
 }

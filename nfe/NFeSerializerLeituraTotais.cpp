@@ -8,8 +8,8 @@ namespace NFeLeitura {
 // ---- Totals --------------------------------------------------------------------------------
 
 void LeTotal(TLeitura& L) {
-  IXMLNode total = Sub(L.Inf, "total");
-  IXMLNode icms = Sub(total, "ICMSTot");
+  TNo total = Sub(L.Inf, "total");
+  TNo icms = Sub(total, "ICMSTot");
   TTotalICMS* t = L.Nota.TotalICMS();
   t->vBC = Nr(icms, "vBC");
   t->vICMS = Nr(icms, "vICMS");
@@ -29,7 +29,7 @@ void LeTotal(TLeitura& L) {
   t->vCOFINS = Nr(icms, "vCOFINS");
   t->vOutro = Nr(icms, "vOutro");
   t->vNF = Nr(icms, "vNF");
-  IXMLNode iss = Sub(total, "ISSQNtot");
+  TNo iss = Sub(total, "ISSQNtot");
   TTotalISSQN* s = L.Nota.TotalISSQN();
   s->vServ = Nr(iss, "vServ");
   s->vBC = Nr(iss, "vBC");
@@ -37,7 +37,7 @@ void LeTotal(TLeitura& L) {
   s->vPIS = Nr(iss, "vPIS");
   s->vCOFINS = Nr(iss, "vCOFINS");
   s->vISSRet = Nr(iss, "vISSRet");
-  IXMLNode ret = Sub(total, "retTrib");
+  TNo ret = Sub(total, "retTrib");
   TTotalRetencaoTributos* r = L.Nota.TotalRetencaoTributos();
   r->vRetPIS = Nr(ret, "vRetPIS");
   r->vRetCOFINS = Nr(ret, "vRetCOFINS");
@@ -52,7 +52,7 @@ void LeTotal(TLeitura& L) {
 // ---- Transport and billing -----------------------------------------------------------------
 
 void LeTransp(TLeitura& L) {
-  IXMLNode transp = Sub(L.Inf, "transp");
+  TNo transp = Sub(L.Inf, "transp");
   TFrete* f = L.Nota.Frete();
   // One table for every layout: "2" is freight by a third party in 3.10 as in the others.
   const QString mod = Tx(transp, "modFrete");
@@ -68,7 +68,7 @@ void LeTransp(TLeitura& L) {
     f->modFrete = pcProprioDestinataio;
   else
     f->modFrete = pcSemFrete;
-  IXMLNode tr = Sub(transp, "transporta");
+  TNo tr = Sub(transp, "transporta");
   f->SetxNome(Tx(tr, "xNome"));
   f->SetxEnder(Tx(tr, "xEnder"));
   f->SetxMun(Tx(tr, "xMun"));
@@ -84,18 +84,18 @@ void LeTransp(TLeitura& L) {
     f->TipoPessoa = tpPessoaFisica;
     f->SetCNPFCPF(Tx(tr, "CPF"));
   }
-  IXMLNode ret = Sub(transp, "retTransp");
+  TNo ret = Sub(transp, "retTransp");
   f->vServ = Nr(ret, "vServ");
   f->vBCRet = Nr(ret, "vBCRet");
   f->pICMSRet = Nr(ret, "pICMSRet");
   f->vICMSRet = Nr(ret, "vICMSRet");
   f->CFOP = Tx(ret, "CFOP");
   f->cMunFG = Inteiro(Tx(ret, "cMunFG"));
-  IXMLNode veic = Sub(transp, "veicTransp");
+  TNo veic = Sub(transp, "veicTransp");
   f->placa = Tx(veic, "placa");
   f->UFPlaca = Tx(veic, "UF");
   f->RNTC = Tx(veic, "RNTC");
-  if (IXMLNode v = Sub(transp, "vol")) {
+  if (TNo v = Sub(transp, "vol")) {
     f->qVol = Inteiro(Tx(v, "qVol"));
     f->esp = Tx(v, "esp");
     f->marca = Tx(v, "marca");
@@ -106,7 +106,7 @@ void LeTransp(TLeitura& L) {
 }
 
 void LeCobr(TLeitura& L) {
-  for (const IXMLNode& d : Todos(Sub(L.Inf, "cobr"), "dup")) {
+  for (TNo d : Todos(Sub(L.Inf, "cobr"), "dup")) {
     const QString nDup = Tx(d, "nDup");
     if (nDup.trimmed().isEmpty()) continue;
     auto t = std::make_unique<TTitulo>();

@@ -96,9 +96,10 @@ bool ExcessoDeAtributos(const QByteArray& xml, int Limite) {
     const void* lt = std::memchr(t + i, '<', static_cast<size_t>(n - i));
     if (!lt) break;
     i = static_cast<const char*>(lt) - t;
-    if (std::strncmp(t + i, "<!--", 4) == 0) {
+    // The text ends in a NUL (QByteArray): looking a byte past a mismatch never reads beyond it.
+    if (t[i + 1] == '!' && t[i + 2] == '-' && t[i + 3] == '-') {
       i = pula(i + 4, "-->");
-    } else if (std::strncmp(t + i, "<![CDATA[", 9) == 0) {
+    } else if (t[i + 1] == '!' && std::strncmp(t + i, "<![CDATA[", 9) == 0) {
       i = pula(i + 9, "]]>");
     } else if (i + 1 < n && t[i + 1] == '?') {
       i = pula(i + 2, "?>");
@@ -306,9 +307,7 @@ IXMLNode TXMLNodeList::Get(int index) const {
   return m_owner->Handle(m_owner->m_doc->Wrap(c, m_owner->m_doc->ObjectOf(m_owner->m_node)));
 }
 
-IXMLNode TXMLNodeList::FindNode(const QString& name) const {
-  return FindNode(name, QString::fromUtf8(m_owner->ElementNamespace()));
-}
+IXMLNode TXMLNodeList::FindNode(const QString& name) const { return m_owner->FindChild(name.toUtf8().constData()); }
 
 IXMLNode TXMLNodeList::FindNode(const QString& name, const QString& namespaceURI) const {
   QByteArray n = name.toUtf8(), ns = namespaceURI.toUtf8();
@@ -339,6 +338,28 @@ const TXMLNode::TRegistration* TXMLNode::RegistrationFor(const char* name, const
       const char* own = r.ns ? r.ns : ElementNamespace();
       if (!ns || !*own || SameNamespace(own, ns)) return &r;
     }
+  return nullptr;
+}
+
+IXMLNode TXMLNode::FindChild(const char* tag) const {
+  xmlNode* c = ChildElementOf(m_node, tag);
+  if (!c) return nullptr;
+  return Handle(m_doc->Wrap(c, m_doc->ObjectOf(m_node)));
+}
+
+xmlNode* TXMLNode::ChildElementOf(xmlNode* parent, const char* tag) {
+  if (!parent) return nullptr;
+  const char* ns = NamespaceOf(parent);
+  const bool anyNs = !*ns;
+  // A name without prefix is only ever the local name: its first letter rules most children out.
+  const bool local = !std::strchr(tag, ':');
+  for (xmlNode* c = parent->children; c; c = c->next) {
+    if (!IsElement(c)) continue;
+    if (local ? (c->name[0] != static_cast<unsigned char>(tag[0]) || std::strcmp(C(c->name), tag) != 0)
+              : !NameMatches(c, tag))
+      continue;
+    if (anyNs || SameNamespace(NamespaceOf(c), ns)) return c;
+  }
   return nullptr;
 }
 
@@ -450,9 +471,10 @@ bool TXMLNode::IsBlank(const QString& value) {
   return true;
 }
 
-QString TXMLNode::GetAttribute(const QString& name) {
-  QByteArray n = name.toUtf8();
-  xmlAttr* a = FindAttribute(m_node, n.constData());
+QString TXMLNode::GetAttribute(const QString& name) { return AttributeOf(m_node, name.toUtf8().constData()); }
+
+QString TXMLNode::AttributeOf(xmlNode* element, const char* name) {
+  xmlAttr* a = FindAttribute(element, name);
   return a ? AttributeValue(a) : QString();
 }
 
@@ -727,7 +749,7 @@ IXMLNode XMLFindPath(const IXMLNode& from, std::initializer_list<const char*> pa
   IXMLNode node = from;
   for (const char* name : path) {
     if (!node) break;
-    node = node->GetChildNodes()->FindNode(QString::fromUtf8(name));
+    node = node->FindChild(name);
   }
   return node;
 }

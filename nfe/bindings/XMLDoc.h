@@ -223,6 +223,15 @@ class TXMLNode {
   IXMLNode NextSibling() const;
   IXMLNode PreviousSibling() const;
   void SetAttributeNS(const QString& qualifiedName, const QString& namespaceURI, const QString& value);
+  // The first child element of that name in this element's namespace (in any when the element has
+  // none), as TXMLNodeList::FindNode finds it; null when there is none. Never creates anything.
+  IXMLNode FindChild(const char* tag) const;
+  // The same lookup on libxml2's own nodes, for a reader that only reads the element's text: no
+  // node object is made for the element found.
+  _xmlNode* ChildElement(const char* tag) const { return ChildElementOf(m_node, tag); }
+  static _xmlNode* ChildElementOf(_xmlNode* parent, const char* tag);
+  // GetAttribute on libxml2's node of an element.
+  static QString AttributeOf(_xmlNode* element, const char* name);
 
   // Registration of the class of child elements of a tag; an empty namespace stands for this
   // element's own. Tag and namespace are static strings (the generated classes pass literals).

@@ -183,6 +183,15 @@ TEST(LeituraLimpeza, SoASequenciaQuebraDeLinhaEBrancoSai) {
   ASSERT_FALSE(l.falhou) << l.erro.toStdString();
   EXPECT_EQ(l.nota.Emitente()->xNome(), u"AUTO PECASSUL LTDA");
   EXPECT_EQ(l.nota.infCpl(), u"linha um linha dois fim");
+
+  // The wrapper's name is renamed in any case of its letters, also where taking the breaks out
+  // joins it; the text is not scanned again where a break was taken out (the break that joins stays).
+  Leitura b2b(Proc(QStringLiteral("<infAdic><infCpl>ver NFEPROCB2B, nfeProc\r\n B2B e nfeProcB2</infCpl></infAdic>")));
+  ASSERT_FALSE(b2b.falhou) << b2b.erro.toStdString();
+  EXPECT_EQ(b2b.nota.infCpl(), u"ver XmlB2B, XmlB2B e nfeProcB2");
+  Leitura duas(Proc(QStringLiteral("<emit><xNome>A\r\r\n \n B</xNome></emit>")));
+  ASSERT_FALSE(duas.falhou) << duas.erro.toStdString();
+  EXPECT_EQ(duas.nota.Emitente()->xNome(), u"A  B");
 }
 
 TEST(LeituraChave, AChaveEADoIdMesmoQuandoDivergeDaIdentificacao) {

@@ -1,6 +1,8 @@
 // Benchmark of the NF-e XML reader (not a test): reads a published 41-item nfeProc into the
 // invoice object model, through CarregaNotaDeXML as its callers do (a serializer per reading)
-// and through one serializer's XMLToNota, beside libxml2 alone parsing the same text.
+// and through one serializer's XMLToNota, beside libxml2 alone parsing the same text; and, to
+// tell where the reading's time goes, the XML layer's own parse of the text and the making and
+// release of an empty note with as many items.
 //   bench_leitor_nfe [--amostra FILE] [--rodadas N]
 
 #include <libxml/parser.h>
@@ -15,6 +17,7 @@
 
 #include "nfe/NFeSerializer.h"
 #include "nfe/NotaFiscalEletronica.h"
+#include "nfe/bindings/XMLDoc.h"
 
 namespace {
 
@@ -73,6 +76,11 @@ int main(int argc, char** argv) {
     xmlDocPtr doc = xmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr, XML_PARSE_NONET);
     xmlFreeDoc(doc);
   });
+  const Tempo camada = Mede(rodadas, [&] { LoadXMLData(bytes); });
+  const Tempo modelo = Mede(rodadas, [&] {
+    TNotaFiscalEletronica nota;
+    for (int i = 0; i < itens; ++i) nota.Produtos().Add();
+  });
   out << "amostra: " << amostra << " (" << bytes.size() << " bytes, " << itens << " itens), " << rodadas << " rodadas"
       << (falhou ? ", COM FALHA DE LEITURA" : "") << "\n";
   out << QStringLiteral("CarregaNotaDeXML      melhor %1 ms  mediana %2 ms\n")
@@ -84,5 +92,14 @@ int main(int argc, char** argv) {
   out << QStringLiteral("libxml2, só o parse   melhor %1 ms  mediana %2 ms\n")
              .arg(libxml2.melhor, 0, 'f', 3)
              .arg(libxml2.mediana, 0, 'f', 3);
+  out << QStringLiteral("camada XML, só o parse melhor %1 ms  mediana %2 ms\n")
+             .arg(camada.melhor, 0, 'f', 3)
+             .arg(camada.mediana, 0, 'f', 3);
+  out << QStringLiteral("nota vazia com os itens melhor %1 ms  mediana %2 ms\n")
+             .arg(modelo.melhor, 0, 'f', 3)
+             .arg(modelo.mediana, 0, 'f', 3);
+  out << QStringLiteral("razão CarregaNotaDeXML / libxml2: melhor %1  mediana %2\n")
+             .arg(carrega.melhor / libxml2.melhor, 0, 'f', 2)
+             .arg(carrega.mediana / libxml2.mediana, 0, 'f', 2);
   return falhou ? 1 : 0;
 }
