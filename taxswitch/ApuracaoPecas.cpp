@@ -175,8 +175,9 @@ std::vector<TPecaApuracao> TApuracaoPecas::SelecionaPecas() {
     std::move(b.begin(), b.end(), std::back_inserter(pecas));
     std::vector<TPecaApuracao>().swap(b);
   }
-  std::sort(pecas.begin(), pecas.end(),
-            [](const TPecaApuracao& a, const TPecaApuracao& b) { return a.ItemEstoque < b.ItemEstoque; });
+  // The rows usually come in code order already (the key's own order): then nothing moves.
+  const auto porCodigo = [](const TPecaApuracao& a, const TPecaApuracao& b) { return a.ItemEstoque < b.ItemEstoque; };
+  if (!std::is_sorted(pecas.begin(), pecas.end(), porCodigo)) std::sort(pecas.begin(), pecas.end(), porCodigo);
   // A definitive run whose invoice goes out as an NF-e: a part the NF-e cannot describe stops it
   // here, before any invoice is written.
   if (P.GeraDefinitiva && !P.SoAtualizaCodTributPecas && P.ImprimeNFAjusteInv && P.UsaNFeletronica) {
