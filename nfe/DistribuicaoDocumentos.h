@@ -12,6 +12,7 @@
 #include "platform/rtl/SysUtils.h"
 
 class TDBXCallback;
+class TNfeObjeto;
 
 namespace distribuicaodfe {
 
@@ -55,5 +56,8 @@ void GravaXmlRecebido(const TXmlRecebido& X, TDBXCallback* cb);
 
 // The trimmed text at the path under Raiz; empty when any step is missing.
 QString TextoCaminhoDistribuicao(const IXMLNode& Raiz, std::initializer_list<const char*> Caminho);
+
+// The session's NF-e settings on a distribution request (all but its NSU and service address).
+void PreparaRequisicaoDistribuicao(TNfeObjeto& Requisicao);
 
 }  // namespace distribuicaodfe

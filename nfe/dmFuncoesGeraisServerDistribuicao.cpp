@@ -193,6 +193,19 @@ bool RaizCnpjRevendaDistribuicao(int Empresa, int Revenda) {
   return raiz;
 }
 
+void PreparaRequisicaoDistribuicao(TNfeObjeto& d) {
+  TAplicacao& A = *Aplicacao;
+  d.Versao = QStringLiteral("1.00");
+  d.SetCnpj(A.CNPJ());
+  d.Ambiente = A.NfeAmbiente();
+  d.CodigoUF = A.NfeCodigoUf();
+  d.UrlWebService = A.WsIntegracaoNfe();
+  d.SerialCertificado = A.NfeCertificado();
+  d.PathCertificado = A.PathCertificado();
+  d.PasswordCertificado = A.PasswordCertificado();
+  d.TipoServico = A.NfeTipoUtilizacao();
+}
+
 }  // namespace distribuicaodfe
 
 using namespace distribuicaodfe;
@@ -210,16 +223,8 @@ bool TdmFuncoesGeraisServer::DistribuicaoDFe(int pEmpresa, int pRevenda, int pNS
 
   TDistribuicaoDFe d;
   d.ultNSU = static_cast<int>(inicio);
-  d.Versao = QStringLiteral("1.00");
-  d.SetCnpj(A.CNPJ());
+  PreparaRequisicaoDistribuicao(d);
   d.urlDistribuicaoDFe = A.WsNfeDistribuicaoDFe();
-  d.Ambiente = A.NfeAmbiente();
-  d.CodigoUF = A.NfeCodigoUf();
-  d.UrlWebService = A.WsIntegracaoNfe();
-  d.SerialCertificado = A.NfeCertificado();
-  d.PathCertificado = A.PathCertificado();
-  d.PasswordCertificado = A.PasswordCertificado();
-  d.TipoServico = A.NfeTipoUtilizacao();
   if (d.Executa() && d.Status() == u"138") {
     qint64 nsu = 0;
     ProcessaRetornoDistribuicaoDFe(d.XmlRetorno(), nsu, cnpj, raiz);

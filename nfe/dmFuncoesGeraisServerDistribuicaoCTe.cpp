@@ -71,16 +71,8 @@ bool TdmFuncoesGeraisServer::DistribuicaoCTe(int pEmpresa, int pRevenda, int pNS
 
   TDistribuicaoCTe d;
   d.ultNSU = static_cast<int>(inicio);
-  d.Versao = QStringLiteral("1.00");
-  d.SetCnpj(A.CNPJ());
+  PreparaRequisicaoDistribuicao(d);
   d.urlDistribuicaoCTe = A.WsNfeDistribuicaoCTe();
-  d.Ambiente = A.NfeAmbiente();
-  d.CodigoUF = A.NfeCodigoUf();
-  d.UrlWebService = A.WsIntegracaoNfe();
-  d.SerialCertificado = A.NfeCertificado();
-  d.PathCertificado = A.PathCertificado();
-  d.PasswordCertificado = A.PasswordCertificado();
-  d.TipoServico = A.NfeTipoUtilizacao();
   if (d.Executa() && d.Status() == u"138") processa(d.XmlRetorno());
   pStatus = d.Status();
   pMotivo = d.Motivo();

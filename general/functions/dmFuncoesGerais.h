@@ -957,6 +957,9 @@ class TdmFuncoesGerais : public TComponent {
                               int COD_REGIME_TRIBUTARIO);
   // Reads the dealership's image settings; false (with a message) when one is empty.
   bool CarregaParametrosImagem();
+  // The customer's CPF + CNPJ as numbers (the one missing counts 0) in 14 digits, the name part of
+  // its image and DANFE files; false for an unknown customer.
+  bool DocumentoClienteImagem(int PCliente, QString& Documento);
   QString dir_imagem_cliente, dir_imagem_nota_fiscal, separador, terminacao, Cliente;
   // The user's group (the server's BuscaGrupo), for the user and dealership query texts.
   int BuscaGrupo(int PUsuario);

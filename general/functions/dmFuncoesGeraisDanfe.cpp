@@ -16,13 +16,6 @@
 
 namespace {
 
-QString DigitosDocumentoDanfe(const QString& s) {
-  QString r;
-  for (QChar c : s)
-    if (c.isDigit()) r += c;
-  return r;
-}
-
 // A plain name inside the folder: no path separator, no parent reference.
 bool NomeSimplesDanfe(const QString& Nome) {
   return !Nome.contains(QLatin1Char('/')) && !Nome.contains(QLatin1Char('\\')) && !Nome.contains(QStringLiteral(".."));
@@ -64,20 +57,8 @@ static bool CarregaPastaDanfe(QString& Pasta, QString& Separador) {
 bool TdmFuncoesGerais::GravaArquivoDanfe(const QString& PArquivoOrigem, int PCliente, const QString& Pnota,
                                          const QString& PSerie) {
   if (!CarregaPastaDanfe(dir_imagem_nota_fiscal, separador)) return false;
-  TSQLDataSet ds;
-  ds.SetSQLConnection(dmConexao ? dmConexao->SQLConnection : nullptr);
-  ds.SetNoMetadata(true);
-  ds.SetCommandText(QStringLiteral("SELECT PF.CPF, PJ.CGC FROM FAT_CLIENTE C LEFT JOIN FAT_PESSOA_FISICA PF ON "
-                                   "PF.CLIENTE = C.CLIENTE LEFT JOIN FAT_PESSOA_JURIDICA PJ ON PJ.CLIENTE = C.CLIENTE "
-                                   "WHERE C.CLIENTE = :CLIENTE"));
-  ds.ParamByName(QStringLiteral("CLIENTE")).SetAsInteger(PCliente);
-  ds.Open();
   // An unknown customer never takes the previous customer's document.
-  if (ds.Eof()) return false;
-  const qlonglong documento = DigitosDocumentoDanfe(ds.FieldByName(QStringLiteral("CPF"))->AsString()).toLongLong() +
-                              DigitosDocumentoDanfe(ds.FieldByName(QStringLiteral("CGC"))->AsString()).toLongLong();
-  ds.Close();
-  Cliente = QStringLiteral("%1").arg(documento, 14, 10, QLatin1Char('0'));
+  if (!DocumentoClienteImagem(PCliente, Cliente)) return false;
   const QString sufixo = QFileInfo(PArquivoOrigem).suffix();
   sPbNomeArquivo = Cliente + separador + Pnota + separador + PSerie + separador + QStringLiteral("Danfe") +
                    (sufixo.isEmpty() ? QString() : QLatin1Char('.') + sufixo);

@@ -47,8 +47,7 @@ bool TdmFuncoesGerais::CarregaParametrosImagem() {
   return true;
 }
 
-bool TdmFuncoesGerais::VisualizaImagemCliente(int PCliente, int PSequencia) {
-  if (!CarregaParametrosImagem()) return true;  // the message was shown
+bool TdmFuncoesGerais::DocumentoClienteImagem(int PCliente, QString& Documento) {
   TSQLDataSet ds;
   ds.SetSQLConnection(dmConexao ? dmConexao->SQLConnection : nullptr);
   ds.SetNoMetadata(true);
@@ -58,11 +57,16 @@ bool TdmFuncoesGerais::VisualizaImagemCliente(int PCliente, int PSequencia) {
   ds.ParamByName(QStringLiteral("CLIENTE")).SetAsInteger(PCliente);
   ds.Open();
   if (ds.Eof()) return false;
-  // CPF + CNPJ as numbers (the one missing counts 0), written with 14 digits.
   const qlonglong documento = SoDigitos(ds.FieldByName(QStringLiteral("CPF"))->AsString()).toLongLong() +
                               SoDigitos(ds.FieldByName(QStringLiteral("CGC"))->AsString()).toLongLong();
   ds.Close();
-  Cliente = QStringLiteral("%1").arg(documento, 14, 10, QLatin1Char('0'));
+  Documento = QStringLiteral("%1").arg(documento, 14, 10, QLatin1Char('0'));
+  return true;
+}
+
+bool TdmFuncoesGerais::VisualizaImagemCliente(int PCliente, int PSequencia) {
+  if (!CarregaParametrosImagem()) return true;  // the message was shown
+  if (!DocumentoClienteImagem(PCliente, Cliente)) return false;
   bool abriu = false;
   const QStringList extensoes = terminacao.split(QLatin1Char(','));
   for (int i = 0; i < extensoes.size() && i < 12; ++i) {
