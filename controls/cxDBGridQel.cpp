@@ -19,6 +19,7 @@
 #include "controls/ExecutaEvento.h"
 #include "controls/TextosComponentes.h"
 #include "controls/TransacaoConexao.h"
+#include "controls/cxGridDataController.h"
 #include "controls/uUtilComponentes.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
@@ -81,7 +82,6 @@ TcxDBGridQel::TcxDBGridQel(QWidget* parent) : QWidget(parent) {
   m_modelo = new TDataSetModel(this);
   m_modelo->DadoExtra = [this](int l, int c, int r) { return Dado(l, c, r); };
   m_modelo->AoMarcar = [this](int l, int c, bool m) { Marca(l, c, m); };
-  m_tabela->setModel(m_modelo);
   m_tabela->viewport()->installEventFilter(this);
 
   // The grid's empty view says so in the grids' own words.
@@ -95,22 +95,26 @@ TcxDBGridQel::TcxDBGridQel(QWidget* parent) : QWidget(parent) {
   connect(m_modelo, &QAbstractItemModel::rowsRemoved, this, [this] { AtualizaSemDados(); });
   AtualizaSemDados();
 
+  m_agrupado = new TcxGridGroupModel(m_modelo, this);
+  connect(m_agrupado, &TcxGridGroupModel::Remontado, this, [this] { MarcaGrupos(); });
   connect(m_modelo, &TDataSetModel::LinhaAtualMudou, this, [this](int linha) {
     if (m_sincronizando) return;
     m_sincronizando = true;
-    if (linha >= 0) {
+    const int exibida = LinhaTabela(linha);
+    if (exibida >= 0) {
       const int coluna = std::max(0, m_tabela->currentIndex().column());
-      m_tabela->setCurrentIndex(m_modelo->index(linha, coluna));
+      m_tabela->setCurrentIndex(m_tabela->model()->index(exibida, coluna));
     }
     m_sincronizando = false;
   });
-  connect(m_tabela->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& atual, const QModelIndex&) {
-            if (m_sincronizando || !atual.isValid()) return;
-            m_sincronizando = true;
-            ExecutaEvento([&] { m_modelo->VaiParaLinha(atual.row()); });
-            m_sincronizando = false;
-          });
+  ExibeModelo(m_modelo);
+  // A click on a group row expands or collapses it.
+  connect(m_tabela, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
+    if (!Agrupada() || !i.isValid()) return;
+    const int grupo = m_agrupado->GrupoDaLinha(i.row());
+    TcxGridDataController* dc = m_agrupado->Controlador();
+    if (grupo >= 0 && dc) dc->ChangeExpanding(grupo, !dc->GetExpanded(grupo));
+  });
   connect(cab, &QHeaderView::sectionResized, this, [this](int secao, int, int largura) {
     if (m_sincronizando || secao < 0 || secao >= int(m_mostradas.size())) return;
     m_mostradas[size_t(secao)]->Width = largura;
@@ -129,6 +133,7 @@ TcxDBGridQel::TcxDBGridQel(QWidget* parent) : QWidget(parent) {
 }
 
 TcxDBGridQel::~TcxDBGridQel() {
+  m_agrupado->SetControlador(nullptr, {});
   m_modelo->SetDataSet(nullptr);
   for (auto& v : m_views) v->BeginUpdate();  // no more redisplay while the views go
 }
@@ -139,6 +144,9 @@ TcxDBGridQel::~TcxDBGridQel() {
 TcxGridDBTableView* TcxDBGridQel::CreateView(const QString& name) {
   m_views.push_back(std::make_unique<TcxGridDBTableView>(this, name));
   TcxGridDBTableView* v = m_views.back().get();
+  v->DataController()->AoMudarExpansao = [this, v] {
+    if (v == m_ativa && Agrupada()) m_agrupado->Remonta();
+  };
   if (!m_ativa) SetActiveView(v);
   return v;
 }
@@ -164,6 +172,7 @@ void TcxDBGridQel::Sincroniza() {
     m_mostradas.clear();
     m_modelo->SetColunas({});
     m_modelo->SetDataSet(nullptr);
+    AjustaAgrupamento();
     m_sincronizando = antes;
     return;
   }
@@ -191,10 +200,74 @@ void TcxDBGridQel::Sincroniza() {
   m_busca->setVisible(m_ativa->FindPanelAlways);
   m_atrasoBusca->setInterval(m_ativa->FindPanelDelay);
   m_tabela->verticalHeader()->setVisible(m_ativa->Indicator);
+  AjustaAgrupamento();
   AplicaEstilos();
-  const int linha = m_modelo->LinhaAtual();
-  if (linha >= 0) m_tabela->setCurrentIndex(m_modelo->index(linha, 0));
+  const int linha = LinhaTabela(m_modelo->LinhaAtual());
+  if (linha >= 0) m_tabela->setCurrentIndex(m_tabela->model()->index(linha, 0));
   m_sincronizando = antes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grouping
+
+bool TcxDBGridQel::Agrupada() const { return m_tabela->model() == m_agrupado; }
+
+void TcxDBGridQel::AjustaAgrupamento() {
+  std::vector<TcxGridDataController::TChave> chaves;
+  if (m_ativa)
+    for (const TcxGridDBColumn* c : m_ativa->GroupingColumns())
+      chaves.push_back({c->FieldName, c->Caption, c->SortOrder == soDescending});
+  if (chaves.empty()) {
+    if (m_ativa) m_ativa->DataController()->Agrupa(*m_modelo, {});
+    m_agrupado->SetControlador(nullptr, {});
+    if (Agrupada()) ExibeModelo(m_modelo);
+    return;
+  }
+  m_agrupado->SetControlador(m_ativa->DataController(), chaves);
+  if (!Agrupada()) ExibeModelo(m_agrupado);
+  MarcaGrupos();
+}
+
+void TcxDBGridQel::ExibeModelo(QAbstractItemModel* modelo) {
+  QItemSelectionModel* antigo = m_tabela->selectionModel();
+  m_tabela->clearSpans();
+  m_tabela->setModel(modelo);
+  delete antigo;
+  connect(m_tabela->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& atual, const QModelIndex&) {
+            if (m_sincronizando || !atual.isValid()) return;
+            const int linha = LinhaModelo(atual.row());
+            if (linha < 0) return;  // a group row
+            m_sincronizando = true;
+            ExecutaEvento([&] { m_modelo->VaiParaLinha(linha); });
+            m_sincronizando = false;
+          });
+}
+
+void TcxDBGridQel::MarcaGrupos() {
+  if (!Agrupada()) return;
+  m_tabela->clearSpans();
+  const int colunas = m_agrupado->columnCount();
+  if (colunas > 1)
+    for (int l = 0; l < m_agrupado->rowCount(); ++l)
+      if (m_agrupado->GrupoDaLinha(l) >= 0) m_tabela->setSpan(l, 0, 1, colunas);
+  // The current record stays the current row while its group is expanded.
+  const int linha = LinhaTabela(m_modelo->LinhaAtual());
+  if (linha >= 0) {
+    const bool antes = m_sincronizando;
+    m_sincronizando = true;
+    m_tabela->setCurrentIndex(m_agrupado->index(linha, std::max(0, m_tabela->currentIndex().column())));
+    m_sincronizando = antes;
+  }
+}
+
+int TcxDBGridQel::LinhaModelo(int linhaTabela) const {
+  return Agrupada() ? m_agrupado->LinhaFonte(linhaTabela) : linhaTabela;
+}
+
+int TcxDBGridQel::LinhaTabela(int linhaModelo) const {
+  if (linhaModelo < 0) return -1;
+  return Agrupada() ? m_agrupado->LinhaExibida(linhaModelo) : linhaModelo;
 }
 
 void TcxDBGridQel::ColunaMovida() {
@@ -246,7 +319,10 @@ void TcxDBGridQel::AplicaBusca() {
   m_modelo->SetTextoBusca(m_busca->text());
 }
 
-int TcxDBGridQel::RecNoDaLinha(int linha) const { return m_modelo->RecNoDaLinha(linha); }
+int TcxDBGridQel::RecNoDaLinha(int linha) const {
+  const int l = LinhaModelo(linha);
+  return l < 0 ? -1 : m_modelo->RecNoDaLinha(l);
+}
 
 void TcxDBGridQel::Marca(int linha, int coluna, bool marcado) {
   if (coluna < 0 || coluna >= int(m_mostradas.size())) return;

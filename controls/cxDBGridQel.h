@@ -25,6 +25,7 @@ class TComponent;
 class TDataSetModel;
 class TSQLConnection;
 class TcxGridDBChartView;
+class TcxGridGroupModel;
 class TcxGridLevel;
 enum TcxGridDetailTabsPosition : int;
 
@@ -118,8 +119,11 @@ class TcxDBGridQel : public QWidget {
   // The find text in force (applied FindPanelDelay ms after typing stops, or at once by Enter).
   QString TextoBusca() const;
   void AplicaBusca();
-  // The dataset row shown in a grid row.
+  // The dataset row shown in a grid row (-1 for a group row).
   int RecNoDaLinha(int linha) const;
+  // The grouped display; the table shows it while the active view has grouping columns.
+  TcxGridGroupModel* GroupModel() const { return m_agrupado; }
+  bool Agrupada() const;
 
   // Called by the views when their columns or options change.
   void ViewChanged(TcxGridDBTableView* view);
@@ -137,6 +141,11 @@ class TcxDBGridQel : public QWidget {
   void ColunaMovida();
   void ColunaClicada(int secao);
   void MenuColunas(const QPoint& pos);
+  void AjustaAgrupamento();
+  void ExibeModelo(QAbstractItemModel* modelo);
+  void MarcaGrupos();
+  int LinhaModelo(int linhaTabela) const;
+  int LinhaTabela(int linhaModelo) const;
 
   int fUsuario = 0;
   int fContador = 0;
@@ -155,6 +164,7 @@ class TcxDBGridQel : public QWidget {
   QLineEdit* m_busca;
   QTableView* m_tabela;
   TDataSetModel* m_modelo;
+  TcxGridGroupModel* m_agrupado;
   QLabel* m_semDados;  // shown over the empty view
   void AtualizaSemDados();
   QTimer* m_atrasoBusca;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "controls/cxDBGridQel.h"
+#include "controls/cxGridDataController.h"
 #include "platform/rtl/SysUtils.h"
 
 int TcxGridDBColumn::Index() const {
@@ -27,7 +28,8 @@ void TcxGridDBColumn::SetIndex(int index) {
   GridView->Changed();
 }
 
-TcxGridDBTableView::TcxGridDBTableView(TcxDBGridQel* grid, const QString& name) : m_grid(grid), m_name(name) {}
+TcxGridDBTableView::TcxGridDBTableView(TcxDBGridQel* grid, const QString& name)
+    : m_grid(grid), m_name(name), m_dataController(std::make_unique<TcxGridDataController>()) {}
 
 TcxGridDBTableView::~TcxGridDBTableView() = default;
 
@@ -83,6 +85,14 @@ std::vector<TcxGridDBColumn*> TcxGridDBTableView::VisibleColumns() const {
   std::vector<TcxGridDBColumn*> r;
   for (const auto& c : m_columns)
     if (c->Visible) r.push_back(c.get());
+  return r;
+}
+
+std::vector<TcxGridDBColumn*> TcxGridDBTableView::GroupingColumns() const {
+  std::vector<TcxGridDBColumn*> r;
+  for (const auto& c : m_columns)
+    if (c->GroupIndex >= 0) r.push_back(c.get());
+  std::stable_sort(r.begin(), r.end(), [](const auto* a, const auto* b) { return a->GroupIndex < b->GroupIndex; });
   return r;
 }
 

@@ -15,6 +15,7 @@ class TDataSource;
 class TcxDBGridQel;
 class TcxGridDBTableView;
 class TcxStyle;
+class TcxGridDataController;
 
 enum TcxDataSortOrder { soNone, soAscending, soDescending };
 
@@ -32,6 +33,8 @@ class TcxGridDBColumn {
   bool CheckBox = false;  // a Boolean field shown as a check box
   TcxDataSortOrder SortOrder = soNone;
   int SortIndex = -1;
+  // Position among the columns that group the view's rows (from 0; -1: does not group).
+  int GroupIndex = -1;
   // Raised after the user changed the value of the column's editor (a check box click).
   std::function<void(TcxGridDBColumn&)> OnPropertiesChange;
 
@@ -68,6 +71,10 @@ class TcxGridDBTableView {
   void MoveColumns(const std::vector<TcxGridDBColumn*>& ordem);
   // Visible columns in position order.
   std::vector<TcxGridDBColumn*> VisibleColumns() const;
+  // The columns with a group index, in group order.
+  std::vector<TcxGridDBColumn*> GroupingColumns() const;
+  // The groups of the rows shown (filled while the view is the grid's active one).
+  TcxGridDataController* DataController() const { return m_dataController.get(); }
 
   // ---- Options ----
   bool FindPanelAlways = false;  // the find panel is always shown
@@ -106,6 +113,7 @@ class TcxGridDBTableView {
   QString m_name;
   TDataSource* m_dataSource = nullptr;
   std::vector<std::unique_ptr<TcxGridDBColumn>> m_columns;
+  std::unique_ptr<TcxGridDataController> m_dataController;
   int m_updating = 0;
   bool m_pending = false;
 };

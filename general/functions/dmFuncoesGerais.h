@@ -914,6 +914,10 @@ class TdmFuncoesGerais : public TComponent {
   // The field of the last sorting column in column order, with AscDesc "A"/"D" and IndiceDefault
   // true; without a sorting column "" and both left as they came.
   static QString RetornarIndiceCxGridQel(QString& AscDesc, bool& IndiceDefault, const TcxGridDBTableView& Grade);
+  // The expand and group buttons of a grouped listing: a button named "spdExpande" expands every
+  // group of pView, one named "spdAgrupa" collapses them all; any other name (or no button or
+  // view) does nothing.
+  static void AgrupaExpandeGrid(QObject* pBotao, TcxGridDBTableView* pView);
   // The font colour of a stock-age cell from the days in column pColuna: below 16 black, to 30
   // gray, to 60 teal, to 90 blue, then red.
   static void CorDiasEstoque(int pColuna, const TcxGridTableDataCellViewInfo& pAViewInfo, TcxCanvas& pACanvas);

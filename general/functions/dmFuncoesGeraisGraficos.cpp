@@ -9,6 +9,7 @@
 #include "controls/cxDBGridQel.h"
 #include "controls/cxGridDBChartView.h"
 #include "controls/cxGridDBTableView.h"
+#include "controls/cxGridDataController.h"
 #include "general/functions/dmFuncoesGerais.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -117,6 +118,15 @@ void TdmFuncoesGerais::CorDiasEstoque(int pColuna, const TcxGridTableDataCellVie
   } else {
     pACanvas.FontColor = clRed;
   }
+}
+
+void TdmFuncoesGerais::AgrupaExpandeGrid(QObject* pBotao, TcxGridDBTableView* pView) {
+  if (!pBotao || !pView) return;
+  const QString nome = pBotao->objectName();
+  if (nome == QLatin1String("spdExpande"))
+    pView->DataController()->FullExpand();
+  else if (nome == QLatin1String("spdAgrupa"))
+    pView->DataController()->FullCollapse();
 }
 
 void TdmFuncoesGerais::AbreFormLegenda(const QString& pCaption, QWidget* pPanel) {

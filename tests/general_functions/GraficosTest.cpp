@@ -11,11 +11,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include "controls/DataSource.h"
 #include "controls/cxDBGridQel.h"
 #include "controls/cxGridDBChartView.h"
 #include "controls/cxGridDBTableView.h"
+#include "controls/cxGridDataController.h"
 #include "general/functions/dmFuncoesGerais.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -286,6 +288,59 @@ TEST(AbreFormLegenda, MostraOPainelEDevolveAoPai) {
   EXPECT_EQ(posicao, QPoint(1, 1));
   EXPECT_EQ(painel->parentWidget(), &pai);
   EXPECT_TRUE(painel->isHidden());
+}
+
+TEST(AgrupaExpandeGrid, OBotaoPeloNomeExpandeOuAgrupaTodosOsGrupos) {
+  TClientDataSet cds;
+  cds.FieldDefs().Add("SECAO", ftString, 10);
+  cds.FieldDefs().Add("ITEM", ftInteger);
+  cds.CreateDataSet();
+  for (int i = 1; i <= 6; ++i) {
+    cds.Append();
+    cds.FieldByName("SECAO")->SetAsString(QStringLiteral("S%1").arg(i % 3));
+    cds.FieldByName("ITEM")->SetAsInteger(i);
+    cds.Post();
+  }
+  TDataSource ds;
+  ds.SetDataSet(&cds);
+  TcxDBGridQel grade;
+  TcxGridDBTableView* v = grade.CreateView("tvItens");
+  v->SetDataSource(&ds);
+  for (const char* campo : {"SECAO", "ITEM"}) v->CreateColumn()->FieldName = campo;
+  v->GetColumnByFieldName("SECAO")->GroupIndex = 0;
+  v->Changed();
+  TcxGridDataController* dc = v->DataController();
+  ASSERT_EQ(dc->GroupCount(), 3);
+
+  struct Caso {
+    const char* botao;
+    std::vector<bool> esperado;  // from the first group expanded, the others collapsed
+    int linhas;
+  };
+  const Caso casos[] = {
+      {"spdExpande", {true, true, true}, 9},
+      {"spdAgrupa", {false, false, false}, 3},
+      {"spdImprime", {true, false, false}, 5},
+      {"SPDEXPANDE", {true, false, false}, 5},
+      {"", {true, false, false}, 5},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.botao);
+    dc->FullCollapse();
+    dc->ChangeExpanding(0, true);
+    QToolButton botao;
+    botao.setObjectName(c.botao);
+    TdmFuncoesGerais::AgrupaExpandeGrid(&botao, v);
+    for (int g = 0; g < 3; ++g) EXPECT_EQ(dc->GetExpanded(g), c.esperado[size_t(g)]) << g;
+    EXPECT_EQ(grade.TableView()->model()->rowCount(), c.linhas);
+  }
+  // No button or no view: nothing happens.
+  dc->FullCollapse();
+  TdmFuncoesGerais::AgrupaExpandeGrid(nullptr, v);
+  QToolButton expande;
+  expande.setObjectName("spdExpande");
+  TdmFuncoesGerais::AgrupaExpandeGrid(&expande, nullptr);
+  EXPECT_FALSE(dc->GetExpanded(0));
 }
 
 }  // namespace graficos_funcoes_test
