@@ -119,8 +119,8 @@ int MaskInputPositions(const QString& EditMask) {
 
 QString FormatMaskText(const QString& EditMask, const QString& Value) {
   const EditMaskPartes p = EditMaskLe(EditMask);
-  if (p.posicoes.isEmpty()) return Value;
-  return EditMaskFormata(p, Value, u' ');
+  if (p.posicoes.isEmpty() || Value.isEmpty()) return Value;
+  return EditMaskFormata(p, Value, p.branco);
 }
 
 QString FormatMaskEditText(const QString& EditMask, const QString& Value) {

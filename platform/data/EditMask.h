@@ -18,9 +18,11 @@ bool MaskGetMaskSave(const QString& EditMask);
 QChar MaskGetMaskBlank(const QString& EditMask);
 // Number of input (non-literal) positions of the mask.
 int MaskInputPositions(const QString& EditMask);
-// Text shown for a stored value: literals in place, empty positions as spaces.
+// Text shown for a stored value: literals in place, positions the value leaves empty as the blank
+// character; an empty value stays empty.
 QString FormatMaskText(const QString& EditMask, const QString& Value);
-// Text of the edit for a stored value: as FormatMaskText, empty positions as the blank character.
+// Text of the edit for a stored value: as FormatMaskText, but an empty value gives the mask with
+// all its positions blank.
 QString FormatMaskEditText(const QString& EditMask, const QString& Value);
 // Value of an edit's text (one character per mask position, empty ones as the blank character or
 // a space): without saved literals, the typed characters alone; with them, the whole text with

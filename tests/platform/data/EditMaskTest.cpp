@@ -23,13 +23,13 @@ struct CasoMascara {
 TEST(EditMask, DisplayAndEditTextOfStoredValues) {
   const CasoMascara casos[] = {
       {kCep, "01310100", "01310-100", "01310-100"},
-      {kCep, "1310100", " 1310-100", "_1310-100"},  // right-aligned: the missing digit in front
-      {kCep, "", "     -   ", "_____-___"},
+      {kCep, "1310100", "_1310-100", "_1310-100"},  // right-aligned: the missing digit in front
+      {kCep, "", "", "_____-___"},
       {kCgc, "12345678000195", "12 345 678/0001-95", "12 345 678/0001-95"},
-      {kCgc, "123456780001", "12 345 678/0001-  ", "12 345 678/0001-__"},
+      {kCgc, "123456780001", "12 345 678/0001-__", "12 345 678/0001-__"},
       {kCnpj, "12345678000195", "12.345.678.0001-95", "12.345.678.0001-95"},
       {kHorario, "18:30:00", "18:30:00", "18:30:00"},
-      {kHorario, "8:30:00", " 8:30:00", "_8:30:00"},
+      {kHorario, "8:30:00", "_8:30:00", "_8:30:00"},
       {"(00) 0000-0000;1;*", "(11) 3333-4444", "(11) 3333-4444", "(11) 3333-4444"},
       {"", "livre", "livre", "livre"},
   };
@@ -117,7 +117,7 @@ TEST_F(EditMaskField, TextFieldStoresOnlyTypedCharacters) {
   EXPECT_EQ(cep->DisplayText(), "");
   EXPECT_EQ(cep->EditText(), "_____-___");
   cep->SetAsString("1310100");
-  EXPECT_EQ(cep->DisplayText(), " 1310-100");
+  EXPECT_EQ(cep->DisplayText(), "_1310-100");
 }
 
 TEST_F(EditMaskField, PostalCodeKeptAsNumberKeepsItsLeadingZero) {
