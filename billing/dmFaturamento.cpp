@@ -108,7 +108,7 @@ int TdmFaturamento::ShowModalQuarn() { return Aplicacao ? Aplicacao->SolicitaFor
 void TdmFaturamento::cdsConClienteAfterOpen(TDataSet& DataSet) {
   if (TField* f = DataSet.FindField(QStringLiteral("CPF"))) f->SetDisplayFormat(QStringLiteral("000 000 000-00"));
   if (TField* f = DataSet.FindField(QStringLiteral("CGC")))
-    f->SetDisplayFormat(QStringLiteral("00 000 000/0000-00;0;_"));
+    f->SetEditMask(QStringLiteral("00 000 000/0000-00;0;_"));
 }
 
 // ---- Forwarders ----

@@ -48,6 +48,11 @@ void FormatoFaturamento(TDataSet& d, const char* campos, const char* formato) {
     if (TField* f = d.FindField(c)) f->SetDisplayFormat(QString::fromLatin1(formato));
 }
 
+void MascaraFaturamento(TDataSet& d, const char* campos, const char* mascara) {
+  for (const QString& c : CamposFaturamento(campos))
+    if (TField* f = d.FindField(c)) f->SetEditMask(QString::fromLatin1(mascara));
+}
+
 void CopiaDoMestreFaturamento(TDataSet& d, TClientDataSet* mestre, const char* pares) {
   if (!mestre || !mestre->Active()) return;
   for (const QString& par : CamposFaturamento(pares)) {
@@ -243,6 +248,7 @@ void TdmFaturamento::LigaRegrasCadastros() {
     aposInserir[QLatin1String(n)] = tipoE;
   antesGravar[QStringLiteral("cdsCEP")] = dataCep;
   antesGravar[QStringLiteral("cdsCEPCad")] = dataCep;
+  aposAbrir[QStringLiteral("cdsCEP")] = [](TDataSet& d) { MascaraFaturamento(d, "CEP", "!00000\\-999;0;_"); };
   aposAbrir[QStringLiteral("cdsCEPCad")] = [](TDataSet& d) { FormatoFaturamento(d, "CEP", "00000000"); };
   aposInserir[QStringLiteral("cdsTimeVenda")] = ativoS;
   aposInserir[QStringLiteral("cdsOrigemCadastro")] = ativoS;
@@ -281,7 +287,7 @@ void TdmFaturamento::LigaRegrasCadastros() {
   for (const char* n : {"cdsConCliente2", "cdsConFornecedor", "cdsConClienteAtendimento", "cdsConClienteLivro"})
     aposAbrir[QLatin1String(n)] = [](TDataSet& d) {
       FormatoFaturamento(d, "CPF", "000 000 000-00");
-      FormatoFaturamento(d, "CGC", "00 000 000/0000-00;0;_");
+      MascaraFaturamento(d, "CGC", "00 000 000/0000-00;0;_");
     };
   aposAbrir[QStringLiteral("cdsOperCondicoes")] = [](TDataSet& d) {
     FormatoFaturamento(d, "VAL_OPERACAO_CONDICAO", "###,###,##0.00");

@@ -5,6 +5,7 @@
 
 #include "controls/DataSource.h"
 #include "controls/ExecutaEvento.h"
+#include "platform/data/EditMask.h"
 #include "platform/data/Field.h"
 #include "platform/ui/Dialogs.h"
 
@@ -41,14 +42,23 @@ TDBEdit::~TDBEdit() {
 void TDBEdit::DataChange() {
   TField* f = FDataLink.Field();
   FLendo = true;
-  setText(f ? (hasFocus() ? f->AsString() : f->DisplayText()) : QString());
+  // The field's edit mask becomes the edit's input mask; its text then holds one character per
+  // mask position, whether the edit has the focus or not.
+  const QString mascara = f ? MaskToQtInputMask(f->EditMask()) : QString();
+  if (mascara != inputMask()) setInputMask(mascara);
+  if (!mascara.isEmpty())
+    setText(f->EditText());
+  else
+    setText(f ? (hasFocus() ? f->AsString() : f->DisplayText()) : QString());
   FLendo = false;
 }
 
 void TDBEdit::UpdateData() {
   TField* f = FDataLink.Field();
   if (!f) return;
-  if (text().isEmpty())
+  if (!inputMask().isEmpty() && !f->EditMask().isEmpty())
+    f->SetEditText(displayText());
+  else if (text().isEmpty())
     f->Clear();
   else
     f->SetAsString(text());

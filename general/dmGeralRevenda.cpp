@@ -399,9 +399,13 @@ void TdmGeral::cdsRevendaBeforeOpen(TDataSet& DataSet) {
     cds.Params().ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(empresa);
 }
 
-void TdmGeral::cdsRevendaAfterOpen(TDataSet& /*DataSet*/) {
-  // The CNPJ and the blocking hours are shown through the screens' own masks; the stored values
-  // carry no mask characters.
+void TdmGeral::cdsRevendaAfterOpen(TDataSet& DataSet) {
+  // The CNPJ is stored without the mask's literals; the blocking hours are edited as hour and
+  // minute of the time stamp.
+  if (TField* f = DataSet.FindField(QStringLiteral("CNPJ")))
+    f->SetEditMask(QStringLiteral("99\\.999\\.999\\.0000\\-00;0;_"));
+  for (const char* c : {"HORARIO_BLOQUEIO_INI", "HORARIO_BLOQUEIO_FIM"})
+    if (TField* f = DataSet.FindField(QLatin1String(c))) f->SetEditMask(QStringLiteral("!90:00:\\0\\0;1;_"));
 }
 
 void TdmGeral::cdsRevendaAfterInsert(TDataSet& DataSet) {

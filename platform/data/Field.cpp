@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/data/DataSet.h"
+#include "platform/data/EditMask.h"
 
 namespace {
 
@@ -115,6 +116,31 @@ QTime TimeOfNumber(double dt) {
   return QTime::fromMSecsSinceStartOfDay(ms);
 }
 
+// Fields whose edit mask shapes the time of day of their value.
+bool FieldMaskTimeOfDay(TFieldType t, const QString& mask, int* separadores) {
+  return !mask.isEmpty() && (t == ftTime || t == ftDateTime || t == ftTimeStamp) &&
+         MaskIsTimeOfDay(mask, separadores);
+}
+
+QString FieldMaskTimeText(const QVariant& v, int separadores) {
+  QTime t = v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : v.toTime();
+  return t.toString(separadores >= 2 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+}
+
+// Fields whose text goes through the edit mask as it is: text, and whole numbers (a postal code
+// kept as a number reads with its leading zeros back: "1310100" under "!00000\-999" is
+// "01310-100").
+bool FieldMaskByText(TFieldType t) { return IsStringFieldType(t) || IsIntegerFieldType(t); }
+
+QString FieldMaskValueText(const TField& f) {
+  QString s = f.AsString();
+  if (!IsIntegerFieldType(f.DataType()) || f.IsNull() || s.startsWith(u'-')) return s;
+  // Digits fill the mask's input positions: pad to their count.
+  const qsizetype entradas = MaskInputPositions(f.EditMask());
+  if (s.size() < entradas) s = QString(entradas - s.size(), u'0') + s;
+  return s;
+}
+
 }  // namespace
 
 TField::TField(TDataSet* dataSet, const QString& fieldName, TFieldType dataType, int size, TFieldKind kind)
@@ -197,11 +223,61 @@ QString TField::DisplayText() const {
     if (IsFloatFieldType(m_dataType) || IsIntegerFieldType(m_dataType)) return FormatFloat(m_displayFormat, AsFloat());
     if (IsDateTimeFieldType(m_dataType)) return FormatDateTime(m_displayFormat, AsDateTime());
   }
+  if (!m_editMask.isEmpty()) {
+    if (FieldMaskByText(m_dataType)) return FormatMaskText(m_editMask, FieldMaskValueText(*this));
+    if (int sep = 0; FieldMaskTimeOfDay(m_dataType, m_editMask, &sep))
+      return FormatMaskText(m_editMask, FieldMaskTimeText(ConvertValue(v), sep));
+  }
   if (m_dataType == ftBlob || m_dataType == ftBytes) return "(Blob)";
   return AsString();
 }
 
 void TField::SetAsString(const QString& s) { SetValue(QVariant(s)); }
+
+QString TField::EditText() const {
+  if (m_editMask.isEmpty()) return AsString();
+  if (FieldMaskByText(m_dataType)) return FormatMaskEditText(m_editMask, FieldMaskValueText(*this));
+  if (int sep = 0; FieldMaskTimeOfDay(m_dataType, m_editMask, &sep)) {
+    const QVariant v = Value();
+    return FormatMaskEditText(m_editMask, IsNullValue(v) ? QString() : FieldMaskTimeText(ConvertValue(v), sep));
+  }
+  return AsString();
+}
+
+void TField::SetEditText(const QString& s) {
+  if (m_editMask.isEmpty()) {
+    SetAsString(s);
+    return;
+  }
+  if (FieldMaskByText(m_dataType)) {
+    const QString valor = MaskEditTextToValue(m_editMask, s);
+    if (valor.isEmpty())
+      Clear();
+    else
+      SetAsString(valor);
+    return;
+  }
+  int sep = 0;
+  if (!FieldMaskTimeOfDay(m_dataType, m_editMask, &sep)) {
+    SetAsString(s);
+    return;
+  }
+  // The typed time of day; the date of a time stamp stays (the zero date when it had none).
+  QString texto = MaskEditTextToValue(m_editMask, s).trimmed();
+  if (texto.isEmpty()) {
+    Clear();
+    return;
+  }
+  const QTime t = QTime::fromString(texto, sep >= 2 ? QStringLiteral("H:mm:ss") : QStringLiteral("H:mm"));
+  if (!t.isValid()) throw EConvertError(QString("'%1' is not a valid time").arg(texto));
+  if (m_dataType == ftTime) {
+    SetValue(QVariant(t));
+    return;
+  }
+  const QVariant atual = Value();
+  const QDate dia = IsNullValue(atual) ? QDate(1899, 12, 30) : ConvertValue(atual).toDateTime().date();
+  SetValue(QVariant(QDateTime(dia, t)));
+}
 void TField::SetAsInteger(int v) { SetValue(QVariant(v)); }
 void TField::SetAsLargeInt(long long v) { SetValue(QVariant(static_cast<qlonglong>(v))); }
 void TField::SetAsFloat(double v) { SetValue(QVariant(v)); }

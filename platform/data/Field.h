@@ -46,6 +46,11 @@ class TField {
   // FormatFloat mask for numbers, FormatDateTime format for dates; used by DisplayText.
   const QString& DisplayFormat() const { return m_displayFormat; }
   void SetDisplayFormat(const QString& f) { m_displayFormat = f; }
+  // Edit mask "mask;save-literals;blank-char" (platform/data/EditMask.h). On a text field it
+  // shapes DisplayText and the edit text; on a time field a time-of-day mask ("!90:00:\0\0;1;_")
+  // shows and edits the time of day of the value.
+  const QString& EditMask() const { return m_editMask; }
+  void SetEditMask(const QString& m) { m_editMask = m; }
   int DisplayWidth() const;
   void SetDisplayWidth(int w) { m_displayWidth = w; }
   TProviderFlags ProviderFlags() const { return m_providerFlags; }
@@ -71,6 +76,12 @@ class TField {
   QByteArray AsBytes() const;
   // Text for showing: DisplayFormat applied when set; otherwise AsString.
   QString DisplayText() const;
+  // Text for an edit: with an edit mask, one character per mask position and its blank character
+  // in the empty ones; otherwise AsString.
+  QString EditText() const;
+  // Assigns the text of an edit (as EditText gives it): under an edit mask only what the mask
+  // keeps is stored; nothing typed makes the value NULL.
+  void SetEditText(const QString& s);
 
   void SetAsString(const QString& s);
   void SetAsInteger(int v);
@@ -113,6 +124,7 @@ class TField {
   bool m_visible = true;
   QString m_displayLabel;
   QString m_displayFormat;
+  QString m_editMask;
   int m_displayWidth = 0;
   TProviderFlags m_providerFlags = DefaultProviderFlags;
   int m_fieldNo = -1;

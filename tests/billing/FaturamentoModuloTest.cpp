@@ -237,3 +237,30 @@ TEST_F(FaturamentoTeste, MandatoryFieldListIsRebuiltForTheTable) {
   ASSERT_EQ(fat->cdsCamposObr2->RecordCount(), 1);
   EXPECT_EQ(fat->cdsCamposObr2->FieldByName(QStringLiteral("NOME_CAMPO"))->AsString(), QStringLiteral("NOME"));
 }
+
+TEST_F(FaturamentoTeste, PostalCodeAndCompanyNumberShowThroughTheirEditMasks) {
+  db->Exec("insert into FAT_CEP (CEP, UF, COD_MUNICIPIO) values (1310100, 'SP', '3550308')");
+  db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME) values (20, 'AUTO PECAS LTDA')");
+  db->Exec("insert into FAT_PESSOA_JURIDICA (CLIENTE, CGC) values (20, '11222333000181')");
+  TClientDataSet* cep = fat->Cds(QStringLiteral("cdsCEP"));
+  ASSERT_NE(cep, nullptr);
+  cep->SetCommandText(QStringLiteral("select CEP, UF from FAT_CEP order by CEP"));
+  cep->Params().Clear();
+  cep->Open();
+  TField* fCep = cep->FieldByName(QStringLiteral("CEP"));
+  EXPECT_EQ(fCep->EditMask(), QStringLiteral("!00000\\-999;0;_"));
+  EXPECT_EQ(fCep->DisplayText(), QStringLiteral("01310-100"));
+  cep->Close();
+
+  TClientDataSet* cli = fat->cdsConCliente;
+  cli->SetCommandText(
+      QStringLiteral("select FCL.CLIENTE, FPJ.CGC from FAT_CLIENTE FCL join FAT_PESSOA_JURIDICA FPJ on "
+                     "FPJ.CLIENTE = FCL.CLIENTE"));
+  cli->Params().Clear();
+  cli->Open();
+  TField* cgc = cli->FieldByName(QStringLiteral("CGC"));
+  EXPECT_EQ(cgc->EditMask(), QStringLiteral("00 000 000/0000-00;0;_"));
+  EXPECT_EQ(cgc->AsString(), QStringLiteral("11222333000181"));
+  EXPECT_EQ(cgc->DisplayText(), QStringLiteral("11 222 333/0001-81"));
+  cli->Close();
+}

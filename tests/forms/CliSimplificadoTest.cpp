@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "forms/DBLookupComboBox.h"
 #include "forms/IncluirCEP.h"
 #include "forms/MntCliSimplificado.h"
 #include "forms/RadioGroup.h"
@@ -315,4 +316,29 @@ TEST_F(CliSimplificadoTeste, IdentifiedNumberIsWrittenToTheChosenTelephone) {
     EXPECT_EQ(db->Scalar(QString("select %1").arg(c.Numero) + onde).toString(), c.EsperaNumero) << c.Caso;
     EXPECT_EQ(db->Scalar(QString("select coalesce(%1, '(null)')").arg(c.Ddd) + onde).toString(), c.EsperaDdd) << c.Caso;
   }
+}
+
+TEST_F(CliSimplificadoTeste, StreetTypesFeedTheirComboAndReachTheCustomer) {
+  db->Exec("insert into GER_TIPOVIA (TIPOVIA, DES_TIPOVIA) values (2, 'AVENIDA')");
+  db->Exec("insert into GER_TIPOVIA (TIPOVIA, DES_TIPOVIA) values (1, 'RUA')");
+  db->Exec("update FAT_CEP set TIPOVIA = 2 where CEP = 88010000");
+  TfrmMntCliSimplificado f(nullptr, fat.get());
+  f.show();
+  // The list in code order, one item per street type.
+  ASSERT_EQ(f.cbxTipoVia->count(), 2);
+  EXPECT_EQ(f.cbxTipoVia->itemText(0), "RUA");
+  EXPECT_EQ(f.cbxTipoVia->itemText(1), "AVENIDA");
+  // A known postal code picks its street type.
+  f.edtCEP->setText("88010000");
+  f.edtCEPExit();
+  EXPECT_EQ(f.cbxTipoVia->currentText(), "AVENIDA");
+  f.edtNome->setText("MARIA NOVA");
+  f.edtCNPJ->setText("52998224725");
+  f.edtCNPJExit();
+  f.edtInscricaoEstadual->setText("445577");
+  f.edtCelular->setText("999887766");
+  f.btnOK->click();
+  ASSERT_EQ(f.result(), QDialog::Accepted) << dialogos->Texts().join(" | ").toStdString();
+  EXPECT_EQ(db->Scalar("select TIPOVIA_ENTREGA from FAT_CLIENTE where CLIENTE = ?", {f.Nr_Cliente}).toInt(), 2);
+  EXPECT_EQ(db->Scalar("select CEP_ENTREGA from FAT_CLIENTE where CLIENTE = ?", {f.Nr_Cliente}).toInt(), 88010000);
 }

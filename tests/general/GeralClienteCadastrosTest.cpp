@@ -248,6 +248,29 @@ class GeralClienteRevendaTest : public GeralClienteCadastrosTest {
   QList<int> pedidasDuplicacao;
 };
 
+TEST_F(GeralClienteRevendaTest, CnpjEHorariosDeBloqueioComMascaraDeEdicao) {
+  db->Exec(
+      "insert into GER_REVENDA (EMPRESA, REVENDA, CNPJ, HORARIO_BLOQUEIO_INI) values (1, 1, '11222333000181', "
+      "'1899-12-30 08:30:00')");
+  TClientDataSet& cds = *geral->cdsRevenda;
+  Abre(cds);
+  TField* cnpj = cds.FieldByName("CNPJ");
+  EXPECT_EQ(cnpj->EditMask(), "99\\.999\\.999\\.0000\\-00;0;_");
+  EXPECT_EQ(cnpj->DisplayText(), "11.222.333.0001-81");
+  TField* ini = cds.FieldByName("HORARIO_BLOQUEIO_INI");
+  TField* fim = cds.FieldByName("HORARIO_BLOQUEIO_FIM");
+  EXPECT_EQ(ini->EditMask(), "!90:00:\\0\\0;1;_");
+  EXPECT_EQ(fim->EditMask(), "!90:00:\\0\\0;1;_");
+  EXPECT_EQ(ini->DisplayText(), "08:30:00");
+  EXPECT_EQ(fim->EditText(), "__:__:00");
+  cds.Edit();
+  cnpj->SetEditText("99.888.777.0001-00");
+  fim->SetEditText("18:00:00");
+  EXPECT_EQ(cnpj->AsString(), "99888777000100");  // the literals are not stored
+  EXPECT_EQ(fim->Value().toDateTime(), QDateTime(QDate(1899, 12, 30), QTime(18, 0)));
+  cds.Cancel();
+}
+
 TEST_F(GeralClienteRevendaTest, NovaRevendaTomaARaizDoCnpjDaRevendaUm) {
   TClientDataSet& cds = *geral->cdsRevenda;
   Abre(cds);
