@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QTest>
 
+#include "forms/BuscaUmCliente.h"
 #include "forms/DBLookupComboBox.h"
 #include "forms/IncluirCEP.h"
 #include "forms/MntCliSimplificado.h"
@@ -362,6 +363,23 @@ TEST_F(CliSimplificadoTeste, LinkTabWritesTheIdentifiedNumberIntoTheChosenTeleph
               f.findChild<QPushButton*>("BtnCancelaInclusao"));
   EXPECT_TRUE(codigo->isReadOnly());
   EXPECT_TRUE(comercial->isHidden());
+
+  // The customer comes from the find-one-customer dialog with its telephones.
+  AoAbrirModalCadastro<TfrmBuscaUmCliente>(vigia.get(), [](TfrmBuscaUmCliente* b) {
+    b->CodigoSelecionado = 10;
+    b->NomeSelecionado = "JOAO DA SILVA";
+    b->sPbDDD_Telefone = "48";
+    b->sPbTelefone = "32221111";
+    b->sPbDDD_Fax = "48";
+    b->sPbFax = "32229999";
+    b->accept();
+  });
+  f.findChild<QToolButton*>("btnProcuraCliente")->click();
+  EXPECT_EQ(codigo->text(), "10");
+  EXPECT_EQ(f.edtNomeClienteSel->text(), "JOAO DA SILVA");
+  EXPECT_EQ(f.edtIncTelefone->text(), "32221111");
+  EXPECT_EQ(f.edtIncFax->text(), "32229999");
+  EXPECT_FALSE(comercial->isHidden());
 
   // The commercial telephone shows by the customer's kind; a customer without one hides it.
   const struct {
