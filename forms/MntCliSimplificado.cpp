@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
 #include "forms/BuscaCEP.h"
+#include "forms/BuscaUmCliente.h"
 #include "forms/DBLookupComboBox.h"
 #include "forms/IncluirCEP.h"
 #include "forms/RadioGroup.h"
@@ -224,8 +226,167 @@ void TfrmMntCliSimplificado::MontaTela() {
   connect(btnSelOrigem, &QToolButton::clicked, this, [this] { ExecutaEvento([this] { btnSelOrigemClick(); }); });
   connect(btnSelVendedor, &QToolButton::clicked, this, [this] { ExecutaEvento([this] { btnSelVendedorClick(); }); });
   radTipoPessoa->OnClick = [this] { radTipoPessoaClick(); };
+  connect(btnBuscaClienteDataLake, &QToolButton::clicked, this,
+          [this] { ExecutaEvento([this] { btnBuscaClienteDataLakeClick(); }); });
   edtCNPJ->installEventFilter(this);
   edtCEP->installEventFilter(this);
+  MontaAbaVinculo();
+}
+
+void TfrmMntCliSimplificado::MontaAbaVinculo() {
+  QWidget* t = tstClienteExistente;
+  auto* g = new QGridLayout(t);
+  edtCodCliente = EditCliSimplificado(t, "edtCodCliente", 0);
+  edtCodCliente->setReadOnly(true);
+  btnProcuraCliente = BotaoCliSimplificado(t, "btnProcuraCliente", QStringLiteral("Procura cliente"));
+  edtNomeClienteSel = EditCliSimplificado(t, "edtNomeClienteSel", 0);
+  auto par = [t](const char* nomeDDD, const char* nomeNumero, QLineEdit*& ddd, QLineEdit*& numero) {
+    ddd = EditCliSimplificado(t, nomeDDD, 0);
+    ddd->setReadOnly(true);
+    numero = EditCliSimplificado(t, nomeNumero, 8);
+    numero->setReadOnly(true);
+  };
+  par("edtIncDDDTelefone", "edtIncTelefone", edtIncDDDTelefone, edtIncTelefone);
+  par("edtIncDDDCelular", "edtIncCelular", edtIncDDDCelular, edtIncCelular);
+  par("edtIncDDDFax", "edtIncFax", edtIncDDDFax, edtIncFax);
+  par("edtIncDDDComercial", "edtIncComercial", edtIncDDDComercial, edtIncComercial);
+  auto radio = [t](const char* nome, const QString& texto) {
+    auto* r = new QRadioButton(texto, t);
+    r->setObjectName(QString::fromLatin1(nome));
+    return r;
+  };
+  rbtTelefone = radio("rbtTelefone", QStringLiteral("Telefone"));
+  rbtCelular = radio("rbtCelular", QStringLiteral("Celular"));
+  rbtFax = radio("rbtFax", QStringLiteral("Fax"));
+  rbtComercial = radio("rbtComercial", QString());
+  lblComercial = new QLabel(QStringLiteral("Comercial"), t);
+  lblComercial->setObjectName(QStringLiteral("lblComercial"));
+  lblNumeroIdentificado = new QLabel(t);
+  lblNumeroIdentificado->setObjectName(QStringLiteral("lblNumeroIdentificado"));
+  BtnAtualizaCliente = new QPushButton(QStringLiteral("OK"), t);
+  BtnAtualizaCliente->setObjectName(QStringLiteral("BtnAtualizaCliente"));
+  BtnAtualizaCliente->setAutoDefault(false);
+  BtnCancelaInclusao = new QPushButton(QStringLiteral("Cancelar"), t);
+  BtnCancelaInclusao->setObjectName(QStringLiteral("BtnCancelaInclusao"));
+  BtnCancelaInclusao->setAutoDefault(false);
+
+  g->addWidget(new QLabel(QStringLiteral("Cliente"), t), 0, 0);
+  g->addWidget(edtCodCliente, 1, 0);
+  g->addWidget(btnProcuraCliente, 1, 1);
+  g->addWidget(edtNomeClienteSel, 1, 2, 1, 3);
+  const struct {
+    QRadioButton* r;
+    QWidget* rotulo;
+    QLineEdit *ddd, *numero;
+  } linhas[] = {{rbtTelefone, nullptr, edtIncDDDTelefone, edtIncTelefone},
+                {rbtCelular, nullptr, edtIncDDDCelular, edtIncCelular},
+                {rbtFax, nullptr, edtIncDDDFax, edtIncFax},
+                {rbtComercial, lblComercial, edtIncDDDComercial, edtIncComercial}};
+  int l = 2;
+  for (const auto& x : linhas) {
+    g->addWidget(x.r, l, 0);
+    if (x.rotulo) g->addWidget(x.rotulo, l, 1);
+    g->addWidget(x.ddd, l, 2);
+    g->addWidget(x.numero, l++, 3);
+  }
+  g->addWidget(new QLabel(QStringLiteral("Número:"), t), l, 0);
+  g->addWidget(lblNumeroIdentificado, l++, 1, 1, 3);
+  g->addWidget(BtnAtualizaCliente, l, 3);
+  g->addWidget(BtnCancelaInclusao, l, 4);
+  g->setRowStretch(l + 1, 1);
+  for (QWidget* w : std::initializer_list<QWidget*>{lblComercial, edtIncDDDComercial, edtIncComercial, rbtComercial})
+    w->setVisible(false);
+
+  connect(btnProcuraCliente, &QToolButton::clicked, this, [this] { ExecutaEvento([this] { btnProcuraClienteClick(); }); });
+  connect(edtCodCliente, &QLineEdit::textChanged, this, [this] { ExecutaEvento([this] { edtCodClienteChange(); }); });
+  connect(BtnAtualizaCliente, &QPushButton::clicked, this,
+          [this] { ExecutaEvento([this] { BtnAtualizaClienteClick(); }); });
+  connect(BtnCancelaInclusao, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+void TfrmMntCliSimplificado::DefineNumeroIdentificado(const QString& Numero) {
+  lblNumeroIdentificado->setText(Numero);
+  pgcCliente->setTabVisible(1, true);
+}
+
+void TfrmMntCliSimplificado::btnProcuraClienteClick() {
+  FBuscaUmCliente.reset();  // a dialog left from an earlier search goes first
+  FBuscaUmCliente = std::make_unique<TfrmBuscaUmCliente>(this, FFaturamento);
+  if (FBuscaUmCliente->exec() != QDialog::Accepted || FBuscaUmCliente->CodigoSelecionado <= 0) return;
+  edtCodCliente->setText(QString::number(FBuscaUmCliente->CodigoSelecionado));
+  edtNomeClienteSel->setText(FBuscaUmCliente->NomeSelecionado);
+  edtIncDDDTelefone->setText(FBuscaUmCliente->sPbDDD_Telefone);
+  edtIncTelefone->setText(FBuscaUmCliente->sPbTelefone);
+  edtIncDDDCelular->setText(FBuscaUmCliente->sPbDDD_Celular);
+  edtIncCelular->setText(FBuscaUmCliente->sPbCelular);
+  edtIncDDDFax->setText(FBuscaUmCliente->sPbDDD_Fax);
+  edtIncFax->setText(FBuscaUmCliente->sPbFax);
+}
+
+void TfrmMntCliSimplificado::edtCodClienteChange() {
+  sPvFisJur.clear();
+  bool achou = false;
+  if (!edtCodCliente->text().trimmed().isEmpty()) {
+    std::unique_ptr<TResultadoedtCodClienteChange> r = FLogica->edtCodClienteChange(edtCodCliente->text());
+    if (!r->Sucesso()) MessageDlg(r->MensagemErro, mtWarning, mbOKOnly);
+    achou = r->Sucesso() && r->Encontrado;
+    if (achou) {
+      edtIncComercial->setText(r->TELEFONE);
+      edtIncDDDComercial->setText(r->DDD);
+      sPvFisJur = r->FISJUR;
+      lblComercial->setText(sPvFisJur == QLatin1String("F") ? QStringLiteral("Comercial") : QStringLiteral("Locador"));
+    }
+  }
+  // A hidden commercial choice must not stay checked behind the user's back.
+  rbtComercial->setAutoExclusive(false);
+  rbtComercial->setChecked(false);
+  rbtComercial->setAutoExclusive(true);
+  for (QWidget* w : std::initializer_list<QWidget*>{lblComercial, edtIncDDDComercial, edtIncComercial, rbtComercial})
+    w->setVisible(achou);
+}
+
+void TfrmMntCliSimplificado::BtnAtualizaClienteClick() {
+  const bool comercial = !rbtComercial->isHidden() && rbtComercial->isChecked();
+  if (edtCodCliente->text().trimmed().isEmpty() ||
+      !(rbtTelefone->isChecked() || rbtCelular->isChecked() || rbtFax->isChecked() || comercial)) {
+    MessageDlg(QStringLiteral("Selecione um cliente e o tipo de telefone para atualização."), mtWarning, mbOKOnly);
+    return;
+  }
+  TParametrosBtnAtualizaClienteClick p;
+  p.edtCodClienteText = edtCodCliente->text().trimmed();
+  p.rbtTelefoneChecked = rbtTelefone->isChecked();
+  p.rbtCelularChecked = rbtCelular->isChecked();
+  p.rbtFaxChecked = rbtFax->isChecked();
+  p.rbtComercialChecked = comercial;
+  p.sPvFisJur = sPvFisJur;
+  p.NumeroIdentificado = lblNumeroIdentificado->text().trimmed();
+  std::unique_ptr<TResultadoBtnAtualizaClienteClick> r = FLogica->BtnAtualizaClienteClick(p);
+  if (!r->Sucesso()) {
+    MessageDlg(r->MensagemErro, mtWarning, mbOKOnly);
+    return;
+  }
+  Nr_Cliente = r->FCodigo_do_Cliente.toInt();
+  Nome_Cliente = edtNomeClienteSel->text();
+  if (Aplicacao) Aplicacao->SetCodigo_do_Cliente(Nr_Cliente);
+  accept();
+}
+
+void TfrmMntCliSimplificado::btnBuscaClienteDataLakeClick() {
+  std::unique_ptr<TResultadobtnBuscaClienteDataLakeClick> r = FLogica->btnBuscaClienteDataLakeClick(edtCNPJ->text());
+  if (!r->Sucesso()) {
+    MessageDlg(r->MensagemErro, mtWarning, mbOKOnly);
+    return;
+  }
+  if (!r->Execute) return;
+  edtNome->setText(r->Nome);
+  edtTelefone->setText(r->Telefone);
+  edtCEP->setText(r->Cep);
+  edtEndereco->setText((r->Endereco + QLatin1Char(' ') + r->Numero).trimmed());
+  edtComplemento->setText(r->Complemento);
+  edtBairro->setText(r->Bairro);
+  edtCidade->setText(r->Cidade);
+  cbxUF->SetKeyValue(r->Estado);
+  edtEmailCasa->setText(r->Email);
 }
 
 std::unique_ptr<TSQLDataSet> TfrmMntCliSimplificado::Lista(const QString& sql) {

@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QTabWidget;
 class QToolButton;
 class TDatePicker;
@@ -18,6 +19,7 @@ class TDBLookupComboBox;
 class TRadioGroup;
 class TSQLDataSet;
 class TdmFaturamento;
+class TfrmBuscaUmCliente;
 class TdmMntCliSimplificadoFrm;
 class TLumoraConfiguracaoModel;
 class TClienteLumoraResult;
@@ -43,6 +45,14 @@ class TfrmMntCliSimplificado : public QDialog {
   void cbxVendedorClick();
   void btnSelOrigemClick();
   void btnSelVendedorClick();
+  void btnBuscaClienteDataLakeClick();
+  // Link tab ("Vincular à Cliente"): writes the identified number of the current call into a
+  // telephone of an existing customer. Its number comes from the telephony integration
+  // (DefineNumeroIdentificado), which also shows the tab.
+  void btnProcuraClienteClick();
+  void edtCodClienteChange();
+  void BtnAtualizaClienteClick();
+  void DefineNumeroIdentificado(const QString& Numero);
   // Fills the window from the loyalty service's customer of the typed CPF.
   void PreencheClienteLumora(const TClienteLumoraResult& Cliente);
   int IdLumora() const { return iPvIdLumora; }
@@ -75,6 +85,13 @@ class TfrmMntCliSimplificado : public QDialog {
   QToolButton* btnSelVendedor;
   QLineEdit *edtVendedor, *edtCNH;
   QPushButton *btnOK, *btnCancel;
+  QLineEdit *edtCodCliente, *edtNomeClienteSel;
+  QToolButton* btnProcuraCliente;
+  QLineEdit *edtIncDDDTelefone, *edtIncTelefone, *edtIncDDDCelular, *edtIncCelular, *edtIncDDDFax, *edtIncFax,
+      *edtIncDDDComercial, *edtIncComercial;
+  QRadioButton *rbtTelefone, *rbtCelular, *rbtFax, *rbtComercial;
+  QLabel *lblNumeroIdentificado, *lblComercial;
+  QPushButton *BtnAtualizaCliente, *BtnCancelaInclusao;
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -82,6 +99,9 @@ class TfrmMntCliSimplificado : public QDialog {
 
  private:
   void MontaTela();
+  void MontaAbaVinculo();
+  std::unique_ptr<TfrmBuscaUmCliente> FBuscaUmCliente;
+  QString sPvFisJur;
   std::unique_ptr<TSQLDataSet> Lista(const QString& sql);
   TdmFaturamento* FFaturamento;
   std::unique_ptr<TdmMntCliSimplificadoFrm> FLogica;

@@ -1,5 +1,8 @@
 #include "forms/dmMntCliSimplificadoFrm.h"
 
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QLocale>
 #include <utility>
 #include <vector>
 
@@ -148,6 +151,13 @@ TdmMntCliSimplificadoFrm::TdmMntCliSimplificadoFrm(TComponent* AOwner, TdmFatura
   };
   PermissaoMenu = [](int menu) {
     return dmGeral && dmGeral->PermissaoMenu(menu, EmpresaCliSimplificado(), RevendaCliSimplificado());
+  };
+  ConsultaDataLake = [](const QString& cpf, const QString& usuario, const QString& cgc) {
+    if (!dmFuncoesGerais) throw EDatabaseError(QStringLiteral("O módulo de funções gerais não foi criado."));
+    std::unique_ptr<TSQLDataSet> q = AbreConsultaConexao(
+        QStringLiteral("select URL_DATALAKE from GER_EMPRESA where EMPRESA = :EMPRESA"), {EmpresaCliSimplificado()});
+    const QString endereco = q && !q->Eof() ? q->FieldByName(QStringLiteral("URL_DATALAKE"))->AsString() : QString();
+    return dmFuncoesGerais->BuscaClienteDataLake(cpf, usuario, cgc, endereco);
   };
   RealizaCadastroLumora = [](int cliente, int tenant, int empresa, int revenda) {
     TGerLumoraMetodos().CadastraClienteLumora(empresa, revenda, cliente, tenant);
@@ -553,5 +563,83 @@ std::unique_ptr<TResultadoBtnAtualizaClienteClick> TdmMntCliSimplificadoFrm::Btn
     r->MensagemErro = e.Message();
     r->FCodigo_do_Cliente = QStringLiteral("-1");
   }
+  return r;
+}
+
+std::unique_ptr<TResultadoedtCodClienteChange> TdmMntCliSimplificadoFrm::edtCodClienteChange(
+    const QString& pedtCodClienteText) {
+  auto r = std::make_unique<TResultadoedtCodClienteChange>();
+  bool ok = false;
+  const int cliente = pedtCodClienteText.trimmed().toInt(&ok);
+  if (!ok) return r;
+  try {
+    std::unique_ptr<TSQLDataSet> q = AbreConsultaConexao(
+        QStringLiteral("select 'F' as FISJUR, cast(TELEFONE_COMERCIAL as varchar(20)) as TELEFONE, "
+                       "cast(DDD_COMERCIAL as varchar(20)) as DDD from FAT_PESSOA_FISICA where CLIENTE = :CLIENTE_F "
+                       "union select 'J' as FISJUR, cast(TELEFONE_LOCADOR as varchar(20)) as TELEFONE, "
+                       "cast(DDD_LOCADOR as varchar(20)) as DDD from FAT_PESSOA_JURIDICA where CLIENTE = :CLIENTE_J"),
+        {cliente, cliente});
+    if (q && !q->Eof()) {
+      r->Encontrado = true;
+      r->FISJUR = q->FieldByName(QStringLiteral("FISJUR"))->AsString();
+      r->TELEFONE = q->FieldByName(QStringLiteral("TELEFONE"))->AsString();
+      r->DDD = q->FieldByName(QStringLiteral("DDD"))->AsString();
+    }
+  } catch (const Exception& e) {
+    r->Status = QStringLiteral("00002");
+    r->MensagemErro = e.Message();
+  }
+  return r;
+}
+
+void TdmMntCliSimplificadoFrm::LeClienteDataLake(const QByteArray& Resposta, TResultadobtnBuscaClienteDataLakeClick& r) {
+  QJsonParseError erro{};
+  const QJsonDocument doc = QJsonDocument::fromJson(Resposta, &erro);
+  if (erro.error != QJsonParseError::NoError || !doc.isObject()) {
+    r.Status = QStringLiteral("00002");
+    r.MensagemErro = QStringLiteral("A consulta on-line de cliente devolveu uma resposta inválida.");
+    return;
+  }
+  const QLocale local;
+  auto texto = [](const QJsonObject& o, const char* chave) {
+    const QJsonValue v = o.value(QLatin1String(chave));
+    if (v.isString()) return v.toString();
+    if (v.isDouble()) return QString::number(v.toDouble(), 'f', 0);
+    return QString();
+  };
+  const QJsonObject o = doc.object();
+  r.Genero = local.toUpper(texto(o, "gender"));
+  r.Telefone = local.toUpper(texto(o, "phone"));
+  r.Nome = local.toUpper(texto(o, "name"));
+  r.Cpf = texto(o, "cpf");
+  r.Email = texto(o, "email");
+  if (o.value(QLatin1String("address")).isObject()) {
+    const QJsonObject a = o.value(QLatin1String("address")).toObject();
+    r.Cidade = local.toUpper(texto(a, "city"));
+    r.Endereco = local.toUpper(texto(a, "street"));
+    r.Bairro = local.toUpper(texto(a, "district"));
+    r.Estado = local.toUpper(texto(a, "state"));
+    r.Pais = local.toUpper(texto(a, "country"));
+    r.Complemento = local.toUpper(texto(a, "complement"));
+    r.Numero = local.toUpper(texto(a, "number"));
+    r.Cep = local.toUpper(texto(a, "zipcode"));
+  }
+  r.Execute = true;
+}
+
+std::unique_ptr<TResultadobtnBuscaClienteDataLakeClick> TdmMntCliSimplificadoFrm::btnBuscaClienteDataLakeClick(
+    const QString& pCpfCnpj) {
+  auto r = std::make_unique<TResultadobtnBuscaClienteDataLakeClick>();
+  QString resposta;
+  try {
+    resposta = ConsultaDataLake(pCpfCnpj, Aplicacao ? Aplicacao->LoginUsuario() : QString(),
+                                Aplicacao ? Aplicacao->CNPJ() : QString());
+  } catch (const std::exception& e) {
+    r->Status = QStringLiteral("00001");
+    r->MensagemErro = QString::fromUtf8(e.what());
+    return r;
+  }
+  if (resposta.trimmed().isEmpty()) return r;
+  LeClienteDataLake(resposta.toUtf8(), *r);
   return r;
 }

@@ -88,6 +88,19 @@ class TResultadoBtnAtualizaClienteClick : public TResposta {
   QString FCodigo_do_Cliente;
 };
 
+class TResultadoedtCodClienteChange : public TResposta {
+ public:
+  // The customer's commercial (natural person, "F") or lessor (legal person, "J") telephone.
+  bool Encontrado = false;
+  QString FISJUR, TELEFONE, DDD;
+};
+
+class TResultadobtnBuscaClienteDataLakeClick : public TResposta {
+ public:
+  bool Execute = false;
+  QString Genero, Cpf, Ddd, Telefone, Nome, Email, Cidade, Endereco, Bairro, Estado, Pais, Complemento, Numero, Cep;
+};
+
 class TdmMntCliSimplificadoFrm : public TdmModeloPadrao {
  public:
   explicit TdmMntCliSimplificadoFrm(TComponent* AOwner = nullptr, TdmFaturamento* Faturamento = nullptr);
@@ -98,6 +111,12 @@ class TdmMntCliSimplificadoFrm : public TdmModeloPadrao {
   std::unique_ptr<TResultadobtnOKClick> btnOKClick(const TParametrosbtnOKClick& pFiltros);
   // Writes the identified number into the chosen telephone of an existing customer.
   std::unique_ptr<TResultadoBtnAtualizaClienteClick> BtnAtualizaClienteClick(const TParametrosBtnAtualizaClienteClick& p);
+  // The commercial or lessor telephone of the customer on the link tab.
+  std::unique_ptr<TResultadoedtCodClienteChange> edtCodClienteChange(const QString& pedtCodClienteText);
+  // Looks the typed CPF/CNPJ up in the data lake and reads the reply (an empty reply: Execute false).
+  std::unique_ptr<TResultadobtnBuscaClienteDataLakeClick> btnBuscaClienteDataLakeClick(const QString& pCpfCnpj);
+  // Reads a data-lake customer reply (UTF-8 JSON) into the result.
+  static void LeClienteDataLake(const QByteArray& Resposta, TResultadobtnBuscaClienteDataLakeClick& r);
 
   // What the save asks of the modules around it, replaceable by tests. Unset: the user's
   // permissions and the loyalty registration through the general and loyalty modules.
@@ -106,6 +125,9 @@ class TdmMntCliSimplificadoFrm : public TdmModeloPadrao {
   // Registers the new customer in the loyalty service; a failure is the service's own and never
   // stops the save.
   std::function<void(int Cliente, int TenantId, int Empresa, int Revenda)> RealizaCadastroLumora;
+  // The data-lake customer lookup; unset: TdmFuncoesGerais::BuscaClienteDataLake at the company's
+  // data-lake address (GER_EMPRESA.URL_DATALAKE).
+  std::function<QString(const QString& Cpf, const QString& Usuario, const QString& CgcEmpresa)> ConsultaDataLake;
 
  private:
   TdmFaturamento* Faturamento() const;

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
 #include <QTest>
 
+#include "forms/BuscaUmCliente.h"
 #include "forms/DBLookupComboBox.h"
 #include "forms/IncluirCEP.h"
 #include "forms/MntCliSimplificado.h"
@@ -341,4 +345,127 @@ TEST_F(CliSimplificadoTeste, StreetTypesFeedTheirComboAndReachTheCustomer) {
   ASSERT_EQ(f.result(), QDialog::Accepted) << dialogos->Texts().join(" | ").toStdString();
   EXPECT_EQ(db->Scalar("select TIPOVIA_ENTREGA from FAT_CLIENTE where CLIENTE = ?", {f.Nr_Cliente}).toInt(), 2);
   EXPECT_EQ(db->Scalar("select CEP_ENTREGA from FAT_CLIENTE where CLIENTE = ?", {f.Nr_Cliente}).toInt(), 88010000);
+}
+
+TEST_F(CliSimplificadoTeste, LinkTabWritesTheIdentifiedNumberIntoTheChosenTelephone) {
+  db->Exec("update FAT_PESSOA_FISICA set TELEFONE_COMERCIAL = '32220000', DDD_COMERCIAL = '47' where CLIENTE = 10");
+  db->Exec("update FAT_PESSOA_JURIDICA set TELEFONE_LOCADOR = '30301010', DDD_LOCADOR = '11' where CLIENTE = 14");
+  TfrmMntCliSimplificado f(nullptr, fat.get());
+  f.show();
+  auto* codigo = f.findChild<QLineEdit*>("edtCodCliente");
+  auto* comercial = f.findChild<QRadioButton*>("rbtComercial");
+  auto* rotulo = f.findChild<QLabel*>("lblComercial");
+  auto* ok = f.findChild<QPushButton*>("BtnAtualizaCliente");
+  ASSERT_TRUE(codigo && comercial && rotulo && ok && f.findChild<QToolButton*>("btnProcuraCliente") &&
+              f.findChild<QLineEdit*>("edtNomeClienteSel") && f.findChild<QLineEdit*>("edtIncComercial") &&
+              f.findChild<QRadioButton*>("rbtTelefone") && f.findChild<QRadioButton*>("rbtCelular") &&
+              f.findChild<QRadioButton*>("rbtFax") && f.findChild<QLabel*>("lblNumeroIdentificado") &&
+              f.findChild<QPushButton*>("BtnCancelaInclusao"));
+  EXPECT_TRUE(codigo->isReadOnly());
+  EXPECT_TRUE(comercial->isHidden());
+
+  // The customer comes from the find-one-customer dialog with its telephones.
+  AoAbrirModalCadastro<TfrmBuscaUmCliente>(vigia.get(), [](TfrmBuscaUmCliente* b) {
+    b->CodigoSelecionado = 10;
+    b->NomeSelecionado = "JOAO DA SILVA";
+    b->sPbDDD_Telefone = "48";
+    b->sPbTelefone = "32221111";
+    b->sPbDDD_Fax = "48";
+    b->sPbFax = "32229999";
+    b->accept();
+  });
+  f.findChild<QToolButton*>("btnProcuraCliente")->click();
+  EXPECT_EQ(codigo->text(), "10");
+  EXPECT_EQ(f.edtNomeClienteSel->text(), "JOAO DA SILVA");
+  EXPECT_EQ(f.edtIncTelefone->text(), "32221111");
+  EXPECT_EQ(f.edtIncFax->text(), "32229999");
+  EXPECT_FALSE(comercial->isHidden());
+
+  // The commercial telephone shows by the customer's kind; a customer without one hides it.
+  const struct {
+    const char* Codigo;
+    bool Visivel;
+    const char* Rotulo;
+    const char* Numero;
+  } tipos[] = {{"10", true, "Comercial", "32220000"}, {"14", true, "Locador", "30301010"}, {"12", false, "", ""}};
+  dialogos->Clear();
+  for (const auto& t : tipos) {
+    codigo->setText(t.Codigo);
+    EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join(" | ").toStdString();
+    EXPECT_EQ(!comercial->isHidden(), t.Visivel) << t.Codigo;
+    EXPECT_FALSE(comercial->isChecked()) << t.Codigo;
+    if (t.Visivel) {
+      EXPECT_EQ(rotulo->text(), t.Rotulo) << t.Codigo;
+      EXPECT_EQ(f.edtIncComercial->text(), t.Numero) << t.Codigo;
+    }
+  }
+
+  // A commercial choice hidden by a change of customer does not count: no telephone chosen.
+  f.DefineNumeroIdentificado("4833221100");
+  codigo->setText("10");
+  comercial->setChecked(true);
+  codigo->setText("12");
+  dialogos->Clear();
+  ok->click();
+  EXPECT_NE(f.result(), QDialog::Accepted);
+  EXPECT_EQ(dialogos->Texts().join(" | "), "Selecione um cliente e o tipo de telefone para atualização.");
+
+  codigo->setText("10");
+  f.edtNomeClienteSel->setText("JOAO DA SILVA");
+  comercial->setChecked(true);
+  dialogos->Clear();
+  ok->click();
+  ASSERT_EQ(f.result(), QDialog::Accepted) << dialogos->Texts().join(" | ").toStdString();
+  EXPECT_EQ(db->Scalar("select TELEFONE_COMERCIAL from FAT_PESSOA_FISICA where CLIENTE = 10").toString(), "33221100");
+  EXPECT_EQ(db->Scalar("select DDD_COMERCIAL from FAT_PESSOA_FISICA where CLIENTE = 10").toString(), "48");
+  EXPECT_EQ(f.Nr_Cliente, 10);
+  EXPECT_EQ(Aplicacao->Codigo_do_Cliente(), 10);
+}
+
+TEST_F(CliSimplificadoTeste, DataLakeReplyFillsTheWindow) {
+  TfrmMntCliSimplificado f(nullptr, fat.get());
+  f.show();
+  auto* busca = f.findChild<QToolButton*>("btnBuscaClienteDataLake");
+  ASSERT_NE(busca, nullptr);
+  EXPECT_TRUE(busca->isHidden());
+  QString perguntado, resposta = QString::fromUtf8(
+      R"({"gender":"m","cpf":"52998224725","phone":"4833224455","name":"joão da conceição","email":"Joao@X.com",)"
+      R"("address":{"city":"florianópolis","street":"rua felipe schmidt","district":"centro","state":"sc",)"
+      R"("country":"brasil","complement":"ap 2","number":"100","zipcode":"88010000"}})");
+  f.Logica()->ConsultaDataLake = [&](const QString& cpf, const QString&, const QString&) {
+    perguntado = cpf;
+    return resposta;
+  };
+  f.edtCNPJ->setText("52998224725");
+  busca->click();
+  EXPECT_EQ(perguntado, "52998224725");
+  EXPECT_EQ(f.edtNome->text(), QString::fromUtf8("JOÃO DA CONCEIÇÃO"));
+  EXPECT_EQ(f.edtTelefone->text(), "4833224455");
+  EXPECT_EQ(f.edtCEP->text(), "88010000");
+  EXPECT_EQ(f.edtEndereco->text(), "RUA FELIPE SCHMIDT 100");
+  EXPECT_EQ(f.edtComplemento->text(), "AP 2");
+  EXPECT_EQ(f.edtBairro->text(), "CENTRO");
+  EXPECT_EQ(f.edtCidade->text(), QString::fromUtf8("FLORIANÓPOLIS"));
+  EXPECT_EQ(f.cbxUF->KeyValue().toString(), "SC");
+  EXPECT_EQ(f.edtEmailCasa->text(), "Joao@X.com");
+
+  // An empty reply changes nothing; a reply that is not JSON is a warning.
+  resposta.clear();
+  f.edtNome->setText("OUTRO");
+  busca->click();
+  EXPECT_EQ(f.edtNome->text(), "OUTRO");
+  resposta = "<html>erro</html>";
+  dialogos->Clear();
+  busca->click();
+  EXPECT_EQ(f.edtNome->text(), "OUTRO");
+  EXPECT_EQ(dialogos->CallCount(), 1);
+  f.reject();
+
+  // Missing keys and a missing address leave their fields empty.
+  TResultadobtnBuscaClienteDataLakeClick r;
+  TdmMntCliSimplificadoFrm::LeClienteDataLake(R"({"name":"ana","cpf":"1"})", r);
+  EXPECT_TRUE(r.Execute);
+  EXPECT_EQ(r.Nome, "ANA");
+  EXPECT_EQ(r.Cpf, "1");
+  EXPECT_TRUE(r.Telefone.isEmpty() && r.Cidade.isEmpty() && r.Endereco.isEmpty() && r.Cep.isEmpty());
 }
