@@ -276,6 +276,11 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   // Forecast flag of a tax payable to Fornecedor: "S" without an origin; with one, "S" only when the
   // supplier takes forecast titles and the origin forecasts its payables.
   QString PrevisaoTituloImposto(int Empresa, int Revenda, int Fornecedor, const QString& Origem);
+  // A payable "CP" of number Titulo and installment Duplicata exists (of Fornecedor with DoFornecedor).
+  bool ExisteTituloPagarImposto(int Empresa, int Revenda, int Titulo, const QString& Duplicata, bool DoFornecedor,
+                                int Fornecedor);
+  // Moves ParcelasProcessadas (at least 1) past the installments the supplier already has under Titulo.
+  void AvancaParcelaPagarImposto(int Empresa, int Revenda, int Titulo, int Fornecedor);
   void AvisaUsuariosFuncao(int Funcao, const QString& Assunto, const QString& Mensagem, const QString& BancoDados);
 
   // ---- Shared helpers: dates, lookups, gatehouse, cheque posting, sums, texts, policy ----

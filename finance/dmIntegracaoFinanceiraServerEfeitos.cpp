@@ -216,3 +216,23 @@ void TdmIntegracaoFinanceiraServer::AvisaUsuariosFuncao(int Funcao, const QStrin
   }
   u.Close();
 }
+
+bool TdmIntegracaoFinanceiraServer::ExisteTituloPagarImposto(int Empresa, int Revenda, int Titulo,
+                                                             const QString& Duplicata, bool DoFornecedor,
+                                                             int Fornecedor) {
+  QString sql = QStringLiteral("select count(*) from FIN_TITULO where EMPRESA = :EMPRESA and REVENDA = :REVENDA and "
+                               "TIPO = 'CP' and TITULO = :TITULO and DUPLICATA = :DUPLICATA");
+  QVariantList v{Empresa, Revenda, Titulo, Duplicata};
+  if (DoFornecedor) {
+    sql += QStringLiteral(" and CLIENTE = :CLIENTE");
+    v << Fornecedor;
+  }
+  return Escalar(sql, v).toInt() > 0;
+}
+
+void TdmIntegracaoFinanceiraServer::AvancaParcelaPagarImposto(int Empresa, int Revenda, int Titulo, int Fornecedor) {
+  if (ParcelasProcessadas < 1) ParcelasProcessadas = 1;
+  while (ExisteTituloPagarImposto(Empresa, Revenda, Titulo, CompletaZerosEsquerda(ParcelasProcessadas, 2), true,
+                                  Fornecedor))
+    ++ParcelasProcessadas;
+}

@@ -67,19 +67,8 @@ void TdmIntegracaoFinanceiraServer::GeraTituloPagarICMSST(int Empresa, int Reven
   const int numero = Int(nota, "NUMERO_NOTA_FISCAL");
   // 1. The guide supplier.
   const int fornecedor = Int(st, "CLIENTE") > 0 && Especie == u"S" ? Int(st, "CLIENTE") : Int(st, "CLIENTE_REVENDA");
-  const auto existe = [&](const QString& duplicata, bool doFornecedor) {
-    QString sql = QStringLiteral("select count(*) from FIN_TITULO where EMPRESA = :EMPRESA and REVENDA = :REVENDA and "
-                                 "TIPO = 'CP' and TITULO = :TITULO and DUPLICATA = :DUPLICATA");
-    QVariantList v{Empresa, Revenda, numero, duplicata};
-    if (doFornecedor) {
-      sql += QStringLiteral(" and CLIENTE = :CLIENTE");
-      v << fornecedor;
-    }
-    return Escalar(sql, v).toInt() > 0;
-  };
   // 2. The counter, kept by the module.
-  if (ParcelasProcessadas < 1) ParcelasProcessadas = 1;
-  while (existe(CompletaZerosEsquerda(ParcelasProcessadas, 2), true)) ++ParcelasProcessadas;
+  AvancaParcelaPagarImposto(Empresa, Revenda, numero, fornecedor);
   // 3. Origin.
   QString origem = !Nulo(st, "ORIGEM") ? Txt(st, "ORIGEM") : Txt(nota, "ORIGEM");
   // 4. Forecast flag.
@@ -99,7 +88,7 @@ void TdmIntegracaoFinanceiraServer::GeraTituloPagarICMSST(int Empresa, int Reven
                                               {Empresa, Revenda})
                                           .toString()
                                           .trimmed();
-    if (ParcelasProcessadas <= 1 && duplicataPrevisao.toUpper() != u"NN" && !existe(duplicataPrevisao, false))
+    if (ParcelasProcessadas <= 1 && duplicataPrevisao.toUpper() != u"NN" && !ExisteTituloPagarImposto(Empresa, Revenda, numero, duplicataPrevisao, false, fornecedor))
       duplicata = duplicataPrevisao;
   }
   // 6. Due date: the base date of the condition plus its first installment's days.

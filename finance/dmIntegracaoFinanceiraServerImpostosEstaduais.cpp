@@ -262,19 +262,8 @@ void TdmIntegracaoFinanceiraServer::GeraTituloPagarImposto(TImpostoEstadual Memb
             .toInt();
     if (escritos >= OrdemValorDIFAL) return;
   }
-  const auto existe = [&](const QString& duplicata, bool doFornecedor) {
-    QString sql = QStringLiteral("select count(*) from FIN_TITULO where EMPRESA = :EMPRESA and REVENDA = :REVENDA and "
-                                 "TIPO = 'CP' and TITULO = :TITULO and DUPLICATA = :DUPLICATA");
-    QVariantList v{Empresa, Revenda, numero, duplicata};
-    if (doFornecedor) {
-      sql += QStringLiteral(" and CLIENTE = :CLIENTE");
-      v << Fornecedor;
-    }
-    return Escalar(sql, v).toInt() > 0;
-  };
   // 3. The installment counter, shared by the note's payables.
-  if (ParcelasProcessadas < 1) ParcelasProcessadas = 1;
-  while (existe(CompletaZerosEsquerda(ParcelasProcessadas, 2), true)) ++ParcelasProcessadas;
+  AvancaParcelaPagarImposto(Empresa, Revenda, numero, Fornecedor);
   // 4. Origin.
   QString origem;
   if (!Nulo(st, "ORIGEM_IMPOSTO"))
@@ -301,7 +290,7 @@ void TdmIntegracaoFinanceiraServer::GeraTituloPagarImposto(TImpostoEstadual Memb
                                           .toString()
                                           .trimmed();
     if (ParcelasProcessadas <= 1 && !duplicataPrevisao.isEmpty() && duplicataPrevisao.toUpper() != u"NN" &&
-        !existe(duplicataPrevisao, false))
+        !ExisteTituloPagarImposto(Empresa, Revenda, numero, duplicataPrevisao, false, Fornecedor))
       duplicata = duplicataPrevisao;
   }
   // 6. Bank: the member's, else the condition's.
