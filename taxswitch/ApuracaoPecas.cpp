@@ -627,6 +627,21 @@ bool TApuracaoPecas::AtualizaEstoque(const TPecaApuracao& Peca, double ICMS, int
       " BASE_ICMS_RETIDO = 0, ORDEM_TRANSACAO = coalesce(ORDEM_TRANSACAO, 0) + 1"
       " WHERE EMPRESA = ? AND REVENDA = ? AND ITEM_ESTOQUE = ?");
   const QVariantList vRevenda{ICMS, DateTimeToQDate(P.Hoje), P.Empresa, P.Revenda, Peca.ItemEstoque};
+  // The row is ours until the invoice ends: the order read back is the one just written, whatever
+  // another user committed since the selection. Firebird gives it back with the update itself.
+  if (P.BancoFirebird()) {
+    const QString sqlDevolve = sqlRevenda + QStringLiteral(" RETURNING ORDEM_TRANSACAO");
+    try {
+      QSqlQuery& q = FConsulta->Abre(sqlDevolve, vRevenda);
+      if (q.next() && !q.value(0).isNull()) NovaOrdem = q.value(0).toInt();
+      q.finish();
+    } catch (const std::exception& e) {
+      Falha(QStringLiteral("Erro na atualização tabela PEC_ITEM_REVENDA: ") +
+            TConsultaApuracao::TextoComValores(sqlDevolve, vRevenda) + QStringLiteral(" - ") + TextoExcecao(e));
+      return false;
+    }
+    return true;
+  }
   try {
     FConsulta->Executa(sqlRevenda, vRevenda);
   } catch (const std::exception& e) {
@@ -634,8 +649,6 @@ bool TApuracaoPecas::AtualizaEstoque(const TPecaApuracao& Peca, double ICMS, int
           TConsultaApuracao::TextoComValores(sqlRevenda, vRevenda) + QStringLiteral(" - ") + TextoExcecao(e));
     return false;
   }
-  // The row is ours until the invoice ends: the order read back is the one just written, whatever
-  // another user committed since the selection.
   const QString sqlOrdem = QStringLiteral(
       "SELECT ORDEM_TRANSACAO FROM PEC_ITEM_REVENDA WHERE EMPRESA = ? AND REVENDA = ? AND ITEM_ESTOQUE = ?");
   const QVariantList vOrdem{P.Empresa, P.Revenda, Peca.ItemEstoque};

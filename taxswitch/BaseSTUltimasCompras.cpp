@@ -126,8 +126,7 @@ TBaseSTUltimasCompras::TBaseSTUltimasCompras(TConsultaApuracao& Consulta, const 
   for (const QString& f : ItensDaLista(Parametros.Fornecedores)) FFornecedores << f.toInt();
   MontaSQLNotas();
   FSqlEntrada = SQLEntradaMaisRecente(Parametros.BancoDados, FTransacoes.size(), FFornecedores.size());
-  FLeituraUnica =
-      Parametros.BancoDados != QLatin1String("ORACLE") && Parametros.BancoDados != QLatin1String("SQLSERVER");
+  FLeituraUnica = Parametros.BancoFirebird();
   FSqlNotasPeca = SQLNotasPeca(FTransacoes.size());
 }
 

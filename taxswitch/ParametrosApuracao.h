@@ -22,6 +22,10 @@ struct TParametrosApuracao {
   int Empresa = 1;                   // edtCodEmpresa
   int Revenda = 1;                   // edtCodRevenda
   QString BancoDados = "INTERBASE";  // the session's database kind
+  // Firebird (or InterBase): every kind but Oracle and SQL Server.
+  bool BancoFirebird() const {
+    return BancoDados != QLatin1String("ORACLE") && BancoDados != QLatin1String("SQLSERVER");
+  }
   QString UFRevenda;                 // UFRevenda: state of the dealership, for the file names
   int ClienteRevenda = 0;            // iPvClienteRevenda
   bool ImprimeNFAjusteInv = false;   // bPVImprimeNFAjusteInv: the invoice is printable (990-line cut)

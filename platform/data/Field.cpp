@@ -409,7 +409,7 @@ QString TField::ValueToString(const QVariant& v, TFieldType type) {
 
 TField* TFields::FindField(const QString& name) const {
   for (TField* f : m_items)
-    if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f;
+    if (SameText(f->FieldName(), name)) return f;
   return nullptr;
 }
 

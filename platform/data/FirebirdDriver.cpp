@@ -1,4 +1,6 @@
 #include "platform/data/FirebirdDriver.h"
+#include "platform/data/FirebirdInput.h"
+#include "platform/data/FirebirdValues.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -19,29 +21,9 @@
 Q_LOGGING_CATEGORY(lcFirebird, "quarn.data.firebird", QtWarningMsg)
 
 using namespace Firebird;
+using namespace quarn_fb;
 
 namespace {
-
-IMaster* Master() {
-  static IMaster* master = fb_get_master_interface();
-  return master;
-}
-
-IUtil* Util() { return Master()->getUtilInterface(); }
-
-// A status object for one call sequence; calls through it raise FbException on failure.
-class TStatus {
- public:
-  TStatus() : m_raw(Master()->getStatus()), m_wrapper(m_raw) {}
-  ~TStatus() { m_raw->dispose(); }
-  TStatus(const TStatus&) = delete;
-  TStatus& operator=(const TStatus&) = delete;
-  ThrowStatusWrapper* operator&() { return &m_wrapper; }
-
- private:
-  IStatus* m_raw;
-  ThrowStatusWrapper m_wrapper;
-};
 
 constexpr const char* kCodesPrefix = "Firebird status";
 
@@ -90,130 +72,6 @@ QSqlError ErrorOf(const FbException& e, const QString& what, QSqlError::ErrorTyp
   return ErrorOf(e.getStatus(), what, type);
 }
 
-QSqlError PlainError(const QString& text, QSqlError::ErrorType type) { return QSqlError(text, text, type); }
-
-// Firebird's date and time parts.
-QDate DateOf(ISC_DATE d) {
-  unsigned y = 0, m = 0, dd = 0;
-  Util()->decodeDate(d, &y, &m, &dd);
-  return QDate(static_cast<int>(y), static_cast<int>(m), static_cast<int>(dd));
-}
-
-QTime TimeOf(ISC_TIME t) {
-  unsigned h = 0, m = 0, s = 0, f = 0;
-  Util()->decodeTime(t, &h, &m, &s, &f);
-  // The engine keeps tenths of a millisecond; the millisecond is kept, the rest dropped.
-  return QTime(static_cast<int>(h), static_cast<int>(m), static_cast<int>(s), static_cast<int>(f / 10));
-}
-
-ISC_DATE EncodeDate(const QDate& d) {
-  return Util()->encodeDate(static_cast<unsigned>(d.year()), static_cast<unsigned>(d.month()),
-                            static_cast<unsigned>(d.day()));
-}
-
-ISC_TIME EncodeTime(const QTime& t) {
-  return Util()->encodeTime(static_cast<unsigned>(t.hour()), static_cast<unsigned>(t.minute()),
-                            static_cast<unsigned>(t.second()), static_cast<unsigned>(t.msec()) * 10u);
-}
-
-const qint64 kPow10[] = {1LL,
-                         10LL,
-                         100LL,
-                         1000LL,
-                         10000LL,
-                         100000LL,
-                         1000000LL,
-                         10000000LL,
-                         100000000LL,
-                         1000000000LL,
-                         10000000000LL,
-                         100000000000LL,
-                         1000000000000LL,
-                         10000000000000LL,
-                         100000000000000LL,
-                         1000000000000000LL,
-                         10000000000000000LL,
-                         100000000000000000LL,
-                         1000000000000000000LL};
-
-bool IsTextType(unsigned t) { return t == SQL_VARYING || t == SQL_TEXT; }
-bool IsIntegerType(unsigned t) { return t == SQL_SHORT || t == SQL_LONG || t == SQL_INT64; }
-bool IsFloatType(unsigned t) { return t == SQL_FLOAT || t == SQL_DOUBLE || t == SQL_D_FLOAT; }
-
-bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
-bool IsNumericValue(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsIntegralValue(const QVariant& v) {
-  return IsNumericValue(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
-}
-
-QByteArray TextOfValue(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::QByteArray:
-      return v.toByteArray();
-    case QMetaType::QDateTime:
-      return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
-    case QMetaType::QDate:
-      return v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-    case QMetaType::QTime:
-      return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toUtf8();
-    case QMetaType::Double:
-      return QByteArray::number(v.toDouble(), 'g', 17);
-    default:
-      return v.toString().toUtf8();
-  }
-}
-
-QMetaType MetaTypeOf(unsigned type, int scale, int subType) {
-  switch (type) {
-    case SQL_VARYING:
-    case SQL_TEXT:
-      return QMetaType::fromType<QString>();
-    case SQL_SHORT:
-    case SQL_LONG:
-      return scale < 0 ? QMetaType::fromType<double>() : QMetaType::fromType<int>();
-    case SQL_INT64:
-      return scale < 0 ? QMetaType::fromType<double>() : QMetaType::fromType<qlonglong>();
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT:
-      return QMetaType::fromType<double>();
-    case SQL_TIMESTAMP:
-      return QMetaType::fromType<QDateTime>();
-    case SQL_TYPE_DATE:
-      return QMetaType::fromType<QDate>();
-    case SQL_TYPE_TIME:
-      return QMetaType::fromType<QTime>();
-    case SQL_BLOB:
-      return subType == 1 ? QMetaType::fromType<QString>() : QMetaType::fromType<QByteArray>();
-    case SQL_BOOLEAN:
-      return QMetaType::fromType<bool>();
-    default:
-      return QMetaType();
-  }
-}
-
 // One column of an output message.
 struct TColumn {
   unsigned Type = 0;
@@ -225,10 +83,8 @@ struct TColumn {
   unsigned NullOffset = 0;
 };
 
-constexpr unsigned kCharSetOctets = 1;
 // Times an UPDATE or DELETE runs again after a conflict with a transaction that committed.
 constexpr int kMaxRestarts = 5;
-constexpr unsigned kCharSetUtf8 = 4;
 
 QMutex g_registerLock;
 bool g_registered = false;
@@ -261,6 +117,7 @@ class TFirebirdResult : public QSqlResult {
       m_outMeta->release();
       m_outMeta = nullptr;
     }
+    m_input.SetDescribed(nullptr);
     if (m_inMeta) {
       m_inMeta->release();
       m_inMeta = nullptr;
@@ -277,6 +134,19 @@ class TFirebirdResult : public QSqlResult {
   }
 
  protected:
+  // A value by position goes straight into the bound values: the base class also keeps, for each
+  // position, a placeholder name made as a text on every call, which this driver never reads.
+  void bindValue(int pos, const QVariant& val, QSql::ParamType type) override {
+    if (type != QSql::In || pos < 0) {
+      QSqlResult::bindValue(pos, val, type);
+      return;
+    }
+    QVariantList& values = boundValues();
+    if (values.size() <= pos) values.resize(pos + 1);
+    values[pos] = val;
+  }
+  using QSqlResult::bindValue;  // by placeholder name, as the base class binds it
+
   QVariant data(int i) override {
     const QVector<QVariant>* row = CurrentRow();
     if (!row || i < 0 || i >= row->size()) return QVariant();
@@ -322,6 +192,7 @@ class TFirebirdResult : public QSqlResult {
                                         IStatement::PREPARE_PREFETCH_METADATA);
       m_type = m_stmt->getType(&st);
       m_inMeta = m_stmt->getInputMetadata(&st);
+      m_input.SetDescribed(m_inMeta);
       m_outMeta = m_stmt->getOutputMetadata(&st);
       ReadColumns(tra);
       if (own) own->commit(&st);
@@ -515,18 +386,12 @@ class TFirebirdResult : public QSqlResult {
     TStatus st;
     IMessageMetadata* inMeta = nullptr;
     std::vector<unsigned char> inBuf;
-    const unsigned nIn = m_inMeta ? m_inMeta->getCount(&st) : 0;
+    const unsigned nIn = m_input.Count();
     const int given = withParams ? boundValueCount() : 0;
     if (nIn != static_cast<unsigned>(given))
       throw PlainError(QString("The statement has %1 parameters, %2 values were given").arg(nIn).arg(given),
                        QSqlError::StatementError);
-    struct TRelease {
-      IMessageMetadata*& m;
-      ~TRelease() {
-        if (m) m->release();
-      }
-    } releaseIn{inMeta};
-    if (nIn > 0) BuildInput(tra, inMeta, inBuf);
+    if (nIn > 0) inMeta = m_input.Build(boundValues(), Drv()->Attachment(), tra, inBuf);
     if (IsSelectType()) {
       m_cursor = m_stmt->openCursor(&st, tra, inMeta, inBuf.empty() ? nullptr : inBuf.data(), m_outMeta, 0);
       m_cursorTransaction = tra;
@@ -540,160 +405,6 @@ class TFirebirdResult : public QSqlResult {
     if (m_type == isc_info_sql_stmt_insert || m_type == isc_info_sql_stmt_update ||
         m_type == isc_info_sql_stmt_delete || m_type == isc_info_sql_stmt_exec_procedure) {
       m_affected = static_cast<int>(m_stmt->getAffectedRecords(&st));
-    }
-  }
-
-  // The input message of the bound values: each parameter gets the kind of its value where the
-  // engine converts better than we would (text), else the described kind.
-  void BuildInput(ITransaction* tra, IMessageMetadata*& meta, std::vector<unsigned char>& buf) {
-    TStatus st;
-    const unsigned n = m_inMeta->getCount(&st);
-    IMetadataBuilder* b = m_inMeta->getBuilder(&st);
-    struct TRel {
-      IMetadataBuilder* b;
-      ~TRel() { b->release(); }
-    } rel{b};
-    enum class TKind { Null, Text, Int64, Double, Date, Time, Timestamp, Blob, Boolean };
-    std::vector<TKind> kinds(n);
-    std::vector<QByteArray> texts(n);
-    std::vector<qint64> ints(n, 0);
-    for (unsigned i = 0; i < n; ++i) {
-      const QVariant v = boundValue(static_cast<int>(i));
-      const unsigned t = m_inMeta->getType(&st, i) & ~1u;
-      const int scale = m_inMeta->getScale(&st, i);
-      TKind k;
-      if (IsNullValue(v)) {
-        k = TKind::Null;
-        const unsigned keep = t == SQL_NULL ? SQL_VARYING : t;
-        b->setType(&st, i, keep | 1u);
-        if (keep == SQL_VARYING && t == SQL_NULL) {
-          b->setLength(&st, i, 1);
-          b->setCharSet(&st, i, kCharSetUtf8);
-        }
-      } else if (t == SQL_BLOB) {
-        k = TKind::Blob;
-        texts[i] = (m_inMeta->getSubType(&st, i) == 1 || v.typeId() != QMetaType::QByteArray) ? TextOfValue(v)
-                                                                                              : v.toByteArray();
-        b->setType(&st, i, SQL_BLOB | 1u);
-      } else if (IsIntegerType(t) && IsNumericValue(v)) {
-        k = TKind::Int64;
-        const int digits = scale < 0 ? -scale : 0;
-        if (digits > 18) throw PlainError(QStringLiteral("Unsupported numeric scale"), QSqlError::StatementError);
-        if (IsIntegralValue(v)) {
-          const qint64 x = v.typeId() == QMetaType::Bool ? (v.toBool() ? 1 : 0) : v.toLongLong();
-          if (digits > 0 && (x > std::numeric_limits<qint64>::max() / kPow10[digits] ||
-                             x < std::numeric_limits<qint64>::min() / kPow10[digits]))
-            throw PlainError(QStringLiteral("arithmetic exception, numeric overflow, or string truncation"),
-                             QSqlError::StatementError);
-          ints[i] = x * kPow10[digits];
-        } else {
-          const double x = v.toDouble() * static_cast<double>(kPow10[digits]);
-          if (!std::isfinite(x) || std::fabs(x) >= 9.2e18)
-            throw PlainError(QStringLiteral("arithmetic exception, numeric overflow, or string truncation"),
-                             QSqlError::StatementError);
-          ints[i] = std::llround(x);  // to the column's scale, rounded half away from zero
-        }
-        b->setType(&st, i, SQL_INT64 | 1u);
-        b->setLength(&st, i, 8);
-        b->setScale(&st, i, scale < 0 ? scale : 0);
-      } else if (IsFloatType(t) && IsNumericValue(v)) {
-        k = TKind::Double;
-        b->setType(&st, i, SQL_DOUBLE | 1u);
-        b->setLength(&st, i, 8);
-        b->setScale(&st, i, 0);
-      } else if (t == SQL_BOOLEAN && IsNumericValue(v)) {
-        k = TKind::Boolean;
-        b->setType(&st, i, SQL_BOOLEAN | 1u);
-        b->setLength(&st, i, 1);
-      } else if ((t == SQL_TIMESTAMP || t == SQL_TYPE_DATE || t == SQL_TYPE_TIME) &&
-                 (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate ||
-                  v.typeId() == QMetaType::QTime)) {
-        k = v.typeId() == QMetaType::QDate   ? TKind::Date
-            : v.typeId() == QMetaType::QTime ? TKind::Time
-                                             : TKind::Timestamp;
-        const unsigned kt = k == TKind::Date ? SQL_TYPE_DATE : k == TKind::Time ? SQL_TYPE_TIME : SQL_TIMESTAMP;
-        b->setType(&st, i, kt | 1u);
-        b->setLength(&st, i, kt == SQL_TIMESTAMP ? 8 : 4);
-        b->setScale(&st, i, 0);
-      } else {
-        // Text (and anything else): the engine converts it to the parameter's kind by its own rules.
-        k = TKind::Text;
-        texts[i] = TextOfValue(v);
-        if (texts[i].size() > 32765)
-          throw PlainError(QStringLiteral("A text value is too long for a parameter"), QSqlError::StatementError);
-        const unsigned cs = m_inMeta->getCharSet(&st, i);
-        b->setType(&st, i, SQL_VARYING | 1u);
-        b->setLength(&st, i, static_cast<unsigned>(qMax<qsizetype>(1, texts[i].size())));
-        b->setScale(&st, i, 0);
-        b->setCharSet(&st, i,
-                      v.typeId() == QMetaType::QByteArray && IsTextType(t) && cs == kCharSetOctets ? kCharSetOctets
-                                                                                                   : kCharSetUtf8);
-      }
-      kinds[i] = k;
-    }
-    meta = b->getMetadata(&st);
-    buf.assign(meta->getMessageLength(&st), 0);
-    for (unsigned i = 0; i < n; ++i) {
-      unsigned char* p = buf.data() + meta->getOffset(&st, i);
-      auto* nullFlag = reinterpret_cast<short*>(buf.data() + meta->getNullOffset(&st, i));
-      *nullFlag = kinds[i] == TKind::Null ? -1 : 0;
-      const QVariant v = boundValue(static_cast<int>(i));
-      switch (kinds[i]) {
-        case TKind::Null:
-          break;
-        case TKind::Text: {
-          const auto len = static_cast<unsigned short>(texts[i].size());
-          std::memcpy(p, &len, sizeof len);
-          std::memcpy(p + 2, texts[i].constData(), len);
-          break;
-        }
-        case TKind::Int64:
-          std::memcpy(p, &ints[i], 8);
-          break;
-        case TKind::Double: {
-          const double x = v.toDouble();
-          std::memcpy(p, &x, 8);
-          break;
-        }
-        case TKind::Boolean:
-          *p = v.toBool() ? 1 : 0;
-          break;
-        case TKind::Date: {
-          const ISC_DATE x = EncodeDate(v.toDate());
-          std::memcpy(p, &x, sizeof x);
-          break;
-        }
-        case TKind::Time: {
-          const ISC_TIME x = EncodeTime(v.toTime());
-          std::memcpy(p, &x, sizeof x);
-          break;
-        }
-        case TKind::Timestamp: {
-          const QDateTime dt = v.toDateTime();
-          ISC_TIMESTAMP x;
-          x.timestamp_date = EncodeDate(dt.date());
-          x.timestamp_time = EncodeTime(dt.time());
-          std::memcpy(p, &x, sizeof x);
-          break;
-        }
-        case TKind::Blob: {
-          ISC_QUAD id{};
-          IBlob* blob = Drv()->Attachment()->createBlob(&st, tra, &id, 0, nullptr);
-          try {
-            const QByteArray& bytes = texts[i];
-            for (qsizetype off = 0; off < bytes.size(); off += 32768) {
-              const auto len = static_cast<unsigned>(qMin<qsizetype>(32768, bytes.size() - off));
-              blob->putSegment(&st, len, bytes.constData() + off);
-            }
-            blob->close(&st);
-          } catch (...) {
-            blob->release();
-            throw;
-          }
-          std::memcpy(p, &id, sizeof id);
-          break;
-        }
-      }
     }
   }
 
@@ -875,6 +586,7 @@ class TFirebirdResult : public QSqlResult {
 
   IStatement* m_stmt = nullptr;
   IMessageMetadata* m_inMeta = nullptr;
+  TFirebirdInput m_input;  // the message of the bound values, its layout kept while their shape stays
   IMessageMetadata* m_outMeta = nullptr;
   IResultSet* m_cursor = nullptr;
   ITransaction* m_cursorTransaction = nullptr;

@@ -144,7 +144,7 @@ QVariant TParam::BindValue() const {
 
 int TParams::IndexOf(const QString& name) const {
   for (size_t i = 0; i < m_items.size(); ++i)
-    if (m_items[i].Name().compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    if (SameText(m_items[i].Name(), name)) return static_cast<int>(i);
   return -1;
 }
 

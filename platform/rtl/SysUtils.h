@@ -10,6 +10,12 @@
 #include <QTime>
 #include <stdexcept>
 
+// The two texts are equal but for case. Case folding keeps a text's length, so texts of two
+// lengths are told apart before any folding (names are looked up this way on every bind).
+inline bool SameText(const QString& a, const QString& b) {
+  return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 // Days since 30/12/1899; the time of day is the fraction.
 using TDateTime = double;
 

@@ -311,6 +311,45 @@ TEST_F(ApuracaoPecasTest, DefinitivaComFalhaDesfazTudo) {
   }
 }
 
+// The database refuses one part's stock update: the log names the table and gives the statement
+// with that part's values, the loop stops there and the whole run is undone.
+TEST_F(ApuracaoPecasTest, AtualizacaoDeEstoqueRecusadaParaOLaco) {
+  db->Exec("CREATE EXCEPTION E_RECUSA 'atualização recusada'");
+  const std::pair<const char*, const char*> casos[] = {{"PEC_ESTOQUEINICIAL", "[34, 1, 2, 2021, 7, 2]"},
+                                                      {"PEC_ITEM_REVENDA", "[34, 02/07/2021, 1, 2, 2]"}};
+  for (const auto& [tabela, valores] : casos) {
+    SCOPED_TRACE(tabela);
+    db->Exec("DELETE FROM PEC_ESTOQUEINICIAL");
+    db->Exec("DELETE FROM PEC_ITEM_REVENDA");
+    db->Exec("DELETE FROM PEC_ITEM_ESTOQUE");
+    Peca(1, "A1", "87089990", 10, 1000, 7);
+    Peca(2, "A2", "87089990", 4, 200, 3);
+    Peca(3, "A3", "87089990", 4, 200, 3);
+    db->Exec(QStringLiteral("CREATE TRIGGER T_RECUSA FOR %1 BEFORE UPDATE AS BEGIN"
+                            " IF (NEW.ITEM_ESTOQUE = 2) THEN EXCEPTION E_RECUSA; END")
+                 .arg(QLatin1String(tabela)));
+    auto p = Parametros();
+    p.BasePecasOriginais = TBasePecasOriginais::CustoMedio;
+    p.GeraDefinitiva = true;
+    TEmissorNotaAjusteTeste emissor(*con);
+    const auto r = Roda(p, &emissor);
+    db->Exec("DROP TRIGGER T_RECUSA");
+    EXPECT_TRUE(r.Erro);
+    EXPECT_EQ(r.CodigoErro, "e2");
+    const QString log = LeArquivo(r.NomeLogErro);
+    const QString linha = QStringLiteral("Erro na atualização tabela %1: UPDATE %1 SET VAL_ESTOQUE = VAL_ESTOQUE - ")
+                              .arg(QLatin1String(tabela));
+    EXPECT_EQ(log.count(linha), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String(valores))) << log.toStdString();
+    EXPECT_TRUE(log.contains("atualização recusada")) << log.toStdString();
+    EXPECT_EQ(emissor.LinhasTotais, 1);  // part 1's line; part 3 never reached
+    EXPECT_FALSE(con->EmTransacao());
+    EXPECT_DOUBLE_EQ(Valor("SELECT VAL_ESTOQUE FROM PEC_ESTOQUEINICIAL WHERE ITEM_ESTOQUE = 1"), 1000);
+    EXPECT_EQ(db->Scalar("SELECT ORDEM_TRANSACAO FROM PEC_ITEM_REVENDA WHERE ITEM_ESTOQUE = 1").toInt(), 7);
+    EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 0);
+  }
+}
+
 TEST_F(ApuracaoPecasTest, FalhaNoMapeamentoCFOPNaoGravaNada) {
   Peca(1, "A1", "87089990", 10, 1000);
   auto p = Parametros();

@@ -202,6 +202,81 @@ TEST_F(FirebirdDriverFixture, PreparedStatementIsReusedAndCountsRows) {
   EXPECT_EQ(Scalar(con.get(), "select gen_id(G_P, 1) from rdb$database").toLongLong(), 2);
 }
 
+// One prepared statement run again and again with values of other kinds and lengths: each run
+// writes its own values (the message's layout follows the values, never the previous run's).
+TEST_F(FirebirdDriverFixture, PreparedStatementTakesValuesOfAnyShapeOnEachRun) {
+  db->Exec("create table S (ID integer, T varchar(20), N numeric(15,2), D date, B blob sub_type text)");
+  QSqlQuery ins(con->Database());
+  ASSERT_TRUE(ins.prepare("insert into S values (?, ?, ?, ?, ?)"));
+  struct TCaso {
+    QVariant Id, T, N, D, B;
+  };
+  const QVariant nulo;
+  const TCaso casos[] = {
+      {1, QStringLiteral("A"), 1.25, QDate(2024, 1, 31), QStringLiteral("x")},
+      {2, QStringLiteral("ABCDEFGHIJ"), 10, QDate(2024, 2, 1), QStringLiteral("yy")},  // longer text, an integer
+      {3, nulo, nulo, nulo, nulo},                                                      // every value NULL
+      {QStringLiteral("4"), QStringLiteral("ç"), QStringLiteral("3.5"), QDateTime(QDate(2024, 3, 2), QTime(10, 0)),
+       QStringLiteral("zzz")},  // texts the engine converts, a time stamp into a date
+      {5, QStringLiteral("A"), 1.25, QDate(2024, 1, 31), QStringLiteral("x")},  // the first shape again
+  };
+  for (const TCaso& c : casos) {
+    ins.bindValue(0, c.Id);
+    ins.bindValue(1, c.T);
+    ins.bindValue(2, c.N);
+    ins.bindValue(3, c.D);
+    ins.bindValue(4, c.B);
+    ASSERT_TRUE(ins.exec()) << ins.lastError().text().toStdString();
+  }
+  QSqlQuery sel(con->Database());
+  ASSERT_TRUE(sel.exec("select ID, T, N, D, B from S order by ID"));
+  const char* const esperado[] = {"1|A|1.25|2024-01-31|x", "2|ABCDEFGHIJ|10|2024-02-01|yy", "3||||",
+                                  "4|ç|3.5|2024-03-02|zzz", "5|A|1.25|2024-01-31|x"};
+  for (const char* linha : esperado) {
+    ASSERT_TRUE(sel.next());
+    QStringList v;
+    for (int i = 0; i < 5; ++i)
+      v << (sel.value(i).isNull()                       ? QString()
+            : sel.value(i).typeId() == QMetaType::QDate ? sel.value(i).toDate().toString(Qt::ISODate)
+                                                        : sel.value(i).toString());
+    EXPECT_EQ(v.join(u'|'), QString::fromUtf8(linha));
+  }
+  EXPECT_FALSE(sel.next());
+  // A value that cannot go into its column fails that run only; the next run works.
+  ins.bindValue(0, 6);
+  ins.bindValue(1, QStringLiteral("texto longo demais para a coluna"));
+  ins.bindValue(2, 1);
+  ins.bindValue(3, QDate(2024, 1, 1));
+  ins.bindValue(4, nulo);
+  EXPECT_FALSE(ins.exec());
+  ins.bindValue(1, QStringLiteral("curto"));
+  ASSERT_TRUE(ins.exec()) << ins.lastError().text().toStdString();
+  EXPECT_EQ(Scalar(con.get(), "select T from S where ID = 6").toString(), QStringLiteral("curto"));
+}
+
+// An UPDATE ... RETURNING gives the row as the update left it, as one row to read; no row
+// updated gives NULLs.
+TEST_F(FirebirdDriverFixture, UpdateReturningGivesTheUpdatedRow) {
+  db->Exec("create table R (ID integer not null primary key, ORDEM integer)");
+  db->Exec("insert into R values (1, null)");
+  db->Exec("insert into R values (2, 7)");
+  QSqlQuery upd(con->Database());
+  ASSERT_TRUE(upd.prepare("update R set ORDEM = coalesce(ORDEM, 0) + 1 where ID = ? returning ORDEM"));
+  for (const auto& [id, ordem] : {std::pair{1, 1}, std::pair{2, 8}, std::pair{1, 2}}) {
+    upd.bindValue(0, id);
+    ASSERT_TRUE(upd.exec()) << upd.lastError().text().toStdString();
+    ASSERT_TRUE(upd.next());
+    EXPECT_EQ(upd.value(0).toInt(), ordem) << id;
+    EXPECT_FALSE(upd.next());
+    EXPECT_EQ(upd.numRowsAffected(), 1);
+  }
+  upd.bindValue(0, 99);
+  ASSERT_TRUE(upd.exec());
+  ASSERT_TRUE(upd.next());
+  EXPECT_TRUE(upd.value(0).isNull());
+  EXPECT_EQ(upd.numRowsAffected(), 0);
+}
+
 TEST_F(FirebirdDriverFixture, ErrorsCarryTheEngineCodesAndText) {
   db->Exec("create table K (ID integer not null primary key)");
   auto ins = Query(con.get(), "insert into K values (:ID)");
