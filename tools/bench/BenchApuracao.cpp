@@ -308,6 +308,7 @@ bool Mede(int n, int k, const QString& raiz, bool calibra, const QList<int>& mod
       std::fprintf(stderr, "servidor geral: %s\n", qPrintable(versao));
       return false;
     }
+    double segundos[3] = {-1, -1, -1}, cpus[3] = {-1, -1, -1};  // of each run kind, for the ratios
     for (const int m : modos) {
       const TModo modo = static_cast<TModo>(m);
       const bool definitiva = modo != Teste;
@@ -405,6 +406,8 @@ bool Mede(int n, int k, const QString& raiz, bool calibra, const QList<int>& mod
         taxa.Bruto = b.Segundos > 0 ? r.PecasSelecionadas / b.Segundos : 0.0;
       }
       gTaxas[modo].push_back(taxa);
+      segundos[modo] = s;
+      cpus[modo] = cpu;
       if (r.Erro) {
         for (const auto& m : r.Mensagens) std::fprintf(stderr, "    %s\n", qPrintable(m.Texto));
         return false;
@@ -412,6 +415,11 @@ bool Mede(int n, int k, const QString& raiz, bool calibra, const QList<int>& mod
       // The second definitive run works on the stock the first one lowered: the same parts,
       // notes and statements, so the same work.
     }
+    // A definitive run against the trial of the same process.
+    for (const TModo d : {DefinitivaSimples, DefinitivaReal})
+      if (segundos[d] > 0 && segundos[Teste] > 0)
+        std::printf("  %-11s / teste: %.2f (CPU %.2f)\n", kNomesModos[d], segundos[d] / segundos[Teste],
+                    cpus[Teste] > 0 ? cpus[d] / cpus[Teste] : 0.0);
     if (dmConexao == &con) dmConexao = nullptr;
   }
   Aplicacao = nullptr;
