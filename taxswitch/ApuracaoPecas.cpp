@@ -1,5 +1,7 @@
 #include "taxswitch/ApuracaoPecas.h"
 
+#include <functional>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -611,17 +613,29 @@ bool TApuracaoPecas::AtualizaEstoque(const TPecaApuracao& Peca, double ICMS, int
   }
   int ano = 0, mes = 0, dia = 0;
   DecodeDate(P.DataCorte, ano, mes, dia);
+  // One statement of the part; a failure logs the table, the statement with its values and the
+  // cause, and stops the part.
+  const auto tenta = [this](const char* Tabela, const QString& Sql, const QVariantList& Valores,
+                            const std::function<void()>& Roda) {
+    try {
+      Roda();
+      return true;
+    } catch (const std::exception& e) {
+      Falha(QStringLiteral("Erro na atualização tabela ") + QLatin1String(Tabela) + QStringLiteral(": ") +
+            TConsultaApuracao::TextoComValores(Sql, Valores) + QStringLiteral(" - ") + TextoExcecao(e));
+      return false;
+    }
+  };
+  const auto leOrdem = [&NovaOrdem](QSqlQuery& q) {
+    if (q.next() && !q.value(0).isNull()) NovaOrdem = q.value(0).toInt();
+    q.finish();
+  };
   const QString sqlInicial = QStringLiteral(
       "UPDATE PEC_ESTOQUEINICIAL SET VAL_ESTOQUE = VAL_ESTOQUE - ?, BASE_ICMS_RETIDO = 0, VAL_ICMS_RETIDO = 0"
       " WHERE EMPRESA = ? AND REVENDA = ? AND ANO = ? AND MES = ? AND ITEM_ESTOQUE = ?");
   const QVariantList vInicial{ICMS, P.Empresa, P.Revenda, ano, mes, Peca.ItemEstoque};
-  try {
-    FConsulta->Executa(sqlInicial, vInicial);
-  } catch (const std::exception& e) {
-    Falha(QStringLiteral("Erro na atualização tabela PEC_ESTOQUEINICIAL: ") +
-          TConsultaApuracao::TextoComValores(sqlInicial, vInicial) + QStringLiteral(" - ") + TextoExcecao(e));
+  if (!tenta("PEC_ESTOQUEINICIAL", sqlInicial, vInicial, [&] { FConsulta->Executa(sqlInicial, vInicial); }))
     return false;
-  }
   const QString sqlRevenda = QStringLiteral(
       "UPDATE PEC_ITEM_REVENDA SET VAL_ESTOQUE = VAL_ESTOQUE - ?, VAL_ICMS_RETIDO = 0, DTA_ULT_ALTERACAO = ?,"
       " BASE_ICMS_RETIDO = 0, ORDEM_TRANSACAO = coalesce(ORDEM_TRANSACAO, 0) + 1"
@@ -631,35 +645,11 @@ bool TApuracaoPecas::AtualizaEstoque(const TPecaApuracao& Peca, double ICMS, int
   // another user committed since the selection. Firebird gives it back with the update itself.
   if (P.BancoFirebird()) {
     const QString sqlDevolve = sqlRevenda + QStringLiteral(" RETURNING ORDEM_TRANSACAO");
-    try {
-      QSqlQuery& q = FConsulta->Abre(sqlDevolve, vRevenda);
-      if (q.next() && !q.value(0).isNull()) NovaOrdem = q.value(0).toInt();
-      q.finish();
-    } catch (const std::exception& e) {
-      Falha(QStringLiteral("Erro na atualização tabela PEC_ITEM_REVENDA: ") +
-            TConsultaApuracao::TextoComValores(sqlDevolve, vRevenda) + QStringLiteral(" - ") + TextoExcecao(e));
-      return false;
-    }
-    return true;
-  }
-  try {
-    FConsulta->Executa(sqlRevenda, vRevenda);
-  } catch (const std::exception& e) {
-    Falha(QStringLiteral("Erro na atualização tabela PEC_ITEM_REVENDA: ") +
-          TConsultaApuracao::TextoComValores(sqlRevenda, vRevenda) + QStringLiteral(" - ") + TextoExcecao(e));
-    return false;
+    return tenta("PEC_ITEM_REVENDA", sqlDevolve, vRevenda, [&] { leOrdem(FConsulta->Abre(sqlDevolve, vRevenda)); });
   }
   const QString sqlOrdem = QStringLiteral(
       "SELECT ORDEM_TRANSACAO FROM PEC_ITEM_REVENDA WHERE EMPRESA = ? AND REVENDA = ? AND ITEM_ESTOQUE = ?");
   const QVariantList vOrdem{P.Empresa, P.Revenda, Peca.ItemEstoque};
-  try {
-    QSqlQuery& q = FConsulta->Abre(sqlOrdem, vOrdem);
-    if (q.next()) NovaOrdem = q.value(0).toInt();
-    q.finish();
-  } catch (const std::exception& e) {
-    Falha(QStringLiteral("Erro na atualização tabela PEC_ITEM_REVENDA: ") +
-          TConsultaApuracao::TextoComValores(sqlOrdem, vOrdem) + QStringLiteral(" - ") + TextoExcecao(e));
-    return false;
-  }
-  return true;
+  return tenta("PEC_ITEM_REVENDA", sqlRevenda, vRevenda, [&] { FConsulta->Executa(sqlRevenda, vRevenda); }) &&
+         tenta("PEC_ITEM_REVENDA", sqlOrdem, vOrdem, [&] { leOrdem(FConsulta->Abre(sqlOrdem, vOrdem)); });
 }

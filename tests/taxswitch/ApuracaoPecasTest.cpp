@@ -38,6 +38,15 @@ class ApuracaoPecasTest : public ApuracaoTeste {
     db->Exec("INSERT INTO PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ANO, MES, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE) " +
              seq + "SELECT 1, 2, 2021, 7, I, 1, 100 FROM N");
   }
+  // Parts 1-3 alone (1000.00, 200.00, 200.00 of stock), in place of whatever a case left.
+  void TresPecas() {
+    db->Exec("DELETE FROM PEC_ESTOQUEINICIAL");
+    db->Exec("DELETE FROM PEC_ITEM_REVENDA");
+    db->Exec("DELETE FROM PEC_ITEM_ESTOQUE");
+    Peca(1, "A1", "87089990", 10, 1000, 7);
+    Peca(2, "A2", "87089990", 4, 200, 3);
+    Peca(3, "A3", "87089990", 4, 200, 3);
+  }
   std::unique_ptr<TClientDataSet> Inventario() {
     auto c = std::make_unique<TClientDataSet>();
     c->LoadFromFile(Arquivo(TArquivosApuracao::NomeDatasetPecas));
@@ -278,12 +287,7 @@ TEST_F(ApuracaoPecasTest, DefinitivaComFalhaDesfazTudo) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    db->Exec("DELETE FROM PEC_ESTOQUEINICIAL");
-    db->Exec("DELETE FROM PEC_ITEM_REVENDA");
-    db->Exec("DELETE FROM PEC_ITEM_ESTOQUE");
-    Peca(1, "A1", "87089990", 10, 1000, 7);
-    Peca(2, "A2", "87089990", 4, 200, 3);
-    Peca(3, "A3", "87089990", 4, 200, 3);
+    TresPecas();
     auto p = Parametros();
     p.BasePecasOriginais = TBasePecasOriginais::CustoMedio;
     p.GeraDefinitiva = true;
@@ -319,12 +323,7 @@ TEST_F(ApuracaoPecasTest, AtualizacaoDeEstoqueRecusadaParaOLaco) {
                                                       {"PEC_ITEM_REVENDA", "[34, 02/07/2021, 1, 2, 2]"}};
   for (const auto& [tabela, valores] : casos) {
     SCOPED_TRACE(tabela);
-    db->Exec("DELETE FROM PEC_ESTOQUEINICIAL");
-    db->Exec("DELETE FROM PEC_ITEM_REVENDA");
-    db->Exec("DELETE FROM PEC_ITEM_ESTOQUE");
-    Peca(1, "A1", "87089990", 10, 1000, 7);
-    Peca(2, "A2", "87089990", 4, 200, 3);
-    Peca(3, "A3", "87089990", 4, 200, 3);
+    TresPecas();
     db->Exec(QStringLiteral("CREATE TRIGGER T_RECUSA FOR %1 BEFORE UPDATE AS BEGIN"
                             " IF (NEW.ITEM_ESTOQUE = 2) THEN EXCEPTION E_RECUSA; END")
                  .arg(QLatin1String(tabela)));
