@@ -220,8 +220,8 @@ IXMLNode TXMLDocument::GetDocBinding(const char* tag, TXMLNodeFactory factory, c
     }
   if (!replaced) m_rootBindings.push_back({tag, ns ? ns : "", factory});
   // The tree of node objects is made anew under the recorded binding; objects already handed
-  // out stay alive with the document.
-  DropNodeObjects(m_doc->children);
+  // out stay alive with the document. Without any node object made yet, there is none to drop.
+  if (!m_objects.empty()) DropNodeObjects(m_doc->children);
   Changed();
   // The root is the last element among the document's children.
   xmlNode* root = nullptr;
