@@ -1,7 +1,6 @@
 #include "nfe/NFeSerializer.h"
 
 #include <libxml/tree.h>
-#include <sys/stat.h>
 
 #include <QDateTime>
 #include <QFile>
@@ -77,43 +76,9 @@ void TNFeSerializer::CarregaNT2016001() {
 
 namespace {
 
-// The unit table as read from one file, with what tells whether the file is still the one read
-// (its device and inode, size, and its content and status change times).
-struct TTabelaLida {
-  QString Arquivo;
-  bool Valida = false;
-  dev_t Dispositivo = 0;
-  ino_t Inode = 0;
-  off_t Tamanho = 0;
-  timespec Alteracao{}, Status{};
+// The table of the bytes of a file.
+QHash<QString, QString> TabelaUnidades(const QByteArray& Bytes) {
   QHash<QString, QString> Tabela;
-};
-
-bool Estado(const QString& Arquivo, TTabelaLida& t) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(Arquivo).constData(), &st) != 0) return false;
-  t.Dispositivo = st.st_dev;
-  t.Inode = st.st_ino;
-  t.Tamanho = st.st_size;
-  t.Alteracao = st.st_mtim;
-  t.Status = st.st_ctim;
-  return true;
-}
-
-bool MesmoArquivo(const TTabelaLida& a, const TTabelaLida& b) {
-  return a.Valida && b.Valida && a.Arquivo == b.Arquivo && a.Dispositivo == b.Dispositivo && a.Inode == b.Inode &&
-         a.Tamanho == b.Tamanho && a.Alteracao.tv_sec == b.Alteracao.tv_sec &&
-         a.Alteracao.tv_nsec == b.Alteracao.tv_nsec && a.Status.tv_sec == b.Status.tv_sec &&
-         a.Status.tv_nsec == b.Status.tv_nsec;
-}
-
-QHash<QString, QString> LeTabelaUnidades(const QString& Arquivo) {
-  QHash<QString, QString> Tabela;
-  QFile f(Arquivo);
-  if (!f.open(QIODevice::ReadOnly))
-    throw EInOutError(
-        QStringLiteral("Não foi possível ler a tabela de unidades \"%1\": %2").arg(Arquivo, f.errorString()));
-  const QByteArray Bytes = f.readAll();
   // UTF-8 (with or without byte-order mark) unless the bytes are not valid UTF-8: then Latin-1.
   QString Conteudo;
   {
@@ -134,32 +99,30 @@ QHash<QString, QString> LeTabelaUnidades(const QString& Arquivo) {
 
 }  // namespace
 
-// Every serializer of the process loads the table (one per reading of a note): the table of the
-// last file read is kept and read again only when that file's size or times have changed.
+// Every serializer of the process loads the table (one per reading of a note): the file is read
+// each time, and the table made from the same bytes last time is taken again.
 void TNFeSerializer::CarregaNT2016001(const QString& Arquivo) {
   FNT2016001.clear();
-  if (!QFile::exists(Arquivo)) return;
+  QFile f(Arquivo);
+  if (!f.exists()) return;
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    throw EInOutError(
+        QStringLiteral("Não foi possível ler a tabela de unidades \"%1\": %2").arg(Arquivo, f.errorString()));
+  const QByteArray Bytes = f.readAll();
   static QMutex Guarda;
-  static TTabelaLida Ultima;
-  TTabelaLida Lida;
-  Lida.Arquivo = QFileInfo(Arquivo).absoluteFilePath();
-  Lida.Valida = Estado(Arquivo, Lida);
+  static QByteArray BytesLidos;
+  static QHash<QString, QString> TabelaLida;
   {
     const QMutexLocker trava(&Guarda);
-    if (MesmoArquivo(Ultima, Lida)) {
-      FNT2016001 = Ultima.Tabela;
+    if (!BytesLidos.isNull() && BytesLidos == Bytes) {
+      FNT2016001 = TabelaLida;
       return;
     }
   }
-  Lida.Tabela = LeTabelaUnidades(Arquivo);
-  FNT2016001 = Lida.Tabela;
-  // A file changed while it was read is read again by the next serializer.
-  TTabelaLida Depois;
-  Depois.Arquivo = Lida.Arquivo;
-  Depois.Valida = Estado(Arquivo, Depois);
-  if (!MesmoArquivo(Lida, Depois)) return;
+  FNT2016001 = TabelaUnidades(Bytes);
   const QMutexLocker trava(&Guarda);
-  Ultima = std::move(Lida);
+  BytesLidos = Bytes;
+  TabelaLida = FNT2016001;
 }
 
 QString TNFeSerializer::FormataDataHoraUTC(TDateTime DataHora) const {

@@ -379,7 +379,7 @@ bool TNFeSerializer::XMLToNota(const QString& Xml, TNotaFiscalEletronica*& Nota,
     IXMLDocument documento;
     QString Versao;
     try {
-      documento = LoadXMLData(Preparado(Xml));
+      documento = LoadXMLData(Preparado(Xml), true);
       Versao = VersaoDoDocumento(documento);
     } catch (const EXMLDocError& e) {
       qCInfo(lcLeituraNFe) << "NF-e text not parsed:" << e.what();

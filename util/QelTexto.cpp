@@ -51,8 +51,9 @@ bool MantidoASCII(char16_t u) {
 
 QString NormalizaTexto(const QString& Texto, const QString& Permitidos, bool ManterEComercial) {
   // The usual text (every character kept as it is, none beginning a pair to repair) is only
-  // trimmed. (An empty text takes the whole way: its result is an empty, never a null, text.)
-  if (!Texto.isEmpty()) {
+  // trimmed. The result of an empty text is an empty text, never a null one.
+  if (Texto.isEmpty()) return QStringLiteral("");
+  {
     bool comoEsta = true;
     for (QChar c : Texto)
       if (!MantidoASCII(c.unicode()) && (c.unicode() == 0x00C3 || !Permitidos.contains(c))) {
