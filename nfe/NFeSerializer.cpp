@@ -104,10 +104,11 @@ QHash<QString, QString> TabelaUnidades(const QByteArray& Bytes) {
 void TNFeSerializer::CarregaNT2016001(const QString& Arquivo) {
   FNT2016001.clear();
   QFile f(Arquivo);
-  if (!f.exists()) return;
-  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (!f.exists()) return;
     throw EInOutError(
         QStringLiteral("Não foi possível ler a tabela de unidades \"%1\": %2").arg(Arquivo, f.errorString()));
+  }
   const QByteArray Bytes = f.readAll();
   static QMutex Guarda;
   static QByteArray BytesLidos;
