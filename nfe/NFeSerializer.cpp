@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QStringDecoder>
 #include <cmath>
 
@@ -73,14 +74,11 @@ void TNFeSerializer::CarregaNT2016001() {
   CarregaNT2016001(QFileInfo(RetornaNomeModulo()).absolutePath() + QStringLiteral("/NT2016-001.csv"));
 }
 
-void TNFeSerializer::CarregaNT2016001(const QString& Arquivo) {
-  FNT2016001.clear();
-  QFile f(Arquivo);
-  if (!f.exists()) return;
-  if (!f.open(QIODevice::ReadOnly))
-    throw EInOutError(
-        QStringLiteral("Não foi possível ler a tabela de unidades \"%1\": %2").arg(Arquivo, f.errorString()));
-  const QByteArray Bytes = f.readAll();
+namespace {
+
+// The table of the bytes of a file.
+QHash<QString, QString> TabelaUnidades(const QByteArray& Bytes) {
+  QHash<QString, QString> Tabela;
   // UTF-8 (with or without byte-order mark) unless the bytes are not valid UTF-8: then Latin-1.
   QString Conteudo;
   {
@@ -94,8 +92,38 @@ void TNFeSerializer::CarregaNT2016001(const QString& Arquivo) {
     QString Linha = Linhas.at(i);
     if (Linha.endsWith(u'\r')) Linha.chop(1);
     const QStringList Campos = Linha.split(u';');
-    if (Campos.size() == 2) FNT2016001.insert(Campos.at(0), Campos.at(1));
+    if (Campos.size() == 2) Tabela.insert(Campos.at(0), Campos.at(1));
   }
+  return Tabela;
+}
+
+}  // namespace
+
+// Every serializer of the process loads the table (one per reading of a note): the file is read
+// each time, and the table made from the same bytes last time is taken again.
+void TNFeSerializer::CarregaNT2016001(const QString& Arquivo) {
+  FNT2016001.clear();
+  QFile f(Arquivo);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (!f.exists()) return;
+    throw EInOutError(
+        QStringLiteral("Não foi possível ler a tabela de unidades \"%1\": %2").arg(Arquivo, f.errorString()));
+  }
+  const QByteArray Bytes = f.readAll();
+  static QMutex Guarda;
+  static QByteArray BytesLidos;
+  static QHash<QString, QString> TabelaLida;
+  {
+    const QMutexLocker trava(&Guarda);
+    if (!BytesLidos.isNull() && BytesLidos == Bytes) {
+      FNT2016001 = TabelaLida;
+      return;
+    }
+  }
+  FNT2016001 = TabelaUnidades(Bytes);
+  const QMutexLocker trava(&Guarda);
+  BytesLidos = Bytes;
+  TabelaLida = FNT2016001;
 }
 
 QString TNFeSerializer::FormataDataHoraUTC(TDateTime DataHora) const {

@@ -22,6 +22,130 @@ Q_LOGGING_CATEGORY(lcLeituraNFe, "quarn.nfe.leitura")
 
 using namespace procNFe_v400;
 
+namespace NFeLeitura {
+
+namespace {
+
+// The element children of one group (those the lookup may return: of the group's namespace, or
+// any when the group has none), in document order, with a mark of the names present.
+struct TFilhos {
+  static constexpr int Max = 64;  // a group with more is looked into child by child
+  struct TFilho {
+    const char* Nome;
+    TNo No;
+    bool Primeiro;  // the first child of its name
+  };
+  TNo Pai = nullptr;
+  unsigned Leitura = 0;
+  bool Excede = false;
+  int N = 0;
+  int Dica = 0;  // where the next field is looked for first: after the last one found
+  quint64 Marcas = 0;
+  TFilho F[Max]{};
+};
+
+constexpr int Grupos = 8;
+
+struct TTabelas {
+  bool Ativo = false;
+  unsigned Leitura = 0;
+  int Proxima = 0, Ultima = 0;
+  TFilhos G[Grupos]{};
+};
+
+constinit thread_local TTabelas Tabelas;
+
+inline int Marca(unsigned char Primeira, unsigned char Ultima, size_t Tamanho) {
+  return int((Primeira + 3u * Ultima + 7u * unsigned(Tamanho)) & 63u);
+}
+
+const char* Espaco(const xmlNode* n) {
+  return (n->ns && n->ns->href) ? reinterpret_cast<const char*>(n->ns->href) : "";
+}
+
+void Monta(TFilhos& t, TNo Pai, unsigned Leitura) {
+  t.Pai = Pai;
+  t.Leitura = Leitura;
+  t.Excede = false;
+  t.N = 0;
+  t.Dica = 0;
+  t.Marcas = 0;
+  const char* ns = Espaco(Pai);
+  const bool qualquer = !*ns;
+  for (TNo c = Pai->children; c; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    if (!qualquer && c->ns != Pai->ns && strcasecmp(Espaco(c), ns) != 0) continue;
+    if (t.N == TFilhos::Max) {
+      t.Excede = true;
+      return;
+    }
+    const char* nome = reinterpret_cast<const char*>(c->name);
+    const size_t tam = std::strlen(nome);
+    const quint64 marca = tam ? quint64(1) << Marca(nome[0], nome[tam - 1], tam) : 0;
+    bool primeiro = true;
+    if (t.Marcas & marca)
+      for (int k = 0; k < t.N && primeiro; ++k) primeiro = std::strcmp(t.F[k].Nome, nome) != 0;
+    t.F[t.N++] = {nome, c, primeiro};
+    t.Marcas |= marca;
+  }
+}
+
+TFilhos& TabelaDe(TTabelas& ts, TNo Pai) {
+  TFilhos& u = ts.G[ts.Ultima];
+  if (u.Pai == Pai && u.Leitura == ts.Leitura) return u;
+  for (int i = 0; i < Grupos; ++i)
+    if (ts.G[i].Pai == Pai && ts.G[i].Leitura == ts.Leitura) {
+      ts.Ultima = i;
+      return ts.G[i];
+    }
+  const int i = ts.Proxima;
+  ts.Proxima = (i + 1) % Grupos;
+  ts.Ultima = i;
+  Monta(ts.G[i], Pai, ts.Leitura);
+  return ts.G[i];
+}
+
+}  // namespace
+
+TNo Filho(TNo Pai, const char* Tag) {
+  TTabelas& ts = Tabelas;
+  if (!Pai || !ts.Ativo) return TXMLNode::ChildElementOf(Pai, Tag);
+  // A prefixed name is the binding's own business.
+  size_t tam = 0;
+  for (; Tag[tam]; ++tam)
+    if (Tag[tam] == ':') return TXMLNode::ChildElementOf(Pai, Tag);
+  TFilhos& t = TabelaDe(ts, Pai);
+  if (t.Excede) return TXMLNode::ChildElementOf(Pai, Tag);
+  if (!tam || !(t.Marcas & (quint64(1) << Marca(Tag[0], Tag[tam - 1], tam)))) return nullptr;
+  // From the hint on, then from the start: a name found after the hint that is not the first of
+  // its name has its first one before the hint.
+  for (int k = t.Dica; k < t.N; ++k)
+    if (t.F[k].Nome[0] == Tag[0] && std::strcmp(t.F[k].Nome, Tag) == 0) {
+      if (!t.F[k].Primeiro) break;
+      t.Dica = k + 1;
+      return t.F[k].No;
+    }
+  for (int k = 0; k < t.N; ++k)
+    if (t.F[k].Nome[0] == Tag[0] && std::strcmp(t.F[k].Nome, Tag) == 0) {
+      t.Dica = k + 1;
+      return t.F[k].No;
+    }
+  return nullptr;
+}
+
+TEscopoLeitura::TEscopoLeitura() : FAnterior(Tabelas.Ativo) {
+  Tabelas.Ativo = true;
+  ++Tabelas.Leitura;
+}
+
+TEscopoLeitura::~TEscopoLeitura() {
+  Tabelas.Ativo = FAnterior;
+  // A document read in an outer span may have changed meanwhile: its tables are made anew.
+  ++Tabelas.Leitura;
+}
+
+}  // namespace NFeLeitura
+
 using namespace NFeLeitura;
 
 namespace {
@@ -30,18 +154,25 @@ const QString ErroMontarNota = QStringLiteral("Erro ao montar Nota");
 
 // ---- Locating the document -----------------------------------------------------------------
 
-bool ElementoNFe(const IXMLNode& No, const char* Nome) {
-  return No && No->GetNodeType() == TNodeType::ntElement && No->GetLocalName() == QLatin1String(Nome);
+// The document is located on libxml2's own nodes: the probe makes no node object, so binding
+// the document afterwards has no tree of node objects to drop.
+bool ElementoNFe(TNo No, const char* Nome) {
+  return No && No->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(No->name), Nome) == 0;
 }
 
 // The first element of that local name, the given one included, in document order.
-IXMLNode Procura(const IXMLNode& No, const char* Nome) {
-  if (!No || No->GetNodeType() != TNodeType::ntElement) return nullptr;
-  if (No->GetLocalName() == QLatin1String(Nome)) return No;
-  for (IXMLNode c = No->GetHasChildNodes() ? No->GetChildNodes()->Get(0) : nullptr; c; c = c->NextSibling())
-    if (IXMLNode achado = Procura(c, Nome)) return achado;
+TNo Procura(TNo No, const char* Nome) {
+  if (!No || No->type != XML_ELEMENT_NODE) return nullptr;
+  if (std::strcmp(reinterpret_cast<const char*>(No->name), Nome) == 0) return No;
+  for (TNo c = No->children; c; c = c->next)
+    if (TNo achado = Procura(c, Nome)) return achado;
   return nullptr;
 }
+
+TNo Raiz(const IXMLDocument& doc) { return xmlDocGetRootElement(doc->DOMDocument()); }
+
+// The element and its descendants as text, with the namespaces it inherits.
+QByteArray TextoDe(const IXMLDocument& doc, TNo No) { return doc->ObjectOf(No)->GetXML(); }
 
 constexpr TXMLDocOptions OpcoesLeitura = XMLBindingOptions | doReadOnly;
 
@@ -63,33 +194,34 @@ const TLigacao Ligacao200{
 
 // An envelope of the published namespace (of the layout's version when it asks for one), whatever
 // the order or quoting of its attributes.
-bool EhEnvelope(const IXMLNode& No, const char* Versao) {
-  return ElementoNFe(No, "nfeProc") && No->GetNamespaceURI() == QLatin1String(TargetNamespace) &&
-         (!Versao || No->GetAttribute(QStringLiteral("versao")) == QLatin1String(Versao));
+bool EhEnvelope(TNo No, const char* Versao) {
+  return ElementoNFe(No, "nfeProc") && No->ns && No->ns->href &&
+         std::strcmp(reinterpret_cast<const char*>(No->ns->href), TargetNamespace) == 0 &&
+         (!Versao || TXMLNode::AttributeOf(No, "versao") == QLatin1String(Versao));
 }
 
 // Binds the parsed document read-only through the layout's binding: an nfeProc envelope (the
 // root, or the first one inside another envelope such as XmlB2B) with its protocol; otherwise
 // the first NFe, wrapped in an nfeProc of its own (so without protocol). Returns the nfeProc.
 IXMLNode Vincula(const IXMLDocument& doc, const TLigacao& Ligacao, const char* VersaoEnvelope) {
-  IXMLNode raiz = doc->GetDocumentElement();
+  TNo raiz = Raiz(doc);
   if (EhEnvelope(raiz, Ligacao.Versao)) {
     doc->SetOptions(OpcoesLeitura);
     return Ligacao.Documento(doc);
   }
-  IXMLNode envelope = Procura(raiz, "nfeProc");
-  if (EhEnvelope(envelope, Ligacao.Versao)) return Ligacao.Texto(envelope->GetXML());
-  IXMLNode nfe = Procura(raiz, "NFe");
+  TNo envelope = Procura(raiz, "nfeProc");
+  if (EhEnvelope(envelope, Ligacao.Versao)) return Ligacao.Texto(TextoDe(doc, envelope));
+  TNo nfe = Procura(raiz, "NFe");
   if (!nfe) throw EXMLDocError(QStringLiteral("The document holds no NFe element"));
   const QByteArray envolto = QByteArrayLiteral("<nfeProc versao=\"") + VersaoEnvelope +
                              QByteArrayLiteral("\" xmlns=\"") + TargetNamespace + QByteArrayLiteral("\">") +
-                             nfe->GetXML() + QByteArrayLiteral("</nfeProc>");
+                             TextoDe(doc, nfe) + QByteArrayLiteral("</nfeProc>");
   return Ligacao.Texto(envolto);
 }
 
 // The first child element of that local name.
-IXMLNode FilhoNFe(const IXMLNode& No, const char* Nome) {
-  for (IXMLNode c = No && No->GetHasChildNodes() ? No->GetChildNodes()->Get(0) : nullptr; c; c = c->NextSibling())
+TNo FilhoNFe(TNo No, const char* Nome) {
+  for (TNo c = No ? No->children : nullptr; c; c = c->next)
     if (ElementoNFe(c, Nome)) return c;
   return nullptr;
 }
@@ -97,12 +229,12 @@ IXMLNode FilhoNFe(const IXMLNode& No, const char* Nome) {
 // The layout of a parsed document: the versao attribute of the infNFe of the NFe the readers
 // read (the envelope's, else the first NFe of the document); empty without one.
 QString VersaoDoDocumento(const IXMLDocument& doc) {
-  IXMLNode raiz = doc->GetDocumentElement();
-  IXMLNode envelope = Procura(raiz, "nfeProc");
-  IXMLNode nfe = envelope ? FilhoNFe(envelope, "NFe") : nullptr;
+  TNo raiz = Raiz(doc);
+  TNo envelope = Procura(raiz, "nfeProc");
+  TNo nfe = envelope ? FilhoNFe(envelope, "NFe") : nullptr;
   if (!nfe) nfe = Procura(raiz, "NFe");
-  IXMLNode inf = FilhoNFe(nfe, "infNFe");
-  return inf ? inf->GetAttribute(QStringLiteral("versao")) : QString();
+  TNo inf = FilhoNFe(nfe, "infNFe");
+  return inf ? TXMLNode::AttributeOf(inf, "versao") : QString();
 }
 
 // A text that does not parse is read by nobody; the note's version is then the one named by the
@@ -117,9 +249,11 @@ QString VersaoDoTextoMalformado(const QString& Xml) {
 }
 
 // Only the line breaks with the blank of indentation after them go: blanks inside values stay.
-// The B2B wrapper is renamed so that its name is not taken for the nfeProc inside it. One pass
-// over the text finds whether there is anything to clean; a text without either (the usual
-// document) is taken as it is. The renaming looks for the name in any case of its ASCII letters.
+// The B2B wrapper is renamed so that its name is not taken for the nfeProc inside it. The text
+// is converted to UTF-8 first and one pass over its bytes finds whether there is anything to
+// clean (both sequences are ASCII, so they stand in the bytes exactly where they stand in the
+// text); a text without either (the usual document) is taken as converted. The renaming looks
+// for the name in any case of its ASCII letters.
 bool QuebraComRecuo(const char16_t* t, qsizetype i, qsizetype n) {
   return i + 2 < n && t[i] == u'\r' && t[i + 1] == u'\n' && t[i + 2] == u' ';
 }
@@ -135,7 +269,33 @@ bool NomeB2B(const char16_t* t, qsizetype i, qsizetype n) {
   return true;
 }
 
+// Whether the UTF-8 text holds a line break with the blank after it or the wrapper's name.
+bool TemOQueLimpar(const QByteArray& Utf8) {
+  const char* t = Utf8.constData();
+  const size_t n = size_t(Utf8.size());
+  for (const char* p = t; (p = static_cast<const char*>(std::memchr(p, '\r', size_t(t + n - p)))); ++p)
+    if (size_t(p - t) + 2 < n && p[1] == '\n' && p[2] == ' ') return true;
+  // The name by its "2": "nfeprocb" before it and "b" after it, in any case.
+  static const char nome[] = "nfeprocb";
+  for (const char* p = t + 8; p < t + n; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '2', size_t(t + n - p)));
+    if (!p) break;
+    if (p + 1 >= t + n || (p[1] | 0x20) != 'b') continue;
+    bool igual = true;
+    for (int k = 0; k < 8 && igual; ++k) {
+      char c = p[k - 8];
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+      igual = c == nome[k];
+    }
+    if (igual) return true;
+  }
+  return false;
+}
+
 QByteArray Preparado(const QString& Xml) {
+  QByteArray Utf8 = Xml.toUtf8();
+  if (!TemOQueLimpar(Utf8)) return Utf8;
+  Utf8.clear();
   const char16_t* t = reinterpret_cast<const char16_t*>(Xml.constData());
   const qsizetype n = Xml.size();
   bool quebras = false, b2b = false;
@@ -184,6 +344,7 @@ void Le(TNotaFiscalEletronica& Nota, const IXMLDocument& Documento, TLeiaute Lei
   const TLigacao& ligacao = Leiaute == lt400 ? Ligacao400 : Leiaute == lt310 ? Ligacao310 : Ligacao200;
   const char* versao = Leiaute == lt400 ? "4.00" : Leiaute == lt310 ? "3.10" : "2.00";
   TLeitura L{Nota, Leiaute, Vincula(Documento, ligacao, versao), nullptr};
+  const TEscopoLeitura escopo;
   L.Inf = Sub(L.Proc, {"NFe", "infNFe"});
   if (!L.Inf) throw EXMLDocError(QStringLiteral("The NFe element holds no infNFe"));
   LeProtNFe(L);
@@ -218,7 +379,7 @@ bool TNFeSerializer::XMLToNota(const QString& Xml, TNotaFiscalEletronica*& Nota,
     IXMLDocument documento;
     QString Versao;
     try {
-      documento = LoadXMLData(Preparado(Xml));
+      documento = LoadXMLData(Preparado(Xml), true);
       Versao = VersaoDoDocumento(documento);
     } catch (const EXMLDocError& e) {
       qCInfo(lcLeituraNFe) << "NF-e text not parsed:" << e.what();

@@ -26,22 +26,22 @@ void LeNFref(TNo Ide, TIde* d) {
     ref->refNFe = Tx(r, "refNFe");
     ref->refCTe = Tx(r, "refCTe");
     TNo nf = Sub(r, "refNF");
-    ref->RefNF()->cUF = Inteiro(Tx(nf, "cUF"));
+    ref->RefNF()->cUF = Int(nf, "cUF");
     ref->RefNF()->AAMM = Tx(nf, "AAMM");
     ref->RefNF()->CNPJ = Tx(nf, "CNPJ");
     ref->RefNF()->modelo = Tx(nf, "mod");
-    ref->RefNF()->serie = Inteiro(Tx(nf, "serie"));
-    ref->RefNF()->nNF = Inteiro(Tx(nf, "nNF"));
+    ref->RefNF()->serie = Int(nf, "serie");
+    ref->RefNF()->nNF = Int(nf, "nNF");
     TNo nfp = Sub(r, "refNFP");
-    ref->RefNFP()->cUF = Inteiro(Tx(nfp, "cUF"));
+    ref->RefNFP()->cUF = Int(nfp, "cUF");
     ref->RefNFP()->AAMM = Tx(nfp, "AAMM");
     const QString cnpj = Tx(nfp, "CNPJ");
     ref->RefNFP()->CNPJCPF = cnpj.isEmpty() ? Tx(nfp, "CPF") : cnpj;
     const QString ie = Tx(nfp, "IE");
     if (!ie.isEmpty()) ref->RefNFP()->IE = ie;
     ref->RefNFP()->modelo = Tx(nfp, "mod");
-    ref->RefNFP()->serie = Inteiro(Tx(nfp, "serie"));
-    ref->RefNFP()->nNF = Inteiro(Tx(nfp, "nNF"));
+    ref->RefNFP()->serie = Int(nfp, "serie");
+    ref->RefNFP()->nNF = Int(nfp, "nNF");
     TNo ecf = Sub(r, "refECF");
     ref->RefECF()->modelo = Tx(ecf, "mod");
     ref->RefECF()->nECF = Tx(ecf, "nECF");
@@ -56,7 +56,7 @@ void LeIde(TLeitura& L) {
   TNo ide = Sub(L.Inf, "ide");
   TIde* d = L.Nota.Identificacao();
   const bool v200 = L.Leiaute == lt200;
-  d->cUF = Inteiro(Tx(ide, "cUF"));
+  d->cUF = Int(ide, "cUF");
   d->cNF = Nr(ide, "cNF");
   d->SetnatOp(Tx(ide, "natOp"));
   if (!L.Atual()) {
@@ -65,14 +65,14 @@ void LeIde(TLeitura& L) {
     d->indPag = pag == u"0" ? fpAVista : pag == u"1" ? fpAPrazo : fpOutros;
   }
   d->modNF = Tx(ide, "mod");
-  d->serie = Inteiro(Tx(ide, "serie"));
+  d->serie = Int(ide, "serie");
   d->nNF = Nr(ide, "nNF");
   // Layout 2.00 dates its issue and departure without a time zone.
   d->dhEmi = DataHora(Tx(ide, v200 ? "dEmi" : "dhEmi"));
   d->dhSaiEnt = DataHora(Tx(ide, v200 ? "dSaiEnt" : "dhSaiEnt"));
   d->dtPrevEntrega = DataHora(Tx(ide, "dPrevEntrega"));
   d->tpNF = Tx(ide, "tpNF") == u"1" ? tnSaida : tnEntrada;
-  d->cMunFG = Inteiro(Tx(ide, "cMunFG"));
+  d->cMunFG = Int(ide, "cMunFG");
   d->tpImp = Tx(ide, "tpImp") == u"1" ? tiRetrato : tiPaisagem;
   const QString tpEmis = Tx(ide, "tpEmis");
   if (tpEmis == u"1")
@@ -89,7 +89,7 @@ void LeIde(TLeitura& L) {
     d->tpEmis = feSVCRS;
   else if (tpEmis == u"9")
     d->tpEmis = feContingenciaNFCE;
-  d->cDV = Inteiro(Tx(ide, "cDV"));
+  d->cDV = Int(ide, "cDV");
   d->tpAmb = Tx(ide, "tpAmb") == u"1" ? taProducao : taHomologacao;
   const QString fin = Tx(ide, "finNFe");
   const bool reforma = L.Nota.GeraTagsReforma;
@@ -117,9 +117,9 @@ void LeIde(TLeitura& L) {
   d->verProc = Tx(ide, "verProc");
   TNo gov = Sub(ide, "gCompraGov");
   if (!Tx(gov, "tpEnteGov").isEmpty()) {
-    d->gCompraGov()->tpEnteGov = Inteiro(Tx(gov, "tpEnteGov"));
+    d->gCompraGov()->tpEnteGov = Int(gov, "tpEnteGov");
     d->gCompraGov()->pRedutor = Nr(gov, "pRedutor");
-    d->gCompraGov()->tpOperGov = Inteiro(Tx(gov, "tpOperGov"));
+    d->gCompraGov()->tpOperGov = Int(gov, "tpOperGov");
   }
   d->dhCont = DataHora(Tx(ide, "dhCont"));
   d->SetxJust(Tx(ide, "xJust"));
@@ -127,7 +127,7 @@ void LeIde(TLeitura& L) {
     // An intermediary is only stated for presence codes 2, 3, 4 and 9; an empty indPres reads none.
     const QString pres = Tx(ide, "indPres");
     if (!pres.isEmpty() && QStringLiteral("2349").contains(pres.at(0))) {
-      const int v = Inteiro(Tx(ide, "indIntermed"));
+      const int v = Int(ide, "indIntermed");
       if (v != -1) d->indIntermed = v;
     }
   }
@@ -141,11 +141,11 @@ void LeEndereco(TNo End, TEndereco* a) {
   a->Setnro(Tx(End, "nro"));
   a->SetxCpl(Tx(End, "xCpl"));
   a->SetxBairro(Tx(End, "xBairro"));
-  a->cMun = Inteiro(Tx(End, "cMun"));
+  a->cMun = Int(End, "cMun");
   a->SetxMun(Tx(End, "xMun"));
   a->SetUF(Tx(End, "UF"));
-  a->CEP = Inteiro(Tx(End, "CEP"));
-  a->cPais = Inteiro(Tx(End, "cPais"));
+  a->CEP = Int(End, "CEP");
+  a->cPais = Int(End, "cPais");
   a->SetxPais(Tx(End, "xPais"));
   a->fone = Tx(End, "fone");
 }

@@ -236,7 +236,7 @@ void LeOutrosImpostos(TNo det, TProduto* p) {
   t->ISSQN()->vBC = Nr(iss, "vBC");
   t->ISSQN()->vAliq = Nr(iss, "vAliq");
   t->ISSQN()->vISSQN = Nr(iss, "vISSQN");
-  t->ISSQN()->cMunFG = Inteiro(Tx(iss, "cMunFG"));
+  t->ISSQN()->cMunFG = Int(iss, "cMunFG");
   t->ISSQN()->cListServ = Tx(iss, "cListServ");
   t->ISSQN()->vISSRet = Nr(iss, "vISSRet");  // from 3.10 on
   TNo devol = Sub(det, "impostoDevol");

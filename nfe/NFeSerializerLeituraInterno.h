@@ -43,9 +43,25 @@ inline double Numero(const QString& Texto) {
   return TryStrToFloat(Texto, v, FormatoLeitura()) ? v : 0;
 }
 
+// Up to nine ASCII digits and nothing else (the usual whole number of a document): true with
+// their value.
+template <class C>
+inline bool SoDigitos(const C* Texto, qsizetype Tamanho, int& Valor) {
+  if (Tamanho <= 0 || Tamanho > 9) return false;
+  int v = 0;
+  for (qsizetype i = 0; i < Tamanho; ++i) {
+    const unsigned c = unsigned(Texto[i]);
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + int(c - '0');
+  }
+  Valor = v;
+  return true;
+}
+
 // A decimal whole number; Padrao when empty or malformed.
 inline int Inteiro(const QString& Texto, int Padrao = 0) {
   int v = 0;
+  if (SoDigitos(reinterpret_cast<const char16_t*>(Texto.constData()), Texto.size(), v)) return v;
   return TryStrToInt(Texto, v) ? v : Padrao;
 }
 
@@ -178,13 +194,31 @@ using TNo = xmlNode*;
 inline TNo No(const IXMLNode& n) { return n ? n->DOMNode() : nullptr; }
 
 // The child element of that name, or null (also for a null parent): the binding's lookup (the
-// first child element of that name in the parent's namespace).
-inline TNo Sub(TNo Pai, const char* Tag) { return TXMLNode::ChildElementOf(Pai, Tag); }
+// first child element of that name in the parent's namespace). Within a reading (see
+// TEscopoLeitura) the child elements of the groups last looked into are kept in a table each,
+// made in one pass over the group, so a group's fields are found without walking its children
+// again.
+TNo Filho(TNo Pai, const char* Tag);
+inline TNo Sub(TNo Pai, const char* Tag) { return Filho(Pai, Tag); }
 inline TNo Sub(TNo Pai, std::initializer_list<const char*> Caminho) {
   for (const char* tag : Caminho)
-    if (!(Pai = TXMLNode::ChildElementOf(Pai, tag))) break;
+    if (!(Pai = Filho(Pai, tag))) break;
   return Pai;
 }
+
+// The span of one reading on its thread: the tables of Filho hold only elements of the document
+// being read (read-only while it is read) and last no longer than the reading. Outside of it,
+// Filho is the binding's lookup itself.
+class TEscopoLeitura {
+ public:
+  TEscopoLeitura();
+  ~TEscopoLeitura();
+  TEscopoLeitura(const TEscopoLeitura&) = delete;
+  TEscopoLeitura& operator=(const TEscopoLeitura&) = delete;
+
+ private:
+  bool FAnterior;
+};
 inline TNo Sub(const IXMLNode& Pai, const char* Tag) { return Sub(No(Pai), Tag); }
 inline TNo Sub(const IXMLNode& Pai, std::initializer_list<const char*> Caminho) { return Sub(No(Pai), Caminho); }
 
@@ -266,6 +300,20 @@ inline double Nr(TNo Grupo, const char* Tag) {
     return NumeroDeBytes(t, std::strlen(t));
   }
   return Numero(ConteudoDe(no));
+}
+
+// Inteiro of the text of a child element (Padrao when it or the group is absent), read from
+// libxml2's text when it is nothing but digits.
+inline int Int(TNo Grupo, const char* Tag, int Padrao = 0) {
+  const xmlNode* no = Sub(Grupo, Tag);
+  if (!no) return Padrao;
+  const xmlNode* c = no->children;
+  if (c && !c->next && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && c->content) {
+    const char* t = reinterpret_cast<const char*>(c->content);
+    int v = 0;
+    if (SoDigitos(reinterpret_cast<const unsigned char*>(t), qsizetype(std::strlen(t)), v)) return v;
+  }
+  return Inteiro(ConteudoDe(no), Padrao);
 }
 
 // Every child element of that name, in document order: the first one in the parent's namespace

@@ -27,7 +27,7 @@ void LeProd(TNo x, TProduto* p) {
   p->vSeg = Nr(x, "vSeg");
   p->vDesc = Nr(x, "vDesc");
   p->vOutro = Nr(x, "vOutro");
-  p->indTot = Inteiro(Tx(x, "indTot"), 1);
+  p->indTot = Int(x, "indTot", 1);
   p->indBemMovelUsado = Tx(x, "indBemMovelUsado");
   p->SetxPed(Tx(x, "xPed"));
   p->nItemPed = Tx(x, "nItemPed");
@@ -42,8 +42,8 @@ void LeProd(TNo x, TProduto* p) {
     d->cExportador = Tx(di, "cExportador");
     TNo adi = Sub(di, "adi");
     if (!adi) throw EXMLDocError(QStringLiteral("An import declaration without an addition"));
-    d->nAdicao = Inteiro(Tx(adi, "nAdicao"));
-    d->nSeqAdic = Inteiro(Tx(adi, "nSeqAdic"));
+    d->nAdicao = Int(adi, "nAdicao");
+    d->nSeqAdic = Int(adi, "nSeqAdic");
     d->cFabricante = Tx(adi, "cFabricante");
     d->vDescDI = Nr(adi, "vDescDI");
   }
@@ -55,7 +55,7 @@ void LeProd(TNo x, TProduto* p) {
   p->nFCI = Tx(x, "nFCI");
   TNo v = Sub(x, "veicProd");
   TVeiculos* ve = p->veicProd();
-  switch (Inteiro(Tx(v, "tpOp"))) {
+  switch (Int(v, "tpOp")) {
     case 0:
       ve->tpOp = toOutros;
       break;
@@ -83,19 +83,30 @@ void LeProd(TNo x, TProduto* p) {
   ve->nMotor = Tx(v, "nMotor");
   ve->CMKG = Tx(v, "CMT");
   ve->dist = Tx(v, "dist");
-  ve->anoMod = Inteiro(Tx(v, "anoMod"));
-  ve->anoFab = Inteiro(Tx(v, "anoFab"));
+  ve->anoMod = Int(v, "anoMod");
+  ve->anoFab = Int(v, "anoFab");
   ve->tpPint = Tx(v, "tpPint");
-  ve->tpVeic = Inteiro(Tx(v, "tpVeic"));
-  ve->espVeic = Inteiro(Tx(v, "espVeic"));
+  ve->tpVeic = Int(v, "tpVeic");
+  ve->espVeic = Int(v, "espVeic");
   ve->VIN = Tx(v, "VIN");
-  ve->condVeic = Inteiro(Tx(v, "condVeic"));
+  ve->condVeic = Int(v, "condVeic");
   ve->cMod = Tx(v, "cMod");
   ve->cCorDENATRAN = Tx(v, "cCorDENATRAN");
-  ve->lota = Inteiro(Tx(v, "lota"));
-  ve->tpRest = Inteiro(Tx(v, "tpRest"));
+  ve->lota = Int(v, "lota");
+  ve->tpRest = Int(v, "tpRest");
   const QString anp = Tx(x, {"comb", "cProdANP"});
   if (!anp.isEmpty()) p->cProdANP = anp;
+}
+
+// Whether LeReforma has anything to read in the item: its imposto holds an IS or an IBSCBS group.
+// An item of a namespace other than its infNFe's is no item of the 4.00 binding: LeReforma takes
+// it all the same (and fails on it).
+bool TemReforma(TNo Inf, TNo det) {
+  const char* ns = det->ns && det->ns->href ? reinterpret_cast<const char*>(det->ns->href) : "";
+  const char* nsInf = Inf->ns && Inf->ns->href ? reinterpret_cast<const char*>(Inf->ns->href) : "";
+  if (*nsInf && strcasecmp(ns, nsInf) != 0) return true;
+  TNo imp = Sub(det, "imposto");
+  return Sub(imp, "IS") || Sub(imp, "IBSCBS");
 }
 
 void LeDet(TLeitura& L) {
@@ -114,7 +125,7 @@ void LeDet(TLeitura& L) {
       p->SetinfAdProd(QString());
     }
     p->vItem = Nr(det, "vItem");
-    if (L.Atual()) LeReforma(XMLCast<TXMLDet>(L.Objeto(det)), p.get());
+    if (L.Atual() && TemReforma(L.Inf, det)) LeReforma(XMLCast<TXMLDet>(L.Objeto(det)), p.get());
     L.Nota.Produtos().Add(std::move(p));
   }
 }

@@ -90,13 +90,13 @@ void LeTransp(TLeitura& L) {
   f->pICMSRet = Nr(ret, "pICMSRet");
   f->vICMSRet = Nr(ret, "vICMSRet");
   f->CFOP = Tx(ret, "CFOP");
-  f->cMunFG = Inteiro(Tx(ret, "cMunFG"));
+  f->cMunFG = Int(ret, "cMunFG");
   TNo veic = Sub(transp, "veicTransp");
   f->placa = Tx(veic, "placa");
   f->UFPlaca = Tx(veic, "UF");
   f->RNTC = Tx(veic, "RNTC");
   if (TNo v = Sub(transp, "vol")) {
-    f->qVol = Inteiro(Tx(v, "qVol"));
+    f->qVol = Int(v, "qVol");
     f->esp = Tx(v, "esp");
     f->marca = Tx(v, "marca");
     f->nVol = Tx(v, "nVol");

@@ -9,13 +9,7 @@ void TIcms::SetCST(const QString& Valor) { FCST = Valor.size() == 3 ? Valor : Co
 
 void TIPI::SetCST(const QString& Valor) { FCST = CompletaTexto(Valor, 2, true, u'0'); }
 
-TProduto::TProduto()
-    : FveicProd(std::make_unique<TVeiculos>()),
-      FDI(std::make_unique<TDI>()),
-      FCombustivel(std::make_unique<TCombustivel>()),
-      FImposto(std::make_unique<TImposto>()),
-      FImpostoDevolvido(std::make_unique<TImpostoDevolvido>()),
-      FDFeReferenciado(std::make_unique<TDFeReferenciado>()) {}
+TProduto::TProduto() = default;
 
 TProduto::~TProduto() = default;
 

@@ -1,7 +1,8 @@
 #pragma once
 // One det item of the in-memory NF-e: product data, vehicle, fuel and import groups and the
 // item's tax groups (classic taxes and the consumption-tax reform groups). Every member group
-// exists from construction; lists own their entries.
+// exists from construction, held inside the object that has it (an item is one allocation, not
+// one per group); lists own their entries.
 
 #include <QString>
 #include <QStringList>
@@ -167,37 +168,37 @@ class TRed {
 class TIBSUF {
  public:
   double pIBSUF = 0;
-  TDif* Dif() const { return FDif.get(); }
-  TRed* Red() const { return FRed.get(); }
+  TDif* Dif() const { return &FDif; }
+  TRed* Red() const { return &FRed; }
   double vIBSUF = 0;
 
  private:
-  std::unique_ptr<TDif> FDif = std::make_unique<TDif>();
-  std::unique_ptr<TRed> FRed = std::make_unique<TRed>();
+  mutable TDif FDif;
+  mutable TRed FRed;
 };
 
 class TIBSMun {
  public:
   double pIBSMun = 0;
-  TDif* Dif() const { return FDif.get(); }
-  TRed* Red() const { return FRed.get(); }
+  TDif* Dif() const { return &FDif; }
+  TRed* Red() const { return &FRed; }
   double vIBSMun = 0;
 
  private:
-  std::unique_ptr<TDif> FDif = std::make_unique<TDif>();
-  std::unique_ptr<TRed> FRed = std::make_unique<TRed>();
+  mutable TDif FDif;
+  mutable TRed FRed;
 };
 
 class TCBS {
  public:
   double pCBS = 0;
-  TDif* Dif() const { return FDif.get(); }
-  TRed* Red() const { return FRed.get(); }
+  TDif* Dif() const { return &FDif; }
+  TRed* Red() const { return &FRed; }
   double vCBS = 0;
 
  private:
-  std::unique_ptr<TDif> FDif = std::make_unique<TDif>();
-  std::unique_ptr<TRed> FRed = std::make_unique<TRed>();
+  mutable TDif FDif;
+  mutable TRed FRed;
 };
 
 class TTribRegular {
@@ -215,29 +216,29 @@ class TTribCompraGov {
 class TIBSCBS {
  public:
   double vBC = 0, vIBSEstCred = 0, vCBSEstCred = 0;
-  TIBSUF* IBSUF() const { return FIBSUF.get(); }
-  TIBSMun* IBSMun() const { return FIBSMun.get(); }
+  TIBSUF* IBSUF() const { return &FIBSUF; }
+  TIBSMun* IBSMun() const { return &FIBSMun; }
   double vIBS = 0;
-  TCBS* CBS() const { return FCBS.get(); }
-  TTribRegular* TribRegular() const { return FTribRegular.get(); }
-  TTribCompraGov* TribCompraGov() const { return FTribCompraGov.get(); }
+  TCBS* CBS() const { return &FCBS; }
+  TTribRegular* TribRegular() const { return &FTribRegular; }
+  TTribCompraGov* TribCompraGov() const { return &FTribCompraGov; }
 
  private:
-  std::unique_ptr<TIBSUF> FIBSUF = std::make_unique<TIBSUF>();
-  std::unique_ptr<TIBSMun> FIBSMun = std::make_unique<TIBSMun>();
-  std::unique_ptr<TCBS> FCBS = std::make_unique<TCBS>();
-  std::unique_ptr<TTribRegular> FTribRegular = std::make_unique<TTribRegular>();
-  std::unique_ptr<TTribCompraGov> FTribCompraGov = std::make_unique<TTribCompraGov>();
+  mutable TIBSUF FIBSUF;
+  mutable TIBSMun FIBSMun;
+  mutable TCBS FCBS;
+  mutable TTribRegular FTribRegular;
+  mutable TTribCompraGov FTribCompraGov;
 };
 
 class TTribNFe {
  public:
   QString CST, cClassTrib, IndDoacao;
   double vIsento = 0, vIBS = 0;
-  TIBSCBS* GIBSCBS() const { return FGIBSCBS.get(); }
+  TIBSCBS* GIBSCBS() const { return &FGIBSCBS; }
 
  private:
-  std::unique_ptr<TIBSCBS> FGIBSCBS = std::make_unique<TIBSCBS>();
+  mutable TIBSCBS FGIBSCBS;
 };
 
 class TCredPres {
@@ -249,12 +250,12 @@ class TCredPresOper {
  public:
   int cCredPres = 0;
   double vBCCredPres = 0;
-  TCredPres* IBSCredPres() const { return FIBSCredPres.get(); }
-  TCredPres* CBSCredPres() const { return FCBSCredPres.get(); }
+  TCredPres* IBSCredPres() const { return &FIBSCredPres; }
+  TCredPres* CBSCredPres() const { return &FCBSCredPres; }
 
  private:
-  std::unique_ptr<TCredPres> FIBSCredPres = std::make_unique<TCredPres>();
-  std::unique_ptr<TCredPres> FCBSCredPres = std::make_unique<TCredPres>();
+  mutable TCredPres FIBSCredPres;
+  mutable TCredPres FCBSCredPres;
 };
 
 class TIS {
@@ -271,38 +272,38 @@ class TImposto {
   int IND_GIBSCBS = 0, IND_GIBSCBSMONO = 0, IND_GRED = 0, IND_GDIF = 0, IND_GTRANSFCRED = 0, IND_GCREDPRESIBSZFM = 0,
       IND_GAJUSTECOMPET = 0, IND_G_TRIB_REGULAR = 0, IND_CRED_PRES = 0, IND_GESTORNOCRED = 0;
   QString competApur;
-  TIcms* ICMS() const { return FICMS.get(); }
-  TIPI* IPI() const { return FIPI.get(); }
-  TII* II() const { return FII.get(); }
-  TPIS* Pis() const { return FPis.get(); }
-  TPISST* PisST() const { return FPisST.get(); }
-  TCOFINS* Cofins() const { return FCofins.get(); }
-  TCOFINSST* CofinsST() const { return FCofinsST.get(); }
-  TISSQN* ISSQN() const { return FISSQN.get(); }
-  TICMSUFDest* ICMSUFDest() const { return FICMSUFDest.get(); }
-  TIS* ISel() const { return FISel.get(); }
-  TTribNFe* TribNFe() const { return FTribNFe.get(); }
-  TIBSCBS* IBSCBS() const { return FIBSCBS.get(); }
-  TTribRegular* TribRegular() const { return FTribRegular.get(); }
-  TTribCompraGov* TribCompraGov() const { return FTribCompraGov.get(); }
-  TCredPresOper* CredPresOper() const { return FCredPresOper.get(); }
+  TIcms* ICMS() const { return &FICMS; }
+  TIPI* IPI() const { return &FIPI; }
+  TII* II() const { return &FII; }
+  TPIS* Pis() const { return &FPis; }
+  TPISST* PisST() const { return &FPisST; }
+  TCOFINS* Cofins() const { return &FCofins; }
+  TCOFINSST* CofinsST() const { return &FCofinsST; }
+  TISSQN* ISSQN() const { return &FISSQN; }
+  TICMSUFDest* ICMSUFDest() const { return &FICMSUFDest; }
+  TIS* ISel() const { return &FISel; }
+  TTribNFe* TribNFe() const { return &FTribNFe; }
+  TIBSCBS* IBSCBS() const { return &FIBSCBS; }
+  TTribRegular* TribRegular() const { return &FTribRegular; }
+  TTribCompraGov* TribCompraGov() const { return &FTribCompraGov; }
+  TCredPresOper* CredPresOper() const { return &FCredPresOper; }
 
  private:
-  std::unique_ptr<TIcms> FICMS = std::make_unique<TIcms>();
-  std::unique_ptr<TIPI> FIPI = std::make_unique<TIPI>();
-  std::unique_ptr<TII> FII = std::make_unique<TII>();
-  std::unique_ptr<TPIS> FPis = std::make_unique<TPIS>();
-  std::unique_ptr<TPISST> FPisST = std::make_unique<TPISST>();
-  std::unique_ptr<TCOFINS> FCofins = std::make_unique<TCOFINS>();
-  std::unique_ptr<TCOFINSST> FCofinsST = std::make_unique<TCOFINSST>();
-  std::unique_ptr<TISSQN> FISSQN = std::make_unique<TISSQN>();
-  std::unique_ptr<TICMSUFDest> FICMSUFDest = std::make_unique<TICMSUFDest>();
-  std::unique_ptr<TIS> FISel = std::make_unique<TIS>();
-  std::unique_ptr<TTribNFe> FTribNFe = std::make_unique<TTribNFe>();
-  std::unique_ptr<TIBSCBS> FIBSCBS = std::make_unique<TIBSCBS>();
-  std::unique_ptr<TTribRegular> FTribRegular = std::make_unique<TTribRegular>();
-  std::unique_ptr<TTribCompraGov> FTribCompraGov = std::make_unique<TTribCompraGov>();
-  std::unique_ptr<TCredPresOper> FCredPresOper = std::make_unique<TCredPresOper>();
+  mutable TIcms FICMS;
+  mutable TIPI FIPI;
+  mutable TII FII;
+  mutable TPIS FPis;
+  mutable TPISST FPisST;
+  mutable TCOFINS FCofins;
+  mutable TCOFINSST FCofinsST;
+  mutable TISSQN FISSQN;
+  mutable TICMSUFDest FICMSUFDest;
+  mutable TIS FISel;
+  mutable TTribNFe FTribNFe;
+  mutable TIBSCBS FIBSCBS;
+  mutable TTribRegular FTribRegular;
+  mutable TTribCompraGov FTribCompraGov;
+  mutable TCredPresOper FCredPresOper;
 };
 
 class TProduto {
@@ -329,12 +330,12 @@ class TProduto {
   const QString& xPed() const { return FxPed; }
   void SetxPed(const QString& Valor);  // normalised, "&" -> "e"
   QString nItemPed, cProdANP, descANP;
-  TVeiculos* veicProd() const { return FveicProd.get(); }
-  TDI* DI() const { return FDI.get(); }
+  TVeiculos* veicProd() const { return &FveicProd; }
+  TDI* DI() const { return &FDI; }
   QString nFCI;
-  TCombustivel* Combustivel() const { return FCombustivel.get(); }
-  TImposto* Imposto() const { return FImposto.get(); }
-  TImpostoDevolvido* ImpostoDevolvido() const { return FImpostoDevolvido.get(); }
+  TCombustivel* Combustivel() const { return &FCombustivel; }
+  TImposto* Imposto() const { return &FImposto; }
+  TImpostoDevolvido* ImpostoDevolvido() const { return &FImpostoDevolvido; }
   const QString& infAdProd() const { return FinfAdProd; }
   void SetinfAdProd(const QString& Valor);  // normalised with ".,%" permitted, "&" -> "e"
   double vItem = 0;
@@ -342,14 +343,14 @@ class TProduto {
   QString CNPJFab, CodBeneficioFiscal, CCredPresumido;
   double PCredPresumido = 0, VCredPresumido = 0;
   QString CodBenefFiscalRBC;
-  TDFeReferenciado* DFeReferenciado() const { return FDFeReferenciado.get(); }
+  TDFeReferenciado* DFeReferenciado() const { return &FDFeReferenciado; }
 
  private:
   QString FcProd, FxProd, FNCM, FxPed, FinfAdProd;
-  std::unique_ptr<TVeiculos> FveicProd;
-  std::unique_ptr<TDI> FDI;
-  std::unique_ptr<TCombustivel> FCombustivel;
-  std::unique_ptr<TImposto> FImposto;
-  std::unique_ptr<TImpostoDevolvido> FImpostoDevolvido;
-  std::unique_ptr<TDFeReferenciado> FDFeReferenciado;
+  mutable TVeiculos FveicProd;
+  mutable TDI FDI;
+  mutable TCombustivel FCombustivel;
+  mutable TImposto FImposto;
+  mutable TImpostoDevolvido FImpostoDevolvido;
+  mutable TDFeReferenciado FDFeReferenciado;
 };

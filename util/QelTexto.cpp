@@ -1,5 +1,8 @@
 #include "util/QelTexto.h"
 
+#include <array>
+#include <cstring>
+
 namespace {
 
 bool EhLetraOuDigitoASCII(QChar c) {
@@ -30,9 +33,35 @@ bool Contem(const QString& Texto, bool (*Teste)(char16_t)) {
   return false;
 }
 
+// The ASCII characters that NormalizaTexto keeps as they are whatever it is told: letters,
+// digits, the blank and the signs.
+bool MantidoASCII(char16_t u) {
+  static const auto tabela = [] {
+    std::array<bool, 128> t{};
+    for (char16_t c = 0; c < 128; ++c)
+      t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+             std::strchr("\"!@#$%*()_+-=\\,.;/[]|<>:?{} ", int(c)) != nullptr;
+    t[0] = false;
+    return t;
+  }();
+  return u < 128 && tabela[u];
+}
+
 }  // namespace
 
 QString NormalizaTexto(const QString& Texto, const QString& Permitidos, bool ManterEComercial) {
+  // The usual text (every character kept as it is, none beginning a pair to repair) is only
+  // trimmed. The result of an empty text is an empty text, never a null one.
+  if (Texto.isEmpty()) return QStringLiteral("");
+  {
+    bool comoEsta = true;
+    for (QChar c : Texto)
+      if (!MantidoASCII(c.unicode()) && (c.unicode() == 0x00C3 || !Permitidos.contains(c))) {
+        comoEsta = false;
+        break;
+      }
+    if (comoEsta) return AparaBrancos(Texto);
+  }
   QString texto = Texto;
   texto.replace(QStringLiteral("Ã§"), QStringLiteral("c"));
   texto.replace(QStringLiteral("Ã£"), QStringLiteral("a"));

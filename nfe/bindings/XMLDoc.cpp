@@ -87,9 +87,19 @@ void RefuseDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
 bool ExcessoDeAtributos(const QByteArray& xml, int Limite) {
   const char* t = xml.constData();
   const qsizetype n = xml.size();
+  // Every "=" counted is one of the text's: a text with no more than Limite of them (a note of
+  // some dozens of items) needs no pass over its tags.
+  {
+    int iguais = 0;
+    for (const char* p = t; (p = static_cast<const char*>(std::memchr(p, '=', static_cast<size_t>(t + n - p)))); ++p)
+      if (++iguais > Limite) break;
+    if (iguais <= Limite) return false;
+  }
   auto pula = [&](qsizetype de, const char* fim) {
-    const qsizetype p = xml.indexOf(fim, de);
-    return p < 0 ? n : p + static_cast<qsizetype>(std::strlen(fim));
+    const size_t tam = std::strlen(fim);
+    const void* p = tam == 1 ? std::memchr(t + de, fim[0], static_cast<size_t>(n - de))
+                             : memmem(t + de, static_cast<size_t>(n - de), fim, tam);
+    return p ? static_cast<const char*>(p) - t + static_cast<qsizetype>(tam) : n;
   };
   qsizetype i = 0;
   while (i < n) {
@@ -152,7 +162,7 @@ IXMLDocument NewXMLDocument(const QString& version) {
   return d;
 }
 
-IXMLDocument LoadXMLData(const QByteArray& xml) {
+IXMLDocument LoadXMLData(const QByteArray& xml, bool readOnly) {
   if (xml.size() > XMLMaxTextSize)
     throw EXMLDocError(QStringLiteral("Invalid XML document: %1 bytes, more than the %2 accepted")
                            .arg(xml.size())
@@ -168,8 +178,9 @@ IXMLDocument LoadXMLData(const QByteArray& xml) {
   ctxt->sax->internalSubset = &RefuseDoctype;
   ctxt->sax->externalSubset = &RefuseDoctype;
   // No DTD loading, no entity substitution, no network; the size limits of libxml2 stay on.
-  xmlDoc* doc = xmlCtxtReadMemory(ctxt, xml.constData(), static_cast<int>(xml.size()), nullptr, nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlDoc* doc =
+      xmlCtxtReadMemory(ctxt, xml.constData(), static_cast<int>(xml.size()), nullptr, nullptr,
+                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | (readOnly ? XML_PARSE_COMPACT : 0));
   QString error;
   if (state.doctype) {
     error = QStringLiteral("Invalid XML document: a DOCTYPE declaration is not accepted");
@@ -186,7 +197,7 @@ IXMLDocument LoadXMLData(const QByteArray& xml) {
     throw EXMLDocError(error);
   }
   IXMLDocument d(new TXMLDocument(doc));
-  d->m_options = XMLBindingOptions;
+  d->m_options = readOnly ? XMLBindingOptions | doReadOnly : XMLBindingOptions;
   d->m_loadedXml = xml;
   return d;
 }
@@ -220,8 +231,8 @@ IXMLNode TXMLDocument::GetDocBinding(const char* tag, TXMLNodeFactory factory, c
     }
   if (!replaced) m_rootBindings.push_back({tag, ns ? ns : "", factory});
   // The tree of node objects is made anew under the recorded binding; objects already handed
-  // out stay alive with the document.
-  DropNodeObjects(m_doc->children);
+  // out stay alive with the document. Without any node object made yet, there is none to drop.
+  if (!m_objects.empty()) DropNodeObjects(m_doc->children);
   Changed();
   // The root is the last element among the document's children.
   xmlNode* root = nullptr;

@@ -139,7 +139,7 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
 
  private:
   friend IXMLDocument NewXMLDocument(const QString& version);
-  friend IXMLDocument LoadXMLData(const QByteArray& xml);
+  friend IXMLDocument LoadXMLData(const QByteArray& xml, bool readOnly);
   friend IXMLDocument LoadXMLDocument(const QString& fileName);
   explicit TXMLDocument(_xmlDoc* doc);
   void DropNodeObjects(_xmlNode* node);
@@ -160,8 +160,11 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
 
 // A new, empty, active document with the binding options; version "1.0" gives the declaration.
 IXMLDocument NewXMLDocument(const QString& version = QStringLiteral("1.0"));
-// Parses outside text (see the top of this file); fails with a clear EXMLDocError.
-IXMLDocument LoadXMLData(const QByteArray& xml);
+// Parses outside text (see the top of this file); fails with a clear EXMLDocError. A document
+// loaded readOnly has doReadOnly among its options and is kept by libxml2 in its compact form
+// (the short texts inside their nodes: fewer allocations to make and free), a tree that is
+// never to be changed: its options are not to drop doReadOnly.
+IXMLDocument LoadXMLData(const QByteArray& xml, bool readOnly = false);
 IXMLDocument LoadXMLDocument(const QString& fileName);
 
 // The child nodes of an element, in document order.

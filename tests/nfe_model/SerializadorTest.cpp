@@ -45,6 +45,21 @@ TEST(UnidadeTributavelTest, TableFileRulesAndExportCfops) {
         << c.CFOP << " " << c.NCM;
 }
 
+TEST(UnidadeTributavelTest, ATableFileChangedIsReadAgain) {
+  QTemporaryDir dir;
+  TNFeSerializer s;
+  const QString nome = Grava(dir, "ncm;unidade\n87089990;KG\n");
+  s.CarregaNT2016001(nome);
+  EXPECT_EQ(s.NT2016001().value(QStringLiteral("87089990")), QStringLiteral("KG"));
+  Grava(dir, "ncm;unidade\n87089990;UN\n");  // same size, same file
+  TNFeSerializer outro;
+  outro.CarregaNT2016001(nome);
+  EXPECT_EQ(outro.NT2016001().value(QStringLiteral("87089990")), QStringLiteral("UN"));
+  QFile::remove(nome);
+  outro.CarregaNT2016001(nome);
+  EXPECT_TRUE(outro.NT2016001().isEmpty());
+}
+
 TEST(UnidadeTributavelTest, MissingFileGivesTheDefault) {
   TNFeSerializer s;
   s.CarregaNT2016001(QStringLiteral("/nonexistent/NT2016-001.csv"));

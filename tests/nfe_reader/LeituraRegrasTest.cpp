@@ -303,6 +303,34 @@ TEST(LeituraGrupos, DocumentoSemGruposLeValoresPadrao) {
   EXPECT_TRUE(l.nota.ImpTotDesc == false && l.nota.ImpCRT == u"N");
 }
 
+TEST(LeituraGrupos, OPrimeiroElementoDoNomeNoEspacoDoGrupo) {
+  // A name repeated in a group reads as its first element, whatever was read before it; an
+  // element of another namespace is no field of the group.
+  Leitura l(Proc(
+      QStringLiteral("<det nItem=\"1\"><prod><cProd>A</cProd><uTrib>U1</uTrib><xProd xmlns=\"urn:outro\">X</xProd>"
+                     "<vProd>1.00</vProd><xProd>P1</xProd><uTrib>U2</uTrib><xProd>P2</xProd><qTrib>2</qTrib>"
+                     "<indTot xmlns=\"urn:outro\">0</indTot></prod><imposto><ICMS><ICMS00><orig>0</orig><CST>00</CST>"
+                     "<vBC>1.00</vBC><vBC>2.00</vBC></ICMS00></ICMS></imposto><vItem>1.00</vItem></det>")));
+  ASSERT_FALSE(l.falhou) << l.erro.toStdString();
+  ASSERT_EQ(l.nota.Produtos().Count(), 1);
+  const TProduto* p = l.nota.Produtos()[0];
+  EXPECT_EQ(p->xProd(), u"P1");
+  EXPECT_EQ(p->uTrib, u"U1");
+  EXPECT_DOUBLE_EQ(p->qTrib, 2);
+  EXPECT_DOUBLE_EQ(p->vProd, 1);
+  EXPECT_EQ(p->indTot, 1);
+  EXPECT_DOUBLE_EQ(p->Imposto()->ICMS()->vBC, 1);
+  EXPECT_DOUBLE_EQ(p->vItem, 1);
+}
+
+TEST(LeituraGrupos, ItemDeOutroEspacoFazALeituraFalhar) {
+  // An item of another namespace beside the note's items is no item of the layout's binding.
+  Leitura l(Proc(Det(QStringLiteral("A")) +
+                 QStringLiteral("<det xmlns=\"urn:outro\" nItem=\"2\"><prod><cProd>B</cProd></prod></det>")));
+  EXPECT_TRUE(l.falhou);
+  EXPECT_EQ(l.erro, kErro);
+}
+
 TEST(LeituraGrupos, TransportadorPessoaFisicaTemOnzeDigitos) {
   struct Caso {
     QString transporta;

@@ -47,6 +47,20 @@ TEST(NormalizaTexto, DobraAcentosTrocaSinaisEApara) {
   }
 }
 
+TEST(NormalizaTexto, TextoJaLimpoEVazio) {
+  // A text already in its plain form comes back as it is (trimmed); an empty one as an empty,
+  // not a null, text.
+  EXPECT_EQ(NormalizaTexto(QStringLiteral("  GRANOLA 800G, (UN) "), {}, false), QStringLiteral("GRANOLA 800G, (UN)"));
+  EXPECT_EQ(NormalizaTexto(QStringLiteral("R&D"), QStringLiteral("&"), false), QStringLiteral("R&D"));
+  EXPECT_EQ(NormalizaTexto(QString::fromUtf8("Ã"), QString::fromUtf8("Ã"), false), QString::fromUtf8("Ã"));
+  for (const QString& vazio : {QString(), QStringLiteral("")}) {
+    const QString r = NormalizaTexto(vazio, {}, false);
+    EXPECT_TRUE(r.isEmpty());
+    EXPECT_FALSE(r.isNull());
+  }
+  EXPECT_FALSE(NormalizaTexto(QStringLiteral("   "), {}, false).isNull());
+}
+
 TEST(NormalizaTexto, LimpaTextoNaoGuardaEComercial) {
   EXPECT_EQ(LimpaTexto(QString::fromUtf8(" Peças & Serviços ")), QString::fromUtf8("Pecas e Servicos"));
 }
