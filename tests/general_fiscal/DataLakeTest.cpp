@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QSslConfiguration>
+#include <optional>
 
 #include "core/Aplicacao.h"
 #include "tests/general/WebServidorTeste.h"
@@ -423,16 +424,13 @@ class DataLakeBibliotecaTest : public DataLakeTest {
   void SetUp() override {
     DataLakeTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    padrao = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration c = padrao;
-    c.addCaCertificate(s_cert->Certificado);
-    QSslConfiguration::setDefaultConfiguration(c);
+    confianca.emplace(s_cert->Certificado);
   }
   void TearDown() override {
-    QSslConfiguration::setDefaultConfiguration(padrao);
+    confianca.reset();
     DataLakeTest::TearDown();
   }
-  QSslConfiguration padrao;
+  std::optional<TConfiancaTeste> confianca;
 };
 
 TEST_F(DataLakeBibliotecaTest, AVehicleAndALabourServiceReachTheDataLakeThroughTheLibrary) {

@@ -8,20 +8,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "SefazLocalTeste.h"
-#include "tests/general_functions/FuncoesGeraisTeste.h"
+#include "DistribuicaoTeste.h"
 
 namespace {
 
 // The taker of the first published sample (its toma3 "3": the recipient).
 const QString kCnpjTomadorCTe = QStringLiteral("01318353000105");
 const QString kChaveCTe = QStringLiteral("24210231626841000132570010000007811746401259");
-
-QByteArray LeAmostraCTe(const char* Nome) {
-  QFile f(QStringLiteral(QUARN_REFDATA "/samples/") + QLatin1String(Nome));
-  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << Nome;
-  return f.readAll();
-}
 
 // The sample with another key and the taker given by toma4 (a CNPJ or a CPF).
 QByteArray AmostraComTomador4(QByteArray Xml, const QByteArray& NovoNumero, const QByteArray& Documento) {
@@ -44,33 +37,17 @@ QByteArray ZipCTe(const QByteArray& Xml) {
   return gz.readAllStandardOutput().toBase64();
 }
 
-class DistribuicaoCTeTest : public FuncoesGeraisTeste {
+class DistribuicaoCTeTest : public DistribuicaoTeste {
  protected:
-  static void SetUpTestSuite() { Sefaz = new TSefazLocalTeste(); }
-  static void TearDownTestSuite() {
-    delete Sefaz;
-    Sefaz = nullptr;
-  }
-
   void SetUp() override {
     FuncoesGeraisTeste::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    Sefaz->Normal();
-    apl->SetEmpresa(1);
-    apl->SetRevenda(2);
-    apl->SetCNPJ(kCnpjTomadorCTe);
-    apl->SetNfeAmbiente(2);
-    apl->SetNfeCodigoUf(42);
-    apl->SetNfeCertificado(QStringLiteral("1"));
-    apl->SetPathCertificado(Sefaz->Certificado());
-    apl->SetPasswordCertificado(Sefaz->Senha());
+    PreparaRevenda(kCnpjTomadorCTe);
+    if (HasFatalFailure()) return;
     apl->SetWsNfeDistribuicaoCTe(Sefaz->Url(QStringLiteral("CTeDistribuicaoDFe")));
-    db->Exec("UPDATE OR INSERT INTO GER_REVENDA (EMPRESA, REVENDA, NOME) VALUES (1, 2, 'FILIAL') MATCHING (EMPRESA, "
-             "REVENDA)");
-    ASSERT_TRUE(pastaDocs.isValid());
-    Tomado = LeAmostraCTe("cte300-proc-01.xml");
+    Tomado = LeAmostraDistribuicao("cte300-proc-01.xml");
     // toma3 "0": the sender, who has a CPF only: no taker.
-    SemTomador = LeAmostraCTe("cte300-proc-02.xml");
+    SemTomador = LeAmostraDistribuicao("cte300-proc-02.xml");
     // Taken by another establishment of the dealership's company.
     Irmao = AmostraComTomador4(Tomado, "782", "<CNPJ>01318353000296</CNPJ>");
     // Taken by a person.
@@ -83,36 +60,17 @@ class DistribuicaoCTeTest : public FuncoesGeraisTeste {
                     Documento("procCTe_v3.00.xsd", PessoaFisica, "d.xml") +
                     Documento("procCTe_v3.00.xsd", Outro, "e.xml"));
   }
-  void TearDown() override {
-    if (Sefaz) Sefaz->Controle(QStringLiteral("distribuicao=limpa"));
-    FuncoesGeraisTeste::TearDown();
-  }
-
-  QString Documento(const char* Schema, const QByteArray& Xml, const char* Nome) {
-    const QString arq = pastaDocs.filePath(QLatin1String(Nome));
-    QFile f(arq);
-    f.open(QIODevice::WriteOnly);
-    f.write(Xml);
-    f.close();
-    return QStringLiteral("documento=%1 %2\n").arg(QLatin1String(Schema), arq);
-  }
   bool Baixa(QString& Status, QString& Motivo, int Nsu = 0) {
     return Servidor().DistribuicaoCTe(1, 2, Nsu, nullptr, Status, Motivo, QString());
   }
-  int Linhas() { return db->Count(QStringLiteral("FAT_NFE_DOWNLOAD")); }
-  int Recebidos() { return db->Count(QStringLiteral("FAT_XMLNFE_RECEBIDO")); }
   QVariant NsuGravado(const char* Tabela = "FAT_CTE_DOWNLOAD") {
     return db->Scalar(QStringLiteral("select PROXIMO_NUMERO from GER_NUMERADOR where EMPRESA = 1 and REVENDA = 2 and "
                                      "NUMERADOR = 'ULTIMO_NSU' and TABELA = '%1'")
                           .arg(QLatin1String(Tabela)));
   }
 
-  static TSefazLocalTeste* Sefaz;
-  QTemporaryDir pastaDocs;
   QByteArray Tomado, SemTomador, Irmao, PessoaFisica, Outro;
 };
-
-TSefazLocalTeste* DistribuicaoCTeTest::Sefaz = nullptr;
 
 TEST_F(DistribuicaoCTeTest, BatchKeepsOnlyTheCtesTakenByTheDealership) {
   QString status, motivo;

@@ -6,43 +6,20 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "SefazLocalTeste.h"
-#include "tests/general_functions/FuncoesGeraisTeste.h"
+#include "DistribuicaoTeste.h"
 
 namespace {
 
 const QString kCnpjDistribuicao = QStringLiteral("11222333000181");
 
-QByteArray LeAmostraDistribuicao(const char* Nome) {
-  QFile f(QStringLiteral(QUARN_REFDATA "/samples/") + QLatin1String(Nome));
-  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << Nome;
-  return f.readAll();
-}
-
-class DistribuicaoDFeTest : public FuncoesGeraisTeste {
+class DistribuicaoDFeTest : public DistribuicaoTeste {
  protected:
-  static void SetUpTestSuite() { Sefaz = new TSefazLocalTeste(); }
-  static void TearDownTestSuite() {
-    delete Sefaz;
-    Sefaz = nullptr;
-  }
-
   void SetUp() override {
     FuncoesGeraisTeste::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    Sefaz->Normal();
-    apl->SetEmpresa(1);
-    apl->SetRevenda(2);
-    apl->SetCNPJ(kCnpjDistribuicao);
-    apl->SetNfeAmbiente(2);
-    apl->SetNfeCodigoUf(42);
-    apl->SetNfeCertificado(QStringLiteral("1"));
-    apl->SetPathCertificado(Sefaz->Certificado());
-    apl->SetPasswordCertificado(Sefaz->Senha());
+    PreparaRevenda(kCnpjDistribuicao);
+    if (HasFatalFailure()) return;
     apl->SetWsNfeDistribuicaoDFe(Sefaz->Url(QStringLiteral("NFeDistribuicaoDFe")));
-    db->Exec("UPDATE OR INSERT INTO GER_REVENDA (EMPRESA, REVENDA, NOME) VALUES (1, 2, 'FILIAL') MATCHING (EMPRESA, "
-             "REVENDA)");
-    ASSERT_TRUE(pastaDocs.isValid());
     Completa = LeAmostraDistribuicao("nfe400-proc-01.xml");
     // A note of another establishment of the dealership's company (the same CNPJ root).
     Irma = LeAmostraDistribuicao("nfe400-proc-02.xml");
@@ -60,36 +37,17 @@ class DistribuicaoDFeTest : public FuncoesGeraisTeste {
     Sefaz->Controle(QStringLiteral("distribuicao=limpa\n") + Documento("procNFe_v4.00.xsd", Completa, "a.xml") +
                     Documento("resNFe_v1.01.xsd", Resumo, "b.xml") + Documento("procNFe_v4.00.xsd", Irma, "c.xml"));
   }
-  void TearDown() override {
-    if (Sefaz) Sefaz->Controle(QStringLiteral("distribuicao=limpa"));
-    FuncoesGeraisTeste::TearDown();
-  }
-
-  QString Documento(const char* Schema, const QByteArray& Xml, const char* Nome) {
-    const QString arq = pastaDocs.filePath(QLatin1String(Nome));
-    QFile f(arq);
-    f.open(QIODevice::WriteOnly);
-    f.write(Xml);
-    f.close();
-    return QStringLiteral("documento=%1 %2\n").arg(QLatin1String(Schema), arq);
-  }
   bool Baixa(QString& Status, QString& Motivo, int Nsu = 0) {
     return Servidor().DistribuicaoDFe(1, 2, Nsu, nullptr, Status, Motivo, QString());
   }
-  int Linhas() { return db->Count(QStringLiteral("FAT_NFE_DOWNLOAD")); }
-  int Recebidos() { return db->Count(QStringLiteral("FAT_XMLNFE_RECEBIDO")); }
   int NsuGravado() {
     return db->Scalar(QStringLiteral("select PROXIMO_NUMERO from GER_NUMERADOR where EMPRESA = 1 and REVENDA = 2 and "
                                      "NUMERADOR = 'ULTIMO_NSU' and TABELA = 'FAT_NFE_DOWNLOAD'"))
         .toInt();
   }
 
-  static TSefazLocalTeste* Sefaz;
-  QTemporaryDir pastaDocs;
   QByteArray Completa, Irma, Resumo;
 };
-
-TSefazLocalTeste* DistribuicaoDFeTest::Sefaz = nullptr;
 
 TEST_F(DistribuicaoDFeTest, BatchRegistersTheDocumentsAndKeepsTheCompleteOnesAsServed) {
   QString status, motivo;

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSslConfiguration>
+#include <optional>
 
 #include "NfeModuloTeste.h"
 #include "tests/general/WebServidorTeste.h"
@@ -27,10 +28,7 @@ class CancelaNfseTest : public NfeModuloTeste {
   void SetUp() override {
     NfeModuloTeste::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    padrao = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration c = padrao;
-    c.addCaCertificate(s_cert->Certificado);
-    QSslConfiguration::setDefaultConfiguration(c);
+    confianca.emplace(s_cert->Certificado);
     provedor = std::make_unique<TServidorWebTeste>(s_cert->ConfiguracaoServidor());
     apl->SetEmpresa(1);
     apl->SetRevenda(2);
@@ -51,7 +49,7 @@ class CancelaNfseTest : public NfeModuloTeste {
   void TearDown() override {
     TdmNotaFiscalEletronicaServer::DefineArquivoConectorNfse(QString());
     provedor.reset();
-    QSslConfiguration::setDefaultConfiguration(padrao);
+    confianca.reset();
     NfeModuloTeste::TearDown();
   }
 
@@ -71,7 +69,7 @@ class CancelaNfseTest : public NfeModuloTeste {
   static std::unique_ptr<QTemporaryDir> s_pasta;
   static std::unique_ptr<TCertificadoTeste> s_cert;
   std::unique_ptr<TServidorWebTeste> provedor;
-  QSslConfiguration padrao;
+  std::optional<TConfiancaTeste> confianca;
 };
 
 std::unique_ptr<QTemporaryDir> CancelaNfseTest::s_pasta;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QSslConfiguration>
+#include <optional>
 
 #include "NfeModuloTeste.h"
 #include "tests/general/WebServidorTeste.h"
@@ -25,10 +26,7 @@ class ConciliacaoMfeTest : public NfeModuloTeste {
   void SetUp() override {
     NfeModuloTeste::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    padrao = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration c = padrao;
-    c.addCaCertificate(s_cert->Certificado);
-    QSslConfiguration::setDefaultConfiguration(c);
+    confianca.emplace(s_cert->Certificado);
     integrador = std::make_unique<TServidorWebTeste>(s_cert->ConfiguracaoServidor());
     apl->SetUrlNorvelClient(integrador->Base() + "/");
     // Sale 500 with two card payments (client references A1, A2) and another sale's A1 line.
@@ -41,7 +39,7 @@ class ConciliacaoMfeTest : public NfeModuloTeste {
   }
   void TearDown() override {
     integrador.reset();
-    QSslConfiguration::setDefaultConfiguration(padrao);
+    confianca.reset();
     NfeModuloTeste::TearDown();
   }
   void Responde(int status, const QByteArray& corpo) {
@@ -60,7 +58,7 @@ class ConciliacaoMfeTest : public NfeModuloTeste {
   static std::unique_ptr<QTemporaryDir> s_pasta;
   static std::unique_ptr<TCertificadoTeste> s_cert;
   std::unique_ptr<TServidorWebTeste> integrador;
-  QSslConfiguration padrao;
+  std::optional<TConfiancaTeste> confianca;
 };
 
 std::unique_ptr<QTemporaryDir> ConciliacaoMfeTest::s_pasta;

@@ -45,3 +45,21 @@ struct TCertificadoTeste {
     return conf;
   }
 };
+
+// While alive, the process's default TLS configuration also trusts a certificate (the maker's
+// libraries and the HTTPS clients verify their peer against it); the configuration it found is put
+// back when it goes.
+class TConfiancaTeste {
+ public:
+  explicit TConfiancaTeste(const QSslCertificate& certificado) : m_antes(QSslConfiguration::defaultConfiguration()) {
+    QSslConfiguration c = m_antes;
+    c.addCaCertificate(certificado);
+    QSslConfiguration::setDefaultConfiguration(c);
+  }
+  ~TConfiancaTeste() { QSslConfiguration::setDefaultConfiguration(m_antes); }
+  TConfiancaTeste(const TConfiancaTeste&) = delete;
+  TConfiancaTeste& operator=(const TConfiancaTeste&) = delete;
+
+ private:
+  QSslConfiguration m_antes;
+};
