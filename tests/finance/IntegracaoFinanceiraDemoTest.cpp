@@ -16,6 +16,7 @@
 #include "general/dmGeral.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "tests/support/SessaoDemoTeste.h"
 #include "tests/support/TestDatabase.h"
 #include "util/MessageCallback.h"
 #include "util/UVariaveis.h"
@@ -28,17 +29,7 @@ TEST(IntegracaoFinanceiraDemo, CounterSaleOfTheHeadOfficeWritesItsTitles) {
   UVariaveis::Reinicia();
   TAplicacao apl;
   Aplicacao = &apl;
-  apl.SetBancoDados("INTERBASE");
-  apl.SetDataBase(arquivo);
-  apl.SetUsuarioPadraoFirebird(false);
-  apl.Segredos().UsuarioFirebird = QStringLiteral("SYSDBA");
-  apl.Segredos().SenhaFirebird = TDbCreate::DefaultPassword();
-  apl.SetEmpresa(1);
-  apl.SetRevenda(1);
-  apl.SetUsuario(1);
-  apl.SetVersaoBD(QStringLiteral("1"));
-  const QDate hoje = QDate::currentDate();
-  apl.SetDataProcessamento(EncodeDate(hoje.year(), hoje.month(), hoje.day()));
+  PreparaSessaoDemo(apl, arquivo);
   {
     TdmConexao con;
     if (!dmConexao) dmConexao = &con;

@@ -18,6 +18,7 @@
 #include "general/dmGeral.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "tests/support/SessaoDemoTeste.h"
 #include "tests/support/TestDatabase.h"
 #include "util/MessageCallback.h"
 #include "util/UVariaveis.h"
@@ -31,18 +32,9 @@ class NotasDemoTest : public ::testing::Test {
     arquivo = TestDatabase::CopyOfDemo();
     UVariaveis::Reinicia();
     Aplicacao = &apl;
-    apl.SetBancoDados("INTERBASE");
-    apl.SetDataBase(arquivo);
-    apl.SetUsuarioPadraoFirebird(false);
-    apl.Segredos().UsuarioFirebird = QStringLiteral("SYSDBA");
-    apl.Segredos().SenhaFirebird = TDbCreate::DefaultPassword();
-    apl.SetEmpresa(1);
-    apl.SetRevenda(1);
-    apl.SetUsuario(1);
+    PreparaSessaoDemo(apl, arquivo);
     apl.SetUFRevenda(QStringLiteral("SP"));
-    apl.SetVersaoBD(QStringLiteral("1"));
     hoje = QDate::currentDate();
-    apl.SetDataProcessamento(EncodeDate(hoje.year(), hoje.month(), hoje.day()));
     con = std::make_unique<TdmConexao>();
     if (!dmConexao) dmConexao = con.get();
     con->AtribuiConexao();
