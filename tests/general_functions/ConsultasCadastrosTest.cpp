@@ -11,23 +11,7 @@
 
 namespace consultas_cadastros_test {
 
-class ConsultasCadastrosTest : public FuncoesGeraisTeste {
- protected:
-  // Rows of a query text as "a|b" lines.
-  QStringList Linhas(const QString& sql) {
-    TSQLDataSet ds;
-    ds.SetSQLConnection(dmConexao->SQLConnection);
-    ds.SetCommandText(sql);
-    ds.Open();
-    QStringList linhas;
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-      QStringList campos;
-      for (TField* f : ds.Fields()) campos << f->AsString().trimmed();
-      linhas << campos.join('|');
-    }
-    return linhas;
-  }
-};
+using ConsultasCadastrosTest = FuncoesGeraisTeste;
 
 TEST_F(ConsultasCadastrosTest, EmpresasDuplicacaoDaEmpresaMestre) {
   db->Exec("insert into GER_EMPRESA (EMPRESA, EMPRESA_MASTER, EMPRESAS_DESTINO) values (1, 'S', '3, x,7')");
@@ -69,18 +53,18 @@ TEST_F(ConsultasCadastrosTest, TextosDasRevendasPorUsuarioEMenu) {
   db->Exec("insert into GER_USUARIO_MENU (USUARIO, EMPRESA, REVENDA, MENU) values (6, 2, 1, 901)");
   db->Exec("insert into GER_USUARIO_REVENDA (USUARIO, EMPRESA, REVENDA, VISUALIZAR_VENDEDORES) values (6, 1, 2, 'S')");
   apl->SetEmpresa(1);
-  EXPECT_EQ(Linhas(funcoes->BuscaEmpresaRevendaUsuario(900, 5)), (QStringList{"1|1|A", "1|2|B", "2|1|C"}));
-  EXPECT_EQ(Linhas(funcoes->BuscaEmpresaRevendaUsuario(900, 6)), (QStringList{"1|2|B"}));
-  EXPECT_EQ(Linhas(funcoes->BuscaEmpresaRevendaUsuarioVendedorPadrao(900, 6)), (QStringList{"1|2|B"}));
-  EXPECT_TRUE(Linhas(funcoes->BuscaEmpresaRevendaUsuarioVendedorPadrao(901, 6)).isEmpty());
-  EXPECT_EQ(Linhas(funcoes->BuscaRevendaUsuario(900, 5)), (QStringList{"1|A", "2|B"}));
-  EXPECT_TRUE(Linhas(funcoes->BuscaRevendaUsuario(901, 6)).isEmpty());  // only company 2 for that menu
-  EXPECT_EQ(Linhas(funcoes->BuscaEmpresaUsuario(901, 6)), (QStringList{"2|Dois"}));
-  EXPECT_EQ(Linhas(funcoes->BuscaRevendaMarcaUsuario(900, 5, "VW", "S")), (QStringList{"1|1|A", "2|1|C"}));
-  EXPECT_TRUE(Linhas(funcoes->BuscaRevendaMarcaUsuario(900, 6, "VW", "S")).isEmpty());
-  EXPECT_EQ(Linhas(funcoes->BuscaRevendaMarcaUsuario(0, 6, "VW,FORD", "N")), (QStringList{"1|1|A", "1|2|B", "2|1|C"}));
+  EXPECT_EQ(LinhasDaConsulta(funcoes->BuscaEmpresaRevendaUsuario(900, 5)), (QStringList{"1|1|A", "1|2|B", "2|1|C"}));
+  EXPECT_EQ(LinhasDaConsulta(funcoes->BuscaEmpresaRevendaUsuario(900, 6)), (QStringList{"1|2|B"}));
+  EXPECT_EQ(LinhasDaConsulta(funcoes->BuscaEmpresaRevendaUsuarioVendedorPadrao(900, 6)), (QStringList{"1|2|B"}));
+  EXPECT_TRUE(LinhasDaConsulta(funcoes->BuscaEmpresaRevendaUsuarioVendedorPadrao(901, 6)).isEmpty());
+  EXPECT_EQ(LinhasDaConsulta(funcoes->BuscaRevendaUsuario(900, 5)), (QStringList{"1|A", "2|B"}));
+  EXPECT_TRUE(LinhasDaConsulta(funcoes->BuscaRevendaUsuario(901, 6)).isEmpty());  // only company 2 for that menu
+  EXPECT_EQ(LinhasDaConsulta(funcoes->BuscaEmpresaUsuario(901, 6)), (QStringList{"2|Dois"}));
+  EXPECT_EQ(LinhasDaConsulta(funcoes->BuscaRevendaMarcaUsuario(900, 5, "VW", "S")), (QStringList{"1|1|A", "2|1|C"}));
+  EXPECT_TRUE(LinhasDaConsulta(funcoes->BuscaRevendaMarcaUsuario(900, 6, "VW", "S")).isEmpty());
+  EXPECT_EQ(LinhasDaConsulta(funcoes->BuscaRevendaMarcaUsuario(0, 6, "VW,FORD", "N")), (QStringList{"1|1|A", "1|2|B", "2|1|C"}));
   // A brand with a quote stays a literal.
-  EXPECT_TRUE(Linhas(funcoes->BuscaRevendaMarcaUsuario(900, 5, "VW' or '1'='1", "S")).isEmpty());
+  EXPECT_TRUE(LinhasDaConsulta(funcoes->BuscaRevendaMarcaUsuario(900, 5, "VW' or '1'='1", "S")).isEmpty());
 }
 
 TEST_F(ConsultasCadastrosTest, ProximoLancamentoETotalDaNota) {

@@ -12,22 +12,7 @@
 
 namespace consultas_indicadores_test {
 
-class ConsultasIndicadoresTest : public FuncoesGeraisTeste {
- protected:
-  QStringList Linhas(const QString& sql) {
-    TSQLDataSet ds;
-    ds.SetSQLConnection(dmConexao->SQLConnection);
-    ds.SetCommandText(sql);
-    ds.Open();
-    QStringList linhas;
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-      QStringList campos;
-      for (TField* f : ds.Fields()) campos << f->AsString().trimmed();
-      linhas << campos.join('|');
-    }
-    return linhas;
-  }
-};
+using ConsultasIndicadoresTest = FuncoesGeraisTeste;
 
 TEST_F(ConsultasIndicadoresTest, BrandPickListByUserAndMenu) {
   db->Exec("insert into GER_MARCA (MARCA, NOME_MARCA) values ('VW', 'VOLKSWAGEN')");
@@ -39,15 +24,15 @@ TEST_F(ConsultasIndicadoresTest, BrandPickListByUserAndMenu) {
   db->Exec("insert into GER_USUARIO (USUARIO, LOGIN, GRUPO) values (6, 'RESTRITO', 3)");
   db->Exec("insert into GER_USUARIO_MENU (USUARIO, EMPRESA, REVENDA, MENU) values (6, 2, 1, 900)");
   db->Exec("insert into GER_USUARIO_MENU (USUARIO, EMPRESA, REVENDA, MENU) values (6, 1, 2, 901)");
-  EXPECT_EQ(Linhas(funcoes->BuscaMarcaUsuario(900, 5)), (QStringList{"FORD|FORD", "VW|VOLKSWAGEN"}));
-  EXPECT_EQ(Linhas(funcoes->BuscaMarcaUsuario(900, 0)), (QStringList{"FORD|FORD", "VW|VOLKSWAGEN"}));
-  EXPECT_EQ(Linhas(funcoes->BuscaMarcaUsuario(900, 6)), (QStringList{"VW|VOLKSWAGEN"}));
-  EXPECT_EQ(Linhas(funcoes->BuscaMarcaUsuario(901, 6)), (QStringList{"FORD|FORD"}));
-  EXPECT_TRUE(Linhas(funcoes->BuscaMarcaUsuario(902, 6)).isEmpty());
+  EXPECT_EQ(LinhasDaConsulta(funcoes->BuscaMarcaUsuario(900, 5)), (QStringList{"FORD|FORD", "VW|VOLKSWAGEN"}));
+  EXPECT_EQ(LinhasDaConsulta(funcoes->BuscaMarcaUsuario(900, 0)), (QStringList{"FORD|FORD", "VW|VOLKSWAGEN"}));
+  EXPECT_EQ(LinhasDaConsulta(funcoes->BuscaMarcaUsuario(900, 6)), (QStringList{"VW|VOLKSWAGEN"}));
+  EXPECT_EQ(LinhasDaConsulta(funcoes->BuscaMarcaUsuario(901, 6)), (QStringList{"FORD|FORD"}));
+  EXPECT_TRUE(LinhasDaConsulta(funcoes->BuscaMarcaUsuario(902, 6)).isEmpty());
   // A restricted user's brand with a quote stays one literal (the quote doubled).
   const QString texto = funcoes->BuscaRevendaMarcaUsuario(900, 6, "V'W", "S");
   EXPECT_TRUE(texto.contains("GR.MARCA = 'V''W'")) << texto.toStdString();
-  EXPECT_TRUE(Linhas(texto).isEmpty());
+  EXPECT_TRUE(LinhasDaConsulta(texto).isEmpty());
 }
 
 TEST_F(ConsultasIndicadoresTest, ManyBrandsSplitTheInConditionIntoGroups) {
@@ -58,7 +43,7 @@ TEST_F(ConsultasIndicadoresTest, ManyBrandsSplitTheInConditionIntoGroups) {
   for (int i = 1; i <= 1200; ++i) marcas << QStringLiteral("M%1").arg(i);
   const QString texto = funcoes->BuscaRevendaMarcaUsuario(0, 0, marcas.join(','), "N");
   EXPECT_EQ(texto.count("MARCA in ("), 2) << texto.left(200).toStdString();
-  EXPECT_EQ(Linhas(texto), (QStringList{"1|1|A", "1|2|B"}));
+  EXPECT_EQ(LinhasDaConsulta(texto), (QStringList{"1|1|A", "1|2|B"}));
 }
 
 TEST_F(ConsultasIndicadoresTest, GerCstColumnOnlyFromItsColumns) {

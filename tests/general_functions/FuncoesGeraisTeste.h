@@ -2,7 +2,13 @@
 // Fixture of the general-functions tests: the general client module of its own tests (a fresh
 // embedded database, the connection check passed, scripted dialogs) and the general-functions
 // module pair on it.
+#include <QStringList>
 #include <memory>
+
+#include "core/dmConexao.h"
+#include "platform/data/Field.h"
+#include "platform/data/SQLConnection.h"
+#include "platform/data/SQLDataSet.h"
 
 #include "general/functions/dmFuncoesGerais.h"
 #include "general/functions/dmFuncoesGeraisServer.h"
@@ -22,5 +28,19 @@ class FuncoesGeraisTeste : public GeralClienteTeste {
     GeralClienteTeste::TearDown();
   }
   TdmFuncoesGeraisServer& Servidor() { return *funcoes->Servidor(); }
+  // The rows of a query text as "a|b" lines, each value trimmed.
+  QStringList LinhasDaConsulta(const QString& sql) {
+    TSQLDataSet ds;
+    ds.SetSQLConnection(dmConexao->SQLConnection);
+    ds.SetCommandText(sql);
+    ds.Open();
+    QStringList linhas;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+      QStringList campos;
+      for (TField* f : ds.Fields()) campos << f->AsString().trimmed();
+      linhas << campos.join('|');
+    }
+    return linhas;
+  }
   std::unique_ptr<TdmFuncoesGerais> funcoes;
 };
