@@ -544,8 +544,9 @@ bool TApuracaoPecas::ProcessaPeca(const TPecaApuracao& Peca, bool UltimaPeca) {
   QString linha = LinhaPeca(Peca);
   linha += QStringLiteral(" Base ICMS Total do Item : ");
   linha += Num(dPvBaseICMSTotItem);
+  const QString textoICMS = Num(icms);
   linha += QStringLiteral(" Valor ICMS Total do Item : ");
-  linha += Num(icms);
+  linha += textoICMS;
   linha += FBase->sPvDadosNotaUltimaCompra;
   linha += QStringLiteral(" Qtde. em estoque  : ");
   linha += Num(Peca.QtdContabil);
@@ -576,7 +577,7 @@ bool TApuracaoPecas::ProcessaPeca(const TPecaApuracao& Peca, bool UltimaPeca) {
   linha += QStringLiteral(" Custo médio Atual : ");
   linha += Num(l.CustoMedioOriginal);
   linha += QStringLiteral(" - Valor ICMS : ");
-  linha += Num(icms);
+  linha += textoICMS;
   linha += QStringLiteral(" = Custo médio Novo : ");
   linha += Num(l.NovoCustoMedio);
   linha += QStringLiteral(" Valor TOTAL ICMS até aqui : ");

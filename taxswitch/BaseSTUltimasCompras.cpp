@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 
+#include "platform/data/FirebirdDriver.h"
 #include "taxswitch/Arredondamento.h"
 #include "taxswitch/ConsultaApuracao.h"
 #include "util/QelUtils.h"
@@ -205,27 +206,34 @@ bool HoraComparavel(const QString& t) { return t.size() == 24; }
 }  // namespace
 
 void TBaseSTUltimasCompras::LeLinhaNota(const QSqlQuery& q, TNotaPeca& n) {
-  n.Numero = q.value(0).toInt();
-  const QString transacao = q.value(2).toString();
-  n.Transacao = SemBrancosADireita(transacao);
-  const QVariant dta = q.value(4);
-  if (!dta.isNull()) n.Data = dta.toDate();
-  n.Processamento = q.value(5).isNull() ? QString() : q.value(5).toString();
-  const QVariant op = q.value(6);
+  // Each column read once; on Firebird in the driver's row itself (each reference below is used
+  // before the next column is read: elsewhere they share one value).
+  const QVector<QVariant>* linha = FirebirdRowValues(q);
+  QVariant lido;
+  const auto coluna = [&](int i) -> const QVariant& {
+    if (linha) return i < linha->size() ? linha->at(i) : lido;  // value() gives a null past the row
+    lido = q.value(i);
+    return lido;
+  };
+  n.NumeroTexto = coluna(0);
+  n.Numero = n.NumeroTexto.toInt();
+  n.TipoTransacao = coluna(2);
+  n.Transacao = SemBrancosADireita(n.TipoTransacao.toString());
+  n.Subtipo = coluna(3);
+  if (const QVariant& dta = coluna(4); !dta.isNull()) n.Data = dta.toDate();
+  if (const QVariant& proc = coluna(5); !proc.isNull()) n.Processamento = proc.toString();
+  const QVariant& op = coluna(6);
   n.OperacaoNula = op.isNull();
   n.Operacao = op.toLongLong();
-  const QVariant cliente = q.value(7);
+  const QVariant& cliente = coluna(7);
   n.ClienteNulo = cliente.isNull();
   n.Cliente = cliente.toInt();
-  n.TemCadastro = !q.value(8).isNull();
-  n.UltimoProc = q.value(11).isNull() ? QString() : q.value(11).toString();
-  n.Chave = q.value(12).isNull() ? QString() : q.value(12).toString();
-  n.Subtipo = q.value(3);
-  n.Nome = q.value(9);
-  n.CGC = q.value(10);
-  n.NumeroTexto = q.value(0);
-  n.TipoTransacao = q.value(2);
-  for (int i = 0; i < 10; ++i) n.Valores[i] = q.value(13 + i).toDouble();
+  n.TemCadastro = !coluna(8).isNull();
+  n.Nome = coluna(9);
+  n.CGC = coluna(10);
+  if (const QVariant& ultimo = coluna(11); !ultimo.isNull()) n.UltimoProc = ultimo.toString();
+  if (const QVariant& chave = coluna(12); !chave.isNull()) n.Chave = chave.toString();
+  for (int i = 0; i < 10; ++i) n.Valores[i] = coluna(13 + i).toDouble();
 }
 
 void TBaseSTUltimasCompras::PlanejaLeituraEmBlocos(std::vector<int> Itens) {
@@ -273,7 +281,8 @@ void TBaseSTUltimasCompras::LeBloco(size_t Bloco) {
   // statements (a definitive run writes and commits between its parts).
   QSqlQuery& q = FConsulta.Abre(FSqlNotasBloco, v);
   while (q.next()) {
-    const int item = q.value(23).toInt();
+    const QVector<QVariant>* linha = FirebirdRowValues(q);
+    const int item = linha && linha->size() > 23 ? linha->at(23).toInt() : q.value(23).toInt();
     // Codes between the block's parts that the run does not walk.
     if (!std::binary_search(FItensPlano.begin(), FItensPlano.end(), item)) continue;
     TNotaPeca& n = FNotasBloco.emplace_back();
@@ -387,7 +396,10 @@ bool TBaseSTUltimasCompras::EscolheNotaCarregada(const TEntradaMaisRecente& Entr
   Nota.Operacao = n.OperacaoNula ? QString() : QString::number(n.Operacao);
   Nota.Cliente = n.ClienteNulo ? QString() : QString::number(n.Cliente);
   Nota.Nome = n.Nome.toString();
-  Nota.CGCCPF = DigitosCNPJ(n.CGC.toString());
+  const QString cgc = n.CGC.toString();
+  auto digitos = FDigitosCNPJ.constFind(cgc);
+  if (digitos == FDigitosCNPJ.constEnd()) digitos = FDigitosCNPJ.insert(cgc, DigitosCNPJ(cgc));
+  Nota.CGCCPF = *digitos;
   Nota.NumeroNotaFiscal = n.NumeroTexto.toString();
   Nota.TipoTransacao = n.TipoTransacao.toString().trimmed();
   Nota.Quantidade = n.Valores[0];

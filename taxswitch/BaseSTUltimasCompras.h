@@ -146,6 +146,7 @@ class TBaseSTUltimasCompras {
   QString FSqlNotasBloco;
   int FItemCarregado = -1;            // -1: none read
   QHash<int, bool> FRevendaCliente;   // customers found (or not) as one of the company's dealerships
+  mutable QHash<QString, QString> FDigitosCNPJ;  // the digits of each supplier CNPJ text met in the run
 };
 
 // Items of a list typed or picked on the form ("'P01', 'P60'", "10, 20"): cut at commas,

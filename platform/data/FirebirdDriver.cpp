@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
@@ -109,6 +110,9 @@ class TFirebirdResult : public QSqlResult {
     }
     CloseCursor();
   }
+
+  // The values of the row the result stands on (null when on none).
+  const QVector<QVariant>* RowValues() const { return CurrentRow(); }
 
   // The connection closes: every engine object of this result goes.
   void ReleaseAll() {
@@ -611,6 +615,11 @@ void RegisterFirebirdDriver() {
   if (g_registered) return;
   QSqlDatabase::registerSqlDriver(QString::fromLatin1(kFirebirdDriverName), new QSqlDriverCreator<TFirebirdDriver>());
   g_registered = true;
+}
+
+const QVector<QVariant>* FirebirdRowValues(const QSqlQuery& q) {
+  const auto* r = dynamic_cast<const TFirebirdResult*>(q.result());
+  return r ? r->RowValues() : nullptr;
 }
 
 QList<long> FirebirdStatusCodes(const QSqlError& e) {

@@ -35,6 +35,7 @@ class IAttachment;
 class ITransaction;
 }  // namespace Firebird
 
+class QSqlQuery;
 class TFirebirdResult;
 
 // The driver name under which the driver is registered with Qt SQL.
@@ -54,6 +55,10 @@ struct TFirebirdRecorder {
 };
 // null: nothing is recorded (the default).
 void SetFirebirdRecorder(TFirebirdRecorder* recorder);
+
+// The values of the row a query of this driver stands on, each as value() gives it, read in place
+// (for readers of many columns of many rows); null for a query of another driver or off a row.
+const QVector<QVariant>* FirebirdRowValues(const QSqlQuery& q);
 
 // The engine's status codes (GDS codes) carried by an error of this driver, in the engine's order.
 QList<long> FirebirdStatusCodes(const QSqlError& e);
