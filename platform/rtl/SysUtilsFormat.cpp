@@ -5,8 +5,11 @@
 
 #include <QVarLengthArray>
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -55,16 +58,6 @@ TDecimal DecimalFromChars(const char* begin, const char* end, bool negative) {
   return d;
 }
 
-// The value rounded to 15 significant digits, the precision the platform formats doubles with:
-// 82.30 * 0.15 (12.344999999999999 in binary) reads as 12.345 here.
-TDecimal DecimalOf(double v, int precision = 15) {
-  char buf[64];
-  const double a = std::fabs(v);
-  precision = std::clamp(precision, 1, TDecimal::kMaxDigits - 1);
-  auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, precision - 1);
-  return DecimalFromChars(buf, res.ptr, std::signbit(v));
-}
-
 // Rounds to `decimals` digits after the point, halves away from zero.
 void RoundDecimal(TDecimal& d, int decimals) {
   if (d.Len == 0) return;
@@ -94,6 +87,115 @@ void RoundDecimal(TDecimal& d, int decimals) {
   while (d.Len > 0 && d.Digits[d.Len - 1] == '0') --d.Len;
 }
 
+// The 15-digit rounding of a in [1e-5, 1e15) worked out exactly in integers: a = m x 2^e (m of 53
+// bits) and, with E the decade of a (10^E <= a < 10^(E+1)) and s = 14 - E in 0..19,
+// a x 10^s = m x 5^s x 2^(e+s), where m x 5^s fits 100 bits and e+s < 0. Its whole part q holds the
+// 15 digits; the bits shifted out, against half of 2^-(e+s), say which way q rounds. An exact half
+// is left to the fixed-precision path (false), as is any value out of the range.
+bool DecimalOfScaled(double a, bool negative, TDecimal& d) {
+  if (!(a >= 1e-5 && a < 1e15)) return false;
+  static constexpr std::uint64_t kPow5[] = {1ULL, 5ULL, 25ULL, 125ULL, 625ULL, 3125ULL, 15625ULL, 78125ULL,
+                                            390625ULL, 1953125ULL, 9765625ULL, 48828125ULL, 244140625ULL,
+                                            1220703125ULL, 6103515625ULL, 30517578125ULL, 152587890625ULL,
+                                            762939453125ULL, 3814697265625ULL, 19073486328125ULL,
+                                            95367431640625ULL};
+  constexpr std::uint64_t kLow15 = 100000000000000ULL;  // 10^14
+  constexpr std::uint64_t kTop15 = 1000000000000000ULL;  // 10^15
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(a);
+  const int biased = static_cast<int>(bits >> 52);  // a is positive and normal here
+  const std::uint64_t m = (bits & ((1ULL << 52) - 1)) | (1ULL << 52);
+  const int e = biased - 1075;
+  // The decade from the binary exponent: 2^(e+52) <= a < 2^(e+53) gives E or E - 1
+  // (78913 / 2^18 is log10(2) from below).
+  int decade = ((e + 52) * 78913) >> 18;
+  unsigned __int128 q = 0;
+  unsigned __int128 rest = 0;
+  int shift = 0;
+  for (int tries = 0; tries < 2; ++tries) {
+    const int sc = 14 - decade;
+    shift = -(e + sc);
+    if (sc < 0 || sc > 20 || shift <= 0 || shift >= 120) return false;
+    const unsigned __int128 p = static_cast<unsigned __int128>(m) * kPow5[sc];
+    q = p >> shift;
+    rest = p - (q << shift);
+    if (q < kTop15) break;
+    ++decade;
+  }
+  if (q < kLow15 || q >= kTop15) return false;
+  const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+  if (rest == half) return false;
+  std::uint64_t digits = static_cast<std::uint64_t>(q) + (rest > half ? 1 : 0);
+  d.Negative = negative;
+  d.Exp = decade + 1;
+  if (digits == kTop15) {
+    d.Digits[0] = '1';
+    d.Len = 1;
+    ++d.Exp;
+    return true;
+  }
+  // The 15 digits two at a time, then the trailing zeros dropped (the first digit is never 0).
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> p{};
+    for (int i = 0; i < 100; ++i) {
+      p[2 * i] = static_cast<char>('0' + i / 10);
+      p[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return p;
+  }();
+  for (int i = 13; i >= 1; i -= 2) {
+    const auto pair = static_cast<unsigned>(digits % 100);
+    digits /= 100;
+    d.Digits[i] = kPairs[2 * pair];
+    d.Digits[i + 1] = kPairs[2 * pair + 1];
+  }
+  d.Digits[0] = static_cast<char>('0' + digits);
+  int len = 15;
+  while (d.Digits[len - 1] == '0') --len;
+  d.Len = len;
+  return true;
+}
+
+// The 15-digit rounding read off the shortest text that reads back as the value, without the
+// costly fixed-precision conversion. For a normal double a in [10^E, 10^(E+1)), half its ulp is at
+// most a x 2^-53 < 10^(E+1) x 2^-53 = 0.111 x 10^(E-14), and 10^(E-14) is one unit of the 15th
+// digit; the shortest text S lies within half an ulp of a, in the same decade or at the power of
+// ten closing it (a power of ten between them would be shorter still). So:
+// - S of at most 15 digits is a point of the 15-digit grid nearer to a than 0.111 units: the
+//   nearest one, the rounding itself;
+// - S of 16 or 17 digits whose 16th and 17th digits (t, 00..99) keep 12 hundredths of a unit away
+//   from the half (|t - 50| >= 12) rounds to 15 digits as a does, as no half-way point lies
+//   between them.
+// Otherwise (a subnormal value, or a text too near a half) false: the fixed-precision path decides.
+bool DecimalOfShortest(double a, bool negative, TDecimal& d) {
+  if (!(a >= std::numeric_limits<double>::min() && a <= std::numeric_limits<double>::max())) return false;
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+  d = DecimalFromChars(buf, res.ptr, negative);
+  if (d.Len <= 15) return true;
+  const int t = (d.Digits[15] - '0') * 10 + (d.Len > 16 ? d.Digits[16] - '0' : 0);
+  if (t > 38 && t < 62) return false;
+  RoundDecimal(d, 15 - d.Exp);
+  return true;
+}
+
+// The value rounded to 15 significant digits, the precision the platform formats doubles with:
+// 82.30 * 0.15 (12.344999999999999 in binary) reads as 12.345 here.
+TDecimal DecimalOf(double v, int precision = 15) {
+  char buf[64];
+  const double a = std::fabs(v);
+  if (precision == 15) {
+    TDecimal d;
+    if (a == 0) {
+      d.Negative = std::signbit(v);
+      return d;
+    }
+    if (DecimalOfScaled(a, std::signbit(v), d) || DecimalOfShortest(a, std::signbit(v), d)) return d;
+  }
+  precision = std::clamp(precision, 1, TDecimal::kMaxDigits - 1);
+  auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, precision - 1);
+  return DecimalFromChars(buf, res.ptr, std::signbit(v));
+}
+
 // One piece of a format section.
 struct TMaskToken {
   enum Kind { IntDigit, FracDigit, Point, Literal } kind;
@@ -109,6 +211,7 @@ struct TMaskSection {
   int minFracDigits = 0;  // up to the last '0' after the point
   bool thousands = false;
   bool hasPoint = false;
+  bool plain = true;  // placeholders only, no literal text ("#,##0.00", "0.00", "0")
 };
 
 QStringList SplitSections(const QString& mask) {
@@ -166,6 +269,8 @@ TMaskSection ParseSection(const QString& s) {
     }
   }
   sec.minIntDigits = firstZero < 0 ? 0 : sec.intPlaceholders - firstZero;
+  sec.plain = std::none_of(sec.tokens.begin(), sec.tokens.end(),
+                           [](const TMaskToken& t) { return t.kind == TMaskToken::Literal; });
   return sec;
 }
 
@@ -176,7 +281,8 @@ QString TextoDe(const TTextoNumero& t) {
   return QString(reinterpret_cast<const QChar*>(t.constData()), static_cast<qsizetype>(t.size()));
 }
 
-void ApplySection(TTextoNumero& out, const TMaskSection& sec, const TDecimal& d, const TFormatSettings& fs) {
+// The text of d through a section, after a minus sign when `minus`.
+QString ApplySection(const TMaskSection& sec, const TDecimal& d, bool minus, const TFormatSettings& fs) {
   // The integer digits, zero-padded on the left to the mask's minimum, and the fraction digits,
   // zero-padded on the right, read in place.
   const int rawInt = (d.Len == 0 || d.Exp <= 0) ? 0 : d.Exp;
@@ -195,8 +301,29 @@ void ApplySection(TTextoNumero& out, const TMaskSection& sec, const TDecimal& d,
     if (m < leadZeros || m >= rawFrac) return u'0';
     return static_cast<char16_t>(d.Digits[fromDigit + m - leadZeros]);
   };
-  const int extra = count - sec.intPlaceholders;
   const char16_t thousand = fs.ThousandSeparator.unicode();
+  if (sec.plain) {
+    // Placeholders only: the integer digits (one thousands separator before each group of three
+    // but the first) and the fraction when there is one, written straight into the result.
+    const int separators = sec.thousands && count > 0 ? (count - 1) / 3 : 0;
+    QString r(static_cast<qsizetype>((minus ? 1 : 0) + count + separators + (fracLen > 0 ? 1 + fracLen : 0)),
+              Qt::Uninitialized);
+    char16_t* w = reinterpret_cast<char16_t*>(r.data());
+    if (minus) *w++ = u'-';
+    for (int j = 0; j < count; ++j) {
+      *w++ = intDigit(j);
+      const int remaining = count - j - 1;
+      if (sec.thousands && remaining > 0 && remaining % 3 == 0) *w++ = thousand;
+    }
+    if (fracLen > 0) {
+      *w++ = fs.DecimalSeparator.unicode();
+      for (int m = 0; m < fracLen; ++m) *w++ = fracDigit(m);
+    }
+    return r;
+  }
+  TTextoNumero out;
+  if (minus) out.append(u'-');
+  const int extra = count - sec.intPlaceholders;
   const auto emitDigit = [&](int j) {
     out.append(intDigit(j));
     const int remaining = count - j - 1;
@@ -234,6 +361,7 @@ void ApplySection(TTextoNumero& out, const TMaskSection& sec, const TDecimal& d,
     }
   }
   emitAllInt();
+  return TextoDe(out);
 }
 
 QString FormatGeneral(const TDecimal& d, const TFormatSettings& fs) {
@@ -290,16 +418,12 @@ QString FormatFloat(const QString& mask, double value, const TFormatSettings& fs
   bool useNegative = negative && lida.NegativeSection;
   const TMaskSection& sec = lida.Sections[useNegative ? 1 : 0];
   RoundDecimal(d, sec.fracPlaceholders);
-  TTextoNumero out;
   if (d.Len == 0) {
     // Rounded to nothing: the zero section, without a sign.
     d.Negative = false;
-    ApplySection(out, lida.Sections[2], d, fs);
-    return TextoDe(out);
+    return ApplySection(lida.Sections[2], d, false, fs);
   }
-  if (negative && !useNegative) out.append(u'-');
-  ApplySection(out, sec, d, fs);
-  return TextoDe(out);
+  return ApplySection(sec, d, negative && !useNegative, fs);
 }
 
 QString FloatToStr(double value) { return FloatToStr(value, FormatSettings()); }
@@ -315,13 +439,18 @@ QString FloatToStr(double value, const TFormatSettings& fs) {
 
 namespace {
 
-QString Pad(int v, int width) { return QString::number(v).rightJustified(width, '0'); }
+// The text of a date-time is put together here and made a QString once.
+using TTextoData = QVarLengthArray<char16_t, 64>;
 
-// out += Pad(v, width), and out += QString::number(v) with width 0, without a text in between
-// (negative values take the texts themselves).
-void AppendNumber(QString& out, int v, int width = 0) {
+void AppendText(TTextoData& out, const QString& s) {
+  out.append(reinterpret_cast<const char16_t*>(s.constData()), s.size());
+}
+
+// The digits of v, zero-padded on the left to width (a negative value as
+// QString::number(v).rightJustified(width, '0') writes it).
+void AppendNumber(TTextoData& out, int v, int width) {
   if (v < 0) {
-    out += width > 0 ? Pad(v, width) : QString::number(v);
+    AppendText(out, QString::number(v).rightJustified(width, '0'));
     return;
   }
   char16_t digits[12];
@@ -330,18 +459,75 @@ void AppendNumber(QString& out, int v, int width = 0) {
     digits[n++] = static_cast<char16_t>(u'0' + v % 10);
     v /= 10;
   } while (v > 0);
-  for (int k = n; k < width; ++k) out += u'0';
-  while (n > 0) out += QChar(digits[--n]);
+  for (int k = n; k < width; ++k) out.append(u'0');
+  while (n > 0) out.append(digits[--n]);
 }
 
-void FormatDateTimeInto(QString& out, const QString& format, TDateTime value, const TFormatSettings& fs, int depth) {
-  if (depth > 2) return;
-  int year, month, day, hour, minute, sec, msec;
-  DecodeDate(value, year, month, day);
-  DecodeTime(value, hour, minute, sec, msec);
+// A date-time decoded once for all the tokens of a format and of the formats it names: the date
+// when a token first needs it, the time likewise.
+class TPartesData {
+ public:
+  explicit TPartesData(TDateTime value) : Value(value) {}
+  const TPartesData& Date() const {
+    if (!m_date) {
+      DecodeDate(Value, Year, Month, Day);
+      m_date = true;
+    }
+    return *this;
+  }
+  const TPartesData& Time() const {
+    if (!m_time) {
+      DecodeTime(Value, Hour, Minute, Sec, MSec);
+      m_time = true;
+    }
+    return *this;
+  }
+  const TDateTime Value;
+  mutable int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Sec = 0, MSec = 0;
+
+ private:
+  mutable bool m_date = false;
+  mutable bool m_time = false;
+};
+
+// One step of a format read into steps.
+struct TPassoData {
+  enum Tipo : quint8 {
+    Texto,          // literal text of the format
+    SepData,        // the date separator of the settings
+    SepHora,        // the time separator of the settings
+    Numero,         // a field, zero-padded to Largura
+    MesCurto,       // mmm
+    MesLongo,       // mmmm
+    DiaCurto,       // ddd
+    DiaLongo,       // dddd
+    AmPmDoFormato,  // am/pm, a/p: the format's own text before or after noon
+    AmPmDoAjuste,   // ampm: the settings' texts
+    Aninhado,       // a format of the settings (ddddd, dddddd, t, tt)
+    DataEHora,      // c: the short date, then the long time when there is one
+  };
+  enum Campo : quint8 { Ano2, Ano4, Mes, Dia, Hora, Hora12, Minuto, Segundo, Milis };
+  enum Formato : quint8 { DataCurta, DataLonga, HoraCurta, HoraLonga };
+  Tipo tipo = Texto;
+  quint8 campo = 0;  // Campo for Numero, Formato for Aninhado
+  quint8 largura = 0;
+  int inicio = 0, tamanho = 0;    // Texto; AmPmDoFormato: the text before noon
+  int inicio2 = 0, tamanho2 = 0;  // AmPmDoFormato: the text after noon
+};
+
+struct TFormatoDataLido {
+  QString Formato;
+  QString Texto;  // the literal texts of the steps, one after another
+  std::vector<TPassoData> Passos;
+};
+
+// Tokens: quoted text is literal; "/" and ":" are the separators; runs of one letter (any case)
+// make a token, m after an h is minutes; an am/pm marker anywhere later makes hours run 1..12.
+TFormatoDataLido LerFormatoData(const QString& format) {
+  TFormatoDataLido f;
+  f.Formato = format;
   const int n = static_cast<int>(format.size());
 
-  // An am/pm marker anywhere later makes hours run 1..12.
   auto ampmAhead = [&](int from) {
     for (int i = from; i < n; ++i) {
       if (format[i] == '"' || format[i] == '\'') {
@@ -354,6 +540,31 @@ void FormatDateTimeInto(QString& out, const QString& format, TDateTime value, co
       if (rest.startsWith("am/pm") || rest.startsWith("a/p") || rest.startsWith("ampm")) return true;
     }
     return false;
+  };
+  auto step = [&](TPassoData::Tipo tipo, int campo = 0, int largura = 0) {
+    TPassoData p;
+    p.tipo = tipo;
+    p.campo = static_cast<quint8>(campo);
+    p.largura = static_cast<quint8>(largura);
+    f.Passos.push_back(p);
+  };
+  auto literal = [&](QChar c) {
+    if (f.Passos.empty() || f.Passos.back().tipo != TPassoData::Texto) {
+      step(TPassoData::Texto);
+      f.Passos.back().inicio = static_cast<int>(f.Texto.size());
+    }
+    f.Texto += c;
+    ++f.Passos.back().tamanho;
+  };
+  auto ampmTexts = [&](const QString& am, const QString& pm) {
+    step(TPassoData::AmPmDoFormato);
+    TPassoData& p = f.Passos.back();
+    p.inicio = static_cast<int>(f.Texto.size());
+    p.tamanho = static_cast<int>(am.size());
+    f.Texto += am;
+    p.inicio2 = static_cast<int>(f.Texto.size());
+    p.tamanho2 = static_cast<int>(pm.size());
+    f.Texto += pm;
   };
 
   QChar lastToken;
@@ -368,108 +579,157 @@ void FormatDateTimeInto(QString& out, const QString& format, TDateTime value, co
     };
     if (c == '"' || c == '\'') {
       int j = i + 1;
-      while (j < n && format[j] != c) out += format[j++];
+      while (j < n && format[j] != c) literal(format[j++]);
       i = j + 1;
       continue;
     }
-    if (c == '/') {
-      out += fs.DateSeparator;
+    if (c == '/' || c == ':') {
+      step(c == '/' ? TPassoData::SepData : TPassoData::SepHora);
       ++i;
       continue;
     }
-    if (c == ':') {
-      out += fs.TimeSeparator;
-      ++i;
-      continue;
-    }
+    const int cnt = u == 'C' || u == 'A' ? 1 : runLength();
     if (u == 'Y') {
-      const int cnt = runLength();
-      AppendNumber(out, cnt <= 2 ? year % 100 : year, cnt <= 2 ? 2 : 4);
-      i += cnt;
+      step(TPassoData::Numero, cnt <= 2 ? TPassoData::Ano2 : TPassoData::Ano4, cnt <= 2 ? 2 : 4);
     } else if (u == 'M') {
-      const int cnt = runLength();
-      if (lastToken == 'H' && cnt <= 2) {
-        AppendNumber(out, minute, cnt == 1 ? 0 : 2);
-      } else if (cnt == 1) {
-        AppendNumber(out, month);
-      } else if (cnt == 2) {
-        AppendNumber(out, month, 2);
-      } else if (cnt == 3) {
-        out += fs.ShortMonthNames.value(month - 1);
-      } else {
-        out += fs.LongMonthNames.value(month - 1);
-      }
-      i += cnt;
-    } else if (u == 'D') {
-      const int cnt = runLength();
-      const auto dow = [&] { return DayOfWeek(value) - 1; };
-      if (cnt == 1)
-        AppendNumber(out, day);
-      else if (cnt == 2)
-        AppendNumber(out, day, 2);
-      else if (cnt == 3)
-        out += fs.ShortDayNames.value(dow());
-      else if (cnt == 4)
-        out += fs.LongDayNames.value(dow());
-      else if (cnt == 5)
-        FormatDateTimeInto(out, fs.ShortDateFormat, value, fs, depth + 1);
+      if (lastToken == 'H' && cnt <= 2)
+        step(TPassoData::Numero, TPassoData::Minuto, cnt == 1 ? 0 : 2);
+      else if (cnt <= 2)
+        step(TPassoData::Numero, TPassoData::Mes, cnt == 1 ? 0 : 2);
       else
-        FormatDateTimeInto(out, fs.LongDateFormat, value, fs, depth + 1);
-      i += cnt;
+        step(cnt == 3 ? TPassoData::MesCurto : TPassoData::MesLongo);
+    } else if (u == 'D') {
+      if (cnt <= 2)
+        step(TPassoData::Numero, TPassoData::Dia, cnt == 1 ? 0 : 2);
+      else if (cnt <= 4)
+        step(cnt == 3 ? TPassoData::DiaCurto : TPassoData::DiaLongo);
+      else
+        step(TPassoData::Aninhado, cnt == 5 ? TPassoData::DataCurta : TPassoData::DataLonga);
     } else if (u == 'H') {
-      const int cnt = runLength();
-      int h = hour;
-      if (ampmAhead(i + cnt)) {
-        h = hour % 12;
-        if (h == 0) h = 12;
-      }
-      AppendNumber(out, h, cnt == 1 ? 0 : 2);
-      i += cnt;
-    } else if (u == 'N') {
-      const int cnt = runLength();
-      AppendNumber(out, minute, cnt == 1 ? 0 : 2);
-      i += cnt;
-    } else if (u == 'S') {
-      const int cnt = runLength();
-      AppendNumber(out, sec, cnt == 1 ? 0 : 2);
-      i += cnt;
+      step(TPassoData::Numero, ampmAhead(i + cnt) ? TPassoData::Hora12 : TPassoData::Hora, cnt == 1 ? 0 : 2);
+    } else if (u == 'N' || u == 'S') {
+      step(TPassoData::Numero, u == 'N' ? TPassoData::Minuto : TPassoData::Segundo, cnt == 1 ? 0 : 2);
     } else if (u == 'Z') {
-      const int cnt = runLength();
-      AppendNumber(out, msec, cnt >= 3 ? 3 : 0);
-      i += cnt;
+      step(TPassoData::Numero, TPassoData::Milis, cnt >= 3 ? 3 : 0);
     } else if (u == 'T') {
-      const int cnt = runLength();
-      FormatDateTimeInto(out, cnt == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, value, fs, depth + 1);
-      i += cnt;
+      step(TPassoData::Aninhado, cnt == 1 ? TPassoData::HoraCurta : TPassoData::HoraLonga);
     } else if (u == 'C') {
-      FormatDateTimeInto(out, fs.ShortDateFormat, value, fs, depth + 1);
-      if (hour != 0 || minute != 0 || sec != 0 || msec != 0) {
-        out += ' ';
-        FormatDateTimeInto(out, fs.LongTimeFormat, value, fs, depth + 1);
-      }
-      ++i;
+      step(TPassoData::DataEHora);
     } else if (u == 'A') {
       const QString rest = format.mid(i, 5);
       if (rest.compare("am/pm", Qt::CaseInsensitive) == 0) {
-        const QString t = hour < 12 ? rest.left(2) : rest.mid(3, 2);
-        out += t;
+        ampmTexts(rest.left(2), rest.mid(3, 2));
         i += 5;
       } else if (rest.left(3).compare("a/p", Qt::CaseInsensitive) == 0) {
-        out += hour < 12 ? rest[0] : rest[2];
+        ampmTexts(QString(rest[0]), QString(rest[2]));
         i += 3;
       } else if (rest.left(4).compare("ampm", Qt::CaseInsensitive) == 0) {
-        out += hour < 12 ? fs.TimeAMString : fs.TimePMString;
+        step(TPassoData::AmPmDoAjuste);
         i += 4;
       } else {
-        out += c;
+        literal(c);
         ++i;
       }
     } else {
-      out += c;
+      literal(c);
       ++i;
       continue;
     }
+    if (u != 'A') i += cnt;
     if (c.isLetter()) lastToken = u;
+  }
+  return f;
+}
+
+// The formats of this thread already read, kept while there are few: a run formats many
+// date-times through the same formats. Entries stay in place while a format is written (the
+// formats it names are read into new ones); the set is emptied only before a new format.
+std::vector<std::unique_ptr<TFormatoDataLido>>& FormatosDataLidos() {
+  thread_local std::vector<std::unique_ptr<TFormatoDataLido>> lidos;
+  return lidos;
+}
+
+const TFormatoDataLido& FormatoDataLido(const QString& format) {
+  auto& lidos = FormatosDataLidos();
+  for (const auto& l : lidos)
+    if (l->Formato == format) return *l;
+  lidos.push_back(std::make_unique<TFormatoDataLido>(LerFormatoData(format)));
+  return *lidos.back();
+}
+
+void EscreverData(TTextoData& out, const TFormatoDataLido& f, const TPartesData& p, const TFormatSettings& fs,
+                  int depth) {
+  if (depth > 2) return;
+  const auto nested = [&](int formato) {
+    const QString& text = formato == TPassoData::DataCurta   ? fs.ShortDateFormat
+                          : formato == TPassoData::DataLonga ? fs.LongDateFormat
+                          : formato == TPassoData::HoraCurta ? fs.ShortTimeFormat
+                                                             : fs.LongTimeFormat;
+    EscreverData(out, FormatoDataLido(text), p, fs, depth + 1);
+  };
+  const char16_t* texto = reinterpret_cast<const char16_t*>(f.Texto.constData());
+  for (const TPassoData& s : f.Passos) {
+    switch (s.tipo) {
+      case TPassoData::Texto:
+        out.append(texto + s.inicio, s.tamanho);
+        break;
+      case TPassoData::SepData:
+        out.append(fs.DateSeparator.unicode());
+        break;
+      case TPassoData::SepHora:
+        out.append(fs.TimeSeparator.unicode());
+        break;
+      case TPassoData::Numero: {
+        int v = 0;
+        switch (s.campo) {
+          case TPassoData::Ano2: v = p.Date().Year % 100; break;
+          case TPassoData::Ano4: v = p.Date().Year; break;
+          case TPassoData::Mes: v = p.Date().Month; break;
+          case TPassoData::Dia: v = p.Date().Day; break;
+          case TPassoData::Hora: v = p.Time().Hour; break;
+          case TPassoData::Hora12:
+            v = p.Time().Hour % 12;
+            if (v == 0) v = 12;
+            break;
+          case TPassoData::Minuto: v = p.Time().Minute; break;
+          case TPassoData::Segundo: v = p.Time().Sec; break;
+          default: v = p.Time().MSec; break;
+        }
+        AppendNumber(out, v, s.largura);
+        break;
+      }
+      case TPassoData::MesCurto:
+        AppendText(out, fs.ShortMonthNames.value(p.Date().Month - 1));
+        break;
+      case TPassoData::MesLongo:
+        AppendText(out, fs.LongMonthNames.value(p.Date().Month - 1));
+        break;
+      case TPassoData::DiaCurto:
+        AppendText(out, fs.ShortDayNames.value(DayOfWeek(p.Value) - 1));
+        break;
+      case TPassoData::DiaLongo:
+        AppendText(out, fs.LongDayNames.value(DayOfWeek(p.Value) - 1));
+        break;
+      case TPassoData::AmPmDoFormato:
+        if (p.Time().Hour < 12)
+          out.append(texto + s.inicio, s.tamanho);
+        else
+          out.append(texto + s.inicio2, s.tamanho2);
+        break;
+      case TPassoData::AmPmDoAjuste:
+        AppendText(out, p.Time().Hour < 12 ? fs.TimeAMString : fs.TimePMString);
+        break;
+      case TPassoData::Aninhado:
+        nested(s.campo);
+        break;
+      case TPassoData::DataEHora:
+        nested(TPassoData::DataCurta);
+        if (const TPartesData& t = p.Time(); t.Hour != 0 || t.Minute != 0 || t.Sec != 0 || t.MSec != 0) {
+          out.append(u' ');
+          nested(TPassoData::HoraLonga);
+        }
+        break;
+    }
   }
 }
 
@@ -480,10 +740,12 @@ QString FormatDateTime(const QString& format, TDateTime value) {
 }
 
 QString FormatDateTime(const QString& format, TDateTime value, const TFormatSettings& fs) {
-  QString out;
-  out.reserve(24);
-  FormatDateTimeInto(out, format.isEmpty() ? QString("c") : format, value, fs, 0);
-  return out;
+  const TPartesData p(value);
+  auto& lidos = FormatosDataLidos();
+  if (lidos.size() > 32) lidos.clear();
+  TTextoData out;
+  EscreverData(out, FormatoDataLido(format.isEmpty() ? QStringLiteral("c") : format), p, fs, 0);
+  return QString(reinterpret_cast<const QChar*>(out.constData()), static_cast<qsizetype>(out.size()));
 }
 
 QString DateToStr(TDateTime v) { return FormatDateTime(QStringLiteral("ddddd"), v); }
