@@ -88,10 +88,11 @@ void RoundDecimal(TDecimal& d, int decimals) {
 }
 
 // The 15-digit rounding of a in [1e-5, 1e15) worked out exactly in integers: a = m x 2^e (m of 53
-// bits) and, with E the decade of a (10^E <= a < 10^(E+1)) and s = 14 - E in 0..19,
-// a x 10^s = m x 5^s x 2^(e+s), where m x 5^s fits 100 bits and e+s < 0. Its whole part q holds the
-// 15 digits; the bits shifted out, against half of 2^-(e+s), say which way q rounds. An exact half
-// is left to the fixed-precision path (false), as is any value out of the range.
+// bits) and, with E the decade of a (10^E <= a < 10^(E+1)) and s = 14 - E in 0..19 (0..20 while
+// E is still a guess one short), a x 10^s = m x 5^s x 2^(e+s), where m x 5^s fits 100 bits and
+// e+s < 0. Its whole part q holds the 15 digits; the bits shifted out, against half of 2^-(e+s),
+// say which way q rounds. An exact half is left to the fixed-precision path (false), as is any
+// value out of the range.
 bool DecimalOfScaled(double a, bool negative, TDecimal& d) {
   if (!(a >= 1e-5 && a < 1e15)) return false;
   static constexpr std::uint64_t kPow5[] = {1ULL, 5ULL, 25ULL, 125ULL, 625ULL, 3125ULL, 15625ULL, 78125ULL,
