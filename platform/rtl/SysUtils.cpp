@@ -100,7 +100,23 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int se
   return d >= 0 ? d + t : d - t;
 }
 
-void DecodeDate(TDateTime v, int& year, int& month, int& day) { DateTimeToQDate(v).getDate(&year, &month, &day); }
+void DecodeDate(TDateTime v, int& year, int& month, int& day) {
+  const long long days = ToTimeStamp(v).Days;
+  if (days < -693593 || days > 2958465) {  // outside 01/01/0001 .. 31/12/9999
+    BaseDate().addDays(days).getDate(&year, &month, &day);
+    return;
+  }
+  // The Gregorian calendar counted in 400-year eras from 01/03/0000 (the leap day ends a year).
+  const long long z = days + 693899;  // days from 01/03/0000, >= 306 here
+  const long long era = z / 146097;
+  const long long doe = z - era * 146097;                                 // 0 .. 146096
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // 0 .. 399
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);          // 0 .. 365, from 1 March
+  const long long mp = (5 * doy + 2) / 153;                               // 0 .. 11, from March
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
 
 void DecodeTime(TDateTime v, int& hour, int& min, int& sec, int& msec) {
   long long ms = ToTimeStamp(v).MSecs;

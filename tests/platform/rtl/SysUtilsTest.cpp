@@ -49,6 +49,22 @@ TEST(DateTimeTest, EncodeDecode) {
   EXPECT_EQ(DayOfWeek(EncodeDate(2024, 3, 3)), 1);  // a Sunday
 }
 
+// Every day of years 1 to 9999 (leap rules of the centuries included), with a time of day on
+// either side of the base, and a day on each side of that span, against Qt's calendar.
+TEST(DateTimeTest, DecodeDateFollowsTheCalendarEveryDay) {
+  const QDate base(1899, 12, 30);
+  for (long long days = -693594; days <= 2958466; ++days) {
+    const double v = days >= 0 ? days + 0.75 : days - 0.75;
+    int y, m, d;
+    DecodeDate(v, y, m, d);
+    const QDate expected = base.addDays(days);
+    if (y != expected.year() || m != expected.month() || d != expected.day()) {
+      ADD_FAILURE() << days << ": " << y << "-" << m << "-" << d;
+      break;
+    }
+  }
+}
+
 TEST(DateTimeTest, IntFracTruncRound) {
   EXPECT_DOUBLE_EQ(Frac(2.75), 0.75);
   EXPECT_DOUBLE_EQ(Int(-2.75), -2.0);
