@@ -197,7 +197,7 @@ TDecimal DecimalOf(double v, int precision = 15) {
   return DecimalFromChars(buf, res.ptr, std::signbit(v));
 }
 
-// One piece of a format section.
+// One token of a format section.
 struct TMaskToken {
   enum Kind { IntDigit, FracDigit, Point, Literal } kind;
   QChar placeholder;  // '0' or '#'
