@@ -49,6 +49,22 @@ TEST(DateTimeTest, EncodeDecode) {
   EXPECT_EQ(DayOfWeek(EncodeDate(2024, 3, 3)), 1);  // a Sunday
 }
 
+// Every day of years 1 to 9999 (leap rules of the centuries included), with a time of day on
+// either side of the base, and a day on each side of that span, against Qt's calendar.
+TEST(DateTimeTest, DecodeDateFollowsTheCalendarEveryDay) {
+  const QDate base(1899, 12, 30);
+  for (long long days = -693594; days <= 2958466; ++days) {
+    const double v = days >= 0 ? days + 0.75 : days - 0.75;
+    int y, m, d;
+    DecodeDate(v, y, m, d);
+    const QDate expected = base.addDays(days);
+    if (y != expected.year() || m != expected.month() || d != expected.day()) {
+      ADD_FAILURE() << days << ": " << y << "-" << m << "-" << d;
+      break;
+    }
+  }
+}
+
 TEST(DateTimeTest, IntFracTruncRound) {
   EXPECT_DOUBLE_EQ(Frac(2.75), 0.75);
   EXPECT_DOUBLE_EQ(Int(-2.75), -2.0);
@@ -130,6 +146,48 @@ TEST(FloatToStrTest, FifteenSignificantDigits) {
   EXPECT_EQ(FloatToStr(0.1 + 0.2), "0,3");
 }
 
+// Values whose 16th and 17th digits decide the 15-digit rounding, at every magnitude: exact
+// halves of the 15th digit (to even), texts just past a half, carries into a new digit, values
+// beyond 10^15 and below 10^-5, and a subnormal.
+TEST(FloatToStrTest, FifteenDigitsAtTheBoundaries) {
+  const FloatCase cases[] = {
+      {"", 123456789012345.6, "123456789012346"},
+      {"", 0.1234567890123456, "0,123456789012346"},
+      {"", 123456.78901234567, "123456,789012346"},
+      {"", 100000000000000.5, "100000000000000"},
+      {"", 100000000000001.5, "100000000000002"},
+      {"", 1.000000000000005, "1,00000000000001"},
+      {"", 1.0000000000000002, "1"},
+      {"", 9.999999999999999, "10"},
+      {"", 999999999999999.9, "1E15"},
+      {"", 1234567890123456789.0, "1,23456789012346E18"},
+      {"", 1.2345678901234567e-7, "1,23456789012346E-7"},
+      {"", 5e-324, "4,94065645841247E-324"},
+      {"", -0.0, "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value));
+    EXPECT_EQ(FloatToStr(c.value), QString::fromUtf8(c.expected));
+  }
+}
+
+// The mask rounds the 15-digit value, not the binary one.
+TEST(FormatFloatTest, RoundsTheFifteenDigitValue) {
+  const FloatCase cases[] = {
+      {"#,##0.00", 12345678901234.565, "12.345.678.901.234,60"},
+      {"#,##0.00", 999999999999999.9, "1.000.000.000.000.000,00"},
+      {"#,##0.00", 1e20, "100.000.000.000.000.000.000,00"},
+      {"#,##0.00", 1234567.895, "1.234.567,90"},
+      {"0", 100000000000000.5, "100000000000000"},
+      {"0.00", 1e-5, "0,00"},
+      {"0.00", -0.0, "0,00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mask) + " " + std::to_string(c.value));
+    EXPECT_EQ(FormatFloat(c.mask, c.value), QString::fromUtf8(c.expected));
+  }
+}
+
 TEST(FormatDateTimeTest, Tokens) {
   const TDateTime v = EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 45);
   const struct {
@@ -160,6 +218,58 @@ TEST(FormatDateTimeTest, Tokens) {
   EXPECT_EQ(TimeToStr(v), "14:07:09");
   EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 3, 5)), "05/03/2024");
   EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn", -1.25), "29/12/1899 06:00");
+}
+
+TEST(FormatDateTimeTest, AmPmMarkers) {
+  const TDateTime afternoon = EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 45);
+  const TDateTime midnight = EncodeDate(2024, 3, 5);
+  const TDateTime noon = EncodeDate(2024, 3, 5) + EncodeTime(12, 0, 0, 0);
+  const struct {
+    const char* format;
+    const char* afternoon;
+    const char* midnight;
+    const char* noon;
+  } cases[] = {
+      {"h AM/PM", "2 PM", "12 AM", "12 PM"},
+      {"hh:nn a/p", "02:07 p", "12:00 a", "12:00 p"},
+      {"hh:nn:ss AmPm", "02:07:09 PM", "12:00:00 AM", "12:00:00 PM"},
+      // A marker before the hour, or quoted, leaves it at 0..23.
+      {"am/pm hh", "pm 14", "am 00", "pm 12"},
+      {"hh 'am/pm'", "14 am/pm", "00 am/pm", "12 am/pm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(FormatDateTime(c.format, afternoon), QString::fromUtf8(c.afternoon));
+    EXPECT_EQ(FormatDateTime(c.format, midnight), QString::fromUtf8(c.midnight));
+    EXPECT_EQ(FormatDateTime(c.format, noon), QString::fromUtf8(c.noon));
+  }
+  // An unterminated quote runs to the end.
+  EXPECT_EQ(FormatDateTime("dd 'de mm", afternoon), "05 de mm");
+}
+
+TEST(FormatDateTimeTest, FormatsOfTheSettingsOfEachCall) {
+  const TDateTime v = EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 45);
+  TFormatSettings us;
+  us.ShortDateFormat = "mm-dd-yy";
+  us.LongTimeFormat = "h:nn am/pm";
+  us.DateSeparator = '-';
+  EXPECT_EQ(FormatDateTime("c", v, us), "03-05-24 2:07 pm");
+  EXPECT_EQ(FormatDateTime("dd/mm/yyyy", v, us), "05-03-2024");
+  EXPECT_EQ(FormatDateTime("c", v), "05/03/2024 14:07:09");
+  us.ShortDateFormat = "yyyy";
+  EXPECT_EQ(FormatDateTime("ddddd", v, us), "2024");
+  // A format naming itself stops three levels down.
+  TFormatSettings self;
+  self.ShortDateFormat = "ddddd x";
+  EXPECT_EQ(FormatDateTime("ddddd", v, self), " x x");
+  EXPECT_EQ(FormatDateTime("c", v, self), " x x 14:07:09");
+}
+
+TEST(FormatDateTimeTest, EarlyDates) {
+  EXPECT_EQ(FormatDateTime("dd/mm/yyyy", EncodeDate(1, 1, 1)), "01/01/0001");
+  EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn", EncodeDate(1, 1, 1) - EncodeTime(18, 30, 0, 0)), "01/01/0001 18:30");
+  EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn:ss.zzz", EncodeDate(1850, 7, 14) - EncodeTime(23, 59, 59, 999)),
+            "14/07/1850 23:59:59.999");
 }
 
 TEST(StrToFloatTest, ParsesWithDecimalSeparator) {
