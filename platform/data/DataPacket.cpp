@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QSaveFile>
 #include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -108,7 +109,7 @@ bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
 // Characters an XML document cannot hold (controls other than tab, line feed and carriage
 // return, lone surrogates, U+FFFE and U+FFFF) are written in text values as _xHHHH_, and so is
 // the "_" that starts a text already of that form; the reader turns every _xHHHH_ back.
-bool XmlForbids(const QString& s, int i) {
+bool XmlForbids(QStringView s, qsizetype i) {
   const char16_t c = s.at(i).unicode();
   if (c < 0x20) return c != 0x09 && c != 0x0A && c != 0x0D;
   if (c == 0xFFFE || c == 0xFFFF) return true;
@@ -117,7 +118,7 @@ bool XmlForbids(const QString& s, int i) {
   return false;
 }
 
-bool IsHexEscapeAt(const QString& s, int i) {
+bool IsHexEscapeAt(QStringView s, qsizetype i) {
   if (i + 7 > s.size() || s.at(i) != '_' || s.at(i + 1) != 'x' || s.at(i + 6) != '_') return false;
   for (int k = 2; k < 6; ++k) {
     const QChar c = s.at(i + k);
@@ -126,21 +127,29 @@ bool IsHexEscapeAt(const QString& s, int i) {
   return true;
 }
 
-QString EscapeText(const QString& s) {
-  QString out;
-  bool any = false;
-  for (int i = 0; i < s.size(); ++i) {
-    if (XmlForbids(s, i) || IsHexEscapeAt(s, i)) {
-      if (!any) {
-        out = s.left(i);
-        any = true;
-      }
-      out += QStringLiteral("_x") + QString::number(s.at(i).unicode(), 16).toUpper().rightJustified(4, '0') + '_';
-    } else if (any) {
-      out += s.at(i);
-    }
+// The first character of the text that is written escaped; -1 when none is. Only controls, "_",
+// surrogates and U+FFFE/U+FFFF can be.
+qsizetype FirstEscapedAt(QStringView s) {
+  const char16_t* p = s.utf16();
+  const qsizetype n = s.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = p[i];
+    if (c >= 0x20 && c != u'_' && (c < 0xD800 || c > 0xDFFF) && c < 0xFFFE) continue;
+    if (XmlForbids(s, i) || IsHexEscapeAt(s, i)) return i;
   }
-  return any ? out : s;
+  return -1;
+}
+
+// The text with its escapes (from position from, the first one escaped).
+QString EscapeText(QStringView s, qsizetype from) {
+  QString out = s.left(from).toString();
+  for (qsizetype i = from; i < s.size(); ++i) {
+    if (XmlForbids(s, i) || IsHexEscapeAt(s, i))
+      out += QStringLiteral("_x") + QString::number(s.at(i).unicode(), 16).toUpper().rightJustified(4, '0') + '_';
+    else
+      out += s.at(i);
+  }
+  return out;
 }
 
 QString UnescapeText(const QString& s) {
@@ -204,62 +213,81 @@ void AppendEscaped(QByteArray& out, const char* s, qsizetype n) {
 
 void AppendEscaped(QByteArray& out, const QByteArray& s) { AppendEscaped(out, s.constData(), s.size()); }
 
-// The UTF-8 of a text with the attribute escapes, without a copy of the text in between.
-void AppendEscaped(QByteArray& out, const QString& s) {
+// The UTF-8 of a text with the attribute escapes, without a copy of the text in between: written
+// in place into room for the longest form of every character, then cut to what was written.
+void AppendEscaped(QByteArray& out, QStringView s) {
   const qsizetype start = out.size();
-  const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+  const char16_t* p = s.utf16();
   const qsizetype n = s.size();
+  out.resize(start + 6 * n);
+  char* const base = out.data();
+  char* o = base + start;
+  const auto put = [&o](const char* ref, int len) {
+    std::memcpy(o, ref, static_cast<size_t>(len));
+    o += len;
+  };
   for (qsizetype i = 0; i < n; ++i) {
     const char32_t c = p[i];
     if (c < 0x80) {
       switch (c) {
         case u'&':
-          out.append("&amp;");
+          put("&amp;", 5);
           break;
         case u'<':
-          out.append("&lt;");
+          put("&lt;", 4);
           break;
         case u'>':
-          out.append("&gt;");
+          put("&gt;", 4);
           break;
         case u'"':
-          out.append("&quot;");
+          put("&quot;", 6);
           break;
         case u'\t':
-          out.append("&#9;");
+          put("&#9;", 4);
           break;
         case u'\n':
-          out.append("&#10;");
+          put("&#10;", 5);
           break;
         case u'\r':
-          out.append("&#13;");
+          put("&#13;", 5);
           break;
         case 0:
+          out.resize(o - base);
           return;
         default:
-          out.push_back(static_cast<char>(c));
+          *o++ = static_cast<char>(c);
       }
     } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      *o++ = static_cast<char>(0xC0 | (c >> 6));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
       const char32_t u = QChar::surrogateToUcs4(static_cast<char16_t>(c), p[i + 1]);
       ++i;
-      out.push_back(static_cast<char>(0xF0 | (u >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+      *o++ = static_cast<char>(0xF0 | (u >> 18));
+      *o++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+      *o++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (u & 0x3F));
     } else if (QChar::isSurrogate(c)) {
       // A lone surrogate: Qt's own conversion decides what it becomes.
       out.resize(start);
       AppendEscaped(out, s.toUtf8());
       return;
     } else {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      *o++ = static_cast<char>(0xE0 | (c >> 12));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
+  out.resize(o - base);
+}
+
+// A text value: its escaped characters as _xHHHH_, then the attribute escapes.
+void AppendText(QByteArray& out, QStringView s) {
+  const qsizetype from = FirstEscapedAt(s);
+  if (from < 0)
+    AppendEscaped(out, s);
+  else
+    AppendEscaped(out, EscapeText(s, from));
 }
 
 void AppendInteger(QByteArray& out, long long v) {
@@ -275,6 +303,15 @@ void AppendShortestFixed(QByteArray& out, double d) {
     out.append(QString::number(d, 'f', QLocale::FloatingPointShortest).toLatin1());
     return;
   }
+  // A whole number below 2^53 is its integer's digits (the only text of that precision or less
+  // between its neighbours; "0" for -0).
+  if (std::fabs(d) < 9007199254740992.0 && d == std::trunc(d)) {
+    AppendInteger(out, static_cast<long long>(d));
+    return;
+  }
+  // At most 17 digits and 324 zeros, a sign and a point.
+  char text[400];
+  char* o = text;
   char s[40];
   const auto r = std::to_chars(s, s + sizeof s, d, std::chars_format::scientific);
   const char* p = s;
@@ -295,27 +332,40 @@ void AppendShortestFixed(QByteArray& out, double d) {
     out.push_back('0');
     return;
   }
-  if (negative) out.push_back('-');
+  if (negative) *o++ = '-';
   // value = d0.d1d2... x 10^e
   if (e < 0) {
-    out.append("0.");
-    out.append(-e - 1, '0');
-    out.append(digits, n);
-    return;
+    *o++ = '0';
+    *o++ = '.';
+    std::memset(o, '0', static_cast<size_t>(-e - 1));
+    o += -e - 1;
+    std::memcpy(o, digits, static_cast<size_t>(n));
+    o += n;
+  } else {
+    for (int i = 0; i <= e; ++i) *o++ = i < n ? digits[i] : '0';
+    if (n > e + 1) {
+      *o++ = '.';
+      std::memcpy(o, digits + e + 1, static_cast<size_t>(n - e - 1));
+      o += n - e - 1;
+    }
   }
-  for (int i = 0; i <= e; ++i) out.push_back(i < n ? digits[i] : '0');
-  if (n > e + 1) {
-    out.push_back('.');
-    out.append(digits + e + 1, n - e - 1);
-  }
+  out.append(text, o - text);
 }
 
+// A value already of its field's kind is read in place; any other goes through the field's
+// conversion.
 void AppendValue(QByteArray& out, const QVariant& v, TFieldType t) {
+  const int id = v.typeId();
   switch (t) {
     case ftSmallint:
     case ftInteger:
     case ftLargeint:
-      AppendInteger(out, TField::ConvertToType(v, ftLargeint).toLongLong());
+      if (id == QMetaType::Int)
+        AppendInteger(out, *static_cast<const int*>(v.constData()));
+      else if (id == QMetaType::LongLong)
+        AppendInteger(out, *static_cast<const qlonglong*>(v.constData()));
+      else
+        AppendInteger(out, TField::ConvertToType(v, ftLargeint).toLongLong());
       return;
     case ftBoolean:
       out.append(TField::ConvertToType(v, ftBoolean).toBool() ? "TRUE" : "FALSE");
@@ -324,10 +374,12 @@ void AppendValue(QByteArray& out, const QVariant& v, TFieldType t) {
     case ftCurrency:
     case ftBCD:
     case ftFMTBcd:
-      AppendShortestFixed(out, TField::ConvertToType(v, ftFloat).toDouble());
+      AppendShortestFixed(out, id == QMetaType::Double ? *static_cast<const double*>(v.constData())
+                                                       : TField::ConvertToType(v, ftFloat).toDouble());
       return;
     case ftDate: {
-      const QDate d = TField::ConvertToType(v, ftDate).toDate();
+      const QDate d = id == QMetaType::QDate ? *static_cast<const QDate*>(v.constData())
+                                             : TField::ConvertToType(v, ftDate).toDate();
       int y = 0, m = 0, dd = 0;
       if (d.isValid()) d.getDate(&y, &m, &dd);
       if (y < 1000 || y > 9999) {
@@ -353,7 +405,10 @@ void AppendValue(QByteArray& out, const QVariant& v, TFieldType t) {
       out.append(TField::ConvertToType(v, ftBlob).toByteArray().toBase64());
       return;
     default:
-      AppendEscaped(out, EscapeText(v.toString()));
+      if (id == QMetaType::QString)
+        AppendText(out, *static_cast<const QString*>(v.constData()));
+      else
+        AppendText(out, v.toString());
   }
 }
 
@@ -458,6 +513,8 @@ class TXmlWriter {
     m_out.append("=\"");
   }
   void EndAttr() { m_out.push_back('"'); }
+  // An attribute whose name, with its leading blank, "=" and opening quote, is given whole.
+  void BeginAttrPrefix(const QByteArray& prefix) { m_out.append(prefix.constData(), prefix.size()); }
   void Attr(const char* name, const QString& value) {
     BeginAttr(name);
     AppendEscaped(m_out, value.toUtf8());
@@ -485,6 +542,18 @@ class TXmlWriter {
     m_open.pop_back();
   }
   QByteArray& Out() { return m_out; }
+  // Where the text ends and whether the last start tag is still open: Rewind goes back there,
+  // dropping the one element started since.
+  struct TMark {
+    qsizetype Size;
+    bool StartOpen;
+  };
+  TMark Mark() const { return {m_out.size(), m_startOpen}; }
+  void Rewind(const TMark& m) {
+    m_out.resize(m.Size);
+    m_startOpen = m.StartOpen;
+    m_open.pop_back();
+  }
 
  private:
   void CloseStartTag() {
@@ -499,17 +568,25 @@ class TXmlWriter {
   bool m_startOpen = false;
 };
 
-void WriteRow(TXmlWriter& w, const TFieldDefs& defs, const std::vector<QByteArray>& attrNames,
+// attrPrefixes: per field definition, its attribute's text up to the value (' NAME="').
+void WriteRow(TXmlWriter& w, const TFieldDefs& defs, const std::vector<QByteArray>& attrPrefixes,
               const QVector<QVariant>& values, int rowState) {
+  const TXmlWriter::TMark mark = w.Mark();
   w.Start("ROW");
-  if (rowState) w.Attr("RowState", static_cast<long long>(rowState));
-  const int n = defs.Count();
-  for (int i = 0; i < n && i < values.size(); ++i) {
-    const QVariant& v = values.at(i);
-    if (IsNullValue(v)) continue;  // NULL: no attribute
-    w.BeginAttr(attrNames[static_cast<size_t>(i)].constData());
-    AppendValue(w.Out(), v, defs[i].DataType);
-    w.EndAttr();
+  try {
+    if (rowState) w.Attr("RowState", static_cast<long long>(rowState));
+    const int n = std::min(defs.Count(), static_cast<int>(values.size()));
+    QByteArray& out = w.Out();
+    for (int i = 0; i < n; ++i) {
+      const QVariant& v = values.at(i);
+      if (IsNullValue(v)) continue;  // NULL: no attribute
+      w.BeginAttrPrefix(attrPrefixes[static_cast<size_t>(i)]);
+      AppendValue(out, v, defs[i].DataType);
+      w.EndAttr();
+    }
+  } catch (...) {
+    w.Rewind(mark);  // a value that does not convert: none of the row is written
+    throw;
   }
   w.End();
 }
@@ -540,19 +617,19 @@ namespace {
 // Rows of a packet written to a device go out in blocks of about this size.
 constexpr qsizetype kBlocoXmlPacote = 1 << 20;
 
-// The packet's declaration, its METADATA and the start of ROWDATA; attrNames gets the rows'
-// attribute names, one per field definition.
-void EscreveInicioPacote(TXmlWriter& w, const TFieldDefs& FieldDefs, std::vector<QByteArray>& attrNames) {
+// The packet's declaration, its METADATA and the start of ROWDATA; attrPrefixes gets the text
+// before each value of a row (' NAME="'), one per field definition.
+void EscreveInicioPacote(TXmlWriter& w, const TFieldDefs& FieldDefs, std::vector<QByteArray>& attrPrefixes) {
   // The packet's own declaration: UTF-8 is the default and is not named.
   w.Out().append("<?xml version=\"1.0\" standalone=\"yes\"?>\n");
   w.Start("DATAPACKET");
   w.Attr("Version", "2.0");
   w.Start("METADATA");
   w.Start("FIELDS");
-  attrNames.clear();
-  attrNames.reserve(static_cast<size_t>(FieldDefs.Count()));
+  attrPrefixes.clear();
+  attrPrefixes.reserve(static_cast<size_t>(FieldDefs.Count()));
   for (const TFieldDef& d : FieldDefs) {
-    attrNames.push_back(AttributeName(d.Name).toUtf8());
+    attrPrefixes.push_back(' ' + AttributeName(d.Name).toUtf8() + "=\"");
     const TTypeName tn = PacketTypeName(d.DataType);
     w.Start("FIELD");
     w.Attr("attrname", d.Name);
@@ -652,10 +729,36 @@ struct TArquivoPacoteXml::TDados {
   QByteArray Bloco;  // the bytes not yet written
   TXmlWriter w;
   TFieldDefs Defs;
-  std::vector<QByteArray> AttrNames;
+  std::vector<QByteArray> AttrNames;  // the text before each value (' NAME="')
   QString Erro;  // the first failure, raised by Conclui
   int Linhas = 0;
   bool Concluido = false;
+  // The row being given value by value: its next field (-1: none) and where it starts.
+  int Campo = -1;
+  TXmlWriter::TMark InicioLinha{};
+
+  void CampoLinha() {
+    if (Campo < 0) throw EDatabaseError(QString("File \"%1\": no row started").arg(Nome));
+  }
+  // The next field's definition, or nullptr when the row has no field left.
+  const TFieldDef* Proximo() {
+    CampoLinha();
+    return Campo < Defs.Count() ? &Defs[Campo] : nullptr;
+  }
+  void BeginAttr() { w.BeginAttrPrefix(AttrNames[static_cast<size_t>(Campo)]); }
+  // A value of another kind than its field's, through the conversion of AcrescentaLinha.
+  void Converte(const QVariant& v, TFieldType t) {
+    if (IsNullValue(v)) return;
+    try {
+      BeginAttr();
+      AppendValue(Bloco, v, t);
+      w.EndAttr();
+    } catch (...) {
+      w.Rewind(InicioLinha);
+      Campo = -1;
+      throw;
+    }
+  }
 
   void Descarrega() {
     if (Erro.isEmpty() && !Bloco.isEmpty() && Arquivo.write(Bloco) != Bloco.size())
@@ -680,7 +783,77 @@ TArquivoPacoteXml::~TArquivoPacoteXml() {
 
 void TArquivoPacoteXml::AcrescentaLinha(const QVector<QVariant>& Valores) {
   if (d->Concluido) throw EDatabaseError(QString("File \"%1\" is already written").arg(d->Nome));
+  if (d->Campo >= 0) {
+    d->w.Rewind(d->InicioLinha);  // a row left unfinished is dropped
+    d->Campo = -1;
+  }
   WriteRow(d->w, d->Defs, d->AttrNames, Valores, 0);
+  ++d->Linhas;
+  if (d->Bloco.size() >= kBlocoXmlPacote) d->Descarrega();
+}
+
+void TArquivoPacoteXml::IniciaLinha() {
+  if (d->Concluido) throw EDatabaseError(QString("File \"%1\" is already written").arg(d->Nome));
+  if (d->Campo >= 0) d->w.Rewind(d->InicioLinha);  // a row left unfinished is dropped
+  d->InicioLinha = d->w.Mark();
+  d->w.Start("ROW");
+  d->Campo = 0;
+}
+
+void TArquivoPacoteXml::Nulo() {
+  d->CampoLinha();
+  ++d->Campo;
+}
+
+void TArquivoPacoteXml::Inteiro(long long Valor) {
+  if (const TFieldDef* f = d->Proximo()) {
+    if (IsIntegerFieldType(f->DataType)) {
+      d->BeginAttr();
+      AppendInteger(d->Bloco, Valor);
+      d->w.EndAttr();
+    } else {
+      d->Converte(QVariant(static_cast<qlonglong>(Valor)), f->DataType);
+    }
+  }
+  ++d->Campo;
+}
+
+void TArquivoPacoteXml::Real(double Valor) {
+  if (const TFieldDef* f = d->Proximo()) {
+    if (IsFloatFieldType(f->DataType)) {
+      d->BeginAttr();
+      AppendShortestFixed(d->Bloco, Valor);
+      d->w.EndAttr();
+    } else {
+      d->Converte(QVariant(Valor), f->DataType);
+    }
+  }
+  ++d->Campo;
+}
+
+void TArquivoPacoteXml::Texto(QStringView Valor) {
+  if (const TFieldDef* f = d->Proximo()) {
+    const TFieldType t = f->DataType;
+    if (IsStringFieldType(t) || t == ftMemo || t == ftWideMemo) {
+      d->BeginAttr();
+      AppendText(d->Bloco, Valor);
+      d->w.EndAttr();
+    } else {
+      d->Converte(QVariant(Valor.toString()), t);
+    }
+  }
+  ++d->Campo;
+}
+
+void TArquivoPacoteXml::Valor(const QVariant& Valor) {
+  if (const TFieldDef* f = d->Proximo()) d->Converte(Valor, f->DataType);
+  ++d->Campo;
+}
+
+void TArquivoPacoteXml::ConcluiLinha() {
+  d->CampoLinha();
+  d->w.End();
+  d->Campo = -1;
   ++d->Linhas;
   if (d->Bloco.size() >= kBlocoXmlPacote) d->Descarrega();
 }
@@ -691,6 +864,10 @@ void TArquivoPacoteXml::Conclui() {
   if (d->Concluido) {
     if (!d->Erro.isEmpty()) throw EInOutError(d->Erro);
     return;
+  }
+  if (d->Campo >= 0) {
+    d->w.Rewind(d->InicioLinha);  // a row left unfinished is dropped
+    d->Campo = -1;
   }
   EscreveFimPacote(d->w);
   d->Descarrega();
