@@ -213,15 +213,25 @@ void AppendEscaped(QByteArray& out, const char* s, qsizetype n) {
 
 void AppendEscaped(QByteArray& out, const QByteArray& s) { AppendEscaped(out, s.constData(), s.size()); }
 
-// The UTF-8 of a text with the attribute escapes, without a copy of the text in between: written
-// in place into room for the longest form of every character, then cut to what was written.
-void AppendEscaped(QByteArray& out, QStringView s) {
-  const qsizetype start = out.size();
+// Room for n more bytes at the end of out, where the next bytes are written in place; Cut then
+// drops what was not used.
+char* Room(QByteArray& out, qsizetype n) {
+  const qsizetype size = out.size();
+  out.resize(size + n);
+  return out.data() + size;
+}
+void Cut(QByteArray& out, const char* end) { out.resize(end - out.constData()); }
+
+// Room a text of n characters takes at most with its escapes.
+constexpr qsizetype EscapedRoom(qsizetype n) { return 6 * n; }
+
+// The UTF-8 of a text with the attribute escapes, at o (room: EscapedRoom); where it ends, or
+// nullptr at a lone surrogate (Qt's own conversion decides what that becomes). Plain: the text as
+// it is, nullptr as well at a character to write as _xHHHH_ (then EscapeText comes first).
+template <bool Plain>
+char* WriteEscaped(char* o, QStringView s) {
   const char16_t* p = s.utf16();
   const qsizetype n = s.size();
-  out.resize(start + 6 * n);
-  char* const base = out.data();
-  char* o = base + start;
   const auto put = [&o](const char* ref, int len) {
     std::memcpy(o, ref, static_cast<size_t>(len));
     o += len;
@@ -252,9 +262,16 @@ void AppendEscaped(QByteArray& out, QStringView s) {
           put("&#13;", 5);
           break;
         case 0:
-          out.resize(o - base);
-          return;
+          if constexpr (Plain) return nullptr;
+          return o;
+        case u'_':
+          if constexpr (Plain)
+            if (IsHexEscapeAt(s, i)) return nullptr;
+          *o++ = '_';
+          break;
         default:
+          if constexpr (Plain)
+            if (c < 0x20) return nullptr;
           *o++ = static_cast<char>(c);
       }
     } else if (c < 0x800) {
@@ -267,51 +284,80 @@ void AppendEscaped(QByteArray& out, QStringView s) {
       *o++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
       *o++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
       *o++ = static_cast<char>(0x80 | (u & 0x3F));
-    } else if (QChar::isSurrogate(c)) {
-      // A lone surrogate: Qt's own conversion decides what it becomes.
-      out.resize(start);
-      AppendEscaped(out, s.toUtf8());
-      return;
+    } else if (QChar::isSurrogate(c) || (Plain && c >= 0xFFFE)) {
+      return nullptr;
     } else {
       *o++ = static_cast<char>(0xE0 | (c >> 12));
       *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
       *o++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
-  out.resize(o - base);
+  return o;
+}
+
+// The UTF-8 of a text with the attribute escapes, without a copy of the text in between.
+void AppendEscaped(QByteArray& out, QStringView s) {
+  const qsizetype start = out.size();
+  char* const end = WriteEscaped<false>(Room(out, EscapedRoom(s.size())), s);
+  if (end) {
+    Cut(out, end);
+    return;
+  }
+  out.resize(start);
+  AppendEscaped(out, s.toUtf8());
 }
 
 // A text value: its escaped characters as _xHHHH_, then the attribute escapes.
 void AppendText(QByteArray& out, QStringView s) {
+  const qsizetype start = out.size();
+  if (char* const end = WriteEscaped<true>(Room(out, EscapedRoom(s.size())), s)) {
+    Cut(out, end);
+    return;
+  }
+  out.resize(start);
   const qsizetype from = FirstEscapedAt(s);
   if (from < 0)
-    AppendEscaped(out, s);
+    AppendEscaped(out, s);  // a NUL ends the text
   else
     AppendEscaped(out, EscapeText(s, from));
 }
 
-void AppendInteger(QByteArray& out, long long v) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr - buf);
-}
+// Room the text of a whole number or of a double takes at most.
+constexpr qsizetype kIntegerRoom = 20;
+constexpr qsizetype kFixedRoom = 400;  // 17 digits, 324 zeros, a sign and a point
+
+char* WriteInteger(char* o, long long v) { return std::to_chars(o, o + kIntegerRoom, v).ptr; }
+
+void AppendInteger(QByteArray& out, long long v) { Cut(out, WriteInteger(Room(out, kIntegerRoom), v)); }
 
 // The shortest text that reads back as the same double, without exponent: what
-// QString::number(d, 'f', QLocale::FloatingPointShortest) writes ("0" for -0).
-void AppendShortestFixed(QByteArray& out, double d) {
+// QString::number(d, 'f', QLocale::FloatingPointShortest) writes ("0" for -0). At o (room:
+// kFixedRoom); where it ends.
+char* WriteShortestFixed(char* o, double d) {
   if (!std::isfinite(d)) {
-    out.append(QString::number(d, 'f', QLocale::FloatingPointShortest).toLatin1());
-    return;
+    const QByteArray t = QString::number(d, 'f', QLocale::FloatingPointShortest).toLatin1();
+    std::memcpy(o, t.constData(), static_cast<size_t>(t.size()));
+    return o + t.size();
   }
   // A whole number below 2^53 is its integer's digits (the only text of that precision or less
   // between its neighbours; "0" for -0).
-  if (std::fabs(d) < 9007199254740992.0 && d == std::trunc(d)) {
-    AppendInteger(out, static_cast<long long>(d));
-    return;
+  if (std::fabs(d) < 9007199254740992.0 && d == std::trunc(d)) return WriteInteger(o, static_cast<long long>(d));
+  // An amount of cents below 10^13, the double nearest to it: its digits, with one or two
+  // decimals. Doubles there are less than 1/256 apart, so no other text of two decimals or
+  // fewer reads back as the same double.
+  if (std::fabs(d) < 1e13) {
+    const long long c = std::llround(d * 100);
+    if (static_cast<double>(c) / 100 == d) {
+      if (c < 0) *o++ = '-';
+      const long long u = c < 0 ? -c : c;
+      o = WriteInteger(o, u / 100);
+      const int centavos = static_cast<int>(u % 100);
+      *o++ = '.';
+      *o++ = static_cast<char>('0' + centavos / 10);
+      if (centavos % 10) *o++ = static_cast<char>('0' + centavos % 10);
+      return o;
+    }
   }
-  // At most 17 digits and 324 zeros, a sign and a point.
-  char text[400];
-  char* o = text;
   char s[40];
   const auto r = std::to_chars(s, s + sizeof s, d, std::chars_format::scientific);
   const char* p = s;
@@ -329,8 +375,8 @@ void AppendShortestFixed(QByteArray& out, double d) {
   for (; p != end; ++p) e = e * 10 + (*p - '0');
   if (minus) e = -e;
   if (n == 1 && digits[0] == '0') {
-    out.push_back('0');
-    return;
+    *o++ = '0';
+    return o;
   }
   if (negative) *o++ = '-';
   // value = d0.d1d2... x 10^e
@@ -340,16 +386,34 @@ void AppendShortestFixed(QByteArray& out, double d) {
     std::memset(o, '0', static_cast<size_t>(-e - 1));
     o += -e - 1;
     std::memcpy(o, digits, static_cast<size_t>(n));
-    o += n;
-  } else {
-    for (int i = 0; i <= e; ++i) *o++ = i < n ? digits[i] : '0';
-    if (n > e + 1) {
-      *o++ = '.';
-      std::memcpy(o, digits + e + 1, static_cast<size_t>(n - e - 1));
-      o += n - e - 1;
-    }
+    return o + n;
   }
-  out.append(text, o - text);
+  for (int i = 0; i <= e; ++i) *o++ = i < n ? digits[i] : '0';
+  if (n > e + 1) {
+    *o++ = '.';
+    std::memcpy(o, digits + e + 1, static_cast<size_t>(n - e - 1));
+    o += n - e - 1;
+  }
+  return o;
+}
+
+void AppendShortestFixed(QByteArray& out, double d) { Cut(out, WriteShortestFixed(Room(out, kFixedRoom), d)); }
+
+// A date of the years 1000 to 9999 as yyyymmdd at o (room: kDateRoom); nullptr for any other.
+constexpr qsizetype kDateRoom = 8;
+char* WriteDate(char* o, const QDate& d) {
+  int y = 0, m = 0, dd = 0;
+  if (d.isValid()) d.getDate(&y, &m, &dd);
+  if (y < 1000 || y > 9999) return nullptr;
+  *o++ = static_cast<char>('0' + y / 1000);
+  *o++ = static_cast<char>('0' + y / 100 % 10);
+  *o++ = static_cast<char>('0' + y / 10 % 10);
+  *o++ = static_cast<char>('0' + y % 10);
+  *o++ = static_cast<char>('0' + m / 10);
+  *o++ = static_cast<char>('0' + m % 10);
+  *o++ = static_cast<char>('0' + dd / 10);
+  *o++ = static_cast<char>('0' + dd % 10);
+  return o;
 }
 
 // A value already of its field's kind is read in place; any other goes through the field's
@@ -380,17 +444,12 @@ void AppendValue(QByteArray& out, const QVariant& v, TFieldType t) {
     case ftDate: {
       const QDate d = id == QMetaType::QDate ? *static_cast<const QDate*>(v.constData())
                                              : TField::ConvertToType(v, ftDate).toDate();
-      int y = 0, m = 0, dd = 0;
-      if (d.isValid()) d.getDate(&y, &m, &dd);
-      if (y < 1000 || y > 9999) {
-        AppendEscaped(out, d.toString(kDateFormat).toUtf8());
+      if (char* const end = WriteDate(Room(out, kDateRoom), d)) {
+        Cut(out, end);
         return;
       }
-      const char text[8] = {static_cast<char>('0' + y / 1000),     static_cast<char>('0' + y / 100 % 10),
-                            static_cast<char>('0' + y / 10 % 10),  static_cast<char>('0' + y % 10),
-                            static_cast<char>('0' + m / 10),       static_cast<char>('0' + m % 10),
-                            static_cast<char>('0' + dd / 10),      static_cast<char>('0' + dd % 10)};
-      out.append(text, static_cast<qsizetype>(sizeof text));
+      out.resize(out.size() - kDateRoom);
+      AppendEscaped(out, d.toString(kDateFormat).toUtf8());
       return;
     }
     case ftTime:
@@ -746,6 +805,18 @@ struct TArquivoPacoteXml::TDados {
     return Campo < Defs.Count() ? &Defs[Campo] : nullptr;
   }
   void BeginAttr() { w.BeginAttrPrefix(AttrNames[static_cast<size_t>(Campo)]); }
+  // The field's attribute written in place: its name, then room for a value of at most n bytes
+  // (where it goes is returned); FimAttr closes it where the value ends.
+  char* Attr(qsizetype n) {
+    const QByteArray& nome = AttrNames[static_cast<size_t>(Campo)];
+    char* o = Room(Bloco, nome.size() + n + 1);
+    std::memcpy(o, nome.constData(), static_cast<size_t>(nome.size()));
+    return o + nome.size();
+  }
+  void FimAttr(char* fim) {
+    *fim++ = '"';
+    Cut(Bloco, fim);
+  }
   // A value of another kind than its field's, through the conversion of AcrescentaLinha.
   void Converte(const QVariant& v, TFieldType t) {
     if (IsNullValue(v)) return;
@@ -808,9 +879,8 @@ void TArquivoPacoteXml::Nulo() {
 void TArquivoPacoteXml::Inteiro(long long Valor) {
   if (const TFieldDef* f = d->Proximo()) {
     if (IsIntegerFieldType(f->DataType)) {
-      d->BeginAttr();
-      AppendInteger(d->Bloco, Valor);
-      d->w.EndAttr();
+      char* o = d->Attr(kIntegerRoom);
+      d->FimAttr(WriteInteger(o, Valor));
     } else {
       d->Converte(QVariant(static_cast<qlonglong>(Valor)), f->DataType);
     }
@@ -821,9 +891,8 @@ void TArquivoPacoteXml::Inteiro(long long Valor) {
 void TArquivoPacoteXml::Real(double Valor) {
   if (const TFieldDef* f = d->Proximo()) {
     if (IsFloatFieldType(f->DataType)) {
-      d->BeginAttr();
-      AppendShortestFixed(d->Bloco, Valor);
-      d->w.EndAttr();
+      char* o = d->Attr(kFixedRoom);
+      d->FimAttr(WriteShortestFixed(o, Valor));
     } else {
       d->Converte(QVariant(Valor), f->DataType);
     }
@@ -834,19 +903,36 @@ void TArquivoPacoteXml::Real(double Valor) {
 void TArquivoPacoteXml::Texto(QStringView Valor) {
   if (const TFieldDef* f = d->Proximo()) {
     const TFieldType t = f->DataType;
-    if (IsStringFieldType(t) || t == ftMemo || t == ftWideMemo) {
-      d->BeginAttr();
-      AppendText(d->Bloco, Valor);
-      d->w.EndAttr();
-    } else {
+    if (!IsStringFieldType(t) && t != ftMemo && t != ftWideMemo) {
       d->Converte(QVariant(Valor.toString()), t);
+    } else {
+      const qsizetype inicio = d->Bloco.size();
+      if (char* const fim = WriteEscaped<true>(d->Attr(EscapedRoom(Valor.size())), Valor)) {
+        d->FimAttr(fim);
+      } else {
+        d->Bloco.resize(inicio);
+        d->BeginAttr();
+        AppendText(d->Bloco, Valor);
+        d->w.EndAttr();
+      }
     }
   }
   ++d->Campo;
 }
 
 void TArquivoPacoteXml::Valor(const QVariant& Valor) {
-  if (const TFieldDef* f = d->Proximo()) d->Converte(Valor, f->DataType);
+  if (const TFieldDef* f = d->Proximo()) {
+    char* fim = nullptr;
+    if (f->DataType == ftDate && Valor.typeId() == QMetaType::QDate) {
+      const qsizetype inicio = d->Bloco.size();
+      fim = WriteDate(d->Attr(kDateRoom), *static_cast<const QDate*>(Valor.constData()));
+      if (fim)
+        d->FimAttr(fim);
+      else
+        d->Bloco.resize(inicio);
+    }
+    if (!fim) d->Converte(Valor, f->DataType);
+  }
   ++d->Campo;
 }
 

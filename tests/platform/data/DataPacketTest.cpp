@@ -41,7 +41,12 @@ TEST(DataPacketValues, DoublesAsTheShortestFixedText) {
     // Whole numbers and amounts of cents, the values the files mostly hold.
     valores.push_back(static_cast<double>(static_cast<long long>(gerador() >> (11 + i % 50))) * (i % 2 ? -1 : 1));
     valores.push_back(static_cast<double>(gerador() % 100000000) / 100.0);
+    valores.push_back(-static_cast<double>(gerador() % 2000000000000000ULL) / 100.0);
+    valores.push_back(static_cast<double>(gerador() % 100000) / 1000.0);
+    valores.push_back(static_cast<double>(gerador() % 1000) / 100.0 + 0.001 * (i % 3));
   }
+  for (double d : {9999999999999.99, 10000000000000.01, 9999999999999.995, 0.005, 0.015, -0.01, 1e13, 0.29})
+    valores.push_back(d);
   TDataPacket p;
   p.FieldDefs.Add("V", ftFloat);
   for (double d : valores) {
