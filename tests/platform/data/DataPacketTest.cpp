@@ -15,13 +15,13 @@
 
 namespace {
 
-QByteArray Le(const QString& caminho) {
+QByteArray LeArquivoPacote(const QString& caminho) {
   QFile f(caminho);
   if (!f.open(QIODevice::ReadOnly)) return QByteArray();
   return f.readAll();
 }
 
-double DeBits(quint64 b) {
+double DoubleDosBits(quint64 b) {
   double d;
   std::memcpy(&d, &b, sizeof d);
   return d;
@@ -35,7 +35,7 @@ TEST(DataPacketValues, DoublesAsTheShortestFixedText) {
                                  18014398509481988.0, 1e15 + 0.5, 999999999999999.9, 0.5, 2.5e-5};
   std::mt19937_64 gerador(20240229);
   for (int i = 0; i < 20000; ++i) {
-    double d = DeBits(gerador());
+    double d = DoubleDosBits(gerador());
     if (!std::isfinite(d)) continue;
     valores.push_back(d);
     // Whole numbers and amounts of cents, the values the files mostly hold.
@@ -129,8 +129,8 @@ TEST(DataPacketValues, ARowGivenValueByValueHasTheBytesOfTheWholeRow) {
     a.Conclui();
     EXPECT_THROW(a.IniciaLinha(), EDatabaseError);
   }
-  const QByteArray bytes = Le(todo);
-  EXPECT_EQ(Le(valores), bytes);
+  const QByteArray bytes = LeArquivoPacote(todo);
+  EXPECT_EQ(LeArquivoPacote(valores), bytes);
   EXPECT_TRUE(bytes.contains("<ROW NOME=\"\"/><ROW CODIGO=\"-3\"/><ROW CODIGO=\"3\" NOME=\"12\" VALOR=\"5\" OBS=\"1.5\" GRANDE=\"-4\"/>"))
       << bytes.constData();
 }
