@@ -131,8 +131,58 @@ void TArquivosApuracao::GravaErro(const QString& Texto) {
 
 // ---- CSV ----
 
+namespace {
+
+// Whether a CSV text goes in double quotes: it holds ";", a double quote or a line break.
+bool VaiEntreAspas(QStringView Texto) {
+  for (const QChar ch : Texto) {
+    const char16_t c = ch.unicode();
+    if (c == u';' || c == u'"' || c == u'\n' || c == u'\r') return true;
+  }
+  return false;
+}
+
+// Appends the text in windows-1252 (its inner double quotes doubled when DobraAspas); each
+// character outside the code page becomes "?" and is counted in Fora.
+void AcrescentaWindows1252(QByteArray& Saida, QStringView Texto, int& Fora, bool DobraAspas = false) {
+  // The characters of 0x80..0x9F that windows-1252 gives to typographic signs.
+  static const char16_t kEspeciais[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                          0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  // Written in place into room for every character (two bytes for a doubled quote).
+  const qsizetype inicio = Saida.size();
+  const qsizetype n = Texto.size();
+  Saida.resize(inicio + (DobraAspas ? 2 * n : n));
+  char* const base = Saida.data();
+  char* o = base + inicio;
+  const char16_t* p = Texto.utf16();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = p[i];
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+      *o++ = static_cast<char>(c);
+      if (DobraAspas && c == u'"') *o++ = '"';
+      continue;
+    }
+    int byte = -1;
+    for (int k = 0; k < 32; ++k)
+      if (kEspeciais[k] == c) byte = 0x80 + k;
+    if (byte >= 0) {
+      *o++ = static_cast<char>(byte);
+      continue;
+    }
+    // A character outside the code page (a surrogate pair counts once) becomes "?".
+    if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) ++i;
+    *o++ = '?';
+    ++Fora;
+  }
+  Saida.resize(o - base);
+}
+
+}  // namespace
+
 QString TArquivosApuracao::CampoCSV(const QString& Texto) {
-  if (!Texto.contains(u';') && !Texto.contains(u'"') && !Texto.contains(u'\n') && !Texto.contains(u'\r')) return Texto;
+  if (!VaiEntreAspas(Texto)) return Texto;
   QString t = Texto;
   t.replace(QStringLiteral("\""), QStringLiteral("\"\""));
   return u'"' + t + u'"';
@@ -158,10 +208,15 @@ void TArquivosApuracao::GravaLinhaCSV(TCVSItem& Item, double BaseICMSUnit) {
     IniciaCSV();
     AcrescentaLinhaCSV(CabecalhoCSVPecas);
   }
-  AcrescentaLinhaCSV(QStringList{CampoCSV(Item.arqCodItem),    Numero(Item.arqCustoMedio),    Numero(Item.arqQuantEstoque),
-                            CampoCSV(Item.arqNFUtCompra), Numero(Item.arqBICMSRetOuRec), Numero(Item.arqVICMSRetOuRec),
-                            Numero(Item.arqBaseICMS),     Numero(Item.arqValorICMS)}
-                         .join(u';'));
+  AcrescentaCampoCSV(Item.arqCodItem, true);
+  AcrescentaNumeroCSV(Item.arqCustoMedio);
+  AcrescentaNumeroCSV(Item.arqQuantEstoque);
+  AcrescentaCampoCSV(Item.arqNFUtCompra);
+  AcrescentaNumeroCSV(Item.arqBICMSRetOuRec);
+  AcrescentaNumeroCSV(Item.arqVICMSRetOuRec);
+  AcrescentaNumeroCSV(Item.arqBaseICMS);
+  AcrescentaNumeroCSV(Item.arqValorICMS);
+  ConcluiLinhaCSV();
   ++Item.NoItem;
 }
 
@@ -171,39 +226,20 @@ void TArquivosApuracao::GravaLinhaCSVVeiculo(TCVSItem& Item) {
     IniciaCSV();
     AcrescentaLinhaCSV(CabecalhoCSVVeiculos);
   }
-  AcrescentaLinhaCSV(QStringList{CampoCSV(Item.arqCodItem), Numero(Item.arqCustoMedio), Numero(Item.arqQuantEstoque),
-                                 CampoCSV(Item.arqNFUtCompra), Numero(Item.arqBaseICMS), Numero(Item.arqValorICMS)}
-                         .join(u';'));
+  AcrescentaCampoCSV(Item.arqCodItem, true);
+  AcrescentaNumeroCSV(Item.arqCustoMedio);
+  AcrescentaNumeroCSV(Item.arqQuantEstoque);
+  AcrescentaCampoCSV(Item.arqNFUtCompra);
+  AcrescentaNumeroCSV(Item.arqBaseICMS);
+  AcrescentaNumeroCSV(Item.arqValorICMS);
+  ConcluiLinhaCSV();
   ++Item.NoItem;
 }
 
 QByteArray TArquivosApuracao::CodificaWindows1252(const QString& Texto, int* Substituidos) {
-  // The characters of 0x80..0x9F that windows-1252 gives to typographic signs.
-  static const char16_t kEspeciais[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                          0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
   QByteArray r;
-  r.reserve(Texto.size());
   int fora = 0;
-  for (qsizetype i = 0; i < Texto.size(); ++i) {
-    const char16_t c = Texto.at(i).unicode();
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      r += static_cast<char>(c);
-      continue;
-    }
-    int byte = -1;
-    for (int k = 0; k < 32; ++k)
-      if (kEspeciais[k] == c) byte = 0x80 + k;
-    if (byte >= 0) {
-      r += static_cast<char>(byte);
-      continue;
-    }
-    // A character outside the code page (a surrogate pair counts once) becomes "?".
-    if (QChar::isHighSurrogate(c) && i + 1 < Texto.size() && Texto.at(i + 1).isLowSurrogate()) ++i;
-    r += '?';
-    ++fora;
-  }
+  AcrescentaWindows1252(r, Texto, fora);
   if (Substituidos) *Substituidos += fora;
   return r;
 }
@@ -217,7 +253,30 @@ void TArquivosApuracao::IniciaCSV() {
 void TArquivosApuracao::AcrescentaLinhaCSV(const QString& Linha) {
   // Each line is kept as the bytes the file gets (its code page, then its line end): the file is
   // those bytes in order, and the run holds no second copy of its rows as text.
-  FCSV += CodificaWindows1252(Linha, &FForaCSV);
+  AcrescentaWindows1252(FCSV, Linha, FForaCSV);
+  ConcluiLinhaCSV();
+}
+
+// The row's columns go straight into the file's bytes: the same bytes as the row's text joined
+// with ";" and then converted (each column is converted apart: ";" and the quotes around a
+// column are characters of their own, so a surrogate pair never spans two columns).
+void TArquivosApuracao::AcrescentaCampoCSV(const QString& Texto, bool Primeiro) {
+  if (!Primeiro) FCSV += ';';
+  if (!VaiEntreAspas(Texto)) {
+    AcrescentaWindows1252(FCSV, Texto, FForaCSV);
+    return;
+  }
+  FCSV += '"';
+  AcrescentaWindows1252(FCSV, Texto, FForaCSV, true);
+  FCSV += '"';
+}
+
+void TArquivosApuracao::AcrescentaNumeroCSV(double Valor) {
+  FCSV += ';';
+  AcrescentaWindows1252(FCSV, Numero(Valor), FForaCSV);
+}
+
+void TArquivosApuracao::ConcluiLinhaCSV() {
   FCSV += '\n';
   ++FLinhasCSV;
 }
@@ -287,23 +346,12 @@ void TArquivosApuracao::CriaDatasetsPecas() {
   IniciaRegistroExecucao(NomeExecucaoPecas);
   FItensGravados.clear();
 
-  FcdsPecas = std::make_unique<TClientDataSet>();
-  FcdsPecas->SetName(QStringLiteral("cdsInventario"));
-  DefineCamposPecas(FcdsPecas->FieldDefs());
-  // No index: the rows are written in the order they come, one per part (FItensGravados refuses a
-  // second row of a part), and nothing looks a part up in the dataset.
-  FcdsPecas->CreateDataSet();
-  FcdsPecas->SetLogChanges(false);
-  // The dataset holds the row being written only: each posted row goes to the file's bytes at
-  // once (the file takes its name when the run saves its files).
-  FArquivoPecas = std::make_unique<TArquivoPacoteXml>(Caminho(NomeDatasetPecas), FcdsPecas->Data().FieldDefs);
-  // Looked up once: every part's row sets all of them.
-  static const char* const kCampos[18] = {
-      "ITEM_ESTOQUE",     "ITEM_EDICAO",          "POSICAO_FISCAL", "UNIDADE_MEDIDA",   "DES_ITEM_ESTOQUE",
-      "GRUPO",            "MARCA",                "DES_GRUPO",      "VALOR_ULT_COMPRA", "CUSTO_MEDIO_ORIGINAL",
-      "BASE_ICMS",        "VALOR_ICMS",           "NOVO_CUSTO_MEDIO", "NOVO_CUSTO_MEDIO_TOTAL", "QTD_CONTABIL",
-      "ALIQUOTA",         "ULT_NOTA",             "DTA_NOTA"};
-  for (int i = 0; i < 18; ++i) FCamposPecas[i] = FcdsPecas->FieldByName(QLatin1String(kCampos[i]));
+  // No dataset: each row goes to the file's bytes at once, in the order the parts come, one per
+  // part (FItensGravados refuses a second row of a part); the file takes its name when the run
+  // saves its files.
+  TFieldDefs defs;
+  DefineCamposPecas(defs);
+  FArquivoPecas = std::make_unique<TArquivoPacoteXml>(Caminho(NomeDatasetPecas), defs);
 
   FcdsGrupo = std::make_unique<TClientDataSet>();
   FcdsGrupo->SetName(QStringLiteral("cdsInventarioPorGrupo"));
@@ -311,10 +359,27 @@ void TArquivosApuracao::CriaDatasetsPecas() {
   FcdsGrupo->AddIndex(QStringLiteral("PRIMARIO"), QStringLiteral("GRUPO;DES_GRUPO"), ixPrimary | ixUnique);
   FcdsGrupo->CreateDataSet();
   FcdsGrupo->SetLogChanges(false);
+  static const char* const kCamposGrupo[5] = {"GRUPO", "DES_GRUPO", "VAL_ESTOQUE", "VAL_CUSTO_MEDIO", "QTD_CONTABIL"};
+  for (int i = 0; i < 5; ++i) FCamposGrupo[i] = FcdsGrupo->FieldByName(QLatin1String(kCamposGrupo[i]));
+  FTotaisGrupo.clear();
+  FIndiceGrupos.clear();
+  FTotaisPendentes = false;
 }
 
+namespace {
+
+// A text column of a row: cut to its size; an empty text is NULL (as the dataset's fields take it).
+void TextoColuna(TArquivoPacoteXml& Arquivo, const QString& Texto, qsizetype Tamanho) {
+  if (Texto.isEmpty())
+    Arquivo.Nulo();
+  else
+    Arquivo.Texto(QStringView(Texto).left(Tamanho));
+}
+
+}  // namespace
+
 bool TArquivosApuracao::GravaItemInventario(const TLinhaInventarioPecas& L, QString& Erro) {
-  if (!FcdsPecas) {
+  if (!FArquivoPecas) {
     Erro = QStringLiteral("O arquivo %1 não foi criado.").arg(NomeDatasetPecas);
     return false;
   }
@@ -322,35 +387,31 @@ bool TArquivosApuracao::GravaItemInventario(const TLinhaInventarioPecas& L, QStr
     Erro = QStringLiteral("Item [%1] já gravado no arquivo %2.").arg(L.ItemEstoque).arg(NomeDatasetPecas);
     return false;
   }
-  auto& c = *FcdsPecas;
   try {
-    c.Append();
-    TField* const* f = FCamposPecas;
-    f[0]->SetAsInteger(L.ItemEstoque);
-    f[1]->SetAsString(L.ItemEdicao.left(24));
-    f[2]->SetAsString(L.PosicaoFiscal.left(10));
-    f[3]->SetAsString(L.UnidadeMedida.left(2));
-    f[4]->SetAsString(L.DesItemEstoque.left(40));
-    f[5]->SetAsInteger(L.Grupo);
-    f[6]->SetAsString(L.Marca.left(4));
-    f[7]->SetAsString(L.DesGrupo.left(40));
-    f[8]->SetAsFloat(L.ValorUltCompra);
-    f[9]->SetAsFloat(L.CustoMedioOriginal);
-    f[10]->SetAsFloat(L.BaseICMS);
-    f[11]->SetAsFloat(L.ValorICMS);
-    f[12]->SetAsFloat(L.NovoCustoMedio);
-    f[13]->SetAsFloat(L.NovoCustoMedioTotal);
-    f[14]->SetAsFloat(L.QtdContabil);
-    f[15]->SetAsFloat(L.Aliquota);
-    f[16]->SetAsString(L.UltNota.left(50));
-    if (L.DtaNota > 0) f[17]->SetAsDateTime(L.DtaNota);
-    c.Post();
-    QVector<QVariant> valores(18);
-    for (int i = 0; i < 18; ++i) valores[i] = f[i]->Value();
-    c.EmptyDataSet();
-    FArquivoPecas->AcrescentaLinha(valores);
+    // The columns in the order of DefineCamposPecas, each value as its column takes it.
+    const QVariant data = L.DtaNota > 0 ? QVariant(DateTimeToQDate(L.DtaNota)) : QVariant();
+    TArquivoPacoteXml& a = *FArquivoPecas;
+    a.IniciaLinha();
+    a.Inteiro(L.ItemEstoque);
+    TextoColuna(a, L.ItemEdicao, 24);
+    TextoColuna(a, L.PosicaoFiscal, 10);
+    TextoColuna(a, L.UnidadeMedida, 2);
+    TextoColuna(a, L.DesItemEstoque, 40);
+    a.Inteiro(L.Grupo);
+    TextoColuna(a, L.Marca, 4);
+    TextoColuna(a, L.DesGrupo, 40);
+    a.Real(L.ValorUltCompra);
+    a.Real(L.CustoMedioOriginal);
+    a.Real(L.BaseICMS);
+    a.Real(L.ValorICMS);
+    a.Real(L.NovoCustoMedio);
+    a.Real(L.NovoCustoMedioTotal);
+    a.Real(L.QtdContabil);
+    a.Real(L.Aliquota);
+    TextoColuna(a, L.UltNota, 50);
+    a.Valor(data);
+    a.ConcluiLinha();
   } catch (const std::exception& e) {
-    if (c.State() == dsInsert) c.Cancel();
     Erro = QString::fromUtf8(e.what());
     return false;
   }
@@ -364,46 +425,87 @@ bool TArquivosApuracao::AtualizaGrupo(int Grupo, const QString& DesGrupo, double
     Erro = QStringLiteral("O arquivo %1 não foi criado.").arg(NomeDatasetGrupo);
     return false;
   }
-  auto& c = *FcdsGrupo;
   const QString des = DesGrupo.left(40);
-  const bool existe = c.Locate(QStringLiteral("GRUPO;DES_GRUPO"), QVariantList{Grupo, des});
-  try {
-    if (existe) {
-      c.Edit();
-      c.FieldByName("VAL_ESTOQUE")->SetAsFloat(c.FieldByName("VAL_ESTOQUE")->AsFloat() + NovoCustoUnitario);
-      c.FieldByName("VAL_CUSTO_MEDIO")->SetAsFloat(c.FieldByName("VAL_CUSTO_MEDIO")->AsFloat() + NovoCustoTotal);
-      c.FieldByName("QTD_CONTABIL")->SetAsFloat(c.FieldByName("QTD_CONTABIL")->AsFloat() + Quantidade);
-    } else {
-      c.Append();
-      c.FieldByName("GRUPO")->SetAsInteger(Grupo);
-      c.FieldByName("DES_GRUPO")->SetAsString(des);
-      c.FieldByName("VAL_ESTOQUE")->SetAsFloat(NovoCustoUnitario);
-      c.FieldByName("VAL_CUSTO_MEDIO")->SetAsFloat(NovoCustoTotal);
-      c.FieldByName("QTD_CONTABIL")->SetAsFloat(Quantidade);
+  // The group's row is the one of the same code and the very same description (a row without
+  // description, NULL, is never found): the sums go on in memory.
+  if (!des.isEmpty()) {
+    const auto it = FIndiceGrupos.constFind(qMakePair(Grupo, des));
+    if (it != FIndiceGrupos.constEnd()) {
+      TTotaisGrupo& t = FTotaisGrupo[static_cast<size_t>(*it)];
+      t.ValEstoque = t.ValEstoque + NovoCustoUnitario;
+      t.ValCustoMedio = t.ValCustoMedio + NovoCustoTotal;
+      t.QtdContabil = t.QtdContabil + Quantidade;
+      t.Somado = true;
+      FTotaisPendentes = true;
+      return true;
     }
+  }
+  // A new row, posted at once: the primary index refuses what it refuses (a description that
+  // differs from a row's only by blanks at the end, a second row of the group without description).
+  auto& c = *FcdsGrupo;
+  try {
+    c.Append();
+    FCamposGrupo[0]->SetAsInteger(Grupo);
+    FCamposGrupo[1]->SetAsString(des);
+    FCamposGrupo[2]->SetAsFloat(NovoCustoUnitario);
+    FCamposGrupo[3]->SetAsFloat(NovoCustoTotal);
+    FCamposGrupo[4]->SetAsFloat(Quantidade);
     c.Post();
   } catch (const std::exception&) {
     if (c.State() == dsInsert || c.State() == dsEdit) c.Cancel();
-    Erro = existe ? QStringLiteral("Erro na gravação do cdsInventarioPorGrupo- grupo: ") + QString::number(Grupo)
-                  : QStringLiteral("Erro na gravação do arquivo Confere... ") + QString::number(Grupo) +
-                        QStringLiteral(" - ") + DesGrupo;
+    Erro = QStringLiteral("Erro na gravação do arquivo Confere... ") + QString::number(Grupo) + QStringLiteral(" - ") +
+           DesGrupo;
     return false;
+  }
+  if (!des.isEmpty()) {
+    FIndiceGrupos.insert(qMakePair(Grupo, des), static_cast<qsizetype>(FTotaisGrupo.size()));
+    FTotaisGrupo.push_back({NovoCustoUnitario, NovoCustoTotal, Quantidade, false});
   }
   return true;
 }
 
+void TArquivosApuracao::AplicaTotaisGrupo() {
+  if (!FcdsGrupo || !FTotaisPendentes) return;
+  auto& c = *FcdsGrupo;
+  for (c.First(); !c.Eof(); c.Next()) {
+    const QVariant des = FCamposGrupo[1]->Value();
+    if (!des.isValid() || des.isNull()) continue;  // a row without description gets no sums
+    const auto it = FIndiceGrupos.constFind(qMakePair(FCamposGrupo[0]->AsInteger(), des.toString()));
+    if (it == FIndiceGrupos.constEnd()) continue;
+    TTotaisGrupo& t = FTotaisGrupo[static_cast<size_t>(*it)];
+    if (!t.Somado) continue;
+    c.Edit();
+    FCamposGrupo[2]->SetAsFloat(t.ValEstoque);
+    FCamposGrupo[3]->SetAsFloat(t.ValCustoMedio);
+    FCamposGrupo[4]->SetAsFloat(t.QtdContabil);
+    c.Post();
+    t.Somado = false;
+  }
+  FTotaisPendentes = false;
+}
+
+TClientDataSet& TArquivosApuracao::cdsInventarioPorGrupo() {
+  AplicaTotaisGrupo();
+  return *FcdsGrupo;
+}
+
 void TArquivosApuracao::LiberaDadosPecas() {
-  for (TField*& f : FCamposPecas) f = nullptr;
-  FcdsPecas.reset();
   FArquivoPecas.reset();
+  for (TField*& f : FCamposGrupo) f = nullptr;
   FcdsGrupo.reset();
+  FTotaisGrupo = std::vector<TTotaisGrupo>();
+  FIndiceGrupos = QHash<QPair<int, QString>, qsizetype>();
+  FTotaisPendentes = false;
   FItensGravados = QSet<int>();
   FCSV = QByteArray();
 }
 
 void TArquivosApuracao::SalvaDatasetsPecas() {
   if (FArquivoPecas) FArquivoPecas->Conclui();
-  if (FcdsGrupo) FcdsGrupo->SaveToFile(Caminho(NomeDatasetGrupo), dfXMLUTF8);
+  if (FcdsGrupo) {
+    AplicaTotaisGrupo();
+    FcdsGrupo->SaveToFile(Caminho(NomeDatasetGrupo), dfXMLUTF8);
+  }
 }
 
 // ---- Vehicles file ----

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/SysUtils.h"
 #include "taxswitch/CVSItem.h"
@@ -140,7 +141,8 @@ class TArquivosApuracao {
   static void DefineCamposGrupo(TFieldDefs& Defs);
   // The columns of the vehicles file (one row per vehicle, unique on VEICULO).
   static void DefineCamposVeiculos(TFieldDefs& Defs);
-  TClientDataSet& cdsInventarioPorGrupo() { return *FcdsGrupo; }
+  // The group rows with the sums so far.
+  TClientDataSet& cdsInventarioPorGrupo();
   // Posts the part's row and adds it to the parts file's bytes; false with Erro filled when the
   // post fails (a part already written is refused as the unique index on ITEM_ESTOQUE would).
   bool GravaItemInventario(const TLinhaInventarioPecas& L, QString& Erro);
@@ -186,10 +188,21 @@ class TArquivosApuracao {
   QByteArray FCSV;
   int FLinhasCSV = 0;
   int FForaCSV = 0;
-  std::unique_ptr<TClientDataSet> FcdsPecas, FcdsGrupo;  // the parts dataset holds the row being written
-  std::unique_ptr<TArquivoPacoteXml> FArquivoPecas;        // the parts file, written as its rows come
-  TField* FCamposPecas[18] = {};  // the parts file's fields in the order DefineCamposPecas adds them
+  // The parts file, written as its rows come (its columns those of DefineCamposPecas).
+  std::unique_ptr<TArquivoPacoteXml> FArquivoPecas;
   QSet<int> FItensGravados;
+  // The group rows. A group's row is posted with its first part; the sums of the parts after it
+  // are held here (in the order the parts come) and given to the row before the file is saved.
+  std::unique_ptr<TClientDataSet> FcdsGrupo;
+  TField* FCamposGrupo[5] = {};  // in the order DefineCamposGrupo adds them
+  struct TTotaisGrupo {
+    double ValEstoque, ValCustoMedio, QtdContabil;
+    bool Somado;  // a part after the first added to them
+  };
+  std::vector<TTotaisGrupo> FTotaisGrupo;
+  QHash<QPair<int, QString>, qsizetype> FIndiceGrupos;  // (group, description as posted) -> FTotaisGrupo
+  bool FTotaisPendentes = false;
+  void AplicaTotaisGrupo();
   std::unique_ptr<TClientDataSet> FcdsVeiculos;
   QHash<QString, QString> FVeiculosGravados;  // vehicle code -> its block ("empresa/revenda")
   TExecucaoArquivos FExecucao;  // of this run (company, dealership, date from GravaCabecalhoLog)
@@ -201,4 +214,9 @@ class TArquivosApuracao {
   void CalculaColunasCSV(TCVSItem& Item, double BaseICMSUnit) const;
   void IniciaCSV();
   void AcrescentaLinhaCSV(const QString& Linha);
+  // A column of the row being added: a text (CampoCSV's quotes) or a number, after a ";" when
+  // not the first, straight into the CSV's bytes.
+  void AcrescentaCampoCSV(const QString& Texto, bool Primeiro = false);
+  void AcrescentaNumeroCSV(double Valor);
+  void ConcluiLinhaCSV();
 };

@@ -1,84 +1,60 @@
 #include "platform/data/DataPacket.h"
-#include "platform/data/DataPacketXml.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <QIODevice>
-#include <QSaveFile>
 #include <QLocale>
-#include <charconv>
-#include <cmath>
-#include <cstring>
 #include <memory>
-#include <string>
-#include <vector>
 
-#include "platform/data/Field.h"
+#include "platform/data/DataPacketText.h"
 #include "platform/rtl/SysUtils.h"
+
+// Reading the client-dataset XML packet (its writing: DataPacketWriter.cpp).
+
+bool PacoteXmlTexto::IsHexEscapeAt(QStringView s, qsizetype i) {
+  if (i + 7 > s.size() || s.at(i) != '_' || s.at(i + 1) != 'x' || s.at(i + 6) != '_') return false;
+  for (int k = 2; k < 6; ++k) {
+    const QChar c = s.at(i + k);
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
 
 namespace {
 
-// Row states of the XML packet.
-constexpr int rsOriginal = 1;
-constexpr int rsDeleted = 2;
-constexpr int rsInserted = 4;
-constexpr int rsModified = 8;
-
-const char* kDateFormat = "yyyyMMdd";
-const char* kTimeFormat = "hh:mm:sszzz";
-const char* kDateTimeFormat = "yyyyMMddThh:mm:sszzz";
-
-struct TTypeName {
-  const char* FieldType;
-  const char* SubType;  // nullptr when none
-};
-
-TTypeName PacketTypeName(TFieldType t) {
-  switch (t) {
-    case ftString:
-      return {"string", nullptr};
-    case ftFixedChar:
-      return {"string", "FixedChar"};
-    case ftWideString:
-      return {"string.uni", nullptr};
-    case ftSmallint:
-      return {"i2", nullptr};
-    case ftInteger:
-      return {"i4", nullptr};
-    case ftLargeint:
-      return {"i8", nullptr};
-    case ftBoolean:
-      return {"boolean", nullptr};
-    case ftFloat:
-      return {"r8", nullptr};
-    case ftCurrency:
-      return {"r8", "Money"};
-    case ftBCD:
-      return {"fixed", nullptr};
-    case ftFMTBcd:
-      return {"fixedFMT", nullptr};
-    case ftDate:
-      return {"date", nullptr};
-    case ftTime:
-      return {"time", nullptr};
-    case ftDateTime:
-      return {"dateTime", nullptr};
-    case ftTimeStamp:
-      return {"SQLdateTime", nullptr};
-    case ftMemo:
-      return {"bin.hex", "Text"};
-    case ftWideMemo:
-      return {"bin.hex", "WideText"};
-    case ftBlob:
-      return {"bin.hex", "Binary"};
-    case ftBytes:
-      return {"bytes", nullptr};
-    case ftUnknown:
-      break;
-  }
-  return {"string", nullptr};
+// The characters an XML name may hold.
+bool IsXmlNameChar(QChar c, bool first) {
+  if (c.isLetter() || c == '_') return true;
+  if (first) return false;
+  return c.isDigit() || c == '-' || c == '.';
 }
+
+}  // namespace
+
+QString PacoteXmlTexto::AttributeName(const QString& field) {
+  QString out;
+  for (int i = 0; i < field.size(); ++i) {
+    const QChar c = field.at(i);
+    const bool escapeUnderscore = c == '_' && field.mid(i, 2) == "_x";
+    if (IsXmlNameChar(c, i == 0) && !escapeUnderscore)
+      out += c;
+    else
+      out += "_x" + QString::number(c.unicode(), 16).toUpper().rightJustified(4, '0') + "_";
+  }
+  return out;
+}
+
+namespace {
+
+using PacoteXmlTexto::AttributeName;
+using PacoteXmlTexto::IsHexEscapeAt;
+using PacoteXmlTexto::kDateFormat;
+using PacoteXmlTexto::kDateTimeFormat;
+using PacoteXmlTexto::kTimeFormat;
+using PacoteXmlTexto::rsDeleted;
+using PacoteXmlTexto::rsInserted;
+using PacoteXmlTexto::rsModified;
+using PacoteXmlTexto::rsOriginal;
 
 TFieldType FieldTypeOfName(const QString& type, const QString& sub) {
   if (type == "string") return sub.compare("FixedChar", Qt::CaseInsensitive) == 0 ? ftFixedChar : ftString;
@@ -103,46 +79,6 @@ TFieldType FieldTypeOfName(const QString& type, const QString& sub) {
   throw EDatabaseError(QString("Invalid data packet: unknown field type '%1'").arg(type));
 }
 
-bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
-// Characters an XML document cannot hold (controls other than tab, line feed and carriage
-// return, lone surrogates, U+FFFE and U+FFFF) are written in text values as _xHHHH_, and so is
-// the "_" that starts a text already of that form; the reader turns every _xHHHH_ back.
-bool XmlForbids(const QString& s, int i) {
-  const char16_t c = s.at(i).unicode();
-  if (c < 0x20) return c != 0x09 && c != 0x0A && c != 0x0D;
-  if (c == 0xFFFE || c == 0xFFFF) return true;
-  if (QChar::isHighSurrogate(c)) return !(i + 1 < s.size() && QChar::isLowSurrogate(s.at(i + 1).unicode()));
-  if (QChar::isLowSurrogate(c)) return !(i > 0 && QChar::isHighSurrogate(s.at(i - 1).unicode()));
-  return false;
-}
-
-bool IsHexEscapeAt(const QString& s, int i) {
-  if (i + 7 > s.size() || s.at(i) != '_' || s.at(i + 1) != 'x' || s.at(i + 6) != '_') return false;
-  for (int k = 2; k < 6; ++k) {
-    const QChar c = s.at(i + k);
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
-  }
-  return true;
-}
-
-QString EscapeText(const QString& s) {
-  QString out;
-  bool any = false;
-  for (int i = 0; i < s.size(); ++i) {
-    if (XmlForbids(s, i) || IsHexEscapeAt(s, i)) {
-      if (!any) {
-        out = s.left(i);
-        any = true;
-      }
-      out += QStringLiteral("_x") + QString::number(s.at(i).unicode(), 16).toUpper().rightJustified(4, '0') + '_';
-    } else if (any) {
-      out += s.at(i);
-    }
-  }
-  return any ? out : s;
-}
-
 QString UnescapeText(const QString& s) {
   if (!s.contains(QLatin1String("_x"))) return s;
   QString out;
@@ -156,205 +92,6 @@ QString UnescapeText(const QString& s) {
     }
   }
   return out;
-}
-
-// ---- Writing the packet ----
-// The text goes straight into one buffer, as libxml2's text writer wrote it: no indentation,
-// an element without content closed with "/>", and in attribute values &, <, >, " and the tab,
-// line feed and carriage return as references; values end at a NUL, as C strings do.
-
-void AppendEscaped(QByteArray& out, const char* s, qsizetype n) {
-  qsizetype from = 0;
-  for (qsizetype i = 0; i < n; ++i) {
-    const char* ref;
-    switch (s[i]) {
-      case '&':
-        ref = "&amp;";
-        break;
-      case '<':
-        ref = "&lt;";
-        break;
-      case '>':
-        ref = "&gt;";
-        break;
-      case '"':
-        ref = "&quot;";
-        break;
-      case '\t':
-        ref = "&#9;";
-        break;
-      case '\n':
-        ref = "&#10;";
-        break;
-      case '\r':
-        ref = "&#13;";
-        break;
-      case '\0':
-        out.append(s + from, i - from);
-        return;
-      default:
-        continue;
-    }
-    out.append(s + from, i - from);
-    out.append(ref);
-    from = i + 1;
-  }
-  out.append(s + from, n - from);
-}
-
-void AppendEscaped(QByteArray& out, const QByteArray& s) { AppendEscaped(out, s.constData(), s.size()); }
-
-// The UTF-8 of a text with the attribute escapes, without a copy of the text in between.
-void AppendEscaped(QByteArray& out, const QString& s) {
-  const qsizetype start = out.size();
-  const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
-  const qsizetype n = s.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const char32_t c = p[i];
-    if (c < 0x80) {
-      switch (c) {
-        case u'&':
-          out.append("&amp;");
-          break;
-        case u'<':
-          out.append("&lt;");
-          break;
-        case u'>':
-          out.append("&gt;");
-          break;
-        case u'"':
-          out.append("&quot;");
-          break;
-        case u'\t':
-          out.append("&#9;");
-          break;
-        case u'\n':
-          out.append("&#10;");
-          break;
-        case u'\r':
-          out.append("&#13;");
-          break;
-        case 0:
-          return;
-        default:
-          out.push_back(static_cast<char>(c));
-      }
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
-      const char32_t u = QChar::surrogateToUcs4(static_cast<char16_t>(c), p[i + 1]);
-      ++i;
-      out.push_back(static_cast<char>(0xF0 | (u >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else if (QChar::isSurrogate(c)) {
-      // A lone surrogate: Qt's own conversion decides what it becomes.
-      out.resize(start);
-      AppendEscaped(out, s.toUtf8());
-      return;
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-}
-
-void AppendInteger(QByteArray& out, long long v) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr - buf);
-}
-
-// The shortest text that reads back as the same double, without exponent: what
-// QString::number(d, 'f', QLocale::FloatingPointShortest) writes ("0" for -0).
-void AppendShortestFixed(QByteArray& out, double d) {
-  if (!std::isfinite(d)) {
-    out.append(QString::number(d, 'f', QLocale::FloatingPointShortest).toLatin1());
-    return;
-  }
-  char s[40];
-  const auto r = std::to_chars(s, s + sizeof s, d, std::chars_format::scientific);
-  const char* p = s;
-  const char* const end = r.ptr;
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  char digits[24];
-  int n = 0;
-  for (; p != end && *p != 'e'; ++p)
-    if (*p != '.') digits[n++] = *p;
-  int e = 0;
-  if (p != end) ++p;
-  bool minus = false;
-  if (p != end && (*p == '+' || *p == '-')) minus = *p++ == '-';
-  for (; p != end; ++p) e = e * 10 + (*p - '0');
-  if (minus) e = -e;
-  if (n == 1 && digits[0] == '0') {
-    out.push_back('0');
-    return;
-  }
-  if (negative) out.push_back('-');
-  // value = d0.d1d2... x 10^e
-  if (e < 0) {
-    out.append("0.");
-    out.append(-e - 1, '0');
-    out.append(digits, n);
-    return;
-  }
-  for (int i = 0; i <= e; ++i) out.push_back(i < n ? digits[i] : '0');
-  if (n > e + 1) {
-    out.push_back('.');
-    out.append(digits + e + 1, n - e - 1);
-  }
-}
-
-void AppendValue(QByteArray& out, const QVariant& v, TFieldType t) {
-  switch (t) {
-    case ftSmallint:
-    case ftInteger:
-    case ftLargeint:
-      AppendInteger(out, TField::ConvertToType(v, ftLargeint).toLongLong());
-      return;
-    case ftBoolean:
-      out.append(TField::ConvertToType(v, ftBoolean).toBool() ? "TRUE" : "FALSE");
-      return;
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd:
-      AppendShortestFixed(out, TField::ConvertToType(v, ftFloat).toDouble());
-      return;
-    case ftDate: {
-      const QDate d = TField::ConvertToType(v, ftDate).toDate();
-      int y = 0, m = 0, dd = 0;
-      if (d.isValid()) d.getDate(&y, &m, &dd);
-      if (y < 1000 || y > 9999) {
-        AppendEscaped(out, d.toString(kDateFormat).toUtf8());
-        return;
-      }
-      const char text[8] = {static_cast<char>('0' + y / 1000),     static_cast<char>('0' + y / 100 % 10),
-                            static_cast<char>('0' + y / 10 % 10),  static_cast<char>('0' + y % 10),
-                            static_cast<char>('0' + m / 10),       static_cast<char>('0' + m % 10),
-                            static_cast<char>('0' + dd / 10),      static_cast<char>('0' + dd % 10)};
-      out.append(text, static_cast<qsizetype>(sizeof text));
-      return;
-    }
-    case ftTime:
-      AppendEscaped(out, TField::ConvertToType(v, ftTime).toTime().toString(kTimeFormat).toUtf8());
-      return;
-    case ftDateTime:
-    case ftTimeStamp:
-      AppendEscaped(out, TField::ConvertToType(v, ftDateTime).toDateTime().toString(kDateTimeFormat).toUtf8());
-      return;
-    case ftBlob:
-    case ftBytes:
-      out.append(TField::ConvertToType(v, ftBlob).toByteArray().toBase64());
-      return;
-    default:
-      AppendEscaped(out, EscapeText(v.toString()));
-  }
 }
 
 QVariant ValueOfText(const QString& s, TFieldType t, const QString& fieldName) {
@@ -415,104 +152,9 @@ QVariant ValueOfText(const QString& s, TFieldType t, const QString& fieldName) {
   }
 }
 
-// Field names become ROW attribute names; characters XML names do not allow are written _xHHHH_.
-bool IsXmlNameChar(QChar c, bool first) {
-  if (c.isLetter() || c == '_') return true;
-  if (first) return false;
-  return c.isDigit() || c == '-' || c == '.';
-}
-
-QString AttributeName(const QString& field) {
-  QString out;
-  for (int i = 0; i < field.size(); ++i) {
-    const QChar c = field.at(i);
-    const bool escapeUnderscore = c == '_' && field.mid(i, 2) == "_x";
-    if (IsXmlNameChar(c, i == 0) && !escapeUnderscore)
-      out += c;
-    else
-      out += "_x" + QString::number(c.unicode(), 16).toUpper().rightJustified(4, '0') + "_";
-  }
-  return out;
-}
-
 struct TDocDeleter {
   void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
 };
-
-// Elements and attributes in the order given; an element's start tag stays open for its
-// attributes until content or its end comes.
-class TXmlWriter {
- public:
-  explicit TXmlWriter(QByteArray& out) : m_out(out) {}
-  void Start(const char* name) {
-    CloseStartTag();
-    m_out.push_back('<');
-    m_out.append(name);
-    m_open.push_back(name);
-    m_startOpen = true;
-  }
-  // The attribute's name; its value follows through the Append functions, then EndAttr.
-  void BeginAttr(const char* name) {
-    m_out.push_back(' ');
-    AppendName(name);
-    m_out.append("=\"");
-  }
-  void EndAttr() { m_out.push_back('"'); }
-  void Attr(const char* name, const QString& value) {
-    BeginAttr(name);
-    AppendEscaped(m_out, value.toUtf8());
-    EndAttr();
-  }
-  void Attr(const char* name, const char* value) {
-    BeginAttr(name);
-    AppendEscaped(m_out, value, static_cast<qsizetype>(std::strlen(value)));
-    EndAttr();
-  }
-  void Attr(const char* name, long long value) {
-    BeginAttr(name);
-    AppendInteger(m_out, value);
-    EndAttr();
-  }
-  void End() {
-    if (m_startOpen) {
-      m_out.append("/>");
-      m_startOpen = false;
-    } else {
-      m_out.append("</");
-      m_out.append(m_open.back());
-      m_out.push_back('>');
-    }
-    m_open.pop_back();
-  }
-  QByteArray& Out() { return m_out; }
-
- private:
-  void CloseStartTag() {
-    if (!m_startOpen) return;
-    m_out.push_back('>');
-    m_startOpen = false;
-  }
-  void AppendName(const char* name) { m_out.append(name); }
-
-  QByteArray& m_out;
-  std::vector<const char*> m_open;
-  bool m_startOpen = false;
-};
-
-void WriteRow(TXmlWriter& w, const TFieldDefs& defs, const std::vector<QByteArray>& attrNames,
-              const QVector<QVariant>& values, int rowState) {
-  w.Start("ROW");
-  if (rowState) w.Attr("RowState", static_cast<long long>(rowState));
-  const int n = defs.Count();
-  for (int i = 0; i < n && i < values.size(); ++i) {
-    const QVariant& v = values.at(i);
-    if (IsNullValue(v)) continue;  // NULL: no attribute
-    w.BeginAttr(attrNames[static_cast<size_t>(i)].constData());
-    AppendValue(w.Out(), v, defs[i].DataType);
-    w.EndAttr();
-  }
-  w.End();
-}
 
 QString Attr(xmlNodePtr n, const char* name, bool* present = nullptr) {
   xmlChar* v = xmlGetProp(n, BAD_CAST name);
@@ -534,174 +176,6 @@ xmlNodePtr Child(xmlNodePtr parent, const char* name) {
 }
 
 }  // namespace
-
-namespace {
-
-// Rows of a packet written to a device go out in blocks of about this size.
-constexpr qsizetype kBlocoXmlPacote = 1 << 20;
-
-// The packet's declaration, its METADATA and the start of ROWDATA; attrNames gets the rows'
-// attribute names, one per field definition.
-void EscreveInicioPacote(TXmlWriter& w, const TFieldDefs& FieldDefs, std::vector<QByteArray>& attrNames) {
-  // The packet's own declaration: UTF-8 is the default and is not named.
-  w.Out().append("<?xml version=\"1.0\" standalone=\"yes\"?>\n");
-  w.Start("DATAPACKET");
-  w.Attr("Version", "2.0");
-  w.Start("METADATA");
-  w.Start("FIELDS");
-  attrNames.clear();
-  attrNames.reserve(static_cast<size_t>(FieldDefs.Count()));
-  for (const TFieldDef& d : FieldDefs) {
-    attrNames.push_back(AttributeName(d.Name).toUtf8());
-    const TTypeName tn = PacketTypeName(d.DataType);
-    w.Start("FIELD");
-    w.Attr("attrname", d.Name);
-    w.Attr("fieldtype", tn.FieldType);
-    if (d.Required) w.Attr("required", "true");
-    if (tn.SubType) w.Attr("SUBTYPE", tn.SubType);
-    if (d.DataType == ftBCD || d.DataType == ftFMTBcd) {
-      w.Attr("DECIMALS", static_cast<long long>(d.Size));
-      w.Attr("WIDTH", static_cast<long long>(d.Precision));
-    } else if (d.DataType == ftWideString) {
-      w.Attr("WIDTH", static_cast<long long>(d.Size) * 2);  // bytes of two-byte characters
-    } else if (IsStringFieldType(d.DataType) || d.DataType == ftBytes || (IsBlobFieldType(d.DataType) && d.Size > 0)) {
-      w.Attr("WIDTH", static_cast<long long>(d.Size));
-    }
-    if (d.ProviderFlags != DefaultProviderFlags) {
-      w.Start("PARAM");
-      w.Attr("Name", "PROVFLAGS");
-      w.Attr("Value", static_cast<long long>(d.ProviderFlags));
-      w.Attr("Type", "i4");
-      w.End();
-    }
-    w.End();
-  }
-  w.End();  // FIELDS
-  w.Start("PARAMS");
-  w.End();
-  w.End();  // METADATA
-  w.Start("ROWDATA");
-}
-
-// The ends of ROWDATA and DATAPACKET.
-void EscreveFimPacote(TXmlWriter& w) {
-  w.End();  // ROWDATA
-  w.End();  // DATAPACKET
-  w.Out().push_back('\n');
-}
-
-// The packet's text into out; with a device, each full block of rows goes to it.
-bool EscreveXmlEmBlocos(const TDataPacket& Pacote, QByteArray& out, QIODevice* Dispositivo) {
-  const TFieldDefs& FieldDefs = Pacote.FieldDefs;
-  const std::vector<TDataPacket::TRow>& Rows = Pacote.Rows;
-  // What the block holds goes to the device; the block keeps its room for the next rows.
-  const auto descarrega = [&out, Dispositivo] {
-    if (!Dispositivo || out.isEmpty()) return true;
-    const bool ok = Dispositivo->write(out) == out.size();
-    out.resize(0);
-    return ok;
-  };
-  TXmlWriter w(out);
-  std::vector<QByteArray> attrNames;
-  EscreveInicioPacote(w, FieldDefs, attrNames);
-  for (const TDataPacket::TRow& r : Rows) {
-    switch (r.Status) {
-      case usUnmodified:
-        WriteRow(w, FieldDefs, attrNames, r.Values, 0);
-        break;
-      case usInserted:
-        WriteRow(w, FieldDefs, attrNames, r.Values, rsInserted);
-        break;
-      case usDeleted:
-        WriteRow(w, FieldDefs, attrNames, r.Values, rsDeleted);
-        break;
-      case usModified:
-        WriteRow(w, FieldDefs, attrNames, r.OldValues.isEmpty() ? r.Values : r.OldValues, rsOriginal);
-        WriteRow(w, FieldDefs, attrNames, r.Values, rsModified);
-        break;
-    }
-    if (Dispositivo && out.size() >= kBlocoXmlPacote && !descarrega()) return false;
-  }
-  EscreveFimPacote(w);
-  return descarrega();
-}
-
-}  // namespace
-
-QByteArray TDataPacket::ToXml() const {
-  QByteArray out;
-  // Room for the rows' usual size at once.
-  out.reserve(256 + static_cast<qsizetype>(FieldDefs.Count()) * 64 +
-              static_cast<qsizetype>(Rows.size()) * (32 + 24 * FieldDefs.Count()));
-  EscreveXmlEmBlocos(*this, out, nullptr);
-  return out;
-}
-
-bool EscreveXmlPacote(const TDataPacket& Pacote, QIODevice& Dispositivo) {
-  QByteArray out;
-  out.reserve(kBlocoXmlPacote + 64 * 1024);
-  return EscreveXmlEmBlocos(Pacote, out, &Dispositivo);
-}
-
-// ---- A packet file written while its rows come ----
-
-struct TArquivoPacoteXml::TDados {
-  explicit TDados(const QString& Arquivo) : Nome(Arquivo), Arquivo(Arquivo), w(Bloco) {}
-  QString Nome;
-  QSaveFile Arquivo;
-  QByteArray Bloco;  // the bytes not yet written
-  TXmlWriter w;
-  TFieldDefs Defs;
-  std::vector<QByteArray> AttrNames;
-  QString Erro;  // the first failure, raised by Conclui
-  int Linhas = 0;
-  bool Concluido = false;
-
-  void Descarrega() {
-    if (Erro.isEmpty() && !Bloco.isEmpty() && Arquivo.write(Bloco) != Bloco.size())
-      Erro = QString("Cannot write file \"%1\". %2").arg(Nome, Arquivo.errorString());
-    Bloco.resize(0);  // the block keeps its room for the next rows
-  }
-};
-
-TArquivoPacoteXml::TArquivoPacoteXml(const QString& Arquivo, const TFieldDefs& Defs)
-    : d(std::make_unique<TDados>(Arquivo)) {
-  d->Defs = Defs;
-  d->Bloco.reserve(kBlocoXmlPacote + 64 * 1024);
-  if (!d->Arquivo.open(QIODevice::WriteOnly))
-    d->Erro = QString("Cannot create file \"%1\". %2").arg(Arquivo, d->Arquivo.errorString());
-  EscreveInicioPacote(d->w, d->Defs, d->AttrNames);
-}
-
-TArquivoPacoteXml::~TArquivoPacoteXml() {
-  // Unfinished: the temporary file goes and no file takes the name.
-  if (d && !d->Concluido) d->Arquivo.cancelWriting();
-}
-
-void TArquivoPacoteXml::AcrescentaLinha(const QVector<QVariant>& Valores) {
-  if (d->Concluido) throw EDatabaseError(QString("File \"%1\" is already written").arg(d->Nome));
-  WriteRow(d->w, d->Defs, d->AttrNames, Valores, 0);
-  ++d->Linhas;
-  if (d->Bloco.size() >= kBlocoXmlPacote) d->Descarrega();
-}
-
-int TArquivoPacoteXml::Linhas() const { return d->Linhas; }
-
-void TArquivoPacoteXml::Conclui() {
-  if (d->Concluido) {
-    if (!d->Erro.isEmpty()) throw EInOutError(d->Erro);
-    return;
-  }
-  EscreveFimPacote(d->w);
-  d->Descarrega();
-  if (d->Erro.isEmpty() && !d->Arquivo.commit())
-    d->Erro = QString("Cannot write file \"%1\". %2").arg(d->Nome, d->Arquivo.errorString());
-  d->Concluido = true;
-  if (!d->Erro.isEmpty()) {
-    d->Arquivo.cancelWriting();
-    throw EInOutError(d->Erro);
-  }
-}
 
 TDataPacket TDataPacket::FromXml(const QByteArray& xml) {
   std::unique_ptr<xmlDoc, TDocDeleter> doc(xmlReadMemory(xml.constData(), static_cast<int>(xml.size()), nullptr,

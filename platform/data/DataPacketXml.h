@@ -2,6 +2,7 @@
 // The client-dataset XML packet written to a device a block of rows at a time, so that a large
 // dataset's file never needs its whole text in memory. The bytes are those of ToXml.
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 #include <QVector>
 #include <memory>
@@ -27,6 +28,18 @@ class TArquivoPacoteXml {
 
   // One row: a value per field definition, NULL an invalid QVariant, each of its field's kind.
   void AcrescentaLinha(const QVector<QVariant>& Valores);
+  // One row given value by value, without a QVariant per value: IniciaLinha, one call per field in
+  // the order of the definitions (Nulo for NULL; the fields after the last call are NULL), then
+  // ConcluiLinha. The bytes are those AcrescentaLinha writes for the same values (QVariant of an
+  // int/qlonglong, a double, a QString); a value of another kind than its field's is converted as
+  // there. A value that does not convert raises, and none of the row is written.
+  void IniciaLinha();
+  void Nulo();
+  void Inteiro(long long Valor);
+  void Real(double Valor);
+  void Texto(QStringView Valor);
+  void Valor(const QVariant& Valor);
+  void ConcluiLinha();
   int Linhas() const;
   // Writes the rest and gives the file its name; EInOutError when this or an earlier write (or the
   // file's creation) failed, with SaveToFile's messages; then no file takes the name.

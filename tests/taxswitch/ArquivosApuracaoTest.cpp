@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <iterator>
+#include <limits>
+#include <vector>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -283,6 +286,212 @@ TEST_F(ArquivosApuracaoTest, RegistroDaExecucaoAcompanhaOsArquivos) {
   EXPECT_EQ(e.Situacao, TExecucaoArquivos::EmAndamento);
   outra.RegistraFimExecucao(true);
   EXPECT_TRUE(TArquivosApuracao::ConfereExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, 1, 1, msg));
+}
+
+}  // namespace
+
+namespace {
+
+QByteArray LeBytes(const QString& caminho) {
+  QFile f(caminho);
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+  return f.readAll();
+}
+
+// The row of a part as the dataset's fields take it (texts cut to their size, an empty text is
+// NULL, no date when the part has none).
+void PostaComoCampos(TClientDataSet& c, const TLinhaInventarioPecas& l) {
+  c.Append();
+  c.FieldByName("ITEM_ESTOQUE")->SetAsInteger(l.ItemEstoque);
+  c.FieldByName("ITEM_EDICAO")->SetAsString(l.ItemEdicao.left(24));
+  c.FieldByName("POSICAO_FISCAL")->SetAsString(l.PosicaoFiscal.left(10));
+  c.FieldByName("UNIDADE_MEDIDA")->SetAsString(l.UnidadeMedida.left(2));
+  c.FieldByName("DES_ITEM_ESTOQUE")->SetAsString(l.DesItemEstoque.left(40));
+  c.FieldByName("GRUPO")->SetAsInteger(l.Grupo);
+  c.FieldByName("MARCA")->SetAsString(l.Marca.left(4));
+  c.FieldByName("DES_GRUPO")->SetAsString(l.DesGrupo.left(40));
+  c.FieldByName("VALOR_ULT_COMPRA")->SetAsFloat(l.ValorUltCompra);
+  c.FieldByName("CUSTO_MEDIO_ORIGINAL")->SetAsFloat(l.CustoMedioOriginal);
+  c.FieldByName("BASE_ICMS")->SetAsFloat(l.BaseICMS);
+  c.FieldByName("VALOR_ICMS")->SetAsFloat(l.ValorICMS);
+  c.FieldByName("NOVO_CUSTO_MEDIO")->SetAsFloat(l.NovoCustoMedio);
+  c.FieldByName("NOVO_CUSTO_MEDIO_TOTAL")->SetAsFloat(l.NovoCustoMedioTotal);
+  c.FieldByName("QTD_CONTABIL")->SetAsFloat(l.QtdContabil);
+  c.FieldByName("ALIQUOTA")->SetAsFloat(l.Aliquota);
+  c.FieldByName("ULT_NOTA")->SetAsString(l.UltNota.left(50));
+  if (l.DtaNota > 0) c.FieldByName("DTA_NOTA")->SetAsDateTime(l.DtaNota);
+  c.Post();
+}
+
+// The parts file holds, byte for byte, what a dataset of its columns holding the same rows saves.
+TEST_F(ArquivosApuracaoTest, ArquivoDePecasIgualAoDoDatasetComAsMesmasLinhas) {
+  std::vector<TLinhaInventarioPecas> linhas(4);
+  TLinhaInventarioPecas& a = linhas[0];
+  a.ItemEstoque = 7;
+  a.ItemEdicao = "5U0807221";
+  a.PosicaoFiscal = "87089990";
+  a.UnidadeMedida = "PC";
+  a.DesItemEstoque = "PARACHOQUE DIANTEIRO";
+  a.Grupo = 10;
+  a.Marca = "VW";
+  a.DesGrupo = "FILTROS";
+  a.ValorUltCompra = a.CustoMedioOriginal = 1234.5;
+  a.BaseICMS = 0.1 + 0.2;
+  a.ValorICMS = 170;
+  a.NovoCustoMedio = 83.33;
+  a.NovoCustoMedioTotal = 833.3;
+  a.QtdContabil = 10;
+  a.Aliquota = 17;
+  a.UltNota = "4512";
+  a.DtaNota = EncodeDate(2021, 6, 15);
+  // Empty and null texts (no attribute), no date, zeros and a negative zero.
+  TLinhaInventarioPecas& b = linhas[1];
+  b.ItemEstoque = -3;
+  b.ItemEdicao = "";
+  b.UnidadeMedida = QString();
+  b.ValorICMS = -0.0;
+  b.NovoCustoMedio = -12.5;
+  // Texts past their size, the attribute escapes, characters XML cannot hold, a text already of
+  // the escaped form, characters outside Latin-1 and a pair of surrogates.
+  TLinhaInventarioPecas& c = linhas[2];
+  c.ItemEstoque = 2147483647;
+  c.ItemEdicao = QString("A&B<C>D\"E\tF\nG\rH").repeated(2);
+  c.PosicaoFiscal = QString::fromUtf8("_x0041_ \x01 fim");
+  c.UnidadeMedida = QString::fromUtf8("ÇÃO");
+  c.DesItemEstoque = QString::fromUtf8("Peça € ✓ 😀 ") + QString(40, u'x');
+  c.Grupo = -1;
+  c.Marca = QString(u'\xFFFE');
+  c.DesGrupo = QString(1, QChar(0xD800)) + "Z";
+  c.ValorUltCompra = 1e22;
+  c.CustoMedioOriginal = 1e-7;
+  c.BaseICMS = 123456789.125;
+  c.ValorICMS = std::numeric_limits<double>::quiet_NaN();
+  c.NovoCustoMedio = std::numeric_limits<double>::infinity();
+  c.UltNota = QString(60, u'9');
+  c.DtaNota = 44000.75;  // a time of day: the date only
+  // A date past year 9999.
+  TLinhaInventarioPecas& d = linhas[3];
+  d.ItemEstoque = 8;
+  d.DesGrupo = "  ";
+  d.DtaNota = 3000000;
+
+  arq.CriaDatasetsPecas();
+  TClientDataSet ref;
+  TArquivosApuracao::DefineCamposPecas(ref.FieldDefs());
+  ref.CreateDataSet();
+  ref.SetLogChanges(false);
+  QString erro;
+  for (const TLinhaInventarioPecas& l : linhas) {
+    ASSERT_TRUE(arq.GravaItemInventario(l, erro)) << erro.toStdString();
+    PostaComoCampos(ref, l);
+  }
+  // A second row of a part is refused and leaves the file as it was.
+  EXPECT_FALSE(arq.GravaItemInventario(linhas[1], erro));
+  EXPECT_EQ(erro, "Item [-3] já gravado no arquivo Apur_ICMS.XML.");
+  arq.SalvaDatasetsPecas();
+  ref.SaveToFile(pasta.filePath("ref.xml"));
+  const QByteArray arquivo = LeBytes(arq.Caminho(TArquivosApuracao::NomeDatasetPecas));
+  EXPECT_EQ(arquivo, LeBytes(pasta.filePath("ref.xml")));
+  EXPECT_TRUE(arquivo.contains("<ROW ITEM_ESTOQUE=\"-3\" GRUPO=\"0\" VALOR_ULT_COMPRA=\"0\"")) << arquivo.constData();
+  EXPECT_TRUE(arquivo.contains(
+      "<ROW ITEM_ESTOQUE=\"2147483647\" ITEM_EDICAO=\"A&amp;B&lt;C&gt;D&quot;E&#9;F&#10;G&#13;HA&amp;B&lt;C&gt;D&quot;E\" "
+      "POSICAO_FISCAL=\"_x005F_x0041_ _x0001_ \" UNIDADE_MEDIDA=\"\xC3\x87\xC3\x83\" DES_ITEM_ESTOQUE=\"Pe\xC3\xA7\x61 "
+      "\xE2\x82\xAC \xE2\x9C\x93 \xF0\x9F\x98\x80 xxxxxxxxxxxxxxxxxxxxxxxxxxxx\" GRUPO=\"-1\" MARCA=\"_xFFFE_\" "
+      "DES_GRUPO=\"_xD800_Z\" VALOR_ULT_COMPRA=\"10000000000000000000000\" CUSTO_MEDIO_ORIGINAL=\"0.0000001\" "
+      "BASE_ICMS=\"123456789.125\" VALOR_ICMS=\"nan\" NOVO_CUSTO_MEDIO=\"inf\" NOVO_CUSTO_MEDIO_TOTAL=\"0\" "
+      "QTD_CONTABIL=\"0\" ALIQUOTA=\"0\" ULT_NOTA=\"" + QByteArray(50, '9') + "\" DTA_NOTA=\"20200618\"/>"))
+      << arquivo.constData();
+  EXPECT_TRUE(arquivo.contains("DES_GRUPO=\"  \"")) << arquivo.constData();
+  EXPECT_TRUE(arquivo.contains("DTA_NOTA=\"101130919\"/>")) << arquivo.constData();
+
+  // Once the file is written no row goes in.
+  TLinhaInventarioPecas e;
+  e.ItemEstoque = 99;
+  EXPECT_FALSE(arq.GravaItemInventario(e, erro));
+  EXPECT_TRUE(erro.contains("already written")) << erro.toStdString();
+}
+
+// The group rows: one per group and description as the primary index sees them, the sums in the
+// order the parts come, the rows in the order of their first part.
+TEST_F(ArquivosApuracaoTest, GruposPorCodigoEDescricao) {
+  arq.CriaDatasetsPecas();
+  QString erro;
+  const QString longa = QString(40, u'L');
+  EXPECT_TRUE(arq.AtualizaGrupo(10, "FILTROS", 0.1, 1, 2, erro));
+  EXPECT_TRUE(arq.AtualizaGrupo(5, "ABC", 1, 2, 3, erro));
+  EXPECT_TRUE(arq.AtualizaGrupo(10, "OLEOS", 4, 5, 6, erro));  // same code, another description
+  EXPECT_TRUE(arq.AtualizaGrupo(10, "FILTROS", 0.2, 10, 20, erro));
+  EXPECT_TRUE(arq.AtualizaGrupo(10, "filtros", 7, 8, 9, erro));  // the case counts
+  // With blanks at the end the index takes it for the group already there.
+  EXPECT_FALSE(arq.AtualizaGrupo(10, "FILTROS ", 100, 100, 100, erro));
+  EXPECT_EQ(erro, "Erro na gravação do arquivo Confere... 10 - FILTROS ");
+  EXPECT_TRUE(arq.AtualizaGrupo(10, "FILTROS", 0.3, 100, 200, erro));
+  // No description: the row has none, and a second part of the group is refused.
+  EXPECT_TRUE(arq.AtualizaGrupo(7, "", 1, 1, 1, erro));
+  EXPECT_FALSE(arq.AtualizaGrupo(7, "", 2, 2, 2, erro));
+  EXPECT_EQ(erro, "Erro na gravação do arquivo Confere... 7 - ");
+  EXPECT_FALSE(arq.AtualizaGrupo(7, QString(), 2, 2, 2, erro));
+  // Descriptions past 40 characters are cut: the same group.
+  EXPECT_TRUE(arq.AtualizaGrupo(8, longa + "1", 1, 1, 1, erro));
+  EXPECT_TRUE(arq.AtualizaGrupo(8, longa + "2", 2, 2, 2, erro));
+  EXPECT_TRUE(arq.AtualizaGrupo(9, "  ", 1, 1, 1, erro));
+  EXPECT_TRUE(arq.AtualizaGrupo(9, "  ", 1, 1, 1, erro));
+  EXPECT_FALSE(arq.AtualizaGrupo(9, " ", 1, 1, 1, erro));
+  EXPECT_EQ(erro, "Erro na gravação do arquivo Confere... 9 -  ");
+  arq.SalvaDatasetsPecas();
+
+  TClientDataSet g;
+  g.LoadFromFile(arq.Caminho(TArquivosApuracao::NomeDatasetGrupo));
+  struct Linha {
+    int Grupo;
+    QString Des;
+    bool DesNula;
+    double Estoque, Custo, Qtd;
+  };
+  const Linha esperadas[] = {
+      {10, "FILTROS", false, (0.1 + 0.2) + 0.3, 111, 222},
+      {5, "ABC", false, 1, 2, 3},
+      {10, "OLEOS", false, 4, 5, 6},
+      {10, "filtros", false, 7, 8, 9},
+      {7, "", true, 1, 1, 1},
+      {8, longa, false, 3, 3, 3},
+      {9, "  ", false, 2, 2, 2},
+  };
+  ASSERT_EQ(g.RecordCount(), static_cast<int>(std::size(esperadas)));
+  g.First();
+  for (const Linha& e : esperadas) {
+    SCOPED_TRACE(e.Grupo);
+    EXPECT_EQ(g.FieldByName("GRUPO")->AsInteger(), e.Grupo);
+    EXPECT_EQ(g.FieldByName("DES_GRUPO")->AsString(), e.Des);
+    EXPECT_EQ(g.FieldByName("DES_GRUPO")->IsNull(), e.DesNula);
+    EXPECT_EQ(g.FieldByName("VAL_ESTOQUE")->AsFloat(), e.Estoque);
+    EXPECT_EQ(g.FieldByName("VAL_CUSTO_MEDIO")->AsFloat(), e.Custo);
+    EXPECT_EQ(g.FieldByName("QTD_CONTABIL")->AsFloat(), e.Qtd);
+    g.Next();
+  }
+  // The file is what the dataset of the groups saves.
+  EXPECT_EQ(LeBytes(arq.Caminho(TArquivosApuracao::NomeDatasetGrupo)), g.SaveToStream(dfXMLUTF8));
+}
+
+// A CSV text column with the separator and characters windows-1252 cannot hold: quoted, each
+// such character (a surrogate pair once) written "?" and counted.
+TEST_F(ArquivosApuracaoTest, CSVComSeparadorECaracteresForaDoCodigo) {
+  TCVSItem item;
+  item.arqCodItem = QString::fromUtf8("A;€✓😀\"Ž");
+  item.arqNFUtCompra = QString::fromUtf8("Ω12");
+  item.arqCustoMedio = -1234567.891;
+  item.arqQuantEstoque = 2;
+  arq.GravaLinhaCSV(item, 0.5);
+  TArquivosApuracao::LimpaCVSItem(item);
+  item.arqCodItem = QString(1, QChar(0xDC00)) + "B";
+  arq.GravaLinhaCSV(item, 0);
+  EXPECT_EQ(arq.CaracteresForaCSV(), 4);
+  EXPECT_EQ(arq.LinhasCSV(), 3);
+  arq.SalvaCSV();
+  const QByteArray csv = LeBytes(arq.Caminho(arq.NomeCSV()));
+  EXPECT_EQ(csv, TArquivosApuracao::CodificaWindows1252(TArquivosApuracao::CabecalhoCSVPecas) +
+                     "\n\"A;\x80??\"\"\x8E\";-1.234.567,89;2,00;?12;1,00;0,00;0,00;0,00\n"
+                     "?B;0,00;0,00;;0,00;0,00;0,00;0,00\n");
 }
 
 }  // namespace
