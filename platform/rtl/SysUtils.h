@@ -11,9 +11,22 @@
 #include <stdexcept>
 
 // The two texts are equal but for case. Case folding keeps a text's length, so texts of two
-// lengths are told apart before any folding (names are looked up this way on every bind).
+// lengths are told apart before any folding (names are looked up this way on every bind). Two
+// ASCII characters are compared here (they fold as their lower-case letters); a pair with any
+// other character leaves the whole comparison to Qt's folding (the Kelvin sign folds to "k").
 inline bool SameText(const QString& a, const QString& b) {
-  return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+  const qsizetype n = a.size();
+  if (n != b.size()) return false;
+  const QChar* p = a.constData();
+  const QChar* q = b.constData();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t x = p[i].unicode(), y = q[i].unicode();
+    if (x == y) continue;
+    if (x >= 0x80 || y >= 0x80) return a.compare(b, Qt::CaseInsensitive) == 0;
+    const char16_t lx = x | 0x20;
+    if (lx != (y | 0x20) || lx < u'a' || lx > u'z') return false;
+  }
+  return true;
 }
 
 // Days since 30/12/1899; the time of day is the fraction.

@@ -403,6 +403,28 @@ TEST(MiscTest, QuotingAndBools) {
   EXPECT_THROW(Abort(), EAbort);
 }
 
+// Names are looked up ignoring case: ASCII letters fold to their lower case, nothing else in ASCII
+// folds, and any other character folds as Qt folds it.
+TEST(MiscTest, SameTextFoldsAsQt) {
+  struct Caso {
+    const char16_t* a;
+    const char16_t* b;
+    bool igual;
+  };
+  const Caso casos[] = {
+      {u"ValTotalNota", u"VALTOTALNOTA", true}, {u"Empresa", u"empresa", true},  {u"", u"", true},
+      {u"Revenda", u"Revendas", false},         {u"ORDEM", u"ORDEN", false},     {u"@", u"`", false},
+      {u"[", u"{", false},                      {u"_x", u"_X", true},            {u"K", u"K", true},
+      {u"s", u"ſ", true},                  {u"AÉ", u"aé", true},  {u"aÉ", u"Aê", false},
+      {u"éx", u"Éy", false},          {u"I", u"ı", false},        {u"Σ", u"ς", true},
+  };
+  for (const Caso& c : casos) {
+    const QString a = QString::fromUtf16(c.a), b = QString::fromUtf16(c.b);
+    EXPECT_EQ(SameText(a, b), c.igual) << a.toStdString() << " / " << b.toStdString();
+    EXPECT_EQ(SameText(a, b), a.compare(b, Qt::CaseInsensitive) == 0) << a.toStdString();
+  }
+}
+
 TEST(CommaTextTest, Splits) {
   const struct {
     const char* text;
