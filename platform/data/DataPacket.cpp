@@ -46,15 +46,7 @@ QString PacoteXmlTexto::AttributeName(const QString& field) {
 
 namespace {
 
-using PacoteXmlTexto::AttributeName;
-using PacoteXmlTexto::IsHexEscapeAt;
-using PacoteXmlTexto::kDateFormat;
-using PacoteXmlTexto::kDateTimeFormat;
-using PacoteXmlTexto::kTimeFormat;
-using PacoteXmlTexto::rsDeleted;
-using PacoteXmlTexto::rsInserted;
-using PacoteXmlTexto::rsModified;
-using PacoteXmlTexto::rsOriginal;
+using namespace PacoteXmlTexto;
 
 TFieldType FieldTypeOfName(const QString& type, const QString& sub) {
   if (type == "string") return sub.compare("FixedChar", Qt::CaseInsensitive) == 0 ? ftFixedChar : ftString;

@@ -19,15 +19,7 @@
 
 namespace {
 
-using PacoteXmlTexto::AttributeName;
-using PacoteXmlTexto::IsHexEscapeAt;
-using PacoteXmlTexto::kDateFormat;
-using PacoteXmlTexto::kDateTimeFormat;
-using PacoteXmlTexto::kTimeFormat;
-using PacoteXmlTexto::rsDeleted;
-using PacoteXmlTexto::rsInserted;
-using PacoteXmlTexto::rsModified;
-using PacoteXmlTexto::rsOriginal;
+using namespace PacoteXmlTexto;
 
 struct TTypeName {
   const char* FieldType;
