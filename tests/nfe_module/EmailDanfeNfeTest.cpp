@@ -246,9 +246,12 @@ TEST_F(EmailDanfeNfeTest, B2BCustomerGetsTheB2BDocument) {
   const QString doc = QString::fromUtf8(b2b.readAll());
   EXPECT_TRUE(doc.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?><nfeProcB2B><NFe "))
       << doc.left(200).toStdString();
-  EXPECT_TRUE(
-      doc.contains("<NFeB2B><iCab versao=\"1\"><fMensg></fMensg><nDoc>0</nDoc><dEmiDoc>2026-12-17</dEmiDoc>"
-                   "<tpNF>380</tpNF><nNF>1234</nNF><serie>1</serie>"))
+  // The header's document date is the note's emission date (the note is issued today).
+  const qsizetype dhEmi = doc.indexOf("<dhEmi>");
+  ASSERT_GE(dhEmi, 0);
+  const QString emissao = doc.mid(dhEmi + 7, 10);
+  EXPECT_TRUE(doc.contains("<NFeB2B><iCab versao=\"1\"><fMensg></fMensg><nDoc>0</nDoc><dEmiDoc>" + emissao +
+                           "</dEmiDoc><tpNF>380</tpNF><nNF>1234</nNF><serie>1</serie>"))
       << doc.right(1500).toStdString();
   EXPECT_TRUE(doc.contains("<dhPrevEntrega>2026-12-20T14:00:00</dhPrevEntrega>"));
   EXPECT_TRUE(doc.contains("<chNFe>" + chave + "</chNFe><vProd>246,90</vProd>"));
