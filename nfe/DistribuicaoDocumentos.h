@@ -16,6 +16,8 @@ class TNfeObjeto;
 
 namespace distribuicaodfe {
 
+// The digits of a document number (a CNPJ as the register shows it, "11.222.333/0001-81").
+QString SoDigitosDistribuicao(const QString& Texto);
 // Whether both CNPJs (or CPFs) have the same first eight digits.
 bool MesmaRaizCnpjDistribuicao(const QString& A, const QString& B);
 // DOWNLOAD_RAIZ_CNPJ of the dealership is "S".

@@ -57,16 +57,6 @@ void AplicaMiddlewareEvento(const TAplicacao& A, TNfeObjeto& o, const QString& C
   }
 }
 
-// The request date-time: the processing date with the server's time and its correction; the
-// machine's clock in the event's offset when the database clock cannot be read.
-TDateTime DataHoraRequisicaoEvento(TAplicacao& A, const TEvento& e) {
-  try {
-    return A.DataHora(false, true);
-  } catch (const std::exception&) {
-    return e.AgoraNoFuso();
-  }
-}
-
 // Steps 1 and 2 of every event method: the request filled from the application's settings.
 void PreparaEventoNFe(TAplicacao& A, TEvento& e, const QString& Url, const QString& Cnpj, const QString& Tipo,
                       const QString& Chave, int Fuso, const QString& Motivo, int Sequencia, double Lote,
@@ -83,7 +73,10 @@ void PreparaEventoNFe(TAplicacao& A, TEvento& e, const QString& Url, const QStri
   e.TipoEvento = Tipo;
   e.ChaveNfe = Chave;
   e.FusoLocal = Fuso;
-  e.DtHrRequisicao = DataHoraRequisicaoEvento(A, e);
+  // The instant the event is sent, as the wall-clock time of the offset it is labelled with
+  // (the authority compares it with its own clock: 577 before the note, 578 ahead of it). The
+  // processing date or the server's local clock would put it hours off on a server in UTC.
+  e.DtHrRequisicao = e.AgoraNoFuso();
   e.MotivoOUCorrecao = Motivo;
   e.Sequencia = Sequencia;
   e.Lote = Lote;
@@ -98,7 +91,9 @@ bool ExecutaEventoNFe(TAplicacao& A, TEvento& e, const TRegraEventoNFe& Regra, Q
   const bool ok = e.Executa();
   if (ok) {
     pXmlEvento = e.XmlRetorno();
-    pXmlEnvioEvento = e.XmlEnvioEvento();
+    // The request as the authority received it (signed, its version filled): the copy a caller
+    // keeps or mails with the letter. The text built here is only its unsigned draft.
+    pXmlEnvioEvento = e.XmlEnvio();
     pProtocoloEvento = e.ProtocoloEvento();
     if (e.Status() == Regra.StatusGravacao)
       GravaXmlEventoArquivo(A.PathNfeEmitida(), e.ChaveNfe + QString::number(e.Sequencia).rightJustified(2, u'0'),

@@ -88,7 +88,10 @@ void TEvento::MontaXmlEvento(QString& Resultado) {
   auto dataHora = [&](TDateTime d) { return TNFeSerializer::FormataDataHora(d) + F; };
   const QString& tp = TipoEvento;
   const QString D = Descricao(tp);
-  // Receiving body.
+  // Receiving body: the caller's, else the note's authority (its state), as the cancellation;
+  // the national environment (91) only for the events it registers: those sent to its address,
+  // and the EPEC and the interested party below. No state's authority takes 91 (the packages'
+  // TCOrgaoIBGE has the states and 90 only).
   QString O;
   if (!OrgaoRecepcaoEve.isEmpty() && OrgaoRecepcaoEve != u"0") {
     O = OrgaoRecepcaoEve;
@@ -98,8 +101,7 @@ void TEvento::MontaXmlEvento(QString& Resultado) {
       if (CodigoUF > 0) O = QString::number(CodigoUF);
     } else if (OrgaoRecepcaoEve == u"0") {
       O = QStringLiteral("0");
-    } else if ((!CaminhoAmbienteNacional().isEmpty() && UrlEvento.contains(CaminhoAmbienteNacional())) ||
-               CodigoUF == 42) {
+    } else if (!CaminhoAmbienteNacional().isEmpty() && UrlEvento.contains(CaminhoAmbienteNacional())) {
       O = QStringLiteral("91");
     } else if (CodigoUF > 0) {
       O = QString::number(CodigoUF);

@@ -30,14 +30,14 @@ std::unique_ptr<TSQLDataSet> ComandoDistribuicaoDFe(const QString& Sql) {
   return ds;
 }
 
+}  // namespace
+
 QString SoDigitosDistribuicao(const QString& Texto) {
   QString r;
   for (QChar c : Texto)
-    if (c.isDigit()) r += c;
+    if (c >= u'0' && c <= u'9') r += c;
   return r;
 }
-
-}  // namespace
 
 bool MesmaRaizCnpjDistribuicao(const QString& A, const QString& B) {
   const QString a = SoDigitosDistribuicao(A), b = SoDigitosDistribuicao(B);
@@ -288,7 +288,7 @@ void TdmFuncoesGeraisServer::ProcessaRetornoDistribuicaoDFe(const QString& pXml,
       x.Numero = static_cast<int>(nota.Identificacao()->nNF);
       x.Serie = QString::number(nota.Identificacao()->serie);
       x.Emissao = nota.Identificacao()->dhEmi;
-      x.CnpjDestinatario = Aplicacao->CNPJ();
+      x.CnpjDestinatario = SoDigitosDistribuicao(Aplicacao->CNPJ());  // the 14 digits, never the mask
       x.Valor = nota.TotalICMS()->vNF;
       x.Xml = xml->GetLoadedXML();
       GravaXmlRecebido(x, nullptr);

@@ -47,7 +47,7 @@ bool TdmFuncoesGeraisServer::DistribuicaoCTe(int pEmpresa, int pRevenda, int pNS
                                              QString& pStatus, QString& pMotivo, const QString& pCNPJ) {
   Q_UNUSED(cbPfMensagem);
   TAplicacao& A = *Aplicacao;
-  const QString cnpj = pCNPJ.isEmpty() ? A.CNPJ() : pCNPJ;
+  const QString cnpj = SoDigitosDistribuicao(pCNPJ.isEmpty() ? A.CNPJ() : pCNPJ);  // compared with the taker's
   const bool raiz = RaizCnpjRevendaDistribuicao(pEmpresa, pRevenda);
   qint64 inicio = LeNsuDistribuicao(pEmpresa, pRevenda, kTabelaNsuCTe);
   if (pNSU != 0) inicio = pNSU;

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 
 #include "nfe/EventosNFe.h"
@@ -17,6 +21,18 @@ namespace eventos_nfe_test {
 
 const QString kCnpjEventos = QStringLiteral("11222333000181");
 int gNumeroEventos = 9000;
+
+// The local authority's event address taken as the national environment's for one test.
+class TAmbienteNacionalLocal {
+ public:
+  explicit TAmbienteNacionalLocal(const TSefazLocalTeste& Sefaz) : FAntes(TEvento::CaminhoAmbienteNacional()) {
+    TEvento::CaminhoAmbienteNacional() = QStringLiteral("127.0.0.1:%1/ws/NFeRecepcaoEvento4").arg(Sefaz.Porta());
+  }
+  ~TAmbienteNacionalLocal() { TEvento::CaminhoAmbienteNacional() = FAntes; }
+
+ private:
+  QString FAntes;
+};
 
 class EventosNFeTest : public ConexaoTeste {
  protected:
@@ -90,6 +106,17 @@ class EventosNFeTest : public ConexaoTeste {
     c.Ok = CancelaNFe(*apl, con->SQLConnection, 1, 2, Chave, ProtocoloEmissao,
                       QStringLiteral("Nota emitida com erro de digitação"), QString(), QString(), 77, c.Descricao,
                       c.Protocolo, c.Status, c.Xml, 3, c.Danfe, Tipo, 0);
+    return c;
+  }
+  struct TCarta {
+    bool Ok = false;
+    int Status = 0;
+    QString Descricao, Protocolo, Xml, Envio;
+  };
+  TCarta Carta(const QString& Chave, int Sequencia, int Fuso = 3, const QString& Orgao = {}) {
+    TCarta c;
+    c.Ok = CartaCorrecaoNFe(*apl, 1, 2, Sequencia, Chave, QStringLiteral("Endereço de entrega: rua das Flores, 10"), 5,
+                            c.Descricao, c.Protocolo, c.Status, c.Xml, c.Envio, Fuso, Orgao);
     return c;
   }
   QString Arquivo(const QString& Nome) const { return QDir(Emitidas).filePath(Nome); }
@@ -204,7 +231,9 @@ TEST_F(EventosNFeTest, ManifestationUsesItsAddressAndKeepsTheAcceptedReply) {
   QString emissao;
   const QString chave = Autoriza(&emissao);
   apl->SetWsNfeEvento(QStringLiteral("https://127.0.0.1:1/ws/NFeRecepcaoEvento4"));
+  // The manifestation's address is the national environment's: the event goes out to body 91.
   apl->SetWsNfeManifestoDest(Sefaz->Url(QStringLiteral("NFeRecepcaoEvento4")));
+  const TAmbienteNacionalLocal nacional(*Sefaz);
   QString descr, prot, xml, envio;
   int status = 0;
   ASSERT_TRUE(EventoNFe(*apl, 1, 2, 1, QStringLiteral("210210"), chave, QString(), QString(), 6, descr, prot, status,
@@ -212,6 +241,7 @@ TEST_F(EventosNFeTest, ManifestationUsesItsAddressAndKeepsTheAcceptedReply) {
       << descr.toStdString();
   EXPECT_EQ(status, 135) << descr.toStdString();
   EXPECT_TRUE(envio.contains(QStringLiteral("<CNPJ>") + kCnpjEventos));
+  EXPECT_TRUE(envio.contains(QStringLiteral("<cOrgao>91</cOrgao>")));
   EXPECT_EQ(Le(chave + QStringLiteral("01-eve.xml")), xml.toUtf8());
 }
 
@@ -228,6 +258,103 @@ TEST_F(EventosNFeTest, VoidingAnswers102AndAVoidedRangeTwiceIsRefused) {
                                  QStringLiteral("1"), Sefaz->Certificado(), Sefaz->Senha(), status, motivo, protocolo,
                                  xml));
   EXPECT_EQ(status, QStringLiteral("256"));
+}
+
+// The machine's time zone for one test, put back when it ends.
+class TFusoDaMaquina {
+ public:
+  explicit TFusoDaMaquina(const char* Zona) : FAntes(qgetenv("TZ")), FTinha(qEnvironmentVariableIsSet("TZ")) {
+    qputenv("TZ", Zona);
+    tzset();
+  }
+  ~TFusoDaMaquina() {
+    if (FTinha)
+      qputenv("TZ", FAntes);
+    else
+      qunsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  QByteArray FAntes;
+  bool FTinha;
+};
+
+QString ElementoEvento(const QString& Xml, const char* Nome) {
+  return QRegularExpression(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(Nome))).match(Xml).captured(1);
+}
+
+TEST_F(EventosNFeTest, DhEventoIsNow) {
+  // The event's date-time is the instant it is sent, written in the dealership's offset, whatever
+  // the server's own zone: a server in UTC as one in Brasília time.
+  struct TCaso {
+    const char* Zona;
+    int Fuso;
+    int OffsetEsperado;  // seconds east of UTC
+  };
+  for (const TCaso& c : {TCaso{"UTC", 3, -3 * 3600}, TCaso{"UTC", 180, -3 * 3600}, TCaso{"UTC", 0, 0},
+                         TCaso{"America/Sao_Paulo", 3, -3 * 3600}, TCaso{"America/Sao_Paulo", 0, -3 * 3600},
+                         TCaso{"America/Sao_Paulo", 4, -4 * 3600}}) {
+    SCOPED_TRACE(std::string(c.Zona) + " offset " + std::to_string(c.Fuso));
+    TFusoDaMaquina zona(c.Zona);
+    QString emissao;
+    const QString chave = Autoriza(&emissao);
+    const TCarta carta = Carta(chave, 1, c.Fuso);
+    const TCancelamento canc = [&] {
+      TCancelamento r;
+      r.Ok = CancelaNFe(*apl, con->SQLConnection, 1, 2, chave, emissao, QStringLiteral("Nota emitida com erro de digitação"),
+                        QString(), QString(), 78, r.Descricao, r.Protocolo, r.Status, r.Xml, c.Fuso, r.Danfe, QString(), 0);
+      return r;
+    }();
+    ASSERT_TRUE(carta.Ok) << carta.Descricao.toStdString();
+    EXPECT_EQ(carta.Status, 135) << carta.Descricao.toStdString();
+    EXPECT_TRUE(canc.Ok) << canc.Descricao.toStdString();
+    EXPECT_EQ(canc.Status, 135) << canc.Descricao.toStdString();
+    const QString dh = ElementoEvento(carta.Envio, "dhEvento");
+    const QDateTime lido = QDateTime::fromString(dh, Qt::ISODate);
+    ASSERT_TRUE(lido.isValid()) << dh.toStdString();
+    EXPECT_EQ(lido.offsetFromUtc(), c.OffsetEsperado) << dh.toStdString();
+    EXPECT_LE(std::llabs(lido.secsTo(QDateTime::currentDateTimeUtc())), 120) << dh.toStdString();
+  }
+}
+
+TEST_F(EventosNFeTest, SantaCatarinaLetter) {
+  // A state's notes are corrected at the state's authority (cOrgao 42); only the national
+  // environment's own events (its address) go out with 91.
+  QString emissao;
+  const QString chave = Autoriza(&emissao);
+  const TCarta carta = Carta(chave, 1);
+  ASSERT_TRUE(carta.Ok) << carta.Descricao.toStdString();
+  EXPECT_EQ(carta.Status, 135) << carta.Descricao.toStdString();
+  EXPECT_EQ(ElementoEvento(carta.Envio, "cOrgao"), QStringLiteral("42"));
+
+  SCOPED_TRACE("the awareness sent to the national environment's address: 91");
+  const TAmbienteNacionalLocal nacional(*Sefaz);
+  QString alheia;
+  NotaAmostra(++gNumeroEventos, &alheia);
+  apl->SetWsNfeManifestoDest(Sefaz->Url(QStringLiteral("NFeRecepcaoEvento4")));
+  QString descr, prot, xml, envio;
+  int status = 0;
+  const bool ok = EventoNFe(*apl, 1, 2, 1, QStringLiteral("210210"), alheia, QString(), QString(), 6, descr, prot,
+                            status, xml, envio, 3, QString(), QString());
+  ASSERT_TRUE(ok) << descr.toStdString();
+  EXPECT_EQ(status, 135) << descr.toStdString();
+  EXPECT_EQ(ElementoEvento(envio, "cOrgao"), QStringLiteral("91"));
+}
+
+TEST_F(EventosNFeTest, SentXmlIsSigned) {
+  // The request handed back is the one the authority received: signed, its version filled; a
+  // caller mails it as the letter.
+  QString emissao;
+  const QString chave = Autoriza(&emissao);
+  const TCarta carta = Carta(chave, 1);
+  ASSERT_TRUE(carta.Ok) << carta.Descricao.toStdString();
+  EXPECT_EQ(carta.Status, 135) << carta.Descricao.toStdString();
+  EXPECT_FALSE(carta.Envio.contains(QStringLiteral("@Versao@")));
+  QString saida;
+  EXPECT_TRUE(TSefazLocalTeste::ValidaEsquema(carta.Envio, QStringLiteral("nfe-event-cce/envCCe_v1.00.xsd"), &saida))
+      << saida.toStdString();
+  EXPECT_TRUE(Sefaz->VerificaAssinatura(carta.Envio, QStringLiteral("infEvento"), &saida)) << saida.toStdString();
 }
 
 TEST(EventosNFeRegrasTest, StatusTextAndEventFileNames) {

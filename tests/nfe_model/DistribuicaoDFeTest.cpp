@@ -106,4 +106,16 @@ TEST_F(DistribuicaoDFeTest, ANsuGivenStartsThereAndALowerBatchKeepsTheStoredOne)
   EXPECT_EQ(status, QStringLiteral("137"));
 }
 
+TEST_F(DistribuicaoDFeTest, RecipientCnpjDigits) {
+  // The dealership's CNPJ as its register shows it, with its mask: the received document names
+  // the recipient by the 14 digits.
+  apl->SetCNPJ(QStringLiteral("11.222.333/0001-81"));
+  QString status, motivo;
+  ASSERT_TRUE(Baixa(status, motivo));
+  EXPECT_EQ(status, QStringLiteral("138")) << motivo.toStdString();
+  EXPECT_EQ(Recebidos(), 1);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select CNPJ_DESTINATARIO from FAT_XMLNFE_RECEBIDO")).toString(),
+            kCnpjDistribuicao);
+}
+
 }  // namespace

@@ -56,6 +56,42 @@ void TSefazLocalTeste::Controle(const QString& Linhas) const {
   if (!curl.waitForFinished(20000) || curl.exitCode() != 0) throw std::runtime_error("control of sefazlocal failed");
 }
 
+namespace {
+
+// Runs a tool of the machine on the text written to a file of its own; its exit code and output.
+int FerramentaSobreTexto(const QString& Programa, QStringList Argumentos, const QString& Xml, QString* Saida) {
+  QTemporaryDir dir;
+  const QString arq = dir.filePath(QStringLiteral("doc.xml"));
+  QFile f(arq);
+  if (!f.open(QIODevice::WriteOnly)) return -1;
+  f.write(Xml.toUtf8());
+  f.close();
+  Argumentos << arq;
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(Programa, Argumentos);
+  p.waitForFinished(60000);
+  if (Saida) *Saida = QString::fromUtf8(p.readAll());
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+}  // namespace
+
+bool TSefazLocalTeste::ValidaEsquema(const QString& Xml, const QString& Xsd, QString* Saida) {
+  return FerramentaSobreTexto(QStringLiteral("xmllint"),
+                              {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                               QStringLiteral(QUARN_REFDATA "/xsd/") + Xsd},
+                              Xml, Saida) == 0;
+}
+
+bool TSefazLocalTeste::VerificaAssinatura(const QString& Xml, const QString& Elemento, QString* Saida) const {
+  return FerramentaSobreTexto(QStringLiteral("xmlsec1"),
+                              {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), Ca(),
+                               QStringLiteral("--id-attr:Id"),
+                               QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + Elemento},
+                              Xml, Saida) == 0;
+}
+
 QString NotaAmostra(int Numero, QString* Chave) {
   QFile f(QStringLiteral(QUARN_REFDATA "/samples/nfe400-proc-02.xml"));
   if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("sample missing");

@@ -22,6 +22,12 @@ class TSefazLocalTeste {
   quint16 Porta() const { return FPorta; }
   // Sends the control lines ("modo=rejeita\ncStat=539").
   void Controle(const QString& Linhas) const;
+  // Whether the text validates against the official schema (a path under the schema folder, as
+  // "nfe-event-cce/envCCe_v1.00.xsd"), through xmllint; its output in Saida.
+  static bool ValidaEsquema(const QString& Xml, const QString& Xsd, QString* Saida = nullptr);
+  // Whether the signature over the element named Elemento (its Id attribute) verifies against the
+  // test authority, through xmlsec1; its output in Saida.
+  bool VerificaAssinatura(const QString& Xml, const QString& Elemento, QString* Saida = nullptr) const;
   // Back to normal behaviour.
   void Normal() const {
     Controle(
