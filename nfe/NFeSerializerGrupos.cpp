@@ -190,9 +190,11 @@ void GeraSTSimples(const IXMLNode& g, const TIcms& c, const QString& CSOSN, TLei
   GeraFCPST(g, c, Leiaute);
 }
 
-void CreditoZero(const IXMLNode& g) {
-  Escreve(g, "pCredSN", QStringLiteral("0.00"));
-  Escreve(g, "vCredICMSSN", QStringLiteral("0.00"));
+// The credit the Simples Nacional issuer grants (ICMSSN101, 201 and 900): its own rate and
+// value, as the model holds them.
+void GeraCredito(const IXMLNode& g, const TIcms& c, TLeiaute Leiaute) {
+  Escreve(g, "pCredSN", TaxaICMS(c.pCredSN, Leiaute));
+  Escreve(g, "vCredICMSSN", Numero("0.00", c.vCredICMSSN));
 }
 
 void GeraSimples(const IXMLNode& icms, const TIcms& c, TLeiaute Leiaute) {
@@ -203,15 +205,14 @@ void GeraSimples(const IXMLNode& icms, const TIcms& c, TLeiaute Leiaute) {
   if (cso == u"101") {
     auto g = Filho(icms, "ICMSSN101");
     Cabecalho(g, c, "CSOSN", cso);
-    Escreve(g, "pCredSN", TaxaICMS(c.pICMS, Leiaute));
-    Escreve(g, "vCredICMSSN", Numero("0.00", c.vICMS));
+    GeraCredito(g, c, Leiaute);
   } else if (cso == u"102" || cso == u"103" || cso == u"300" || cso == u"400") {
     Cabecalho(Filho(icms, "ICMSSN102"), c, "CSOSN", cso);
   } else if (cso == u"201" || st202) {
     auto g = Filho(icms, cso == u"201" ? "ICMSSN201" : "ICMSSN202");
     Cabecalho(g, c, "CSOSN", cso);
     GeraSTSimples(g, c, cso, Leiaute);
-    if (cso == u"201") CreditoZero(g);
+    if (cso == u"201") GeraCredito(g, c, Leiaute);
   } else if (cso == u"500") {
     auto g = Filho(icms, "ICMSSN500");
     Cabecalho(g, c, "CSOSN", cso);
@@ -226,10 +227,10 @@ void GeraSimples(const IXMLNode& icms, const TIcms& c, TLeiaute Leiaute) {
       Escreve(g, "pICMS", TaxaICMS(c.pICMS, Leiaute));
       Escreve(g, "vICMS", Numero("0.00", c.vICMS));
     }
-    if (!(c.vBC > 0) || c.vBCST > 0) {
-      GeraSTSimples(g, c, cso, Leiaute);
-      CreditoZero(g);
-    }
+    const bool st = !(c.vBC > 0) || c.vBCST > 0;
+    if (st) GeraSTSimples(g, c, cso, Leiaute);
+    // The credit follows the ST block, and travels on its own when the note grants one.
+    if (st || DifereDeZero(c.pCredSN) || DifereDeZero(c.vCredICMSSN)) GeraCredito(g, c, Leiaute);
   } else if (cso == u"203") {
     throw ENFeEscrita(QStringLiteral("CSOSN \"203\" não tem grupo de ICMS neste leiaute."));
   } else {
@@ -446,12 +447,13 @@ void GeraDI(const IXMLNode& Prod, const TDI& d, TLeiaute Leiaute) {
 
 void GeraICMS(const IXMLNode& Imposto, const TIcms& Icms, const QString& CRT, TLeiaute Leiaute) {
   auto icms = Filho(Imposto, "ICMS");
-  // The normal regime is CRT 3 (an unset CRT is written 3); every other regime is the Simples
-  // Nacional's (1, 2 and the individual micro-entrepreneur's 4).
-  if (CRT == u"3" || CRT.isEmpty())
-    GeraNormal(icms, Icms, Leiaute);
-  else
+  // Only the Simples Nacional (CRT 1) and the individual micro-entrepreneur (4) use the CSOSN;
+  // the normal regime (3, and an unset CRT, written 3) and the Simples issuer above its gross
+  // revenue sublimit (2) write the CST's group.
+  if (CRT == u"1" || CRT == u"4")
     GeraSimples(icms, Icms, Leiaute);
+  else
+    GeraNormal(icms, Icms, Leiaute);
 }
 
 void GeraIPI(const IXMLNode& Imposto, const TIPI& ipi, TLeiaute Leiaute) {

@@ -58,9 +58,9 @@ void GeraEndereco(const IXMLNode& Grupo, const TEndereco& Endereco, bool CepObri
 void GeraVeiculo(const IXMLNode& Prod, const TVeiculos& Veiculo);
 // The import declaration of an item (layouts 2.00 and 3.10); an unset dDI or dDesemb raises.
 void GeraDI(const IXMLNode& Prod, const TDI& DI, TLeiaute Leiaute);
-// The ICMS of an item: the normal-regime group by CST when the issuer's CRT is 3 (or unset),
-// else the Simples Nacional group by CSOSN; a code without a group in the regime and layout
-// raises. Layout 4.00 adds its own elements (poverty funds, deferral, the retained detail).
+// The ICMS of an item: the Simples Nacional group by CSOSN when the issuer's CRT is 1 or 4, else
+// (CRT 2, 3 or unset) the normal-regime group by CST; a code without a group in the regime and
+// layout raises. The Simples credit (101, 201, 900) is the model's pCredSN and vCredICMSSN. Layout 4.00 adds its own elements (poverty funds, deferral, the retained detail).
 void GeraICMS(const IXMLNode& Imposto, const TIcms& Icms, const QString& CRT, TLeiaute Leiaute);
 // The IPI of an item when it has one: the taxed or the untaxed group by CST; an unknown CST
 // raises.

@@ -1,5 +1,5 @@
 // The ICMS groups of every tax situation (CST under CRT 3) and every Simples Nacional code
-// (CSOSN under CRT 1, 2 or 4), written by the 4.00 and 3.10 writers: each note validates against
+// (CSOSN under CRT 1 or 4), written by the 4.00 and 3.10 writers: each note validates against
 // the official schema of its layout and reads back through our reader into the same code and the
 // values its group carries. A code without a group in the issuer's regime or the layout is an
 // error of the write.
@@ -46,6 +46,8 @@ void PreencheIcms(TIcms& c) {
   c.vICMSOp = 20;
   c.pDif = 40;
   c.vICMSDif = 8;
+  c.pCredSN = 2.25;
+  c.vCredICMSSN = 1.75;
 }
 
 // The values a group carries.
@@ -56,8 +58,7 @@ enum : unsigned {
   vMargem = 1u << 3,     // pMVAST, pRedBCST and the two base modes
   vRetido = 1u << 4,     // vBCSTRet, vICMSSTRet
   vDeson = 1u << 5,      // vICMSDeson, motDesICMS
-  vCredito = 1u << 6,    // pCredSN, vCredICMSSN from the rate and value
-  vCreditoZ = 1u << 7,   // pCredSN, vCredICMSSN written zero
+  vCredito = 1u << 6,    // pCredSN, vCredICMSSN as the model holds them
   vFCP = 1u << 8,        // pFCP, vFCP (4.00)
   vFCPBase = 1u << 9,    // vBCFCP (4.00)
   vFCPST = 1u << 10,     // vBCFCPST, pFCPST, vFCPST (4.00)
@@ -87,13 +88,13 @@ const TCasoIcms CasosIcms[] = {
     {"101", "ICMSSN101", vCredito, 0},
     {"102", "ICMSSN102", 0, 0},
     {"103", "ICMSSN102", 0, 0},
-    {"201", "ICMSSN201", vST | vCreditoZ, vFCPST},
+    {"201", "ICMSSN201", vST | vCredito, vFCPST},
     {"202", "ICMSSN202", vST, vFCPST},
     {"203", "ICMSSN202", vST, vFCPST},
     {"300", "ICMSSN102", 0, 0},
     {"400", "ICMSSN102", 0, 0},
     {"500", "ICMSSN500", vRetido, vRetido4},
-    {"900", "ICMSSN900", vProprio | vST | vCreditoZ, vFCPST},
+    {"900", "ICMSSN900", vProprio | vST | vCredito, vFCPST},
 };
 
 std::unique_ptr<TNotaFiscalEletronica> NotaIcms(TVersao Versao, const QString& Codigo, const QString& CRT) {
@@ -146,12 +147,8 @@ void ConfereIcms(const TIcms& c, const TIcms& k, unsigned v) {
     EXPECT_EQ(k.motDesICMS, c.motDesICMS);
   }
   if (v & vCredito) {
-    ESPERA_VALOR(pCredSN, c.pICMS);
-    ESPERA_VALOR(vCredICMSSN, c.vICMS);
-  }
-  if (v & vCreditoZ) {
-    ESPERA_VALOR(pCredSN, 0.0);
-    ESPERA_VALOR(vCredICMSSN, 0.0);
+    ESPERA_VALOR(pCredSN, c.pCredSN);
+    ESPERA_VALOR(vCredICMSSN, c.vCredICMSSN);
   }
   if (v & vFCP) {
     ESPERA_VALOR(pFCP, c.pFCP);
@@ -209,13 +206,13 @@ TEST(EscritorIcms, EveryCodeWritesItsGroupValidatesAndReadsBack) {
 }
 
 TEST(EscritorIcms, SimplesRegimesAndTheSTBaseModeOfTheOperationValue) {
-  // CRT 2 and, in 4.00, the micro-entrepreneur's 4 are Simples Nacional regimes too.
-  for (auto [versao, crt] : {std::pair{tv400, "2"}, {tv400, "4"}, {tv310, "2"}}) {
+  // The micro-entrepreneur's CRT 4 (4.00) writes the Simples Nacional groups as CRT 1 does.
+  for (auto [versao, crt] : {std::pair{tv400, "4"}, {tv400, "1"}, {tv310, "1"}}) {
     auto n = NotaIcms(versao, QStringLiteral("101"), QLatin1String(crt));
     TNFeSerializer s;
     QString xml, erro;
     ASSERT_TRUE(s.NotaToXML(n.get(), xml, erro)) << erro.toStdString();
-    EXPECT_TRUE(xml.contains(QStringLiteral("<CSOSN>101</CSOSN><pCredSN>12.")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<CSOSN>101</CSOSN><pCredSN>2.25")));
     EXPECT_TRUE(SchemaErrors(Assinado(xml, n->ChaveDeAcesso()).toUtf8(), EsquemaIcms(versao)).isEmpty()) << crt;
   }
   // The ST base mode of the operation value has its digit from 4.00 on.
@@ -239,7 +236,8 @@ TEST(EscritorIcms, ACodeWithoutAGroupInTheRegimeOrLayoutIsAnError) {
   } casos[] = {
       {tv400, "102", "3", "CST de ICMS \"102\""},
       {tv400, "00", "1", "CSOSN \"00\""},
-      {tv400, "60", "2", "CSOSN \"60\""},
+      {tv400, "60", "4", "CSOSN \"60\""},
+      {tv400, "101", "2", "CST de ICMS \"101\""},
       {tv400, "11", "3", "CST de ICMS \"11\""},
       {tv310, "203", "1", "CSOSN \"203\" não tem grupo"},
       {tv310, "500", "3", "CST de ICMS \"500\""},

@@ -87,8 +87,10 @@ std::unique_ptr<TNotaFiscalEletronica> Nota(TVersao Versao, TCaso Caso) {
       case TCaso::Simples:
         n->Emitente()->CRT = QStringLiteral("1");
         c.SetCST(i == 0 ? QStringLiteral("101") : QStringLiteral("900"));
-        c.pICMS = 2.56;
-        c.vICMS = p.vProd * 0.0256;
+        c.pICMS = 12;
+        c.vICMS = ArredondaValor(-2, p.vProd * 0.12);
+        c.pCredSN = 2.56;
+        c.vCredICMSSN = ArredondaValor(-2, p.vProd * 0.0256);
         break;
       case TCaso::Importacao: {
         ide.tpNF = tnEntrada;
@@ -624,8 +626,8 @@ void ConfereLeitura(TNotaFiscalEletronica& o, TNotaFiscalEletronica& r, TVersao 
     // The values the group of the code carries (the model may hold others the group has not).
     const QString cst = c.CST();
     // The Simples Nacional "other" group carries its own block only with a base, and its ST
-    // block without one; the credit of CSOSN 101 is the model's rate and value (the writer's
-    // rule), the other credits are written zero.
+    // block without one; the credit of CSOSN 101, 201 and 900 is the model's own (900 writes it
+    // with its ST block, or when it is set).
     const bool proprio = QStringList{"00", "10", "20", "51", "70", "90"}.contains(cst) || (cst == u"900" && c.vBC > 0);
     const bool st = QStringList{"10", "30", "70", "90", "201", "202", "203"}.contains(cst) ||
                     (cst == u"900" && (!(c.vBC > 0) || c.vBCST > 0));
@@ -651,9 +653,9 @@ void ConfereLeitura(TNotaFiscalEletronica& o, TNotaFiscalEletronica& r, TVersao 
       ESPERA_PERTO(k.vBCSTRet, c.vBCSTRet, 2);
       ESPERA_PERTO(k.vICMSSTRet, c.vICMSSTRet, 2);
     }
-    if (cst == u"101") {
-      ESPERA_PERTO(k.pCredSN, c.pICMS, 2);
-      ESPERA_PERTO(k.vCredICMSSN, c.vICMS, 2);
+    if (cst == u"101" || cst == u"201" || (cst == u"900" && (st || c.pCredSN != 0 || c.vCredICMSSN != 0))) {
+      ESPERA_PERTO(k.pCredSN, c.pCredSN, 2);
+      ESPERA_PERTO(k.vCredICMSSN, c.vCredICMSSN, 2);
     }
     const TIPI& ipi = *p.Imposto()->IPI();
     if (!ipi.CST().isEmpty() && (ipi.vIPI != 0 || !ipi.cEnq.isEmpty())) {
@@ -860,6 +862,80 @@ TEST(EscritorV310V200, SignedThroughTheConnectorValidatesAndReadsBack) {
     EXPECT_FALSE(AssinaturaConfereV310V200(alterada, sefaz.Ca(), saida));
     auto r = Relida(assinada);
     ConfereLeitura(*n, *r, v);
+  }
+}
+
+// A Simples Nacional issuer above its sublimit (CRT 2) writes the normal regime's group of each
+// CST and refuses a CSOSN; each note validates against its layout and reads back. Under CRT 1
+// the credit of CSOSN 101, 201 and 900 is the one the model grants (not the item's ICMS rate and
+// value), and CSOSN 900 carries it without an ST block too.
+TEST(EscritorV310V200, Crt2WritesTheCstGroupsAndTheSimplesCreditIsTheModels) {
+  struct {
+    const char* CRT;
+    const char* Codigo;
+    double vBCST;
+    const char* Contem;  // empty: the write fails
+  } casos[] = {
+      {"2", "00", 140, "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC>"},
+      {"2", "10", 140, "<ICMS10><orig>0</orig><CST>10</CST>"},
+      {"2", "20", 140, "<ICMS20><orig>0</orig><CST>20</CST>"},
+      {"2", "30", 140, "<ICMS30><orig>0</orig><CST>30</CST><modBCST>4</modBCST><vBCST>140.00</vBCST>"},
+      {"2", "40", 140, "<ICMS40><orig>0</orig><CST>40</CST>"},
+      {"2", "41", 140, "<ICMS40><orig>0</orig><CST>41</CST>"},
+      {"2", "50", 140, "<ICMS40><orig>0</orig><CST>50</CST>"},
+      {"2", "51", 140, "<ICMS51><orig>0</orig><CST>51</CST>"},
+      {"2", "60", 140, "<ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>50.00</vBCSTRet><vICMSSTRet>9.00</vICMSSTRet>"},
+      {"2", "70", 140, "<ICMS70><orig>0</orig><CST>70</CST>"},
+      {"2", "90", 140, "<ICMS90><orig>0</orig><CST>90</CST>"},
+      {"2", "101", 140, ""},
+      {"2", "500", 140, ""},
+      {"1", "101", 140, "<CSOSN>101</CSOSN><pCredSN>2.00</pCredSN><vCredICMSSN>1.50</vCredICMSSN></ICMSSN101>"},
+      {"1", "201", 140, "<vICMSST>13.20</vICMSST><pCredSN>2.00</pCredSN><vCredICMSSN>1.50</vCredICMSSN></ICMSSN201>"},
+      {"1", "900", 140, "<vICMSST>13.20</vICMSST><pCredSN>2.00</pCredSN><vCredICMSSN>1.50</vCredICMSSN></ICMSSN900>"},
+      {"1", "900", 0, "<vICMS>12.00</vICMS><pCredSN>2.00</pCredSN><vCredICMSSN>1.50</vCredICMSSN></ICMSSN900>"},
+  };
+  for (TVersao v : {tv310, tv200}) {
+    for (const auto& c : casos) {
+      const QString codigo = QLatin1String(c.Codigo);
+      SCOPED_TRACE(QStringLiteral("%1 CRT %2, code %3, vBCST %4")
+                       .arg(v == tv310 ? u"3.10" : u"2.00", QLatin1String(c.CRT), codigo)
+                       .arg(c.vBCST)
+                       .toStdString());
+      auto n = Nota(v, TCaso::Venda);
+      n->Emitente()->CRT = QLatin1String(c.CRT);
+      for (int i = 0; i < n->Produtos().Count(); ++i) {
+        TIcms& icms = *n->Produtos()[i]->Imposto()->ICMS();
+        icms.SetCST(codigo);
+        icms.modBC = miValorOperacao;
+        icms.vBC = 100;
+        icms.pICMS = 12;
+        icms.vICMS = 12;
+        icms.modBCST = msMargemValorAgregado;
+        icms.vBCST = c.vBCST;
+        icms.pICMSST = 18;
+        icms.vICMSST = 13.2;
+        icms.vBCSTRet = 50;
+        icms.vICMSSTRet = 9;
+        icms.pCredSN = 2;
+        icms.vCredICMSSN = 1.5;
+      }
+      const TEscrita w = Escreve(*n);
+      if (!*c.Contem) {
+        EXPECT_FALSE(w.Ok);
+        EXPECT_TRUE(w.Erro.contains(QStringLiteral("CST de ICMS \"%1\"").arg(codigo))) << w.Erro.toStdString();
+        EXPECT_TRUE(w.Xml.isEmpty());
+        continue;
+      }
+      ASSERT_TRUE(w.Ok) << w.Erro.toStdString();
+      EXPECT_TRUE(w.Xml.contains(QStringLiteral("<CRT>%1</CRT>").arg(QLatin1String(c.CRT))));
+      EXPECT_EQ(w.Xml.count(QLatin1String(c.Contem)), 2) << c.Contem << "\n" << w.Xml.toStdString();
+      EXPECT_EQ(w.Xml.contains(QStringLiteral("<ICMSSN")), codigo.size() == 3);
+      const QStringList erros = SchemaErrors(Assinado(w.Xml, n->ChaveDeAcesso()).toUtf8(), Esquema(v));
+      EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString() << "\n" << w.Xml.toStdString();
+      EXPECT_EQ(Vazios(w.Xml), QStringList());
+      auto r = Relida(w.Xml);
+      ConfereLeitura(*n, *r, v);
+    }
   }
 }
 
