@@ -273,6 +273,16 @@ CREATE TABLE GER_NUMERADOR (
   CONSTRAINT PK_GER_NUMERADOR PRIMARY KEY (EMPRESA, REVENDA, NUMERADOR, TABELA)
 );
 
+-- One row standing for each key of a series numbered as its highest + 1 (platform/numeracao): the
+-- drawing transaction locks it until it ends, so two never keep the same number. No counter.
+CREATE TABLE GER_NUMERACAO_TRAVA (
+  TABELA     VARCHAR(31) NOT NULL,   -- table of the series
+  CAMPO      VARCHAR(31) NOT NULL,   -- numbered column
+  CHAVE      VARCHAR(150) NOT NULL,  -- the key's columns and values ("EMPRESA=1|REVENDA=1|..."), or their digest
+  DTA_TRAVA  TIMESTAMP,              -- last draw
+  CONSTRAINT PK_GER_NUMERACAO_TRAVA PRIMARY KEY (TABELA, CAMPO, CHAVE)
+);
+
 -- Invoice forms of a company.
 CREATE TABLE GER_FORMULARIO_CAPA (
   EMPRESA             INTEGER NOT NULL,

@@ -1,0 +1,218 @@
+#include "platform/numeracao/Numeracao.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <limits>
+
+namespace {
+
+// Status codes of the engine that the platform's Firebird driver lists at the end of its text:
+// "... (Firebird status 335544665 335544838)".
+constexpr long kNumDeadlock = 335544336;
+constexpr long kNumLockConflict = 335544345;
+constexpr long kNumUpdateConflict = 335544451;
+constexpr long kNumLockTimeout = 335544510;
+constexpr long kNumUniqueKey = 335544665;
+constexpr long kNumNoDuplicate = 335544349;
+
+// Longest key text kept as it is in GER_NUMERACAO_TRAVA.CHAVE; a longer one is kept as its digest.
+constexpr int kNumTamanhoChave = 150;
+
+QList<long> CodigosNumeracao(const QSqlError& e) {
+  QList<long> out;
+  const QString t = e.driverText();
+  static const QLatin1String prefixo("Firebird status");
+  const int at = static_cast<int>(t.lastIndexOf(prefixo));
+  if (at < 0) return out;
+  QString resto = t.mid(at + prefixo.size());
+  resto.remove(u')');
+  for (const QString& parte : resto.split(u' ', Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const long c = parte.toLong(&ok);
+    if (ok) out << c;
+  }
+  return out;
+}
+
+bool IdentificadorNumeracao(const QString& nome) {
+  static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,30}$"));
+  return re.match(nome).hasMatch();
+}
+
+void ConfereSerie(const TSerieNumerada& s) {
+  const QString oque = s.Descricao.trimmed().isEmpty() ? s.Tabela : s.Descricao;
+  auto recusa = [&](const QString& motivo) {
+    throw ENumeracao(Numeracao::TextoFalha(oque, false), motivo);
+  };
+  if (!IdentificadorNumeracao(s.Tabela)) recusa(QStringLiteral("tabela inválida [%1]").arg(s.Tabela));
+  if (!IdentificadorNumeracao(s.Campo)) recusa(QStringLiteral("campo inválido [%1]").arg(s.Campo));
+  if (s.Chave.size() != s.Valores.size())
+    recusa(QStringLiteral("%1 colunas de chave para %2 valores").arg(s.Chave.size()).arg(s.Valores.size()));
+  for (const QString& c : s.Chave)
+    if (!IdentificadorNumeracao(c)) recusa(QStringLiteral("coluna de chave inválida [%1]").arg(c));
+}
+
+// The text of one key value in the lock row: the same value gives the same text on every
+// workstation (dates in ISO form, numbers in C form, NULL apart from every text).
+QString TextoValorNumeracao(const QVariant& v) {
+  if (v.isNull()) return QStringLiteral("<null>");
+  switch (v.metaType().id()) {
+    case QMetaType::QDate:
+      return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+      return v.toDateTime().toString(Qt::ISODateWithMs);
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return QString::number(v.toDouble(), 'g', 17);
+    case QMetaType::Bool:
+      return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+      return v.toString().trimmed();
+  }
+}
+
+QString ChaveTrava(const TSerieNumerada& s) {
+  QStringList partes;
+  for (int i = 0; i < s.Chave.size(); ++i) partes << s.Chave[i].toUpper() + u'=' + TextoValorNumeracao(s.Valores[i]);
+  QString chave = partes.join(u'|');
+  if (chave.size() > kNumTamanhoChave)
+    chave = QStringLiteral("#") + QString::fromLatin1(QCryptographicHash::hash(chave.toUtf8(), QCryptographicHash::Sha256).toHex());
+  return chave;
+}
+
+bool ExecutaNumeracao(QSqlQuery& q, const QString& sql, const QVariantList& valores) {
+  if (!q.prepare(sql)) return false;
+  for (const QVariant& v : valores) q.addBindValue(v);
+  return q.exec();
+}
+
+// Whether db has a transaction open: the driver refuses to start a second one. When none was
+// open, the one just started is given back at once.
+bool TransacaoAberta(QSqlDatabase& db) {
+  if (!db.transaction()) return true;
+  db.rollback();
+  return false;
+}
+
+// Locks the row standing for the series' key in db's open transaction.
+void TravaSerie(QSqlDatabase& db, const TSerieNumerada& s, const QString& oque) {
+  const QVariantList chave{s.Tabela.toUpper(), s.Campo.toUpper(), ChaveTrava(s)};
+  QString ultimo;
+  for (int tentativa = 1; tentativa <= kTentativasNumeracao; ++tentativa) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (ExecutaNumeracao(q,
+                         QStringLiteral("update GER_NUMERACAO_TRAVA set DTA_TRAVA = CURRENT_TIMESTAMP where TABELA = ? "
+                                        "and CAMPO = ? and CHAVE = ?"),
+                         chave)) {
+      if (q.numRowsAffected() > 0) return;
+      QSqlQuery ins(db);
+      if (ExecutaNumeracao(ins,
+                           QStringLiteral("insert into GER_NUMERACAO_TRAVA (TABELA, CAMPO, CHAVE, DTA_TRAVA) values "
+                                          "(?, ?, ?, CURRENT_TIMESTAMP)"),
+                           chave))
+        return;
+      // Another transaction inserted the same lock row first: the next update waits on it.
+      ultimo = ins.lastError().text();
+      if (!Numeracao::ChaveOcupada(ins.lastError())) throw ENumeracao(Numeracao::TextoFalha(oque, false), ultimo);
+      if (Numeracao::EsperaEsgotada(ins.lastError())) throw ENumeracao(Numeracao::TextoFalha(oque), ultimo);
+      continue;
+    }
+    ultimo = q.lastError().text();
+    if (!Numeracao::ChaveOcupada(q.lastError())) throw ENumeracao(Numeracao::TextoFalha(oque, false), ultimo);
+    if (Numeracao::EsperaEsgotada(q.lastError())) throw ENumeracao(Numeracao::TextoFalha(oque), ultimo);
+  }
+  throw ENumeracao(Numeracao::TextoFalha(oque), ultimo);
+}
+
+int MaiorMaisUm(const QSqlDatabase& db, const TSerieNumerada& s, const QString& oque) {
+  QString sql = QStringLiteral("select max(%1) from %2 where 1 = 1").arg(s.Campo, s.Tabela);
+  QVariantList valores;
+  for (int i = 0; i < s.Chave.size(); ++i) {
+    if (s.Valores[i].isNull()) {
+      sql += QStringLiteral(" and %1 is null").arg(s.Chave[i]);
+    } else {
+      sql += QStringLiteral(" and %1 = ?").arg(s.Chave[i]);
+      valores << s.Valores[i];
+    }
+  }
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!ExecutaNumeracao(q, sql, valores)) throw ENumeracao(Numeracao::TextoFalha(oque, false), q.lastError().text());
+  if (!q.next() || q.value(0).isNull()) return 1;
+  bool ok = false;
+  const qlonglong maior = q.value(0).toLongLong(&ok);
+  if (!ok || maior >= std::numeric_limits<int>::max())
+    throw ENumeracao(Numeracao::TextoFalha(oque, false), QStringLiteral("maior número [%1]").arg(q.value(0).toString()));
+  return static_cast<int>(maior) + 1;
+}
+
+QString OqueNumeracao(const TSerieNumerada& s) {
+  return s.Descricao.trimmed().isEmpty() ? s.Tabela.toUpper() : s.Descricao.trimmed();
+}
+
+}  // namespace
+
+namespace Numeracao {
+
+QString TextoFalha(const QString& descricao, bool ocupada) {
+  return ocupada ? QStringLiteral("Não foi possível numerar %1: outra gravação está usando a mesma numeração. "
+                                  "Tente novamente.")
+                       .arg(descricao)
+                 : QStringLiteral("Não foi possível numerar %1: a numeração não pôde ser lida no banco de dados.")
+                       .arg(descricao);
+}
+
+bool ChaveOcupada(const QSqlError& erro) {
+  const QList<long> c = CodigosNumeracao(erro);
+  for (long k : {kNumDeadlock, kNumLockConflict, kNumUpdateConflict, kNumLockTimeout, kNumUniqueKey, kNumNoDuplicate})
+    if (c.contains(k)) return true;
+  // Drivers of other kinds: the standard's duplicate key and serialization failures.
+  const QString n = erro.nativeErrorCode();
+  return c.isEmpty() && (n == QLatin1String("-803") || n == QLatin1String("-913") || n == QLatin1String("23505") ||
+                         n == QLatin1String("40001"));
+}
+
+bool EsperaEsgotada(const QSqlError& erro) { return CodigosNumeracao(erro).contains(kNumLockTimeout); }
+
+int Proximo(QSqlDatabase db, const TSerieNumerada& serie) {
+  ConfereSerie(serie);
+  const QString oque = OqueNumeracao(serie);
+  if (!db.isValid() || !db.isOpen())
+    throw ENumeracao(TextoFalha(oque, false), QStringLiteral("conexão fechada"));
+  if (!TransacaoAberta(db))
+    throw ENumeracao(TextoFalha(oque, false), QStringLiteral("o número só é tomado dentro da transação que grava a linha"));
+  TravaSerie(db, serie, oque);
+  return MaiorMaisUm(db, serie, oque);
+}
+
+int Grava(QSqlDatabase db, const TSerieNumerada& serie, const std::function<void(int)>& grava) {
+  ConfereSerie(serie);
+  const QString oque = OqueNumeracao(serie);
+  if (!db.isValid() || !db.isOpen())
+    throw ENumeracao(TextoFalha(oque, false), QStringLiteral("conexão fechada"));
+  const bool propria = db.transaction();
+  try {
+    TravaSerie(db, serie, oque);
+    const int numero = MaiorMaisUm(db, serie, oque);
+    if (grava) grava(numero);
+    if (propria && !db.commit()) throw ENumeracao(TextoFalha(oque), db.lastError().text());
+    return numero;
+  } catch (...) {
+    if (propria) db.rollback();
+    throw;
+  }
+}
+
+int Previsto(const QSqlDatabase& db, const TSerieNumerada& serie) {
+  ConfereSerie(serie);
+  const QString oque = OqueNumeracao(serie);
+  if (!db.isValid() || !db.isOpen())
+    throw ENumeracao(TextoFalha(oque, false), QStringLiteral("conexão fechada"));
+  return MaiorMaisUm(db, serie, oque);
+}
+
+}  // namespace Numeracao

@@ -1,0 +1,90 @@
+#pragma once
+// The numbering of the series whose next number is their key's highest plus one (titles per
+// customer and type, payments and returns per title, the NF-e history per note, providences per
+// contact, ...): one routine for the modules and the maker's libraries, written against the Qt
+// connection alone (a module passes TSQLConnection::Database(), a library the connection it
+// takes by its Qt name), so it needs nothing but Qt Sql.
+//
+// How two transactions never keep the same number: before the highest is read, the writing
+// transaction locks a row standing for the series' key (GER_NUMERACAO_TRAVA: the table, the
+// numbered column and the key's values; it holds no counter). A second transaction drawing the same
+// key waits on that row until the first ends; once the first commits, the second's lock goes
+// through (the driver runs the waiting update again on the row as committed) and its read of
+// the highest sees the first one's row. The lock is held until the drawing transaction ends, so
+// the number is the caller's while it writes its row. A conflict left on the lock row (the
+// engine's update conflict or deadlock, a lock row inserted by both at once) is retried, at most
+// kTentativasNumeracao times; a wait that ran out (the other transaction kept the key for the whole
+// lock time-out) is not waited again. No counter runs ahead of the rows: after a deletion the next
+// number is the highest remaining plus one.
+//
+// A number not drawn fails with ENumeracao, whose text is the program's own and names what could
+// not be numbered (the engine's text stays in Detalhe, for the logs).
+//
+// Which to use: BuscaProximoNumero/BuscaProximoNumeroTran (ZbGeral01) for a GER_NUMERADOR counter;
+// this routine for a series numbered as its key's highest plus one.
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+#include <stdexcept>
+
+inline constexpr int kTentativasNumeracao = 10;
+
+// A series: the table, the numbered column, the key's columns and values (the rows the highest
+// is read from), and what is numbered, for the failure text ("o título de adiantamento").
+// Chave and Valores pair one to one; a NULL value matches rows whose column is NULL. The names are
+// identifiers (letters, digits, "_", "$"): any other name is refused before any SQL is built.
+struct TSerieNumerada {
+  QString Tabela;
+  QString Campo;
+  QStringList Chave;
+  QVariantList Valores;
+  QString Descricao;
+};
+
+class ENumeracao : public std::runtime_error {
+ public:
+  ENumeracao(const QString& mensagem, const QString& detalhe = QString())
+      : std::runtime_error(mensagem.toStdString()), m_mensagem(mensagem), m_detalhe(detalhe) {}
+  const QString& Mensagem() const { return m_mensagem; }
+  // The engine's text or the reason behind the failure (never shown as the message).
+  const QString& Detalhe() const { return m_detalhe; }
+
+ private:
+  QString m_mensagem;
+  QString m_detalhe;
+};
+
+namespace Numeracao {
+
+// Draws the series' next number in db's open transaction and keeps its key locked until that
+// transaction ends; the caller writes its row in the same transaction. Raises ENumeracao when no
+// transaction is open (the lock would end at once), on a bad series, or when the number could not
+// be drawn.
+int Proximo(QSqlDatabase db, const TSerieNumerada& serie);
+
+// Draws the number and writes with it: grava(numero) runs right after the draw, in db's open
+// transaction, or, when none is open, in one of the routine's own, committed after grava
+// (rolled back when grava raises, and the exception goes on). Returns the number.
+int Grava(QSqlDatabase db, const TSerieNumerada& serie, const std::function<void(int)>& grava);
+
+// The series' highest plus one as committed now, without drawing it (the number a new record
+// shows before it is stored; storing it draws through Proximo or Grava).
+int Previsto(const QSqlDatabase& db, const TSerieNumerada& serie);
+
+// Whether a statement failed because another transaction holds or took its key: a primary or
+// unique key refusing a duplicate, an update conflict, a deadlock, a lock conflict or time-out.
+bool ChaveOcupada(const QSqlError& erro);
+// Whether a wait for another transaction's row ran out.
+bool EsperaEsgotada(const QSqlError& erro);
+
+// The program's failure text for a series that could not be numbered: ocupada, another
+// transaction kept the number's key; otherwise the numbering itself failed (the reason in Detalhe).
+QString TextoFalha(const QString& descricao, bool ocupada = true);
+
+}  // namespace Numeracao
