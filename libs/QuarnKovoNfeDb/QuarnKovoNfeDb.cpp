@@ -19,7 +19,8 @@
 //  - series: the note's when numeric, else the invoice form's (GER_FORMULARIO_CAPA.SERIE);
 //  - the normal XML (tpEmis 1) and the contingency XML (EPEC, tpEmis 4, with "@REG_DPEC@" in its
 //    additional information for the registration to come), each validated against the 4.00
-//    schema of GER_REVENDA.PATH_SCHEMA_NFE (else QUARN_NFE_SCHEMAS) with a placeholder signature;
+//    schema of GER_REVENDA.PATH_SCHEMA_NFE (else QUARN_NFE_SCHEMAS, else the "schemas" folder
+//    beside the program) with a placeholder signature;
 //  - an authorised note (CSTAT 100 or 150, situation "A") keeps its stored XML untouched.
 // Nothing is written unless both documents are valid; the writes (FAT_MOVIMENTO_NFE XML_NFE and
 // XML_NFE_DPEC, FAT_MOVIMENTO_CAPA NFE_CHAVE_ACESSO, DPEC_CHAVE_NFE and COD_MODELO_NF_USOFISCAL)
@@ -27,9 +28,11 @@
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -103,6 +106,11 @@ QString Digitos(const QString& s) {
 QString PastaSchemas(const QVariantMap& revenda) {
   QString pasta = T(revenda, "PATH_SCHEMA_NFE");
   if (pasta.isEmpty()) pasta = qEnvironmentVariable("QUARN_NFE_SCHEMAS");
+  // Else the packages installed with the program, in its own folder.
+  if (pasta.isEmpty() && QCoreApplication::instance()) {
+    const QString instalada = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("schemas"));
+    if (QFileInfo(instalada).isDir()) pasta = instalada;
+  }
   if (pasta.isEmpty())
     Falha(QStringLiteral("Pasta dos schemas da NF-e não configurada (GER_REVENDA.PATH_SCHEMA_NFE)."));
   pasta.replace(QLatin1Char('\\'), QLatin1Char('/'));

@@ -58,8 +58,9 @@ QStringList SchemaErrors(const QByteArray& xml, const QString& schemaFile) {
 
 QString Refdata(const QString& relative) {
   const QString base = QStringLiteral(QUARN_REFDATA_DIR);
-  if (base.isEmpty() || !QFileInfo::exists(base)) return QString();
-  return QDir(base).filePath(relative);
+  if (base.isEmpty()) return QString();
+  const QString caminho = QDir(base).filePath(relative);
+  return QFileInfo::exists(caminho) ? caminho : QString();
 }
 
 QByteArray ReadFile(const QString& path) {

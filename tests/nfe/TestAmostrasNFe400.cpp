@@ -12,6 +12,7 @@
 
 #include "nfe/bindings/procNFe_v400/procNFe_v400.h"
 #include "tests/nfe/ApoioXml.h"
+#include "tests/support/AmostrasPublicadas.h"
 
 // A namespace of its own: the binding names stay apart from the other binding tests'
 // when several test files are compiled together.
@@ -113,7 +114,7 @@ std::vector<IXMLNode> Elementos(const IXMLNode& no) {
 class AmostrasNFe400 : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Refdata("samples").isEmpty()) GTEST_SKIP() << "reference data not found (QUARN_REFDATA_DIR)";
+    QUARN_PULA_SEM_AMOSTRAS();
   }
 };
 

@@ -10,6 +10,7 @@
 
 #include "nfe/bindings/procCTe_v300/procCTe_v300.h"
 #include "tests/nfe/ApoioXml.h"
+#include "tests/support/AmostrasPublicadas.h"
 
 // A namespace of its own: the binding names stay apart from the other binding tests'
 // when several test files are compiled together.
@@ -72,7 +73,7 @@ QString TomadorSemCriar(const IXMLNode& proc) {
 class BindingCTe300 : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Refdata("samples").isEmpty()) GTEST_SKIP() << "reference data not found (QUARN_REFDATA_DIR)";
+    QUARN_PULA_SEM_AMOSTRAS();
   }
 };
 

@@ -10,6 +10,7 @@
 
 #include "nfe/bindings/procNFe_v200/procNFe_v200.h"
 #include "tests/nfe/ApoioXml.h"
+#include "tests/support/AmostrasPublicadas.h"
 
 // A namespace of its own: the binding names stay apart from the other binding tests'
 // when several test files are compiled together.
@@ -50,16 +51,13 @@ QByteArray Texto200(const Amostra200& a) {
          "</nfeProc>";
 }
 
-class BindingNFe200 : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (Refdata("samples").isEmpty()) GTEST_SKIP() << "reference data not found (QUARN_REFDATA_DIR)";
-  }
-};
+// Each test that reads a published sample skips without them.
+class BindingNFe200 : public ::testing::Test {};
 
 }  // namespace
 
 TEST_F(BindingNFe200, EverySampleBindsAndReadsBackTheValuesOfTheFile) {
+  QUARN_PULA_SEM_AMOSTRAS();
   ASSERT_EQ(QDir(Refdata("samples")).entryList({"nfe200-*.xml"}).size(), static_cast<int>(std::size(kAmostras200)));
   for (const Amostra200& a : kAmostras200) {
     SCOPED_TRACE(a.arquivo);
@@ -94,6 +92,7 @@ TEST_F(BindingNFe200, EverySampleBindsAndReadsBackTheValuesOfTheFile) {
 }
 
 TEST_F(BindingNFe200, BoundAndSerialisedWithoutReadsTheSampleKeepsItsCanonicalForm) {
+  QUARN_PULA_SEM_AMOSTRAS();
   for (const Amostra200& a : kAmostras200) {
     SCOPED_TRACE(a.arquivo);
     const QByteArray texto = Texto200(a);
@@ -104,6 +103,7 @@ TEST_F(BindingNFe200, BoundAndSerialisedWithoutReadsTheSampleKeepsItsCanonicalFo
 }
 
 TEST_F(BindingNFe200, EveryObservationAndDeductionIsReachable) {
+  QUARN_PULA_SEM_AMOSTRAS();
   IXMLTNfeProc amostra = GetnfeProcData(Texto200(kAmostras200[0]), XMLBindingOptions | doReadOnly);
   IXMLObsContList obs = amostra->Get_NFe()->Get_infNFe()->Get_infAdic()->Get_obsCont();
   ASSERT_EQ(obs->GetCount(), 1);

@@ -10,6 +10,7 @@
 
 #include "nfe/bindings/procNFe_v310/procNFe_v310.h"
 #include "tests/nfe/ApoioXml.h"
+#include "tests/support/AmostrasPublicadas.h"
 
 // A namespace of its own: the binding names stay apart from the other binding tests'
 // when several test files are compiled together.
@@ -68,16 +69,13 @@ QString CstPorGrupo310(const IXMLICMS& icms, const QString& grupo) {
   return "?";
 }
 
-class BindingNFe310 : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (Refdata("samples").isEmpty()) GTEST_SKIP() << "reference data not found (QUARN_REFDATA_DIR)";
-  }
-};
+// Each test that reads a published sample skips without them.
+class BindingNFe310 : public ::testing::Test {};
 
 }  // namespace
 
 TEST_F(BindingNFe310, EverySampleBindsAndReadsBackTheValuesOfTheFile) {
+  QUARN_PULA_SEM_AMOSTRAS();
   ASSERT_EQ(QDir(Refdata("samples")).entryList({"nfe310-*.xml"}).size(), static_cast<int>(std::size(kAmostras310)));
   for (const Amostra310& a : kAmostras310) {
     SCOPED_TRACE(a.arquivo);
@@ -117,6 +115,7 @@ TEST_F(BindingNFe310, EverySampleBindsAndReadsBackTheValuesOfTheFile) {
 }
 
 TEST_F(BindingNFe310, GroupsAndListsOfTheSamplesReadTheirOwnValues) {
+  QUARN_PULA_SEM_AMOSTRAS();
   struct Caso {
     const char* arquivo;
     const char* oQue;
@@ -151,6 +150,7 @@ TEST_F(BindingNFe310, GroupsAndListsOfTheSamplesReadTheirOwnValues) {
 }
 
 TEST_F(BindingNFe310, BoundAndSerialisedWithoutReadsTheSampleKeepsItsCanonicalForm) {
+  QUARN_PULA_SEM_AMOSTRAS();
   for (const Amostra310& a : kAmostras310) {
     SCOPED_TRACE(a.arquivo);
     const QByteArray texto = Texto310(a);
@@ -165,6 +165,7 @@ TEST_F(BindingNFe310, BoundAndSerialisedWithoutReadsTheSampleKeepsItsCanonicalFo
 // The DF-e download keeps each received document as it came: it probes the values it needs
 // without creating anything and stores the text as received, never the tree after its reads.
 TEST_F(BindingNFe310, AReceivedDocumentIsProbedWithoutCreatingAndKeptAsReceived) {
+  QUARN_PULA_SEM_AMOSTRAS();
   const QByteArray texto = ReadFile(Refdata("samples/nfe310-proc-nfce-01.xml"));  // an NFC-e without "dest"
   IXMLTNfeProc proc = GetnfeProcData(texto);  // the creating options of every binding
   const QByteArray antes = proc->GetOwnerDocument()->SaveToXML();

@@ -263,7 +263,7 @@ const Nota kAjuste = {"Ajuste de estoque - troca de ICMS-ST para ICMS normal",
 TEST(MontagemNFe400, DocumentsBuiltThroughTheClassesValidateAgainstTheOfficialSchemas) {
   const QString pl009 = Refdata("xsd/nfe-4.00/nfe_v4.00.xsd");
   const QString pl010 = Refdata("xsd/nfe-4.00-reform/nfe_v4.00.xsd");
-  if (pl009.isEmpty()) GTEST_SKIP() << "reference data not found (QUARN_REFDATA_DIR)";
+  ASSERT_FALSE(pl009.isEmpty()) << "the official schemas are not where the tests read them";
   struct Caso {
     const char* nome;
     const Nota& nota;

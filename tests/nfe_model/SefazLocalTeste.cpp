@@ -7,7 +7,8 @@
 #include <QRegularExpression>
 #include <stdexcept>
 
-#include "util/DigitoModulo11.h"
+#include "NotaAjusteTeste.h"
+#include "nfe/NFeSerializer.h"
 
 TSefazLocalTeste::TSefazLocalTeste() {
   FSenha = QStringLiteral("Sx") + QString::number(QRandomGenerator::system()->generate64(), 36);
@@ -16,10 +17,10 @@ TSefazLocalTeste::TSefazLocalTeste() {
   amb.insert(QStringLiteral("SEFAZLOCAL_SENHA_CERTIFICADO"), FSenha);
   FProcesso->setProcessEnvironment(amb);
   FProcesso->setProcessChannelMode(QProcess::SeparateChannels);
-  FProcesso->start(
-      QCoreApplication::applicationDirPath() + QStringLiteral("/sefazlocal"),
-      {QStringLiteral("--pasta"), FPasta.path(), QStringLiteral("--xsd"), QStringLiteral(QUARN_REFDATA "/xsd"),
-       QStringLiteral("--amostras"), QStringLiteral(QUARN_REFDATA "/samples")});
+  QStringList args{QStringLiteral("--pasta"), FPasta.path(), QStringLiteral("--xsd"),
+                   QStringLiteral(QUARN_REFDATA "/xsd")};
+  if (!PastaAmostrasPublicadas().isEmpty()) args << QStringLiteral("--amostras") << PastaAmostrasPublicadas();
+  FProcesso->start(QCoreApplication::applicationDirPath() + QStringLiteral("/sefazlocal"), args);
   if (!FProcesso->waitForStarted(10000)) throw std::runtime_error("sefazlocal did not start");
   QByteArray saida;
   while (!saida.contains('\n')) {
@@ -93,34 +94,14 @@ bool TSefazLocalTeste::VerificaAssinatura(const QString& Xml, const QString& Ele
 }
 
 QString NotaAmostra(int Numero, QString* Chave) {
-  QFile f(QStringLiteral(QUARN_REFDATA "/samples/nfe400-proc-02.xml"));
-  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("sample missing");
-  const QString proc = QString::fromUtf8(f.readAll());
-  const qsizetype ini = proc.indexOf(QStringLiteral("<NFe"));
-  const qsizetype fim = proc.indexOf(QStringLiteral("</NFe>")) + 6;
-  QString nfe = proc.mid(ini, fim - ini);
-  nfe.remove(
-      QRegularExpression(QStringLiteral("<Signature.*</Signature>"), QRegularExpression::DotMatchesEverythingOption));
-  nfe.replace(QRegularExpression(QStringLiteral(">\\s+<")), QStringLiteral("><"));
-  const QString antiga = QRegularExpression(QStringLiteral("Id=\"NFe(\\d{44})\"")).match(nfe).captured(1);
-  const QString nNF = QString::number(Numero).rightJustified(9, u'0');
-  const QString cNF = QString::number(10000000 + Numero).right(8);
-  // Issued now by the test dealership (the client certificate's CNPJ), three hours west of UTC,
-  // in homologation: what the authority accepts.
-  const QDateTime agora = QDateTime::currentDateTimeUtc().toOffsetFromUtc(-3 * 3600);
-  nfe.replace(QRegularExpression(QStringLiteral("<dhEmi>[^<]*</dhEmi>")),
-              QStringLiteral("<dhEmi>%1</dhEmi>").arg(agora.toString(Qt::ISODate)));
-  nfe.replace(QRegularExpression(QStringLiteral("<tpAmb>\\d</tpAmb>")), QStringLiteral("<tpAmb>2</tpAmb>"));
-  nfe.replace(QRegularExpression(QStringLiteral("<emit><CNPJ>\\d{14}</CNPJ>")),
-              QStringLiteral("<emit><CNPJ>%1</CNPJ>").arg(CnpjRevendaSefazLocal()));
-  QString corpo = antiga.left(2) + agora.toString(QStringLiteral("yyMM")) + CnpjRevendaSefazLocal() +
-                  antiga.mid(20, 5) + nNF + antiga.mid(34, 1) + cNF;
-  const QString dv = CalculaDigitoModulo11(corpo, 9, false);
-  const QString chave = corpo + dv;
-  nfe.replace(antiga, chave);
-  nfe.replace(QRegularExpression(QStringLiteral("<nNF>\\d+</nNF>")), QStringLiteral("<nNF>%1</nNF>").arg(Numero));
-  nfe.replace(QRegularExpression(QStringLiteral("<cNF>\\d+</cNF>")), QStringLiteral("<cNF>%1</cNF>").arg(cNF));
-  nfe.replace(QRegularExpression(QStringLiteral("<cDV>\\d</cDV>")), QStringLiteral("<cDV>%1</cDV>").arg(dv));
+  auto nota = NotaAjuste(2, Numero);
+  // Issued now, three hours west of UTC: what the authority accepts.
+  nota->Identificacao()->dhEmi = TNFeSerializer::AgoraNoFuso(180);
+  TNFeSerializer escritor;
+  QString xml, erro;
+  if (!escritor.NotaToXML(nota.get(), xml, erro)) throw std::runtime_error(("note not written: " + erro).toStdString());
+  const QString chave = QRegularExpression(QStringLiteral("Id=\"NFe(\\d{44})\"")).match(xml).captured(1);
+  if (chave.isEmpty()) throw std::runtime_error("note written without its key");
   if (Chave) *Chave = chave;
-  return nfe;
+  return xml;
 }

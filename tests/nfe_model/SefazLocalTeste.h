@@ -1,12 +1,15 @@
 #pragma once
 // The local tax authority (build/bin/sefazlocal) started for a test suite: its own state
 // folder, a fresh test CA and client certificate, a random certificate password, the port it
-// listens on. The connector is pointed at the CA through QUARN_NFE_CAINFO.
+// listens on. The connector is pointed at the CA through QUARN_NFE_CAINFO. Its DF-e and CT-e
+// distribution queues start with the published samples when they are there.
 
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+
+#include "tests/support/AmostrasPublicadas.h"
 
 class TSefazLocalTeste {
  public:
@@ -45,7 +48,7 @@ class TSefazLocalTeste {
 // The CNPJ of the client certificate the authority makes (the test dealership's).
 inline QString CnpjRevendaSefazLocal() { return QStringLiteral("11222333000181"); }
 
-// The published NF-e 4.00 sample (state 42) with a new number and code, issued now in
-// homologation by the test dealership (CnpjRevendaSefazLocal), its key and check digit
-// recomputed, without its signature and without blanks between elements.
+// A note to send: the writer's inventory-adjustment NF-e 4.00 (state 42, two parts) with the
+// given number and code, issued now in homologation by the test dealership
+// (CnpjRevendaSefazLocal), unsigned; its key in Chave.
 QString NotaAmostra(int Numero, QString* Chave = nullptr);

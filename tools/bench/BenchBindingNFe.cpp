@@ -154,7 +154,8 @@ int main(int argc, char** argv) {
   QTextStream out(stdout);
   QFile f(amostra);
   if (!f.open(QIODevice::ReadOnly)) {
-    out << "cannot read " << amostra << "\n";
+    out << "published sample not found: " << amostra
+        << " (configure with QUARN_REFDATA_DIR naming the folder that holds samples/, or pass --amostra)\n";
     return 1;
   }
   const QByteArray texto = f.readAll();

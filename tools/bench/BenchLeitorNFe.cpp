@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
   QFile f(amostra);
   QTextStream out(stdout);
   if (!f.open(QIODevice::ReadOnly)) {
-    out << "não foi possível abrir " << amostra << "\n";
+    out << "published sample not found: " << amostra
+        << " (configure with QUARN_REFDATA_DIR naming the folder that holds samples/, or pass --amostra)\n";
     return 1;
   }
   const QByteArray bytes = f.readAll();

@@ -199,7 +199,7 @@ struct TMutador {
 int Uso() {
   std::fprintf(stderr,
                "uso: fuzz_leitor_nfe [--iteracoes N] [--segundos T] [--semente S] [--amostras DIR] [--limite-ms MS] "
-               "[--falha ARQ]\n");
+               "[--falha ARQ] [--filtro MASCARA]\n");
   return 2;
 }
 
@@ -213,6 +213,7 @@ int main(int argc, char** argv) {
   unsigned long long semente = 1;
   QString pasta = QStringLiteral(QUARN_REFDATA_DIR "/samples");
   QString arquivoFalha = QStringLiteral("falha-leitor-nfe.xml");
+  QString filtro = QStringLiteral("nfe*.xml");
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
     const QString a = args.at(i);
@@ -230,11 +231,14 @@ int main(int argc, char** argv) {
       limiteMs = v.toLongLong();
     else if (a == u"--falha")
       arquivoFalha = v;
+    else if (a == u"--filtro")
+      filtro = v;  // the seed files of the folder
+
     else
       return Uso();
   }
   std::vector<QByteArray> sementes;
-  for (const QString& nome : QDir(pasta).entryList({QStringLiteral("nfe*.xml")}, QDir::Files, QDir::Name)) {
+  for (const QString& nome : QDir(pasta).entryList({filtro}, QDir::Files, QDir::Name)) {
     QFile f(QDir(pasta).filePath(nome));
     if (f.open(QIODevice::ReadOnly)) sementes.push_back(f.readAll());
   }

@@ -1,5 +1,6 @@
 // sefazlocal: the local tax authority for tests and the demo.
-//   sefazlocal --pasta <state folder> --xsd <official schema folder> [--porta N] [--amostras <folder>]
+//   sefazlocal --pasta <state folder> [--xsd <official schema folder>] [--porta N] [--amostras <folder>]
+// The schemas are by default the packages installed beside the program ("schemas").
 // Makes the test certificates in the state folder (the client certificate's password comes from
 // the environment variable SEFAZLOCAL_SENHA_CERTIFICADO, else a random one is written to
 // "cliente.senha", readable by the owner only), listens on 127.0.0.1 and prints
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -29,8 +31,14 @@ int main(int argc, char** argv) {
   p.addOption({QStringLiteral("amostras"), QStringLiteral("sample documents"), QStringLiteral("amostras")});
   p.process(app);
   const QString pasta = QDir(p.value(QStringLiteral("pasta"))).absolutePath();
-  if (p.value(QStringLiteral("pasta")).isEmpty() || p.value(QStringLiteral("xsd")).isEmpty()) {
-    std::fprintf(stderr, "uso: sefazlocal --pasta <pasta> --xsd <pasta dos schemas>\n");
+  QString xsd = p.value(QStringLiteral("xsd"));
+  if (xsd.isEmpty()) xsd = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("schemas"));
+  if (p.value(QStringLiteral("pasta")).isEmpty()) {
+    std::fprintf(stderr, "uso: sefazlocal --pasta <pasta> [--xsd <pasta dos schemas>]\n");
+    return 2;
+  }
+  if (!QFileInfo::exists(QDir(xsd).filePath(QStringLiteral("nfe-4.00/nfe_v4.00.xsd")))) {
+    std::fprintf(stderr, "schemas oficiais não encontrados em %s\n", qPrintable(xsd));
     return 2;
   }
   QString senha = qEnvironmentVariable("SEFAZLOCAL_SENHA_CERTIFICADO");
@@ -59,7 +67,7 @@ int main(int argc, char** argv) {
   tls.setCaCertificates(QSslCertificate::fromDevice(&fa, QSsl::Pem));
   tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
   tls.setProtocol(QSsl::TlsV1_2OrLater);
-  TSefazLocal sefaz(p.value(QStringLiteral("xsd")), c.Ca, tls, pasta + QStringLiteral("/sefazlocal.log"));
+  TSefazLocal sefaz(xsd, c.Ca, tls, pasta + QStringLiteral("/sefazlocal.log"));
   const QString amostras = p.value(QStringLiteral("amostras"));
   if (!amostras.isEmpty()) {
     const QDir dir(amostras);
