@@ -216,18 +216,18 @@ fb_private_stop() {
 # database keeps it) in <run>/sefazlocal, and the developer-company web API on port 18080.
 DEMO_PIDS=()
 demo_services_start() {
-  local dir="$1" refdata="" c
-  for c in "${QUARN_REFDATA_DIR:-}" "$ROOT/../shared/refdata" "$ROOT/../../shared/refdata"; do
-    if [ -n "$c" ] && [ -d "$c/xsd" ]; then refdata="$(cd "$c" && pwd)"; break; fi
-  done
-  [ -n "$refdata" ] || { echo "the official schemas (refdata/xsd) were not found: set QUARN_REFDATA_DIR" >&2; return 1; }
-  ln -sfn "$refdata/xsd" "$dir/xsd"
+  local dir="$1" xsd amostras
+  xsd="$(schemas_dir)"
+  amostras="$(samples_dir)"
+  rm -f "$dir/xsd"  # a link an earlier version of this script made
   mkdir -p "$dir/sefazlocal" "$dir/nfe" "$dir/danfe"
-  for p in 18443 18080; do
-    if port_in_use "$p"; then echo "port $p of 127.0.0.1 is in use: the demo's local services cannot start" >&2; return 1; fi
-  done
-  SEFAZLOCAL_SENHA_CERTIFICADO=demo "$BUILD/bin/sefazlocal" --pasta "$dir/sefazlocal" --xsd "$refdata/xsd" \
-    --porta 18443 --cnpj 11222333000262 --amostras "$refdata/samples" >"$dir/sefazlocal/saida.txt" 2>&1 </dev/null &
+  local args=(--pasta "$dir/sefazlocal" --xsd "$xsd" --porta 18443 --cnpj 11222333000262)
+  if [ -n "$amostras" ]; then
+    args+=(--amostras "$amostras")
+  else
+    echo "Published samples not found (optional; QUARN_REFDATA_DIR): the demo's DF-e and CT-e download batches start empty"
+  fi
+  SEFAZLOCAL_SENHA_CERTIFICADO=demo "$BUILD/bin/sefazlocal" "${args[@]}" >"$dir/sefazlocal/saida.txt" 2>&1 </dev/null &
   DEMO_PIDS+=($!)
   python3 "$ROOT/tools/apilocal/apilocal.py" 18080 >"$dir/apilocal.log" 2>&1 </dev/null &
   DEMO_PIDS+=($!)
@@ -249,9 +249,56 @@ demo_services_stop() {
   DEMO_PIDS=()
 }
 
+# ---- What the two commands need, checked before anything is built ----
+# The official schema packages are in the tree (nfe/schemas, copied beside the program by the
+# build); QUARN_REFDATA_DIR may name a folder with a newer xsd/ and with the published samples/
+# (test data, optional), else ../shared/refdata beside the repository gives the samples.
+refdata_candidates() { printf '%s\n' "${QUARN_REFDATA_DIR:-}" "$ROOT/../shared/refdata" "$ROOT/../../shared/refdata"; }
+schemas_dir() {
+  if [ -n "${QUARN_REFDATA_DIR:-}" ] && [ -d "$QUARN_REFDATA_DIR/xsd" ]; then
+    (cd "$QUARN_REFDATA_DIR/xsd" && pwd)
+  else
+    echo "$BUILD/bin/schemas"
+  fi
+}
+samples_dir() {
+  local c
+  while read -r c; do
+    if [ -n "$c" ] && [ -d "$c/samples" ]; then (cd "$c/samples" && pwd); return 0; fi
+  done < <(refdata_candidates)
+}
+preflight() {
+  local what="$1" missing=() p
+  for p in "${PACKAGES[@]}"; do is_installed "$p" || missing+=("$p"); done
+  if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
+    echo "missing packages (${missing[*]}): run as root or install sudo, or install them with apt-get" >&2
+    return 1
+  fi
+  if [ ! -f "$ROOT/nfe/schemas/nfe-4.00/nfe_v4.00.xsd" ]; then
+    echo "the official schema packages are missing from the tree (nfe/schemas): the clone is incomplete" >&2
+    return 1
+  fi
+  if [ "$what" = run ]; then
+    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+      echo "no display: start it in a desktop session, or with QT_QPA_PLATFORM=offscreen for a start without one" >&2
+      return 1
+    fi
+    for p in 18443 18080; do
+      if port_in_use "$p"; then echo "port $p of 127.0.0.1 is in use: the demo's local services cannot start" >&2; return 1; fi
+    done
+  fi
+  if [ -z "$(samples_dir)" ]; then
+    if [ "$what" = test ]; then
+      echo "Published samples not found (optional; QUARN_REFDATA_DIR): the tests whose subject is a published document are skipped"
+    fi
+  fi
+  return 0
+}
+
 cmd="${1:-}"
 case "$cmd" in
   test)
+    preflight test
     install_packages "${PACKAGES[@]}"
     install_fb_server_package
     trap fb_private_stop EXIT
@@ -279,8 +326,9 @@ case "$cmd" in
     [ "$rc" -eq 0 ] && [ "$summary_rc" -eq 0 ] || exit 1
     ;;
   run)
+    preflight run
     install_packages "${PACKAGES[@]}"
-    build --target quarn_program sefazlocal
+    build --target quarn_program sefazlocal quarn_schemas
     DEMO_DIR="${QUARN_DEMO_RUN_DIR:-$ROOT/run}"
     mkdir -p "$DEMO_DIR"
     if [ ! -f "$DEMO_DIR/demo.fdb" ]; then
@@ -292,8 +340,10 @@ case "$cmd" in
     trap demo_services_stop EXIT
     cd "$DEMO_DIR"
     export QUARN_PASTA_PROGRAMA="$DEMO_DIR"
-    # The local authority's test CA, the official schemas, the DANFE prints (no printer: PDF files).
-    export QUARN_NFE_CAINFO="$DEMO_DIR/sefazlocal/ca.pem" QUARN_NFE_SCHEMAS="$DEMO_DIR/xsd"
+    # The local authority's test CA and the DANFE prints (no printer: PDF files). The program reads
+    # the official schemas beside itself, unless QUARN_REFDATA_DIR names others.
+    export QUARN_NFE_CAINFO="$DEMO_DIR/sefazlocal/ca.pem"
+    if [ "$(schemas_dir)" != "$BUILD/bin/schemas" ]; then export QUARN_NFE_SCHEMAS="$(schemas_dir)"; fi
     export QUARN_DANFE_IMPRESSAO="$DEMO_DIR/danfe"
     rc=0
     "$BUILD/bin/QuarnKovoSavrel" "${@:2}" || rc=$?
