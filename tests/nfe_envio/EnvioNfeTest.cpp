@@ -98,7 +98,7 @@ class EnvioNfeTest : public ConexaoTeste {
     QString chave, chaveDpec;
     const QString xml = NotaAmostra(numero, &chave);
     QString dpec = NotaAmostra(numero + 100000, &chaveDpec);
-    dpec.replace(QStringLiteral("E.G.O. Elektro"), QStringLiteral("@REG_DPEC@"));
+    dpec.replace(QStringLiteral("<infCpl>"), QStringLiteral("<infCpl>@REG_DPEC@ "));
     db->Exec(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
                             "TIPO_TRANSACAO, CONTADOR, CLIENTE, CONTATO, NFE_CHAVE_ACESSO, DPEC_CHAVE_NFE, "
                             "COD_MODELO_NF_USOFISCAL, NFE_SITUACAO) values (1, 2, ?, '1', 'P21', 0, 10, 5, ?, ?, '55', "

@@ -234,7 +234,7 @@ TEST_F(ConectorTest, SignatureVerifiesWithTheXmlsecTool) {
   QString saida;
   EXPECT_TRUE(VerificaXmlsec(assinada, QStringLiteral("infNFe"), &saida)) << saida.toStdString();
   QString alterada = assinada;
-  alterada.replace(QStringLiteral("<natOp>Compras</natOp>"), QStringLiteral("<natOp>Vendas</natOp>"));
+  alterada.replace(QRegularExpression(QStringLiteral("<natOp>[^<]*</natOp>")), QStringLiteral("<natOp>Vendas</natOp>"));
   EXPECT_FALSE(VerificaXmlsec(alterada, QStringLiteral("infNFe")));
 
   SCOPED_TRACE("already signed: no connector call, the text comes back unchanged");
@@ -531,6 +531,7 @@ TEST_F(ConectorTest, NumberVoidingAndDpec) {
 }
 
 TEST_F(ConectorTest, DistributionBatchByNsu) {
+  QUARN_PULA_SEM_AMOSTRAS();  // the authority's queue: the published documents
   TDistribuicaoDFe d;
   Prepara(d);
   d.urlDistribuicaoDFe = Sefaz->Url(QStringLiteral("NFeDistribuicaoDFe"));

@@ -40,6 +40,8 @@ QByteArray ZipCTe(const QByteArray& Xml) {
 class DistribuicaoCTeTest : public DistribuicaoTeste {
  protected:
   void SetUp() override {
+    // The batch the authority serves is made of published documents.
+    QUARN_PULA_SEM_AMOSTRAS();
     FuncoesGeraisTeste::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     PreparaRevenda(kCnpjTomadorCTe);

@@ -15,6 +15,8 @@ const QString kCnpjDistribuicao = QStringLiteral("11222333000181");
 class DistribuicaoDFeTest : public DistribuicaoTeste {
  protected:
   void SetUp() override {
+    // The batch the authority serves is made of published documents.
+    QUARN_PULA_SEM_AMOSTRAS();
     FuncoesGeraisTeste::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     PreparaRevenda(kCnpjDistribuicao);

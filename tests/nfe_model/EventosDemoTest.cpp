@@ -87,8 +87,9 @@ class EventosDemoTest : public FuncoesGeraisTeste {
     return chave;
   }
   static int Amostras(const char* Filtro) {
+    if (PastaAmostrasPublicadas().isEmpty()) return 0;
     return static_cast<int>(
-        QDir(QStringLiteral(QUARN_REFDATA "/samples")).entryList({QLatin1String(Filtro)}, QDir::Files).size());
+        QDir(PastaAmostrasPublicadas()).entryList({QLatin1String(Filtro)}, QDir::Files).size());
   }
 
   static TSefazLocalTeste* Sefaz;
@@ -138,10 +139,20 @@ TEST_F(EventosDemoTest, TheBranchCorrectsCancelsVoidsManifestsAndDownloads) {
   EXPECT_EQ(status, 135) << descr.toStdString();
   EXPECT_TRUE(envio.contains(QStringLiteral("<cOrgao>91</cOrgao>")));
 
+  const int nfes = Amostras("nfe400-proc-*.xml");
+  if (nfes == 0) {
+    SCOPED_TRACE("without the published samples both batches start empty: nothing to store");
+    ASSERT_TRUE(Servidor().DistribuicaoDFe(1, 2, 0, nullptr, st, motivo, QString()));
+    EXPECT_EQ(st, QStringLiteral("137")) << motivo.toStdString();
+    ASSERT_TRUE(Servidor().DistribuicaoCTe(1, 2, 0, nullptr, st, motivo, QString()));
+    EXPECT_EQ(st, QStringLiteral("137")) << motivo.toStdString();
+    EXPECT_EQ(db->Count(QStringLiteral("FAT_NFE_DOWNLOAD")), 0);
+    EXPECT_EQ(db->Count(QStringLiteral("FAT_XMLNFE_RECEBIDO")), 0);
+    return;
+  }
   SCOPED_TRACE("the DF-e batch queued at the authority's start: every published NF-e 4.00 sample");
   ASSERT_TRUE(Servidor().DistribuicaoDFe(1, 2, 0, nullptr, st, motivo, QString()));
   EXPECT_EQ(st, QStringLiteral("138")) << motivo.toStdString();
-  const int nfes = Amostras("nfe400-proc-*.xml");
   EXPECT_GT(db->Count(QStringLiteral("FAT_NFE_DOWNLOAD")), 0);
   EXPECT_EQ(db->Scalar(QStringLiteral("select PROXIMO_NUMERO from GER_NUMERADOR where EMPRESA = 1 and REVENDA = 2 and "
                                       "NUMERADOR = 'ULTIMO_NSU' and TABELA = 'FAT_NFE_DOWNLOAD'"))

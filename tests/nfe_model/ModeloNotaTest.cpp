@@ -6,6 +6,7 @@
 
 #include "nfe/NotaFiscalEletronica.h"
 #include "util/DigitoModulo11.h"
+#include "tests/support/AmostrasPublicadas.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ TEST(CalculaDigitoModulo11Test, HandComputedCases) {
 }
 
 TEST(CalculaDigitoModulo11Test, PublishedSampleKeysCheck) {
+  QUARN_PULA_SEM_AMOSTRAS();
   // Every access key of the published authorised documents ends with its own digit; the two
   // unsigned samples carry keys whose last digit is wrong, and the routine says so.
   const QDir dir(QStringLiteral(QUARN_REFDATA "/samples"));

@@ -95,7 +95,8 @@ bool TSefazLocalTeste::VerificaAssinatura(const QString& Xml, const QString& Ele
 
 QString NotaAmostra(int Numero, QString* Chave) {
   auto nota = NotaAjuste(2, Numero);
-  // Issued now, three hours west of UTC: what the authority accepts.
+  // Series 3, issued now, three hours west of UTC: what the authority accepts.
+  nota->Identificacao()->serie = 3;
   nota->Identificacao()->dhEmi = TNFeSerializer::AgoraNoFuso(180);
   TNFeSerializer escritor;
   QString xml, erro;

@@ -48,7 +48,7 @@ class TSefazLocalTeste {
 // The CNPJ of the client certificate the authority makes (the test dealership's).
 inline QString CnpjRevendaSefazLocal() { return QStringLiteral("11222333000181"); }
 
-// A note to send: the writer's inventory-adjustment NF-e 4.00 (state 42, two parts) with the
+// A note to send: the writer's inventory-adjustment NF-e 4.00 (state 42, series 3, two parts) with the
 // given number and code, issued now in homologation by the test dealership
 // (CnpjRevendaSefazLocal), unsigned; its key in Chave.
 QString NotaAmostra(int Numero, QString* Chave = nullptr);

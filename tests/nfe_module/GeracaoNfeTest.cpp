@@ -4,8 +4,11 @@
 // caller's transaction, and leaving everything as it was when it fails.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -227,6 +230,28 @@ TEST_F(GeracaoNfeTest, GenerationWritesTheRowsOnTheCallersTransaction) {
   QString status2, descricao2;
   ASSERT_TRUE(Gera(status2, descricao2)) << descricao2.toStdString();
   EXPECT_EQ(db->Count("FAT_MOVIMENTO_NFE"), 1);
+}
+
+TEST_F(GeracaoNfeTest, WithNoSchemaSettingTheNoteIsValidatedAgainstThePackagesBesideTheProgram) {
+  // An installed program has no source tree: with neither the dealership's folder nor the
+  // environment's, it reads the packages installed beside itself.
+  const QString instalados = QDir(QCoreApplication::applicationDirPath()).filePath("schemas");
+  ASSERT_TRUE(QFileInfo::exists(instalados + "/nfe-4.00/nfe_v4.00.xsd")) << instalados.toStdString();
+  InsereNota(2);
+  db->Exec("UPDATE GER_REVENDA SET PATH_SCHEMA_NFE = NULL");
+  const QByteArray antes = qgetenv("QUARN_NFE_SCHEMAS");
+  qunsetenv("QUARN_NFE_SCHEMAS");
+  nfe->AtribuiConexao(con->SQLConnection);
+  con->SQLConnection->StartTransaction();
+  QString status, descricao;
+  const bool gerou = Gera(status, descricao);
+  if (!antes.isNull()) qputenv("QUARN_NFE_SCHEMAS", antes);
+  ASSERT_TRUE(gerou) << status.toStdString() << " " << descricao.toStdString();
+  EXPECT_EQ(status, "0");
+  con->SQLConnection->Commit();
+  QString saida;
+  EXPECT_TRUE(ValidaNoSchema(db->Scalar("select XML_NFE from FAT_MOVIMENTO_NFE").toByteArray(), saida))
+      << saida.toStdString();
 }
 
 TEST_F(GeracaoNfeTest, AuthorisedNoteKeepsItsXml) {

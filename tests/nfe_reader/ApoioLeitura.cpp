@@ -3,11 +3,9 @@
 #include <QDir>
 #include <QFile>
 
-QString PastaAmostras() {
-  const QString base = QStringLiteral(QUARN_REFDATA_DIR);
-  if (base.isEmpty()) return {};
-  return QDir(base).filePath(QStringLiteral("samples"));
-}
+#include "tests/support/AmostrasPublicadas.h"
+
+QString PastaAmostras() { return PastaAmostrasPublicadas(); }
 
 QByteArray LeAmostra(const QString& Arquivo) {
   QFile f(QDir(PastaAmostras()).filePath(Arquivo));

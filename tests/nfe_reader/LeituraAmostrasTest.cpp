@@ -15,6 +15,7 @@
 #include "nfe/NotaFiscalEletronica.h"
 #include "tests/nfe_reader/ApoioLeitura.h"
 #include "util/QelTexto.h"
+#include "tests/support/AmostrasPublicadas.h"
 
 namespace {
 
@@ -159,6 +160,7 @@ xmlNodePtr PrimeiroGrupo(xmlNodePtr no) {
 class LeituraAmostra : public ::testing::TestWithParam<Amostra> {};
 
 TEST_P(LeituraAmostra, CadaGrupoConfereComOArquivo) {
+  QUARN_PULA_SEM_AMOSTRAS();
   const Amostra& a = GetParam();
   const QByteArray texto = LeAmostra(a.arquivo);
   ASSERT_FALSE(texto.isEmpty()) << a.arquivo;
@@ -426,6 +428,7 @@ INSTANTIATE_TEST_SUITE_P(Publicadas, LeituraAmostra, ::testing::ValuesIn(kAmostr
 
 // Every NF-e sample of the reference data is in the table above.
 TEST(LeituraAmostras, TodasAsAmostrasNFeEstaoNaTabela) {
+  QUARN_PULA_SEM_AMOSTRAS();
   const QStringList arquivos = QDir(PastaAmostras()).entryList({QStringLiteral("nfe*.xml")}, QDir::Files, QDir::Name);
   ASSERT_FALSE(arquivos.isEmpty());
   QStringList tabela;

@@ -11,6 +11,7 @@
 #include "nfe/NotaFiscalEletronica.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/nfe_reader/ApoioLeitura.h"
+#include "tests/support/AmostrasPublicadas.h"
 
 namespace nfe_leitura_anteriores_test {
 
@@ -368,6 +369,7 @@ TEST(LeituraAnteriores, AjustesDoProcessoNaoMudamNemInfluem) {
 // Readings on several threads at once give what each gives alone: no reading changes a setting
 // that another one uses.
 TEST(LeituraAnteriores, LeiturasSimultaneasNaoSeAtrapalham) {
+  QUARN_PULA_SEM_AMOSTRAS();
   const char* const arquivos[] = {"nfe310-proc-manyitems-01.xml", "nfe200-proc-01.xml", "nfe310-proc-02.xml",
                                   "nfe400-proc-manyitems-01.xml"};
   struct Resultado {

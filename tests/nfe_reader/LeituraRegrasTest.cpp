@@ -7,6 +7,7 @@
 #include "nfe/NFeSerializer.h"
 #include "nfe/NotaFiscalEletronica.h"
 #include "tests/nfe_reader/ApoioLeitura.h"
+#include "tests/support/AmostrasPublicadas.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ struct CasoRota {
 };
 
 TEST(LeituraRota, CadaLeiauteVaiAoSeuLeitor) {
+  QUARN_PULA_SEM_AMOSTRAS();
   const CasoRota casos[] = {
       {"4.00 com protocolo", Proc(QString()), false, QString(), tv400},
       {"4.00 sem envelope", NFe(QString()), false, QString(), tv400},
@@ -77,6 +79,7 @@ TEST(LeituraRota, CadaLeiauteVaiAoSeuLeitor) {
 }
 
 TEST(LeituraRota, OLeiauteEOVersaoDoInfNFeNaoUmTextoDaNota) {
+  QUARN_PULA_SEM_AMOSTRAS();
   // A 4.00 note whose observations quote another layout's version is read as 4.00, with its
   // IBS/CBS groups and the note's total after the reform taxes.
   QString amostra = QString::fromUtf8(LeAmostra(QStringLiteral("nfe400-proc-reform-01.xml")));
@@ -111,6 +114,7 @@ TEST(LeituraRota, OLeiauteEOVersaoDoInfNFeNaoUmTextoDaNota) {
 // ---- Envelope, clean-up, protocol and key --------------------------------------------------
 
 TEST(LeituraEnvelope, ProtocoloLidoQualquerQueSejaAOrdemDosAtributos) {
+  QUARN_PULA_SEM_AMOSTRAS();
   const QString prot = Protocolo();
   const QString corpo = NFe(QString()) + prot + QStringLiteral("</nfeProc>");
   const QString aberturas[] = {
@@ -170,6 +174,7 @@ TEST(LeituraEnvelope, DataDoRecebimentoAusenteOuInvalidaFicaZerada) {
 }
 
 TEST(LeituraLimpeza, SoASequenciaQuebraDeLinhaEBrancoSai) {
+  QUARN_PULA_SEM_AMOSTRAS();
   // The published NFC-e carries 358 runs of CR, LF and a blank: names keep their blanks.
   Leitura nfce(QString::fromUtf8(LeAmostra(QStringLiteral("nfe400-proc-nfce-01.xml"))));
   ASSERT_FALSE(nfce.falhou) << nfce.erro.toStdString();
@@ -195,6 +200,7 @@ TEST(LeituraLimpeza, SoASequenciaQuebraDeLinhaEBrancoSai) {
 }
 
 TEST(LeituraChave, AChaveEADoIdMesmoQuandoDivergeDaIdentificacao) {
+  QUARN_PULA_SEM_AMOSTRAS();
   // The published NFe carries model 65 in its key and 55 in mod.
   Leitura l(QString::fromUtf8(LeAmostra(QStringLiteral("nfe400-nfe-01.xml"))));
   ASSERT_FALSE(l.falhou);
@@ -219,6 +225,7 @@ TEST(LeituraChave, SemIdAChaveEFeitaDosDadosDaNota) {
 // ---- Malformed input -----------------------------------------------------------------------
 
 TEST(LeituraMalformada, DaOErroDaLeituraSemLancar) {
+  QUARN_PULA_SEM_AMOSTRAS();
   const QString amostra = QString::fromUtf8(LeAmostra(QStringLiteral("nfe400-proc-manyitems-01.xml")));
   QString inundado = QStringLiteral("<NFe><infNFe versao=\"4.00\"");
   for (int i = 0; i < 200000; ++i) inundado += QStringLiteral(" a%1=\"1\"").arg(i);
