@@ -51,13 +51,13 @@ void GeraExporta(const IXMLNode& Inf, const TExporta& Exporta, TLeiaute Leiaute)
 
 }  // namespace NFeGrupos
 
-// The instalments, one dup per title with a value, in list order.
+// The instalments, one dup per title with a value, in list order; no cobr without one.
 void TNFeSerializer::GeraDuplicatas() {
   TNotaFiscalEletronica& n = *FNota;
-  if (n.Titulos().isEmpty()) return;
-  auto cobr = Filho(FInfEscrita, "cobr");
+  IXMLNode cobr;
   for (const auto& dup : n.Titulos()) {
     if (dup->vDup == 0) continue;
+    if (!cobr) cobr = Filho(FInfEscrita, "cobr");
     auto x = Novo(cobr, "dup");
     EscreveOpcional(x, "nDup", dup->nDup);
     if (dup->dVenc > 0) Escreve(x, "dVenc", FormataData(dup->dVenc));
@@ -67,13 +67,14 @@ void TNFeSerializer::GeraDuplicatas() {
 
 void TNFeSerializer::GeraCobrV200() { GeraDuplicatas(); }
 
-// The instalments, then the payments (required for a consumer invoice), each with its card data
-// when the card has a CNPJ.
+// The instalments of an ordinary invoice; the payments of a consumer invoice (models 65 and 59),
+// each with its card data when the card has a CNPJ.
 void TNFeSerializer::GeraCobrPagV310() {
-  GeraDuplicatas();
   TNotaFiscalEletronica& n = *FNota;
-  if (ModeloConsumidorCobranca(n.Identificacao()->modNF) && n.Pag().isEmpty())
-    throw ENFeEscrita(QStringLiteral("A NFC-e não tem formas de pagamento."));
+  if (!ModeloConsumidorCobranca(n.Identificacao()->modNF)) {
+    GeraDuplicatas();
+    return;
+  }
   for (const auto& p : n.Pag()) {
     auto x = Novo(FInfEscrita, "pag");
     if (!FormaPagamentoV310(p->tPag))
@@ -93,14 +94,17 @@ void TNFeSerializer::GeraInfAdicV310() { GeraInfAdic(lt310); }
 
 void TNFeSerializer::GeraInfAdicV200() { GeraInfAdic(lt200); }
 
-// The observations travel as one "OBSQEL" entry of "field=text" pairs; in layout 3.10 the "PAG"
-// entries go apart, numbered by their position. The DPEC registration goes into obsCont (3.10)
-// or obsFisco (2.00). The export group follows.
+// Written only for a note with additional texts or observations: the observations travel as one
+// "OBSQEL" entry of "field=text" pairs; in layout 3.10 the "PAG" entries go apart, numbered by
+// their position. The DPEC registration goes into obsCont (3.10) or obsFisco (2.00). The export
+// group follows, under the same condition. The note's own list of observations for the tax
+// authority is not written. An error here ends this step only: it goes into the error text, and
+// the writer goes on with the document as far as it was written (the write then fails).
 void TNFeSerializer::GeraInfAdic(int Leiaute) {
   const TLeiaute lt = static_cast<TLeiaute>(Leiaute);
   TNotaFiscalEletronica& n = *FNota;
-  if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont().isEmpty() || !n.ObsFisco().isEmpty() ||
-      !n.RegDpec.isEmpty()) {
+  if (n.infAdFisco().isEmpty() && n.infCpl().isEmpty() && n.ObsCont().isEmpty()) return;
+  try {
     auto adic = Filho(FInfEscrita, "infAdic");
     EscreveOpcional(adic, "infAdFisco", n.infAdFisco());
     EscreveOpcional(adic, "infCpl", n.infCpl());
@@ -123,16 +127,18 @@ void TNFeSerializer::GeraInfAdic(int Leiaute) {
             observacao("obsCont", QStringLiteral("PAG%1").arg(i),
                        NormalizaTextoUnicode(n.ObsCont()[i]->xTexto, QString(), false));
     }
-    // The DPEC registration: an observation of the taxpayer after the others in 3.10, the first
-    // observation for the tax authority in 2.00 (where the reader looks for it); the note's own
-    // observations for the tax authority follow.
+    // The DPEC registration: an observation of the taxpayer after the others in 3.10, the
+    // observation for the tax authority in 2.00 (where the reader looks for it).
     if (!n.RegDpec.isEmpty()) observacao(lt == lt200 ? "obsFisco" : "obsCont", QStringLiteral("REGDPEC"), n.RegDpec);
-    for (const auto& o : n.ObsFisco())
-      if (!o->xCampo.trimmed().isEmpty()) observacao("obsFisco", o->xCampo, o->xTexto);
+    GeraExporta(FInfEscrita, *n.Exporta(), lt);
+  } catch (const std::exception& ex) {
+    FErroXML += QStringLiteral("\n\r") + QString::fromUtf8(ex.what());
   }
-  GeraExporta(FInfEscrita, *n.Exporta(), lt);
 }
 
-void TNFeSerializer::GeraCompraV310() { GeraCompra(FInfEscrita, *FNota); }
+// Layout 3.10 carries the note's commitment note only.
+void TNFeSerializer::GeraCompraV310() {
+  if (!FNota->xNEmp.isEmpty()) Escreve(Filho(FInfEscrita, "compra"), "xNEmp", FNota->xNEmp);
+}
 
 void TNFeSerializer::GeraAutXMLV310() { GeraAutXML(FInfEscrita, FNota->AutXML()); }

@@ -24,6 +24,10 @@ void TNFeSerializer::GeraDet(int Leiaute) {
   TNotaFiscalEletronica& n = *FNota;
   if (n.Produtos().isEmpty()) throw ENFeEscrita(QStringLiteral("A nota não tem itens."));
   for (int i = 0; i < n.Produtos().Count(); ++i) {
+    // The NCM is required and no code stands for a missing one.
+    if (n.Produtos()[i]->NCM().trimmed().isEmpty())
+      throw ENFeEscrita(
+          QStringLiteral("O item %1 (%2) não tem NCM.").arg(i + 1).arg(n.Produtos()[i]->cProd().trimmed()));
     auto det = Novo(FInfEscrita, "det");
     det->SetAttribute(QStringLiteral("nItem"), TxtItem(i + 1));
     GeraItem(det, *n.Produtos()[i], Leiaute);
@@ -36,12 +40,11 @@ void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Leiaute) {
   Escreve(prod, "cProd", p.cProd());
   Escreve(prod, "cEAN", GtinItem(p.cEAN));
   Escreve(prod, "xProd", p.xProd());
-  Escreve(prod, "NCM", p.NCM().isEmpty() ? QStringLiteral("00000000") : p.NCM());
+  Escreve(prod, "NCM", p.NCM());
   // The nomenclature of economic value (NVE), the medicine, weapon and export detail groups and
   // nRECOPI are not written by these layouts' writers.
   if (lt == lt310) EscreveOpcional(prod, "CEST", p.CEST);
   EscreveOpcional(prod, "EXTIPI", p.EXTIPI);
-  if (lt == lt200) EscreveOpcional(prod, "genero", p.genero);
   Escreve(prod, "CFOP", p.CFOP);
   Escreve(prod, "uCom", p.uCom);
   Escreve(prod, "qCom", Numero("0.0000", p.qCom));
@@ -58,12 +61,13 @@ void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Leiaute) {
   if (p.vDesc > 0) Escreve(prod, "vDesc", Numero("0.00", p.vDesc));
   if (p.vOutro > 0) Escreve(prod, "vOutro", Numero("0.00", p.vOutro));
   Escreve(prod, "indTot", TxtItem(p.indTot));
-  if (!p.DI()->nDI.isEmpty()) GeraDI(prod, *p.DI(), lt);
+  const TDI& di = *p.DI();
+  if (!di.nDI.isEmpty() && !di.xLocDesemb.isEmpty() && !di.UFDesemb.isEmpty()) GeraDI(prod, di, lt);
   EscreveOpcional(prod, "xPed", p.xPed());
   EscreveOpcional(prod, "nItemPed", p.nItemPed);
   EscreveOpcional(prod, "nFCI", p.nFCI);
   if (!p.veicProd()->chassi.isEmpty()) {
-    GeraVeiculo(prod, *p.veicProd());
+    GeraVeiculo(prod, *p.veicProd(), lt);
   } else if (!p.cProdANP.trimmed().isEmpty()) {
     // Fuel (the product group holds one specific group): the state of consumption is the
     // issuer's for an operation inside the state in 3.10, else the recipient's.

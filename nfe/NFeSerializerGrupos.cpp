@@ -384,7 +384,7 @@ void GeraEndereco(const IXMLNode& x, const TEndereco& a, bool CepObrigatorio) {
   EscreveOpcional(x, "fone", a.fone);
 }
 
-void GeraVeiculo(const IXMLNode& Prod, const TVeiculos& v) {
+void GeraVeiculo(const IXMLNode& Prod, const TVeiculos& v, TLeiaute Leiaute) {
   auto x = Filho(Prod, "veicProd");
   Escreve(x, "tpOp", Txt(v.tpOp + 1 == 4 ? 0 : v.tpOp + 1));
   Escreve(x, "chassi", v.chassi);
@@ -402,7 +402,8 @@ void GeraVeiculo(const IXMLNode& Prod, const TVeiculos& v) {
   Escreve(x, "anoMod", Txt(v.anoMod));
   Escreve(x, "anoFab", Txt(v.anoFab));
   Escreve(x, "tpPint", v.tpPint);
-  Escreve(x, "tpVeic", Numero("00", v.tpVeic));
+  // Layouts 2.00 and 3.10 write the vehicle type as its plain number, 4.00 with two digits.
+  Escreve(x, "tpVeic", Leiaute == lt400 ? Numero("00", v.tpVeic) : Txt(v.tpVeic));
   Escreve(x, "espVeic", Txt(v.espVeic));
   Escreve(x, "VIN", v.VIN.isEmpty() ? QStringLiteral("N") : v.VIN);
   Escreve(x, "condVeic", Txt(v.condVeic));
@@ -425,16 +426,14 @@ void GeraDI(const IXMLNode& Prod, const TDI& d, TLeiaute Leiaute) {
   if (Leiaute != lt200) {
     Escreve(x, "tpViaTransp", d.tpViaTransp);
     if (d.tpViaTransp == u"1") Escreve(x, "vAFRMM", Numero("0.00", d.vAFRMM));
-    // Unset, the intermediation is an order on the issuer's own account: the issuer's CNPJ
-    // and state as written in emit.
-    const QString tpIntermedio = d.tpIntermedio.isEmpty() ? QStringLiteral("3") : d.tpIntermedio;
-    Escreve(x, "tpIntermedio", tpIntermedio);
-    if (tpIntermedio == u"2" || tpIntermedio == u"3") {
-      const IXMLNode inf = Prod->GetParentNode() ? Prod->GetParentNode()->GetParentNode() : IXMLNode();
-      const QString cnpj = !d.CNPJ.isEmpty() || !inf ? d.CNPJ : Lido(inf, {"emit", "CNPJ"});
-      const QString uf = !d.UFTerceiro.isEmpty() || !inf ? d.UFTerceiro : Lido(inf, {"emit", "enderEmit", "UF"});
-      EscreveOpcional(x, "CNPJ", cnpj);
-      EscreveOpcional(x, "UFTerceiro", uf);
+    // The import is always on the issuer's own order (intermediation "3"): the issuer's CNPJ
+    // and state as written in emit, whatever the declaration holds. An issuer identified by CPF
+    // has no CNPJ to write (the element is optional, an empty one is not valid).
+    Escreve(x, "tpIntermedio", QStringLiteral("3"));
+    const IXMLNode inf = Prod->GetParentNode() ? Prod->GetParentNode()->GetParentNode() : IXMLNode();
+    if (inf) {
+      EscreveOpcional(x, "CNPJ", Lido(inf, {"emit", "CNPJ"}));
+      EscreveOpcional(x, "UFTerceiro", Lido(inf, {"emit", "enderEmit", "UF"}));
     }
   }
   Escreve(x, "cExportador", d.cExportador);
@@ -477,7 +476,8 @@ void GeraIPI(const IXMLNode& Imposto, const TIPI& ipi, TLeiaute Leiaute) {
     Escreve(t, "CST", cst);
     Escreve(t, "vBC", Numero("0.00", ipi.vBC));
     Escreve(t, "pIPI", Numero(PadraoAliquota(Leiaute), ipi.pIPI));
-    Escreve(t, "vIPI", Numero("0.00", ipi.vIPI));
+    // Layouts 2.00 and 3.10 write the IPI of CST 99 (other exits) as zero, whatever the model holds.
+    Escreve(t, "vIPI", Leiaute != lt400 && cst == u"99" ? QStringLiteral("0.00") : Numero("0.00", ipi.vIPI));
   } else {
     Escreve(Filho(g, "IPINT"), "CST", cst);
   }

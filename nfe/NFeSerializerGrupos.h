@@ -55,15 +55,16 @@ void GeraExporta(const IXMLNode& Inf, const TExporta& Exporta, TLeiaute Leiaute)
 // An address group (enderEmit, enderDest): required elements always, optional ones when set.
 void GeraEndereco(const IXMLNode& Grupo, const TEndereco& Endereco, bool CepObrigatorio);
 // The vehicle group of an item.
-void GeraVeiculo(const IXMLNode& Prod, const TVeiculos& Veiculo);
-// The import declaration of an item (layouts 2.00 and 3.10); an unset dDI or dDesemb raises.
+void GeraVeiculo(const IXMLNode& Prod, const TVeiculos& Veiculo, TLeiaute Leiaute);
+// The import declaration of an item (layouts 2.00 and 3.10); an unset dDI or dDesemb raises. In
+// 3.10 the intermediation is always "3", with the issuer's CNPJ and state.
 void GeraDI(const IXMLNode& Prod, const TDI& DI, TLeiaute Leiaute);
 // The ICMS of an item: the Simples Nacional group by CSOSN when the issuer's CRT is 1 or 4, else
 // (CRT 2, 3 or unset) the normal-regime group by CST; a code without a group in the regime and
 // layout raises. The Simples credit (101, 201, 900) is the model's pCredSN and vCredICMSSN. Layout 4.00 adds its own elements (poverty funds, deferral, the retained detail).
 void GeraICMS(const IXMLNode& Imposto, const TIcms& Icms, const QString& CRT, TLeiaute Leiaute);
 // The IPI of an item when it has one: the taxed or the untaxed group by CST; an unknown CST
-// raises.
+// raises. In layouts 2.00 and 3.10 the value of CST 99 is written 0.00.
 void GeraIPI(const IXMLNode& Imposto, const TIPI& Ipi, TLeiaute Leiaute);
 // The import tax of an item when it has a value.
 void GeraII(const IXMLNode& Imposto, const TII& II);

@@ -43,12 +43,10 @@ void TNFeSerializer::GeraTotal(int Leiaute) {
   Escreve(tot, "vICMS", Numero("0.00", t.vICMS));
   if (lt == lt310) {
     Escreve(tot, "vICMSDeson", Numero("0.00", t.vICMSDeson));
-    // The three values of the destination state go together (the layout wants all or none).
-    if (DifereDeZero(t.vFCPUFDest) || DifereDeZero(t.vICMSUFDest) || DifereDeZero(t.vICMSUFRemet)) {
-      Escreve(tot, "vFCPUFDest", Numero("0.00", t.vFCPUFDest));
-      Escreve(tot, "vICMSUFDest", Numero("0.00", t.vICMSUFDest));
-      Escreve(tot, "vICMSUFRemet", Numero("0.00", t.vICMSUFRemet));
-    }
+    // The values of the destination state, each when it has one.
+    if (DifereDeZero(t.vFCPUFDest)) Escreve(tot, "vFCPUFDest", Numero("0.00", t.vFCPUFDest));
+    if (DifereDeZero(t.vICMSUFDest)) Escreve(tot, "vICMSUFDest", Numero("0.00", t.vICMSUFDest));
+    if (DifereDeZero(t.vICMSUFRemet)) Escreve(tot, "vICMSUFRemet", Numero("0.00", t.vICMSUFRemet));
   }
   Escreve(tot, "vBCST", Numero("0.00", t.vBCST));
   Escreve(tot, "vST", Numero("0.00", t.vST));
@@ -57,7 +55,10 @@ void TNFeSerializer::GeraTotal(int Leiaute) {
   Escreve(tot, "vSeg", Numero("0.00", t.vSeg));
   Escreve(tot, "vDesc", Numero("0.00", t.vDesc));
   Escreve(tot, "vII", Numero("0.00", t.vII));
-  Escreve(tot, "vIPI", Numero("0.00", t.vIPI));
+  // An item of IPI CST 99 writes its IPI as zero; the total follows it.
+  bool ipi99 = false;
+  for (const auto& p : n.Produtos()) ipi99 = ipi99 || p->Imposto()->IPI()->CST() == u"99";
+  Escreve(tot, "vIPI", ipi99 ? QStringLiteral("0.00") : Numero("0.00", t.vIPI));
   Escreve(tot, "vPIS", Numero("0.00", t.vPIS));
   Escreve(tot, "vCOFINS", Numero("0.00", t.vCOFINS));
   Escreve(tot, "vOutro", Numero("0.00", t.vOutro));

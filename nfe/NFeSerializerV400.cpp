@@ -278,7 +278,7 @@ void TNFeSerializer::GeraItemV400(TXMLDet* Det, TProduto& p, int Item) {
   prod->Set_indTot(I(p.indTot));
   if (!p.xPed().isEmpty()) prod->Set_xPed(p.xPed());
   if (!p.nItemPed.isEmpty()) prod->Set_nItemPed(p.nItemPed);
-  if (!p.veicProd()->chassi.isEmpty()) NFeGrupos::GeraVeiculo(prod, *p.veicProd());
+  if (!p.veicProd()->chassi.isEmpty()) NFeGrupos::GeraVeiculo(prod, *p.veicProd(), NFeGrupos::lt400);
 
   TImposto& im = *p.Imposto();
   auto imp = Det->Get_imposto();

@@ -524,6 +524,8 @@ TEST(EscritorV310V200, MissingRequiredPartsAreErrors) {
       {"unset dDesemb", tv310,
        [](TNotaFiscalEletronica& n) {
          n.Produtos()[0]->DI()->nDI = "123";
+         n.Produtos()[0]->DI()->xLocDesemb = "Itajai";
+         n.Produtos()[0]->DI()->UFDesemb = "SC";
          n.Produtos()[0]->DI()->dDI = EncodeDate(2026, 1, 1);
        },
        "desembaraço"},
@@ -660,7 +662,8 @@ void ConfereLeitura(TNotaFiscalEletronica& o, TNotaFiscalEletronica& r, TVersao 
     const TIPI& ipi = *p.Imposto()->IPI();
     if (!ipi.CST().isEmpty() && (ipi.vIPI != 0 || !ipi.cEnq.isEmpty())) {
       EXPECT_EQ(q.Imposto()->IPI()->CST(), ipi.CST());
-      ESPERA_PERTO(q.Imposto()->IPI()->vIPI, ipi.vIPI, 2);
+      // The IPI of CST 99 is written zero.
+      ESPERA_PERTO(q.Imposto()->IPI()->vIPI, ipi.CST() == u"99" ? 0.0 : ipi.vIPI, 2);
       ESPERA_PERTO(q.Imposto()->IPI()->vBC, ipi.vBC, 2);
     }
     EXPECT_EQ(q.Imposto()->Pis()->CST, p.Imposto()->Pis()->CST);
@@ -673,7 +676,7 @@ void ConfereLeitura(TNotaFiscalEletronica& o, TNotaFiscalEletronica& r, TVersao 
       ESPERA_PERTO(q.ImpostoDevolvido()->vIPIDevol, p.ImpostoDevolvido()->vIPIDevol, 2);
     }
     const TDI& di = *p.DI();
-    if (!di.nDI.isEmpty()) {
+    if (!di.nDI.isEmpty() && !di.xLocDesemb.isEmpty() && !di.UFDesemb.isEmpty()) {
       EXPECT_EQ(q.DI()->nDI, di.nDI);
       EXPECT_EQ(q.DI()->dDI, di.dDI);
       EXPECT_EQ(q.DI()->dDesemb, di.dDesemb);
@@ -690,11 +693,14 @@ void ConfereLeitura(TNotaFiscalEletronica& o, TNotaFiscalEletronica& r, TVersao 
       EXPECT_EQ(q.veicProd()->anoMod, ve.anoMod);
       EXPECT_EQ(q.veicProd()->anoFab, ve.anoFab);
       EXPECT_EQ(q.veicProd()->nMotor, ve.nMotor);
-      EXPECT_EQ(q.veicProd()->VIN, ve.VIN);
+      EXPECT_EQ(q.veicProd()->VIN, ve.VIN.isEmpty() ? QStringLiteral("N") : ve.VIN);
     }
   }
   const TTotalICMS& t = *o.TotalICMS();
   const TTotalICMS& u = *r.TotalICMS();
+  // The IPI total is zero when an item has IPI CST 99.
+  bool ipi99 = false;
+  for (const auto& p : o.Produtos()) ipi99 = ipi99 || p->Imposto()->IPI()->CST() == u"99";
   for (auto [x, y] : {std::pair{u.vBC, t.vBC},
                       {u.vICMS, t.vICMS},
                       {u.vBCST, t.vBCST},
@@ -703,7 +709,7 @@ void ConfereLeitura(TNotaFiscalEletronica& o, TNotaFiscalEletronica& r, TVersao 
                       {u.vFrete, t.vFrete},
                       {u.vDesc, t.vDesc},
                       {u.vII, t.vII},
-                      {u.vIPI, t.vIPI},
+                      {u.vIPI, ipi99 ? 0.0 : t.vIPI},
                       {u.vPIS, t.vPIS},
                       {u.vCOFINS, t.vCOFINS},
                       {u.vOutro, t.vOutro},
@@ -726,9 +732,10 @@ void ConfereLeitura(TNotaFiscalEletronica& o, TNotaFiscalEletronica& r, TVersao 
       EXPECT_EQ(fs.cMunFG, fr.cMunFG);
     }
   }
+  // Instalments of value zero are not written, nor those of a consumer invoice.
   QList<const TTitulo*> escritos;
   for (const auto& x : o.Titulos())
-    if (x->vDup != 0) escritos << x.get();
+    if (x->vDup != 0 && !consumidor) escritos << x.get();
   ASSERT_EQ(r.Titulos().Count(), escritos.size());
   for (int i = 0; i < escritos.size(); ++i) {
     EXPECT_EQ(r.Titulos()[i]->nDup, escritos[i]->nDup);
@@ -736,7 +743,10 @@ void ConfereLeitura(TNotaFiscalEletronica& o, TNotaFiscalEletronica& r, TVersao 
     ESPERA_PERTO(r.Titulos()[i]->vDup, escritos[i]->vDup, 2);
   }
   EXPECT_EQ(r.infCpl(), o.infCpl());
-  EXPECT_EQ(r.RegDpec, o.RegDpec);
+  // The registration travels in the additional information, written only with texts or
+  // observations.
+  const bool adicional = !o.infAdFisco().isEmpty() || !o.infCpl().isEmpty() || !o.ObsCont().isEmpty();
+  EXPECT_EQ(r.RegDpec, adicional ? o.RegDpec : QString());
 }
 
 TEST(EscritorV310V200, WrittenNotesReadBackIntoTheSameValues) {
@@ -757,8 +767,9 @@ TEST(EscritorV310V200, WrittenNotesReadBackIntoTheSameValues) {
     }
 }
 
-// The groups that only some items carry: fuel, the ST contributions, the returned tax (3.10),
-// the tax authority's observations, and the IPI total of a note with an IPI CST 99 item.
+// The groups that only some items carry: fuel, the ST contributions, the returned tax (3.10);
+// the note's observations for the tax authority, which are not written; and the IPI of a note
+// with an IPI CST 99 item, written zero in that item and in the total.
 TEST(EscritorV310V200, FuelStContributionsReturnedTaxAndTaxAuthorityObservations) {
   for (TVersao v : {tv310, tv200}) {
     SCOPED_TRACE(v == tv310 ? "3.10" : "2.00");
@@ -776,8 +787,8 @@ TEST(EscritorV310V200, FuelStContributionsReturnedTaxAndTaxAuthorityObservations
     p.Imposto()->CofinsST()->vCOFINS = 7.6;
     p.ImpostoDevolvido()->pDevol = 100;
     p.ImpostoDevolvido()->vIPIDevol = 3.5;
-    // IPI "other" (99) on one item, taxed (50) on the other: the total is the sum of both as
-    // written in the items.
+    // IPI "other" (99) on one item, taxed (50) on the other: the item of CST 99 and the total
+    // are written zero.
     for (int i = 0; i < 2; ++i) {
       TIPI& ipi = *n->Produtos()[i]->Imposto()->IPI();
       ipi.SetCST(i == 0 ? QStringLiteral("99") : QStringLiteral("50"));
@@ -802,8 +813,15 @@ TEST(EscritorV310V200, FuelStContributionsReturnedTaxAndTaxAuthorityObservations
     EXPECT_EQ(w.Xml.contains(QStringLiteral("<impostoDevol><pDevol>100.00</pDevol><IPI><vIPIDevol>3.50</vIPIDevol>")),
               v == tv310);
     EXPECT_TRUE(w.Xml.contains(QStringLiteral("<IPITrib><CST>99</CST><vBC>100.00</vBC>")));
-    EXPECT_TRUE(w.Xml.contains(QStringLiteral("<vIPI>17.00</vIPI>")));
-    EXPECT_TRUE(w.Xml.contains(QStringLiteral("<obsFisco xCampo=\"PROCESSO\"><xTexto>123/2026</xTexto></obsFisco>")));
+    const QString casas = v == tv310 ? QStringLiteral("00") : QString();
+    EXPECT_TRUE(w.Xml.contains(
+        QStringLiteral("<IPITrib><CST>99</CST><vBC>100.00</vBC><pIPI>7.00%1</pIPI><vIPI>0.00</vIPI>").arg(casas)))
+        << w.Xml.toStdString();
+    EXPECT_TRUE(w.Xml.contains(
+        QStringLiteral("<IPITrib><CST>50</CST><vBC>100.00</vBC><pIPI>10.00%1</pIPI><vIPI>10.00</vIPI>").arg(casas)));
+    EXPECT_TRUE(w.Xml.contains(QStringLiteral("<vII>0.00</vII><vIPI>0.00</vIPI>")));
+    EXPECT_FALSE(w.Xml.contains(QStringLiteral("<vIPI>17.00</vIPI>")));
+    EXPECT_FALSE(w.Xml.contains(QStringLiteral("<obsFisco xCampo=\"PROCESSO\">")));
     EXPECT_FALSE(w.Xml.contains(QStringLiteral("sem campo")));
     const QStringList erros = SchemaErrors(Assinado(w.Xml, n->ChaveDeAcesso()).toUtf8(), Esquema(v));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString() << "\n" << w.Xml.toStdString();
@@ -936,6 +954,273 @@ TEST(EscritorV310V200, Crt2WritesTheCstGroupsAndTheSimplesCreditIsTheModels) {
       auto r = Relida(w.Xml);
       ConfereLeitura(*n, *r, v);
     }
+  }
+}
+
+// The writer's rules of layouts 3.10 and 2.00, a case each: what a note gets, what it does not,
+// and the parts refused because the layout has no valid form for them. Every document written
+// validates against the official schema of its layout and reads back.
+TEST(EscritorV310V200, WriterCasesFollowTheirRulesAndValidate) {
+  using TAltera = std::function<void(TNotaFiscalEletronica&)>;
+  auto SemInfAdic = [](TNotaFiscalEletronica& n) {
+    n.SetinfCpl(QString());
+    n.SetinfAdFisco(QString());
+  };
+  struct {
+    const char* Nome;
+    QList<TVersao> Versoes;
+    TCaso Caso;
+    TAltera Altera;
+    QStringList Contem;
+    QStringList NaoContem;
+    const char* Erro;  // set: the write fails with this text
+  } casos[] = {
+      {"IPI CST 99 written zero in the item and the total",
+       {tv310, tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) {
+         TIPI& ipi = *n.Produtos()[0]->Imposto()->IPI();
+         ipi.SetCST(QStringLiteral("99"));
+         ipi.vBC = 100;
+         ipi.pIPI = 7;
+         ipi.vIPI = 7;
+         n.TotalICMS()->vIPI = 7;
+       },
+       {"<vIPI>0.00</vIPI></IPITrib>", "<vII>0.00</vII><vIPI>0.00</vIPI><vPIS>"},
+       {"<vIPI>7.00</vIPI>"},
+       nullptr},
+      {"destination-state totals each on its own",
+       {tv310},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) { n.TotalICMS()->vICMSUFDest = 5; },
+       {"<vICMSDeson>0.00</vICMSDeson><vICMSUFDest>5.00</vICMSUFDest><vBCST>"},
+       {"<vFCPUFDest>", "<vICMSUFRemet>"},
+       nullptr},
+      {"consumer invoice: payments, no instalments",
+       {tv310},
+       TCaso::NFCe,
+       [](TNotaFiscalEletronica& n) {
+         TTitulo* t = n.Titulos().Add();
+         t->nDup = QStringLiteral("001");
+         t->dVenc = EncodeDate(2027, 1, 17);
+         t->vDup = 100;
+       },
+       {"<pag><tPag>01</tPag>"},
+       {"<cobr>", "<dup>"},
+       nullptr},
+      {"consumer invoice without payments",
+       {tv310},
+       TCaso::NFCe,
+       [](TNotaFiscalEletronica& n) { n.Pag().Clear(); },
+       {"<transp><modFrete>9</modFrete></transp>"},
+       {"<pag>"},
+       nullptr},
+      {"ordinary invoice: instalments, no payments",
+       {tv310},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) {
+         auto* pag = n.Pag().Add();
+         pag->tPag = 1;
+         pag->vPag = 10;
+       },
+       {"<cobr><dup><nDup>001</nDup>"},
+       {"<pag>"},
+       nullptr},
+      {"instalments all of value zero: no cobr",
+       {tv310, tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) { n.Titulos()[1]->vDup = 0; },
+       {"<transp>"},
+       {"<cobr>"},
+       nullptr},
+      {"export data without additional information: no exporta",
+       {tv310, tv200},
+       TCaso::Venda,
+       [SemInfAdic](TNotaFiscalEletronica& n) {
+         SemInfAdic(n);
+         n.RegDpec = QStringLiteral("123456789012345");
+         n.Exporta()->UFEmbarq = QStringLiteral("SC");
+         n.Exporta()->xLocEmbarq = QStringLiteral("Porto de Itajai");
+       },
+       {"<transp>"},
+       {"<infAdic>", "<exporta>", "REGDPEC"},
+       nullptr},
+      {"export data with additional information",
+       {tv310, tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) {
+         n.Exporta()->UFEmbarq = QStringLiteral("SC");
+         n.Exporta()->xLocEmbarq = QStringLiteral("Porto de Itajai");
+       },
+       {"</infAdic><exporta><"},
+       {},
+       nullptr},
+      {"the note's observations for the tax authority are not written",
+       {tv310, tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) {
+         TObsFisco* o = n.ObsFisco().Add();
+         o->xCampo = QStringLiteral("PROCESSO");
+         o->xTexto = QStringLiteral("123/2026");
+       },
+       {"<infAdic><infCpl>"},
+       {"<obsFisco", "PROCESSO"},
+       nullptr},
+      {"purchase: the commitment note alone",
+       {tv310},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) {
+         n.xNEmp = QStringLiteral("NE2026");
+         n.xPedEmp = QStringLiteral("PED77");
+         n.xCont = QStringLiteral("CT1");
+         n.Compra()->xCont = QStringLiteral("CT2");
+       },
+       {"<compra><xNEmp>NE2026</xNEmp></compra>"},
+       {"<xPed>PED77", "<xCont>"},
+       nullptr},
+      {"purchase without a commitment note: no compra",
+       {tv310},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) {
+         n.xPedEmp = QStringLiteral("PED77");
+         n.Compra()->xNEmp = QStringLiteral("NE1");
+       },
+       {"<infAdic>"},
+       {"<compra>"},
+       nullptr},
+      {"no genero in 2.00",
+       {tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) { n.Produtos()[0]->genero = QStringLiteral("87"); },
+       {"<NCM>87089990</NCM><CFOP>"},
+       {"<genero>"},
+       nullptr},
+      {"import declaration without its state of clearance: no DI",
+       {tv310, tv200},
+       TCaso::Importacao,
+       [](TNotaFiscalEletronica& n) {
+         for (int i = 0; i < n.Produtos().Count(); ++i) n.Produtos()[i]->DI()->UFDesemb = QString();
+       },
+       {"<II><vBC>"},
+       {"<DI>"},
+       nullptr},
+      {"import declaration: intermediation 3 with the issuer's CNPJ and state",
+       {tv310},
+       TCaso::Importacao,
+       [](TNotaFiscalEletronica& n) {
+         for (int i = 0; i < n.Produtos().Count(); ++i) {
+           TDI& di = *n.Produtos()[i]->DI();
+           di.tpIntermedio = QStringLiteral("1");
+           di.CNPJ = QStringLiteral("07504505000132");
+           di.UFTerceiro = QStringLiteral("PR");
+         }
+       },
+       {"<tpIntermedio>3</tpIntermedio><CNPJ>11222333000181</CNPJ><UFTerceiro>SC</UFTerceiro><cExportador>"},
+       {"<tpIntermedio>1", "<UFTerceiro>PR"},
+       nullptr},
+      {"vehicle type as its plain number; empty VIN and DENATRAN colour",
+       {tv310, tv200},
+       TCaso::Veiculo,
+       [](TNotaFiscalEletronica& n) {
+         n.Produtos()[0]->veicProd()->VIN = QString();
+         n.Produtos()[0]->veicProd()->cCorDENATRAN = QString();
+       },
+       {"<tpVeic>6</tpVeic>", "<VIN>N</VIN>", "<cCorDENATRAN>99</cCorDENATRAN>"},
+       {"<tpVeic>06</tpVeic>"},
+       nullptr},
+      {"empty taxable unit: the commercial one",
+       {tv310, tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) { n.Produtos()[0]->uTrib = QString(); },
+       {"<uTrib>UN</uTrib>"},
+       {"<uTrib></uTrib>"},
+       nullptr},
+      {"blank carrier IE not written in 2.00",
+       {tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) { n.Frete()->SetIE(QString()); },
+       {"<transporta><CNPJ>07504505000132</CNPJ><xNome>"},
+       {"</xNome><IE>"},
+       nullptr},
+      {"empty NCM refused, naming the item",
+       {tv310, tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) { n.Produtos()[1]->SetNCM(QString()); },
+       {},
+       {},
+       "O item 2 (P000002) não tem NCM."},
+      {"freight by the sender's own means refused",
+       {tv310, tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) { n.Frete()->modFrete = pcProprioRemetente; },
+       {},
+       {},
+       "modalidade do frete"},
+      {"unknown payment kind refused",
+       {tv310},
+       TCaso::NFCe,
+       [](TNotaFiscalEletronica& n) { n.Pag()[0]->tPag = 7; },
+       {},
+       {},
+       "forma de pagamento 7"},
+      {"note without items refused",
+       {tv310, tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) { n.Produtos().Clear(); },
+       {},
+       {},
+       "não tem itens"},
+      {"import declaration without its dates refused",
+       {tv310, tv200},
+       TCaso::Importacao,
+       [](TNotaFiscalEletronica& n) { n.Produtos()[0]->DI()->dDesemb = 0; },
+       {},
+       {},
+       "desembaraço"},
+  };
+  for (const auto& c : casos) {
+    for (TVersao v : c.Versoes) {
+      SCOPED_TRACE(QStringLiteral("%1, layout %2").arg(QString::fromUtf8(c.Nome), v == tv310 ? u"3.10" : u"2.00").toStdString());
+      auto n = Nota(v, c.Caso);
+      c.Altera(*n);
+      const TEscrita w = Escreve(*n);
+      if (c.Erro) {
+        EXPECT_FALSE(w.Ok);
+        EXPECT_TRUE(w.Erro.contains(QString::fromUtf8(c.Erro))) << w.Erro.toStdString();
+        EXPECT_TRUE(w.Xml.isEmpty());
+        continue;
+      }
+      ASSERT_TRUE(w.Ok) << w.Erro.toStdString();
+      for (const QString& t : c.Contem) EXPECT_TRUE(w.Xml.contains(t)) << t.toStdString() << "\n" << w.Xml.toStdString();
+      for (const QString& t : c.NaoContem) EXPECT_FALSE(w.Xml.contains(t)) << t.toStdString();
+      const QStringList erros = SchemaErrors(Assinado(w.Xml, n->ChaveDeAcesso()).toUtf8(), Esquema(v));
+      EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString() << "\n" << w.Xml.toStdString();
+      EXPECT_EQ(Vazios(w.Xml), QStringList());
+      auto r = Relida(w.Xml);
+      ConfereLeitura(*n, *r, v);
+    }
+  }
+}
+
+// An error in the additional information ends that step only: the writer goes on with the
+// groups after it and answers false, with the document as far as it was written.
+TEST(EscritorV310V200, AnErrorInTheAdditionalInformationKeepsTheDocument) {
+  for (TVersao v : {tv310, tv200}) {
+    SCOPED_TRACE(v == tv310 ? "3.10" : "2.00");
+    auto n = Nota(v, TCaso::Venda);
+    n->xNEmp = QStringLiteral("NE2026");
+    // The place of shipment is required with the state: an export group without it is refused.
+    n->Exporta()->UFEmbarq = QStringLiteral("SC");
+    n->Exporta()->xLocEmbarq = QString();
+    const TEscrita w = Escreve(*n);
+    EXPECT_FALSE(w.Ok);
+    EXPECT_TRUE(w.Erro.startsWith(QStringLiteral("\n\r"))) << w.Erro.toStdString();
+    EXPECT_TRUE(w.Erro.contains(v == tv310 ? QStringLiteral("\"xLocExporta\"") : QStringLiteral("\"xLocEmbarq\"")))
+        << w.Erro.toStdString();
+    EXPECT_TRUE(w.Xml.contains(QStringLiteral("<infAdic><infCpl>"))) << w.Xml.toStdString();
+    EXPECT_EQ(w.Xml.contains(QStringLiteral("</exporta><compra><xNEmp>NE2026</xNEmp></compra></infNFe>")), v == tv310)
+        << w.Xml.toStdString();
+    EXPECT_TRUE(w.Xml.endsWith(QStringLiteral("</infNFe></NFe>")));
   }
 }
 
