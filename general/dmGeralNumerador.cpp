@@ -14,21 +14,24 @@
 
 namespace {
 
-// The table's column names (upper case) as the catalogue has them; empty when there is no table.
-QStringList ColunasDaTabela(const QString& tabela) {
-  auto ds = AbreConsultaConexao(QStringLiteral("select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :TABELA"),
-               {tabela});
-  QStringList colunas;
-  for (ds->First(); !ds->Eof(); ds->Next()) colunas << ds->Fields()[0]->AsString().trimmed().toUpper();
-  return colunas;
+// Only a plain SQL identifier (letters, digits, underscore) is ever written into a statement.
+bool IdentificadorSimples(const QString& nome) {
+  static const QRegularExpression simples(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,62}$"));
+  return simples.match(nome).hasMatch();
 }
 
-// A plain identifier that names a table of the database and one of its columns; anything else
-// never reaches the statement.
-void ConfereIdentificador(const QString& nome, const QStringList& existentes, const QString& tipo) {
-  static const QRegularExpression simples(QStringLiteral("^[A-Z][A-Z0-9_$]{0,62}$"));
-  if (!simples.match(nome).hasMatch() || !existentes.contains(nome))
-    throw EDatabaseError(QStringLiteral("%1 inválida no numerador: %2").arg(tipo, nome));
+// The columns (upper case) of the table, read from a query that returns no row; empty when the
+// name is not a plain identifier or the query fails (no such table).
+QStringList ColunasDaTabela(const QString& tabela) {
+  if (!IdentificadorSimples(tabela)) return {};
+  QStringList colunas;
+  try {
+    auto ds = AbreConsultaConexao(QStringLiteral("select * from %1 where 1 = 0").arg(tabela), {});
+    for (int i = 0; i < ds->Fields().Count(); ++i) colunas << ds->Fields()[i]->FieldName().trimmed().toUpper();
+  } catch (const EDatabaseError&) {
+    return {};
+  }
+  return colunas;
 }
 
 }  // namespace
@@ -37,35 +40,41 @@ void TdmGeral::cdsMntNumeradorBeforePost(TDataSet& DataSet) {
   const QString tabela = DataSet.FieldByName(QStringLiteral("TABELA"))->AsString().trimmed().toUpper();
   const QString numerador = DataSet.FieldByName(QStringLiteral("NUMERADOR"))->AsString().trimmed().toUpper();
   const QStringList colunas = ColunasDaTabela(tabela);
-  if (colunas.isEmpty()) throw EDatabaseError(QStringLiteral("Tabela inválida no numerador: %1").arg(tabela));
-  ConfereIdentificador(tabela, {tabela}, QStringLiteral("Tabela"));
+  const bool temEmpresa = colunas.contains(QLatin1String("EMPRESA"));
+  const bool temRevenda = colunas.contains(QLatin1String("REVENDA"));
+  // The users' table is always checked, whatever the probe found.
+  const bool temNumerador = colunas.contains(numerador) || tabela == QLatin1String("GER_USUARIO");
 
-  // The receipt counter is the greatest invoice number of the "ECF" series.
-  const bool cupom = numerador == QLatin1String("NUMERO_CUPOM");
-  const QString coluna = cupom ? QStringLiteral("NUMERO_NOTA_FISCAL") : numerador;
-  ConfereIdentificador(coluna, colunas, QStringLiteral("Coluna"));
-  QString sql = QStringLiteral("select max(%1) from %2 where 1 = 1").arg(coluna, tabela);
-  QVariantList valores;
-  if (colunas.contains(QLatin1String("EMPRESA"))) {
-    sql += QStringLiteral(" and EMPRESA = :EMPRESA");
-    valores << (Aplicacao ? Aplicacao->Empresa() : 0);
-  }
-  if (colunas.contains(QLatin1String("REVENDA"))) {
-    sql += QStringLiteral(" and REVENDA = :REVENDA");
-    valores << (Aplicacao ? Aplicacao->Revenda() : 0);
-  }
-  if (cupom) {
-    if (!colunas.contains(QLatin1String("SERIE_NOTA_FISCAL")))
-      throw EDatabaseError(QStringLiteral("Coluna inválida no numerador: SERIE_NOTA_FISCAL"));
-    sql += QStringLiteral(" and SERIE_NOTA_FISCAL = 'ECF'");
-  }
-  auto ds = AbreConsultaConexao(sql, valores);
-  const TField* maior = ds->Fields()[0];
-  const qint64 maximo = maior->IsNull() ? 0 : maior->AsLargeInt();
-  const qint64 proximo = DataSet.FieldByName(QStringLiteral("PROXIMO_NUMERO"))->AsLargeInt();
-  if (!maior->IsNull() && maximo >= proximo) {
-    ShowMessage(QStringLiteral("Número menor que o mínimo [%1] aceitável para esta tabela").arg(maximo));
-    Abort();
+  if (temNumerador) {
+    QString sql;
+    QVariantList valores{Aplicacao ? Aplicacao->Empresa() : 0, Aplicacao ? Aplicacao->Revenda() : 0};
+    if (numerador == QLatin1String("NUMERO_CUPOM")) {
+      // The receipt counter is the greatest exit invoice number of the "ECF" series.
+      sql = QStringLiteral(
+          "select max(C.NUMERO_NOTA_FISCAL) from FAT_MOVIMENTO_CAPA C join FAT_TIPO_TRANSACAO T on "
+          "T.TIPO_TRANSACAO = C.TIPO_TRANSACAO where C.EMPRESA = :EMPRESA and C.REVENDA = :REVENDA and "
+          "C.SERIE_NOTA_FISCAL = 'ECF' and T.TIPO = 'S'");
+    } else {
+      if (!IdentificadorSimples(tabela) || !IdentificadorSimples(numerador))
+        throw EDatabaseError(QStringLiteral("Nome inválido no numerador: %1.%2").arg(tabela, numerador));
+      sql = QStringLiteral("select max(%1) from %2").arg(numerador, tabela);
+      if (temEmpresa && temRevenda) {
+        sql += QStringLiteral(" where EMPRESA = :EMPRESA and REVENDA = :REVENDA");
+      } else if (temEmpresa) {
+        sql += QStringLiteral(" where EMPRESA = :EMPRESA");
+        valores.removeLast();
+      } else {
+        valores.clear();
+      }
+    }
+    auto ds = AbreConsultaConexao(sql, valores);
+    const TField* maior = ds->Fields()[0];
+    const qint64 maximo = maior->IsNull() ? 0 : maior->AsLargeInt();
+    const qint64 proximo = DataSet.FieldByName(QStringLiteral("PROXIMO_NUMERO"))->AsLargeInt();
+    if (maximo >= proximo) {
+      ShowMessage(QStringLiteral("Número menor que o mínimo [%1] aceitável para esta tabela").arg(maximo));
+      Abort();
+    }
   }
 
   if (GravaLogNumerador || GravaLogAlteracao) {

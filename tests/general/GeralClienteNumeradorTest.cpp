@@ -1,5 +1,6 @@
 // The numbering register's check before a GER_NUMERADOR row is saved: the greatest number used
-// in the named table and column, the names checked against the catalogue, and the audit hook.
+// in the named table and column, names that are no plain identifiers kept out of the SQL, and the
+// audit hook.
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "tests/general/GeralClienteTeste.h"
@@ -78,39 +79,89 @@ TEST_F(GeralClienteNumeradorTest, ProximoNumeroAcimaDoMaiorDaEmpresaERevenda) {
   }
 }
 
-TEST_F(GeralClienteNumeradorTest, TabelaVaziaAceitaQualquerNumero) {
+TEST_F(GeralClienteNumeradorTest, TabelaVaziaLidaComoZero) {
+  // FAT_MOVIMENTO_CAPA is empty: its greatest number reads as 0, so 1 passes and 0 does not.
   Linha("NUMERO_NOTA_FISCAL", "FAT_MOVIMENTO_CAPA", 1);
   cds.Post();
   EXPECT_EQ(dialogos->CallCount(), 0);
+  Linha("NUMERO_NOTA_FISCAL", "FAT_MOVIMENTO_CAPA", 0);
+  EXPECT_THROW(cds.Post(), EAbort);
+  ASSERT_EQ(dialogos->CallCount(), 1);
+  EXPECT_EQ(dialogos->LastCall().Text, "Número menor que o mínimo [0] aceitável para esta tabela");
+  cds.Cancel();
 }
 
+// A table or column the database does not have is saved unchecked (the users' table excepted);
+// a name that is not a plain identifier never reaches a statement, checked or not.
 TEST_F(GeralClienteNumeradorTest, NomesForaDoCatalogoNaoChegamAoSQL) {
-  const char* casos[][2] = {
-      {"REVENDA", "GER_REVENDA where 1=0 union select 999999 from RDB$DATABASE --"},
-      {"max(REVENDA) from GER_REVENDA --", "GER_REVENDA"},
-      {"REVENDA", "NAO_EXISTE"},
-      {"NAO_EXISTE", "GER_REVENDA"},
-      {"REVENDA", ""},
+  db->Exec("insert into GER_EMPRESA (EMPRESA, NOME) values (1, 'Um')");
+  db->Exec("insert into GER_REVENDA (EMPRESA, REVENDA, NOME) values (1, 2, 'A')");
+  QStringList sql;
+  con->SQLConnection->OnTrace = [&](const QString& s) { sql << s; };
+  struct Caso {
+    const char* Numerador;
+    const char* Tabela;
+    bool Aceito;
+    bool Sondada;  // the table was probed
   };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(std::string(c[0]) + " / " + c[1]);
-    Linha(c[0], c[1], 5);
-    EXPECT_THROW(cds.Post(), EDatabaseError);
-    EXPECT_EQ(cds.State(), dsInsert);
-    EXPECT_TRUE(auditoria.isEmpty());
-    cds.Cancel();
+  const Caso casos[] = {
+      {"REVENDA", "GER_REVENDA where 1=0 union select 999999 from RDB$DATABASE --", true, false},
+      {"max(REVENDA) from GER_REVENDA --", "GER_REVENDA", true, true},
+      {"REVENDA", "NAO_EXISTE", true, true},
+      {"NAO_EXISTE", "GER_REVENDA", true, true},
+      {"REVENDA", "", true, false},
+      {"NAO_EXISTE", "GER_USUARIO", false, true},
+      {"max(USUARIO) from GER_USUARIO --", "GER_USUARIO", false, true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.Numerador) + " / " + c.Tabela);
+    sql.clear();
+    auditoria.clear();
+    dialogos->Clear();
+    Linha(c.Numerador, c.Tabela, 1);
+    if (c.Aceito) {
+      cds.Post();
+      EXPECT_EQ(dialogos->CallCount(), 0);
+      EXPECT_EQ(auditoria.size(), 1);
+      cds.Delete();
+    } else {
+      EXPECT_THROW(cds.Post(), EDatabaseError);
+      EXPECT_EQ(cds.State(), dsInsert);
+      EXPECT_TRUE(auditoria.isEmpty());
+      cds.Cancel();
+    }
+    EXPECT_EQ(sql.filter("where 1 = 0").size(), c.Sondada ? 1 : 0) << sql.join(" / ").toStdString();
+    for (const QString& s : sql) {
+      EXPECT_FALSE(s.contains("--")) << s.toStdString();
+      EXPECT_FALSE(s.contains("union", Qt::CaseInsensitive)) << s.toStdString();
+    }
   }
+  con->SQLConnection->OnTrace = nullptr;
 }
 
-TEST_F(GeralClienteNumeradorTest, CupomPeloMaiorNumeroDaSerieECF) {
-  auto nota = [&](int numero, const char* serie) {
+TEST_F(GeralClienteNumeradorTest, UsuariosConferidosSempre) {
+  db->Exec("insert into GER_USUARIO (USUARIO, LOGIN, NOME) values (7, 'u', 'U')");
+  Linha("USUARIO", "GER_USUARIO", 7);
+  EXPECT_THROW(cds.Post(), EAbort);
+  EXPECT_EQ(dialogos->LastCall().Text, "Número menor que o mínimo [7] aceitável para esta tabela");
+  cds.FieldByName("PROXIMO_NUMERO")->SetAsInteger(8);
+  cds.Post();
+  EXPECT_EQ(auditoria.size(), 1);
+}
+
+TEST_F(GeralClienteNumeradorTest, CupomPeloMaiorNumeroDaSerieECFDeSaida) {
+  db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO) values ('V21', 'S')");
+  db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO) values ('E01', 'E')");
+  auto nota = [&](int numero, const char* serie, const char* transacao, int revenda) {
     db->Exec(
         "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
-        "CONTADOR) values (1, 2, ?, ?, 'V21', 1)",
-        {numero, serie});
+        "CONTADOR) values (1, ?, ?, ?, ?, 1)",
+        {revenda, numero, serie, transacao});
   };
-  nota(40, "ECF");
-  nota(90, "1");
+  nota(40, "ECF", "V21", 2);
+  nota(90, "1", "V21", 2);    // another series
+  nota(95, "ECF", "E01", 2);  // an entry
+  nota(99, "ECF", "V21", 3);  // another dealership
   Linha("NUMERO_CUPOM", "FAT_MOVIMENTO_CAPA", 40);
   EXPECT_THROW(cds.Post(), EAbort);
   ASSERT_EQ(dialogos->CallCount(), 1);
@@ -118,4 +169,8 @@ TEST_F(GeralClienteNumeradorTest, CupomPeloMaiorNumeroDaSerieECF) {
   cds.FieldByName("PROXIMO_NUMERO")->SetAsInteger(41);
   cds.Post();
   EXPECT_EQ(auditoria.size(), 1);
+  // A table without the receipt column is not checked.
+  Linha("NUMERO_CUPOM", "GER_REVENDA", 1);
+  cds.Post();
+  EXPECT_EQ(auditoria.size(), 2);
 }
