@@ -42,6 +42,13 @@ class NotaFiscalModel;
 class QByteArray;
 struct TEstadoColunaGrid;
 
+// To whom a CRM distribution forwards a customer's contact when it follows his last contact:
+// operators only, salespeople only, or either.
+enum class TTipoEncaminhamento { Operador, Vendedor, Ambos };
+// Whether the salesperson of the customer's last contact takes precedence over the one whose
+// portfolio holds him.
+enum class TPrioridadeEncaminhamento { UltimoUsuario, VendedorCadastroCliente };
+
 class TdmGeral : public TComponent {
  public:
   explicit TdmGeral(TComponent* AOwner = nullptr);
@@ -230,8 +237,8 @@ class TdmGeral : public TComponent {
                          int piLcTipoRevisaoServico, int piLcTipoContato, int piLcSubTipoContato,
                          int piLcFormaContato, int piLcOrigemTrafego, int piLcAno, int piLcMes, int pCampanha,
                          bool pckbVerificarContatoAberto, bool pckbEncaminharUltimoUsuario,
-                         const QString& pDataInicialContato, int pTipoEncaminhamento, int pPrioridadeEncaminhamento,
-                         const QString& ListaDepartamentos);
+                         TDateTime pDataInicialContato, TTipoEncaminhamento TipoEncaminhamento,
+                         TPrioridadeEncaminhamento PrioridadeEncaminhamento, const QString& ListaDepartamentos);
   int GravaContatoCampanha(int Empresa, int Revenda, int Cliente, int Campanha, int Vendedor, const QString& Descricao,
                            const QString& Origem, int pTipoRevisaoServico, const QString& pChassi, int pTipoContato,
                            int pSubTipoContato, int Ano_Agenda, int Mes_Agenda, int pFormaContato, int pOrigemTrafego,

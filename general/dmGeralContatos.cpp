@@ -11,14 +11,19 @@ void TdmGeral::DistribuiContatos(const TDataPacket& pClientes, const TDataPacket
                                  int piLcTipoRevisaoServico, int piLcTipoContato, int piLcSubTipoContato,
                                  int piLcFormaContato, int piLcOrigemTrafego, int piLcAno, int piLcMes, int pCampanha,
                                  bool pckbVerificarContatoAberto, bool pckbEncaminharUltimoUsuario,
-                                 const QString& pDataInicialContato, int pTipoEncaminhamento,
-                                 int pPrioridadeEncaminhamento, const QString& ListaDepartamentos) {
+                                 TDateTime pDataInicialContato, TTipoEncaminhamento TipoEncaminhamento,
+                                 TPrioridadeEncaminhamento PrioridadeEncaminhamento,
+                                 const QString& ListaDepartamentos) {
+  // The server takes the day as text in the short date format (empty for no day) and the two
+  // choices as their ordinal numbers.
+  const QString dataInicial = pDataInicialContato > 0 ? DateToStr(pDataInicialContato) : QString();
   FServidor->DistribuiContatos(pClientes, pcdsVenCliente, pVeiculos, psLcOrigem, psLcChassi, pedtSelCampanha,
                                plstVendedorCampanha, psLcDescricao, pDestino, pedtSelVendedorCampanha,
                                pedtDescricaoContatoGerado, piLcTipoRevisaoServico, piLcTipoContato, piLcSubTipoContato,
                                piLcFormaContato, piLcOrigemTrafego, piLcAno, piLcMes, pCampanha,
-                               pckbVerificarContatoAberto, pckbEncaminharUltimoUsuario, pDataInicialContato,
-                               pTipoEncaminhamento, pPrioridadeEncaminhamento, ListaDepartamentos,
+                               pckbVerificarContatoAberto, pckbEncaminharUltimoUsuario, dataInicial,
+                               static_cast<int>(TipoEncaminhamento), static_cast<int>(PrioridadeEncaminhamento),
+                               ListaDepartamentos,
                                CallbackRelatorioErro());
 }
 

@@ -61,9 +61,13 @@ int TdmGeralServer::BuscaVendedorCliente(int Cliente, const QString& pedtSelVend
     QString sql = QStringLiteral(
         "select first 1 V.VENDEDOR, V.ATIVO from CAC_CONTATO C join FAT_VENDEDOR V on V.EMPRESA = C.EMPRESA and "
         "V.REVENDA = C.REVENDA and V.USUARIO = C.USUARIO_ENCAMINHADO_ORIGINAL where C.EMPRESA = :Empresa and "
-        "C.REVENDA = :Revenda and C.CLIENTE = :Cliente and V.FUNCAO = :Funcao");
-    QVariantList valores{Empresa(), Revenda(), Cliente,
-                         pTipoEncaminhamento == 0 ? QStringLiteral("O") : QStringLiteral("V")};
+        "C.REVENDA = :Revenda and C.CLIENTE = :Cliente");
+    QVariantList valores{Empresa(), Revenda(), Cliente};
+    // Routing kind 0 forwards to operators only, 1 to salespeople only, 2 (both) to either.
+    if (pTipoEncaminhamento == 0 || pTipoEncaminhamento == 1) {
+      sql += QStringLiteral(" and V.FUNCAO = :Funcao");
+      valores << (pTipoEncaminhamento == 0 ? QStringLiteral("O") : QStringLiteral("V"));
+    }
     const QList<TItemSelecaoContato> departamentos = ItensSelecaoContato(ListaDepartamentos);
     if (!departamentos.isEmpty()) {
       QStringList ou;

@@ -129,3 +129,39 @@ TEST_F(ParceirosClienteTest, ChamadaGravaTelefoneDoCliente) {
                 .toString(),
             QString("47-3322"));
 }
+
+// A distribution that follows the customer's last contact with the routing kind "both" reaches
+// the operator who handled it; the day goes over as a date.
+TEST_F(ParceirosClienteTest, DistribuicaoAmbosChegaAoOperador) {
+  db->Exec("insert into GER_USUARIO (USUARIO, LOGIN) values (104, 'oper')");
+  db->Exec("insert into GER_USUARIO (USUARIO, LOGIN) values (101, 'vend')");
+  db->Exec("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, USUARIO, DEPARTAMENTO, ATIVO, FUNCAO) values "
+           "(1, 2, 14, 104, 4, 'S', 'O')");
+  db->Exec("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, USUARIO, DEPARTAMENTO, ATIVO, FUNCAO) values "
+           "(1, 2, 11, 101, 4, 'S', 'V')");
+  db->Exec("insert into CAC_PARAMETRO (EMPRESA, REVENDA) values (1, 2)");
+  db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, DTA_CONTATO, SITUACAO, CLIENTE, ORIGEM, "
+           "USUARIO_ENCAMINHADO, USUARIO_ENCAMINHADO_ORIGINAL) values (1, 2, 900, '2026-02-01 09:00', 'F', 7, 'C', "
+           "104, 104)");
+  TClientDataSet clientes;
+  clientes.FieldDefs().Add("CLIENTE", ftInteger);
+  clientes.CreateDataSet();
+  clientes.Append();
+  clientes.FieldByName("CLIENTE")->SetAsInteger(7);
+  clientes.Post();
+  const struct {
+    TTipoEncaminhamento Tipo;
+    int Usuario;  // forwarded to
+  } casos[] = {{TTipoEncaminhamento::Ambos, 104}, {TTipoEncaminhamento::Vendedor, 101},
+               {TTipoEncaminhamento::Operador, 104}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(static_cast<int>(c.Tipo));
+    db->Exec("delete from CAC_CONTATO where CONTATO < 900");
+    geral->DistribuiContatos(clientes.Data(), TDataPacket(), TDataPacket(), "C", "", "", "11", "", "A", "",
+                             "Retorno", 0, 5, 1, 2, 3, 2026, 3, 0, false, true, EncodeDate(2026, 3, 9), c.Tipo,
+                             TPrioridadeEncaminhamento::UltimoUsuario, "");
+    EXPECT_EQ(db->Scalar("select USUARIO_ENCAMINHADO from CAC_CONTATO where CONTATO < 900").toInt(), c.Usuario);
+    EXPECT_EQ(db->Scalar("select cast(DTA_CONTATO as date) from CAC_CONTATO where CONTATO < 900").toDate(),
+              QDate(2026, 3, 9));
+  }
+}
