@@ -1,6 +1,7 @@
 // libQuarnKovoNfeDanfe.so: the exports of DanfeParam.h.
 
 #include <QDateTime>
+#include "platform/libs/VersaoModulo.h"
 #include <QDir>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -176,3 +177,6 @@ __attribute__((visibility("default"))) void DanfeUltimoErro(char16_t** Texto) {
   if (Texto) *Texto = CopiaTexto(tUltimoErro);
 }
 }
+
+// The module's version, shown by the about box.
+QUARN_EXPORTA_VERSAO_MODULO

@@ -26,6 +26,7 @@
 // XML_NFE_DPEC, FAT_MOVIMENTO_CAPA NFE_CHAVE_ACESSO, DPEC_CHAVE_NFE and COD_MODELO_NF_USOFISCAL)
 // run under a savepoint of the caller's transaction, undone when one fails.
 #include <libxml/parser.h>
+#include "platform/libs/VersaoModulo.h"
 #include <libxml/xmlschemas.h>
 
 #include <QCoreApplication>
@@ -566,3 +567,6 @@ extern "C" QUARNKOVONFEDB_API uint8_t GeraNFeletronica(const char16_t* Conexao, 
   }
   return 0;
 }
+
+// The module's version, shown by the about box.
+QUARN_EXPORTA_VERSAO_MODULO

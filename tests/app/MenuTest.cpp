@@ -362,7 +362,9 @@ TEST_F(MenuShell, ExternalProgramNeverGetsThePasswordOnItsCommandLine) {
   EXPECT_EQ(dialogos->LastCall().Text, QString::fromUtf8("[Erro 2013] Programa não foi encontrado."));
 }
 
-TEST_F(MenuShell, AboutBoxListsAbsentModulesAsND) {
+// The four module libraries this program builds lie beside it and give their version and build
+// date; the two it does not have show "ND".
+TEST_F(MenuShell, AboutBoxListsModuleVersions) {
   ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
   db->Exec("update GER_EMPRESA set ULTIMA_BUSCA_SCRIPT = '2026-03-05 07:08:09' where EMPRESA = 1");
   TFrmSobre sobre;
@@ -371,9 +373,11 @@ TEST_F(MenuShell, AboutBoxListsAbsentModulesAsND) {
   EXPECT_EQ(sobre.lblVerPrograma->text(), QString::fromUtf8("Programa versão: 5.19"));
   ASSERT_EQ(sobre.grdModulos->rowCount(), 6);
   for (int i = 0; i < 6; ++i) {
+    const bool presente = i < 4;  // QuarnKovoNfeCon, QuarnKovoNfeDb, QuarnKovoNfeDanfe, QuarnKovoNfseCon
+    SCOPED_TRACE(TFrmSobre::Modulos()[i].toStdString());
     EXPECT_EQ(sobre.grdModulos->item(i, 0)->text(), TFrmSobre::Modulos()[i] + ".dll");
-    EXPECT_EQ(sobre.grdModulos->item(i, 1)->text(), "ND");
-    EXPECT_EQ(sobre.grdModulos->item(i, 2)->text(), "ND");
+    EXPECT_EQ(sobre.grdModulos->item(i, 1)->text(), presente ? "5.19" : "ND");
+    EXPECT_EQ(sobre.grdModulos->item(i, 2)->text(), presente ? "28/03/2026 - 04:17" : "ND");
   }
 }
 

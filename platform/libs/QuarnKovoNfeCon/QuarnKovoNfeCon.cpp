@@ -2,6 +2,7 @@
 // catches everything: a failure becomes a reply whose status begins with "9".
 
 #include "QuarnKovoNfeCon.h"
+#include "platform/libs/VersaoModulo.h"
 
 #include <QLoggingCategory>
 #include <QString>
@@ -396,3 +397,6 @@ void ConciliarCFeMFE(NfeTexto* Retorno, NfeTextoIn UrlGetConciliacao, NfeTextoIn
   Substitui(RetornoTexto, corpo);
 }
 }
+
+// The module's version, shown by the about box.
+QUARN_EXPORTA_VERSAO_MODULO

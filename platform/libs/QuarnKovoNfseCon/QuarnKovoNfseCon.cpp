@@ -1,4 +1,5 @@
 #include "platform/libs/QuarnKovoNfseCon/QuarnKovoNfseCon.h"
+#include "platform/libs/VersaoModulo.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -165,3 +166,6 @@ uint8_t CancelaNFSe(NfseStr CodMunicipio, NfseStr ModeloLayout, NfseStr EmpresaS
 }
 
 }  // extern "C"
+
+// The module's version, shown by the about box.
+QUARN_EXPORTA_VERSAO_MODULO
