@@ -19,6 +19,7 @@
 #include "controls/ExecutaEvento.h"
 #include "controls/TextosComponentes.h"
 #include "controls/TransacaoConexao.h"
+#include "controls/cxGridDBChartView.h"
 #include "controls/cxGridDataController.h"
 #include "controls/uUtilComponentes.h"
 #include "platform/data/SQLConnection.h"
@@ -382,6 +383,31 @@ void TcxDBGridQel::AjustaPropriedadesDefault(bool bLcReiniciaCores) {
     m_ativa->StyleHeader = &cxEstiloTitulo;
   }
   AplicaEstilos();
+  if (ActiveLevel && ActiveLevel->ChartView) AjustaLegendaGrafico(*ActiveLevel->ChartView);
+}
+
+void TcxDBGridQel::AjustaLegendaGrafico(TcxGridDBChartView& grafico) const {
+  struct TPosicoes {
+    TcxGridChartColumnDiagramValueCaptionPosition Coluna, Barra;
+    TcxGridChartPieDiagramValueCaptionPosition Pizza;
+    TcxGridChartLineDiagramValueCaptionPosition Linha;
+  };
+  static const TPosicoes kPosicoes[] = {
+      {cdvcpNone, cdvcpNone, pdvcpNone, ldvcpNone},
+      {cdvcpCenter, cdvcpCenter, pdvcpCenter, ldvcpCenter},
+      {cdvcpInsideBase, cdvcpCenter, pdvcpOutsideEnd, ldvcpBelow},
+      {cdvcpInsideEnd, cdvcpInsideEnd, pdvcpInsideEnd, ldvcpAbove},
+      {cdvcpOutsideEnd, cdvcpOutsideEnd, pdvcpOutsideEndWithLeaderLines, ldvcpLeft},
+  };
+  const int valor = cxEstiloGraficoLegenda.Tag;
+  if (valor < 0 || valor > 4) return;  // any other value leaves the captions as they are
+  const TPosicoes& p = kPosicoes[valor];
+  grafico.DiagramColumn.Values.CaptionPosition = p.Coluna;
+  grafico.DiagramBar.Values.CaptionPosition = p.Barra;
+  grafico.DiagramPie.Values.CaptionPosition = p.Pizza;
+  grafico.DiagramLine.Values.CaptionPosition = p.Linha;
+  grafico.DiagramArea.Values.CaptionPosition = p.Linha;
+  if (grafico.chart() && grafico.isVisible()) grafico.Refresh();
 }
 
 void TcxDBGridQel::AjustaZebra(bool Value) {

@@ -88,6 +88,8 @@ class TcxDBGridQel : public QWidget {
   TcxStyle cxEstiloNormal{QStringLiteral("cxEstiloNormal"), clWhite};
 
   void SetarVariaveisPadrao();
+  // The style assignment of the active table view and, when the active level shows a chart, the
+  // chart caption setting (cxEstiloGraficoLegenda's tag) on the chart's diagrams.
   void AjustaPropriedadesDefault(bool bLcReiniciaCores);
   void AjustaZebra(bool Value);
   // The block of the current style colours and chart setting, as stored after the layout.
@@ -132,6 +134,7 @@ class TcxDBGridQel : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void AjustaLegendaGrafico(TcxGridDBChartView& grafico) const;
   void Sincroniza();
   void AplicaEstilos();
   void AtualizaTecnologia();

@@ -64,6 +64,14 @@ void TcxGridDBChartView::Refresh() {
     }
     if (posicao > 0) ds->SetRecNo(posicao);
   }
+  switch (DiagramColumn.Values.CaptionPosition) {
+    case cdvcpNone: barras->setLabelsVisible(false); break;
+    case cdvcpInsideBase: barras->setLabelsPosition(QAbstractBarSeries::LabelsInsideBase); break;
+    case cdvcpCenter: barras->setLabelsPosition(QAbstractBarSeries::LabelsCenter); break;
+    case cdvcpInsideEnd: barras->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd); break;
+    case cdvcpOutsideEnd: barras->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd); break;
+  }
+  if (DiagramColumn.Values.CaptionPosition != cdvcpNone) barras->setLabelsVisible(true);
   grafico->addSeries(barras);
   auto* eixoX = new QBarCategoryAxis(grafico);
   eixoX->append(categorias);
@@ -89,6 +97,8 @@ void TcxGridLevel::MakeVisible() {
   Visible = true;
   if (Grid) Grid->ActiveLevel = this;
   if (ChartView) {
+    // The grid's stored caption setting reaches the chart it shows.
+    if (Grid) Grid->AjustaPropriedadesDefault(false);
     ChartView->Refresh();
     ChartView->show();
     ChartView->raise();

@@ -23,6 +23,27 @@ enum TcxChartPartPosition { cppDefault, cppNone, cppLeft, cppTop, cppRight, cppB
 enum TcxChartToolBoxBorder { tbDefault, tbNone, tbSingle };
 enum TcxGridDetailTabsPosition : int { dtpNone, dtpLeft, dtpTop };
 
+// Where each diagram writes the value captions of its points.
+enum TcxGridChartColumnDiagramValueCaptionPosition { cdvcpNone, cdvcpInsideBase, cdvcpCenter, cdvcpInsideEnd, cdvcpOutsideEnd };
+enum TcxGridChartPieDiagramValueCaptionPosition {
+  pdvcpNone,
+  pdvcpCenter,
+  pdvcpInsideEnd,
+  pdvcpOutsideEnd,
+  pdvcpOutsideEndWithLeaderLines
+};
+enum TcxGridChartLineDiagramValueCaptionPosition { ldvcpNone, ldvcpLeft, ldvcpAbove, ldvcpRight, ldvcpBelow, ldvcpCenter };
+
+// The value settings of one diagram of a chart view.
+template <class TPosicao>
+struct TcxGridChartDiagramValues {
+  TPosicao CaptionPosition{};
+};
+template <class TPosicao>
+struct TcxGridChartDiagram {
+  TcxGridChartDiagramValues<TPosicao> Values;
+};
+
 class TcxGridDBChartSeries {
  public:
   QString Name;       // component name (serQtd_QTD, serVal_VLR, ...)
@@ -51,6 +72,14 @@ class TcxGridDBChartView : public QChartView {
   TcxChartToolBoxBorder ToolBoxBorder = tbDefault;
   bool ToolBoxCustomizeButton = false;
   bool ToolBoxDiagramSelector = false;
+
+  // The diagrams of the view with their value captions (none at creation). The view draws its
+  // series as columns (vertical bars), with the column diagram's captions.
+  TcxGridChartDiagram<TcxGridChartColumnDiagramValueCaptionPosition> DiagramColumn;
+  TcxGridChartDiagram<TcxGridChartColumnDiagramValueCaptionPosition> DiagramBar;
+  TcxGridChartDiagram<TcxGridChartPieDiagramValueCaptionPosition> DiagramPie;
+  TcxGridChartDiagram<TcxGridChartLineDiagramValueCaptionPosition> DiagramLine;
+  TcxGridChartDiagram<TcxGridChartLineDiagramValueCaptionPosition> DiagramArea;
 
   // Builds the chart again from the data source and the visible series (the dataset keeps its
   // position).

@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QBarSeries>
+#include <QChart>
 #include <QTableView>
 
 #include "BancoControlesTeste.h"
@@ -12,6 +14,7 @@
 #include "controls/DataSource.h"
 #include "controls/TextosComponentes.h"
 #include "controls/cxDBGridQel.h"
+#include "controls/cxGridDBChartView.h"
 #include "platform/data/ClientDataSet.h"
 
 namespace {
@@ -395,6 +398,64 @@ TEST_F(cxDBGridQelBanco, UpdateOnlyChangesAnExistingRowAndNoConnectionDoesNothin
   j->view->GetColumnByFieldName("GRUPO")->Visible = false;
   j->grade->LimpaConfiguracao();
   EXPECT_EQ(Mostradas(j->view), (QStringList{"CODIGO", "NOME"}));
+}
+
+// The chart caption setting stored with a layout reaches the chart the grid shows: each stored
+// value gives the diagrams their caption positions, and the columns drawn carry the captions.
+TEST_F(cxDBGridQelBanco, AStoredChartSettingPlacesTheChartCaptions) {
+  auto j = Janela(1);
+  j->grade->NomeFormPai = "frmPedidos";
+  auto* grafico = new TcxGridDBChartView("cxgrdbchrtvwPedidos", j->grade);
+  grafico->DataSource = &ds;
+  grafico->CategoryFieldName = "NOME";
+  grafico->CreateSeries("serGrupo", "GRUPO");
+  TcxGridLevel nivel(j->grade, "cxgrdlvlGrafico");
+  nivel.ChartView = grafico;
+  grafico->Level = &nivel;
+  j->janela.show();
+  nivel.MakeVisible();
+  const QByteArray layout = j->view->StoreToStream();
+  struct Caso {
+    int Valor;
+    TcxGridChartColumnDiagramValueCaptionPosition Coluna, Barra;
+    TcxGridChartPieDiagramValueCaptionPosition Pizza;
+    TcxGridChartLineDiagramValueCaptionPosition Linha;
+    bool Legendas;
+    QAbstractBarSeries::LabelsPosition Posicao;
+  };
+  const Caso casos[] = {
+      {3, cdvcpInsideEnd, cdvcpInsideEnd, pdvcpInsideEnd, ldvcpAbove, true, QAbstractBarSeries::LabelsInsideEnd},
+      {0, cdvcpNone, cdvcpNone, pdvcpNone, ldvcpNone, false, QAbstractBarSeries::LabelsCenter},
+      {1, cdvcpCenter, cdvcpCenter, pdvcpCenter, ldvcpCenter, true, QAbstractBarSeries::LabelsCenter},
+      {2, cdvcpInsideBase, cdvcpCenter, pdvcpOutsideEnd, ldvcpBelow, true, QAbstractBarSeries::LabelsInsideBase},
+      {4, cdvcpOutsideEnd, cdvcpOutsideEnd, pdvcpOutsideEndWithLeaderLines, ldvcpLeft, true,
+       QAbstractBarSeries::LabelsOutsideEnd},
+      // An unknown value changes no caption: they stay as the restore's defaults (setting 0) left them.
+      {7, cdvcpNone, cdvcpNone, pdvcpNone, ldvcpNone, false, QAbstractBarSeries::LabelsCenter},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.Valor);
+    db->Exec("delete from GER_GRID_USUARIO");
+    db->Exec(
+        "insert into GER_GRID_USUARIO (USUARIO, NOME_UNIT, NOME_GRID, CONTADOR, CONFIGURACAO) values (1, "
+        "'FRMPEDIDOS', 'TVCONSULTA', 0, ?)",
+        {layout + QStringLiteral("<CONFIGURACAO>\r\n<LEG-BKG-VALOR>%1</LEG-BKG-VALOR>\r\n</CONFIGURACAO>\r\n")
+                      .arg(c.Valor)
+                      .toLatin1()});
+    ASSERT_TRUE(j->grade->RestauraPadraoGrid());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grafico->DiagramColumn.Values.CaptionPosition, c.Coluna);
+    EXPECT_EQ(grafico->DiagramBar.Values.CaptionPosition, c.Barra);
+    EXPECT_EQ(grafico->DiagramPie.Values.CaptionPosition, c.Pizza);
+    EXPECT_EQ(grafico->DiagramLine.Values.CaptionPosition, c.Linha);
+    EXPECT_EQ(grafico->DiagramArea.Values.CaptionPosition, c.Linha);
+    auto* colunas = qobject_cast<QBarSeries*>(grafico->chart()->series().value(0));
+    ASSERT_NE(colunas, nullptr);
+    EXPECT_EQ(colunas->isLabelsVisible(), c.Legendas);
+    if (c.Legendas) {
+      EXPECT_EQ(colunas->labelsPosition(), c.Posicao);
+    }
+  }
 }
 
 }  // namespace
