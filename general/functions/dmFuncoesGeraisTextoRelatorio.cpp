@@ -59,8 +59,9 @@ void TdmFuncoesGerais::SelecionaCamposArquivo(TDataSet& dtsTabela, bool TabelaMa
   QString& escolha = TabelaMaster ? CamposTabelaMaster : CamposTabelaDetalhe;
   TClientDataSet& campos = *cdsCamposArquivo;
   for (TField* f : dtsTabela.Fields()) {
-    // Break fields of the report's groups are not offered.
+    // Break fields of the report's groups, and fields the report marks as hidden, are not offered.
     if (f->FieldName().startsWith(QLatin1String("QUEBRA"))) continue;
+    if (f->ConstraintErrorMessage() == QLatin1String("NAO MOSTRA")) continue;
     campos.Append();
     campos.FieldByName(QStringLiteral("ORDEM"))->SetAsInteger(f->Index());
     campos.FieldByName(QStringLiteral("CAMPO"))->SetAsString(f->FieldName());

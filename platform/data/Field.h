@@ -51,6 +51,10 @@ class TField {
   // shows and edits the time of day of the value.
   const QString& EditMask() const { return m_editMask; }
   void SetEditMask(const QString& m) { m_editMask = m; }
+  // The message of the field's constraint; report forms mark with "NAO MOSTRA" the fields their
+  // text export does not offer.
+  const QString& ConstraintErrorMessage() const { return m_constraintErrorMessage; }
+  void SetConstraintErrorMessage(const QString& m) { m_constraintErrorMessage = m; }
   int DisplayWidth() const;
   void SetDisplayWidth(int w) { m_displayWidth = w; }
   TProviderFlags ProviderFlags() const { return m_providerFlags; }
@@ -125,6 +129,7 @@ class TField {
   QString m_displayLabel;
   QString m_displayFormat;
   QString m_editMask;
+  QString m_constraintErrorMessage;
   int m_displayWidth = 0;
   TProviderFlags m_providerFlags = DefaultProviderFlags;
   int m_fieldNo = -1;

@@ -27,7 +27,9 @@ class TextoRelatorioTest : public FuncoesGeraisTeste {
     master.FieldDefs().Add("CODIGO", ftInteger);
     master.FieldDefs().Add("NOME", ftString, 30);
     master.FieldDefs().Add("QUEBRA1", ftString, 5);
+    master.FieldDefs().Add("CUSTO", ftFloat);
     master.CreateDataSet();
+    master.FieldByName("CUSTO")->SetConstraintErrorMessage("NAO MOSTRA");
     for (const auto& [c, n] : {std::pair{1, "Peça 12;5"}, std::pair{2, "Filtro"}}) {
       master.Append();
       master.FieldByName("CODIGO")->SetAsInteger(c);
@@ -61,7 +63,7 @@ TEST_F(TextoRelatorioTest, TheUserChoosesTheFieldsOrCancels) {
   AoAbrirModal<TfrmBuscaUmRegistro>([](TfrmBuscaUmRegistro* d) {
     EXPECT_EQ(d->windowTitle(), "Selecione os Campos Peças");
     TClientDataSet& c = *d->cdsConsRegistro;
-    ASSERT_EQ(c.RecordCount(), 2) << "the break field is not offered";
+    ASSERT_EQ(c.RecordCount(), 2) << "the break field and the field marked \"NAO MOSTRA\" are not offered";
     c.First();
     EXPECT_FALSE(c.FieldByName("Sel")->AsBoolean());
     c.Edit();
