@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +36,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "util/QelUtils.h"
+
+Q_LOGGING_CATEGORY(lcMntCliSimplificado, "quarn.forms.mntclisimplificado")
 
 namespace {
 
@@ -392,8 +395,10 @@ void TfrmMntCliSimplificado::btnBuscaClienteDataLakeClick() {
 std::unique_ptr<TSQLDataSet> TfrmMntCliSimplificado::Lista(const QString& sql) {
   try {
     return AbreConsultaConexao(sql, {});
-  } catch (const Exception&) {
-    return nullptr;  // a list that cannot be read stays empty
+  } catch (const Exception& e) {
+    // A list that cannot be read stays empty; the failure is logged with its statement.
+    qCWarning(lcMntCliSimplificado) << "list not read:" << e.Message() << "|" << sql;
+    return nullptr;
   }
 }
 

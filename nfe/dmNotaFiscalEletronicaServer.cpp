@@ -79,7 +79,7 @@ void TdmNotaFiscalEletronicaServer::CriaComponentes() {
   sdsWebServicesServidor = CriaSds(
       "sdsWebServicesServidor",
       QStringLiteral(
-          "select distinct REV.NFE_AMBIENTE, REV.NFE_CERTIFICADO, EST.COD_UF, WS.WS_UF, EST.DESCRICAO, WS.VERSAO, "
+          "select distinct REV.NFE_AMBIENTE, REV.NFE_CERTIFICADO, EST.COD_UF, WS.WS_UF, EST.NOME DESCRICAO, WS.VERSAO, "
           "case when REV.NFE_AMBIENTE = 1 then WS.PRO_NFESTATUSSERVICO else WS.HOM_NFESTATUSSERVICO end WEBSERVICE, "
           "(select count(*) from GER_REVENDA R2 where R2.NFE_UF_CONTINGENCIA = WS.WS_UF) WS_CONTINGENCIA "
           "from GER_REVENDA REV join GER_ESTADO EST on EST.UF = REV.UF "

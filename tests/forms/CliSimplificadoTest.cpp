@@ -4,6 +4,7 @@
 // the customer and its person row written in one transaction.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -345,6 +346,33 @@ TEST_F(CliSimplificadoTeste, StreetTypesFeedTheirComboAndReachTheCustomer) {
   ASSERT_EQ(f.result(), QDialog::Accepted) << dialogos->Texts().join(" | ").toStdString();
   EXPECT_EQ(db->Scalar("select TIPOVIA_ENTREGA from FAT_CLIENTE where CLIENTE = ?", {f.Nr_Cliente}).toInt(), 2);
   EXPECT_EQ(db->Scalar("select CEP_ENTREGA from FAT_CLIENTE where CLIENTE = ?", {f.Nr_Cliente}).toInt(), 88010000);
+}
+
+// The category list shows the categories active for look-ups, in code order; where the
+// dealership requires a category the first one shown is taken and the customer saved with it.
+TEST_F(CliSimplificadoTeste, ActiveCategoriesAreListedAndARequiredCategoryIsSaved) {
+  db->Exec("insert into FAT_CATEGORIA_CLIENTE (CATEGORIA, DES_CATEGORIA_CLIENTE, INATIVO_CONSULTAS) values "
+           "(3, 'ANTIGA', 'S')");
+  db->Exec("insert into FAT_CATEGORIA_CLIENTE (CATEGORIA, DES_CATEGORIA_CLIENTE, INATIVO_CONSULTAS) values "
+           "(2, 'ATACADO', 'N')");
+  db->Exec("insert into FAT_CATEGORIA_CLIENTE (CATEGORIA, DES_CATEGORIA_CLIENTE) values (1, 'VAREJO')");
+  db->Exec("insert into CAC_PARAMETRO (EMPRESA, REVENDA, REQUISITAR_CATEGORIA) values (1, 2, 'S')");
+  TfrmMntCliSimplificado f(nullptr, fat.get());
+  f.show();
+  QApplication::processEvents();
+  ASSERT_EQ(f.cbxCategoria->count(), 2);
+  EXPECT_EQ(f.cbxCategoria->itemText(0), "VAREJO");
+  EXPECT_EQ(f.cbxCategoria->itemText(1), "ATACADO");
+  EXPECT_EQ(f.cbxCategoria->currentText(), "VAREJO");
+  f.cbxCategoria->setCurrentIndex(1);
+  f.edtNome->setText("MARIA NOVA");
+  f.edtCNPJ->setText("52998224725");
+  f.edtCNPJExit();
+  f.edtInscricaoEstadual->setText("445577");
+  f.edtCelular->setText("999887766");
+  f.btnOK->click();
+  ASSERT_EQ(f.result(), QDialog::Accepted) << dialogos->Texts().join(" | ").toStdString();
+  EXPECT_EQ(db->Scalar("select CATEGORIA from FAT_CLIENTE where CLIENTE = ?", {f.Nr_Cliente}).toInt(), 2);
 }
 
 TEST_F(CliSimplificadoTeste, LinkTabWritesTheIdentifiedNumberIntoTheChosenTelephone) {

@@ -2,6 +2,7 @@
 // crossing as text, characters as one-character texts and the callbacks added; and the small
 // services that read the database themselves.
 #include <QDate>
+#include <QSqlQuery>
 
 #include "controls/DatePicker.h"
 #include "platform/data/ClientDataSet.h"
@@ -203,4 +204,52 @@ TEST_F(GeralClienteServicosTest, PromocaoPelaDataDeProcessamentoOuDada) {
   EXPECT_EQ(geral->ItemEmPromocao(1, 2, 300), 4);
   apl->SetDataProcessamento(D(2026, 11, 30));
   EXPECT_EQ(geral->ItemEmPromocao(1, 2, 300), 0);
+}
+
+// The dealership's e-commerce price change stamps its integrated items (not those with their own
+// e-commerce index, nor those of another dealership), its active integrated kits and its integrated
+// groups, each statement on its own.
+TEST_F(GeralClienteServicosTest, MudancaDePrecoEcommerceCarimbaItensKitsEGrupos) {
+  for (int item : {10, 11, 12, 13}) {
+    db->Exec("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, INDICE_QUARNCOMMERCE) values (1, ?, ?)",
+             {item, item == 12 ? QVariant(1.5) : QVariant(item == 11 ? 0.0 : QVariant())});
+    db->Exec("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE) values (1, ?, ?)", {item == 13 ? 3 : 2, item});
+    db->Exec("insert into PEC_ITENS_INTEGRADOS (INTEGRACAO, EMPRESA, REVENDA, ITEM_ESTOQUE, INTEGRADO) values "
+             "(1, 1, ?, ?, 'S')",
+             {item == 13 ? 3 : 2, item});
+  }
+  db->Exec("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE) values (1, 14)");  // integrated "N"
+  db->Exec("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE) values (1, 2, 14)");
+  db->Exec("insert into PEC_ITENS_INTEGRADOS (INTEGRACAO, EMPRESA, REVENDA, ITEM_ESTOQUE, INTEGRADO) values "
+           "(1, 1, 2, 14, 'N')");
+  for (int kit : {5, 6, 7}) {
+    db->Exec("insert into PEC_KIT (EMPRESA, KIT, KIT_ATIVO) values (1, ?, ?)", {kit, kit == 6 ? "N" : "S"});
+    db->Exec("insert into PEC_KITS_INTEGRADOS (EMPRESA, KIT, INTEGRADO) values (1, ?, ?)",
+             {kit, kit == 7 ? "N" : "S"});
+  }
+  db->Exec("insert into PEC_GRUPOS_INTEGRADOS (EMPRESA, REVENDA) values (1, 2)");
+  db->Exec("insert into PEC_GRUPOS_INTEGRADOS (EMPRESA, REVENDA) values (1, 3)");
+
+  geral->MarcaAlteracaoEcommerce();
+
+  auto carimbados = [this](const QString& sql) {
+    QStringList r;
+    QSqlQuery q(db->OpenConnection());
+    EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+    while (q.next()) r << q.value(0).toString();
+    return r;
+  };
+  EXPECT_EQ(carimbados("select ITEM_ESTOQUE from PEC_ITEM_ESTOQUE where DTA_ALTER_PRECO_ECOMMERCE is not null "
+                       "order by 1"),
+            (QStringList{"10", "11"}));
+  EXPECT_EQ(carimbados("select KIT from PEC_KIT where DTA_ULTIMA_ALTERACAO is not null order by 1"),
+            QStringList{"5"});
+  EXPECT_EQ(carimbados("select REVENDA from PEC_GRUPOS_INTEGRADOS where DTA_ALTERACAO is not null order by 1"),
+            QStringList{"2"});
+  // The three stamps are the same moment.
+  EXPECT_EQ(carimbados("select count(distinct D) from (select DTA_ALTER_PRECO_ECOMMERCE D from PEC_ITEM_ESTOQUE "
+                       "where DTA_ALTER_PRECO_ECOMMERCE is not null union all select DTA_ULTIMA_ALTERACAO from PEC_KIT "
+                       "where DTA_ULTIMA_ALTERACAO is not null union all select DTA_ALTERACAO from "
+                       "PEC_GRUPOS_INTEGRADOS where DTA_ALTERACAO is not null)"),
+            QStringList{"1"});
 }

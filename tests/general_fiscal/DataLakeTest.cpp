@@ -13,6 +13,7 @@
 #include <QUrlQuery>
 #include <QSslConfiguration>
 #include <optional>
+#include <tuple>
 
 #include "core/Aplicacao.h"
 #include "tests/general/WebServidorTeste.h"
@@ -196,6 +197,60 @@ TEST_F(DataLakeTest, SoldItemsOfAPartsInvoiceGoInOneForm) {
                         "Envio: [", "Retorno: ok-200", "===== Fim Envio Quarn DLK ====="})
     EXPECT_TRUE(log.contains(QString::fromUtf8(l))) << l;
   EXPECT_TRUE(log.contains("[ana ")) << "lines carry the session login";
+}
+
+// A workshop invoice of two labour lines: its sale detail carries the labour of the service
+// order's vehicle, and its lines (no parts) come from the services query.
+TEST_F(DataLakeTest, ServiceInvoiceGivesItsLabourLines) {
+  Cliente(600, "JOSE", "12345678901");
+  db->Exec("insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, CODIGO_LIVROFISCAL) values "
+           "(1, 2, 20, 5933)");
+  db->Exec("insert into GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO) values (1, 90)");
+  db->Exec("insert into OFI_MAODEOBRA (EMPRESA, MAODEOBRA, DES_RESUMIDA) values (1, 'MO-10', 'TROCA; DE OLEO')");
+  db->Exec("insert into OFI_MAODEOBRA (EMPRESA, MAODEOBRA, DES_RESUMIDA) values (1, 'MO-20', 'ALINHAMENTO')");
+  db->Exec("insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 7, 'MO-10')");
+  db->Exec("insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 8, 'MO-20')");
+  db->Exec("insert into OFI_FICHA_SEGUIMENTO (CHASSI, EMPRESA, PLACA) values ('9BWZZZ377VT004251', 1, 'ABC1D23')");
+  db->Exec("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO) values (1, 2, 55, 900)");
+  db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE, ORIGEM, CHASSI, NRO_OS) values "
+           "(1, 2, 900, 600, 'O', '9BWZZZ377VT004251', 55)");
+  db->Exec("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+           "CONTADOR, CLIENTE, CONTATO, DTA_PROCESSAMENTO, TIPO_NF, NFE_CHAVE_ACESSO, COD_MODELO_NF_USOFISCAL) "
+           "values (1, 2, 777, '1', 'S01', 0, 600, 900, '2026-12-16 09:00:00', 'S', '', '55')");
+  int ordem = 0;
+  for (const auto& [servico, descricao, qtd, unitario, desconto] :
+       {std::tuple{7, "TROCA DE OLEO", 1.0, 80.0, 0.0}, std::tuple{8, "ALINHAMENTO", 2.0, 45.5, 1.0}})
+    db->Exec("insert into FAT_MOVIMENTO_SERVICO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+             "TIPO_TRANSACAO, CONTADOR, ORDEM, SERVICO, DESCRICAO, QUANTIDADE, VAL_NOTA_UNITARIO, VAL_NOTA_TOTAL, "
+             "VAL_DESCONTO, CODTRIBUTACAO_SERVICO, CODFISCAL_OPERACAO) values (1, 2, 777, '1', 'S01', 0, ?, ?, ?, ?, "
+             "?, ?, ?, 90, 20)",
+             {++ordem, servico, descricao, qtd, unitario, qtd * unitario, desconto});
+  funcoes->EnviaSoldItemsDataLake(1, 2, 777, "1", "S01", 900, 0);
+  Servidor().AguardaEnviosDataLake();
+  ASSERT_EQ(dlk->Recebidas.size(), 1);
+  EXPECT_EQ(Campo(0, "origem"), "S");
+  EXPECT_EQ(Campo(0, "placa"), "ABC1D23");
+  EXPECT_EQ(Campo(0, "chassi"), "9BWZZZ377VT004251");
+  const QJsonArray linhas = QJsonDocument::fromJson(Campo(0, "bodyJson").toUtf8()).array();
+  ASSERT_EQ(linhas.size(), 2);
+  const QJsonObject a = linhas[0].toObject(), b = linhas[1].toObject();
+  EXPECT_EQ(a.value("productCode").toString(), "MO-10");
+  EXPECT_EQ(a.value("productName").toString(), "TROCA DE OLEO");
+  EXPECT_EQ(a.value("unit").toString(), "HR");
+  EXPECT_EQ(a.value("cfop").toString(), "5933");
+  EXPECT_EQ(a.value("unitPrice").toDouble(), 80.0);
+  EXPECT_EQ(b.value("productCode").toString(), "MO-20");
+  EXPECT_EQ(b.value("quantity").toDouble(), 2.0);
+  EXPECT_EQ(b.value("unitPrice").toDouble(), 45.5);
+  EXPECT_EQ(b.value("discountValue").toDouble(), 1.0);
+  EXPECT_EQ(b.value("orderTotalValue").toDouble(), 91.0);
+  EXPECT_EQ(b.value("sequenceNumber").toInt(), 2);
+  const QJsonArray vendas = QJsonDocument::fromJson(Campo(0, "dlkauto").toUtf8()).object().value("vendas").toArray();
+  ASSERT_EQ(vendas.size(), 2);
+  EXPECT_EQ(vendas[0].toObject().value("Servico").toString(), "VW.MO-10");
+  EXPECT_EQ(vendas[0].toObject().value("Descricao").toString(), "TROCA  DE OLEO");
+  EXPECT_EQ(vendas[1].toObject().value("Quantidade").toDouble(), 2.0);
+  EXPECT_EQ(vendas[1].toObject().value("Valor").toDouble(), 45.5);
 }
 
 TEST_F(DataLakeTest, EveryCompanyUsesTheDataLake) {

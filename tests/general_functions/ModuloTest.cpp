@@ -168,7 +168,6 @@ TEST_F(ModuloFuncoesGerais, CertificateCheckRunsOnAConnectionOfItsOwn) {
   // With the certificate's expiry in 30 days committed, and the caller's connection in the middle
   // of a transaction that moved it to 5 days: the check reads the committed 30, which only
   // another connection sees, and the caller's transaction goes on meanwhile.
-  db->Exec("alter table GER_REVENDA add NFE_CERTIFICADO_VALIDADE date");
   db->Exec("update or insert into GER_REVENDA (EMPRESA, REVENDA, NFE_CERTIFICADO_VALIDADE) values (1, 2, ?) "
            "matching (EMPRESA, REVENDA)",
            {QDate::currentDate().addDays(30)});
@@ -194,8 +193,7 @@ TEST_F(ModuloFuncoesGerais, SmsWithoutProviderWarnsAndSendsNothing) {
   EXPECT_EQ(funcoes->BuscaFrequenciaSMS(1, 2), 0);
   // A dealership that sends SMS and a contact whose customer takes them.
   db->Exec("insert into CAC_PARAMETRO (EMPRESA, REVENDA, ENVIAR_MENSAGEM_SMS) values (1, 2, 'S')");
-  // A database that keeps the sending frequency gives it.
-  db->Exec("alter table CAC_PARAMETRO add FREQUENCIA_SMS integer");
+  // The sending frequency comes from its column.
   db->Exec("update CAC_PARAMETRO set FREQUENCIA_SMS = 15");
   EXPECT_EQ(funcoes->BuscaFrequenciaSMS(1, 2), 15);
   db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, ACEITA_SMS, DDD_CELULAR, CELULAR) values (50, 'JOAO', 'S', "

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QThread>
 #include <atomic>
 
@@ -21,15 +20,6 @@ bool LeVersao(const QString& texto, double& n) {
 }
 
 std::atomic<int32_t> gDiasCertificado{-1};
-
-// Whether the table has the column, from the columns of an empty select of it (the driver gives
-// no table records of its own). The table is one of this library's own names.
-bool TemColuna(const QSqlDatabase& db, const QString& tabela, const QString& coluna) {
-  QSqlQuery q(db);
-  q.setForwardOnly(true);
-  if (!q.exec(QStringLiteral("select * from %1 where 1 = 0").arg(tabela))) return false;
-  return q.record().indexOf(coluna) >= 0;
-}
 
 }  // namespace
 
@@ -101,7 +91,6 @@ void DLL_AtualizaVMotors(int32_t Avaliacao, int32_t IDVMotors, const char16_t* J
 int32_t DLL_BuscaFrequenciaSMS(int32_t iPfEmpresa, int32_t iPfRevenda, int32_t /*ChaveSessao*/) {
   return ZbChamada<int32_t>(0, [&] {
     const QSqlDatabase db = ZbConexaoSessao();
-    if (!TemColuna(db, QStringLiteral("CAC_PARAMETRO"), QStringLiteral("FREQUENCIA_SMS"))) return 0;
     const QVariant v =
         ZbEscalar(db, QStringLiteral("select FREQUENCIA_SMS from CAC_PARAMETRO where EMPRESA = ? and REVENDA = ?"),
                   {iPfEmpresa, iPfRevenda});
@@ -132,10 +121,7 @@ const char16_t* DLL_EnviaSMSProvidencia(int32_t, int32_t, int32_t, int32_t, cons
 void DLL_VerificaCertificados(int32_t /*ChaveSessao*/) {
   ZbChamada<int>(0, [&] {
     const QSqlDatabase db = ZbConexaoSessao();
-    if (!TemColuna(db, QStringLiteral("GER_REVENDA"), QStringLiteral("NFE_CERTIFICADO_VALIDADE"))) {
-      gDiasCertificado = -1;
-      return 0;
-    }
+    gDiasCertificado = -1;  // stays so when the read fails
     const QVariant v = ZbEscalar(
         db, QStringLiteral("select NFE_CERTIFICADO_VALIDADE from GER_REVENDA where EMPRESA = ? and REVENDA = ?"),
         {ZbSessao().Empresa, ZbSessao().Revenda});

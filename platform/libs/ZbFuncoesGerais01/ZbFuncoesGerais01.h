@@ -24,7 +24,7 @@
  * and return "" (nothing is sent).
  *
  * Certificates (DLL_VerificaCertificados): reads the dealership's certificate settings
- * (GER_REVENDA.NFE_CERTIFICADO_VALIDADE, when present) on the connection of the call and keeps
+ * (GER_REVENDA.NFE_CERTIFICADO_VALIDADE; -1 when empty or unreadable) on the connection of the call and keeps
  * the days left for DLL_DiasValidadeCertificado; nothing is shown. Safe to call from a thread of
  * its own that handed over its own connection.
  *
