@@ -206,10 +206,10 @@ TEST_F(DataLakeTest, ServiceInvoiceGivesItsLabourLines) {
   db->Exec("insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, CODIGO_LIVROFISCAL) values "
            "(1, 2, 20, 5933)");
   db->Exec("insert into GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO) values (1, 90)");
-  db->Exec("insert into OFI_MAODEOBRA (EMPRESA, MAODEOBRA, DES_RESUMIDA) values (1, 'MO-10', 'TROCA; DE OLEO')");
-  db->Exec("insert into OFI_MAODEOBRA (EMPRESA, MAODEOBRA, DES_RESUMIDA) values (1, 'MO-20', 'ALINHAMENTO')");
-  db->Exec("insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 7, 'MO-10')");
-  db->Exec("insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 8, 'MO-20')");
+  db->Exec("insert into OFI_MAODEOBRA (EMPRESA, MAODEOBRA, DES_RESUMIDA) values (1, 1010, 'TROCA; DE OLEO')");
+  db->Exec("insert into OFI_MAODEOBRA (EMPRESA, MAODEOBRA, DES_RESUMIDA) values (1, 1020, 'ALINHAMENTO')");
+  db->Exec("insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 7, 1010)");
+  db->Exec("insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 8, 1020)");
   db->Exec("insert into OFI_FICHA_SEGUIMENTO (CHASSI, EMPRESA, PLACA) values ('9BWZZZ377VT004251', 1, 'ABC1D23')");
   db->Exec("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO) values (1, 2, 55, 900)");
   db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE, ORIGEM, CHASSI, NRO_OS) values "
@@ -234,12 +234,12 @@ TEST_F(DataLakeTest, ServiceInvoiceGivesItsLabourLines) {
   const QJsonArray linhas = QJsonDocument::fromJson(Campo(0, "bodyJson").toUtf8()).array();
   ASSERT_EQ(linhas.size(), 2);
   const QJsonObject a = linhas[0].toObject(), b = linhas[1].toObject();
-  EXPECT_EQ(a.value("productCode").toString(), "MO-10");
+  EXPECT_EQ(a.value("productCode").toString(), "1010");
   EXPECT_EQ(a.value("productName").toString(), "TROCA DE OLEO");
   EXPECT_EQ(a.value("unit").toString(), "HR");
   EXPECT_EQ(a.value("cfop").toString(), "5933");
   EXPECT_EQ(a.value("unitPrice").toDouble(), 80.0);
-  EXPECT_EQ(b.value("productCode").toString(), "MO-20");
+  EXPECT_EQ(b.value("productCode").toString(), "1020");
   EXPECT_EQ(b.value("quantity").toDouble(), 2.0);
   EXPECT_EQ(b.value("unitPrice").toDouble(), 45.5);
   EXPECT_EQ(b.value("discountValue").toDouble(), 1.0);
@@ -247,7 +247,7 @@ TEST_F(DataLakeTest, ServiceInvoiceGivesItsLabourLines) {
   EXPECT_EQ(b.value("sequenceNumber").toInt(), 2);
   const QJsonArray vendas = QJsonDocument::fromJson(Campo(0, "dlkauto").toUtf8()).object().value("vendas").toArray();
   ASSERT_EQ(vendas.size(), 2);
-  EXPECT_EQ(vendas[0].toObject().value("Servico").toString(), "VW.MO-10");
+  EXPECT_EQ(vendas[0].toObject().value("Servico").toString(), "VW.1010");
   EXPECT_EQ(vendas[0].toObject().value("Descricao").toString(), "TROCA  DE OLEO");
   EXPECT_EQ(vendas[1].toObject().value("Quantidade").toDouble(), 2.0);
   EXPECT_EQ(vendas[1].toObject().value("Valor").toDouble(), 45.5);
