@@ -139,7 +139,8 @@ void TdmGeralServer::CriaComponentes() {
       {"dspGrupoCon", "", "select * from GER_GRUPO order by DES_GRUPO", nullptr},
       {"dspImpressora", "",
        "select * from GER_IMPRESSORA where EMPRESA = :Empresa and REVENDA = :Revenda order by IMPRESSORA", nullptr},
-      {"dspConsultaOperacoes", "C", "select * from GER_LOG_CADASTROS where TIPO_OPERACAO is not null", nullptr},
+      // The operations of the change log: its kind of change (TIPO_ALTERACAO "I", "A", "E").
+      {"dspConsultaOperacoes", "C", "select * from GER_LOG_CADASTROS where TIPO_ALTERACAO is not null", nullptr},
       {"dspLogCadastro", "C", "select * from GER_LOG_CADASTROS where USUARIO is not null", nullptr},
       {"dspLogItem", "", "select * from GER_LOG_CADASTROS_ITENS where LOG_CADASTROS = :NumLog", nullptr},
       {"dspLogErro", "C", "select * from GER_LOG_ERRO where USUARIO is not null", nullptr},
