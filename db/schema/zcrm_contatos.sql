@@ -75,6 +75,20 @@ CREATE TABLE FOR_FORD_FACIL (
   CONSTRAINT PK_FOR_FORD_FACIL PRIMARY KEY (EMPRESA, REVENDA, CONTATO, PROVIDENCIA)
 );
 
+-- The Ford SEIS programme's records of the sales contacts, kept as the lead programme's.
+CREATE TABLE FOR_FORD_SEIS (
+  EMPRESA       INTEGER NOT NULL,
+  REVENDA       INTEGER NOT NULL,
+  CONTATO       INTEGER NOT NULL,
+  PROVIDENCIA   INTEGER NOT NULL,   -- 0 for a contact without providence
+  INTERESSE     INTEGER,
+  PROPOSTA      INTEGER,
+  VEICULO       INTEGER,
+  TIPO_REMESSA  VARCHAR(2),
+  SITUACAO      INTEGER,
+  CONSTRAINT PK_FOR_FORD_SEIS PRIMARY KEY (EMPRESA, REVENDA, CONTATO, PROVIDENCIA)
+);
+
 -- Inspection check-list items of a company and the kits' check-list items in print order.
 CREATE TABLE PEC_CHECKLIST (
   EMPRESA         INTEGER NOT NULL,

@@ -281,6 +281,169 @@ QString SqlItensServicosDataLake() {
       "NOTA.TIPO_TRANSACAO = :TIPO order by NOTA.ORDEM");
 }
 
+// The columns every line query shares after the line table's own: the book CFOP, the line's order
+// and the invoice's discounts.
+const char* const kColunasComunsDataLake =
+    "CFOP.CODIGO_LIVROFISCAL as CAB_CFOP, NOTA.ORDEM, ";
+const char* const kDescontoNotaDataLake =
+    "coalesce(CAPA.VALDESCONTO, 0) + coalesce(CAPA.VALDESCONTO_MO, 0) as TOTAL_DESCONTO_NOTA ";
+const char* const kCapaDataLake =
+    "inner join FAT_MOVIMENTO_CAPA CAPA on CAPA.EMPRESA = NOTA.EMPRESA and CAPA.REVENDA = NOTA.REVENDA and "
+    "CAPA.NUMERO_NOTA_FISCAL = NOTA.NUMERO_NOTA_FISCAL and CAPA.SERIE_NOTA_FISCAL = NOTA.SERIE_NOTA_FISCAL and "
+    "CAPA.TIPO_TRANSACAO = NOTA.TIPO_TRANSACAO and CAPA.CONTADOR = NOTA.CONTADOR ";
+const char* const kCfopDataLake =
+    "inner join FAT_CODFISCAL_OPERACAO CFOP on CFOP.EMPRESA = NOTA.EMPRESA and CFOP.REVENDA = NOTA.REVENDA and "
+    "CFOP.CODFISCAL_OPERACAO = NOTA.CODFISCAL_OPERACAO ";
+const char* const kChaveNotaDataLake =
+    "where NOTA.EMPRESA = :EMPRESA and NOTA.REVENDA = :REVENDA and NOTA.NUMERO_NOTA_FISCAL = :NUMERO and "
+    "NOTA.SERIE_NOTA_FISCAL = :SERIE and NOTA.TIPO_TRANSACAO = :TIPO order by NOTA.ORDEM";
+
+// The repurchase lines (origin A): the parts lines that the brand's repurchase table ties to its
+// exit invoice, the part being the substitute one when the repurchase recorded it. Always by the
+// edition code.
+QString SqlItensRecompraDataLake(const QString& marca, bool cumpas) {
+  QString tabela = QStringLiteral("GMC_RECOMPRA"), substituto = QStringLiteral("ITEM_SUBSTITUTO"),
+          substituido = QStringLiteral("ITEM_ESTOQUE"), situacao = QStringLiteral("X.SITUACAO_ITEM = 'E'"), extra;
+  if (marca == QLatin1String("CUMI")) {
+    tabela = cumpas ? QStringLiteral("CUM_CUMPAS_PEDIDO_ITENS") : QStringLiteral("CUM_PARTNET");
+    substituto = QStringLiteral("ITEM_SUBSTITUTO_CUMMINS");
+    substituido = QStringLiteral("ITEM_ESTOQUE_CUMMINS");
+    situacao = QStringLiteral("X.SITUACAO_ITEM in ('N', 'E', 'F', 'T', 'P')");
+  } else if (marca == QLatin1String("MBB")) {
+    tabela = QStringLiteral("MBB_RECOMPRA");
+  } else {
+    // The repurchase's entry invoice must exist.
+    extra = QStringLiteral(
+        "inner join FAT_MOVIMENTO_CAPA CAPG on CAPG.EMPRESA = X.EMPRESA and CAPG.REVENDA = X.REVENDA and "
+        "CAPG.NUMERO_NOTA_FISCAL = X.NUMERO_NOTA_ENTRADA and CAPG.SERIE_NOTA_FISCAL = X.SERIE_NOTA_ENTRADA and "
+        "CAPG.TIPO_TRANSACAO = X.TIPO_TRANSACAO_ENTRADA and CAPG.CONTADOR = X.CONTADOR_ENTRADA ");
+  }
+  QString sql = SqlItensPecasDataLake(true);
+  const QString recompra =
+      QStringLiteral("inner join %1 X on X.EMPRESA = NOTA.EMPRESA and X.REVENDA = NOTA.REVENDA and "
+                     "X.NUMERO_NOTA_SAIDA = NOTA.NUMERO_NOTA_FISCAL and X.SERIE_NOTA_SAIDA = NOTA.SERIE_NOTA_FISCAL "
+                     "and X.TIPO_TRANSACAO_SAIDA = NOTA.TIPO_TRANSACAO and X.CONTADOR_SAIDA = NOTA.CONTADOR and "
+                     "X.ORDEM_NOTA_SAIDA = NOTA.ORDEM and coalesce(X.%2, X.%3) = NOTA.ITEM_ESTOQUE and %4 ")
+          .arg(tabela, substituto, substituido, situacao) +
+      extra;
+  const QString antes = QStringLiteral("inner join PEC_ITEM_ESTOQUE ITEM on ");
+  sql.insert(sql.indexOf(antes), recompra);
+  return sql;
+}
+
+// The free-discount lines (origin L): coded lines of a free text, the part looked up by its public
+// code.
+QString SqlItensDescLivreDataLake() {
+  return QStringLiteral(
+             "select distinct case when NOTA.TIPO = 'I' then coalesce(ITEM.ITEM_EDICAO, NOTA.CODIGO_ITEM) else "
+             "NOTA.CODIGO_ITEM end as PROD_CODIGO, NOTA.DESCRICAO as PROD_DESCRICAO, ITEM.POSICAO_FISCAL as "
+             "PROD_POSICAO_FISCAL, NOTA.QUANTIDADE as PROD_QUANTIDADE, coalesce(NOTA.UNIDADE_MEDIDA, 'UN') as "
+             "PROD_UNIDADE, case when NOTA.VAL_TOTAL_NOTA_ITEM > 0 and NOTA.QUANTIDADE > 0 then "
+             "cast(NOTA.VAL_TOTAL_NOTA_ITEM as numeric(17,3)) / cast(NOTA.QUANTIDADE as numeric(10,2)) else "
+             "coalesce(NOTA.VAL_TOTAL_NOTA_ITEM, 0) end as PROD_VAL_UNITARIO, %1NOTA.VAL_DESCONTO as "
+             "PROD_VAL_DESCONTO, NOTA.VAL_TOTAL_NOTA_ITEM as PROD_VAL_TOTAL_BRUTO, ITEM.COD_EAN_GTIN, "
+             "NOTA.PREF_COD_MUNICIPAL, %2from FAT_MOVIMENTO_DESC_LIVRE NOTA %3left join PEC_ITEM_ESTOQUE ITEM on "
+             "ITEM.EMPRESA = NOTA.EMPRESA and ITEM.ITEM_ESTOQUE_PUB = NOTA.CODIGO_ITEM %4inner join "
+             "GER_CODIGO_TRIBUTACAO TRIB on TRIB.EMPRESA = NOTA.EMPRESA and TRIB.CODIGO_TRIBUTACAO = "
+             "NOTA.CODIGO_TRIBUTACAO %5")
+      .arg(QLatin1String(kColunasComunsDataLake), QLatin1String(kDescontoNotaDataLake), QLatin1String(kCapaDataLake),
+           QLatin1String(kCfopDataLake), QLatin1String(kChaveNotaDataLake));
+}
+
+// The vehicle lines (origin V): one unit of each vehicle at its total. The dealership's vehicle
+// settings, the colour, the workshop record and the family join as the line's context and are
+// left joins, so a vehicle without one of them is still reported.
+QString SqlItensVeiculosDataLake() {
+  return QStringLiteral(
+             "select distinct cast(NOTA.VEICULO as varchar(20)) as PROD_CODIGO, VM.DES_MODELO as PROD_DESCRICAO, "
+             "VV.POSICAO_FISCAL as PROD_POSICAO_FISCAL, 1 as PROD_QUANTIDADE, cast('UN' as varchar(6)) as "
+             "PROD_UNIDADE, NOTA.VAL_TOTAL as PROD_VAL_UNITARIO, %1case when FTT.SUBTIPO_TRANSACAO = 'D' then "
+             "coalesce(NOTA.VAL_DESCONTO, 0) else coalesce(NOTA.VAL_DESCONTO, 0) + coalesce(NOTA.ICMS_DESONERADO, 0) "
+             "end as PROD_VAL_DESCONTO, coalesce(NOTA.VAL_TOTAL, 0) as PROD_VAL_TOTAL_BRUTO, VV.COD_EAN_GTIN, "
+             "cast('' as varchar(20)) as PREF_COD_MUNICIPAL, %2from FAT_MOVIMENTO_VEICULO NOTA %3left join "
+             "VEI_PARAMETRO VP on VP.EMPRESA = NOTA.EMPRESA and VP.REVENDA = NOTA.REVENDA inner join VEI_VEICULO VV on "
+             "VV.EMPRESA = CAPA.EMPRESA and VV.VEICULO = NOTA.VEICULO inner join VEI_MODELO VM on VM.EMPRESA = "
+             "VV.EMPRESA and VM.MODELO = VV.MODELO left join VEI_COR VC on VC.EMPRESA = VV.EMPRESA and VC.COR = VV.COR "
+             "left join OFI_FICHA_SEGUIMENTO OFS on OFS.CHASSI = VV.CHASSI left join VEI_FAMILIA FA on FA.EMPRESA = "
+             "VM.EMPRESA and FA.FAMILIA = VM.FAMILIA inner join FAT_TIPO_TRANSACAO FTT on FTT.TIPO_TRANSACAO = "
+             "NOTA.TIPO_TRANSACAO %4inner join GER_CODIGO_TRIBUTACAO TRIB on TRIB.EMPRESA = CAPA.EMPRESA and "
+             "TRIB.CODIGO_TRIBUTACAO = NOTA.CODTRIBUTACAO_VEICULO %5")
+      .arg(QLatin1String(kColunasComunsDataLake), QLatin1String(kDescontoNotaDataLake), QLatin1String(kCapaDataLake),
+           QLatin1String(kCfopDataLake), QLatin1String(kChaveNotaDataLake));
+}
+
+// The line queries of an invoice by its origin letter and the session's brand: the one to run
+// first (empty for a letter without lines) and the labour one, the fallback of origins O and S.
+struct TSQLItensNotaDataLake {
+  QString Primeira, Servicos;
+};
+
+TSQLItensNotaDataLake MontaSQLItensNota(const QString& origem, const QString& marca, bool cumpas) {
+  TSQLItensNotaDataLake r;
+  r.Servicos = SqlItensServicosDataLake();
+  if (origem == QLatin1String("L"))
+    r.Primeira = SqlItensDescLivreDataLake();
+  else if (origem == QLatin1String("A"))
+    r.Primeira = SqlItensRecompraDataLake(marca, cumpas);
+  else if (origem == QLatin1String("O") || origem == QLatin1String("P") || origem == QLatin1String("S"))
+    r.Primeira = SqlItensPecasDataLake(marca == QLatin1String("FORD"));
+  else if (origem == QLatin1String("V"))
+    r.Primeira = SqlItensVeiculosDataLake();
+  else if (origem == QLatin1String("F"))
+    r.Primeira = r.Servicos;
+  return r;
+}
+
+// The vehicle sale detail: {"vendas": [object]} + "|" + plate + "|" + chassis + "|V". The purchase
+// side comes from the vehicle's entry invoice; only the first row is used.
+QString MontaVendasVeiculo(const TNotaDataLake& n, int empresa, int revenda, int numero, const QString& serie,
+                           const QString& tipo, int contador) {
+  const auto ds = AbreConsultaDataLake(
+      QStringLiteral(
+          "select VVE.NOVO_USADO, OFI.PLACA, OFI.CHASSI, FMC.TOT_NOTA_FISCAL as VAL_SAIDA, coalesce(FPF.CPF, FPJ.CGC) "
+          "as CNPJ_CPF, CP.COD_MUNICIPIO, CPE.COD_MUNICIPIO as COD_MUNICIPIO_E, FME.DTA_ENTRADA_SAIDA, "
+          "FME.TOT_NOTA_FISCAL as VAL_ENTRADA from FAT_MOVIMENTO_VEICULO FMV inner join FAT_MOVIMENTO_CAPA FMC on "
+          "FMC.EMPRESA = FMV.EMPRESA and FMC.REVENDA = FMV.REVENDA and FMC.NUMERO_NOTA_FISCAL = FMV.NUMERO_NOTA_FISCAL "
+          "and FMC.SERIE_NOTA_FISCAL = FMV.SERIE_NOTA_FISCAL and FMC.TIPO_TRANSACAO = FMV.TIPO_TRANSACAO and "
+          "FMC.CONTADOR = FMV.CONTADOR inner join VEI_VEICULO VVE on VVE.EMPRESA = FMV.EMPRESA and VVE.VEICULO = "
+          "FMV.VEICULO inner join OFI_FICHA_SEGUIMENTO OFI on OFI.CHASSI = VVE.CHASSI left join FAT_MOVIMENTO_CAPA FME "
+          "on FME.EMPRESA = VVE.EMPRESA_NFENTRADA and FME.REVENDA = VVE.REVENDA_NFENTRADA and FME.NUMERO_NOTA_FISCAL "
+          "= VVE.NUMERO_NOTA_NFENTRADA and FME.SERIE_NOTA_FISCAL = VVE.SERIE_NOTA_NFENTRADA and FME.TIPO_TRANSACAO = "
+          "VVE.TIPO_TRANSACAO_NFENTRADA and FME.CONTADOR = VVE.CONTADOR_NFENTRADA inner join FAT_CLIENTE CLI on "
+          "CLI.CLIENTE = FME.CLIENTE left join FAT_PESSOA_FISICA FPF on FPF.CLIENTE = CLI.CLIENTE left join "
+          "FAT_PESSOA_JURIDICA FPJ on FPJ.CLIENTE = CLI.CLIENTE left join FAT_CEP CP on CP.CEP = CLI.CEP_COBRANCA "
+          "left join FAT_CEP CPE on CPE.CEP = CLI.CEP_ENTREGA where FMV.EMPRESA = :EMPRESA and FMV.REVENDA = :REVENDA "
+          "and FMV.NUMERO_NOTA_FISCAL = :NUMERO and FMV.SERIE_NOTA_FISCAL = :SERIE and FMV.TIPO_TRANSACAO = :TIPO and "
+          "FMV.CONTADOR = :CONTADOR"),
+      {empresa, revenda, numero, serie, tipo, contador});
+  QString objeto, placa, chassi;
+  ds->First();
+  if (!ds->Eof()) {
+    placa = TextoDataLake(*ds, "PLACA");
+    chassi = TextoDataLake(*ds, "CHASSI");
+    const TField* entrada = ds->FieldByName(QStringLiteral("DTA_ENTRADA_SAIDA"));
+    const QString dataEntrada =
+        entrada->IsNull() ? QString()
+                          : DateTimeToQDateTime(entrada->AsDateTime()).toString(QStringLiteral("yyyy-MM-dd"));
+    // The supplier's document as a number: its digits without the leading zeros.
+    const QString digitos = SoDigitosDataLake(TextoDataLake(*ds, "CNPJ_CPF"));
+    const QString fornecedor = digitos.isEmpty() ? QString() : QString::number(digitos.toLongLong());
+    QString municipio = TextoDataLake(*ds, "COD_MUNICIPIO");
+    if (municipio.isEmpty()) municipio = TextoDataLake(*ds, "COD_MUNICIPIO_E");
+    objeto = QStringLiteral("{\"NovoUsado\":") + JsonTextoDataLake(TextoDataLake(*ds, "NOVO_USADO"));
+    objeto += QStringLiteral(",\"DataEntrada\":") + JsonTextoDataLake(dataEntrada);
+    objeto += QStringLiteral(",\"ValorCompra\":") +
+              NumeroDataLake(ds->FieldByName(QStringLiteral("VAL_ENTRADA"))->AsFloat(), 2);
+    objeto += QStringLiteral(",\"ValorVenda\":") +
+              NumeroDataLake(ds->FieldByName(QStringLiteral("VAL_SAIDA"))->AsFloat(), 2);
+    objeto += QStringLiteral(",\"Fornecedor\":") + JsonTextoDataLake(fornecedor);
+    objeto += QStringLiteral(",\"MunicipioFornecedor\":") + JsonTextoDataLake(municipio);
+    objeto += ClienteVendaDataLake(n) + QLatin1Char('}');
+  }
+  return QStringLiteral("{\"vendas\":[") + objeto + QStringLiteral("]}|") + placa + QLatin1Char('|') + chassi +
+         QStringLiteral("|V");
+}
+
 }  // namespace
 
 QString TdmFuncoesGeraisServer::MontaSoldItemsNota(int PEmpresa, int PRevenda, int PNumeroNota, int /*PContato*/,
@@ -292,23 +455,22 @@ QString TdmFuncoesGeraisServer::MontaSoldItemsNota(int PEmpresa, int PRevenda, i
   if (DetalheVenda.isEmpty()) {
     if (origem == QLatin1String("P")) {
       DetalheVenda = MontaVendasPecas(n, PEmpresa, PRevenda, PNumeroNota, PSerieNota, PTipoTransacao, PContador);
+    } else if (origem == QLatin1String("V")) {
+      DetalheVenda = MontaVendasVeiculo(n, PEmpresa, PRevenda, PNumeroNota, PSerieNota, PTipoTransacao, PContador);
     } else if (origem == QLatin1String("S")) {
       DetalheVenda = MontaVendasServicos(n, PEmpresa, PRevenda, PNumeroNota, PSerieNota, PTipoTransacao, PContador);
       origem = QStringLiteral("O");
     }
   }
   const QString marca = Aplicacao ? Aplicacao->Marca().trimmed().toUpper() : QString();
-  QString sql;
-  if (origem == QLatin1String("P") || origem == QLatin1String("O") || origem == QLatin1String("S"))
-    sql = SqlItensPecasDataLake(marca == QLatin1String("FORD"));
-  else if (origem == QLatin1String("F"))
-    sql = SqlItensServicosDataLake();
-  else
-    return QString();  // the repurchase, free-discount and vehicle lines are not exported by this build
+  const bool cumpas = origem == QLatin1String("A") && marca == QLatin1String("CUMI") &&
+                      VerificaSeNotaCumpas(PEmpresa, PRevenda, QString::number(PNumeroNota));
+  const TSQLItensNotaDataLake sql = MontaSQLItensNota(origem, marca, cumpas);
+  if (sql.Primeira.isEmpty()) return QString();
   const QVariantList chave{PEmpresa, PRevenda, PNumeroNota, PSerieNota, PTipoTransacao};
-  auto ds = AbreConsultaDataLake(sql, chave);
+  auto ds = AbreConsultaDataLake(sql.Primeira, chave);
   if (ds->IsEmpty() && (origem == QLatin1String("O") || origem == QLatin1String("S")))
-    ds = AbreConsultaDataLake(SqlItensServicosDataLake(), chave);
+    ds = AbreConsultaDataLake(sql.Servicos, chave);
   const QString email = n.EmailCasa.contains(QLatin1Char('@'))       ? n.EmailCasa
                         : n.EmailTrabalho.contains(QLatin1Char('@')) ? n.EmailTrabalho
                                                                     : QString();

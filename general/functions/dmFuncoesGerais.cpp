@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/Aplicacao.h"
+#include "controls/DataSource.h"
 #include "core/ClientBinding.h"
 #include "core/ReconcileError.h"
 #include "core/SQLDataSetQuarn.h"
@@ -75,6 +76,9 @@ TdmFuncoesGerais::TdmFuncoesGerais(TComponent* AOwner) : TComponent(AOwner) {
   if (!dmFuncoesGerais) dmFuncoesGerais = this;
   // In design order.
   cdsCamposArquivo = NovoCds(this, "cdsCamposArquivo");
+  DtsCamposArquivo = new TDataSource(this);
+  DtsCamposArquivo->SetName(QStringLiteral("DtsCamposArquivo"));
+  DtsCamposArquivo->SetDataSet(cdsCamposArquivo);
   cdsAux = NovoCds(this, "cdsAux");
   cdsAux->SetPacketRecords(20);
   cdsPlanilhaExcel = NovoCds(this, "cdsPlanilhaExcel");
@@ -92,6 +96,11 @@ TdmFuncoesGerais::TdmFuncoesGerais(TComponent* AOwner) : TComponent(AOwner) {
   cdsFordSEIS = NovoCds(this, "cdsFordSEIS");
   cdsMovtoItemSubstituido = NovoCds(this, "cdsMovtoItemSubstituido");
   cdsMovtoCapaSubstituido = NovoCds(this, "cdsMovtoCapaSubstituido");
+
+  // The lead-programme records are read by company, dealership, contact and providence.
+  for (TClientDataSet* cds : {cdsFordFacil, cdsFordSEIS})
+    for (const char* p : {"Empresa", "Revenda", "Contato", "Providencia"})
+      cds->Params().CreateParam(ftInteger, QString::fromLatin1(p));
 
   // The in-memory tables.
   DefineCamposPlanilhaExcel(*cdsPlanilhaExcel);

@@ -38,6 +38,7 @@ class ILayoutTXT;
 using ILayoutTXTPtr = std::shared_ptr<LayoutTexto::ILayoutTXT>;
 class TDataSet;
 class TSQLDataSetQuarn;
+class TDataSource;
 class IRhenovaAPI;
 class TdmFuncoesGeraisServer;
 class TSQLConnection;
@@ -60,6 +61,10 @@ class EGravaLogAlteracao : public Exception {
 };
 
 enum TDateOpc { doNone, doBeginDay, doEndDay };
+
+// Card-payment data typed in: transaction number (NSU), authorization, card brand and acquirer.
+using TOnDadosPagamentoCartaoDigitado = std::function<void(const QString& pNroNSU, const QString& NroAutorizacao,
+                                                           const QString& pBandeira, const QString& pAdquirente)>;
 
 // The kinds of personal data the privacy masks know.
 enum TTipoCampoAnonimizacao { tcaEndereco, tcaNomes, tcaCPF, tcaFoneCelular, tcaPlacaVeiculo, tcaChassi };
@@ -944,11 +949,14 @@ class TdmFuncoesGerais : public TComponent {
   // ==== Public state ====
   bool bPbMontaSQLMostraMarca = false;
   QString sPbSQLValCustoContabil;
+  // Set and raised by the payment routines that take card data typed in by the user.
+  TOnDadosPagamentoCartaoDigitado OnDadosPagamentoCartaoDigitado;
 
   // ==== Datasets ====
   TClientDataSet *cdsCamposArquivo, *cdsAux, *cdsPlanilhaExcel, *cdsParametrosRel, *cdsRateio, *cdsFordFacil, *cdsAux2, *cdsEnviaSMS,
       *cdsEmailSMS, *cdsRelCheckListInspecao, *cdsFordSEIS, *cdsMovtoItemSubstituido, *cdsMovtoCapaSubstituido;
   TSQLDataSetQuarn *sdsAux, *sdsAux2, *sdsFordAux;
+  TDataSource* DtsCamposArquivo;  // over cdsCamposArquivo
 
  private:
   void ColetaFiltros(QWidget* PForm, QWidget* PPai);

@@ -5,7 +5,9 @@
 #include "core/Aplicacao.h"
 #include "core/RegraAberturaPadrao.h"
 #include "core/VinculaDataSetsModulo.h"
+#include "controls/DataSource.h"
 #include "core/dmConexao.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetProvider.h"
 #include "platform/data/Field.h"
 #include "platform/data/SQLConnection.h"
@@ -38,6 +40,13 @@ void PreencheAplicacao(ZbAplicacao& a, const QString& banco) {
   a.NfeAmbiente = Aplicacao ? Aplicacao->NfeAmbiente() : 0;
 }
 
+// The lead-programme records of a contact's providence (FOR_FORD_FACIL, FOR_FORD_SEIS).
+QString TextoFordDataSet(const QString& tabela) {
+  return QStringLiteral("select * from %1 where EMPRESA = :EMPRESA and REVENDA = :REVENDA and CONTATO = :CONTATO and "
+                        "PROVIDENCIA = :PROVIDENCIA order by CONTATO, PROVIDENCIA")
+      .arg(tabela);
+}
+
 }  // namespace
 
 // ============================================================================================
@@ -58,6 +67,8 @@ TdmFuncoesGeraisServer::TdmFuncoesGeraisServer(TComponent* AOwner) : TComponent(
   dspRateio = CriaDsp(QStringLiteral("dspRateio"), sdsRateio, QStringLiteral("CK"));
   sdsFordAux = CriaSds(QStringLiteral("sdsFordAux"));
   dspFordAux = CriaDsp(QStringLiteral("dspFordAux"), sdsFordAux, QStringLiteral("CQ"));
+  sdsFordFacil = CriaSds(QStringLiteral("sdsFordFacil"), TextoFordDataSet(QStringLiteral("FOR_FORD_FACIL")));
+  dspFordFacil = CriaDsp(QStringLiteral("dspFordFacil"), sdsFordFacil, QString());
   sdsAuxiliar = CriaSds(QStringLiteral("sdsAuxiliar"));
   sdsAux2 = CriaSds(QStringLiteral("sdsAux2"));
   dspAux2 = CriaDsp(QStringLiteral("dspAux2"), sdsAux2, QStringLiteral("CQ"));
@@ -70,6 +81,20 @@ TdmFuncoesGeraisServer::TdmFuncoesGeraisServer(TComponent* AOwner) : TComponent(
   CriaSds(QStringLiteral("sdsExecutaDML"));
   CriaSds(QStringLiteral("sdsAuxLoc"));
   sdsAux1 = CriaSds(QStringLiteral("sdsAux1"));
+  // The data-lake documents' datasets and the tax averages' (the third is not used).
+  sdsRevendaDlk = CriaSds(QStringLiteral("sdsRevendaDlk"));
+  sdsSoldItemsDlk = CriaSds(QStringLiteral("sdsSoldItemsDlk"));
+  sdsNotaDlk = CriaSds(QStringLiteral("sdsNotaDlk"));
+  cdsImpostos = new TClientDataSet(this);
+  cdsImpostos->SetName(QStringLiteral("cdsImpostos"));
+  dtsImpostos = new TDataSource(this);
+  dtsImpostos->SetName(QStringLiteral("dtsImpostos"));
+  dtsImpostos->SetDataSet(cdsImpostos);
+  SQLDataSet1 = CriaSds(QStringLiteral("SQLDataSet1"));
+  SQLDataSet2 = CriaSds(QStringLiteral("SQLDataSet2"));
+  SQLDataSet3 = CriaSds(QStringLiteral("SQLDataSet3"));
+  sdsFordSEIS = CriaSds(QStringLiteral("sdsFordSEIS"), TextoFordDataSet(QStringLiteral("FOR_FORD_SEIS")));
+  dspFordSEIS = CriaDsp(QStringLiteral("dspFordSEIS"), sdsFordSEIS, QString());
   sdsMovtoItemSubstituido = CriaSds(QStringLiteral("sdsMovtoItemSubstituido"));
   dspMovtoItemSubstituido =
       CriaDsp(QStringLiteral("dspMovtoItemSubstituido"), sdsMovtoItemSubstituido, QStringLiteral("CQ"));
@@ -80,6 +105,8 @@ TdmFuncoesGeraisServer::TdmFuncoesGeraisServer(TComponent* AOwner) : TComponent(
   sdsAux->AfterOpen = [this](TDataSet& d) { sdsAuxAfterOpen(d); };
   sdsRateio->AfterOpen = [this](TDataSet& d) { sdsAuxAfterOpen(d); };
   sdsEnviaSMS->AfterOpen = [this](TDataSet& d) { sdsEnviaSMSAfterOpen(d); };
+  sdsFordFacil->AfterOpen = [this](TDataSet& d) { sdsFordFacilAfterOpen(d); };
+  sdsFordSEIS->AfterOpen = [this](TDataSet& d) { sdsFordSEISAfterOpen(d); };
 
   DataModuleCreate(this);
 }
@@ -147,6 +174,8 @@ void TdmFuncoesGeraisServer::sdsFordFacilAfterOpen(TDataSet& DataSet) {
   for (const char* n : {"EMPRESA", "REVENDA", "CONTATO", "PROVIDENCIA"})
     if (TField* f = DataSet.FindField(QLatin1String(n))) f->SetProviderFlags(pfInUpdate | pfInWhere | pfInKey);
 }
+
+void TdmFuncoesGeraisServer::sdsFordSEISAfterOpen(TDataSet& DataSet) { sdsFordFacilAfterOpen(DataSet); }
 
 void TdmFuncoesGeraisServer::DSServerModuleDestroy(TComponent* /*Sender*/) {
   if (!FIniciada) return;

@@ -27,6 +27,7 @@ class QIODevice;
 class TClientDataSet;
 class TDataSet;
 class TDataSetProvider;
+class TDataSource;
 class TDBXCallback;
 class TRegraAberturaPadrao;
 class TSQLConnection;
@@ -88,6 +89,8 @@ class TdmFuncoesGeraisServer : public TComponent {
   void sdsAuxAfterOpen(TDataSet& DataSet);
   void sdsEnviaSMSAfterOpen(TDataSet& DataSet);
   void sdsFordFacilAfterOpen(TDataSet& DataSet);
+  // The same key fields as sdsFordFacilAfterOpen.
+  void sdsFordSEISAfterOpen(TDataSet& DataSet);
   void DSServerModuleDestroy(TComponent* Sender);
 
   // ---- The general-functions library ----
@@ -765,6 +768,11 @@ class TdmFuncoesGeraisServer : public TComponent {
       *sdsMovtoCapaSubstituido, *sdsAuxiliar, *sdsAux1;
   TDataSetProvider *dspAux, *dspRateio, *dspAux2, *dspFordAux, *dspEnviaSMS, *dspEmailSMS, *dspMovtoItemSubstituido,
       *dspMovtoCapaSubstituido;
+  TSQLDataSet *sdsFordFacil, *sdsFordSEIS, *sdsRevendaDlk, *sdsSoldItemsDlk, *sdsNotaDlk, *SQLDataSet1, *SQLDataSet2,
+      *SQLDataSet3;
+  TDataSetProvider *dspFordFacil, *dspFordSEIS;
+  TClientDataSet* cdsImpostos;
+  TDataSource* dtsImpostos;
 
  private:
   TSQLDataSet* CriaSds(const QString& nome, const QString& comando = QString());

@@ -474,6 +474,202 @@ TEST_F(DataLakeTest, ProductInventoriesOfAPeriodCarryTheAvailableStockAndTheEndO
 }
 
 // The maker's libraries verify the peer against the process's default TLS authorities.
+// The sold items of one invoice as the data lake took them: the lines of its body.
+QJsonArray LinhasEnviadas(const QString& corpo) { return QJsonDocument::fromJson(corpo.toUtf8()).array(); }
+
+// A vehicle invoice: one unit at its total; the discount carries the relieved ICMS on a sale, and
+// the vehicle detail has the purchase side from the vehicle's entry invoice, the plate and the
+// chassis.
+TEST_F(DataLakeTest, AVehicleInvoiceGivesItsVehicleLineAndTheVehicleDetail) {
+  Cliente(600, "JOSE", "12345678901");
+  db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, CEP_ENTREGA) values (700, 'MONTADORA', 'J', '01001000')");
+  db->Exec("insert into FAT_PESSOA_JURIDICA (CLIENTE, CGC) values (700, '01.234.567/0001-89')");
+  db->Exec("insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, CODIGO_LIVROFISCAL) values "
+           "(1, 2, 11, 5403)");
+  db->Exec("insert into GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO) values (1, 61)");
+  db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('V02', 'S', 'N')");
+  db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('V03', 'S', 'D')");
+  db->Exec("insert into VEI_MODELO (EMPRESA, MODELO, DES_MODELO) values (1, 'GOL', 'GOL 1.0')");
+  db->Exec("insert into VEI_VEICULO (EMPRESA, VEICULO, CHASSI, MODELO, NOVO_USADO, POSICAO_FISCAL, COD_EAN_GTIN, "
+           "EMPRESA_NFENTRADA, REVENDA_NFENTRADA, NUMERO_NOTA_NFENTRADA, SERIE_NOTA_NFENTRADA, "
+           "TIPO_TRANSACAO_NFENTRADA, CONTADOR_NFENTRADA) values (1, 77, '9BWZZZ377VT004251', 'GOL', 'N', "
+           "'87032310', '7890000000017', 1, 2, 900, '1', 'E01', 0)");
+  db->Exec("insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, PLACA) values (1, '9BWZZZ377VT004251', 'ABC1D23')");
+  db->Exec("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+           "CONTADOR, CLIENTE, DTA_ENTRADA_SAIDA, TOT_NOTA_FISCAL) values (1, 2, 900, '1', 'E01', 0, 700, '2026-11-02', "
+           "70000)");
+  const struct {
+    int Numero;
+    const char* Tipo;
+    double Desconto;  // the line's discount as the data lake gets it
+  } casos[] = {{5001, "V02", 1500}, {5002, "V03", 1000}};
+  int envio = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Numero);
+    db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM) values (1, 2, ?, 'V')", {c.Numero});
+    db->Exec("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+             "TIPO_TRANSACAO, CONTADOR, CLIENTE, CONTATO, DTA_PROCESSAMENTO, TIPO_NF, COD_MODELO_NF_USOFISCAL, "
+             "TOT_NOTA_FISCAL) values (1, 2, ?, '1', ?, 0, 600, ?, '2026-12-15 10:20:30', 'S', '55', 85000)",
+             {c.Numero, c.Tipo, c.Numero});
+    db->Exec("insert into FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+             "TIPO_TRANSACAO, CONTADOR, ORDEM, VEICULO, VAL_TOTAL, VAL_DESCONTO, ICMS_DESONERADO, "
+             "CODTRIBUTACAO_VEICULO, CODFISCAL_OPERACAO) values (1, 2, ?, '1', ?, 0, 1, 77, 85000, 1000, 500, 61, 11)",
+             {c.Numero, c.Tipo});
+    funcoes->EnviaSoldItemsDataLake(1, 2, c.Numero, "1", c.Tipo, c.Numero, 0);
+    Servidor().AguardaEnviosDataLake();
+    ASSERT_EQ(dlk->Recebidas.size(), envio + 1);
+    const QJsonArray linhas = LinhasEnviadas(Campo(envio, "bodyJson"));
+    ASSERT_EQ(linhas.size(), 1);
+    const QJsonObject l = linhas[0].toObject();
+    EXPECT_EQ(l.value("productCode").toString(), "77");
+    EXPECT_EQ(l.value("productName").toString(), "GOL 1.0");
+    EXPECT_EQ(l.value("NCM").toString(), "87032310");
+    EXPECT_EQ(l.value("cfop").toString(), "5403");
+    EXPECT_EQ(l.value("quantity").toDouble(), 1.0);
+    EXPECT_EQ(l.value("unit").toString(), "UN");
+    EXPECT_EQ(l.value("unitPrice").toDouble(), 85000.0);
+    EXPECT_EQ(l.value("orderTotalValue").toDouble(), 85000.0);
+    EXPECT_EQ(l.value("discountValue").toDouble(), c.Desconto);
+    EXPECT_EQ(l.value("gtin").toString(), "7890000000017");
+    EXPECT_EQ(l.value("sequenceNumber").toInt(), 1);
+    EXPECT_EQ(Campo(envio, "origem"), "V");
+    EXPECT_EQ(Campo(envio, "placa"), "ABC1D23");
+    EXPECT_EQ(Campo(envio, "chassi"), "9BWZZZ377VT004251");
+    const QJsonArray vendas =
+        QJsonDocument::fromJson(Campo(envio, "dlkauto").toUtf8()).object().value("vendas").toArray();
+    ASSERT_EQ(vendas.size(), 1);
+    const QJsonObject v = vendas[0].toObject();
+    EXPECT_EQ(v.keys().size(), 8);
+    EXPECT_EQ(v.value("NovoUsado").toString(), "N");
+    EXPECT_EQ(v.value("DataEntrada").toString(), "2026-11-02");
+    EXPECT_EQ(v.value("ValorCompra").toDouble(), 70000.0);
+    EXPECT_EQ(v.value("ValorVenda").toDouble(), 85000.0);
+    EXPECT_EQ(v.value("Fornecedor").toString(), "1234567000189") << "the supplier's document as a number";
+    EXPECT_EQ(v.value("MunicipioFornecedor").toString(), "3550308");
+    EXPECT_EQ(v.value("Cliente").toString(), "12345678901");
+    EXPECT_EQ(v.value("MunicipioCliente").toString(), "3550308");
+    ++envio;
+  }
+}
+
+// A repurchase invoice reports, by the edition code, the lines the brand's repurchase table ties
+// to it (the substitute part when one was recorded); a GM repurchase also needs its entry invoice.
+TEST_F(DataLakeTest, ARepurchaseInvoiceGivesTheLinesOfItsRepurchases) {
+  NotaDePecas();
+  db->Exec("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+           "CONTADOR) values (1, 2, 800, '1', 'E01', 0)");
+  const struct {
+    const char* Marca;
+    const char* Tabela;
+    const char* Linhas;  // the product codes reported
+  } casos[] = {{"GM", "GMC_RECOMPRA", "F.1,V.2"},
+               {"MBB", "MBB_RECOMPRA", "F.1,V.2"},
+               {"CUMI", "CUM_PARTNET", "F.1,V.2"},
+               {"CUMI", "CUM_CUMPAS_PEDIDO_ITENS", "F.1,V.2"}};  // a note of the Cumpas process
+  int envio = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Tabela);
+    apl->SetMarca(c.Marca);
+    const bool gm = QString(c.Tabela) == "GMC_RECOMPRA";
+    const bool cummins = QString(c.Marca) == "CUMI";
+    if (QString(c.Tabela) == "CUM_CUMPAS_PEDIDO_ITENS")
+      db->Exec("update FAT_MOVIMENTO_CAPA set PROCESSO_CUMMINS = 'C' where NUMERO_NOTA_FISCAL = 4321");
+    auto recompra = [&](int id, int item, const QVariant& substituto, const char* situacao, int ordem,
+                        int notaEntrada) {
+      if (cummins)  // keyed by order and part; any of the open situations counts
+        db->Exec(QString("insert into %1 (EMPRESA, REVENDA, PEDIDO, ITEM_ESTOQUE_CUMMINS, ITEM_SUBSTITUTO_CUMMINS, "
+                         "SITUACAO_ITEM, NUMERO_NOTA_SAIDA, SERIE_NOTA_SAIDA, TIPO_TRANSACAO_SAIDA, CONTADOR_SAIDA, "
+                         "ORDEM_NOTA_SAIDA) values (1, 2, ?, ?, ?, ?, 4321, '1', 'V01', 0, ?)")
+                     .arg(c.Tabela),
+                 {QString::number(id), item + id, substituto.isNull() ? QVariant(item) : substituto,
+                  *situacao == 'E' ? (id == 1 ? "N" : "T") : "C", ordem});
+      else
+        db->Exec(QString("insert into %1 (EMPRESA, REVENDA, RECOMPRA, ITEM_ESTOQUE, ITEM_SUBSTITUTO, SITUACAO_ITEM, "
+                         "NUMERO_NOTA_SAIDA, SERIE_NOTA_SAIDA, TIPO_TRANSACAO_SAIDA, CONTADOR_SAIDA, "
+                         "ORDEM_NOTA_SAIDA) values (1, 2, ?, ?, ?, ?, 4321, '1', 'V01', 0, ?)")
+                     .arg(c.Tabela),
+                 {id, item, substituto, situacao, ordem});
+      if (gm)
+        db->Exec("update GMC_RECOMPRA set NUMERO_NOTA_ENTRADA = ?, SERIE_NOTA_ENTRADA = '1', TIPO_TRANSACAO_ENTRADA "
+                 "= 'E01', CONTADOR_ENTRADA = 0 where RECOMPRA = ?",
+                 {notaEntrada, id});
+    };
+    recompra(1, 101, QVariant(), "E", 1, 800);  // the part repurchased
+    recompra(2, 555, 102, "E", 2, 800);         // its substitute was sold
+    recompra(3, 101, QVariant(), "C", 1, 800);  // another situation: not a repurchase line
+    funcoes->EnviaSoldItemsDataLake(1, 2, 4321, "1", "V01", 0, 0);
+    Servidor().AguardaEnviosDataLake();
+    ASSERT_EQ(dlk->Recebidas.size(), envio + 1);
+    QStringList codigos;
+    for (const QJsonValue& l : LinhasEnviadas(Campo(envio, "bodyJson")))
+      codigos << l.toObject().value("productCode").toString();
+    EXPECT_EQ(codigos.join(','), c.Linhas) << "always the edition code";
+    EXPECT_FALSE(Formulario(envio).hasQueryItem("dlkauto")) << "a repurchase has no sale detail";
+    ++envio;
+    if (gm) {
+      // Without its entry invoice a GM repurchase gives nothing: an empty document is not posted.
+      db->Exec("update GMC_RECOMPRA set NUMERO_NOTA_ENTRADA = 801");
+      funcoes->EnviaSoldItemsDataLake(1, 2, 4321, "1", "V01", 0, 0);
+      Servidor().AguardaEnviosDataLake();
+      EXPECT_EQ(dlk->Recebidas.size(), envio);
+    }
+  }
+}
+
+// A free-discount invoice reports its lines as typed: a coded part by its edition code, another
+// line by its own code, else its municipal service code; no unit reads "UN".
+TEST_F(DataLakeTest, AFreeDiscountInvoiceGivesItsTypedLines) {
+  NotaDePecas();
+  db->Exec("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+           "CONTADOR, CLIENTE, DTA_PROCESSAMENTO, TIPO_NF, NFE_CHAVE_ACESSO, COD_MODELO_NF_USOFISCAL, VALDESCONTO, "
+           "VALDESCONTO_MO) values (1, 2, 4400, '1', 'V01', 0, 600, '2026-12-15 10:20:30', 'E', "
+           "'42261211222333000262550010000044001000044000', '55', 1, 2)");
+  auto linha = [this](int ordem, const char* tipo, const char* codigo, const char* descricao, const QVariant& unidade,
+                      double qtd, double total, const QVariant& municipal) {
+    db->Exec("insert into FAT_MOVIMENTO_DESC_LIVRE (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+             "TIPO_TRANSACAO, CONTADOR, ORDEM, TIPO, CODIGO_ITEM, DESCRICAO, UNIDADE_MEDIDA, QUANTIDADE, "
+             "VAL_TOTAL_NOTA_ITEM, VAL_DESCONTO, PREF_COD_MUNICIPAL, CODIGO_TRIBUTACAO, CODFISCAL_OPERACAO) values "
+             "(1, 2, 4400, '1', 'V01', 0, ?, ?, ?, ?, ?, ?, ?, 0.5, ?, 60, 10)",
+             {ordem, tipo, codigo, descricao, unidade, qtd, total, municipal});
+  };
+  linha(1, "I", "FILTRO-1", "FILTRO DE OLEO", "PC", 2, 30, QVariant());
+  linha(2, "I", "SEM-CADASTRO", "PECA AVULSA", QVariant(), 3, 10, QVariant());
+  linha(3, "S", "", "SERVICO DE TERCEIRO", QVariant(), 1, 0, "1401");
+  funcoes->EnviaSoldItemsDataLake(1, 2, 4400, "1", "V01", 0, 0);
+  Servidor().AguardaEnviosDataLake();
+  ASSERT_EQ(dlk->Recebidas.size(), 1);
+  const QJsonArray linhas = LinhasEnviadas(Campo(0, "bodyJson"));
+  ASSERT_EQ(linhas.size(), 3);
+  const struct {
+    const char *Codigo, *Nome, *Ncm, *Unidade;
+    double Quantidade, Unitario, Total;
+    const char* Gtin;
+  } esperado[] = {{"F.1", "FILTRO DE OLEO", "84212300", "PC", 2, 15, 30, "7891234567895"},
+                  {"SEM-CADASTRO", "PECA AVULSA", "00000000", "UN", 3, 10.0 / 3, 10, nullptr},
+                  {"1401", "SERVICO DE TERCEIRO", "00000000", "UN", 1, 0, 0, nullptr}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const QJsonObject l = linhas[i].toObject();
+    EXPECT_EQ(l.value("productCode").toString(), esperado[i].Codigo);
+    EXPECT_EQ(l.value("productName").toString(), esperado[i].Nome);
+    EXPECT_EQ(l.value("NCM").toString(), esperado[i].Ncm);
+    EXPECT_EQ(l.value("unit").toString(), esperado[i].Unidade);
+    EXPECT_EQ(l.value("quantity").toDouble(), esperado[i].Quantidade);
+    EXPECT_NEAR(l.value("unitPrice").toDouble(), esperado[i].Unitario, 0.001);
+    EXPECT_EQ(l.value("orderTotalValue").toDouble(), esperado[i].Total);
+    EXPECT_EQ(l.value("discountValue").toDouble(), 0.5);
+    EXPECT_EQ(l.value("orderDiscountValue").toDouble(), 3.0);
+    EXPECT_EQ(l.value("sequenceNumber").toInt(), i + 1);
+    EXPECT_EQ(l.value("orderId").toString(), "42261211222333000262550010000044001000044000")
+        << "an entry note's access key";
+    if (esperado[i].Gtin)
+      EXPECT_EQ(l.value("gtin").toString(), esperado[i].Gtin);
+    else
+      EXPECT_FALSE(l.contains("gtin"));
+  }
+  EXPECT_FALSE(Formulario(0).hasQueryItem("dlkauto")) << "a free-discount invoice has no sale detail";
+}
+
 class DataLakeBibliotecaTest : public DataLakeTest {
  protected:
   void SetUp() override {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <thread>
 
+#include "controls/DataSource.h"
 #include "core/SQLDataSetQuarn.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetProvider.h"
@@ -36,7 +37,8 @@ TEST_F(ModuloFuncoesGerais, DatasetsBindToTheProviderTheirNameDesignates) {
       {funcoes->cdsMovtoCapaSubstituido, "dspMovtoCapaSubstituido"},
       {funcoes->cdsEnviaSMS, "dspEnviaSMS"},
       {funcoes->cdsParametrosRel, nullptr},  // in memory
-      {funcoes->cdsFordFacil, nullptr},      // no provider of that name in this build
+      {funcoes->cdsFordFacil, "dspFordFacil"},
+      {funcoes->cdsFordSEIS, "dspFordSEIS"},
   };
   for (const auto& c : casos) {
     ASSERT_NE(c.Ds, nullptr);
@@ -48,6 +50,12 @@ TEST_F(ModuloFuncoesGerais, DatasetsBindToTheProviderTheirNameDesignates) {
     EXPECT_EQ(c.Ds->Provider()->Name(), QString::fromLatin1(c.Provedor));
   }
   EXPECT_EQ(funcoes->sdsAux->Tecnologia(), tClientServer);
+  // The server's datasets of its own (data lake, tax averages) and the data sources.
+  for (const char* n : {"sdsRevendaDlk", "sdsSoldItemsDlk", "sdsNotaDlk", "SQLDataSet1", "SQLDataSet2", "SQLDataSet3"})
+    EXPECT_NE(Servidor().FindComponentAs<TSQLDataSet>(QString::fromLatin1(n)), nullptr) << n;
+  EXPECT_EQ(Servidor().dtsImpostos->DataSet(), Servidor().cdsImpostos);
+  EXPECT_EQ(Servidor().cdsImpostos->Provider(), nullptr);
+  EXPECT_EQ(funcoes->DtsCamposArquivo->DataSet(), funcoes->cdsCamposArquivo);
   // A form that changed a dataset's provider gets the one of its name back when it opens.
   funcoes->cdsAux->SetProvider(Servidor().dspRateio);
   funcoes->cdsAux->SetCommandText("select MENU, CONTADOR from GER_AGENDAMENTO");
@@ -256,4 +264,17 @@ TEST_F(ModuloFuncoesGerais, TransactionAttributeAndLogLookups) {
   EXPECT_THROW(funcoes->BuscaValorCompraVeicUsado(comNul, "99"), EConvertError);
   EXPECT_THROW(funcoes->BuscaValorCompraVeicUsado("1", comNul), EConvertError);
   EXPECT_DOUBLE_EQ(funcoes->BuscaValorCompraVeicUsado(" 1 ", " 99 "), 0);
+}
+
+// The card data typed in reach whoever set the event, in the order transaction number,
+// authorization, brand and acquirer; without a handler nothing is raised.
+TEST_F(ModuloFuncoesGerais, CardDataTypedInReachTheHandlerSet) {
+  EXPECT_FALSE(funcoes->OnDadosPagamentoCartaoDigitado);
+  QStringList recebidos;
+  funcoes->OnDadosPagamentoCartaoDigitado = [&](const QString& nsu, const QString& autorizacao,
+                                                const QString& bandeira, const QString& adquirente) {
+    recebidos << nsu << autorizacao << bandeira << adquirente;
+  };
+  funcoes->OnDadosPagamentoCartaoDigitado("000123", "A1B2C3", "VISA", "REDE");
+  EXPECT_EQ(recebidos, QStringList({"000123", "A1B2C3", "VISA", "REDE"}));
 }

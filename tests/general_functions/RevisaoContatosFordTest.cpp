@@ -2,6 +2,7 @@
 // recent sales contacts.
 #include <gtest/gtest.h>
 
+#include "platform/data/ClientDataSet.h"
 #include "tests/general/GeralServerTeste.h"
 #include "tests/general_functions/FuncoesGeraisTeste.h"
 
@@ -79,6 +80,45 @@ TEST_F(RevisaoContatosFordTest, RegistrosDoProgramaDeLeads) {
   funcoes->PesquisaContatosFordFacil();
   EXPECT_EQ(db->Scalar("select TIPO_REMESSA from FOR_FORD_FACIL where CONTATO = 3").toString(), QString("AP"));
   EXPECT_EQ(db->Count("FOR_FORD_FACIL"), 4);
+}
+
+// The lead programme's and the SEIS programme's records open from the client by company,
+// dealership, contact and providence, and a post there is written back by the key.
+TEST_F(RevisaoContatosFordTest, RegistrosDosProgramasAbremNoClienteEGravamPelaChave) {
+  const struct {
+    TClientDataSet* Cds;
+    const char* Tabela;
+  } casos[] = {{funcoes->cdsFordFacil, "FOR_FORD_FACIL"}, {funcoes->cdsFordSEIS, "FOR_FORD_SEIS"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Tabela);
+    for (int providencia : {0, 3})
+      db->Exec(QString("insert into %1 (EMPRESA, REVENDA, CONTATO, PROVIDENCIA, TIPO_REMESSA, SITUACAO) values (1, 2, "
+                       "40, ?, 'FL', 0)")
+                   .arg(c.Tabela),
+               {providencia});
+    TClientDataSet& cds = *c.Cds;
+    cds.Close();
+    cds.Params().ParamByName("Empresa").SetAsInteger(1);
+    cds.Params().ParamByName("Revenda").SetAsInteger(2);
+    cds.Params().ParamByName("Contato").SetAsInteger(40);
+    cds.Params().ParamByName("Providencia").SetAsInteger(3);
+    cds.Open();
+    ASSERT_EQ(cds.RecordCount(), 1);
+    EXPECT_EQ(cds.FieldByName("PROVIDENCIA")->AsInteger(), 3);
+    EXPECT_TRUE(cds.FieldByName("CONTATO")->ProviderFlags() & pfInKey);
+    EXPECT_FALSE(cds.FieldByName("SITUACAO")->ProviderFlags() & pfInKey);
+    cds.Edit();
+    cds.FieldByName("SITUACAO")->SetAsInteger(1);
+    cds.Post();  // applied at once
+    EXPECT_EQ(cds.ChangeCount(), 0);
+    EXPECT_EQ(db->Scalar(QString("select list(PROVIDENCIA || ':' || SITUACAO, ' ') from (select * from %1 order by "
+                                 "PROVIDENCIA)")
+                             .arg(c.Tabela))
+                  .toString(),
+              QString("0:0 3:1"));
+    cds.Close();
+  }
+  EXPECT_EQ(dialogos->CallCount(), 0);
 }
 
 }  // namespace revisao_contatos_ford_test
