@@ -192,6 +192,8 @@ class TdmVeiculo : public TComponent {
   // The stock records of the company's new Nissan vehicles whose reservations end before Data
   // (a date-time in the session's format) and that the expiry will free.
   void RegistraReservasVencidasECommerce(const QString& Empresa, const QString& Data);
+  // The stock record of the vehicle being maintained (cdsMntVeiculo) as after its save.
+  void InserirEcommerceNissan();
   // The expiry of reservations: for brand "NISS" the e-commerce records first, then the server's.
   void CancelaReservasVencidas(int PEmpresa, TDateTime PData, const QString& PVeiculo);
 
@@ -227,6 +229,10 @@ class TdmVeiculo : public TComponent {
   // vehicle's latest row). The number is the table's greatest + 1, taken inside the writing
   // transaction, once more on a key clash. A failed insert is reported, not raised.
   void GravaHistoricoReserva(int iHoras, const QString& sVeiculo, const QString& sAlteracao);
+  // The query of a prospect file's CRM history (its contacts' providences with an activity code,
+  // the code's description, the user's login and the contact form), with the session's company
+  // and dealership; a file number that is not an integer raises EConvertError.
+  QString MontaSQLHistoricoVeiculo(const QString& sPfFicha);
   bool ObrigarLotacao();
   int Lotacao(const QString& Modelo);
   // Fills the template's <KEY> places with the value, and its sized places <KEY@n@> with the
@@ -253,6 +259,7 @@ class TdmVeiculo : public TComponent {
   // ---- Forwarders ----
   QString BuscaCodigoVeiculo(const QString& PNovoUsado);
   QString BuscaSituacaoProposta(int PEmpresa, int PRevenda, int PProposta, QString& PDescricao);
+  QString BuscaOpcVeiculo(int PEmpresa, const QString& PModelo, const QString& PChassi);
 
   // ---- Consultation, search and proposals (dmVeiculoConsulta.cpp): the server's operations ----
   void ConsultaCustoVeiculo(const QString& pFiltro_Empresa, const QString& pSQL, const QString& plstLcOpcional,

@@ -8,6 +8,7 @@
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
 #include "general/dmGeral.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/rtl/SysUtils.h"
 #include "vehicles/dmVeiculo.h"
 #include "vehicles/dmVeiculoInterno.h"
@@ -227,6 +228,12 @@ void TdmVeiculo::RegistraReservasVencidasECommerce(const QString& Empresa, const
                         .Escalar());
     if (utiliza == QLatin1String("S")) InserirRegistroECommerce(tTPECancelamentoAutomaticoVeiculo, v.Veiculo);
   }
+}
+
+void TdmVeiculo::InserirEcommerceNissan() {
+  bAtualizarECommerceNissan = true;
+  if (TClientDataSet* mnt = Cds(QStringLiteral("cdsMntVeiculo"))) cdsMntVeiculoAfterPost(*mnt);
+  bAtualizarECommerceNissan = false;
 }
 
 void TdmVeiculo::CancelaReservasVencidas(int PEmpresa, TDateTime PData, const QString& PVeiculo) {

@@ -128,6 +128,109 @@ void TdmVeiculo::GravaHistoricoReserva(int iHoras, const QString& sVeiculo, cons
   }
 }
 
+// The CRM activity codes and the descriptions the history shows, in the order they are tested.
+const struct {
+  const char* Codigo;
+  const char* Descricao;
+} kAtividadesCRM[] = {
+    {"ACO", "Acompanhamento"},
+    {"AMC", "Cadastro de Cores"},
+    {"AMD", "Cadastro de Modelos"},
+    {"AMM", "Atualização Marcas e Modelos(usados)"},
+    {"AOS", "Ordem de Serviço"},
+    {"APR", "Apresentação do Veículo"},
+    {"AVA", "Avaliação de Veículo Usado"},
+    {"BFT", "Fatura"},
+    {"BOK", "Booking"},
+    {"BRE", "Venda Perdida"},
+    {"CAU", "Cancelamento Entrada Usado"},
+    {"CBF", "Cancelamento de Fatura"},
+    {"CDV", "Cancelamento de Devolução"},
+    {"CES", "Cancelamento de Entrada em Estoque"},
+    {"CFP", "Cancelamento de Fatura sem Pedido"},
+    {"CHK", "Checklist"},
+    {"CIC", "Ciclo Toyota"},
+    {"CMC", "Confirmação Cadastro de Cores"},
+    {"CMD", "Confirmação Cadastro de Modelos"},
+    {"CNP", "Cancelamento de Pedido"},
+    {"COS", "Cancelamento da Ordem de Serviço"},
+    {"CWS", "Cancelamento de Wholesales"},
+    {"DES", "Desistência"},
+    {"DEV", "Devolução"},
+    {"EBR", "Entrada Busca e Resgate"},
+    {"EMP", "Previsão de Emplacamento"},
+    {"ENT", "Entrega"},
+    {"EST", "Entrada em Estoque"},
+    {"ETU", "Entrada Usado"},
+    {"FAT", "Previsão de Fatura"},
+    {"FAU", "Faturamento de Usados"},
+    {"FSP", "Fatura sem Pedido"},
+    {"FSR", "Fluxo de Showroom"},
+    {"LAF", "Link Avaliação Ficha"},
+    {"LAP", "Link Avaliação Pedido"},
+    {"LDU", "Link Dados Usado"},
+    {"LEA", "Lead Digital"},
+    {"MON", "Envio de Monitor"},
+    {"NEG", "Negociação"},
+    {"PAR", "Parametros de Revalidação Pedido"},
+    {"PFO", "Firm Order"},
+    {"PNF", "Negócio Fechado"},
+    {"PRP", "Pre Paid"},
+    {"QUA", "Qualificação"},
+    {"RDF", "Ficha Redirecionada"},
+    {"REV", "Revalidação de Pedido Fim Order"},
+    {"RSB", "Subgrupos TDB(Acessórios)"},
+    {"RTD", "Test Drive Recusado"},
+    {"RVF", "Ficha Revalidada"},
+    {"RVN", "Revalidação de Negócio"},
+    {"SNC", "Sincronismo de Fatura"},
+    {"STK", "Stock(Aviso de Faturamento)"},
+    {"TCO", "Tentativa de Contato"},
+    {"TDR", "Test Drive"},
+    {"TEA", "Estoque Acessórios"},
+    {"TOK", "Token"},
+    {"TRF", "Transferencia"},
+    {"TVA", "Venda Acessorios"},
+    {"UAF", "Unlink Avaliação Ficha"},
+    {"UAP", "Unlink Avaliação Pedido"},
+    {"UDU", "Unlink Dados Usado"},
+    {"UPD", "Update Cancel Wholesales"},
+    {"VEI", "Vehicle(Plano Mensal)"},
+    {"VER", "Resgate de Ficha"},
+    {"RNG", "Redirecionar Negócio"},
+    {"CVP", "Colaboração de Vendas e Pós-vendas"},
+    {"ISC", "Pesquisa ISC"},
+    {"FWP", "Follow Up"},
+    {"COE", "Confirmação de Entrega"},
+    {"RBV", "Recepção de Boas-vindas"},
+    {"LIB", "Liberação do Financeiro"},
+    {"CKL", "Checklist de Liberação"},
+    {"PBR", "Pesquisa Busca e Resgate"},
+    {"HPP", "Hot Para Pedido"},
+    {"PH1", "Prospect Para Hot-1"},
+    {"PH2", "Prospect Para Hot-2"},
+    {"FSB", "Fatura Sem Pedido"},
+};
+
+QString TdmVeiculo::MontaSQLHistoricoVeiculo(const QString& sPfFicha) {
+  const int ficha = StrToInt(sPfFicha);
+  QString atividade = QStringLiteral("case");
+  for (const auto& a : kAtividadesCRM)
+    atividade += QStringLiteral(" when CP.COD_ATIVIDADE = '%1' then '%2'")
+                     .arg(QString::fromUtf8(a.Codigo), QString::fromUtf8(a.Descricao));
+  atividade += QStringLiteral(" else CP.COD_ATIVIDADE end as COD_ATIVIDADE");
+  return QStringLiteral(
+             "select CP.DTA_PROVIDENCIA, %1, GU.LOGIN, CP.DES_PROVIDENCIA, CFC.DES_FORMA_CONTATO from CAC_PROVIDENCIA "
+             "CP inner join CAC_FORMA_CONTATO CFC on CFC.EMPRESA = CP.EMPRESA and CFC.FORMA_CONTATO = CP.FORMA_CONTATO "
+             "inner join GER_USUARIO GU on CP.USUARIO = GU.USUARIO where CP.EMPRESA = %2 and CP.REVENDA = %3 and "
+             "CP.CONTATO in (select CA.CONTATO from CAC_ATIVIDADE CA where CA.EMPRESA = CP.EMPRESA and CA.REVENDA = "
+             "CP.REVENDA and CA.FICHA = %4) and CP.COD_ATIVIDADE is not null order by CP.DTA_PROVIDENCIA")
+      .arg(atividade)
+      .arg(EmpresaReserva())
+      .arg(RevendaReserva())
+      .arg(ficha);
+}
+
 bool TdmVeiculo::ObrigarLotacao() {
   return TComandoVeiculo(
              QStringLiteral("select OBRIGAR_LOTACAO from VEI_PARAMETRO where EMPRESA = :Empresa and REVENDA = :Revenda"),
@@ -177,4 +280,8 @@ QString TdmVeiculo::BuscaCodigoVeiculo(const QString& PNovoUsado) { return FServ
 
 QString TdmVeiculo::BuscaSituacaoProposta(int PEmpresa, int PRevenda, int PProposta, QString& PDescricao) {
   return FServidor->BuscaSituacaoProposta(PEmpresa, PRevenda, PProposta, PDescricao);
+}
+
+QString TdmVeiculo::BuscaOpcVeiculo(int PEmpresa, const QString& PModelo, const QString& PChassi) {
+  return FServidor->BuscaOpcVeiculo(PEmpresa, PModelo, PChassi);
 }

@@ -52,6 +52,9 @@ class TdmVeiculoServer : public TComponent {
   // "0" for no proposal, "F" when its contact has a pending front-cashier entry, else its
   // situation; PDescricao gets the situation's text (unknown codes leave it as passed).
   QString BuscaSituacaoProposta(int PEmpresa, int PRevenda, int PProposta, QString& PDescricao);
+  // The public codes of the chassis's factory options of the model, joined by " / " and cut to
+  // 144 characters; empty without chassis, model or company.
+  QString BuscaOpcVeiculo(int PEmpresa, const QString& PModelo, const QString& PChassi);
 
   // ---- Stock and cost consultation, vehicle search (dmVeiculoServerConsulta.cpp) ----
   // Lists the vehicles of the caller's selection pSQL (run as given; it returns the columns the

@@ -2,6 +2,7 @@
 // reservations (vehicles, car-maker orders, pre-reservations) with the rental salespeople's
 // messages, the next vehicle code of the dealership, and a proposal's situation.
 #include <QDate>
+#include <QStringList>
 #include <QVariantList>
 #include <vector>
 
@@ -259,4 +260,31 @@ QString TdmVeiculoServer::BuscaSituacaoProposta(int PEmpresa, int PRevenda, int 
     for (const auto& s : kSituacoes)
       if (situacao.at(0) == s.Codigo) PDescricao = QString::fromUtf8(s.Descricao);
   return situacao;
+}
+
+// The public codes of the chassis's factory options joined by " / ", at most 144 characters (a
+// longer text is cut to 141 and ends in "..."); empty without chassis, model or company. The
+// company names no rows: the chassis record's own company joins the option register.
+QString TdmVeiculoServer::BuscaOpcVeiculo(int PEmpresa, const QString& PModelo, const QString& PChassi) {
+  if (PChassi.isEmpty() || PModelo.isEmpty() || PEmpresa == 0) return QString();
+  VinculaReservaVeiculo(
+      *sdsConsulta,
+      QStringLiteral("select VOM.OPCIONAL_PUB from OFI_FICHA_OPCIONAL OFO inner join OFI_FICHA_SEGUIMENTO OFS on "
+                     "OFS.EMPRESA = OFO.EMPRESA and OFS.CHASSI = OFO.CHASSI inner join VEI_OPCIONAL_MODELO VOM on "
+                     "VOM.EMPRESA = OFO.EMPRESA and VOM.MODELO = OFS.MODELO and VOM.OPCIONAL = OFO.OPCIONAL where "
+                     "OFO.CHASSI = :Chassi and OFS.MODELO = :Modelo"),
+      {PChassi, PModelo});
+  QStringList codigos;
+  try {
+    sdsConsulta->Open();
+    for (sdsConsulta->First(); !sdsConsulta->Eof(); sdsConsulta->Next())
+      codigos << sdsConsulta->Fields()[0]->AsString();
+  } catch (...) {
+    sdsConsulta->Close();
+    throw;
+  }
+  sdsConsulta->Close();
+  QString texto = codigos.join(QStringLiteral(" / "));
+  if (texto.size() > 144) texto = texto.left(141) + QStringLiteral("...");
+  return texto;
 }

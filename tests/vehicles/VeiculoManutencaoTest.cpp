@@ -186,3 +186,23 @@ TEST_F(VeiculoManutencao, SitePublicationRowsTakeTheMaintenanceRecordsVehicle) {
   site.Post();
   EXPECT_EQ(db->Count("VWB_VEIC_SITECARCLICK", "EMPRESA = 1 and VEICULO = 1 and USUARIO = 33"), 1);
 }
+
+// The record of the vehicle being maintained is written as after a save even when no watched
+// field changed; a Nissan dealership off the channel, or another brand, gets none.
+TEST_F(VeiculoManutencao, TheMaintainedVehiclesRecordIsWrittenOnRequest) {
+  Abre("cdsMntVeiculo");
+  modulo->InserirEcommerceNissan();
+  EXPECT_EQ(Registros(), 1);
+  EXPECT_EQ(db->Scalar("select DESC_REGISTRO from NIS_ECOMMERCE_ESTOQUE where VEICULO = 1").toString(),
+            QString::fromUtf8("Quarn Kovo - Manutenção de veículos - Alteração de cadastro"));
+  // The request is over: a save of a field the e-commerce does not receive queues nothing.
+  TClientDataSet& c = Abre("cdsMntVeiculo");
+  c.Edit();
+  c.FieldByName("POSICAO_FISCAL")->SetAsString("87032200");
+  c.Post();
+  EXPECT_EQ(Registros(), 1);
+  apl->SetMarca("TOYO");
+  modulo->InserirEcommerceNissan();
+  EXPECT_EQ(Registros(), 1);
+  EXPECT_TRUE(dialogos->Texts().isEmpty());
+}

@@ -238,6 +238,62 @@ TEST_F(VeiculoReserva, DescriptionTemplates) {
     EXPECT_EQ(TdmVeiculo::MontaDescricao(c.Chave, c.Valor, c.Modelo), c.Resultado) << c.Modelo;
 }
 
+// The factory options of a chassis and model as their public codes; nothing without a chassis,
+// a model or a company, and a long list is cut to 144 characters.
+TEST_F(VeiculoReserva, FactoryOptionsOfAChassisAsTheirPublicCodes) {
+  db->Exec("insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, MODELO) values (1, 'CH9', 'GOL')");
+  db->Exec("insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, MODELO) values (1, 'CH8', 'POLO')");
+  for (const auto& [opcional, publico] : {std::pair{"AR", "AR-COND"}, std::pair{"DH", "DIR-HID"}}) {
+    db->Exec("insert into VEI_OPCIONAL_MODELO (EMPRESA, MODELO, OPCIONAL, OPCIONAL_PUB) values (1, 'GOL', ?, ?)",
+             {opcional, publico});
+    db->Exec("insert into OFI_FICHA_OPCIONAL (EMPRESA, CHASSI, OPCIONAL) values (1, 'CH9', ?)", {opcional});
+  }
+  const QString opcionais = modulo->BuscaOpcVeiculo(1, "GOL", "CH9");
+  EXPECT_TRUE(opcionais == "AR-COND / DIR-HID" || opcionais == "DIR-HID / AR-COND") << opcionais.toStdString();
+  EXPECT_EQ(modulo->BuscaOpcVeiculo(5, "GOL", "CH9"), opcionais) << "the company does not restrict the rows";
+  const struct {
+    int Empresa;
+    const char *Modelo, *Chassi;
+  } vazios[] = {{1, "GOL", ""}, {1, "", "CH9"}, {0, "GOL", "CH9"}, {1, "POLO", "CH9"}, {1, "GOL", "CH8"}};
+  for (const auto& v : vazios) EXPECT_EQ(modulo->BuscaOpcVeiculo(v.Empresa, v.Modelo, v.Chassi), QString()) << v.Chassi;
+  // Thirty codes of nine characters: 30 * 9 + 29 * 3 = 357 characters, cut to 141 and "...".
+  for (int i = 0; i < 30; ++i) {
+    const QString op = QStringLiteral("O%1").arg(i, 2, 10, QLatin1Char('0'));
+    db->Exec("insert into VEI_OPCIONAL_MODELO (EMPRESA, MODELO, OPCIONAL, OPCIONAL_PUB) values (1, 'POLO', ?, ?)",
+             {op, QStringLiteral("OPCIONA%1").arg(i, 2, 10, QLatin1Char('0'))});
+    db->Exec("insert into OFI_FICHA_OPCIONAL (EMPRESA, CHASSI, OPCIONAL) values (1, 'CH8', ?)", {op});
+  }
+  const QString longo = modulo->BuscaOpcVeiculo(1, "POLO", "CH8");
+  EXPECT_EQ(longo.size(), 144);
+  EXPECT_TRUE(longo.endsWith("...")) << longo.toStdString();
+}
+
+// The CRM history of a prospect file: its contacts' providences that carry an activity code, in
+// date order, each code shown by its description (an unknown code as itself).
+TEST_F(VeiculoReserva, CrmHistoryOfAProspectFile) {
+  db->Exec("update or insert into GER_USUARIO (USUARIO, LOGIN, NOME) values (7, 'ana', 'ANA') matching (USUARIO)");
+  db->Exec("insert into CAC_FORMA_CONTATO (EMPRESA, FORMA_CONTATO, DES_FORMA_CONTATO) values (1, 3, 'TELEFONE')");
+  for (const auto& [ficha, contato] : {std::pair{55, 80}, std::pair{55, 81}, std::pair{56, 82}})
+    db->Exec("insert into CAC_ATIVIDADE (EMPRESA, REVENDA, FICHA, CONTATO) values (1, 2, ?, ?)", {ficha, contato});
+  const struct {
+    int Contato, Providencia;
+    const char *Data, *Codigo, *Texto;
+  } providencias[] = {{80, 1, "2026-03-02", "TDR", "test drive"},
+                      {81, 1, "2026-03-01", "FSB", "fatura"},
+                      {80, 2, "2026-03-03", "XYZ", "outro"},
+                      {80, 3, "2026-03-04", nullptr, "sem atividade"},
+                      {82, 1, "2026-03-05", "NEG", "outra ficha"}};
+  for (const auto& p : providencias)
+    db->Exec("insert into CAC_PROVIDENCIA (EMPRESA, REVENDA, CONTATO, PROVIDENCIA, USUARIO, FORMA_CONTATO, "
+             "DTA_PROVIDENCIA, DES_PROVIDENCIA, COD_ATIVIDADE) values (1, 2, ?, ?, 7, 3, ?, ?, ?)",
+             {p.Contato, p.Providencia, p.Data, p.Texto, p.Codigo ? QVariant(p.Codigo) : QVariant()});
+  const QStringList linhas = LinhasDaConsulta(modulo->MontaSQLHistoricoVeiculo("55"));
+  EXPECT_EQ(linhas.join('\n').toStdString(),
+            "01/03/2026|Fatura Sem Pedido|ana|fatura|TELEFONE\n02/03/2026|Test Drive|ana|test drive|TELEFONE\n"
+            "03/03/2026|XYZ|ana|outro|TELEFONE");
+  EXPECT_THROW(modulo->MontaSQLHistoricoVeiculo("5a"), EConvertError);
+}
+
 TEST(VeiculoLog, TheLogMovesAsideOnlyPastHalfAMegabyteInWholeBlocks) {
   QTemporaryDir pasta;
   ASSERT_TRUE(pasta.isValid());
