@@ -1,8 +1,15 @@
 // Forwards of the general-functions client to the server's payment hub, automatic mail and
 // database health check.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QWidget>
+
 #include "general/dmGeralCallback.h"
 #include "general/functions/dmFuncoesGerais.h"
 #include "general/functions/dmFuncoesGeraisServer.h"
+#include "platform/ui/WaitWindow.h"
 
 QString TdmFuncoesGerais::AutenticacaoTrelvix(int pEmpresa, int pRevenda) {
   return FServidor->AutenticacaoTrelvix(pEmpresa, pRevenda);
@@ -67,3 +74,53 @@ void TdmFuncoesGerais::PreparaEmailTitulosReceber(const TDataPacket& pcdsPvAux, 
 }
 
 void TdmFuncoesGerais::VerificaTablespaces() { FServidor->VerificaTablespaces(CallbackRelatorioErro()); }
+
+void TdmFuncoesGerais::ConsisteMovimentosLocacoes() { FServidor->ConsisteMovimentosLocacoes(CallbackRelatorioErro()); }
+
+void TdmFuncoesGerais::PreparaEmailArmazenagem(const TDataPacket& pcdsPvAux) {
+  FServidor->PreparaEmailarmazenagem(pcdsPvAux);
+}
+
+namespace {
+
+// The panel of the SAP credit check: 330 x 80, no border, teal text of size 12, centred on the
+// screen, with the hourglass cursor; both go when it goes.
+class TPainelEsperaSAP {
+ public:
+  TPainelEsperaSAP() {
+    m_janela.Show(QStringLiteral("Aguardando Verificação de crédito no SAP..."));
+    if (QWidget* w = m_janela.Widget()) {
+      w->setObjectName(QStringLiteral("pnlAguardaSAP"));
+      w->setFixedSize(330, 80);
+      if (auto* rotulo = w->findChild<QLabel*>()) {
+        QFont f = rotulo->font();
+        f.setPointSize(12);
+        rotulo->setFont(f);
+        rotulo->setStyleSheet(QStringLiteral("color: #008080;"));
+      }
+      if (QScreen* tela = QGuiApplication::primaryScreen()) w->move(tela->geometry().center() - w->rect().center());
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      m_cursor = true;
+    }
+  }
+  ~TPainelEsperaSAP() {
+    if (m_cursor) QApplication::restoreOverrideCursor();
+    m_janela.Close();
+  }
+  TPainelEsperaSAP(const TPainelEsperaSAP&) = delete;
+  TPainelEsperaSAP& operator=(const TPainelEsperaSAP&) = delete;
+
+ private:
+  TWaitWindow m_janela;
+  bool m_cursor = false;
+};
+
+}  // namespace
+
+bool TdmFuncoesGerais::VerificaClienteSAP(int pCliente, double& pVlrLimite, double& pVlrUtilizado,
+                                          double& pVlrDisponivel, int& pCodClienteFaturamento) {
+  TPainelEsperaSAP painel;
+  return FServidor->VerificaClienteSAP(pCliente, pVlrLimite, pVlrUtilizado, pVlrDisponivel, pCodClienteFaturamento);
+}

@@ -946,6 +946,36 @@ class TdmFuncoesGerais : public TComponent {
                                 const QString& PSerieOuValor, const QString& PImpressora);
   bool ConciliarCFeMFE(int pEmpresa, int pRevenda, int pOperacao, const QString& pChave);
 
+  // ---- Forwards of the workshop, grid-layout, rental, SAP, reopening and storage-mail services ----
+  bool KmValida(TSQLConnection* Conexao, const QString& pChassi, int pKM, int pNroVirada, const QString& pDataEmissao);
+  QString BuscaTipoFamilia(const QString& sPfChassi);
+  void RestauraPadraoGrid(int pUsuario, const QString& pUnit, TcxGridDBTableView* pView, int pContador);
+  void GravaPadraoGrid(int pUsuario, const QString& pUnit, TcxGridDBTableView* pView, int iLcPContador,
+                       const QString& sLcPDesConfiguracao);
+  bool DeveReabrirOS(int iPfFatOperacaoOri, QString& sPfTipoOS, QString& sPfTipoNFOS, int& iPfContatoOS,
+                     QString& sPfSolicitacoesOs);
+  // (general/fiscal, dmFuncoesGeraisEncaminhaIntegracoes.cpp)
+  void ConsisteMovimentosLocacoes();
+  // While the server waits for SAP, a borderless waiting panel centred on the screen and the
+  // hourglass cursor; both go when the call ends, also by an exception.
+  bool VerificaClienteSAP(int pCliente, double& pVlrLimite, double& pVlrUtilizado, double& pVlrDisponivel,
+                          int& pCodClienteFaturamento);
+  void PreparaEmailArmazenagem(const TDataPacket& pcdsPvAux);
+  // (nfe/, dmFuncoesGeraisEncaminhaNFe.cpp) The NSU of the distributions is 64-bit.
+  bool InutilizaNFE(int pAno, int pModelo, int pSerie, const QString& pJustificativa, double pNroInicial,
+                    double pNroFinal, QString& pStatus, QString& pMotivo, QString& pProtocolo,
+                    QString& pXmlInutilizacao);
+  bool InutilizaNFEServer(int pAno, int pModelo, int pSerie, const QString& pJustificativa, double pNroInicial,
+                          double pNroFinal, int pNfeCodigoUf, int pNfeAmbiente, const QString& pWsNfeInutilizacao,
+                          const QString& pNfeTipoUtilizacao, const QString& pWsIntegracaoNfe, const QString& pCNPJ,
+                          const QString& pNfeCertificado, const QString& pPathCertificado,
+                          const QString& pPasswordCertificado, QString& pStatus, QString& pMotivo,
+                          QString& pProtocolo, QString& pXmlInutilizacao);
+  bool DistribuicaoCTe(int pEmpresa, int pRevenda, qint64 pNSU, QString& pStatus, QString& pMotivo,
+                       const QString& pCNPJ);
+  bool DistribuicaoDFe(int pEmpresa, int pRevenda, qint64 pNSU, QString& pStatus, QString& pMotivo,
+                       const QString& pCNPJ);
+
   // ==== Public state ====
   bool bPbMontaSQLMostraMarca = false;
   QString sPbSQLValCustoContabil;

@@ -150,3 +150,25 @@ int TdmFuncoesGerais::BuscaNroRevisoes(TSQLConnection* Conexao, const QString& C
                                        TDateTime DataProcessamento, int& TotalRevisoes) {
   return FServidor->BuscaNroRevisoes(Conexao, Chassi, Empresa, DateTimeToStr(DataProcessamento), TotalRevisoes);
 }
+
+bool TdmFuncoesGerais::KmValida(TSQLConnection* Conexao, const QString& pChassi, int pKM, int pNroVirada,
+                                const QString& pDataEmissao) {
+  return FServidor->KmValida(Conexao, pChassi, pKM, CallbackRelatorioErro(), pNroVirada, pDataEmissao);
+}
+
+QString TdmFuncoesGerais::BuscaTipoFamilia(const QString& sPfChassi) { return FServidor->BuscaTipoFamilia(sPfChassi); }
+
+void TdmFuncoesGerais::RestauraPadraoGrid(int pUsuario, const QString& pUnit, TcxGridDBTableView* pView,
+                                          int pContador) {
+  FServidor->RestauraPadraoGrid(pUsuario, pUnit, pView, pContador);
+}
+
+void TdmFuncoesGerais::GravaPadraoGrid(int pUsuario, const QString& pUnit, TcxGridDBTableView* pView,
+                                       int iLcPContador, const QString& sLcPDesConfiguracao) {
+  FServidor->GravaPadraoGrid(pUsuario, pUnit, pView, iLcPContador, sLcPDesConfiguracao);
+}
+
+bool TdmFuncoesGerais::DeveReabrirOS(int iPfFatOperacaoOri, QString& sPfTipoOS, QString& sPfTipoNFOS,
+                                     int& iPfContatoOS, QString& sPfSolicitacoesOs) {
+  return FServidor->DeveReabrirOS(iPfFatOperacaoOri, sPfTipoOS, sPfTipoNFOS, iPfContatoOS, sPfSolicitacoesOs);
+}

@@ -28,6 +28,7 @@ class TClientDataSet;
 class TDataSet;
 class TDataSetProvider;
 class TDataSource;
+class TcxGridDBTableView;
 class TDBXCallback;
 class TRegraAberturaPadrao;
 class TSQLConnection;
@@ -322,6 +323,14 @@ class TdmFuncoesGeraisServer : public TComponent {
                 int pNroVirada, const QString& pDataEmissao);
   // TIPO_FAMILIA of the chassis's model family; empty when there is none.
   QString BuscaTipoFamilia(const QString& sPfChassi);
+
+  // ---- A user's grid layouts (dmFuncoesGeraisServerGrade.cpp) ----
+  // Replaces the layout row (user, unit and view name in upper case, number) by the view's
+  // layout, in one transaction; a blank description is "CONFIGURAÇÃO PADRÃO".
+  void GravaPadraoGrid(int pUsuario, const QString& pUnit, TcxGridDBTableView* pView, int iLcPContador,
+                       const QString& sLcPDesConfiguracao);
+  // Puts the stored layout of that row into the view; nothing when there is none.
+  void RestauraPadraoGrid(int pUsuario, const QString& pUnit, TcxGridDBTableView* pView, int pContador);
 
   // ---- Sales-contact check of a month (dmFuncoesGeraisServerVerificaContatos.cpp) ----
   // True while the processing date is not past the month's sales period (from the day marked

@@ -228,3 +228,45 @@ TEST_F(EmailAutomaticoTest, ThePaymentLinkMailCarriesTheLinkAndAFailureReachesTh
 }
 
 }  // namespace
+
+// The storage-return mail through the client: one mail per salesperson with an address, the
+// salesperson's name and notes in the dealership's template.
+TEST_F(EmailAutomaticoTest, TheStorageReturnMailReachesTheSalespersonThroughTheClient) {
+  TServidorSMTP srv("starttls", pasta.path() + "/srv", TCertificadoSMTPSuite::Atual());
+  ConfiguraEmail(srv.Porta(), "segredo");
+  db->Exec("update FIN_PARAMETRO set EMAIL_ARMAZENAGEM_CONTEUDO = 'Olá <NOME_VENDEDOR>,\r\n<RELACAO_NOTAS>'");
+  db->Exec("insert into GER_USUARIO (USUARIO, LOGIN, NOME, EMAIL) values (11, 'beto', 'BETO', 'beto@revenda.com.br')");
+  db->Exec("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, NOME, USUARIO) values (1, 2, 30, 'BETO', 11)");
+  db->Exec("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, NOME) values (1, 2, 31, 'SEM EMAIL')");
+  TClientDataSet c;
+  c.FieldDefs().Add("CODVENDEDOR", ftInteger);
+  c.FieldDefs().Add("VENDEDOR", ftString, 40);
+  c.FieldDefs().Add("NUMERO_NOTA_FISCAL", ftInteger);
+  c.FieldDefs().Add("SERIE_NOTA_FISCAL", ftString, 5);
+  c.FieldDefs().Add("NOME_CLIENTE", ftString, 60);
+  c.FieldDefs().Add("DTA_DEVOLUCAO", ftDate);
+  c.FieldDefs().Add("TOT_NOTA_FISCAL", ftFloat);
+  c.CreateDataSet();
+  for (const auto& [vendedor, nome, nota] : {std::tuple{30, "BETO", 801}, std::tuple{30, "BETO", 802},
+                                             std::tuple{31, "SEM EMAIL", 803}}) {
+    c.Append();
+    c.FieldByName("CODVENDEDOR")->SetValue(vendedor);
+    c.FieldByName("VENDEDOR")->SetValue(QString::fromLatin1(nome));
+    c.FieldByName("NUMERO_NOTA_FISCAL")->SetValue(nota);
+    c.FieldByName("SERIE_NOTA_FISCAL")->SetValue("1");
+    c.FieldByName("NOME_CLIENTE")->SetValue("JOSE");
+    c.FieldByName("DTA_DEVOLUCAO")->SetValue(QDate(2026, 12, 30));
+    c.FieldByName("TOT_NOTA_FISCAL")->SetValue(150.0);
+    c.Post();
+  }
+  funcoes->PreparaEmailArmazenagem(c.Data());
+  ASSERT_EQ(srv.Mensagens(), 1) << "the salesperson without an address gets none";
+  const QStringList env = QString::fromUtf8(srv.Arquivo("1.env")).split('\n');
+  EXPECT_EQ(env.value(1), "beto@revenda.com.br");
+  const QStringList m = LeMensagem(pasta.path() + "/srv/1.eml");
+  EXPECT_EQ(m.value(0), "Verificar prazo de retornos de armazenagem");
+  const QString html = m.value(4);
+  EXPECT_TRUE(html.contains("<span class=rvts1><b>BETO</span></b>")) << html.toStdString();
+  EXPECT_TRUE(html.contains(">801<") && html.contains(">802<")) << html.toStdString();
+  EXPECT_FALSE(html.contains(">803<"));
+}

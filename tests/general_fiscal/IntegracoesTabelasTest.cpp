@@ -4,6 +4,8 @@
 // message that a second run replaces.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
@@ -151,6 +153,47 @@ TEST_F(IntegracoesTabelasTest, RentalReportReplacesTheFormerMessage) {
   Servidor().ConsisteMovimentosLocacoes(&avisos);
   EXPECT_TRUE(avisos.Textos.isEmpty());
   EXPECT_EQ(db->Scalar("select SITUACAO from GER_MENSAGEM").toString(), "N");
+}
+
+// Through the client the wait shows the SAP panel and the hourglass, gone when the call ends;
+// the rental report's warning reaches the user as a dialog.
+TEST_F(IntegracoesTabelasTest, ThroughTheClientTheSapPanelShowsDuringTheWait) {
+  struct TVisto {
+    bool Visivel = false;
+    QString Texto;
+    QSize Tamanho;
+    bool Ampulheta = false;
+  } visto;
+  Servidor().EsperaSAP = [&visto](int) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "pnlAguardaSAP" && w->isVisible()) {
+        visto.Visivel = true;
+        visto.Tamanho = w->size();
+        if (auto* l = w->findChild<QLabel*>()) visto.Texto = l->text();
+      }
+    visto.Ampulheta = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+  };
+  double limite = 0, usado = 0, disponivel = 0;
+  int faturamento = 0;
+  EXPECT_FALSE(funcoes->VerificaClienteSAP(500, limite, usado, disponivel, faturamento));
+  EXPECT_DOUBLE_EQ(limite, -1.0);
+  EXPECT_TRUE(visto.Visivel);
+  EXPECT_EQ(visto.Texto, QString::fromUtf8("Aguardando Verificação de crédito no SAP..."));
+  EXPECT_EQ(visto.Tamanho, QSize(330, 80));
+  EXPECT_TRUE(visto.Ampulheta);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the cursor is given back";
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(w->objectName() == "pnlAguardaSAP" && w->isVisible()) << "the panel is gone";
+
+  db->Exec("insert into LOC_PARAMETRO (EMPRESA, REVENDA, METODO_CONSISTE_MOV) values (1, 2, 'A')");
+  db->Exec("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+           "CONTADOR, MODALIDADE, TOT_NOTA_FISCAL) values (1, 2, 12, 'U', 'L01', 0, 'O', 50)");
+  dialogos->Clear();
+  funcoes->ConsisteMovimentosLocacoes();
+  ASSERT_GE(dialogos->CallCount(), 1);
+  EXPECT_EQ(dialogos->Calls[0].Type, mtWarning);
+  EXPECT_TRUE(dialogos->Calls[0].Text.startsWith(QString::fromUtf8("Encontrada inconsistências")))
+      << dialogos->Calls[0].Text.toStdString();
 }
 
 }  // namespace integracoes_tabelas_test

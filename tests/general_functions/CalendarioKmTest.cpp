@@ -114,4 +114,21 @@ TEST_F(CalendarioKmTest, VeiculoSemOrdensETipoDaFamilia) {
   EXPECT_EQ(Servidor().BuscaTipoFamilia("XX"), QString());
 }
 
+// Through the client: the refusal reaches the user as a warning, and the family kind.
+TEST_F(CalendarioKmTest, PeloClienteOAvisoChegaAoUsuario) {
+  Ordem(11, 101, QDateTime(QDate(2026, 2, 5), QTime(9, 0)), 9000, 0);
+  apl->SetMarca("VW");
+  EXPECT_TRUE(funcoes->KmValida(nullptr, "CH1", 9100, 0, ""));
+  EXPECT_TRUE(dialogos->Texts().isEmpty());
+  EXPECT_FALSE(funcoes->KmValida(nullptr, "CH1", 10, 0, ""));
+  ASSERT_EQ(dialogos->CallCount(), 1);
+  EXPECT_EQ(dialogos->LastCall().Type, mtWarning);
+  EXPECT_EQ(dialogos->LastCall().Text, QString::fromUtf8("Quilometragem do veículo inferior a quilometragem da O.S. "
+                                                         "anterior. Revenda [2] O.S. [101] KM [0][9000]"));
+  db->Exec("insert into VEI_FAMILIA (EMPRESA, FAMILIA, TIPO_FAMILIA) values (1, 'ACTROS', 'C')");
+  db->Exec("insert into VEI_MODELO (EMPRESA, MODELO, FAMILIA) values (1, 'A2546', 'ACTROS')");
+  db->Exec("insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, MODELO) values (1, 'CH9', 'A2546')");
+  EXPECT_EQ(funcoes->BuscaTipoFamilia("CH9"), QString("C"));
+}
+
 }  // namespace calendario_km_test

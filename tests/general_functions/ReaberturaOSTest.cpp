@@ -59,6 +59,20 @@ TEST_F(ReaberturaOSTest, UltimaNotaDoTipoCanceladaReabreComOsDados) {
   EXPECT_EQ(solicitacoes, QString());  // the dealership does not close by request
 }
 
+TEST_F(ReaberturaOSTest, PeloClienteAsMesmasRespostas) {
+  Ordem(1, 50, 9, 0);
+  Nota(10, 900, "F", 50, "E", Em(1), false);
+  Nota(11, 800, "C", 50, "E", Em(5));
+  QString tipo = "x", nf = "x", solicitacoes = "x";
+  int contatoOS = -1;
+  EXPECT_TRUE(funcoes->DeveReabrirOS(900, tipo, nf, contatoOS, solicitacoes));
+  EXPECT_EQ(tipo, QString("E"));
+  EXPECT_EQ(nf, QString("NFS"));
+  EXPECT_EQ(contatoOS, 50);
+  EXPECT_FALSE(funcoes->DeveReabrirOS(901, tipo, nf, contatoOS, solicitacoes));
+  EXPECT_EQ(tipo, QString());
+}
+
 TEST_F(ReaberturaOSTest, UltimaNotaAindaEmitidaNaoReabre) {
   Ordem(1, 50, 9, 0);
   Nota(10, 900, "F", 50, "E", Em(1), false);

@@ -177,4 +177,29 @@ TEST_F(EventosDemoTest, TheBranchCorrectsCancelsVoidsManifestsAndDownloads) {
             Amostras("cte300-proc-*.xml"));
 }
 
+// The same services through the general-functions client's forwards: the voiding with the
+// session's settings and with settings given by the caller, and the two distributions (their NSU
+// taken as a 64-bit number).
+TEST_F(EventosDemoTest, TheClientsForwardsReachTheAuthority) {
+  QString st, motivo, protocolo, xmlInut;
+  const int ano = QDate::currentDate().year();
+  ASSERT_TRUE(funcoes->InutilizaNFE(ano, 55, 1, QStringLiteral("Numeração pulada pela falha da impressora"), 20, 22,
+                                    st, motivo, protocolo, xmlInut));
+  EXPECT_EQ(st, QStringLiteral("102")) << motivo.toStdString();
+  EXPECT_FALSE(protocolo.isEmpty());
+  funcoes->InutilizaNFEServer(ano, 55, 1, QStringLiteral("Numeração pulada pela falha da impressora"), 20, 22,
+                              apl->NfeCodigoUf(), apl->NfeAmbiente(), apl->WsNfeInutilizacao(),
+                              apl->NfeTipoUtilizacao(), apl->WsIntegracaoNfe(), apl->CNPJ(), apl->NfeCertificado(),
+                              apl->PathCertificado(), apl->PasswordCertificado(), st, motivo, protocolo, xmlInut);
+  EXPECT_EQ(st, QStringLiteral("256")) << "already voided: " << motivo.toStdString();
+
+  const qint64 nsu = 0;
+  ASSERT_TRUE(funcoes->DistribuicaoDFe(1, 2, nsu, st, motivo, QString()));
+  EXPECT_EQ(st, QStringLiteral("138")) << motivo.toStdString();
+  EXPECT_GT(db->Count(QStringLiteral("FAT_NFE_DOWNLOAD")), 0);
+  ASSERT_TRUE(funcoes->DistribuicaoCTe(1, 2, nsu, st, motivo, QString()));
+  EXPECT_EQ(st, QStringLiteral("138")) << motivo.toStdString();
+  EXPECT_TRUE(dialogos->Texts().isEmpty()) << dialogos->Texts().join(" | ").toStdString();
+}
+
 }  // namespace
