@@ -515,12 +515,11 @@ void TNotaFiscalDevolucao::EstornaPagamentos(int AEmpresa, int ARevenda, const Q
   if (status != u"PT" && status != u"PP") return;
   // 1.
   TSQLDataSet& p = m.Abre(*m.sdsAuxiliarA,
-                          QStringLiteral("select coalesce(sum(VAL_PAGAMENTO), 0) as PAGO, coalesce(max(NRO_PAGAMENTO), "
-                                         "0) + 1 as NUMERO, max(DEPARTAMENTO) as DEPARTAMENTO from FIN_TITULO_PAGAMENTO") +
+                          QStringLiteral("select coalesce(sum(VAL_PAGAMENTO), 0) as PAGO, max(DEPARTAMENTO) as "
+                                         "DEPARTAMENTO from FIN_TITULO_PAGAMENTO") +
                               doTitulo,
                           chave);
   const double pago = TFin::Num(p, "PAGO");
-  const int numero = TFin::Int(p, "NUMERO");
   const QVariant departamento = TFin::ValorOuNulo(p, "DEPARTAMENTO");
   p.Close();
   ValorCondicao -= pago;
@@ -533,19 +532,24 @@ void TNotaFiscalDevolucao::EstornaPagamentos(int AEmpresa, int ARevenda, const Q
   const int ref = BuscaRefCruzadaContabil(AEmpresa, ARevenda, -1, -1, NumeroOuMenosUm(Origem), QStringLiteral("CR"),
                                           QStringLiteral("ES"), QStringLiteral("P"), revendaRef, mensagem,
                                           cbPfMensagem, true, QString());
-  // 4.
-  QVariantList v = chave;
-  v << numero << numero << departamento << (usuario > 0 ? QVariant(usuario) : TFin::NuloInt())
-    << TFin::DataSQL(m.DataAtual) << -pago << ARevenda << operacao << revendaRef
-    << (ref > 0 ? QVariant(ref) : TFin::NuloInt());
-  m.Grava(QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
-                         "NRO_PAGAMENTO, SEQUENCIA, DEPARTAMENTO, USUARIO, TIPO_COBRANCA, DTA_PAGAMENTO, DTA_CONTABIL, "
-                         "VAL_PAGAMENTO, VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_CONTRIBUICAO, VAL_FLOOR_PLAN, "
-                         "VAL_HOLD_BACK, VAL_BONUS, REVENDA_PAGAMENTO, TIPO_TRANSACAO, OPERACAO, REVENDA_REFCRUZADA, "
-                         "REFCRUZADA, LCTO_ESTORNO) values (:EMPRESA, :REVENDA, :TITULO, :DUPLICATA, :CLIENTE, :TIPO, "
-                         ":NRO_PAGAMENTO, :SEQUENCIA, :DEPARTAMENTO, :USUARIO, 'P', :DTA, :DTA, :VAL_PAGAMENTO, 0, 0, 0, "
-                         "0, 0, 0, 0, :REVENDA_PAGAMENTO, 'EN', :OPERACAO, :REVENDA_REFCRUZADA, :REFCRUZADA, 1)"),
-          v, QStringLiteral("o estorno dos pagamentos do título %1-%2").arg(Titulo, Duplicata));
+  // 4. The reversal row, numbered per title.
+  const auto v = [&](int numero) {
+    QVariantList r = chave;
+    r << numero << numero << departamento << (usuario > 0 ? QVariant(usuario) : TFin::NuloInt())
+      << TFin::DataSQL(m.DataAtual) << -pago << ARevenda << operacao << revendaRef
+      << (ref > 0 ? QVariant(ref) : TFin::NuloInt());
+    return r;
+  };
+  m.GravaNumerado(
+      TFin::SeriePagamento(AEmpresa, ARevenda, NumeroOuMenosUm(Titulo), Duplicata.trimmed(), Cliente, Tipo.trimmed()),
+      QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
+                     "NRO_PAGAMENTO, SEQUENCIA, DEPARTAMENTO, USUARIO, TIPO_COBRANCA, DTA_PAGAMENTO, DTA_CONTABIL, "
+                     "VAL_PAGAMENTO, VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_CONTRIBUICAO, VAL_FLOOR_PLAN, "
+                     "VAL_HOLD_BACK, VAL_BONUS, REVENDA_PAGAMENTO, TIPO_TRANSACAO, OPERACAO, REVENDA_REFCRUZADA, "
+                     "REFCRUZADA, LCTO_ESTORNO) values (:EMPRESA, :REVENDA, :TITULO, :DUPLICATA, :CLIENTE, :TIPO, "
+                     ":NRO_PAGAMENTO, :SEQUENCIA, :DEPARTAMENTO, :USUARIO, 'P', :DTA, :DTA, :VAL_PAGAMENTO, 0, 0, 0, "
+                     "0, 0, 0, 0, :REVENDA_PAGAMENTO, 'EN', :OPERACAO, :REVENDA_REFCRUZADA, :REFCRUZADA, 1)"),
+      v, QStringLiteral("o estorno dos pagamentos do título %1-%2").arg(Titulo, Duplicata));
   // 5.
   QVariantList s{TFin::DataSQL(m.DataAtual)};
   s += chave;
@@ -608,10 +612,9 @@ void TNotaFiscalDevolucao::PlanejaTituloDiferenca(double R, QChar Modo, TDBXCall
     d.Duplicata = BuscaDuplicataLivre(d, d.Tipo);
   } else if (d.Tipo == u"AD") {
     d.PagarReceber = QStringLiteral("P");
-    d.Titulo = m.Escalar(QStringLiteral("select coalesce(max(TITULO), 0) + 1 from FIN_TITULO where EMPRESA = :EMPRESA "
-                                        "and REVENDA = :REVENDA and TIPO = 'AD' and CLIENTE = :CLIENTE"),
-                         {Empresa, Revenda, TFin::Int(nota, "CLIENTE")})
-                   .toInt();
+    // The customer's next advance as planned; drawn again when the title is written.
+    d.Titulo = Numeracao::Previsto(
+        m.Conexao()->Database(), TFin::SerieTitulo(Empresa, Revenda, QStringLiteral("AD"), TFin::Int(nota, "CLIENTE")));
     d.Duplicata = QStringLiteral("00");
   } else {
     d.PagarReceber = QStringLiteral("R");

@@ -111,25 +111,25 @@ void TTituloOrigem::LancaDevolucao(TTituloOrigem& Item, const QString& /*BancoDa
                           Item.Tipo, QStringLiteral("DV"), Item.TipoCobranca, QString(), revendaRef, cbPfMensagem);
     if (ref == -1) return;
   }
-  // 3.
-  const int numero = m.Escalar(QStringLiteral("select coalesce(max(NRO_DEVOLUCAO), 0) + 1 from FIN_DEVOLUCAO") +
-                                   QLatin1String(kDoTituloDevolucao),
-                               ChaveItemDevolucao(Item))
-                         .toInt();
   // 4.
   int operacao = Operacao;
   if (contabil && Operacao == -1) operacao = ctx->NovaOperacao(Item.Empresa, Item.Revenda);
-  // 5. The return row: its sequence is its number.
-  QVariantList v = ChaveItemDevolucao(Item);
-  v << numero << numero << TFinLanc::ValorOuNulo(nota, "USUARIO") << TFinLanc::DataSQL(m.DataDevolucao)
-    << TFinLanc::Arredonda2(Item.ValorDevolucao)
-    << (QStringLiteral("Nota Fiscal Devolução: %1\r\n").arg(m.NotaDevolucao) + Item.HistoricoDevolucao).left(200)
-    << (operacao == -1 || operacao == 0 ? TFinLanc::NuloInt() : QVariant(operacao));
-  m.Grava(QStringLiteral("insert into FIN_DEVOLUCAO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, SEQUENCIA, "
-                         "NRO_DEVOLUCAO, USUARIO, DTA_DEVOLUCAO, VAL_DEVOLUCAO, HISTORICO, OPERACAO) values (:EMPRESA, "
-                         ":REVENDA, :TITULO, :DUPLICATA, :CLIENTE, :TIPO, :SEQUENCIA, :NRO_DEVOLUCAO, :USUARIO, "
-                         ":DTA_DEVOLUCAO, :VAL_DEVOLUCAO, :HISTORICO, :OPERACAO)"),
-          v, QStringLiteral("a devolução do título %1").arg(NomeItemDevolucao(Item)));
+  // 3, 5. The return row, numbered per title: its sequence is its number.
+  m.GravaNumerado(
+      TFinLanc::SerieDevolucao(Item.Empresa, Item.Revenda, Item.Titulo, Item.Duplicata, Item.Cliente, Item.Tipo),
+      QStringLiteral("insert into FIN_DEVOLUCAO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, SEQUENCIA, "
+                     "NRO_DEVOLUCAO, USUARIO, DTA_DEVOLUCAO, VAL_DEVOLUCAO, HISTORICO, OPERACAO) values (:EMPRESA, "
+                     ":REVENDA, :TITULO, :DUPLICATA, :CLIENTE, :TIPO, :SEQUENCIA, :NRO_DEVOLUCAO, :USUARIO, "
+                     ":DTA_DEVOLUCAO, :VAL_DEVOLUCAO, :HISTORICO, :OPERACAO)"),
+      [&](int numero) {
+        QVariantList v = ChaveItemDevolucao(Item);
+        v << numero << numero << TFinLanc::ValorOuNulo(nota, "USUARIO") << TFinLanc::DataSQL(m.DataDevolucao)
+          << TFinLanc::Arredonda2(Item.ValorDevolucao)
+          << (QStringLiteral("Nota Fiscal Devolução: %1\r\n").arg(m.NotaDevolucao) + Item.HistoricoDevolucao).left(200)
+          << (operacao == -1 || operacao == 0 ? TFinLanc::NuloInt() : QVariant(operacao));
+        return v;
+      },
+      QStringLiteral("a devolução do título %1").arg(NomeItemDevolucao(Item)));
   // 6.
   if (contabil)
     ctx->Contabiliza(Operacao == -1 ? QStringLiteral("D") : QStringLiteral("DN"), Item, operacao, ref, cbPfMensagem);
@@ -154,23 +154,24 @@ namespace {
 void GravaPagamentoDevolucao(TdmIntegracaoFinanceiraServer& m, const TTituloOrigem& Item, int Operacao,
                              const QVariant& Ref, const QVariant& RevendaRef) {
   const TClientDataSet& nota = *m.cdsInformacaoNota;
-  const int numero = m.Escalar(QStringLiteral("select coalesce(max(NRO_PAGAMENTO), 0) + 1 from FIN_TITULO_PAGAMENTO") +
-                                   QLatin1String(kDoTituloDevolucao),
-                               ChaveItemDevolucao(Item))
-                         .toInt();
-  QVariantList v = ChaveItemDevolucao(Item);
-  v << numero << numero << TFinLanc::ValorOuNulo(nota, "USUARIO")
-    << (Item.Departamento ? QVariant(Item.Departamento) : TFinLanc::NuloInt()) << TFinLanc::DataSQL(m.DataDevolucao)
-    << TFinLanc::Arredonda2(Item.ValorPagamento) << Item.Revenda
-    << (Operacao > 0 ? QVariant(Operacao) : TFinLanc::NuloInt()) << RevendaRef << Ref;
-  m.Grava(QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
-                         "NRO_PAGAMENTO, SEQUENCIA, USUARIO, DEPARTAMENTO, TIPO_COBRANCA, DTA_PAGAMENTO, DTA_CONTABIL, "
-                         "VAL_PAGAMENTO, VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_HOLD_BACK, VAL_CONTRIBUICAO, "
-                         "VAL_FLOOR_PLAN, VAL_BONUS, REVENDA_PAGAMENTO, OPERACAO, REVENDA_REFCRUZADA, REFCRUZADA) values "
-                         "(:EMPRESA, :REVENDA, :TITULO, :DUPLICATA, :CLIENTE, :TIPO, :NRO_PAGAMENTO, :SEQUENCIA, "
-                         ":USUARIO, :DEPARTAMENTO, 'P', :DTA, :DTA, :VAL_PAGAMENTO, 0, 0, 0, 0, 0, 0, 0, "
-                         ":REVENDA_PAGAMENTO, :OPERACAO, :REVENDA_REFCRUZADA, :REFCRUZADA)"),
-          v, QStringLiteral("o pagamento do título %1").arg(NomeItemDevolucao(Item)));
+  const auto valores = [&](int numero) {
+    QVariantList v = ChaveItemDevolucao(Item);
+    v << numero << numero << TFinLanc::ValorOuNulo(nota, "USUARIO")
+      << (Item.Departamento ? QVariant(Item.Departamento) : TFinLanc::NuloInt()) << TFinLanc::DataSQL(m.DataDevolucao)
+      << TFinLanc::Arredonda2(Item.ValorPagamento) << Item.Revenda
+      << (Operacao > 0 ? QVariant(Operacao) : TFinLanc::NuloInt()) << RevendaRef << Ref;
+    return v;
+  };
+  m.GravaNumerado(
+      TFinLanc::SeriePagamento(Item.Empresa, Item.Revenda, Item.Titulo, Item.Duplicata, Item.Cliente, Item.Tipo),
+      QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
+                     "NRO_PAGAMENTO, SEQUENCIA, USUARIO, DEPARTAMENTO, TIPO_COBRANCA, DTA_PAGAMENTO, DTA_CONTABIL, "
+                     "VAL_PAGAMENTO, VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_HOLD_BACK, VAL_CONTRIBUICAO, "
+                     "VAL_FLOOR_PLAN, VAL_BONUS, REVENDA_PAGAMENTO, OPERACAO, REVENDA_REFCRUZADA, REFCRUZADA) values "
+                     "(:EMPRESA, :REVENDA, :TITULO, :DUPLICATA, :CLIENTE, :TIPO, :NRO_PAGAMENTO, :SEQUENCIA, "
+                     ":USUARIO, :DEPARTAMENTO, 'P', :DTA, :DTA, :VAL_PAGAMENTO, 0, 0, 0, 0, 0, 0, 0, "
+                     ":REVENDA_PAGAMENTO, :OPERACAO, :REVENDA_REFCRUZADA, :REFCRUZADA)"),
+      valores, QStringLiteral("o pagamento do título %1").arg(NomeItemDevolucao(Item)));
 }
 
 }  // namespace
@@ -231,37 +232,40 @@ void TNotaFiscalDevolucao::GravaTituloDiferenca(TTituloDiferenca& Titulo, const 
     return;
   }
   const QString tipo = Titulo.Tipo.trimmed();
-  // 1. The installment code at insert time.
-  const QString ultima = m.Escalar(QStringLiteral("select max(DUPLICATA) from FIN_TITULO where EMPRESA = :EMPRESA and "
-                                                  "REVENDA = :REVENDA and TITULO = :TITULO and TIPO = :TIPO and "
-                                                  "CLIENTE = :CLIENTE"),
-                                   {Titulo.Empresa, Titulo.Revenda, Titulo.Titulo, tipo, Titulo.Cliente})
-                             .toString()
-                             .trimmed();
-  bool ok = false;
-  int n = (ultima.isEmpty() ? QStringLiteral("0") : ultima).toInt(&ok);
-  if (!ok) n = 0;
-  const QString duplicata = CompletaZerosEsquerda(n + 1, 2);
-  // 2.
-  m.Executa(
-      QStringLiteral(
-          "insert into FIN_TITULO (EMPRESA, REVENDA, FATOPERACAO, TIPO, PAGAR_RECEBER, TITULO, DUPLICATA, VAL_TITULO, "
-          "TIPO_COBRANCA, AUTORIZACAO, STATUS, CLIENTE, OPERACAO, DEPARTAMENTO, USUARIO, DTA_EMISSAO, DTA_CONTABIL, "
-          "DTA_VENCIMENTO, HISTORICO, BANCO, CAIXA, PREVISAO, ORIGEM, BASE_PCC, DTA_ULTIMA_ALTERACAO, CONDICAO, "
-          "REFCRUZADA, REVENDA_REFCRUZADA) values (:EMPRESA, :REVENDA, :FATOPERACAO, :TIPO, :PAGAR_RECEBER, :TITULO, "
-          ":DUPLICATA, :VAL_TITULO, 'P', :AUTORIZACAO, :STATUS, :CLIENTE, :OPERACAO, :DEPARTAMENTO, :USUARIO, "
-          ":DTA_EMISSAO, :DTA_CONTABIL, :DTA_VENCIMENTO, :HISTORICO, null, null, :PREVISAO, :ORIGEM, :BASE_PCC, "
-          ":DTA_ULTIMA_ALTERACAO, :CONDICAO, :REFCRUZADA, :REVENDA_REFCRUZADA)"),
-      {Titulo.Empresa, Titulo.Revenda, Titulo.FatOperacao, tipo, Titulo.PagarReceber, Titulo.Titulo, duplicata,
-       TFinLanc::Arredonda2(Titulo.ValorTitulo), Titulo.Autorizacao, Titulo.Status, Titulo.Cliente,
-       Titulo.Operacao ? QVariant(Titulo.Operacao) : TFinLanc::NuloInt(),
-       Titulo.Departamento ? QVariant(Titulo.Departamento) : TFinLanc::NuloInt(),
-       Titulo.Usuario ? QVariant(Titulo.Usuario) : TFinLanc::NuloInt(), TFinLanc::DataSQL(Titulo.DataEmissao),
-       TFinLanc::DataSQL(Titulo.DataContabil), TFinLanc::DataSQL(Titulo.DataVencimento), Titulo.Historico,
-       Titulo.Previsao, NuloSeTextoNull(Titulo.Origem), TFinLanc::Arredonda2(Titulo.BasePCC),
-       TFinLanc::DataSQL(Titulo.DataUltimaAtualizacao), NuloSeTextoNull(Titulo.Condicao),
-       comRef ? NuloSeTextoNull(Titulo.RefCruzada) : TFinLanc::NuloInt(),
-       comRef ? QVariant(Titulo.RevendaRefCruzada) : TFinLanc::NuloInt()});
+  // 1. The installment code at insert time: the title's highest + 1 (an advance's own number, the
+  // customer's highest + 1, drawn again here). 2. The title.
+  const auto grava = [&](int n) {
+    const QString duplicata = CompletaZerosEsquerda(n, 2);
+    m.Executa(
+        QStringLiteral(
+            "insert into FIN_TITULO (EMPRESA, REVENDA, FATOPERACAO, TIPO, PAGAR_RECEBER, TITULO, DUPLICATA, "
+            "VAL_TITULO, TIPO_COBRANCA, AUTORIZACAO, STATUS, CLIENTE, OPERACAO, DEPARTAMENTO, USUARIO, DTA_EMISSAO, "
+            "DTA_CONTABIL, DTA_VENCIMENTO, HISTORICO, BANCO, CAIXA, PREVISAO, ORIGEM, BASE_PCC, DTA_ULTIMA_ALTERACAO, "
+            "CONDICAO, REFCRUZADA, REVENDA_REFCRUZADA) values (:EMPRESA, :REVENDA, :FATOPERACAO, :TIPO, "
+            ":PAGAR_RECEBER, :TITULO, :DUPLICATA, :VAL_TITULO, 'P', :AUTORIZACAO, :STATUS, :CLIENTE, :OPERACAO, "
+            ":DEPARTAMENTO, :USUARIO, :DTA_EMISSAO, :DTA_CONTABIL, :DTA_VENCIMENTO, :HISTORICO, null, null, :PREVISAO, "
+            ":ORIGEM, :BASE_PCC, :DTA_ULTIMA_ALTERACAO, :CONDICAO, :REFCRUZADA, :REVENDA_REFCRUZADA)"),
+        {Titulo.Empresa, Titulo.Revenda, Titulo.FatOperacao, tipo, Titulo.PagarReceber, Titulo.Titulo, duplicata,
+         TFinLanc::Arredonda2(Titulo.ValorTitulo), Titulo.Autorizacao, Titulo.Status, Titulo.Cliente,
+         Titulo.Operacao ? QVariant(Titulo.Operacao) : TFinLanc::NuloInt(),
+         Titulo.Departamento ? QVariant(Titulo.Departamento) : TFinLanc::NuloInt(),
+         Titulo.Usuario ? QVariant(Titulo.Usuario) : TFinLanc::NuloInt(), TFinLanc::DataSQL(Titulo.DataEmissao),
+         TFinLanc::DataSQL(Titulo.DataContabil), TFinLanc::DataSQL(Titulo.DataVencimento), Titulo.Historico,
+         Titulo.Previsao, NuloSeTextoNull(Titulo.Origem), TFinLanc::Arredonda2(Titulo.BasePCC),
+         TFinLanc::DataSQL(Titulo.DataUltimaAtualizacao), NuloSeTextoNull(Titulo.Condicao),
+         comRef ? NuloSeTextoNull(Titulo.RefCruzada) : TFinLanc::NuloInt(),
+         comRef ? QVariant(Titulo.RevendaRefCruzada) : TFinLanc::NuloInt()});
+  };
+  const auto duplicata = [&] {
+    m.Numera(TFinLanc::SerieDuplicata(Titulo.Empresa, Titulo.Revenda, Titulo.Titulo, tipo, Titulo.Cliente), grava);
+  };
+  if (tipo == u"AD")
+    m.Numera(TFinLanc::SerieTitulo(Titulo.Empresa, Titulo.Revenda, tipo, Titulo.Cliente), [&](int n) {
+      Titulo.Titulo = n;
+      duplicata();
+    });
+  else
+    duplicata();
   // 3.
   if (comRef && dmIntegracaoContabilServer &&
       !dmIntegracaoContabilServer->LancaContabilidade(

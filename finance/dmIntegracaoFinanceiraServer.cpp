@@ -276,6 +276,75 @@ bool TdmIntegracaoFinanceiraServer::Grava(const QString& sql, const QVariantList
   return false;
 }
 
+int TdmIntegracaoFinanceiraServer::GravaNumerado(const TSerieNumerada& Serie, const QString& sql,
+                                                 const std::function<QVariantList(int)>& valores, const QString& Onde) {
+  try {
+    return Numera(Serie, [&](int numero) { Executa(sql, valores(numero)); });
+  } catch (const std::exception& e) {
+    Falha(QStringLiteral("Falha ao gravar %1: %2").arg(Onde, QString::fromUtf8(e.what())));
+  }
+  return 0;
+}
+
+int TdmIntegracaoFinanceiraServer::Numera(const TSerieNumerada& Serie, const std::function<void(int)>& grava) {
+  TSQLConnection* c = Conexao();
+  if (!c->Connected()) c->Open();
+  return Numeracao::Grava(c->Database(), Serie, grava);
+}
+
+TSerieNumerada TdmIntegracaoFinanceiraServer::SerieDuplicata(int Empresa, int Revenda, int Titulo, const QString& Tipo,
+                                                             int Cliente) {
+  return {QStringLiteral("FIN_TITULO"),
+          QStringLiteral("DUPLICATA"),
+          {QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("TITULO"), QStringLiteral("TIPO"),
+           QStringLiteral("CLIENTE")},
+          {Empresa, Revenda, Titulo, Tipo.trimmed(), Cliente},
+          QStringLiteral("a parcela do título %1 (%2)").arg(Titulo).arg(Tipo.trimmed())};
+}
+
+TSerieNumerada TdmIntegracaoFinanceiraServer::SerieTitulo(int Empresa, int Revenda, const QString& Tipo, int Cliente) {
+  return {QStringLiteral("FIN_TITULO"),
+          QStringLiteral("TITULO"),
+          {QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("TIPO"), QStringLiteral("CLIENTE")},
+          {Empresa, Revenda, Tipo.trimmed(), Cliente},
+          QStringLiteral("o título %1 do cliente %2").arg(Tipo.trimmed()).arg(Cliente)};
+}
+
+namespace {
+TSerieNumerada SerieDoTituloFinanceiro(const char* tabela, const char* campo, int Empresa, int Revenda, int Titulo,
+                                       const QString& Duplicata, int Cliente, const QString& Tipo,
+                                       const QString& oque) {
+  return {QLatin1String(tabela),
+          QLatin1String(campo),
+          {QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("TITULO"), QStringLiteral("DUPLICATA"),
+           QStringLiteral("CLIENTE"), QStringLiteral("TIPO")},
+          {Empresa, Revenda, Titulo, Duplicata, Cliente, Tipo},
+          QStringLiteral("%1 do título %2-%3 (%4)").arg(oque).arg(Titulo).arg(Duplicata, Tipo)};
+}
+}  // namespace
+
+TSerieNumerada TdmIntegracaoFinanceiraServer::SeriePagamento(int Empresa, int Revenda, int Titulo,
+                                                             const QString& Duplicata, int Cliente,
+                                                             const QString& Tipo) {
+  return SerieDoTituloFinanceiro("FIN_TITULO_PAGAMENTO", "NRO_PAGAMENTO", Empresa, Revenda, Titulo, Duplicata, Cliente,
+                                 Tipo, QStringLiteral("o pagamento"));
+}
+
+TSerieNumerada TdmIntegracaoFinanceiraServer::SerieDevolucao(int Empresa, int Revenda, int Titulo,
+                                                             const QString& Duplicata, int Cliente,
+                                                             const QString& Tipo) {
+  return SerieDoTituloFinanceiro("FIN_DEVOLUCAO", "NRO_DEVOLUCAO", Empresa, Revenda, Titulo, Duplicata, Cliente, Tipo,
+                                 QStringLiteral("a devolução"));
+}
+
+TSerieNumerada TdmIntegracaoFinanceiraServer::SeriePortaria(int Empresa, int Revenda, int Operacao) {
+  return {QStringLiteral("GER_PORTARIA"),
+          QStringLiteral("CONTADOR"),
+          {QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("OPERACAO")},
+          {Empresa, Revenda, Operacao},
+          QStringLiteral("a liberação da portaria da operação %1").arg(Operacao)};
+}
+
 QVariant TdmIntegracaoFinanceiraServer::Escalar(const QString& sql, const QVariantList& valores) {
   TSQLDataSet& ds = Abre(*sdsAux, sql, valores);
   QVariant v;

@@ -19,9 +19,11 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "platform/numeracao/Numeracao.h"
 #include "platform/rtl/Component.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -374,6 +376,23 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   void MensagemErro(const QString& Texto);
   // The next number of a numbering sequence on the main connection, in the running transaction.
   int ProximoNumero(int Empresa, int Revenda, const QString& Tabela, const QString& Campo);
+  // Draws the next number of a series numbered as its key's highest + 1 (platform/numeracao) and
+  // writes its row with it (valores(numero): the statement's values), in the call's transaction or,
+  // outside one, in one of its own. A failure sets Erro, sends one message naming the cause (the
+  // numbering's own text when the number could not be drawn) and answers 0.
+  int GravaNumerado(const TSerieNumerada& Serie, const QString& sql, const std::function<QVariantList(int)>& valores,
+                    const QString& Onde);
+  // The same draw, raising: grava(numero) writes the row(s); ENumeracao when no number was drawn.
+  int Numera(const TSerieNumerada& Serie, const std::function<void(int)>& grava);
+  // The series of the finance rows: titles per company, dealership, type and customer; payments and
+  // returns per title; a title's instalment codes (DUPLICATA); gatehouse releases per operation.
+  static TSerieNumerada SerieTitulo(int Empresa, int Revenda, const QString& Tipo, int Cliente);
+  static TSerieNumerada SeriePagamento(int Empresa, int Revenda, int Titulo, const QString& Duplicata, int Cliente,
+                                       const QString& Tipo);
+  static TSerieNumerada SerieDevolucao(int Empresa, int Revenda, int Titulo, const QString& Duplicata, int Cliente,
+                                       const QString& Tipo);
+  static TSerieNumerada SerieDuplicata(int Empresa, int Revenda, int Titulo, const QString& Tipo, int Cliente);
+  static TSerieNumerada SeriePortaria(int Empresa, int Revenda, int Operacao);
   // The call's message callback.
   TDBXCallback* Callback() const { return FCallback; }
   // The callback of the operations called on their own (IntegraFinanceiro sets its own).

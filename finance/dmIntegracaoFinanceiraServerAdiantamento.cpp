@@ -126,12 +126,7 @@ void TdmIntegracaoFinanceiraServer::BaixaAdiantamento(int Empresa, int Revenda, 
   const QString duplicata = Txt(fp, "DUPLICATA");
   const double v = Arredonda2(Num(*cdsCondicoesNota, "VAL_OPERACAO_CONDICAO"));
   const QVariantList chave{Empresa, d, titulo, duplicata, cliente};
-  // 1.
-  const int numero = Escalar(QStringLiteral("select coalesce(max(NRO_PAGAMENTO), 0) + 1 from FIN_TITULO_PAGAMENTO where "
-                                            "EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA "
-                                            "= :DUPLICATA and CLIENTE = :CLIENTE and TIPO = 'AD'"),
-                             chave)
-                         .toInt();
+  // 1. (The payment's number is drawn when it is written, step 4.)
   const double pago = Escalar(QStringLiteral("select coalesce(sum(VAL_PAGAMENTO), 0) from FIN_TITULO_PAGAMENTO where "
                                              "EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and "
                                              "DUPLICATA = :DUPLICATA and CLIENTE = :CLIENTE and TIPO = 'AD'"),
@@ -168,16 +163,32 @@ void TdmIntegracaoFinanceiraServer::BaixaAdiantamento(int Empresa, int Revenda, 
   }
   // 4.
   const TDateTime data = Dta(nota, "DTA_ENTRADA_SAIDA");
-  Grava(QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TIPO, TITULO, DUPLICATA, CLIENTE, "
-                       "NRO_PAGAMENTO, SEQUENCIA, TIPO_COBRANCA, DEPARTAMENTO, DTA_PAGAMENTO, DTA_CONTABIL, "
-                       "VAL_PAGAMENTO, VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_HOLD_BACK, VAL_CONTRIBUICAO, "
-                       "VAL_FLOOR_PLAN, VAL_BONUS, REVENDA_PAGAMENTO, OPERACAO, USUARIO, REVENDA_REFCRUZADA, REFCRUZADA) "
-                       "values (:EMPRESA, :REVENDA, 'AD', :TITULO, :DUPLICATA, :CLIENTE, :NRO_PAGAMENTO, "
-                       ":NRO_PAGAMENTO, 'P', :DEPARTAMENTO, :DTA_PAGAMENTO, :DTA_PAGAMENTO, :VAL_PAGAMENTO, 0, 0, 0, 0, "
-                       "0, 0, 0, :REVENDA_PAGAMENTO, :OPERACAO, :USUARIO, :REVENDA_REFCRUZADA, :REFCRUZADA)"),
-        {Empresa, d, titulo, duplicata, cliente, numero, ValorOuNulo(nota, "DEPARTAMENTO"), DataSQL(data), v, Revenda,
-         Operacao, ValorOuNulo(nota, "USUARIO"), revendaRef, ref},
-        QStringLiteral("o pagamento do adiantamento %1-%2").arg(titulo).arg(duplicata));
+  GravaNumerado(
+      SeriePagamento(Empresa, d, titulo, duplicata, cliente, QStringLiteral("AD")),
+      QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TIPO, TITULO, DUPLICATA, CLIENTE, "
+                     "NRO_PAGAMENTO, SEQUENCIA, TIPO_COBRANCA, DEPARTAMENTO, DTA_PAGAMENTO, DTA_CONTABIL, "
+                     "VAL_PAGAMENTO, VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_HOLD_BACK, VAL_CONTRIBUICAO, "
+                     "VAL_FLOOR_PLAN, VAL_BONUS, REVENDA_PAGAMENTO, OPERACAO, USUARIO, REVENDA_REFCRUZADA, REFCRUZADA) "
+                     "values (:EMPRESA, :REVENDA, 'AD', :TITULO, :DUPLICATA, :CLIENTE, :NRO_PAGAMENTO, "
+                     ":NRO_PAGAMENTO, 'P', :DEPARTAMENTO, :DTA_PAGAMENTO, :DTA_PAGAMENTO, :VAL_PAGAMENTO, 0, 0, 0, 0, "
+                     "0, 0, 0, :REVENDA_PAGAMENTO, :OPERACAO, :USUARIO, :REVENDA_REFCRUZADA, :REFCRUZADA)"),
+      [&](int numero) -> QVariantList {
+        return {Empresa,
+                d,
+                titulo,
+                duplicata,
+                cliente,
+                numero,
+                ValorOuNulo(nota, "DEPARTAMENTO"),
+                DataSQL(data),
+                v,
+                Revenda,
+                Operacao,
+                ValorOuNulo(nota, "USUARIO"),
+                revendaRef,
+                ref};
+      },
+      QStringLiteral("o pagamento do adiantamento %1-%2").arg(titulo).arg(duplicata));
   // 5.
   if (Erro) return;
   const QString status = valorTitulo - (pago + v) > 0.004 ? QStringLiteral("PP") : QStringLiteral("PT");
@@ -223,11 +234,7 @@ void TdmIntegracaoFinanceiraServer::GeraTituloAdiantamento(int Empresa, int Reve
     if (!p.Eof() && !Nulo(p, "DTA_VENCIMENTO")) vencimento = std::max(Dta(p, "DTA_VENCIMENTO"), emissao);
     p.Close();
   }
-  // 3. Number: advances run per customer.
-  const int numero = Escalar(QStringLiteral("select coalesce(max(TITULO), 0) + 1 from FIN_TITULO where EMPRESA = "
-                                            ":EMPRESA and REVENDA = :REVENDA and TIPO = 'AD' and CLIENTE = :CLIENTE"),
-                             {Empresa, Revenda, cliente})
-                         .toInt();
+  // 3. Number: advances run per customer (drawn when the title is written, step 6).
   // 4. Origin.
   QString origem = Txt(nota, "ORIGEM");
   if (origem.isEmpty()) RetornaOrigemValida(Empresa, Revenda, Txt(cond, "ORIGEM"), origem);
@@ -255,21 +262,39 @@ void TdmIntegracaoFinanceiraServer::GeraTituloAdiantamento(int Empresa, int Reve
   nota.First();
   historico += QStringLiteral("OPERACAO: ") + QString::number(FatOperacao);
   if (Txt(nota, "NOTA_VEICULO") == u"S" && MontaDescricaoVeiculo(Empresa, Revenda, FatOperacao)) historico += sPvVeiculo;
-  Grava(QStringLiteral("insert into FIN_TITULO (EMPRESA, REVENDA, FATOPERACAO, TIPO, TIPO_COBRANCA, AUTORIZACAO, "
-                       "STATUS, REVENDA_COMPROMISSO, TITULO, DUPLICATA, CLIENTE, OPERACAO, DEPARTAMENTO, USUARIO, "
-                       "DTA_EMISSAO, DTA_CONTABIL, DTA_VENCIMENTO, PAGAR_RECEBER, HISTORICO, VAL_TITULO, BANCO, "
-                       "PREVISAO, ORIGEM, DTA_ULTIMA_ALTERACAO, CONDICAO_PAGAMENTO, REVENDA_REFCRUZADA, REFCRUZADA) "
-                       "values (:EMPRESA, :REVENDA, :FATOPERACAO, 'AD', :TIPO_COBRANCA, 'S', 'EM', "
-                       ":REVENDA_COMPROMISSO, :TITULO, '00', :CLIENTE, :OPERACAO, :DEPARTAMENTO, :USUARIO, "
-                       ":DTA_EMISSAO, :DTA_EMISSAO, :DTA_VENCIMENTO, :PAGAR_RECEBER, :HISTORICO, :VAL_TITULO, null, "
-                       "'N', :ORIGEM, :DTA_ULTIMA_ALTERACAO, :CONDICAO_PAGAMENTO, :REVENDA_REFCRUZADA, :REFCRUZADA)"),
-        {Empresa, Revenda, FatOperacao, v < 0 ? QStringLiteral("P") : QStringLiteral("C"),
-         ValorOuNulo(nota, "REVENDA_COMPROMISSO"), numero, cliente, Int(nota, "OPERACAO"),
-         ValorOuNulo(nota, "DEPARTAMENTO"), ValorOuNulo(nota, "USUARIO"), DataSQL(emissao), DataSQL(vencimento),
-         PagarReceber, historico.left(2000), Arredonda2(std::abs(v)),
-         origem == u"null" ? NuloInt() : QVariant(origem.toInt()), DataSQL(DataAtual), ValorOuNulo(cond, "CONDICAO"),
-         revendaRef, ref},
-        QStringLiteral("o adiantamento %1").arg(numero));
+  const int numero = GravaNumerado(
+      SerieTitulo(Empresa, Revenda, QStringLiteral("AD"), cliente),
+      QStringLiteral("insert into FIN_TITULO (EMPRESA, REVENDA, FATOPERACAO, TIPO, TIPO_COBRANCA, AUTORIZACAO, "
+                     "STATUS, REVENDA_COMPROMISSO, TITULO, DUPLICATA, CLIENTE, OPERACAO, DEPARTAMENTO, USUARIO, "
+                     "DTA_EMISSAO, DTA_CONTABIL, DTA_VENCIMENTO, PAGAR_RECEBER, HISTORICO, VAL_TITULO, BANCO, "
+                     "PREVISAO, ORIGEM, DTA_ULTIMA_ALTERACAO, CONDICAO_PAGAMENTO, REVENDA_REFCRUZADA, REFCRUZADA) "
+                     "values (:EMPRESA, :REVENDA, :FATOPERACAO, 'AD', :TIPO_COBRANCA, 'S', 'EM', "
+                     ":REVENDA_COMPROMISSO, :TITULO, '00', :CLIENTE, :OPERACAO, :DEPARTAMENTO, :USUARIO, "
+                     ":DTA_EMISSAO, :DTA_EMISSAO, :DTA_VENCIMENTO, :PAGAR_RECEBER, :HISTORICO, :VAL_TITULO, null, "
+                     "'N', :ORIGEM, :DTA_ULTIMA_ALTERACAO, :CONDICAO_PAGAMENTO, :REVENDA_REFCRUZADA, :REFCRUZADA)"),
+      [&](int numero) -> QVariantList {
+        return {Empresa,
+                Revenda,
+                FatOperacao,
+                v < 0 ? QStringLiteral("P") : QStringLiteral("C"),
+                ValorOuNulo(nota, "REVENDA_COMPROMISSO"),
+                numero,
+                cliente,
+                Int(nota, "OPERACAO"),
+                ValorOuNulo(nota, "DEPARTAMENTO"),
+                ValorOuNulo(nota, "USUARIO"),
+                DataSQL(emissao),
+                DataSQL(vencimento),
+                PagarReceber,
+                historico.left(2000),
+                Arredonda2(std::abs(v)),
+                origem == u"null" ? NuloInt() : QVariant(origem.toInt()),
+                DataSQL(DataAtual),
+                ValorOuNulo(cond, "CONDICAO"),
+                revendaRef,
+                ref};
+      },
+      QStringLiteral("o adiantamento do cliente %1").arg(cliente));
   // 7.
   if (ContabilizaPeloTitulo && !Erro && dmIntegracaoContabilServer &&
       !dmIntegracaoContabilServer->LancaContabilidade(QStringLiteral("L"), sdsInformacaoNota->SQLConnection(), Empresa,

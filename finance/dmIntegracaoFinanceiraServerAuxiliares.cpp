@@ -123,20 +123,29 @@ void TdmIntegracaoFinanceiraServer::GravaPortaria(int pEmpresa, int pRevenda, do
           .toString()
           .trimmed();
   if (identificacao != u"O" && identificacao != u"V") return;
-  const int contador = Escalar(QStringLiteral("select coalesce(max(CONTADOR), 0) + 1 from GER_PORTARIA where EMPRESA = "
-                                              ":EMPRESA and REVENDA = :REVENDA and OPERACAO = :OPERACAO"),
-                               {pEmpresa, pRevenda, pOperacao})
-                           .toInt();
   const QString aprovacao = pNroAprovacao.trimmed();
-  Grava(QStringLiteral("insert into GER_PORTARIA (EMPRESA, REVENDA, OPERACAO, CONTADOR, TITULO, DUPLICATA, CLIENTE, "
-                       "TIPO, VAL_PAGAMENTO, NRO_APROVACAO, SITUACAO, OBSERVACAO, USUARIO, DTA_APROVACAO, "
-                       "REVENDA_TITULO) values (:EMPRESA, :REVENDA, :OPERACAO, :CONTADOR, :TITULO, :DUPLICATA, "
-                       ":CLIENTE, :TIPO, :VAL_PAGAMENTO, :NRO_APROVACAO, :SITUACAO, null, null, null, "
-                       ":REVENDA_TITULO)"),
-        {pEmpresa, pRevenda, pOperacao, contador, static_cast<int>(pTitulo), pDuplicata, pCliente, pTipo,
-         Arredonda2(std::abs(pValor)), aprovacao.isEmpty() || aprovacao == u"null" ? NuloTexto() : QVariant(aprovacao),
-         pSituacao, pRevendaTitulo > 0 ? pRevendaTitulo : pRevenda},
-        QStringLiteral("a liberação da portaria da operação %1").arg(pOperacao));
+  GravaNumerado(
+      SeriePortaria(pEmpresa, pRevenda, pOperacao),
+      QStringLiteral("insert into GER_PORTARIA (EMPRESA, REVENDA, OPERACAO, CONTADOR, TITULO, DUPLICATA, CLIENTE, "
+                     "TIPO, VAL_PAGAMENTO, NRO_APROVACAO, SITUACAO, OBSERVACAO, USUARIO, DTA_APROVACAO, "
+                     "REVENDA_TITULO) values (:EMPRESA, :REVENDA, :OPERACAO, :CONTADOR, :TITULO, :DUPLICATA, "
+                     ":CLIENTE, :TIPO, :VAL_PAGAMENTO, :NRO_APROVACAO, :SITUACAO, null, null, null, "
+                     ":REVENDA_TITULO)"),
+      [&](int contador) -> QVariantList {
+        return {pEmpresa,
+                pRevenda,
+                pOperacao,
+                contador,
+                static_cast<int>(pTitulo),
+                pDuplicata,
+                pCliente,
+                pTipo,
+                Arredonda2(std::abs(pValor)),
+                aprovacao.isEmpty() || aprovacao == u"null" ? NuloTexto() : QVariant(aprovacao),
+                pSituacao,
+                pRevendaTitulo > 0 ? pRevendaTitulo : pRevenda};
+      },
+      QStringLiteral("a liberação da portaria da operação %1").arg(pOperacao));
 }
 
 namespace {

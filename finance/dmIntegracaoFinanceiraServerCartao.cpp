@@ -88,12 +88,8 @@ void TdmIntegracaoFinanceiraServer::GeraTituloCartao(int Empresa, int Revenda, i
   const int n = ParcelasProcessadasCartao;
   int cliente = RetornaClienteFaturamentoLeasing(Empresa, Revenda, Int(nota, "CONTATO"));
   if (cliente == 0) cliente = Int(nota, "CLIENTE");
-  // 2. One number for every parcel of the condition; card numbers run per customer.
-  if (n == 1)
-    NumeroTituloCT = Escalar(QStringLiteral("select coalesce(max(TITULO), 0) + 1 from FIN_TITULO where EMPRESA = "
-                                            ":EMPRESA and REVENDA = :REVENDA and TIPO = 'CT' and CLIENTE = :CLIENTE"),
-                             {Empresa, Revenda, cliente})
-                         .toDouble();
+  // 2. One number for every parcel of the condition; card numbers run per customer (drawn when the
+  // first parcel is written, step 7).
   // 3. The QR item.
   QVariant bancoQr, condicaoQr;
   double taxaQr = 0;
@@ -142,30 +138,59 @@ void TdmIntegracaoFinanceiraServer::GeraTituloCartao(int Empresa, int Revenda, i
   QString origem;
   RetornaOrigemValida(Empresa, Revenda, Txt(cond, "ORIGEM"), origem);
   const QString duplicata = CompletaZerosEsquerda(n, 2);
-  const int titulo = static_cast<int>(NumeroTituloCT);
   // 7. The title.
-  const bool gravou = Grava(
-      QStringLiteral(
-          "insert into FIN_TITULO (EMPRESA, REVENDA, FATOPERACAO, TIPO, TIPO_COBRANCA, AUTORIZACAO, STATUS, "
-          "REVENDA_COMPROMISSO, TITULO, DUPLICATA, CLIENTE, OPERACAO, DEPARTAMENTO, USUARIO, DTA_EMISSAO, DTA_CONTABIL, "
-          "DTA_VENCIMENTO, PAGAR_RECEBER, HISTORICO, VAL_TITULO, BANCO, NUMERO_LOTE_CARTAO, NSU, "
-          "NUMERO_AUTORIZACAO_CARTAO, CONDICAO, IDENTIFICACAO, DES_PAGAMENTO, CONTADOR_OPERACAO_CONDICAO, ORIGEM, "
-          "BASE_PCC, TAXA_ADMINISTRADORA, VAL_TAXA_ADMINISTRATIVA, DTA_ULTIMA_ALTERACAO, CONDICAO_PAGAMENTO) values "
-          "(:EMPRESA, :REVENDA, :FATOPERACAO, 'CT', 'S', 'S', 'EM', :REVENDA_COMPROMISSO, :TITULO, :DUPLICATA, :CLIENTE, "
-          ":OPERACAO, :DEPARTAMENTO, :USUARIO, :DTA_EMISSAO, :DTA_EMISSAO, :DTA_VENCIMENTO, 'R', :HISTORICO, "
-          ":VAL_TITULO, :BANCO, :NUMERO_LOTE_CARTAO, :NSU, :NUMERO_AUTORIZACAO_CARTAO, :CONDICAO, :IDENTIFICACAO, "
-          ":DES_PAGAMENTO, :CONTADOR_OPERACAO_CONDICAO, :ORIGEM, :BASE_PCC, :TAXA_ADMINISTRADORA, "
-          ":VAL_TAXA_ADMINISTRATIVA, :DTA_ULTIMA_ALTERACAO, :CONDICAO_PAGAMENTO)"),
-      {Empresa, Revenda, FatOperacao, ValorOuNulo(nota, "REVENDA_COMPROMISSO"), titulo, duplicata, cliente,
-       Int(nota, "OPERACAO"), ValorOuNulo(nota, "DEPARTAMENTO"), ValorOuNulo(nota, "USUARIO"), DataSQL(emissao),
-       DataSQL(vencimento), HistoricoNotasCartao(*this, Empresa, Revenda, FatOperacao), valor,
-       bancoQr.isValid() ? bancoQr : ValorOuNulo(cond, "BANCO"), ValorOuNulo(cond, "NUMERO_LOTE_CARTAO"),
-       ValorOuNulo(cond, "NUMERO_NSU"), ValorOuNulo(cond, "NUMERO_AUTORIZACAO_CARTAO"), ValorOuNulo(cond, "CONDICAO"),
-       ValorOuNulo(cond, "IDENTIFICACAO"), ValorOuNulo(cond, "DES_PAGAMENTO"), ValorOuNulo(cond, "CONTADOR"),
-       origem == u"null" ? NuloInt() : QVariant(origem.toInt()), Arredonda2(Base_PCC_Titulo), Arredonda2(Taxa),
-       taxa == 0 ? QVariant(QMetaType::fromType<double>()) : QVariant(taxa), DataSQL(DataAtual),
-       condicaoQr.isValid() ? condicaoQr : NuloInt()},
-      QStringLiteral("o título de cartão %1-%2").arg(titulo).arg(duplicata));
+  const QString insere = QStringLiteral(
+      "insert into FIN_TITULO (EMPRESA, REVENDA, FATOPERACAO, TIPO, TIPO_COBRANCA, AUTORIZACAO, STATUS, "
+      "REVENDA_COMPROMISSO, TITULO, DUPLICATA, CLIENTE, OPERACAO, DEPARTAMENTO, USUARIO, DTA_EMISSAO, DTA_CONTABIL, "
+      "DTA_VENCIMENTO, PAGAR_RECEBER, HISTORICO, VAL_TITULO, BANCO, NUMERO_LOTE_CARTAO, NSU, "
+      "NUMERO_AUTORIZACAO_CARTAO, CONDICAO, IDENTIFICACAO, DES_PAGAMENTO, CONTADOR_OPERACAO_CONDICAO, ORIGEM, "
+      "BASE_PCC, TAXA_ADMINISTRADORA, VAL_TAXA_ADMINISTRATIVA, DTA_ULTIMA_ALTERACAO, CONDICAO_PAGAMENTO) values "
+      "(:EMPRESA, :REVENDA, :FATOPERACAO, 'CT', 'S', 'S', 'EM', :REVENDA_COMPROMISSO, :TITULO, :DUPLICATA, :CLIENTE, "
+      ":OPERACAO, :DEPARTAMENTO, :USUARIO, :DTA_EMISSAO, :DTA_EMISSAO, :DTA_VENCIMENTO, 'R', :HISTORICO, "
+      ":VAL_TITULO, :BANCO, :NUMERO_LOTE_CARTAO, :NSU, :NUMERO_AUTORIZACAO_CARTAO, :CONDICAO, :IDENTIFICACAO, "
+      ":DES_PAGAMENTO, :CONTADOR_OPERACAO_CONDICAO, :ORIGEM, :BASE_PCC, :TAXA_ADMINISTRADORA, "
+      ":VAL_TAXA_ADMINISTRATIVA, :DTA_ULTIMA_ALTERACAO, :CONDICAO_PAGAMENTO)");
+  const auto valores = [&](int titulo) -> QVariantList {
+    return {Empresa,
+            Revenda,
+            FatOperacao,
+            ValorOuNulo(nota, "REVENDA_COMPROMISSO"),
+            titulo,
+            duplicata,
+            cliente,
+            Int(nota, "OPERACAO"),
+            ValorOuNulo(nota, "DEPARTAMENTO"),
+            ValorOuNulo(nota, "USUARIO"),
+            DataSQL(emissao),
+            DataSQL(vencimento),
+            HistoricoNotasCartao(*this, Empresa, Revenda, FatOperacao),
+            valor,
+            bancoQr.isValid() ? bancoQr : ValorOuNulo(cond, "BANCO"),
+            ValorOuNulo(cond, "NUMERO_LOTE_CARTAO"),
+            ValorOuNulo(cond, "NUMERO_NSU"),
+            ValorOuNulo(cond, "NUMERO_AUTORIZACAO_CARTAO"),
+            ValorOuNulo(cond, "CONDICAO"),
+            ValorOuNulo(cond, "IDENTIFICACAO"),
+            ValorOuNulo(cond, "DES_PAGAMENTO"),
+            ValorOuNulo(cond, "CONTADOR"),
+            origem == u"null" ? NuloInt() : QVariant(origem.toInt()),
+            Arredonda2(Base_PCC_Titulo),
+            Arredonda2(Taxa),
+            taxa == 0 ? QVariant(QMetaType::fromType<double>()) : QVariant(taxa),
+            DataSQL(DataAtual),
+            condicaoQr.isValid() ? condicaoQr : NuloInt()};
+  };
+  bool gravou = false;
+  if (n == 1) {
+    NumeroTituloCT =
+        GravaNumerado(SerieTitulo(Empresa, Revenda, QStringLiteral("CT"), cliente), insere, valores,
+                      QStringLiteral("o título de cartão do cliente %1 (parcela %2)").arg(cliente).arg(duplicata));
+    gravou = NumeroTituloCT > 0;
+  } else {
+    gravou = Grava(insere, valores(static_cast<int>(NumeroTituloCT)),
+                   QStringLiteral("o título de cartão %1-%2").arg(static_cast<int>(NumeroTituloCT)).arg(duplicata));
+  }
+  const int titulo = static_cast<int>(NumeroTituloCT);
   // 8. The fee goes back to the note's condition, whatever the insert gave.
   Grava(QStringLiteral("update FAT_OPERACAO_CONDICAO set TAXA_ADMINISTRADORA = :TAXA where EMPRESA = :EMPRESA and "
                        "REVENDA = :REVENDA and OPERACAO = :OPERACAO and CONDICAO = :CONDICAO and CONTADOR = :CONTADOR"),
@@ -211,24 +236,24 @@ void TdmIntegracaoFinanceiraServer::BaixaTituloReceberCliente(int Empresa, int R
   TClientDataSet& t = *cdsFormaPagamento;
   const QVariantList chave{Int(t, "EMPRESA"), Int(t, "REVENDA"), Int(t, "TITULO"), Txt(t, "DUPLICATA"),
                            Int(t, "CLIENTE")};
-  int numero = Escalar(QStringLiteral("select coalesce(max(NRO_PAGAMENTO), 0) from FIN_TITULO_PAGAMENTO where EMPRESA = "
-                                      ":EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA "
-                                      "and CLIENTE = :CLIENTE and TIPO = 'CR'"),
-                       chave)
-                   .toInt();
-  if (numero < 1) numero = 0;
-  ++numero;
-  QVariantList valores = chave;
-  valores << numero << ValorOuNulo(t, "DEPARTAMENTO") << DataSQL(Dta(nota, "DTA_ENTRADA_SAIDA"))
-          << Arredonda2(Num(cond, "VAL_OPERACAO_CONDICAO")) << Revenda << Int(nota, "OPERACAO")
-          << ValorOuNulo(nota, "USUARIO");
-  Grava(QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
-                       "NRO_PAGAMENTO, SEQUENCIA, TIPO_COBRANCA, DEPARTAMENTO, DTA_PAGAMENTO, DTA_CONTABIL, VAL_PAGAMENTO, "
-                       "VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_HOLD_BACK, VAL_CONTRIBUICAO, VAL_FLOOR_PLAN, "
-                       "VAL_BONUS, REVENDA_PAGAMENTO, OPERACAO, USUARIO) values (:EMPRESA, :REVENDA, :TITULO, "
-                       ":DUPLICATA, :CLIENTE, 'CR', :NRO, :NRO, 'P', :DEPARTAMENTO, :DTA, :DTA, :VALOR, 0, 0, 0, 0, 0, 0, "
-                       "0, :REVENDA_PAGAMENTO, :OPERACAO, :USUARIO)"),
-        valores, QStringLiteral("o pagamento do título a receber %1-%2").arg(Txt(t, "TITULO"), Txt(t, "DUPLICATA")));
+  const auto valores = [&](int numero) {
+    QVariantList v = chave;
+    v << numero << ValorOuNulo(t, "DEPARTAMENTO") << DataSQL(Dta(nota, "DTA_ENTRADA_SAIDA"))
+      << Arredonda2(Num(cond, "VAL_OPERACAO_CONDICAO")) << Revenda << Int(nota, "OPERACAO")
+      << ValorOuNulo(nota, "USUARIO");
+    return v;
+  };
+  GravaNumerado(
+      SeriePagamento(Int(t, "EMPRESA"), Int(t, "REVENDA"), Int(t, "TITULO"), Txt(t, "DUPLICATA"), Int(t, "CLIENTE"),
+                     QStringLiteral("CR")),
+      QStringLiteral(
+          "insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
+          "NRO_PAGAMENTO, SEQUENCIA, TIPO_COBRANCA, DEPARTAMENTO, DTA_PAGAMENTO, DTA_CONTABIL, VAL_PAGAMENTO, "
+          "VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_HOLD_BACK, VAL_CONTRIBUICAO, VAL_FLOOR_PLAN, "
+          "VAL_BONUS, REVENDA_PAGAMENTO, OPERACAO, USUARIO) values (:EMPRESA, :REVENDA, :TITULO, "
+          ":DUPLICATA, :CLIENTE, 'CR', :NRO, :NRO, 'P', :DEPARTAMENTO, :DTA, :DTA, :VALOR, 0, 0, 0, 0, 0, 0, "
+          "0, :REVENDA_PAGAMENTO, :OPERACAO, :USUARIO)"),
+      valores, QStringLiteral("o pagamento do título a receber %1-%2").arg(Txt(t, "TITULO"), Txt(t, "DUPLICATA")));
   if (Erro) return;
   QVariantList status{DataSQL(DataAtual)};
   status += chave;
@@ -266,60 +291,69 @@ void TdmIntegracaoFinanceiraServer::BaixaAvaliacaoUsado(int Empresa, int Revenda
   for (TClientDataSet& r = *cdsPagamentos; !r.Eof(); r.Next()) {
     const QVariantList cr{Int(r, "EMPRESA"), Int(r, "REVENDA"), Int(r, "TITULO"), Txt(r, "DUPLICATA"), Int(r, "CLIENTE"),
                           QStringLiteral("CR")};
-    const QVariantList cp{Int(r, "CP_EMPRESA"), Int(r, "CP_REVENDA"), Int(r, "CP_TITULO"), Txt(r, "CP_DUPLICATA"),
-                          Int(r, "CP_CLIENTE"), QStringLiteral("CP")};
-    const auto maiorPagamento = [&](const QVariantList& k) {
-      return Escalar(QStringLiteral("select coalesce(max(NRO_PAGAMENTO), 0) from FIN_TITULO_PAGAMENTO where EMPRESA = "
-                                    ":EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA and "
-                                    "CLIENTE = :CLIENTE and TIPO = :TIPO"),
-                     k)
-          .toInt();
-    };
-    const int nr = maiorPagamento(cr), np = maiorPagamento(cp);
+    const QVariantList cp{Int(r, "CP_EMPRESA"),   Int(r, "CP_REVENDA"), Int(r, "CP_TITULO"),
+                          Txt(r, "CP_DUPLICATA"), Int(r, "CP_CLIENTE"), QStringLiteral("CP")};
     const double valor = Arredonda2(Num(r, "VAL_PAGAMENTO"));
-    for (const bool receber : {true, false}) {
-      const QVariantList& k = receber ? cr : cp;
-      const QVariantList& outro = receber ? cp : cr;
-      int revendaIntegracao = Revenda;
-      QString mensagem;
-      const char* campoOrigem = receber ? "ORIGEM" : "CP_ORIGEM";
-      const int ref = BuscaRefCruzadaContabil(Empresa, Revenda, -1, -1, Nulo(r, campoOrigem) ? -1 : Int(r, campoOrigem),
-                                              receber ? QStringLiteral("CR") : QStringLiteral("CP"),
-                                              QStringLiteral("PG"), QStringLiteral("P"), revendaIntegracao, mensagem,
-                                              cbPfMensagem, true, QString());
-      if (ref == -1) {
-        // Without a cross reference the settlement is not written.
-        Erro = true;
-        break;
-      }
-      QVariantList valores = k;
-      valores << (receber ? nr + 1 : np + 1) << ValorOuNulo(nota, "DEPARTAMENTO")
-              << DataSQL(Dta(nota, "DTA_ENTRADA_SAIDA")) << valor << Revenda << ref;
-      valores += outro;
-      valores << (receber ? np + 1 : nr + 1) << nova << ValorOuNulo(nota, "USUARIO");
-      Grava(QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
-                           "NRO_PAGAMENTO, SEQUENCIA, TIPO_COBRANCA, DEPARTAMENTO, DTA_PAGAMENTO, DTA_CONTABIL, "
-                           "VAL_PAGAMENTO, VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_HOLD_BACK, VAL_CONTRIBUICAO, "
-                           "VAL_FLOOR_PLAN, VAL_BONUS, REVENDA_PAGAMENTO, REFCRUZADA, EMPRESA_PGTO, REVENDA_PGTO, "
-                           "TITULO_PGTO, DUPLICATA_PGTO, CLIENTE_PGTO, TIPO_PGTO, NRO_PAGAMENTO_PGTO, OPERACAO, USUARIO) "
-                           "values (:EMPRESA, :REVENDA, :TITULO, :DUPLICATA, :CLIENTE, :TIPO, :NRO, :NRO, 'P', "
-                           ":DEPARTAMENTO, :DTA, :DTA, :VALOR, 0, 0, 0, 0, 0, 0, 0, :REVENDA_PAGAMENTO, :REFCRUZADA, "
-                           ":EMPRESA_PGTO, :REVENDA_PGTO, :TITULO_PGTO, :DUPLICATA_PGTO, :CLIENTE_PGTO, :TIPO_PGTO, "
-                           ":NRO_PAGAMENTO_PGTO, :OPERACAO, :USUARIO)"),
-            valores, QStringLiteral("o pagamento da avaliação do usado"));
-      if (Erro) break;
-      QVariantList status{DataSQL(DataAtual)};
-      status += k;
-      Grava(QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = :DTA where EMPRESA = :EMPRESA "
+    // Each payment names the other's number: both are drawn (each title's highest + 1) before
+    // the first is written, and kept until both are.
+    const auto paga = [&](int nr, int np) {
+      for (const bool receber : {true, false}) {
+        const QVariantList& k = receber ? cr : cp;
+        const QVariantList& outro = receber ? cp : cr;
+        int revendaIntegracao = Revenda;
+        QString mensagem;
+        const char* campoOrigem = receber ? "ORIGEM" : "CP_ORIGEM";
+        const int ref =
+            BuscaRefCruzadaContabil(Empresa, Revenda, -1, -1, Nulo(r, campoOrigem) ? -1 : Int(r, campoOrigem),
+                                    receber ? QStringLiteral("CR") : QStringLiteral("CP"), QStringLiteral("PG"),
+                                    QStringLiteral("P"), revendaIntegracao, mensagem, cbPfMensagem, true, QString());
+        if (ref == -1) {
+          // Without a cross reference the settlement is not written.
+          Erro = true;
+          break;
+        }
+        QVariantList valores = k;
+        valores << (receber ? nr : np) << ValorOuNulo(nota, "DEPARTAMENTO") << DataSQL(Dta(nota, "DTA_ENTRADA_SAIDA"))
+                << valor << Revenda << ref;
+        valores += outro;
+        valores << (receber ? np : nr) << nova << ValorOuNulo(nota, "USUARIO");
+        Grava(QStringLiteral(
+                  "insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
+                  "NRO_PAGAMENTO, SEQUENCIA, TIPO_COBRANCA, DEPARTAMENTO, DTA_PAGAMENTO, DTA_CONTABIL, "
+                  "VAL_PAGAMENTO, VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_HOLD_BACK, VAL_CONTRIBUICAO, "
+                  "VAL_FLOOR_PLAN, VAL_BONUS, REVENDA_PAGAMENTO, REFCRUZADA, EMPRESA_PGTO, REVENDA_PGTO, "
+                  "TITULO_PGTO, DUPLICATA_PGTO, CLIENTE_PGTO, TIPO_PGTO, NRO_PAGAMENTO_PGTO, OPERACAO, USUARIO) "
+                  "values (:EMPRESA, :REVENDA, :TITULO, :DUPLICATA, :CLIENTE, :TIPO, :NRO, :NRO, 'P', "
+                  ":DEPARTAMENTO, :DTA, :DTA, :VALOR, 0, 0, 0, 0, 0, 0, 0, :REVENDA_PAGAMENTO, :REFCRUZADA, "
+                  ":EMPRESA_PGTO, :REVENDA_PGTO, :TITULO_PGTO, :DUPLICATA_PGTO, :CLIENTE_PGTO, :TIPO_PGTO, "
+                  ":NRO_PAGAMENTO_PGTO, :OPERACAO, :USUARIO)"),
+              valores, QStringLiteral("o pagamento da avaliação do usado"));
+        if (Erro) break;
+        QVariantList status{DataSQL(DataAtual)};
+        status += k;
+        Grava(
+            QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = :DTA where EMPRESA = :EMPRESA "
                            "and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA and CLIENTE = "
                            ":CLIENTE and TIPO = :TIPO"),
             status, QStringLiteral("a situação do título da avaliação do usado"));
-      if (!receber && !Erro && dmIntegracaoContabilServer &&
-          !dmIntegracaoContabilServer->LancaContabilidade(QStringLiteral("P"), sdsInformacaoNota->SQLConnection(),
-                                                          Int(r, "CP_EMPRESA"), Revenda, nova, Int(r, "CP_OPERACAO"),
-                                                          Int(nota, "USUARIO"), cbPfMensagem, QStringLiteral("null"),
-                                                          QStringLiteral("0"), 0, QString(), 0, QString()))
-        Erro = true;
+        if (!receber && !Erro && dmIntegracaoContabilServer &&
+            !dmIntegracaoContabilServer->LancaContabilidade(QStringLiteral("P"), sdsInformacaoNota->SQLConnection(),
+                                                            Int(r, "CP_EMPRESA"), Revenda, nova, Int(r, "CP_OPERACAO"),
+                                                            Int(nota, "USUARIO"), cbPfMensagem, QStringLiteral("null"),
+                                                            QStringLiteral("0"), 0, QString(), 0, QString()))
+          Erro = true;
+      }
+    };
+    try {
+      Numera(SeriePagamento(cr[0].toInt(), cr[1].toInt(), cr[2].toInt(), cr[3].toString(), cr[4].toInt(),
+                            QStringLiteral("CR")),
+             [&](int nr) {
+               Numera(SeriePagamento(cp[0].toInt(), cp[1].toInt(), cp[2].toInt(), cp[3].toString(), cp[4].toInt(),
+                                     QStringLiteral("CP")),
+                      [&](int np) { paga(nr, np); });
+             });
+    } catch (const std::exception& e) {
+      Falha(QStringLiteral("Falha ao gravar o pagamento da avaliação do usado: %1").arg(QString::fromUtf8(e.what())));
     }
   }
   cdsPagamentos->Close();
@@ -343,12 +377,8 @@ void TdmIntegracaoFinanceiraServer::BaixaDescontoAgregado(int Empresa, int Reven
     return;
   const int nova = CriaOperacaoFinanceira(Empresa, Revenda, BancoDados, Int(nota, "USUARIO"), DataAtual, cbPfMensagem);
   for (TClientDataSet& r = *cdsPagamentos; !r.Eof(); r.Next()) {
-    const QVariantList k{Int(r, "EMPRESA"), Int(r, "REVENDA"), Int(r, "TITULO"), Txt(r, "DUPLICATA"), Int(r, "CLIENTE")};
-    const int numero = Escalar(QStringLiteral("select coalesce(max(NRO_PAGAMENTO), 0) + 1 from FIN_TITULO_PAGAMENTO "
-                                              "where EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and "
-                                              "DUPLICATA = :DUPLICATA and CLIENTE = :CLIENTE and TIPO = 'CR'"),
-                               k)
-                           .toInt();
+    const QVariantList k{Int(r, "EMPRESA"), Int(r, "REVENDA"), Int(r, "TITULO"), Txt(r, "DUPLICATA"),
+                         Int(r, "CLIENTE")};
     int revendaIntegracao = Revenda;
     QString mensagem;
     const int ref = BuscaRefCruzadaContabil(Empresa, Revenda, -1, -1, Nulo(r, "ORIGEM") ? -1 : Int(r, "ORIGEM"),
@@ -358,16 +388,22 @@ void TdmIntegracaoFinanceiraServer::BaixaDescontoAgregado(int Empresa, int Reven
       Erro = true;
       continue;
     }
-    QVariantList valores = k;
-    valores << numero << ValorOuNulo(nota, "DEPARTAMENTO") << DataSQL(Dta(nota, "DTA_ENTRADA_SAIDA"))
-            << Arredonda2(Num(r, "VAL_PAGAMENTO")) << Revenda << ref << nova << ValorOuNulo(nota, "USUARIO");
-    Grava(QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
-                         "NRO_PAGAMENTO, SEQUENCIA, TIPO_COBRANCA, DEPARTAMENTO, DTA_PAGAMENTO, DTA_CONTABIL, "
-                         "VAL_PAGAMENTO, VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_HOLD_BACK, VAL_CONTRIBUICAO, "
-                         "VAL_FLOOR_PLAN, VAL_BONUS, REVENDA_PAGAMENTO, REFCRUZADA, OPERACAO, USUARIO) values (:EMPRESA, "
-                         ":REVENDA, :TITULO, :DUPLICATA, :CLIENTE, 'CR', :NRO, :NRO, 'P', :DEPARTAMENTO, :DTA, :DTA, "
-                         ":VALOR, 0, 0, 0, 0, 0, 0, 0, :REVENDA_PAGAMENTO, :REFCRUZADA, :OPERACAO, :USUARIO)"),
-          valores, QStringLiteral("o pagamento do desconto agregado"));
+    const auto valores = [&](int numero) {
+      QVariantList v = k;
+      v << numero << ValorOuNulo(nota, "DEPARTAMENTO") << DataSQL(Dta(nota, "DTA_ENTRADA_SAIDA"))
+        << Arredonda2(Num(r, "VAL_PAGAMENTO")) << Revenda << ref << nova << ValorOuNulo(nota, "USUARIO");
+      return v;
+    };
+    GravaNumerado(
+        SeriePagamento(Int(r, "EMPRESA"), Int(r, "REVENDA"), Int(r, "TITULO"), Txt(r, "DUPLICATA"), Int(r, "CLIENTE"),
+                       QStringLiteral("CR")),
+        QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
+                       "NRO_PAGAMENTO, SEQUENCIA, TIPO_COBRANCA, DEPARTAMENTO, DTA_PAGAMENTO, DTA_CONTABIL, "
+                       "VAL_PAGAMENTO, VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_HOLD_BACK, VAL_CONTRIBUICAO, "
+                       "VAL_FLOOR_PLAN, VAL_BONUS, REVENDA_PAGAMENTO, REFCRUZADA, OPERACAO, USUARIO) values (:EMPRESA, "
+                       ":REVENDA, :TITULO, :DUPLICATA, :CLIENTE, 'CR', :NRO, :NRO, 'P', :DEPARTAMENTO, :DTA, :DTA, "
+                       ":VALOR, 0, 0, 0, 0, 0, 0, 0, :REVENDA_PAGAMENTO, :REFCRUZADA, :OPERACAO, :USUARIO)"),
+        valores, QStringLiteral("o pagamento do desconto agregado"));
     if (Erro) continue;
     QVariantList status{DataSQL(DataAtual), Txt(r, "DES_PAGAMENTO")};
     status += k;

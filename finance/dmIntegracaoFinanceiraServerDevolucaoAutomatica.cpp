@@ -95,11 +95,7 @@ void TdmIntegracaoFinanceiraServer::GravaDevolucaoTitulo(int Empresa, int Revend
       ":CLIENTE and TIPO = :TIPO");
   // 1.
   TSQLDataSet& d = Abre(*sdsDevolucoes,
-                        QStringLiteral("select max(NRO_DEVOLUCAO) as ULTIMA, sum(VAL_DEVOLUCAO) as DEVOLVIDO from "
-                                       "FIN_DEVOLUCAO") +
-                            doTitulo,
-                        chave);
-  const int numero = (d.Eof() ? 0 : Int(d, "ULTIMA")) + 1;
+                        QStringLiteral("select sum(VAL_DEVOLUCAO) as DEVOLVIDO from FIN_DEVOLUCAO") + doTitulo, chave);
   const double jaDevolvido = d.Eof() ? 0 : Num(d, "DEVOLVIDO");
   d.Close();
   const double saldo = Num(t, "VAL_TITULO") - jaDevolvido;
@@ -114,17 +110,22 @@ void TdmIntegracaoFinanceiraServer::GravaDevolucaoTitulo(int Empresa, int Revend
   TotalDevolvido += valor;
   // Nothing left on the title: no return row of zero.
   if (!(valor > 0.004)) return;
-  // 5. The return row: its sequence is its number.
+  // 5. The return row, numbered per title: its sequence is its number.
   const TClientDataSet& nota = *cdsInformacaoNota;
-  QVariantList v = chave;
-  v << numero << numero << ValorOuNulo(nota, "USUARIO") << DataSQL(DataDevolucao) << valor
-    << QStringLiteral("VALOR REFERENTE DEVOLUCAO CONF NF: %1").arg(NotaDevolucao);
   const bool gravou =
-      Grava(QStringLiteral("insert into FIN_DEVOLUCAO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, SEQUENCIA, "
-                           "NRO_DEVOLUCAO, USUARIO, DTA_DEVOLUCAO, VAL_DEVOLUCAO, HISTORICO) values (:EMPRESA, :REVENDA, "
-                           ":TITULO, :DUPLICATA, :CLIENTE, :TIPO, :SEQUENCIA, :NRO_DEVOLUCAO, :USUARIO, :DTA_DEVOLUCAO, "
-                           ":VAL_DEVOLUCAO, :HISTORICO)"),
-            v, QStringLiteral("a devolução do título %1-%2").arg(Txt(t, "TITULO"), Txt(t, "DUPLICATA")));
+      GravaNumerado(
+          SerieDevolucao(Empresa, Revenda, Int(t, "TITULO"), Txt(t, "DUPLICATA"), Int(t, "CLIENTE"), Txt(t, "TIPO")),
+          QStringLiteral("insert into FIN_DEVOLUCAO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, SEQUENCIA, "
+                         "NRO_DEVOLUCAO, USUARIO, DTA_DEVOLUCAO, VAL_DEVOLUCAO, HISTORICO) values (:EMPRESA, :REVENDA, "
+                         ":TITULO, :DUPLICATA, :CLIENTE, :TIPO, :SEQUENCIA, :NRO_DEVOLUCAO, :USUARIO, :DTA_DEVOLUCAO, "
+                         ":VAL_DEVOLUCAO, :HISTORICO)"),
+          [&](int numero) {
+            QVariantList v = chave;
+            v << numero << numero << ValorOuNulo(nota, "USUARIO") << DataSQL(DataDevolucao) << valor
+              << QStringLiteral("VALOR REFERENTE DEVOLUCAO CONF NF: %1").arg(NotaDevolucao);
+            return v;
+          },
+          QStringLiteral("a devolução do título %1-%2").arg(Txt(t, "TITULO"), Txt(t, "DUPLICATA"))) > 0;
   // 6. Returned in full.
   if (gravou && !Erro && std::abs(valor - disponivel) <= 0.001) {
     QVariantList s{DataSQL(DataAtual)};

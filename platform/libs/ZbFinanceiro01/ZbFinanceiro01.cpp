@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/libs/ZbGeral01/ZbComum.h"
+#include "platform/numeracao/Numeracao.h"
 
 namespace {
 
@@ -65,49 +66,52 @@ struct AdiantamentoNovo {
 int GravaAdiantamento(const QSqlDatabase& db, const AdiantamentoNovo& a) {
   if (a.Cliente <= 0) throw ZbFalha(QStringLiteral("Cliente do adiantamento não informado."));
   if (!(a.Valor > 0.004)) throw ZbFalha(QStringLiteral("Valor do adiantamento tem que ser maior que zero."));
-  const int titulo =
-      ZbEscalar(db,
-                QStringLiteral("select coalesce(max(TITULO), 0) + 1 from FIN_TITULO where EMPRESA = ? and REVENDA = ? "
-                               "and TIPO = 'AD' and CLIENTE = ?"),
-                {a.Empresa, a.Revenda, a.Cliente})
-          .toInt();
+  // The customer's advances run as their highest + 1, drawn in the writing transaction.
+  const TSerieNumerada serie{
+      QStringLiteral("FIN_TITULO"),
+      QStringLiteral("TITULO"),
+      {QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("TIPO"), QStringLiteral("CLIENTE")},
+      {a.Empresa, a.Revenda, QStringLiteral("AD"), a.Cliente},
+      QStringLiteral("o adiantamento do cliente %1").arg(a.Cliente)};
   const double valor = std::round(a.Valor * 100.0) / 100.0;
-  const QVariantList valores{a.Empresa,
-                             a.Revenda,
-                             titulo,
-                             a.Cliente,
-                             a.TipoCobranca,
-                             NuloSeZeroFinanceiro(a.Operacao),
-                             NuloSeZeroFinanceiro(a.Departamento),
-                             NuloSeZeroFinanceiro(a.Banco),
-                             NuloSeZeroFinanceiro(a.Usuario),
-                             NuloSeZeroFinanceiro(a.Origem),
-                             a.Data,
-                             a.Data,
-                             a.Data,
-                             a.PagarReceber,
-                             a.Historico.left(2000),
-                             valor};
-  for (const char* tabela : {"FIN_TITULO", "FIN_TITULO_ORIGEM"}) {
-    ZbExecuta(db,
-              QStringLiteral("insert into %1 (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, TIPO_COBRANCA, "
-                             "AUTORIZACAO, STATUS, OPERACAO, DEPARTAMENTO, BANCO, USUARIO, ORIGEM, DTA_EMISSAO, "
-                             "DTA_VENCIMENTO, DTA_CONTABIL, PAGAR_RECEBER, HISTORICO, VAL_TITULO) values (?, ?, ?, "
-                             "'00', 'AD', ?, ?, 'S', 'EM', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                  .arg(QLatin1String(tabela)),
-              [&] {
-                QVariantList v = valores;
-                if (QLatin1String(tabela) == QLatin1String("FIN_TITULO_ORIGEM")) v[14] = a.Historico.left(200);
-                return v;
-              }());
-  }
-  ZbExecuta(db,
-            QStringLiteral("update FIN_TITULO set NUMERO_LOTE_CARTAO = ?, TAXA_ADMINISTRADORA = ?, CONDICAO_PAGAMENTO = ? "
-                           "where EMPRESA = ? and REVENDA = ? and TITULO = ? and DUPLICATA = '00' and TIPO = 'AD' and "
-                           "CLIENTE = ?"),
-            {a.Lote.trimmed().isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(a.Lote.trimmed()),
-             a.Taxa, NuloSeZeroFinanceiro(a.Condicao), a.Empresa, a.Revenda, titulo, a.Cliente});
-  return titulo;
+  return Numeracao::Grava(db, serie, [&](int titulo) {
+    const QVariantList valores{a.Empresa,
+                               a.Revenda,
+                               titulo,
+                               a.Cliente,
+                               a.TipoCobranca,
+                               NuloSeZeroFinanceiro(a.Operacao),
+                               NuloSeZeroFinanceiro(a.Departamento),
+                               NuloSeZeroFinanceiro(a.Banco),
+                               NuloSeZeroFinanceiro(a.Usuario),
+                               NuloSeZeroFinanceiro(a.Origem),
+                               a.Data,
+                               a.Data,
+                               a.Data,
+                               a.PagarReceber,
+                               a.Historico.left(2000),
+                               valor};
+    for (const char* tabela : {"FIN_TITULO", "FIN_TITULO_ORIGEM"}) {
+      ZbExecuta(db,
+                QStringLiteral("insert into %1 (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, TIPO_COBRANCA, "
+                               "AUTORIZACAO, STATUS, OPERACAO, DEPARTAMENTO, BANCO, USUARIO, ORIGEM, DTA_EMISSAO, "
+                               "DTA_VENCIMENTO, DTA_CONTABIL, PAGAR_RECEBER, HISTORICO, VAL_TITULO) values (?, ?, ?, "
+                               "'00', 'AD', ?, ?, 'S', 'EM', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                    .arg(QLatin1String(tabela)),
+                [&] {
+                  QVariantList v = valores;
+                  if (QLatin1String(tabela) == QLatin1String("FIN_TITULO_ORIGEM")) v[14] = a.Historico.left(200);
+                  return v;
+                }());
+    }
+    ZbExecuta(
+        db,
+        QStringLiteral("update FIN_TITULO set NUMERO_LOTE_CARTAO = ?, TAXA_ADMINISTRADORA = ?, CONDICAO_PAGAMENTO = ? "
+                       "where EMPRESA = ? and REVENDA = ? and TITULO = ? and DUPLICATA = '00' and TIPO = 'AD' and "
+                       "CLIENTE = ?"),
+        {a.Lote.trimmed().isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(a.Lote.trimmed()), a.Taxa,
+         NuloSeZeroFinanceiro(a.Condicao), a.Empresa, a.Revenda, titulo, a.Cliente});
+  });
 }
 
 }  // namespace
