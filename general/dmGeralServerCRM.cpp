@@ -4,15 +4,7 @@
 #include "general/dmGeralServer.h"
 
 #include "general/dmGeralServerInterno.h"
-
-namespace {
-
-// Whether a failed insert was refused by the providence key (another user took the number).
-bool ChaveProvidenciaRepetidaCRM(const QString& erro) {
-  return erro.contains(QLatin1String("PK_CAC_PROVIDENCIA"), Qt::CaseInsensitive);
-}
-
-}  // namespace
+#include "platform/numeracao/Numeracao.h"
 
 // ============================================================================================
 // Switches and screen state
@@ -95,28 +87,25 @@ void TdmGeralServer::FechaContatoLigacaoTel(int pEmpresa, int pRevenda, int Clie
   const int usuario = Aplicacao ? Aplicacao->Usuario() : 0;
   const TDateTime processamento = Aplicacao ? Aplicacao->DataProcessamento() : Date();
 
-  // The number is the contact's highest plus one; when another user took it meanwhile (the key
-  // refuses the row), the highest is read again and the row inserted once more.
-  for (int tentativa = 0;; ++tentativa) {
-    TSQLDataSet& m = Abre(*sdsConsultaLoc,
-                          QStringLiteral("select max(PROVIDENCIA) from CAC_PROVIDENCIA where EMPRESA = :Empresa and "
-                                         "REVENDA = :Revenda and CONTATO = :Contato"),
-                          {pEmpresa, pRevenda, contatoTel});
-    const int providencia = (m.IsEmpty() || m.Fields()[0]->IsNull() ? 0 : m.Fields()[0]->AsInteger()) + 1;
-    m.Close();
-    try {
-      Executa(*sdsConsultaLoc,
-              QStringLiteral("insert into CAC_PROVIDENCIA (EMPRESA, REVENDA, CONTATO, PROVIDENCIA, USUARIO, "
-                             "USUARIO_ENCAMINHADO, FORMA_CONTATO, TIPO_PROVIDENCIA, SUB_TIPO_PROVIDENCIA, "
-                             "DTA_PROVIDENCIA, DES_PROVIDENCIA, ATIVO_PASSIVO) values (:Empresa, :Revenda, :Contato, "
-                             ":Providencia, :Usuario, :Encaminhado, :Forma, 'F', 'R', :Data, :Texto, 'P')"),
-              {pEmpresa, pRevenda, contatoTel, providencia, usuario, usuario, forma,
-               DateTimeToQDate(Int(processamento)), texto});
-      return;
-    } catch (const Exception& e) {
-      if (tentativa > 0 || !ChaveProvidenciaRepetidaCRM(e.Message())) throw;
-    }
-  }
+  // The number is the contact's highest plus one, drawn through the numbering routine in the
+  // writing transaction.
+  TSQLConnection* c = sdsConsultaLoc->SQLConnection() ? sdsConsultaLoc->SQLConnection() : Conexao();
+  if (!c->Connected()) c->Open();
+  Numeracao::Grava(c->Database(),
+                   {QStringLiteral("CAC_PROVIDENCIA"), QStringLiteral("PROVIDENCIA"),
+                    {QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("CONTATO")},
+                    {pEmpresa, pRevenda, contatoTel},
+                    QStringLiteral("a providência do contato %1").arg(contatoTel)},
+                   [&](int providencia) {
+                     Executa(*sdsConsultaLoc,
+                             QStringLiteral("insert into CAC_PROVIDENCIA (EMPRESA, REVENDA, CONTATO, PROVIDENCIA, "
+                                            "USUARIO, USUARIO_ENCAMINHADO, FORMA_CONTATO, TIPO_PROVIDENCIA, "
+                                            "SUB_TIPO_PROVIDENCIA, DTA_PROVIDENCIA, DES_PROVIDENCIA, ATIVO_PASSIVO) "
+                                            "values (:Empresa, :Revenda, :Contato, :Providencia, :Usuario, "
+                                            ":Encaminhado, :Forma, 'F', 'R', :Data, :Texto, 'P')"),
+                             {pEmpresa, pRevenda, contatoTel, providencia, usuario, usuario, forma,
+                              DateTimeToQDate(Int(processamento)), texto});
+                   });
 }
 
 void TdmGeralServer::FechaContatoPosVenda(TSQLConnection* pConexao, int pEmpresa, int pRevenda, int Contato,

@@ -17,6 +17,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
+#include "platform/numeracao/Numeracao.h"
 #include "util/AdaptaSQLBanco.h"
 #include "util/MessageCallback.h"
 #include "util/QelUtils.h"
@@ -311,29 +312,34 @@ void TdmNotaFiscalEletronicaServer::GravaLogNfe(int pEmpresa, int pRevenda, int 
                                                  {QStringLiteral("SERIE_NOTA_FISCAL"), pSerie},
                                                  {QStringLiteral("TIPO_TRANSACAO"), pTipoTransacao},
                                                  {QStringLiteral("CONTADOR"), pContador}};
-  AbreConsulta(*sdsAux,
-               QStringLiteral("select max(SEQUENCIA) SEQUENCIA from FAT_MOVIMENTO_NFE_HISTORICO where EMPRESA = "
-                              ":EMPRESA and REVENDA = :REVENDA and NUMERO_NOTA_FISCAL = :NUMERO_NOTA_FISCAL and "
-                              "SERIE_NOTA_FISCAL = :SERIE_NOTA_FISCAL and TIPO_TRANSACAO = :TIPO_TRANSACAO and "
-                              "CONTADOR = :CONTADOR"),
-               chave);
-  const int sequencia = (sdsAux->IsEmpty() ? 0 : sdsAux->Fields()[0]->AsInteger()) + 1;
+  // The note's history runs as its highest sequence + 1, drawn in the writing transaction.
+  TSerieNumerada serie{QStringLiteral("FAT_MOVIMENTO_NFE_HISTORICO"), QStringLiteral("SEQUENCIA"), {}, {},
+                       QStringLiteral("o histórico da NF-e %1").arg(pNroNota)};
+  for (const auto& v : chave) {
+    serie.Chave << v.first;
+    serie.Valores << v.second;
+  }
+  TSQLConnection* con = sdsAux->SQLConnection() ? sdsAux->SQLConnection() : ConexaoPrincipal();
+  if (!con) throw EDatabaseError(QStringLiteral("Conexão do histórico da NF-e não definida."));
+  if (!con->Connected()) con->Open();
   sdsAux->Close();
-  sdsAux->SetCommandText(QStringLiteral(
-      "insert into FAT_MOVIMENTO_NFE_HISTORICO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
-      "TIPO_TRANSACAO, CONTADOR, SEQUENCIA, DTHR_MOVIMENTO, OBSERVACAO, CHAVE_NFE, USUARIO) values (:EMPRESA, "
-      ":REVENDA, :NUMERO_NOTA_FISCAL, :SERIE_NOTA_FISCAL, :TIPO_TRANSACAO, :CONTADOR, :SEQUENCIA, :DTHR_MOVIMENTO, "
-      ":OBSERVACAO, :CHAVE_NFE, :USUARIO)"));
-  for (const auto& v : chave) sdsAux->ParamByName(v.first).SetValue(v.second);
-  sdsAux->ParamByName(QStringLiteral("SEQUENCIA")).SetAsInteger(sequencia);
-  sdsAux->ParamByName(QStringLiteral("DTHR_MOVIMENTO"))
-      .SetAsDateTime(Aplicacao ? Aplicacao->DataHora(false, true)
-                               : DateTimeFromQDateTime(QDateTime::currentDateTime()));
-  sdsAux->ParamByName(QStringLiteral("OBSERVACAO"))
-      .SetAsString(QStringLiteral("Aplicacao: [") + NomePrograma() + QStringLiteral("] - ") + pObservacao);
-  sdsAux->ParamByName(QStringLiteral("CHAVE_NFE")).SetAsString(pChaveNfe);
-  sdsAux->ParamByName(QStringLiteral("USUARIO")).SetAsInteger(pUsuario);
-  sdsAux->ExecSQL();
+  Numeracao::Grava(con->Database(), serie, [&](int sequencia) {
+    sdsAux->SetCommandText(QStringLiteral(
+        "insert into FAT_MOVIMENTO_NFE_HISTORICO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+        "TIPO_TRANSACAO, CONTADOR, SEQUENCIA, DTHR_MOVIMENTO, OBSERVACAO, CHAVE_NFE, USUARIO) values (:EMPRESA, "
+        ":REVENDA, :NUMERO_NOTA_FISCAL, :SERIE_NOTA_FISCAL, :TIPO_TRANSACAO, :CONTADOR, :SEQUENCIA, :DTHR_MOVIMENTO, "
+        ":OBSERVACAO, :CHAVE_NFE, :USUARIO)"));
+    for (const auto& v : chave) sdsAux->ParamByName(v.first).SetValue(v.second);
+    sdsAux->ParamByName(QStringLiteral("SEQUENCIA")).SetAsInteger(sequencia);
+    sdsAux->ParamByName(QStringLiteral("DTHR_MOVIMENTO"))
+        .SetAsDateTime(Aplicacao ? Aplicacao->DataHora(false, true)
+                                 : DateTimeFromQDateTime(QDateTime::currentDateTime()));
+    sdsAux->ParamByName(QStringLiteral("OBSERVACAO"))
+        .SetAsString(QStringLiteral("Aplicacao: [") + NomePrograma() + QStringLiteral("] - ") + pObservacao);
+    sdsAux->ParamByName(QStringLiteral("CHAVE_NFE")).SetAsString(pChaveNfe);
+    sdsAux->ParamByName(QStringLiteral("USUARIO")).SetAsInteger(pUsuario);
+    sdsAux->ExecSQL();
+  });
 }
 
 void TdmNotaFiscalEletronicaServer::GravaLogAcesso(int Empresa, int Revenda, double Requisicao, int Evento,

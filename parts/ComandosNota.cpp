@@ -2,8 +2,10 @@
 
 #include <QSqlError>
 
+#include "general/dmGeralServer.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLError.h"
+#include "platform/numeracao/Numeracao.h"
 
 TComandosNota::TComandosNota(TSQLConnection* Conexao) : FConexao(Conexao) {
   if (!FConexao) throw EDatabaseError(QStringLiteral("Conexão não informada."));
@@ -25,6 +27,17 @@ QSqlQuery& TComandosNota::Prepara(const QString& Sql, const QVariantList& Valore
   ++FContador;
   if (!q.exec()) throw ESQLError(q.lastError().text(), Sql, q.lastError().nativeErrorCode());
   return q;
+}
+
+int ProximoNumeroTranPecas(TComandosNota& c, int Empresa, int Revenda, const QString& Tabela, const QString& Campo) {
+  if (!dmGeralServer)
+    throw EDatabaseError(QStringLiteral("Não foi possível numerar %1/%2: o módulo geral não está carregado.")
+                             .arg(Tabela, Campo));
+  return dmGeralServer->BuscaProximoNumeroTran(c.Conexao(), Empresa, Revenda, Tabela, Campo, 1);
+}
+
+int NumeraPecas(TComandosNota& c, const TSerieNumerada& Serie, const std::function<void(int)>& grava) {
+  return Numeracao::Grava(c.Conexao()->Database(), Serie, grava);
 }
 
 int TComandosNota::Executa(const QString& Sql, const QVariantList& Valores) {

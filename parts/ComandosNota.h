@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 
 class TSQLConnection;
 
@@ -40,6 +41,15 @@ class TComandosNota {
   QHash<QString, QSqlQuery> FPreparados;
   int FContador = 0;
 };
+
+// The next number of a GER_NUMERADOR counter (the work-order lines of an order, the boutique
+// documents), in the connection's running transaction: BuscaProximoNumeroTran of the general
+// server module, always. Raises EDatabaseError when the module is not there.
+int ProximoNumeroTranPecas(TComandosNota& c, int Empresa, int Revenda, const QString& Tabela, const QString& Campo);
+// A series numbered as its key's highest + 1 (platform/numeracao) on the commands' connection:
+// grava(numero) writes the row; ENumeracao when no number was drawn.
+struct TSerieNumerada;
+int NumeraPecas(TComandosNota& c, const TSerieNumerada& Serie, const std::function<void(int)>& grava);
 
 // Numbers of a query row: a NULL reads as 0.
 double Num(const QVariant& v);

@@ -11,6 +11,7 @@
 #include "platform/data/DataPacket.h"
 #include "platform/data/Field.h"
 #include "platform/data/SQLConnection.h"
+#include "platform/numeracao/Numeracao.h"
 #include "platform/rtl/SysUtils.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcPecaServer)
@@ -169,10 +170,13 @@ void TdmPecaServer::GravaMovPecasNissan(int pEmpresa, int pRevenda, int pNumeroN
       pecas.append({q.value(0).toInt(), Txt(q.value(1)), Txt(q.value(2)), Num(q.value(4)), Num(q.value(3))});
     q.finish();
     for (const TPeca& p : pecas) {
-      const int id = c.Escalar(QStringLiteral("select coalesce(max(ID_PECA), 0) + 1 from ITC_PECAS")).toInt();
-      c.Executa(QStringLiteral("insert into ITC_PECAS (ID_PECA, PARTNUMBER, DESCRICAO, QUANTIDADE, VAL_PECA, TIPO, "
-                               "PECA_KOVO) values (?, ?, ?, ?, ?, 'E', ?)"),
-                {id, p.Publico, p.Descricao, p.Disponivel, p.Preco, p.Item});
+      // The table's highest + 1, drawn through the numbering routine.
+      NumeraPecas(c, {QStringLiteral("ITC_PECAS"), QStringLiteral("ID_PECA"), {}, {}, QStringLiteral("a peça do envio")},
+                  [&](int id) {
+                    c.Executa(QStringLiteral("insert into ITC_PECAS (ID_PECA, PARTNUMBER, DESCRICAO, QUANTIDADE, "
+                                             "VAL_PECA, TIPO, PECA_KOVO) values (?, ?, ?, ?, ?, 'E', ?)"),
+                              {id, p.Publico, p.Descricao, p.Disponivel, p.Preco, p.Item});
+                  });
     }
   } catch (const std::exception& e) {
     // The feed never stops the invoice: its failure goes to the log.

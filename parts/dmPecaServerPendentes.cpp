@@ -257,14 +257,8 @@ bool TdmPecaServer::AtualizaItemPendente(TComandosNota& c, int iPfEmpresa, int i
                   {qtd, emp, rev, e.Contato, item});
           if (e.NroOS > 0) {
             t.Titulo(QStringLiteral("INSERE O ITEM NA OFI_PECA_OS "));
-            const int lancamento =
-                dmGeralServer ? dmGeralServer->BuscaProximoNumeroTran(c.Conexao(), empSessao, revSessao,
-                                                                      QStringLiteral("OFI_PECA_OS"),
-                                                                      QString::number(e.NroOS), 1)
-                              : c.Escalar(QStringLiteral("select coalesce(max(NRO_LANCAMENTO), 0) + 1 from OFI_PECA_OS "
-                                                         "where EMPRESA = ? and REVENDA = ? and NRO_OS = ?"),
-                                          {emp, rev, e.NroOS})
-                                    .toInt();
+            const int lancamento = ProximoNumeroTranPecas(c, empSessao, revSessao, QStringLiteral("OFI_PECA_OS"),
+                                                          QString::number(e.NroOS));
             executa(QStringLiteral("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, "
                                    "NRO_SOLICITACAO, NRO_LANCAMENTO_SOL, ITEM_ESTOQUE, VENDEDOR, TIPO_SERVICO, "
                                    "QUANTIDADE, VAL_DESCONTO, PER_DESCONTO, VAL_UNITARIO, TIPO_LANCAMENTO, "

@@ -274,14 +274,8 @@ int TdmPecaServer::PostaNota(TComandosNota& c, TNotaPostagem& n) {
   }
   if (n.Operacao == QLatin1String("E") && n.AtualizaPendente) PendentesExclusao(c, n);
   if (n.Boutique) {
-    n.DocumentoBoutique =
-        dmGeralServer
-            ? dmGeralServer->BuscaProximoNumeroTran(c.Conexao(), n.EmpresaSessao, n.RevendaSessao,
-                                                    QStringLiteral("PEC_BOUTIQUE_CAPA"), QStringLiteral("DOCUMENTO"), 1)
-            : c.Escalar(QStringLiteral("select coalesce(max(DOCUMENTO), 0) + 1 from PEC_BOUTIQUE_CAPA where "
-                                       "EMPRESA = ? and REVENDA = ?"),
-                        {n.EmpresaSessao, n.RevendaSessao})
-                  .toInt();
+    n.DocumentoBoutique = ProximoNumeroTranPecas(c, n.EmpresaSessao, n.RevendaSessao,
+                                                 QStringLiteral("PEC_BOUTIQUE_CAPA"), QStringLiteral("DOCUMENTO"));
     const bool cancela = n.Operacao == QLatin1String("C");
     InsereCapaBoutique(c, (cancela ? QStringLiteral("CANCELAMENTO DE NOTA BOUTIQUE - CONTATO: ")
                                    : QStringLiteral("VENDA DA BOUTIQUE - CONTATO: ")) +

@@ -2,6 +2,7 @@
 #include "parts/dmPecaServer.h"
 
 #include "parts/dmPecaServerTransacionaInterno.h"
+#include "platform/numeracao/Numeracao.h"
 
 // ============================================================================================
 // Counter attendance
@@ -33,16 +34,18 @@ void TdmPecaServer::FechaBalcao(TComandosNota& c, TNotaPostagem& n) {
   }
   q.finish();
   if (abriu > 0 && forma > 0) {
-    const int prov =
-        c.Escalar(QStringLiteral("select coalesce(max(PROVIDENCIA), 0) + 1 from CAC_PROVIDENCIA where EMPRESA "
-                                 "= ? and REVENDA = ? and CONTATO = ?"),
-                  contato)
-            .toInt();
-    c.Executa(
-        QStringLiteral("insert into CAC_PROVIDENCIA (EMPRESA, REVENDA, CONTATO, PROVIDENCIA, USUARIO, FORMA_CONTATO, "
-                       "TIPO_PROVIDENCIA, SUB_TIPO_PROVIDENCIA, DTA_PROVIDENCIA, DES_PROVIDENCIA, ATIVO_PASSIVO, "
-                       "USUARIO_ENCAMINHADO) values (?, ?, ?, ?, ?, ?, 'F', 'N', ?, 'VENDA EXECUTADA', 'P', ?)"),
-        contato + QVariantList{prov, abriu, forma, hoje, abriu});
+    // The contact's highest + 1, drawn through the numbering routine in the posting's transaction.
+    NumeraPecas(c,
+                {QStringLiteral("CAC_PROVIDENCIA"), QStringLiteral("PROVIDENCIA"),
+                 {QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("CONTATO")}, contato,
+                 QStringLiteral("a providência do contato %1").arg(contato.value(2).toInt())},
+                [&](int prov) {
+                  c.Executa(QStringLiteral("insert into CAC_PROVIDENCIA (EMPRESA, REVENDA, CONTATO, PROVIDENCIA, "
+                                           "USUARIO, FORMA_CONTATO, TIPO_PROVIDENCIA, SUB_TIPO_PROVIDENCIA, "
+                                           "DTA_PROVIDENCIA, DES_PROVIDENCIA, ATIVO_PASSIVO, USUARIO_ENCAMINHADO) "
+                                           "values (?, ?, ?, ?, ?, ?, 'F', 'N', ?, 'VENDA EXECUTADA', 'P', ?)"),
+                            contato + QVariantList{prov, abriu, forma, hoje, abriu});
+                });
   }
 }
 

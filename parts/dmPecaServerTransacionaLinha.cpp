@@ -2,6 +2,7 @@
 #include "parts/dmPecaServer.h"
 
 #include "parts/dmPecaServerTransacionaInterno.h"
+#include "platform/numeracao/Numeracao.h"
 
 // ============================================================================================
 // One line
@@ -454,15 +455,19 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
                 c.Escalar(QStringLiteral("select %1 from PEC_PARAMETRO where EMPRESA = ? and REVENDA = ?").arg(col),
                           {n.EmpresaSessao, n.RevendaSessao});
             if (tabela.isNull() || !tabela.isValid() || Txt(tabela).isEmpty()) {
-              const int nova = c.Escalar(QStringLiteral("select coalesce(max(TABELA), 0) + 1 from PEC_TABELA_PRECO "
-                                                        "where EMPRESA = ?"),
-                                         {n.EmpresaSessao})
-                                   .toInt();
-              c.Executa(QStringLiteral("insert into PEC_TABELA_PRECO (EMPRESA, TABELA, DESCRICAO) values (?, ?, ?)"),
-                        {n.EmpresaSessao, nova,
+              // The company's highest + 1, drawn through the numbering routine.
+              const int nova = NumeraPecas(
+                  c,
+                  {QStringLiteral("PEC_TABELA_PRECO"), QStringLiteral("TABELA"), {QStringLiteral("EMPRESA")},
+                   {n.EmpresaSessao}, QStringLiteral("a tabela de preço da empresa %1").arg(n.EmpresaSessao)},
+                  [&](int numero) {
+                    c.Executa(
+                        QStringLiteral("insert into PEC_TABELA_PRECO (EMPRESA, TABELA, DESCRICAO) values (?, ?, ?)"),
+                        {n.EmpresaSessao, numero,
                          (col == QLatin1String("PRECO_A_VISTA") ? QStringLiteral("PRECO_A_VISTA_")
                                                                 : QStringLiteral("PRECO_PUBLICO_")) +
                              QString::number(n.EmpresaSessao) + u'.' + QString::number(n.RevendaSessao)});
+                  });
               c.Executa(QStringLiteral("update PEC_PARAMETRO set %1 = ? where EMPRESA = ? and REVENDA = ?").arg(col),
                         {nova, n.EmpresaSessao, n.RevendaSessao});
               tabela = nova;
@@ -768,13 +773,7 @@ void TdmPecaServer::RelinkaGarantiaRenault(TComandosNota& c, TNotaPostagem& n, T
                            "where EMPRESA = ? and REVENDA = ? and CONTATO = ? and ITEM_ESTOQUE = ? and SITUACAO = 4"),
             {q, emp, rev, l.ContatoGarantia, l.ItemProprio});
   const int lancamento =
-      dmGeralServer
-          ? dmGeralServer->BuscaProximoNumeroTran(c.Conexao(), emp, rev, QStringLiteral("OFI_PECA_OS"),
-                                                  QString::number(l.OSGarantia), 1)
-          : c.Escalar(QStringLiteral("select coalesce(max(NRO_LANCAMENTO), 0) + 1 from OFI_PECA_OS where EMPRESA = ? "
-                                     "and REVENDA = ? and NRO_OS = ?"),
-                      {emp, rev, l.OSGarantia})
-                .toInt();
+      ProximoNumeroTranPecas(c, emp, rev, QStringLiteral("OFI_PECA_OS"), QString::number(l.OSGarantia));
   c.Executa(QStringLiteral("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
                            "NRO_LANCAMENTO_SOL, ITEM_ESTOQUE, VENDEDOR, TIPO_SERVICO, QUANTIDADE, VAL_DESCONTO, "
                            "PER_DESCONTO, VAL_UNITARIO, TIPO_LANCAMENTO, TIPO_DESCONTO, SITUACAO, INDTOT) values (?, ?, "

@@ -13,6 +13,7 @@
 #include "general/functions/dmFuncoesGeraisServer.h"
 #include "general/functions/dmFuncoesGeraisServerSQL.h"
 #include "platform/data/SQLConnection.h"
+#include "platform/numeracao/Numeracao.h"
 #include "platform/rtl/SysUtils.h"
 #include "util/MessageCallback.h"
 
@@ -25,27 +26,24 @@ int InteiroCRM(const QVariantList& linha, int i = 0) {
   return linha.size() > i && !linha[i].isNull() ? linha[i].toInt() : 0;
 }
 
-// Inserts a providence with the contact's next number. The number is read, then the row
-// inserted; when another user took that number meanwhile (the key refuses the row), the highest
-// number is read again and the row inserted once more. valores follow the providence number.
+// Inserts a providence numbered as the contact's highest + 1, drawn through the numbering routine
+// in the writing transaction (one of its own outside one). valores follow the providence number.
 void InsereProvidenciaCRM(int empresa, int revenda, int contato, const QString& colunas, const QString& marcas,
                           const QVariantList& valores) {
-  for (int tentativa = 0;; ++tentativa) {
-    const int providencia =
-        InteiroCRM(PrimeiraLinha(QStringLiteral("select max(PROVIDENCIA) from CAC_PROVIDENCIA where EMPRESA = ? and "
-                                                "REVENDA = ? and CONTATO = ?"),
-                                 {empresa, revenda, contato})) +
-        1;
-    try {
-      ExecutaComando(QStringLiteral("insert into CAC_PROVIDENCIA (EMPRESA, REVENDA, CONTATO, PROVIDENCIA, %1) values "
-                                    "(?, ?, ?, ?, %2)")
-                         .arg(colunas, marcas),
-                     QVariantList{empresa, revenda, contato, providencia} + valores);
-      return;
-    } catch (const Exception& e) {
-      if (tentativa > 0 || !e.Message().contains(QLatin1String("PK_CAC_PROVIDENCIA"), Qt::CaseInsensitive)) throw;
-    }
-  }
+  if (!dmConexao || !dmConexao->SQLConnection) throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
+  TSQLConnection* c = dmConexao->SQLConnection;
+  if (!c->Connected()) c->Open();
+  Numeracao::Grava(c->Database(),
+                   {QStringLiteral("CAC_PROVIDENCIA"), QStringLiteral("PROVIDENCIA"),
+                    {QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("CONTATO")},
+                    {empresa, revenda, contato},
+                    QStringLiteral("a providência do contato %1").arg(contato)},
+                   [&](int providencia) {
+                     ExecutaComando(QStringLiteral("insert into CAC_PROVIDENCIA (EMPRESA, REVENDA, CONTATO, "
+                                                   "PROVIDENCIA, %1) values (?, ?, ?, ?, %2)")
+                                        .arg(colunas, marcas),
+                                    QVariantList{empresa, revenda, contato, providencia} + valores);
+                   });
 }
 
 QString TextoFalhaCRM(const std::exception& e) {

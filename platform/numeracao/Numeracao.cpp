@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <atomic>
 #include <limits>
 
 namespace {
@@ -150,6 +151,55 @@ int MaiorMaisUm(const QSqlDatabase& db, const TSerieNumerada& s, const QString& 
   return static_cast<int>(maior) + 1;
 }
 
+// Whether a row of the series' key holds the number (another writer took it).
+bool NumeroTomado(const QSqlDatabase& db, const TSerieNumerada& s, int numero) {
+  QString sql = QStringLiteral("select count(*) from %1 where %2 = ?").arg(s.Tabela, s.Campo);
+  QVariantList valores{numero};
+  for (int i = 0; i < s.Chave.size(); ++i) {
+    if (s.Valores[i].isNull()) {
+      sql += QStringLiteral(" and %1 is null").arg(s.Chave[i]);
+    } else {
+      sql += QStringLiteral(" and %1 = ?").arg(s.Chave[i]);
+      valores << s.Valores[i];
+    }
+  }
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  return ExecutaNumeracao(q, sql, valores) && q.next() && q.value(0).toLongLong() > 0;
+}
+
+// A savepoint around one write, so that a write refused because its number was taken leaves
+// nothing behind and can go again in the same transaction (Firebird; elsewhere a no-op).
+class TPontoNumeracao {
+ public:
+  explicit TPontoNumeracao(QSqlDatabase& db) : m_db(db) {
+    static std::atomic<quint64> serie{0};
+    if (m_db.driverName() != QLatin1String("QFIREBIRD")) return;
+    m_nome = QStringLiteral("SP_NUMERACAO_%1").arg(++serie);
+    m_ativo = Executa(QStringLiteral("SAVEPOINT ") + m_nome);
+  }
+  void Libera() {
+    if (m_ativo) Executa(QStringLiteral("RELEASE SAVEPOINT ") + m_nome);
+    m_ativo = false;
+  }
+  void Desfaz() {
+    if (m_ativo) {
+      Executa(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_nome);
+      Executa(QStringLiteral("RELEASE SAVEPOINT ") + m_nome);
+    }
+    m_ativo = false;
+  }
+
+ private:
+  bool Executa(const QString& sql) {
+    QSqlQuery q(m_db);
+    return q.exec(sql);
+  }
+  QSqlDatabase& m_db;
+  QString m_nome;
+  bool m_ativo = false;
+};
+
 QString OqueNumeracao(const TSerieNumerada& s) {
   return s.Descricao.trimmed().isEmpty() ? s.Tabela.toUpper() : s.Descricao.trimmed();
 }
@@ -197,8 +247,22 @@ int Grava(QSqlDatabase db, const TSerieNumerada& serie, const std::function<void
   const bool propria = db.transaction();
   try {
     TravaSerie(db, serie, oque);
-    const int numero = MaiorMaisUm(db, serie, oque);
-    if (grava) grava(numero);
+    int numero = 0;
+    for (int tentativa = 1;; ++tentativa) {
+      numero = MaiorMaisUm(db, serie, oque);
+      if (!grava) break;
+      TPontoNumeracao ponto(db);
+      try {
+        grava(numero);
+        ponto.Libera();
+        break;
+      } catch (...) {
+        ponto.Desfaz();
+        // A writer that does not draw through this routine took the number meanwhile: the
+        // highest is read again and the row written once more.
+        if (tentativa >= kTentativasNumeracao || !NumeroTomado(db, serie, numero)) throw;
+      }
+    }
     if (propria && !db.commit()) throw ENumeracao(TextoFalha(oque), db.lastError().text());
     return numero;
   } catch (...) {

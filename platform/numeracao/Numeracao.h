@@ -70,7 +70,10 @@ int Proximo(QSqlDatabase db, const TSerieNumerada& serie);
 
 // Draws the number and writes with it: grava(numero) runs right after the draw, in db's open
 // transaction, or, when none is open, in one of the routine's own, committed after grava
-// (rolled back when grava raises, and the exception goes on). Returns the number.
+// (rolled back when grava raises, and the exception goes on). When grava fails and the number
+// turns out taken by a writer that does not draw through here, what grava wrote is undone (a
+// savepoint) and it runs again with the highest read again, at most kTentativasNumeracao times.
+// Returns the number.
 int Grava(QSqlDatabase db, const TSerieNumerada& serie, const std::function<void(int)>& grava);
 
 // The series' highest plus one as committed now, without drawing it (the number a new record

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/libs/ZbGeral01/ZbComum.h"
+#include "platform/numeracao/Numeracao.h"
 
 namespace {
 
@@ -153,17 +154,29 @@ void DLL_GravaMensagem(int32_t UsuarioOrigem, int32_t UsuarioDestino, const char
     QDateTime quando = ZbEscalar(db, hora).toDateTime();
     if (!quando.isValid()) quando = QDateTime::currentDateTime();
     quando = quando.addMSecs(-quando.time().msec());
-    while (ZbEscalar(db,
-                     QStringLiteral("select count(*) from GER_MENSAGEM where DTA_MENSAGEM = ? and "
-                                    "USUARIO_ORIGEM = ? and USUARIO_DESTINO = ?"),
-                     {quando, UsuarioOrigem, UsuarioDestino})
-               .toInt() > 0)
+    // The key is the second and the two users: a second a committed row holds is stepped back; one
+    // another workstation takes while this one inserts (its insert waits, then the key refuses it)
+    // is stepped back too and the insert tried again.
+    for (int tentativa = 1;; ++tentativa) {
+      while (ZbEscalar(db,
+                       QStringLiteral("select count(*) from GER_MENSAGEM where DTA_MENSAGEM = ? and "
+                                      "USUARIO_ORIGEM = ? and USUARIO_DESTINO = ?"),
+                       {quando, UsuarioOrigem, UsuarioDestino})
+                 .toInt() > 0)
+        quando = quando.addSecs(-1);
+      QSqlQuery ins(db);
+      if (ins.prepare(QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, "
+                                     "ASSUNTO, MENSAGEM, SITUACAO) values (?, ?, ?, ?, ?, 'N')"))) {
+        for (const QVariant& v : QVariantList{quando, UsuarioOrigem, UsuarioDestino, ZbTexto(Assunto).left(40),
+                                              ZbTexto(Mensagem).left(2000)})
+          ins.addBindValue(v);
+        if (ins.exec()) return 0;
+      }
+      if (!Numeracao::ChaveOcupada(ins.lastError())) throw ZbFalha(ins.lastError().text());
+      if (Numeracao::EsperaEsgotada(ins.lastError()) || tentativa >= kTentativasNumeracao)
+        throw ZbFalha(Numeracao::TextoFalha(QStringLiteral("a mensagem para o usuário %1").arg(UsuarioDestino)));
       quando = quando.addSecs(-1);
-    ZbExecuta(db,
-              QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, "
-                             "MENSAGEM, SITUACAO) values (?, ?, ?, ?, ?, 'N')"),
-              {quando, UsuarioOrigem, UsuarioDestino, ZbTexto(Assunto).left(40), ZbTexto(Mensagem).left(2000)});
-    return 0;
+    }
   });
 }
 

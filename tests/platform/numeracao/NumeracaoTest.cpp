@@ -154,3 +154,33 @@ TEST(NumeracaoChave, ConflictsAreToldFromOtherFailuresByTheEngineStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NumeracaoTeste, ANumberTakenByAWriterOutsideTheRoutineIsDrawnAgainAndWhatTheFailedWriteDidIsUndone) {
+  // Another writer, not drawing through the routine, takes number 1 of operation 40 the moment
+  // this one writes it (a trigger in an autonomous transaction).
+  banco->Exec("CREATE TRIGGER TRG_TESTE_NUMERACAO FOR GER_PORTARIA BEFORE INSERT AS BEGIN "
+              "IF (NEW.OPERACAO = 40 AND NEW.CONTADOR = 1 AND NEW.TITULO IS NULL) THEN "
+              "IN AUTONOMOUS TRANSACTION DO INSERT INTO GER_PORTARIA (EMPRESA, REVENDA, OPERACAO, CONTADOR, TITULO) "
+              "VALUES (NEW.EMPRESA, NEW.REVENDA, 40, 1, 99); END");
+  ASSERT_TRUE(con.transaction());
+  int tentativas = 0;
+  const int n = Numeracao::Grava(con, Portaria(40), [&](int numero) {
+    ++tentativas;
+    InserePortaria(41, 10 + numero);  // written before the refused row: undone with it
+    QSqlQuery q(con);
+    ASSERT_TRUE(q.prepare(QStringLiteral("insert into GER_PORTARIA (EMPRESA, REVENDA, OPERACAO, CONTADOR) values "
+                                         "(1, 1, 40, ?)")));
+    q.addBindValue(numero);
+    if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
+  });
+  ASSERT_TRUE(con.commit());
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(tentativas, 2);
+  EXPECT_EQ(banco->Count("GER_PORTARIA", "OPERACAO = 40"), 2);
+  EXPECT_EQ(banco->Count("GER_PORTARIA", "OPERACAO = 41"), 1) << "the failed attempt's row is gone";
+  EXPECT_EQ(banco->Count("GER_PORTARIA", "OPERACAO = 41 and CONTADOR = 12"), 1);
+}
+
+}  // namespace
