@@ -5,11 +5,13 @@
 // texts in place; the program calls it once when it starts.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace TextosComponentes {
 
-// Identifiers of the resource strings that have a text of their own here.
+// Identifiers of the resource strings that the program's own code reads (every other resource
+// string of the pack is in the table all the same).
 inline constexpr const char* FilterOpEquals = "FilterOpEquals";
 inline constexpr const char* FilterOpLike = "FilterOpLike";
 inline constexpr const char* FilterOpIn = "FilterOpIn";
@@ -27,6 +29,7 @@ inline constexpr const char* FilterBuilderDefaultFileName = "FilterBuilderDefaul
 inline constexpr const char* GridDeletingConfirmation = "GridDeletingConfirmation";
 inline constexpr const char* GridNoDataInfo = "GridNoDataInfo";
 inline constexpr const char* GridDataLevels = "GridDataLevels";
+inline constexpr const char* GridFindPanelInfo = "GridFindPanelInfo";
 inline constexpr const char* DateTomorrow = "DateTomorrow";
 inline constexpr const char* DateSaturday = "DateSaturday";
 inline constexpr const char* DateFirst = "DateFirst";
@@ -58,6 +61,8 @@ inline constexpr const char* GridFalse = "GridFalse";
 inline constexpr const char* PrintTrue = "PrintTrue";
 inline constexpr const char* PrintFalse = "PrintFalse";
 
+// Every resource string of the table, in its order.
+QStringList Recursos();
 // Built-in text of a resource string (empty for an unknown identifier).
 QString TextoPadrao(const QString& recurso);
 // The registered replacement, or the built-in text when none was registered.

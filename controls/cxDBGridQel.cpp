@@ -55,7 +55,7 @@ TcxDBGridQel::TcxDBGridQel(QWidget* parent) : QWidget(parent) {
 
   m_busca = new QLineEdit(this);
   m_busca->setObjectName("edtFindPanel");
-  m_busca->setPlaceholderText(QStringLiteral("Digite o texto a procurar..."));
+  m_busca->setPlaceholderText(TextosComponentes::Texto(TextosComponentes::GridFindPanelInfo));
   m_busca->setClearButtonEnabled(true);
   m_busca->hide();
   layout->addWidget(m_busca);
