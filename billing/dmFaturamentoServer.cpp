@@ -215,9 +215,9 @@ const TDefinicao kDefinicoes[] = {
      "and CCA.CARGO = FPA.CARGO where FPA.EMPRESA = :Empresa and FPA.REVENDA = :Revenda and FPA.CENTRO_CUSTO = "
      ":Centro_Custo and FPA.ALCADA = 3",
      "EMPRESA,REVENDA,CENTRO_CUSTO,ALCADA,CARGO", nullptr, "K", false, nullptr},
-    // sdsAlcadas shares the marking of sdsConveniados (CONVENIO and CLIENTE are skipped: the table lacks them).
-    {"sdsAlcadas", "select * from FAT_ALCADAS where EMPRESA = :Empresa and REVENDA = :Revenda",
-     "EMPRESA,REVENDA,CONVENIO,CLIENTE", nullptr, "K", false, nullptr},
+    // sdsAlcadas marks as sdsConveniados does (its keys only), by the keys of FAT_ALCADAS.
+    {"sdsAlcadas", "select * from FAT_ALCADAS where EMPRESA = :Empresa and REVENDA = :Revenda", "EMPRESA,REVENDA",
+     nullptr, "K", false, nullptr},
     {"sdsTipoConvenio",
      "select * from FAT_TIPO_CONVENIO where EMPRESA = :Empresa and REVENDA = :Revenda and TIPO_CONVENIO > 0 order by "
      "TIPO_CONVENIO",

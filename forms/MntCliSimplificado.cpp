@@ -392,16 +392,6 @@ void TfrmMntCliSimplificado::btnBuscaClienteDataLakeClick() {
   edtEmailCasa->setText(r->Email);
 }
 
-std::unique_ptr<TSQLDataSet> TfrmMntCliSimplificado::Lista(const QString& sql) {
-  try {
-    return AbreConsultaConexao(sql, {});
-  } catch (const Exception& e) {
-    // A list that cannot be read stays empty; the failure is logged with its statement.
-    qCWarning(lcMntCliSimplificado) << "list not read:" << e.Message() << "|" << sql;
-    return nullptr;
-  }
-}
-
 void TfrmMntCliSimplificado::FormCreate() {
   FLogica = std::make_unique<TdmMntCliSimplificadoFrm>(nullptr, FFaturamento);
   Tipo = QStringLiteral("P");
@@ -434,44 +424,47 @@ void TfrmMntCliSimplificado::showEvent(QShowEvent* e) {
 }
 
 void TfrmMntCliSimplificado::FormShow() {
-  const QVariantList er{Aplicacao ? Aplicacao->Empresa() : 0, Aplicacao ? Aplicacao->Revenda() : 0};
-  const QList<QVariantList> cac = LinhasConexao(
-      QStringLiteral("select REQUISITAR_TELEFONE, CATEGORIA_PADRAO, REQUISITAR_CATEGORIA from CAC_PARAMETRO where "
-                     "EMPRESA = ? and REVENDA = ?"),
-      er);
-  const QVariantList c = cac.isEmpty() ? QVariantList{QVariant(), QVariant(), QVariant()} : cac.first();
-  VerificaTelefone = c.value(0).toString() == QLatin1String("S");
-  BPVCategoria = c.value(2).toString() == QLatin1String("S");
-  iPVCategoria = c.value(1).isNull() ? -1 : c.value(1).toInt();
-  cdsPvCategoriaCliente = Lista(QStringLiteral(
-      "select CATEGORIA, DES_CATEGORIA_CLIENTE from FAT_CATEGORIA_CLIENTE where INATIVO_CONSULTAS = 'N' or "
-      "INATIVO_CONSULTAS is null order by CATEGORIA"));
-  cdsPvTipoVia = Lista(QStringLiteral("select TIPOVIA, DES_TIPOVIA from GER_TIPOVIA order by TIPOVIA"));
-  cdsPvSegmento = Lista(QStringLiteral("select SEGMENTO, DES_SEGMENTO from FAT_SEGMENTO where SEGMENTO is not null order by SEGMENTO"));
-  cdsPvEstado = Lista(QStringLiteral("select UF from GER_ESTADO order by UF"));
-  cdsPvRegiao = Lista(QStringLiteral("select REGIAO, DES_REGIAO from FAT_REGIAO where REGIAO is not null order by REGIAO"));
-  cdsPvRamoAtividade = Lista(QStringLiteral(
-      "select RAMO_ATIVIDADE, DES_RAMO_ATIVIDADE from CAC_RAMO_ATIVIDADE where RAMO_ATIVIDADE < 9999 order by "
-      "DES_RAMO_ATIVIDADE"));
-  cdsPvProfissoes = Lista(QStringLiteral(
-      "select PROFISSAO, DES_PROFISSAO from FAT_PROFISSAO where PROFISSAO > 0 order by DES_PROFISSAO"));
-  cdsPvVendedor = Lista(QStringLiteral(
-      "select EMPRESA, REVENDA, VENDEDOR, NOME, DEPARTAMENTO, EMPRESA || '.' || REVENDA || '.' || VENDEDOR CHAVE from "
-      "FAT_VENDEDOR order by NOME"));
+  std::unique_ptr<TResultadoRetornaOnShow> r;
+  try {
+    r = FLogica->RetornaOnShow();
+  } catch (const Exception& e) {
+    // Lists that cannot be read stay empty; the failure is logged and the window still works.
+    qCWarning(lcMntCliSimplificado) << "lists not read:" << e.Message();
+    r = std::make_unique<TResultadoRetornaOnShow>();
+  }
+  VerificaTelefone = r->REQUISITAR_TELEFONE == QLatin1String("S");
+  BPVCategoria = r->BPVCategoria;
+  iPVCategoria = static_cast<int>(r->iPVCategoria);
+  cdsPvCategoriaCliente = std::move(r->cdsPvCategoriaCliente);
+  cdsPvTipoVia = std::move(r->cdsPvTipoVia);
+  cdsPvSegmento = std::move(r->cdsPvSegmento);
+  cdsPvEstado = std::move(r->cdsPvEstado);
+  cdsPvCEP = std::move(r->cdsPvCEP);
+  cdsPvRegiao = std::move(r->cdsPvRegiao);
+  cdsPvRamoAtividade = std::move(r->cdsPvRamoAtividade);
+  cdsPvProfissoes = std::move(r->cdsPvProfissoes);
+  cdsPvVendedor = std::move(r->cdsPvVendedor);
+  cdsPvCadastro = std::move(r->cdsPvCadastro);
   auto carrega = [](TDBLookupComboBox* cb, TSQLDataSet* d, const char* chave, const char* texto) {
     if (d) cb->CarregaLista(*d, QString::fromLatin1(chave), QString::fromLatin1(texto));
   };
-  carrega(cbxCategoria, cdsPvCategoriaCliente.get(), "CATEGORIA", "DES_CATEGORIA_CLIENTE");
+  // The categories inactive for look-ups are not offered.
+  cbxCategoria->clear();
+  if (cdsPvCategoriaCliente && cdsPvCategoriaCliente->Active())
+    for (cdsPvCategoriaCliente->First(); !cdsPvCategoriaCliente->Eof(); cdsPvCategoriaCliente->Next())
+      if (cdsPvCategoriaCliente->FieldByName(QStringLiteral("INATIVO_CONSULTAS"))->AsString().trimmed() !=
+          QLatin1String("S"))
+        cbxCategoria->addItem(cdsPvCategoriaCliente->FieldByName(QStringLiteral("DES_CATEGORIA_CLIENTE"))->AsString(),
+                              cdsPvCategoriaCliente->FieldByName(QStringLiteral("CATEGORIA"))->Value());
+  cbxCategoria->setCurrentIndex(-1);
   carrega(cbxTipoVia, cdsPvTipoVia.get(), "TIPOVIA", "DES_TIPOVIA");
   carrega(cbxSegmento, cdsPvSegmento.get(), "SEGMENTO", "DES_SEGMENTO");
   carrega(cbxUF, cdsPvEstado.get(), "UF", "UF");
   carrega(cbxRegiao, cdsPvRegiao.get(), "REGIAO", "DES_REGIAO");
   carrega(cbxVendedor, cdsPvVendedor.get(), "CHAVE", "NOME");
   lblTelefone->setStyleSheet(VerificaTelefone ? QStringLiteral("color: black") : QStringLiteral("color: navy"));
-  if (iPVCategoria >= 0)
-    cbxCategoria->SetKeyValue(iPVCategoria);
-  else if (cbxCategoria->count() > 0)
-    cbxCategoria->setCurrentIndex(0);
+  if (iPVCategoria >= 0) cbxCategoria->SetKeyValue(iPVCategoria);
+  if (cbxCategoria->currentIndex() < 0 && cbxCategoria->count() > 0) cbxCategoria->setCurrentIndex(0);
   const int outros = cbxSegmento->findText(QStringLiteral("OUTROS"));
   if (outros >= 0) cbxSegmento->setCurrentIndex(outros);
   if (pnlDadosAdicionais->isVisible() && Aplicacao && Aplicacao->VendedorUsuario() > 0) {
@@ -538,16 +531,27 @@ void TfrmMntCliSimplificado::edtCNPJExit() {
   }
   radTipoPessoaClick();
   const bool fisica = radTipoPessoa->ItemIndex() == 0;
-  if (fisica) edtCNPJ->setText(FormataCPF(limpo));
-  if (FFaturamento) FFaturamento->ExisteCPFCNPJ(limpo, fisica ? QStringLiteral("F") : QStringLiteral("J"), 0);
-  if (fisica && ConfiguracaoLumora && ConfiguracaoLumora->UtilizaLumora == QLatin1String("S")) {
-    try {
-      std::unique_ptr<TClienteLumoraResult> c = TGerLumoraMetodos().ConsultaClienteLumora(
-          limpo, ConfiguracaoLumora->Empresa, ConfiguracaoLumora->Revenda, ConfiguracaoLumora->TenantId);
-      if (c && c->Id > 0) PreencheClienteLumora(*c);
-    } catch (...) {
-      // the loyalty look-up never stops the registration
+  TParametrosedtCNPJExit p;
+  p.edtCNPJText = texto;
+  p.radTipoPessoaItemIndex = radTipoPessoa->ItemIndex();
+  if (ConfiguracaoLumora) {
+    p.TenantId = ConfiguracaoLumora->TenantId;
+    p.UtilizaLumora = ConfiguracaoLumora->UtilizaLumora;
+    p.Empresa = ConfiguracaoLumora->Empresa;
+    p.Revenda = ConfiguracaoLumora->Revenda;
+  }
+  std::unique_ptr<TResultadoedtCNPJExit> r = FLogica->edtCNPJExit(p);
+  if (fisica) {
+    if (!r->CPFValido) {
+      MessageDlg(QStringLiteral("CPF informado não é válido."), mtWarning, mbOKOnly);
+      edtCNPJ->setFocus();
+      return;
     }
+    edtCNPJ->setText(r->edtCNPJText);
+    if (r->ClienteLumora) PreencheClienteLumora(*r->ClienteLumora);
+  } else if (!r->CGCValido) {
+    MessageDlg(QStringLiteral("CNPJ informado não é válido."), mtWarning, mbOKOnly);
+    edtCNPJ->setFocus();
   }
 }
 
@@ -628,42 +632,16 @@ void TfrmMntCliSimplificado::PreencheClienteLumora(const TClienteLumoraResult& c
 }
 
 void TfrmMntCliSimplificado::btnSelOrigemClick() {
-  TSelRegistro* sel = FLogica->SelRegistro;
-  sel->SetConnection(dmConexao ? dmConexao->SQLConnection : nullptr);
-  sel->SetCaption(QStringLiteral("Seleção de Origens"));
-  sel->SetMultiplaEscolha(false);
-  sel->SetChaveTipoString(true);
-  sel->SetCampoChave(QStringLiteral("Descrição"));
-  sel->Columns().Clear();
-  sel->Columns().Add(QStringLiteral("Origem"), 5, QString());
-  sel->Columns().Add(QStringLiteral("Descrição"), 50, QString());
-  sel->SetCommandText(QStringLiteral(
-      "select ORIGEM_CADASTRO, DES_ORIGEM_CADASTRO from FAT_ORIGEM_CADASTRO where ATIVO = 'S' order by "
-      "DES_ORIGEM_CADASTRO"));
-  sel->SetSelecionados(edtOrigemCadastro->text());
-  sel->SetJanelaPai(this);
-  if (sel->Execute()) edtOrigemCadastro->setText(sel->Selecionados());
+  FLogica->SelRegistro->SetJanelaPai(this);
+  std::unique_ptr<TResultadobtnSelOrigemClick> r = FLogica->btnSelOrigemClick(edtOrigemCadastro->text());
+  if (r->Execute) edtOrigemCadastro->setText(r->Selecionados);
 }
 
 void TfrmMntCliSimplificado::btnSelVendedorClick() {
-  TSelRegistro* sel = FLogica->SelRegistro;
-  sel->SetConnection(dmConexao ? dmConexao->SQLConnection : nullptr);
-  sel->SetCaption(QStringLiteral("Seleção de Vendedores"));
-  sel->SetMultiplaEscolha(false);
-  sel->SetChaveTipoString(false);
-  sel->SetSeparadorCampos(QStringLiteral("."));
-  sel->SetCampoChave(QStringLiteral("Emp.;Rev.;Cód."));
-  sel->Columns().Clear();
-  sel->Columns().Add(QStringLiteral("Emp."), 6, QString());
-  sel->Columns().Add(QStringLiteral("Rev."), 6, QString());
-  sel->Columns().Add(QStringLiteral("Cód."), 6, QString());
-  sel->Columns().Add(QStringLiteral("Vendedor"), 45, QString());
-  sel->Columns().Add(QStringLiteral("Dep."), 6, QString());
-  sel->SetCommandText(QStringLiteral("select EMPRESA, REVENDA, VENDEDOR, NOME, DEPARTAMENTO from FAT_VENDEDOR"));
-  sel->SetSelecionados(edtVendedor->text());
-  sel->SetJanelaPai(this);
-  if (sel->Execute()) {
-    cbxVendedor->SetKeyValue(sel->Selecionados());
+  FLogica->SelRegistro->SetJanelaPai(this);
+  std::unique_ptr<TResultadobtnSelVendedorClick> r = FLogica->btnSelVendedorClick(edtVendedor->text());
+  if (r->Execute) {
+    cbxVendedor->SetKeyValue(r->Selecionados);
     cbxVendedorClick();
   }
 }

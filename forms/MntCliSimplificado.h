@@ -102,12 +102,11 @@ class TfrmMntCliSimplificado : public QDialog {
   void MontaAbaVinculo();
   std::unique_ptr<TfrmBuscaUmCliente> FBuscaUmCliente;
   QString sPvFisJur;
-  std::unique_ptr<TSQLDataSet> Lista(const QString& sql);
   TdmFaturamento* FFaturamento;
   std::unique_ptr<TdmMntCliSimplificadoFrm> FLogica;
   std::unique_ptr<TLumoraConfiguracaoModel> ConfiguracaoLumora;
-  std::unique_ptr<TSQLDataSet> cdsPvCategoriaCliente, cdsPvTipoVia, cdsPvSegmento, cdsPvEstado, cdsPvRegiao,
-      cdsPvRamoAtividade, cdsPvProfissoes, cdsPvVendedor;
+  std::unique_ptr<TSQLDataSet> cdsPvCategoriaCliente, cdsPvTipoVia, cdsPvSegmento, cdsPvEstado, cdsPvCEP, cdsPvRegiao,
+      cdsPvRamoAtividade, cdsPvProfissoes, cdsPvVendedor, cdsPvCadastro;
   bool VerificaTelefone = false;
   bool BPVCategoria = false;
   int iPVCategoria = -1;

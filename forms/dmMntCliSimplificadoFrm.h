@@ -14,6 +14,8 @@
 #include "core/Resposta.h"
 
 class TClientDataSet;
+class TClienteLumoraResult;
+class TSQLDataSet;
 class TdmFaturamento;
 
 class TParametrosbtnOKClick {
@@ -72,6 +74,51 @@ class TResultadoRetornaOnCreate : public TResposta {
   bool edt_ICMS_Como_DescontoVisible = false;
 };
 
+// What the window shows: the dealership's telephone and category rules and its lists, which pass
+// to the window with the result.
+class TResultadoRetornaOnShow : public TResposta {
+ public:
+  TResultadoRetornaOnShow();
+  ~TResultadoRetornaOnShow() override;
+  QString REQUISITAR_TELEFONE;
+  bool BPVCategoria = false;
+  double iPVCategoria = -1;  // -1: no category (none registered)
+  std::unique_ptr<TSQLDataSet> cdsPvCategoriaCliente, cdsPvTipoVia, cdsPvSegmento, cdsPvEstado, cdsPvCEP, cdsPvRegiao,
+      cdsPvRamoAtividade, cdsPvProfissoes, cdsPvVendedor, cdsPvCadastro;
+};
+
+class TParametrosedtCNPJExit {
+ public:
+  QString edtCNPJText;
+  int radTipoPessoaItemIndex = -1;  // 0 natural person, 1 legal person, -1 none
+  int TenantId = 0;
+  QString UtilizaLumora;
+  int Empresa = 0, Revenda = 0;
+  QJsonObject ToJson() const;
+};
+
+class TResultadoedtCNPJExit : public TResposta {
+ public:
+  TResultadoedtCNPJExit();
+  ~TResultadoedtCNPJExit() override;
+  bool CPFValido = false, CGCValido = false;
+  QString edtCNPJText;  // the CPF formatted "###.###.###-##"
+  QString cpfs;         // the CPF's digits
+  std::unique_ptr<TClienteLumoraResult> ClienteLumora;  // the loyalty customer of the CPF, or none
+};
+
+class TResultadobtnSelOrigemClick : public TResposta {
+ public:
+  bool Execute = false;
+  QString Selecionados;
+};
+
+class TResultadobtnSelVendedorClick : public TResposta {
+ public:
+  bool Execute = false;
+  QString Selecionados;
+};
+
 class TParametrosBtnAtualizaClienteClick {
  public:
   QString edtCodClienteText;
@@ -108,6 +155,21 @@ class TdmMntCliSimplificadoFrm : public TdmModeloPadrao {
 
   std::unique_ptr<TResultadoRetornaOnCreate> RetornaOnCreate();
   std::unique_ptr<TResultadoedtCEPExit> edtCEPExit(int pCEP);
+  // (dmMntCliSimplificadoFrmJanela.cpp) The settings of CAC_PARAMETRO and the ten lists; without
+  // a default category the first registered one.
+  std::unique_ptr<TResultadoRetornaOnShow> RetornaOnShow();
+  // The salesmen with their key as text (company.dealership.salesman) in the dialect of the kind.
+  static QString SqlVendedores(const QString& BancoDados);
+  // Checks the typed document for the person type, formats a CPF and looks it up in the loyalty
+  // service when the dealership uses it; warns (through the billing module) when another customer
+  // holds the document.
+  std::unique_ptr<TResultadoedtCNPJExit> edtCNPJExit(const TParametrosedtCNPJExit& p);
+  // The loyalty customer of the CPF; none on any error.
+  std::unique_ptr<TClienteLumoraResult> BuscaClienteLumora(const QString& pCpf, int pTenantId, int pEmpresa,
+                                                           int pRevenda);
+  // The registration origin and the salesman pickers (single choice, preselected).
+  std::unique_ptr<TResultadobtnSelOrigemClick> btnSelOrigemClick(const QString& pSelecionados);
+  std::unique_ptr<TResultadobtnSelVendedorClick> btnSelVendedorClick(const QString& pSelecionados);
   std::unique_ptr<TResultadobtnOKClick> btnOKClick(const TParametrosbtnOKClick& pFiltros);
   // Writes the identified number into the chosen telephone of an existing customer.
   std::unique_ptr<TResultadoBtnAtualizaClienteClick> BtnAtualizaClienteClick(const TParametrosBtnAtualizaClienteClick& p);
@@ -128,6 +190,9 @@ class TdmMntCliSimplificadoFrm : public TdmModeloPadrao {
   // The data-lake customer lookup; unset: TdmFuncoesGerais::BuscaClienteDataLake at the company's
   // data-lake address (GER_EMPRESA.URL_DATALAKE).
   std::function<QString(const QString& Cpf, const QString& Usuario, const QString& CgcEmpresa)> ConsultaDataLake;
+  // The loyalty service's customer look-up; unset: TGerLumoraMetodos::ConsultaClienteLumora.
+  std::function<std::unique_ptr<TClienteLumoraResult>(const QString& Cpf, int TenantId, int Empresa, int Revenda)>
+      ConsultaClienteLumora;
 
  private:
   TdmFaturamento* Faturamento() const;

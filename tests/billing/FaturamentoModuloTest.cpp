@@ -79,7 +79,8 @@ TEST_F(FaturamentoTeste, RegistersMarkTheirKeysAtOpen) {
   } casos[] = {{"sdsCategoriaCliente", {"CATEGORIA"}, {}},
                {"sdsDadosCliente", {"CLIENTE"}, {}},
                {"sdsTipoTransacaoE", {"TIPO_TRANSACAO"}, {}},
-               {"sdsCadVendedor", {"EMPRESA", "REVENDA", "VENDEDOR"}, {"ATIVO_INVERTIDO"}}};
+               {"sdsCadVendedor", {"EMPRESA", "REVENDA", "VENDEDOR"}, {"ATIVO_INVERTIDO"}},
+               {"sdsPAFECF", {"LAUDO_MD5", "UF"}, {}}};
   for (const auto& c : casos) {
     auto* sds = Servidor().FindComponentAs<TSQLDataSet>(QString::fromLatin1(c.Sds));
     ASSERT_NE(sds, nullptr) << c.Sds;
@@ -97,6 +98,28 @@ TEST_F(FaturamentoTeste, RegistersMarkTheirKeysAtOpen) {
     }
     sds->Close();
   }
+}
+
+// The dealership's authority levels mark their keys only (as the agreements' members do): the
+// other fields keep the roles the dataset gave them.
+TEST_F(FaturamentoTeste, AuthorityLevelsMarkTheirKeysOnly) {
+  db->Exec("insert into FAT_ALCADAS (EMPRESA, REVENDA, ALCADA_1, ALCADA_2, ALCADA_3) values (1, 2, 100, 500, 1000)");
+  auto* sds = Servidor().FindComponentAs<TSQLDataSet>(QStringLiteral("sdsAlcadas"));
+  ASSERT_NE(sds, nullptr);
+  sds->ParamByName(QStringLiteral("Empresa")).SetAsInteger(1);
+  sds->ParamByName(QStringLiteral("Revenda")).SetAsInteger(2);
+  sds->Open();
+  ASSERT_FALSE(sds->IsEmpty());
+  const unsigned chave = pfInUpdate | pfInWhere | pfInKey;
+  EXPECT_EQ(static_cast<unsigned>(sds->FieldByName(QStringLiteral("EMPRESA"))->ProviderFlags()), chave);
+  EXPECT_EQ(static_cast<unsigned>(sds->FieldByName(QStringLiteral("REVENDA"))->ProviderFlags()), chave);
+  TSQLDataSet outro;
+  outro.SetSQLConnection(con->SQLConnection);
+  outro.SetCommandText(QStringLiteral("select ALCADA_1 from FAT_ALCADAS"));
+  outro.Open();
+  EXPECT_EQ(sds->FieldByName(QStringLiteral("ALCADA_1"))->ProviderFlags(), outro.Fields()[0]->ProviderFlags());
+  EXPECT_FALSE(sds->FieldByName(QStringLiteral("ALCADA_1"))->ProviderFlags() & pfInKey);
+  sds->Close();
 }
 
 TEST_F(FaturamentoTeste, RegisterEditsAreWrittenBackByTheKey) {

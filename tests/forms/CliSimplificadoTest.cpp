@@ -19,6 +19,10 @@
 #include "forms/RadioGroup.h"
 #include "forms/dmMntCliSimplificadoFrm.h"
 #include "controls/DatePicker.h"
+#include "controls/DataSetModel.h"
+#include "controls/FindRegistro.h"
+#include "controls/cxDBGridQel.h"
+#include "platform/data/SQLDataSet.h"
 #include "general/GerLumoraClasses.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/data/ClientDataSet.h"
@@ -496,4 +500,110 @@ TEST_F(CliSimplificadoTeste, DataLakeReplyFillsTheWindow) {
   EXPECT_EQ(r.Nome, "ANA");
   EXPECT_EQ(r.Cpf, "1");
   EXPECT_TRUE(r.Telefone.isEmpty() && r.Cidade.isEmpty() && r.Endereco.isEmpty() && r.Cep.isEmpty());
+}
+
+// The window's lists and settings come from the logic module: the telephone and category rules
+// of CAC_PARAMETRO, without a default category the first one, an empty customer template and
+// the salesmen keyed "company.dealership.salesman".
+TEST_F(CliSimplificadoTeste, ShowingReadsTheSettingsAndTheTenLists) {
+  db->Exec("insert into FAT_CATEGORIA_CLIENTE (CATEGORIA, DES_CATEGORIA_CLIENTE) values (4, 'FROTA')");
+  db->Exec("insert into FAT_CATEGORIA_CLIENTE (CATEGORIA, DES_CATEGORIA_CLIENTE) values (2, 'VAREJO')");
+  db->Exec("insert into CAC_PARAMETRO (EMPRESA, REVENDA, REQUISITAR_TELEFONE) values (1, 2, 'S')");
+  db->Exec("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, NOME, DEPARTAMENTO) values (1, 2, 5, 'ANA', 3)");
+  TdmMntCliSimplificadoFrm logica(nullptr, fat.get());
+  std::unique_ptr<TResultadoRetornaOnShow> r = logica.RetornaOnShow();
+  EXPECT_EQ(r->REQUISITAR_TELEFONE, "S");
+  EXPECT_FALSE(r->BPVCategoria);
+  EXPECT_EQ(r->iPVCategoria, 2.0) << "no default category: the first one";
+  for (TSQLDataSet* d : {r->cdsPvCategoriaCliente.get(), r->cdsPvTipoVia.get(), r->cdsPvSegmento.get(),
+                         r->cdsPvEstado.get(), r->cdsPvCEP.get(), r->cdsPvRegiao.get(), r->cdsPvRamoAtividade.get(),
+                         r->cdsPvProfissoes.get(), r->cdsPvVendedor.get(), r->cdsPvCadastro.get()})
+    ASSERT_TRUE(d && d->Active());
+  EXPECT_TRUE(r->cdsPvCadastro->IsEmpty());
+  EXPECT_NE(r->cdsPvCadastro->FindField("NOME"), nullptr) << "the customer template has the customer's columns";
+  EXPECT_TRUE(r->cdsPvCEP->IsEmpty());
+  EXPECT_EQ(r->cdsPvVendedor->FieldByName("CHAVE")->AsString(), "1.2.5");
+  // The window takes them: the telephone is required and the default category chosen.
+  TfrmMntCliSimplificado f(nullptr, fat.get());
+  f.show();
+  QApplication::processEvents();
+  EXPECT_EQ(f.cbxCategoria->currentText(), "VAREJO");
+  EXPECT_EQ(f.cbxVendedor->count(), 1);
+  f.reject();
+}
+
+TEST_F(CliSimplificadoTeste, SalesmanKeyInTheDialectOfEachKind) {
+  const QString fb = TdmMntCliSimplificadoFrm::SqlVendedores("INTERBASE");
+  EXPECT_TRUE(fb.contains("EMPRESA || '.' || REVENDA || '.' || VENDEDOR CHAVE")) << fb.toStdString();
+  EXPECT_EQ(TdmMntCliSimplificadoFrm::SqlVendedores("ORACLE"), fb);
+  const QString ss = TdmMntCliSimplificadoFrm::SqlVendedores("SQLSERVER");
+  EXPECT_TRUE(ss.contains("convert(varchar, EMPRESA, 103) + '.' + convert(varchar, REVENDA, 103) + '.' + "
+                          "convert(varchar, VENDEDOR, 103) CHAVE"))
+      << ss.toStdString();
+  EXPECT_FALSE(ss.contains("||"));
+}
+
+// The CPF exit of the logic module: the formatted CPF and its digits, the loyalty customer when
+// the dealership uses the service (none on any failure of it), and the CNPJ check.
+TEST_F(CliSimplificadoTeste, DocumentExitChecksFormatsAndLooksTheLoyaltyCustomerUp) {
+  TdmMntCliSimplificadoFrm logica(nullptr, fat.get());
+  QStringList pedidos;
+  bool falha = false;
+  logica.ConsultaClienteLumora = [&](const QString& cpf, int tenant, int empresa, int revenda) {
+    pedidos << QString("%1/%2/%3/%4").arg(cpf).arg(tenant).arg(empresa).arg(revenda);
+    if (falha) throw Exception("serviço fora do ar");
+    auto c = std::make_unique<TClienteLumoraResult>();
+    c->Id = 77;
+    c->Nome = "ANA FIEL";
+    return c;
+  };
+  TParametrosedtCNPJExit p;
+  p.edtCNPJText = "529.982.247-25";
+  p.radTipoPessoaItemIndex = 0;
+  p.TenantId = 9;
+  p.UtilizaLumora = "S";
+  p.Empresa = 1;
+  p.Revenda = 2;
+  std::unique_ptr<TResultadoedtCNPJExit> r = logica.edtCNPJExit(p);
+  EXPECT_TRUE(r->CPFValido);
+  EXPECT_EQ(r->cpfs, "52998224725");
+  EXPECT_EQ(r->edtCNPJText, "529.982.247-25");
+  ASSERT_NE(r->ClienteLumora, nullptr);
+  EXPECT_EQ(r->ClienteLumora->Nome, "ANA FIEL");
+  EXPECT_EQ(pedidos, QStringList{"52998224725/9/1/2"});
+  falha = true;
+  EXPECT_EQ(logica.edtCNPJExit(p)->ClienteLumora, nullptr) << "a failing service gives no customer";
+  EXPECT_EQ(logica.BuscaClienteLumora("52998224725", 9, 1, 2), nullptr);
+  p.UtilizaLumora = "N";
+  pedidos.clear();
+  EXPECT_EQ(logica.edtCNPJExit(p)->ClienteLumora, nullptr);
+  EXPECT_TRUE(pedidos.isEmpty()) << "without the service it is not asked";
+  p.edtCNPJText = "11.222.333/0001-81";
+  p.radTipoPessoaItemIndex = 1;
+  EXPECT_TRUE(logica.edtCNPJExit(p)->CGCValido);
+  p.edtCNPJText = "11.222.333/0001-80";
+  EXPECT_FALSE(logica.edtCNPJExit(p)->CGCValido);
+}
+
+// The origin picker lists the active origins and puts the chosen description in the window.
+TEST_F(CliSimplificadoTeste, OriginPickerPutsTheChosenOriginInTheWindow) {
+  db->Exec("insert into FAT_ORIGEM_CADASTRO (ORIGEM_CADASTRO, DES_ORIGEM_CADASTRO, ATIVO) values (1, 'BALCAO', 'S')");
+  db->Exec("insert into FAT_ORIGEM_CADASTRO (ORIGEM_CADASTRO, DES_ORIGEM_CADASTRO, ATIVO) values (2, 'SITE', 'S')");
+  db->Exec("insert into FAT_ORIGEM_CADASTRO (ORIGEM_CADASTRO, DES_ORIGEM_CADASTRO, ATIVO) values (3, 'ANTIGA', 'N')");
+  TfrmMntCliSimplificado f(nullptr, fat.get());
+  f.show();
+  QApplication::processEvents();
+  int linhas = -1;
+  AoAbrirModalCadastro<TfrmFindRegistro>(vigia.get(), [&](TfrmFindRegistro* d) {
+    EXPECT_EQ(d->windowTitle(), QString::fromUtf8("Seleção de Origens"));
+    linhas = d->cxdbgrdqelConsulta->Model()->rowCount();
+    QTableView* t = d->cxdbgrdqelConsulta->TableView();
+    t->setFocus();
+    QTest::keyClick(t, Qt::Key_Down);
+    QTest::keyClick(t, Qt::Key_Return);
+  });
+  f.btnSelOrigemClick();
+  EXPECT_EQ(linhas, 2);
+  EXPECT_EQ(f.edtOrigemCadastro->text(), "SITE");
+  f.reject();
 }

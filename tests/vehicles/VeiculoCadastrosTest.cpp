@@ -175,6 +175,20 @@ TEST_F(VeiculoCadastros, ASituationUpdateFindsItsRowByCompanyAndSituationAlone) 
   EXPECT_EQ(modulo->Servidor()->FindComponentAs<TDataSetProvider>("dspTipoSituacao")->UpdateMode(), upWhereKeyOnly);
 }
 
+// A receipt is read by its number, which is its key with the company and the dealership.
+TEST_F(VeiculoCadastros, AReceiptIsFoundAndKeyedByItsNumber) {
+  db->Exec("insert into FIN_RECIBO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, NRO_PAGAMENTO, RECIBO) values "
+           "(1, 2, 300, '1', 'AD', 50, 1, 9)");
+  TClientDataSet& cds = Cds("cdsRecibo");
+  Abre(cds, {"Empresa=1", "Revenda=2", "Recibo=9"});
+  ASSERT_EQ(cds.RecordCount(), 1);
+  EXPECT_EQ(cds.FieldByName("TITULO")->AsInteger(), 300);
+  auto* sds = modulo->Servidor()->FindComponentAs<TSQLDataSet>("sdsRecibo");
+  for (const char* k : {"EMPRESA", "REVENDA", "RECIBO"})
+    EXPECT_EQ(sds->FieldByName(k)->ProviderFlags(), pfInUpdate | pfInWhere | pfInKey) << k;
+  EXPECT_EQ(sds->FieldByName("TITULO")->ProviderFlags(), pfInUpdate);
+}
+
 TEST_F(VeiculoCadastros, AFailedInsertStaysInEditWithItsInsertAudit) {
   db->Exec("insert into VEI_COR (EMPRESA, COR, DES_COR) values (1, 'PR', 'Prata')");
   TClientDataSet& cds = Cds("cdsCor");
