@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <memory>
@@ -19,7 +20,9 @@
 #include "platform/data/SQLDataSet.h"
 #include "platform/rtl/DBXCallback.h"
 #include "tests/core/ConexaoTeste.h"
+#include "tests/nfe_model/NorvelLocalTeste.h"
 #include "tests/nfe_model/SefazLocalTeste.h"
+#include "util/DigitoModulo11.h"
 #include "util/QelUtils.h"
 
 namespace nfe_envio_test {
@@ -112,8 +115,24 @@ class EnvioNfeTest : public ConexaoTeste {
     return numero;
   }
 
+  // The note as a document of another model (65 NFC-e, 59 CF-e SAT): its key, its XML and its
+  // header; returns the new key.
+  QString MudaModelo(int Numero, const QString& Chave, const QString& Modelo) {
+    QString nova = Chave.left(20) + Modelo + Chave.mid(22, 21);
+    nova += CalculaDigitoModulo11(nova, 9, false);
+    QString xml = QString::fromUtf8(XmlGravado(Numero));
+    xml.replace(Chave, nova).replace(QStringLiteral("<mod>55</mod>"), QStringLiteral("<mod>%1</mod>").arg(Modelo));
+    db->Exec(QStringLiteral("update FAT_MOVIMENTO_CAPA set COD_MODELO_NF_USOFISCAL = ?, NFE_CHAVE_ACESSO = ? where "
+                            "NUMERO_NOTA_FISCAL = ?"),
+             {Modelo, nova, Numero});
+    db->Exec(QStringLiteral("update FAT_MOVIMENTO_NFE set XML_NFE = ? where NUMERO_NOTA_FISCAL = ?"),
+             {xml.toUtf8(), Numero});
+    return nova;
+  }
+
   TResultadoEnvio Envia(int Numero, const QString& Modo = QStringLiteral("P"),
-                        const QString& Dpec = QStringLiteral("SCERecepcaoRFB")) {
+                        const QString& Dpec = QStringLiteral("SCERecepcaoRFB"),
+                        const QString& PagamentosPOS = QString()) {
     TResultadoEnvio r;
     r.Ok = srv->EnviaNfeServer(
         QStringLiteral("1;2;%1;%2").arg(Numero + 1).arg(Numero), QStringLiteral("P21"), QStringLiteral("1"), Modo,
@@ -122,8 +141,8 @@ class EnvioNfeTest : public ConexaoTeste {
         Sefaz->Url(QStringLiteral("NFeRetAutorizacao4")), Sefaz->Url(QStringLiteral("NFeRecepcaoEvento4")),
         Sefaz->Url(QStringLiteral("NFeInutilizacao4")), Sefaz->Url(QStringLiteral("NFeConsultaProtocolo4")),
         Sefaz->Url(QStringLiteral("NFeStatusServico4")), Sefaz->Url(QStringLiteral("NFeRecepcaoEvento4")),
-        Sefaz->Url(QStringLiteral("NFeRecepcaoEvento4")), Emitidas, r.Status, r.Descricao, r.Situacao, r.Email,
-        r.Chave, r.Xml, &Callback, 0, QString(), QString(), QString(), QString(), QString(), QString(), QString());
+        Sefaz->Url(QStringLiteral("NFeRecepcaoEvento4")), Emitidas, r.Status, r.Descricao, r.Situacao, r.Email, r.Chave,
+        r.Xml, &Callback, 0, QString(), PagamentosPOS, QString(), QString(), QString(), QString(), QString());
     return r;
   }
 
@@ -748,6 +767,86 @@ TEST_F(EnvioNfeTest, MiddlewareNoteThatCannotBeSentIsRecordedE) {
   EXPECT_TRUE(r.Status.startsWith(u'9')) << r.Status.toStdString();
   EXPECT_TRUE(Historico(n).last().contains(
       QStringLiteral("NFC-e com retorno do Quarn NORVEL-e Client. Saída por Erro de envio!")));
+}
+
+TEST_F(EnvioNfeTest, AnNfceIsAuthorisedAtTheMiddlewareWithItsDanfe) {
+  TNorvelLocalTeste norvel;
+  apl->SetUsaNFCe(true);
+  apl->SetUrlNorvelClient(norvel.Base());
+  // The note as an NFC-e: model 65 in its key and its document.
+  QString chave;
+  const int n = Nota(&chave);
+  const QString nfce = MudaModelo(n, chave, QStringLiteral("65"));
+  const TResultadoEnvio r = Envia(n);
+  EXPECT_TRUE(r.Ok) << r.Descricao.toStdString();
+  EXPECT_EQ(r.Status, QStringLiteral("06000")) << r.Descricao.toStdString();
+  EXPECT_EQ(r.Situacao, QStringLiteral("A"));
+  EXPECT_EQ(r.Chave, nfce);
+  EXPECT_TRUE(r.Xml.startsWith("<nfeProc")) << r.Xml.left(200).toStdString();
+  EXPECT_EQ(Coluna(n, QStringLiteral("NFE_SITUACAO")).toString(), QStringLiteral("A"));
+  EXPECT_FALSE(Coluna(n, QStringLiteral("NFCE_DANFE"), QStringLiteral("FAT_MOVIMENTO_NFE")).toString().isEmpty());
+  EXPECT_TRUE(QFile::exists(QDir(Emitidas).filePath(nfce + QStringLiteral("-nfe.xml"))));
+  // Queried first (unknown there), then sent once: nothing went to the tax authority.
+  const QJsonArray pedidos = norvel.Pedidos();
+  ASSERT_EQ(pedidos.size(), 2);
+  EXPECT_EQ(pedidos[0].toObject().value("Rota").toString(), QStringLiteral("/NFe/Consulta"));
+  EXPECT_EQ(pedidos[1].toObject().value("Rota").toString(), QStringLiteral("/NFe/Autoriza"));
+
+  SCOPED_TRACE("sent again (stored as 06000, not 100), the middleware's answer to the query decides");
+  const TResultadoEnvio again = Envia(n);
+  EXPECT_TRUE(again.Ok);
+  EXPECT_EQ(again.Situacao, QStringLiteral("A"));
+  const QJsonArray depois = norvel.Pedidos();
+  ASSERT_EQ(depois.size(), 3);
+  EXPECT_EQ(depois[2].toObject().value("Rota").toString(), QStringLiteral("/NFe/Consulta")) << "queried, not sent";
+}
+
+TEST_F(EnvioNfeTest, ASatCouponPaidOnThePosGetsTheMiddlewaresPaymentAnswers) {
+  TNorvelLocalTeste norvel;
+  apl->SetUsaNFCe(true);
+  apl->SetSistemaSAT(1);
+  apl->SetUrlNorvelClient(norvel.Base());
+  // The card payment started on the POS first, its identifier on the sale's payment line.
+  TIniciaVendaNorvelSat venda;
+  venda.UrlServico = norvel.Base();
+  venda.ChaveRequisicao = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+  venda.SerialPos = QStringLiteral("POS-1");
+  venda.ValorTotalVenda = 50;
+  ASSERT_TRUE(venda.Executa()) << venda.XmlRetorno().toStdString();
+  QString chave;
+  const int n = Nota(&chave);
+  MudaModelo(n, chave, QStringLiteral("59"));
+  db->Exec(QStringLiteral("update FAT_MOVIMENTO_CAPA set FATOPERACAO = 88 where NUMERO_NOTA_FISCAL = ?"), {n});
+  db->Exec(QStringLiteral("insert into FAT_OPERACAO_CONDICAO (EMPRESA, REVENDA, OPERACAO, CONDICAO, CONTADOR, "
+                          "ID_REFERENCIA_CLIENT_SAT, ID_PAGAMENTO_SEFAZ_SAT) values (1, 2, 88, 1, 1, ?, ?)"),
+           {venda.IdReferenciaClient, venda.IdPagamento.toInt()});
+  const TResultadoEnvio r = Envia(n, QStringLiteral("P"), QStringLiteral("SCERecepcaoRFB"),
+                                  QStringLiteral(",03;50,00;") + venda.IdReferenciaClient + QStringLiteral(","));
+  EXPECT_TRUE(r.Ok) << r.Descricao.toStdString();
+  EXPECT_EQ(r.Situacao, QStringLiteral("A"));
+  EXPECT_FALSE(Coluna(n, QStringLiteral("NUMERO_CFE_SAT")).toString().isEmpty()) << "the coupon's number";
+  const QJsonObject pedido = norvel.Pedidos().last().toObject().value("Corpo").toObject();
+  EXPECT_EQ(pedido.value("TipoServico").toString(), QStringLiteral("SS"));
+  EXPECT_EQ(pedido.value("PagamentosPOS").toString(), QStringLiteral("03;50,00;") + venda.IdReferenciaClient)
+      << "the payment text without its outer commas";
+  EXPECT_FALSE(
+      db->Scalar(QStringLiteral("select ID_FILA_SEFAZ_SAT from FAT_OPERACAO_CONDICAO where OPERACAO = 88")).isNull())
+      << "the middleware's queue id on the payment line";
+}
+
+TEST_F(EnvioNfeTest, AnNfceInContingencyAtTheMiddlewareIsRecordedC) {
+  TNorvelLocalTeste norvel;
+  norvel.Controle(QStringLiteral("autoriza=MC015"));
+  apl->SetUsaNFCe(true);
+  apl->SetUrlNorvelClient(norvel.Base());
+  const int n = Nota();
+  db->Exec(QStringLiteral("update FAT_MOVIMENTO_CAPA set COD_MODELO_NF_USOFISCAL = '65' where NUMERO_NOTA_FISCAL = ?"),
+           {n});
+  const TResultadoEnvio r = Envia(n);
+  EXPECT_TRUE(r.Ok) << r.Descricao.toStdString();
+  EXPECT_EQ(r.Status, QStringLiteral("124"));
+  EXPECT_EQ(r.Situacao, QStringLiteral("C"));
+  EXPECT_TRUE(r.Descricao.startsWith(QStringLiteral("[MC015] "))) << r.Descricao.toStdString();
 }
 
 // ---- After the record ----

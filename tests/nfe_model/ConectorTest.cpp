@@ -556,9 +556,9 @@ TEST_F(ConectorTest, DistributionBatchByNsu) {
   EXPECT_FALSE(d.ExecutaBrivo());
   EXPECT_EQ(d.Status(), QStringLiteral("9500"));
   EXPECT_TRUE(d.Motivo().contains(QStringLiteral("BRIVO")));
-  TIniciaVendaNorvelSat sat;
+  TIniciaVendaNorvelSat sat;  // no middleware address
   EXPECT_FALSE(sat.Executa());
-  EXPECT_TRUE(sat.XmlRetorno().contains(QStringLiteral("<NfeStatus>9500</NfeStatus>")));
+  EXPECT_TRUE(sat.XmlRetorno().contains(QStringLiteral("<NfeStatus>9400</NfeStatus>")));
 }
 
 // ---- The checks of the real service ----

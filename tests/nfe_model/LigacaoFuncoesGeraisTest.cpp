@@ -2,6 +2,9 @@
 // and the access-key status check against the local authority.
 #include <gtest/gtest.h>
 
+#include <QJsonObject>
+
+#include "NorvelLocalTeste.h"
 #include "SefazLocalTeste.h"
 #include "nfe/LigacaoFuncoesGerais.h"
 #include "nfe/NfeKovoServer.h"
@@ -120,6 +123,56 @@ TEST_F(LigacaoFuncoesGeraisTest, TheConnectorsSatRefusalReachesTheCallerAsFalse)
                                              ref, pag, QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e")));
   EXPECT_TRUE(ref.isEmpty());
   EXPECT_TRUE(pag.isEmpty());
+}
+
+TEST_F(LigacaoFuncoesGeraisTest, ASatPaymentStartIsAnsweredByTheMiddleware) {
+  TNorvelLocalTeste norvel;
+  LigaNFeAsFuncoesGerais(*funcoes);
+  apl->SetUrlNorvelClient(norvel.Base());
+  QString ref = QStringLiteral("x"), pag = QStringLiteral("y");
+  ASSERT_TRUE(funcoes->IniciaVendaSatNorvel(1, 2, QStringLiteral("EST-3"), QStringLiteral("POS-7"),
+                                            QStringLiteral("99999999999999"), 12.5, 130.75, ref, pag,
+                                            QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e")));
+  EXPECT_EQ(ref.size(), 36) << ref.toStdString();
+  EXPECT_FALSE(pag.isEmpty());
+  const QJsonArray pedidos = norvel.Pedidos();
+  ASSERT_EQ(pedidos.size(), 1);
+  EXPECT_EQ(pedidos[0].toObject().value("Rota").toString(), QStringLiteral("/Integrador/IniciaVenda"));
+  const QJsonObject venda = pedidos[0].toObject().value("Corpo").toObject();
+  EXPECT_EQ(venda.value("Cnpj").toString(), kCnpjLigacao) << "the session dealership's CNPJ, not the argument";
+  EXPECT_EQ(venda.value("SerialPos").toString(), QStringLiteral("POS-7"));
+  EXPECT_EQ(venda.value("Estabelecimento").toString(), QStringLiteral("EST-3"));
+  EXPECT_DOUBLE_EQ(venda.value("IcmsBase").toDouble(), 12.5);
+  EXPECT_DOUBLE_EQ(venda.value("ValorTotalVenda").toDouble(), 130.75);
+  EXPECT_EQ(venda.value("CodigoMoeda").toString(), QStringLiteral("BRL"));
+  for (const char* f :
+       {"HabilitarMultiplosPagamentos", "HabilitarControleAntiFraude", "EmitirCupomNFCE", "OrigemPagamento"})
+    EXPECT_EQ(venda.value(QLatin1String(f)).toString(), QStringLiteral("false")) << f;
+
+  SCOPED_TRACE("a sale the middleware refuses starts nothing");
+  norvel.Controle(QStringLiteral("recusaVenda=S"));
+  ref = QStringLiteral("x");
+  pag = QStringLiteral("y");
+  EXPECT_FALSE(funcoes->IniciaVendaSatNorvel(1, 2, QStringLiteral("EST-3"), QStringLiteral("POS-7"), QString(), 1, 1,
+                                             ref, pag, QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e")));
+  EXPECT_TRUE(ref.isEmpty());
+  EXPECT_TRUE(pag.isEmpty());
+}
+
+TEST_F(LigacaoFuncoesGeraisTest, TheNfceProbeAsksTheMiddleware) {
+  TNorvelLocalTeste norvel;
+  LigaNFeAsFuncoesGerais(*funcoes);
+  db->Exec("UPDATE GER_REVENDA SET USA_NFCE = 'S', SISTEMA_SAT = 0, NFCE_ENDERECO = ?", {norvel.Base()});
+  QString descr, status;
+  EXPECT_TRUE(funcoes->VerificaServidoNFeQel(1, 2, descr, status, true, QStringLiteral("NFCe")));
+  const QJsonArray pedidos = norvel.Pedidos();
+  ASSERT_EQ(pedidos.size(), 1);
+  EXPECT_EQ(pedidos[0].toObject().value("Rota").toString(), QStringLiteral("/NFe/Consulta"));
+  EXPECT_EQ(pedidos[0].toObject().value("Corpo").toObject().value("ChaveAcesso").toString().mid(20, 2),
+            QStringLiteral("65"));
+  norvel.Controle(QStringLiteral("consulta=M9999"));
+  EXPECT_FALSE(funcoes->VerificaServidoNFeQel(1, 2, descr, status, true, QStringLiteral("NFCe")));
+  EXPECT_EQ(status, QStringLiteral("M9999"));
 }
 
 TEST_F(LigacaoFuncoesGeraisTest, AccessKeyStatusAtTheAuthority) {

@@ -11,6 +11,7 @@
 
 #include "NfeConAssinatura.h"
 #include "NfeConConciliacao.h"
+#include "NfeConMiddleware.h"
 #include "NfeConRetorno.h"
 #include "NfeConTransporte.h"
 
@@ -69,10 +70,19 @@ bool ViaMiddleware(const QString& TipoServico) {
 }
 
 TRetorno NaoDisponivel(const QString& Servico) {
-  return TRetorno::Falha(QStringLiteral("9500"),
-                         QStringLiteral("Serviço não disponível nesta instalação: %1.").arg(Servico),
-                         QStringLiteral("O conector atende apenas aos serviços da SEFAZ (NF-e 4.00, eventos, "
-                                        "inutilização, DPEC e distribuição de DF-e)."));
+  return ForaDoMiddleware(Servico, QStringLiteral("O integrador fiscal atende ao conector no status do serviço, na "
+                                                  "consulta, na autorização, nos eventos, na inutilização e no "
+                                                  "início de venda do POS."));
+}
+
+TChamadaMiddleware Middleware(const TChamada& c) {
+  TChamadaMiddleware m;
+  m.TipoServico = c.TipoServico;
+  m.UrlWebService = c.UrlWebService;
+  m.Versao = c.Versao;
+  m.Ambiente = c.Ambiente;
+  m.CodigoUF = c.CodigoUF;
+  return m;
 }
 
 QString Envelope(const QString& Servico, const QString& Dados, bool Distribuicao = false,
@@ -208,7 +218,7 @@ void ConsultaStatus(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico
   Protegido(Retorno, [&] {
     const TChamada c =
         Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado, PasswordCertificado);
-    if (ViaMiddleware(c.TipoServico)) return NaoDisponivel(QStringLiteral("middleware fiscal"));
+    if (ViaMiddleware(c.TipoServico)) return StatusMiddleware(Middleware(c), T(UrlConsultaServico));
     const QString dados = QStringLiteral(
                               "<consStatServ xmlns=\"%1\" versao=\"%2\"><tpAmb>%3</tpAmb><cUF>%4</cUF>"
                               "<xServ>STATUS</xServ></consStatServ>")
@@ -227,7 +237,7 @@ void ConsultaNfe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, N
   Protegido(Retorno, [&] {
     const TChamada c =
         Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado, PasswordCertificado);
-    if (ViaMiddleware(c.TipoServico)) return NaoDisponivel(QStringLiteral("middleware fiscal"));
+    if (ViaMiddleware(c.TipoServico)) return ConsultaMiddleware(Middleware(c), T(UrlConsultaNfe), T(ChaveNfe));
     const QString dados = QStringLiteral(
                               "<consSitNFe xmlns=\"%1\" versao=\"%2\"><tpAmb>%3</tpAmb><xServ>CONSULTAR</xServ>"
                               "<chNFe>%4</chNFe></consSitNFe>")
@@ -244,15 +254,19 @@ void RecepcaoNfe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn Sincronia, Nfe
                  NfeTextoIn XmlNfe, uint8_t EmiteNFCeContingencia, NfeTexto* RetornoSAT, NfeTextoIn PagamentosTEF,
                  NfeTextoIn PagamentosPOS, NfeTextoIn PagamentosDigitado) {
   Q_UNUSED(SerialCertificado);
-  Q_UNUSED(EmiteNFCeContingencia);
-  Q_UNUSED(PagamentosTEF);
-  Q_UNUSED(PagamentosPOS);
-  Q_UNUSED(PagamentosDigitado);
   Substitui(RetornoSAT, QString());
   Protegido(Retorno, [&] {
     const TChamada c =
         Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado, PasswordCertificado);
-    if (ViaMiddleware(c.TipoServico)) return NaoDisponivel(QStringLiteral("middleware fiscal"));
+    if (ViaMiddleware(c.TipoServico)) {
+      // The middleware signs and answers at once; its card-payment answers come back beside.
+      QString sat;
+      TRetorno r = AutorizaMiddleware(Middleware(c), T(urlRecepcao), SemDeclaracao(T(XmlNfe)), Lote,
+                                      Sincrono(T(Sincronia)), EmiteNFCeContingencia != 0, T(PagamentosTEF),
+                                      T(PagamentosPOS), T(PagamentosDigitado), sat);
+      Substitui(RetornoSAT, sat);
+      return r;
+    }
     QString nfe = SemDeclaracao(T(XmlNfe));
     if (!nfe.contains(QStringLiteral("<Signature"))) nfe = Assina(nfe, "infNFe", c);
     const bool sinc = Sincrono(T(Sincronia));
@@ -284,7 +298,7 @@ void RetRecepcaoNfe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico
   Protegido(Retorno, [&] {
     const TChamada c =
         Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado, PasswordCertificado);
-    if (ViaMiddleware(c.TipoServico)) return NaoDisponivel(QStringLiteral("middleware fiscal"));
+    if (ViaMiddleware(c.TipoServico)) return NaoDisponivel(QStringLiteral("consulta de recibo pelo integrador fiscal"));
     const QString dados =
         QStringLiteral("<consReciNFe xmlns=\"%1\" versao=\"%2\"><tpAmb>%3</tpAmb><nRec>%4</nRec></consReciNFe>")
             .arg(kNsNfe, c.Versao)
@@ -304,7 +318,11 @@ void EventoNfe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, Nfe
   Protegido(Retorno, [&] {
     const TChamada c =
         Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado, PasswordCertificado);
-    if (ViaMiddleware(c.TipoServico)) return NaoDisponivel(QStringLiteral("middleware fiscal"));
+    if (ViaMiddleware(c.TipoServico)) {
+      QString xml = SemDeclaracao(T(XmlEnvioEvento));
+      xml.replace(QStringLiteral("@Versao@"), QStringLiteral("1.00"), Qt::CaseInsensitive);
+      return EventoMiddleware(Middleware(c), T(UrlEvento), xml);
+    }
     QString xml = SemDeclaracao(T(XmlEnvioEvento));
     xml.replace(QStringLiteral("@Versao@"), QStringLiteral("1.00"), Qt::CaseInsensitive);
     const QString dados = Assina(xml, "infEvento", c);
@@ -319,7 +337,10 @@ void InutilizaNfe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, 
   Protegido(Retorno, [&] {
     const TChamada c =
         Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado, PasswordCertificado);
-    if (ViaMiddleware(c.TipoServico)) return NaoDisponivel(QStringLiteral("middleware fiscal"));
+    if (ViaMiddleware(c.TipoServico))
+      return InutilizaMiddleware(Middleware(c), T(urlInutilizacao),
+                                 QStringLiteral("<inutNFe xmlns=\"%1\" versao=\"%2\">").arg(kNsNfe, c.Versao) +
+                                     T(infInut) + QStringLiteral("</inutNFe>"));
     const QString pedido = QStringLiteral("<inutNFe xmlns=\"%1\" versao=\"%2\">").arg(kNsNfe, c.Versao) + T(infInut) +
                            QStringLiteral("</inutNFe>");
     const QString dados = Assina(pedido, "infInut", c);
@@ -334,7 +355,7 @@ void RecepcaoDpec(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, 
   Protegido(Retorno, [&] {
     const TChamada c =
         Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado, PasswordCertificado);
-    if (ViaMiddleware(c.TipoServico)) return NaoDisponivel(QStringLiteral("middleware fiscal"));
+    if (ViaMiddleware(c.TipoServico)) return NaoDisponivel(QStringLiteral("DPEC pelo integrador fiscal"));
     const QString pedido = QStringLiteral("<envDPEC xmlns=\"%1\" versao=\"1.01\">").arg(kNsNfe) + T(infDPEC) +
                            QStringLiteral("</envDPEC>");
     const QString dados = Assina(pedido, "infDPEC", c);
@@ -380,15 +401,38 @@ void DistribuicaoCTe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServic
 }
 
 void DistribuicaoBrivo(NfeTexto* Retorno, int32_t, int32_t, NfeTextoIn, NfeTextoIn, NfeTextoIn, NfeTextoIn) {
-  Protegido(Retorno, [] { return NaoDisponivel(QStringLiteral("distribuição de DF-e pelo serviço BRIVO")); });
+  // The DF-e service's address, the content of the JSON body and the form of its answer are not
+  // this connector's to choose: the call stays refused until that service is given.
+  Protegido(Retorno, [] {
+    return ForaDoMiddleware(QStringLiteral("distribuição de DF-e pelo serviço BRIVO"),
+                            QStringLiteral("O serviço BRIVO não está configurado nesta instalação."));
+  });
 }
 
-void IniciaVendaNorvelSat(NfeTexto* Retorno, NfeTextoIn, NfeTextoIn, NfeTextoIn, NfeTextoIn, NfeTextoIn, double, double,
-                          NfeTextoIn, NfeTextoIn, NfeTextoIn, NfeTextoIn, NfeTextoIn, NfeTexto* IdPagamento,
-                          NfeTexto* IdReferenciaClient) {
-  Substitui(IdPagamento, QString());
-  Substitui(IdReferenciaClient, QString());
-  Protegido(Retorno, [] { return NaoDisponivel(QStringLiteral("pagamento SAT/MFE pelo POS")); });
+void IniciaVendaNorvelSat(NfeTexto* Retorno, NfeTextoIn UrlServico, NfeTextoIn ChaveRequisicao,
+                          NfeTextoIn Estabelecimento, NfeTextoIn SerialPos, NfeTextoIn Cnpj, double IcmsBase,
+                          double ValorTotalVenda, NfeTextoIn HabilitarMultiplosPagamentos,
+                          NfeTextoIn HabilitarControleAntiFraude, NfeTextoIn CodigoMoeda, NfeTextoIn EmitirCupomNFCE,
+                          NfeTextoIn OrigemPagamento, NfeTexto* IdPagamento, NfeTexto* IdReferenciaClient) {
+  QString pagamento, referencia;
+  Protegido(Retorno, [&] {
+    TVendaPos v;
+    v.UrlServico = T(UrlServico);
+    v.ChaveRequisicao = T(ChaveRequisicao);
+    v.Estabelecimento = T(Estabelecimento);
+    v.SerialPos = T(SerialPos);
+    v.Cnpj = T(Cnpj);
+    v.IcmsBase = IcmsBase;
+    v.ValorTotalVenda = ValorTotalVenda;
+    v.HabilitarMultiplosPagamentos = T(HabilitarMultiplosPagamentos);
+    v.HabilitarControleAntiFraude = T(HabilitarControleAntiFraude);
+    v.CodigoMoeda = T(CodigoMoeda);
+    v.EmitirCupomNFCE = T(EmitirCupomNFCE);
+    v.OrigemPagamento = T(OrigemPagamento);
+    return IniciaVendaPos(v, pagamento, referencia);
+  });
+  Substitui(IdPagamento, pagamento);
+  Substitui(IdReferenciaClient, referencia);
 }
 
 void ConciliarCFeMFE(NfeTexto* Retorno, NfeTextoIn UrlGetConciliacao, NfeTextoIn Chave, NfeTexto* RetornoTexto) {

@@ -24,6 +24,9 @@
 // NfceXmlComp), NfeEnv the request sent, NfeRecibo the receipt number of an asynchronous
 // batch, NfeDtHrProcessamento "yyyy-mm-dd hh:nn:ss".
 //
+// With the service kinds "MD", "SS" and "MI" the S5 exports and IniciaVendaNorvelSat go to the
+// fiscal middleware (JSON over HTTP, NfeConMiddleware.h); what it does not offer answers 9500.
+//
 // Settings read from the environment: QUARN_NFE_CAINFO, a PEM file of the certificate
 // authorities trusted for the authority's servers (default: the system's store);
 // QUARN_NFE_TIMEOUT, seconds of one call (default 60).
