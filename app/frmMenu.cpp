@@ -363,6 +363,17 @@ bool TfrmMenu::FormShow() {
   setWindowTitle(Texto(kCaptionAposLogin));
   showMaximized();
 
+  if (p.Menu.isEmpty() && !ProcessoLoginAutomatico.isEmpty()) {
+    // A scheduled start names its schedule by both: without the menu nothing can run, and
+    // nobody is there to use the window.
+    TDialogosAgendadosScope dialogos(TfrmLogin::ArquivoLog());
+    dialogos.Dialogos().Registra(QStringLiteral("Início agendado (/PRO=%1) sem a opção de menu (/MEN=): nada foi "
+                                                "executado.")
+                                     .arg(ProcessoLoginAutomatico));
+    FCodigoSaida = csSemMenu;
+    FechaJanela();
+    return true;
+  }
   if (!p.Menu.isEmpty()) {
     if (!ProcessoLoginAutomatico.isEmpty()) {
       ExecutaAgenda(p.Menu);
@@ -684,6 +695,10 @@ void TfrmMenu::ExecutaAgenda(const QString& Menu) {
       for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == formulario) form = w;
   }
+  TCodigoSaida codigo = csAgendamento;
+  if (!achou)
+    dialogos.Dialogos().Registra(QStringLiteral("Agendamento não encontrado: MENU %1, CONTADOR %2.")
+                                     .arg(Menu.trimmed(), ProcessoLoginAutomatico.trimmed()));
   if (form) {
     Aplicacao->SetAgendCamin(diretorio);
     Aplicacao->SetAgendDest(email);
@@ -701,15 +716,38 @@ void TfrmMenu::ExecutaAgenda(const QString& Menu) {
     } catch (const std::exception& e) {
       dialogos.Dialogos().Registra(QStringLiteral("Agendamento não executado: ") + QString::fromUtf8(e.what()));
     }
-    if (pronto)
-      if (auto* b = form->findChild<QAbstractButton*>(botao)) b->click();
+    if (pronto) {
+      if (auto* b = form->findChild<QAbstractButton*>(botao)) {
+        form->setProperty(TForm1::kPropriedadeSituacao, QVariant());
+        b->click();
+        codigo = CodigoDaSituacao(form->property(TForm1::kPropriedadeSituacao));
+      } else {
+        dialogos.Dialogos().Registra(QStringLiteral("Agendamento não executado: o botão %1 não existe em %2.")
+                                         .arg(botao, formulario));
+      }
+    }
     if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget()))
       sub->close();
     else
       form->close();
   }
-  FCodigoSaida = csNormal;
+  FCodigoSaida = codigo;
   FechaJanela();
+}
+
+TCodigoSaida TfrmMenu::CodigoDaSituacao(const QVariant& Situacao) {
+  // The work form's TSituacaoExecucao; a form that keeps none ran as far as anyone can tell.
+  if (!Situacao.isValid()) return csNormal;
+  switch (Situacao.toInt()) {
+    case TForm1::seNadaAFazer:
+      return csNadaAFazer;
+    case TForm1::seRecusada:
+      return csExecucaoRecusada;
+    case TForm1::seFalhou:
+      return csExecucaoFalhou;
+    default:
+      return csNormal;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

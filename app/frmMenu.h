@@ -9,6 +9,7 @@
 // program must end (the message has been shown), and CodigoSaida() tells the entry point where.
 
 #include <QMainWindow>
+#include <QVariant>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -43,6 +44,12 @@ enum TCodigoSaida {
   csConexaoOK = 4,     // the connection check failed
   csAtualizacao = 5,   // the updater was started to replace the program
   csLogin = 6,         // the login was cancelled or refused
+  // A scheduled start (/PRO= with /MEN=) that did not run its schedule to its end:
+  csAgendamento = 7,       // no schedule of that menu and counter, or it could not be restored
+  csExecucaoRecusada = 8,  // its run was refused before it began (another run going, a check)
+  csNadaAFazer = 9,        // its run had nothing to do (nothing selected, already switched, no credit)
+  csExecucaoFalhou = 10,   // its run failed (what it had begun was rolled back)
+  csSemMenu = 11,          // /PRO= without /MEN=: nothing was given to run
   csSinal = 143,       // ended by SIGTERM (128 + 15, as a shell reports a process the signal ended)
 };
 
@@ -77,6 +84,8 @@ class TfrmMenu : public QMainWindow {
   void ExecutaMenuPorTag(int Tag);
   void mniItemVariavelClick(QAction* Sender);
   bool JaExiste(QWidget* PForm) const;
+  // The exit code of a scheduled start whose form kept this situation of its run.
+  static TCodigoSaida CodigoDaSituacao(const QVariant& Situacao);
   void FechaFormsMDI();
   void ExibeCorreio();
   // The mailbox window when it is open.

@@ -1,6 +1,7 @@
 #include "taxswitch/ExecucaoApuracao.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 #include <QSqlQuery>
 #include <QVariantList>
 
@@ -24,7 +25,7 @@ QString TTravaApuracao::MensagemOcupada(int Empresa, int Revenda) {
       .arg(Revenda);
 }
 
-bool TTravaApuracao::Adquire(int Empresa, int Revenda) {
+bool TTravaApuracao::Adquire(int Empresa, int Revenda, int EsperaSegundos) {
   Libera();
   FOcupada = false;
   FMensagemErro.clear();
@@ -34,9 +35,9 @@ bool TTravaApuracao::Adquire(int Empresa, int Revenda) {
   }
   try {
     // A connection of its own: the run's invoices begin and end their transactions on the shared
-    // one while the lock is held. No waiting: a row another run holds is refused at once.
+    // one while the lock is held. A row another run holds is waited for at most EsperaSegundos.
     FTrava.reset(FConexao.SQLConnection->CloneConnection());
-    FTrava->Params().SetValues(QStringLiteral("LockTimeout"), QStringLiteral("0"));
+    FTrava->Params().SetValues(QStringLiteral("LockTimeout"), QString::number(std::max(0, EsperaSegundos)));
     FTrava->Open();
     FTrava->StartTransaction();
     TSQLDataSet q;

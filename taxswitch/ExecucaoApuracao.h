@@ -27,9 +27,10 @@ class TTravaApuracao {
   TTravaApuracao(const TTravaApuracao&) = delete;
   TTravaApuracao& operator=(const TTravaApuracao&) = delete;
 
-  // Takes the lock of the dealership without waiting. false: Ocupada() when another definitive
-  // run holds it, else MensagemErro() says why it could not be taken.
-  bool Adquire(int Empresa, int Revenda);
+  // Takes the lock of the dealership (Revenda 0: of the company's parts catalogue), waiting
+  // EsperaSegundos for another holder to finish (0: refused at once). false: Ocupada() when
+  // another run holds it, else MensagemErro() says why it could not be taken.
+  bool Adquire(int Empresa, int Revenda, int EsperaSegundos = 0);
   void Libera();
   bool Ativa() const { return FAtiva; }
   bool Ocupada() const { return FOcupada; }

@@ -25,6 +25,7 @@ class QToolButton;
 class TApuracaoBase;
 class TArquivosApuracao;
 class TServicosNFeAjuste;
+struct TNFeAutorizadaAjuste;
 class TClientDataSet;
 class TDatePicker;
 class TDBLookupComboBox;
@@ -155,6 +156,17 @@ class TForm1 : public QWidget {
   // The dealership's adjustment NF-e still waiting for the authority, sent again (definitive
   // runs, under the run's lock, before the selection).
   void EnviaNFePendentes(TArquivosApuracao& Arquivos, TServicosNFeAjuste* Servicos, int Empresa, int Revenda);
+  // The key and stored XML of a note authorised late, where the transmission's answer has none.
+  void LeNFeAutorizada(TNFeAutorizadaAjuste& Nota);
+
+  // How the form's last run or swap ended, for the start that scheduled it: kept in the form's
+  // property "SituacaoExecucao" (an int of TSituacaoExecucao) until the next one.
+  enum TSituacaoExecucao { seNenhuma = 0, seConcluida = 1, seNadaAFazer = 2, seRecusada = 3, seFalhou = 4 };
+  static inline const char* const kPropriedadeSituacao = "SituacaoExecucao";
+  void RegistraSituacao(TSituacaoExecucao Situacao);
+  // A run's end: failed (refused before it started, or rolled back), nothing to do (nothing
+  // selected, already switched, nothing credited), or concluded.
+  static TSituacaoExecucao SituacaoDe(bool Erro, bool Abandonada, bool NadaGravado);
 
   // ---- Form state ----
   bool Erro = false;

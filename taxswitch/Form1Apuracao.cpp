@@ -126,7 +126,17 @@ bool TForm1::ValidaExecucao() {
   return false;
 }
 
+void TForm1::RegistraSituacao(TSituacaoExecucao Situacao) { setProperty(kPropriedadeSituacao, int(Situacao)); }
+
+TForm1::TSituacaoExecucao TForm1::SituacaoDe(bool Erro, bool Abandonada, bool NadaGravado) {
+  if (Erro) return Abandonada ? seRecusada : seFalhou;
+  if (Abandonada || NadaGravado) return seNadaAFazer;
+  return seConcluida;
+}
+
 void TForm1::btnGerarClick() {
+  // Until the run says otherwise, a click that ends early was refused.
+  RegistraSituacao(seRecusada);
   if (RecusaDuranteExecucao(QStringLiteral("\"Executar\" não foi aceito"))) return;
   FEmExecucao = true;
   const auto fimExecucao = qScopeGuard([this] { FEmExecucao = false; });
@@ -201,6 +211,7 @@ void TForm1::btnGerarClick() {
   const auto fimPendentes = qScopeGuard([this] { FAntesDaSelecao = nullptr; });
   if (Veiculos()) {
     ProcessaVeiculos(p, emissor.get(), valida);
+    if (sessao.Recusada) RegistraSituacao(seRecusada);
     voltaSessao();
     return;
   }
@@ -213,6 +224,7 @@ void TForm1::btnGerarClick() {
   try {
     r = run.Executa();
   } catch (const std::exception& e) {
+    RegistraSituacao(seFalhou);
     voltaSessao();
     QApplication::restoreOverrideCursor();
     pnlProgressao->setVisible(false);
@@ -223,6 +235,9 @@ void TForm1::btnGerarClick() {
   QApplication::restoreOverrideCursor();
   voltaSessao();
   Erro = r.Erro;
+  // A run its checks refused is refused, not a run with nothing to do.
+  RegistraSituacao(sessao.Recusada ? seRecusada
+                                   : SituacaoDe(r.Erro, r.Abandonada, p.GeraDefinitiva && r.NotasEmitidas == 0));
   VerificaArquivosRelatorio();
   // A run without failure opens the parts inventory on its file before the closing note on the
   // run files; a scheduled run (/PRO=) has nobody to look at it and leaves it to the files.
@@ -284,6 +299,7 @@ void TForm1::ProcessaVeiculos(const TParametrosApuracao& P, TEmissorNotaAjuste* 
   try {
     r = run.Executa();
   } catch (const std::exception& e) {
+    RegistraSituacao(seFalhou);
     QApplication::restoreOverrideCursor();
     delete frmSRelInventarioVeic.data();
     pnlProgressao->setVisible(false);
@@ -294,6 +310,9 @@ void TForm1::ProcessaVeiculos(const TParametrosApuracao& P, TEmissorNotaAjuste* 
   QApplication::restoreOverrideCursor();
   delete frmSRelInventarioVeic.data();
   Erro = r.Erro;
+  // A definitive run without ICMS is rolled back: nothing was there to switch.
+  RegistraSituacao(r.EmissaoCancelada ? seNadaAFazer
+                                      : SituacaoDe(r.Erro, r.Abandonada, P.GeraDefinitiva && r.NotasEmitidas == 0));
   if (r.HabilitaRelatorio) btnRelInventarioVeic->setEnabled(true);
   MostraMensagens(r.Mensagens, r.AbrirRelatorio, QStringLiteral("V"));
   pnlProgressao->setVisible(false);
@@ -335,6 +354,7 @@ void TForm1::TabCodigosTributVeicShow() {
 }
 
 void TForm1::btnTrocarCodigosdeTributClick() {
+  RegistraSituacao(seRecusada);
   if (RecusaDuranteExecucao(QStringLiteral("A troca dos códigos de tributação não foi iniciada"))) return;
   FEmExecucao = true;
   const auto fimExecucao = qScopeGuard([this] { FEmExecucao = false; });
@@ -363,11 +383,13 @@ void TForm1::btnTrocarCodigosdeTributClick() {
   QApplication::restoreOverrideCursor();
   sessao.Volta();
   Erro = r.Erro;
+  RegistraSituacao(SituacaoDe(r.Erro, r.Abandonada, r.Alterados == 0));
   pnlProgressao->setVisible(false);
   MostraMensagens(r.Mensagens, false, QString());
 }
 
 void TForm1::btnTrocarCodigosdeTributVeicClick() {
+  RegistraSituacao(seRecusada);
   if (RecusaDuranteExecucao(QStringLiteral("A troca dos códigos de tributação não foi iniciada"))) return;
   FEmExecucao = true;
   const auto fimExecucao = qScopeGuard([this] { FEmExecucao = false; });
@@ -399,6 +421,7 @@ void TForm1::btnTrocarCodigosdeTributVeicClick() {
   delete frmSRelInventarioVeic.data();
   sessao.Volta();
   Erro = r.Erro;
+  RegistraSituacao(SituacaoDe(r.Erro, r.Abandonada, r.Alterados == 0));
   pnlProgressao->setVisible(false);
   MostraMensagens(r.Mensagens, false, QString());
 }

@@ -11,6 +11,7 @@
 #include "taxswitch/ArquivosApuracao.h"
 #include "taxswitch/Form1.h"
 #include "taxswitch/GuardaTransacao.h"
+#include "taxswitch/NotaAjuste.h"
 #include "taxswitch/ServicosNFeAjuste.h"
 
 Q_LOGGING_CATEGORY(lcForm1Execucao, "quarn.taxswitch.form1.execucao")
@@ -33,6 +34,7 @@ struct TNFePendenteAjuste {
   QString Serie;
   QString Transacao;
   QString Situacao;
+  int Contador = 0;
 };
 
 QString TextoNFePendente(const TNFePendenteAjuste& N) {
@@ -40,6 +42,35 @@ QString TextoNFePendente(const TNFePendenteAjuste& N) {
 }
 
 }  // namespace
+
+void TForm1::LeNFeAutorizada(TNFeAutorizadaAjuste& N) {
+  // The key and the authorised XML as the transmission stored them.
+  try {
+    TSQLDataSet q;
+    q.SetSQLConnection(FConexao->SQLConnection);
+    q.SetCommandText(QStringLiteral(
+        "select FMC.NFE_CHAVE_ACESSO, N.XML_NFE from FAT_MOVIMENTO_CAPA FMC inner join FAT_MOVIMENTO_NFE N"
+        " on N.EMPRESA = FMC.EMPRESA and N.REVENDA = FMC.REVENDA and N.NUMERO_NOTA_FISCAL = FMC.NUMERO_NOTA_FISCAL"
+        " and N.SERIE_NOTA_FISCAL = FMC.SERIE_NOTA_FISCAL and N.TIPO_TRANSACAO = FMC.TIPO_TRANSACAO"
+        " and N.CONTADOR = FMC.CONTADOR where FMC.EMPRESA = :EMPRESA and FMC.REVENDA = :REVENDA"
+        " and FMC.NUMERO_NOTA_FISCAL = :NUMERO and FMC.SERIE_NOTA_FISCAL = :SERIE and FMC.TIPO_TRANSACAO = :TRANSACAO"
+        " and FMC.CONTADOR = :CONTADOR"));
+    q.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(N.Empresa);
+    q.ParamByName(QStringLiteral("REVENDA")).SetAsInteger(N.Revenda);
+    q.ParamByName(QStringLiteral("NUMERO")).SetAsInteger(N.Numero);
+    q.ParamByName(QStringLiteral("SERIE")).SetAsString(N.Serie);
+    q.ParamByName(QStringLiteral("TRANSACAO")).SetAsString(N.Transacao);
+    q.ParamByName(QStringLiteral("CONTADOR")).SetAsInteger(N.Contador);
+    q.Open();
+    if (!q.Eof()) {
+      if (N.Chave.isEmpty()) N.Chave = q.Fields()[0]->AsString().trimmed();
+      if (N.Xml.isEmpty()) N.Xml = q.Fields()[1]->AsBytes();
+    }
+    q.Close();
+  } catch (const std::exception& e) {
+    qCWarning(lcForm1Execucao) << "authorised NF-e not read:" << e.what();
+  }
+}
 
 void TForm1::EnviaNFePendentes(TArquivosApuracao& Arquivos, TServicosNFeAjuste* Servicos, int Empresa, int Revenda) {
   // The dealership's adjustment NF-e of earlier switch runs in situation "E" (a transport failure)
@@ -49,7 +80,7 @@ void TForm1::EnviaNFePendentes(TArquivosApuracao& Arquivos, TServicosNFeAjuste* 
     TSQLDataSet q;
     q.SetSQLConnection(FConexao->SQLConnection);
     q.SetCommandText(QStringLiteral(
-        "select FMC.NUMERO_NOTA_FISCAL, FMC.SERIE_NOTA_FISCAL, FMC.TIPO_TRANSACAO, FMC.NFE_SITUACAO"
+        "select FMC.NUMERO_NOTA_FISCAL, FMC.SERIE_NOTA_FISCAL, FMC.TIPO_TRANSACAO, FMC.NFE_SITUACAO, FMC.CONTADOR"
         " from GER_APURACAO_NOTA GAN inner join FAT_MOVIMENTO_CAPA FMC on FMC.EMPRESA = GAN.EMPRESA"
         " and FMC.REVENDA = GAN.REVENDA and FMC.NUMERO_NOTA_FISCAL = GAN.NUMERO_NOTA_FISCAL"
         " and FMC.SERIE_NOTA_FISCAL = GAN.SERIE_NOTA_FISCAL and FMC.TIPO_TRANSACAO = GAN.TIPO_TRANSACAO"
@@ -66,7 +97,8 @@ void TForm1::EnviaNFePendentes(TArquivosApuracao& Arquivos, TServicosNFeAjuste* 
     q.Open();
     for (; !q.Eof(); q.Next())
       pendentes.push_back({q.Fields()[0]->AsInteger(), q.Fields()[1]->AsString().trimmed(),
-                           q.Fields()[2]->AsString().trimmed(), q.Fields()[3]->AsString().trimmed()});
+                           q.Fields()[2]->AsString().trimmed(), q.Fields()[3]->AsString().trimmed(),
+                           q.Fields()[4]->AsInteger()});
     q.Close();
   } catch (const std::exception& e) {
     Arquivos.GravaLinhaLog(QStringLiteral("As NF-e de ajuste pendentes de envio não puderam ser lidas: ") +
@@ -121,6 +153,29 @@ void TForm1::EnviaNFePendentes(TArquivosApuracao& Arquivos, TServicosNFeAjuste* 
                                    r.Descricao);
     Arquivos.GravaLinhaLog(linha);
     resultado << linha;
+    // Authorised now, it gets what a note authorised at its issue gets: its DANFE and its e-mail.
+    if (ok && (r.Status == QLatin1String("100") || r.Status == QLatin1String("150"))) {
+      TNFeAutorizadaAjuste a;
+      a.Empresa = Empresa;
+      a.Revenda = Revenda;
+      a.ClienteRevenda = iPvClienteRevenda;
+      a.Numero = n.Numero;
+      a.Contador = n.Contador;
+      a.Serie = n.Serie;
+      a.Transacao = n.Transacao;
+      a.Chave = r.Chave;
+      a.Xml = r.Xml;
+      if (a.Chave.isEmpty() || a.Xml.isEmpty()) LeNFeAutorizada(a);
+      ImprimeEnviaDanfeAjuste(*Servicos, a, r.Status, [&](const QString& t) {
+        Arquivos.GravaLinhaLog(t);
+        try {
+          Arquivos.GravaErro(t);
+        } catch (const std::exception& e) {
+          qCWarning(lcForm1Execucao) << "error log not written:" << e.what();
+        }
+        resultado << t;
+      });
+    }
   }
   Arquivos.DescarregaLog();
   if (!automatico) MessageDlg(resultado.join(QStringLiteral("\n")), mtInformation, mbOKOnly);

@@ -784,46 +784,58 @@ bool TNotaAjuste::TransmiteNFe(int PRequisicao, TRetornoEnvioNFe& Retorno) {
   return ok;
 }
 
-void TNotaAjuste::ImprimeEnviaDanfe(const QString& Status) {
-  TServicosNFeAjuste& s = *ServicosNFe;
-  bPvUtiliza4DecimaisPecas = false;
+void ImprimeEnviaDanfeAjuste(TServicosNFeAjuste& s, const TNFeAutorizadaAjuste& N, const QString& Status,
+                             const std::function<void(const QString&)>& Falha) {
+  bool quatroDecimais = false;
   try {
-    bPvUtiliza4DecimaisPecas = s.Utiliza4DecimaisPecas(FDados.Empresa, FDados.Revenda);
+    quatroDecimais = s.Utiliza4DecimaisPecas(N.Empresa, N.Revenda);
     if (Status == QLatin1String("100")) {
       QString nome, emails, primeiro;
-      if (!s.RetornaNomeEmailCliente(FDados.ClienteRevenda, nome, emails, primeiro)) {
+      if (!s.RetornaNomeEmailCliente(N.ClienteRevenda, nome, emails, primeiro)) {
         MessageDlg(QStringLiteral("Cliente [%1] com problemas no E-mail.")
-                       .arg(QString::number(FDados.ClienteRevenda) + QStringLiteral(" - ") + nome),
+                       .arg(QString::number(N.ClienteRevenda) + QStringLiteral(" - ") + nome),
                    mtWarning, mbOKOnly);
       } else {
         TEmailNFeAjuste email;
-        email.Empresa = FDados.Empresa;
-        email.Revenda = FDados.Revenda;
-        email.NumeroNota = iPvNrNotaAjuste;
-        bool numerico = false;
-        email.Contador = sPvContador.toInt(&numerico);
-        if (!numerico) email.Contador = 0;
-        email.Serie = sPvSerieNfAjuste;
-        email.Transacao = FDados.TipoTransacao;
-        email.ChaveNFe = sPvChaveNFe;
+        email.Empresa = N.Empresa;
+        email.Revenda = N.Revenda;
+        email.NumeroNota = N.Numero;
+        email.Contador = N.Contador;
+        email.Serie = N.Serie;
+        email.Transacao = N.Transacao;
+        email.ChaveNFe = N.Chave;
         email.Destinatario = emails;
         QString erro;
         if (!s.EnviaEmailNFe(email, erro))
-          GravaErroPosEmissao(QStringLiteral("O e-mail da NF-e nro. %1 não foi enviado: %2").arg(iPvNrNotaAjuste).arg(erro));
+          Falha(QStringLiteral("O e-mail da NF-e nro. %1 não foi enviado: %2").arg(N.Numero).arg(erro));
       }
     }
   } catch (const std::exception& e) {
-    GravaErroPosEmissao(
-        QStringLiteral("O e-mail da NF-e nro. %1 não foi enviado: %2").arg(iPvNrNotaAjuste).arg(QString::fromUtf8(e.what())));
+    Falha(QStringLiteral("O e-mail da NF-e nro. %1 não foi enviado: %2").arg(N.Numero).arg(QString::fromUtf8(e.what())));
   }
   try {
     QString erro;
-    if (!s.ImprimeDanfe(FDados.Empresa, FDados.Revenda, sPvChaveNFe, sPvXMLNFe, bPvUtiliza4DecimaisPecas, erro))
-      GravaErroPosEmissao(QStringLiteral("O DANFE da NF-e nro. %1 não foi impresso: %2").arg(iPvNrNotaAjuste).arg(erro));
+    if (!s.ImprimeDanfe(N.Empresa, N.Revenda, N.Chave, N.Xml, quatroDecimais, erro))
+      Falha(QStringLiteral("O DANFE da NF-e nro. %1 não foi impresso: %2").arg(N.Numero).arg(erro));
   } catch (const std::exception& e) {
-    GravaErroPosEmissao(
-        QStringLiteral("O DANFE da NF-e nro. %1 não foi impresso: %2").arg(iPvNrNotaAjuste).arg(QString::fromUtf8(e.what())));
+    Falha(QStringLiteral("O DANFE da NF-e nro. %1 não foi impresso: %2").arg(N.Numero).arg(QString::fromUtf8(e.what())));
   }
+}
+
+void TNotaAjuste::ImprimeEnviaDanfe(const QString& Status) {
+  TNFeAutorizadaAjuste n;
+  n.Empresa = FDados.Empresa;
+  n.Revenda = FDados.Revenda;
+  n.ClienteRevenda = FDados.ClienteRevenda;
+  n.Numero = iPvNrNotaAjuste;
+  bool numerico = false;
+  n.Contador = sPvContador.toInt(&numerico);
+  if (!numerico) n.Contador = 0;
+  n.Serie = sPvSerieNfAjuste;
+  n.Transacao = FDados.TipoTransacao;
+  n.Chave = sPvChaveNFe;
+  n.Xml = sPvXMLNFe;
+  ImprimeEnviaDanfeAjuste(*ServicosNFe, n, Status, [this](const QString& t) { GravaErroPosEmissao(t); });
 }
 
 void TNotaAjuste::GravaErroPosEmissao(const QString& Texto) {

@@ -93,6 +93,18 @@ struct TItemVerificaCFOP {
   QString ItemEstoquePub;  // public code
 };
 
+// An adjustment NF-e the authority authorised (status 100) or registered in contingency (150,
+// 124): its DANFE printed and, when authorised, its XML and DANFE mailed to the dealership's own
+// customer. Failures go to Falha (the note stays as it is); the customer without a usable address
+// is told in a warning box.
+struct TNFeAutorizadaAjuste {
+  int Empresa = 0, Revenda = 0, ClienteRevenda = 0, Numero = 0, Contador = 0;
+  QString Serie, Transacao, Chave;
+  QByteArray Xml;
+};
+void ImprimeEnviaDanfeAjuste(TServicosNFeAjuste& Servicos, const TNFeAutorizadaAjuste& Nota, const QString& Status,
+                             const std::function<void(const QString&)>& Falha);
+
 class TNotaAjuste {
  public:
   TNotaAjuste(TdmConexao& Conexao, TdmGeralServer& Geral, const TDadosNotaAjuste& Dados);
@@ -162,7 +174,6 @@ class TNotaAjuste {
   QString sPvChaveNFe;
   QString sLcMailCliente;
   QByteArray sPvXMLNFe;  // the authorised XML as stored
-  bool bPvUtiliza4DecimaisPecas = false;
   QString StatusNFe;    // last transmission status
   QString SituacaoNFe;  // and situation
   int Linhas() const { return FLinhas; }           // lines inserted

@@ -8,6 +8,7 @@
 #include "taxswitch/ApuracaoVeiculos.h"
 #include "taxswitch/ArquivosApuracao.h"
 #include "taxswitch/ConsultaApuracao.h"
+#include "taxswitch/ExecucaoApuracao.h"
 #include "taxswitch/GuardaTransacao.h"
 
 Q_LOGGING_CATEGORY(lcTrocaCodigos, "quarn.taxswitch.troca")
@@ -90,6 +91,26 @@ bool Transacao(TdmConexao& Conexao, TResultadoTroca& r, TFalhas& falha, const QS
   return false;
 }
 
+// A swap waits this long for another swap of the same catalogue to finish.
+constexpr int kEsperaTroca = 60;
+
+// Takes the swap's lock; false, with the message in r, when another swap (or a definitive run
+// sharing the lock) held it longer than the wait, or it could not be taken.
+bool Reserva(TTravaApuracao& Trava, TResultadoTroca& r, int Empresa, int Revenda, const QString& Objeto) {
+  if (Trava.Adquire(Empresa, Revenda, kEsperaTroca)) return true;
+  r.Abandonada = true;
+  r.Erro = !Trava.Ocupada();
+  r.Mensagens.push_back(
+      {Trava.Ocupada() ? mtWarning : mtError,
+       Trava.Ocupada()
+           ? QStringLiteral("Outra troca dos códigos de tributação %1 está em andamento (nesta ou em outra estação). "
+                            "Aguarde o seu término e execute novamente: nada foi alterado.")
+                 .arg(Objeto)
+           : QStringLiteral("A troca dos códigos de tributação %1 não pôde ser reservada: %2 Nada foi alterado.")
+                 .arg(Objeto, Trava.MensagemErro())});
+  return false;
+}
+
 }  // namespace
 
 TTrocaCodigosTributacao::TTrocaCodigosTributacao(TdmConexao& Conexao) : FConexao(Conexao) {}
@@ -118,18 +139,26 @@ TResultadoTroca TTrocaCodigosTributacao::TrocaPecas(TApuracaoPecas& Selecao, boo
                                    "empresa não pertencem todas ao mesmo estado. Nada foi alterado.")});
     return r;
   }
-  TResultadoApuracao s = Selecao.Executa();
   const TParametrosApuracao& P = Selecao.Parametros();
+  // The catalogue is the company's: one swap at a time for all its dealerships, each selecting
+  // after the one before it committed.
+  TTravaApuracao trava(FConexao);
+  if (!Reserva(trava, r, P.Empresa, 0, QStringLiteral("das peças da Empresa %1").arg(P.Empresa))) return r;
+  TResultadoApuracao s = Selecao.Executa();
   if (SelecaoParou(r, s)) return r;
 
   TFalhas falha{Selecao.Arquivos()};
   const bool ok = Transacao(FConexao, r, falha, QStringLiteral("e4"), [&] {
     TConsultaApuracao consulta(*FConexao.SQLConnection);
     if (AoIniciarProgresso) AoIniciarProgresso(static_cast<int>(s.Selecao.size()));
+    // Each update only where the code is still the one read: a row changed meanwhile is left as
+    // it is, and only rows changed are counted.
     const QString sqlSaida = QStringLiteral(
-        "UPDATE PEC_ITEM_ESTOQUE SET CODIGO_TRIBUTACAO_S = ? WHERE EMPRESA = ? AND ITEM_ESTOQUE = ?");
+        "UPDATE PEC_ITEM_ESTOQUE SET CODIGO_TRIBUTACAO_S = ? WHERE EMPRESA = ? AND ITEM_ESTOQUE = ? AND "
+        "CODIGO_TRIBUTACAO_S = ?");
     const QString sqlEntrada = QStringLiteral(
-        "UPDATE PEC_ITEM_ESTOQUE SET CODIGO_TRIBUTACAO_E = ? WHERE EMPRESA = ? AND ITEM_ESTOQUE = ?");
+        "UPDATE PEC_ITEM_ESTOQUE SET CODIGO_TRIBUTACAO_E = ? WHERE EMPRESA = ? AND ITEM_ESTOQUE = ? AND "
+        "CODIGO_TRIBUTACAO_E = ?");
     for (const TPecaApuracao& peca : s.Selecao) {
       if (AoProcessarItem) AoProcessarItem();
       const QString saida = NovoCodigo(P, 5, 5, peca.CodigoTributacaoS);
@@ -138,7 +167,7 @@ TResultadoTroca TTrocaCodigosTributacao::TrocaPecas(TApuracaoPecas& Selecao, boo
       int linhas = 0;
       if (!saida.isEmpty()) {
         if (Atualiza(consulta, falha, QStringLiteral("PEC_ITEM_ESTOQUE"), sqlSaida,
-                     {saida.toInt(), P.Empresa, peca.ItemEstoque}, linhas) &&
+                     {saida.toInt(), P.Empresa, peca.ItemEstoque, peca.CodigoTributacaoS}, linhas) &&
             linhas > 0) {
           alterou = true;
           ++r.Atualizacoes;
@@ -146,7 +175,7 @@ TResultadoTroca TTrocaCodigosTributacao::TrocaPecas(TApuracaoPecas& Selecao, boo
       }
       if (!entrada.isEmpty()) {
         if (Atualiza(consulta, falha, QStringLiteral("PEC_ITEM_ESTOQUE"), sqlEntrada,
-                     {entrada.toInt(), P.Empresa, peca.ItemEstoque}, linhas) &&
+                     {entrada.toInt(), P.Empresa, peca.ItemEstoque, peca.CodigoTributacaoE}, linhas) &&
             linhas > 0) {
           alterou = true;
           ++r.Atualizacoes;
@@ -165,8 +194,14 @@ TResultadoTroca TTrocaCodigosTributacao::TrocaPecas(TApuracaoPecas& Selecao, boo
 TResultadoTroca TTrocaCodigosTributacao::TrocaVeiculos(TApuracaoVeiculos& Selecao) {
   TResultadoTroca r;
   r.NomeLogErro = Selecao.Arquivos().NomeLogErro();
-  TResultadoApuracaoVeiculos s = Selecao.Executa();
   const TParametrosApuracao& P = Selecao.Parametros();
+  // With the dealership's run lock: one swap (or definitive run) at a time, each selecting after
+  // the one before it committed.
+  TTravaApuracao trava(FConexao);
+  if (!Reserva(trava, r, P.Empresa, P.Revenda,
+               QStringLiteral("dos veículos da Empresa %1 / Revenda %2").arg(P.Empresa).arg(P.Revenda)))
+    return r;
+  TResultadoApuracaoVeiculos s = Selecao.Executa();
   if (SelecaoParou(r, s)) return r;
 
   TFalhas falha{Selecao.Arquivos()};
@@ -174,7 +209,7 @@ TResultadoTroca TTrocaCodigosTributacao::TrocaVeiculos(TApuracaoVeiculos& Seleca
     if (AoIniciarProgresso) AoIniciarProgresso(static_cast<int>(s.Veiculos.size()));
     const QString sql = QStringLiteral(
         "UPDATE VEI_VEICULO SET TRIBUTA_VEICULO = ?, TRIBUTA_FRETE = ?, TRIBUTA_SEGURO = ?, TRIBUTA_OPCIONAIS = ? "
-        "WHERE EMPRESA = ? AND VEICULO = ?");
+        "WHERE EMPRESA = ? AND VEICULO = ? AND TRIBUTA_VEICULO = ?");
     for (const TVeiculoInventario& v : s.Veiculos) {
       if (AoProcessarItem) AoProcessarItem();
       TDadosVeiculo d;
@@ -192,7 +227,7 @@ TResultadoTroca TTrocaCodigosTributacao::TrocaVeiculos(TApuracaoVeiculos& Seleca
         if (!novo.isEmpty()) {
           const int n = novo.toInt();
           if (Atualiza(Selecao.Consulta(), falha, QStringLiteral("VEI_VEICULO"), sql,
-                       {n, n, n, n, P.Empresa, d.Veiculo.toInt()}, linhas) &&
+                       {n, n, n, n, P.Empresa, d.Veiculo.toInt(), atual}, linhas) &&
               linhas > 0) {
             ++r.Alterados;
             ++r.Atualizacoes;

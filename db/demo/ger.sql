@@ -85,3 +85,13 @@ VALUES (DATEADD(-1 DAY TO CURRENT_TIMESTAMP), 1, 2, 'Inventário de peças',
         'Confira o estoque da filial antes da troca de tributação.', 'N');
 INSERT INTO GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, MENSAGEM, SITUACAO)
 VALUES (DATEADD(-2 HOUR TO CURRENT_TIMESTAMP), 2, 1, 'RESPOSTA: Inventário de peças', 'Estoque conferido.', 'L');
+
+-- ---- A scheduled run ----
+-- The head office's monthly trial run of the parts switch (menu 982000, counter 1): the work
+-- form's values as the schedule saves them, a rate of 18,00 and all NCMs. Started with
+-- "/USU=ADMIN /SEN=demo /PRO=1 /MEN=982000"; no period preset, so the base date stays.
+INSERT INTO GER_AGENDAMENTO (MENU, CONTADOR, FORMULARIO, PANEL, BOTAO, CONFIGURACAO, EMPRESA, REVENDA, USUARIO,
+                             SITUACAO, PROGRAMA, FREQUENCIA, DIA_GERACAO, HORA_GERACAO)
+VALUES (982000, 1, 'Form1', 'Form1', 'btnGerar',
+        'rdgPecVeic||0;;dtAnoMes||01/07/2021;;edtAliquota||18,00;;edtClassFiscais||;;EdtCodigoTeste||;;edtCodigosTribut||;;edtTransEntradas||;;edtCodEmpresa||1;;edtCodRevenda||1;;chkGeraDefinitiva||False;;ckbIntegraPisCofins||False;;edtCodTransacao||;;dblckTransacao||;;dblckDepartamento||;;dblckViaTransporte||;;dpDataNFInvent||30/06/2021;;edtGrupos||;;rdgSelecionarGrupos||0;;edtFornecedores||;;rgBasePecasOriginais||0;;rgCasoNaoTemBaseICMSRetUltCompra||1;;LcCodTribAnt1||;;LcCodTribNov1||;;LcCodTribAnt2||;;LcCodTribNov2||;;LcCodTribAnt3||;;LcCodTribNov3||;;LcCodTribAnt4||;;LcCodTribNov4||;;LcCodTribAnt5||;;LcCodTribNov5||;;LcCodTribAnt6||;;LcCodTribNov6||;;LcCodTribAnt7||;;LcCodTribNov7||;;LcCodTribAnt8||;;LcCodTribNov8||;;LcCodTribAnt9||;;LcCodTribNov9||;;LcCodTribAnt10||;;LcCodTribNov10||;;ckbUsarEstesCodTribut||False;;edtSituacoes||;;edtTipoTransacao||;;RdgTipoVeiculo||0;;LcCodTribAnt1Veic||;;LcCodTribNov1Veic||;;LcCodTribAnt2Veic||;;LcCodTribNov2Veic||;;LcCodTribAnt3Veic||;;LcCodTribNov3Veic||;;LcCodTribAnt4Veic||;;LcCodTribNov4Veic||;;LcCodTribAnt5Veic||;;LcCodTribNov5Veic||;;ckbUsarEstesCodTributVeic||False;;',
+        1, 1, 1, 'A', 'QuarnKovoSavrel', 'M', '1', '06:00:00');

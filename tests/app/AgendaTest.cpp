@@ -35,14 +35,14 @@ TEST_F(AgendaShell, ScheduledTrialRunOfTheWorkFormRestoresRunsAndStoresItsAgenda
   dmFuncoesGerais->GravaAgenda(form, form, true, 5, 982000, "btnGerar");
   ASSERT_EQ(db->Count("GER_AGENDAMENTO", "MENU = 982000 and CONTADOR = 5"), 1);
   EXPECT_EQ(db->Scalar("select FORMULARIO || '/' || PANEL || '/' || BOTAO || '/' || FREQUENCIA || '/' || PERIODO || "
-                       "'/' || SITUACAO from GER_AGENDAMENTO")
+                       "'/' || SITUACAO from GER_AGENDAMENTO where CONTADOR = 5")
                 .toString(),
             "Form1/Form1/btnGerar/M/AU/A");
-  EXPECT_EQ(db->Scalar("select DIRETORIO from GER_AGENDAMENTO").toString(), pasta.path()) << "the working folder";
-  const QString salvo = db->Scalar("select CONFIGURACAO from GER_AGENDAMENTO").toString();
+  EXPECT_EQ(db->Scalar("select DIRETORIO from GER_AGENDAMENTO where CONTADOR = 5").toString(), pasta.path()) << "the working folder";
+  const QString salvo = db->Scalar("select CONFIGURACAO from GER_AGENDAMENTO where CONTADOR = 5").toString();
   EXPECT_TRUE(salvo.contains("edtAliquota||17,00;;")) << salvo.toStdString();
   // The last run was three days ago; the schedule's preset moves the dates by the elapsed days.
-  db->Exec("update GER_AGENDAMENTO set PERIODO = 'AU', ULTIMA_GERACAO = ?, PROCESSO = 77",
+  db->Exec("update GER_AGENDAMENTO set PERIODO = 'AU', ULTIMA_GERACAO = ?, PROCESSO = 77 where CONTADOR = 5",
            {QDateTime::currentDateTime().addDays(-3)});
   menu.reset();
   dialogos->Clear();
@@ -50,7 +50,7 @@ TEST_F(AgendaShell, ScheduledTrialRunOfTheWorkFormRestoresRunsAndStoresItsAgenda
   // which of the two it was given.
   QString agendado = salvo;
   agendado.replace("edtAliquota||17,00;;", "edtAliquota||18,00;;");
-  db->Exec("update GER_AGENDAMENTO set CONFIGURACAO = ?", {agendado});
+  db->Exec("update GER_AGENDAMENTO set CONFIGURACAO = ? where CONTADOR = 5", {agendado});
 
   // The scheduled run.
   ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo", "/PRO=5", "/MEN=982000"}));
@@ -58,6 +58,7 @@ TEST_F(AgendaShell, ScheduledTrialRunOfTheWorkFormRestoresRunsAndStoresItsAgenda
   EXPECT_FALSE(menu->isVisible());
   EXPECT_EQ(dialogos->CallCount(), 0) << "no box waits for a click: " << dialogos->Texts().join("|").toStdString();
   EXPECT_EQ(Aplicacao->ProcessoAgenda(), 77);
+  EXPECT_EQ(menu->CodigoSaida(), csNormal) << LogLogin().toStdString();
   // The trial run wrote its files.
   const QStringList logs = QDir(pasta.path()).entryList({"Confere_SEFAZ_*.txt"}, QDir::Files);
   ASSERT_EQ(logs.size(), 1) << LogLogin().toStdString();
@@ -78,11 +79,11 @@ TEST_F(AgendaShell, ScheduledTrialRunOfTheWorkFormRestoresRunsAndStoresItsAgenda
                                             "Fiscais a serem consideradas neste processo! Confirma")))
       << "one line per box";
   // The agenda was stored again with the moved date, and the run's time recorded.
-  const QString depois = db->Scalar("select CONFIGURACAO from GER_AGENDAMENTO").toString();
+  const QString depois = db->Scalar("select CONFIGURACAO from GER_AGENDAMENTO where CONTADOR = 5").toString();
   EXPECT_TRUE(depois.contains("dtAnoMes||" + FormatDateTime("dd/mm/yyyy", corte + 3) + ";;")) << depois.toStdString();
   EXPECT_TRUE(depois.contains("edtAliquota||18,00;;")) << depois.toStdString();
-  EXPECT_EQ(db->Count("GER_AGENDAMENTO"), 1) << "stored on its own row (MENU 982000, CONTADOR 5)";
-  EXPECT_GE(db->Scalar("select ULTIMA_GERACAO from GER_AGENDAMENTO").toDateTime(),
+  EXPECT_EQ(db->Count("GER_AGENDAMENTO", "MENU = 982000 and CONTADOR = 5"), 1) << "stored on its own row";
+  EXPECT_GE(db->Scalar("select ULTIMA_GERACAO from GER_AGENDAMENTO where CONTADOR = 5").toDateTime(),
             QDateTime::currentDateTime().addSecs(-120));
 }
 
@@ -180,4 +181,50 @@ TEST_F(FuncoesGeraisShell, EditOfAGeneralRegisterIsAuditedOrRefusedWithItsAudit)
   cds.Cancel();
   EXPECT_EQ(db->Scalar("select VAL_OBJETIVO_PECAS from GER_OBJETIVO_DEPARTAMENTO").toDouble(), 1250.0);
   EXPECT_EQ(db->Count("GER_LOG_CADASTROS"), antes + 1) << "no header without its items";
+}
+
+// The demo's schedule: the head office's trial run, started as a scheduler starts it; then the
+// same row given a selection that finds nothing and a rate the checks refuse. Each start ends
+// with the code of how its run ended and says why in the unattended log.
+TEST_F(AgendaShell, TheDemosScheduleEndsWithTheCodeOfItsRun) {
+  const QString salvo =
+      db->Scalar("select CONFIGURACAO from GER_AGENDAMENTO where MENU = 982000 and CONTADOR = 1").toString();
+  ASSERT_FALSE(salvo.isEmpty());
+  {
+    // The row holds what the form saves for those values.
+    ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+    auto* form = dynamic_cast<TForm1*>(menu->Form1());
+    ASSERT_NE(form, nullptr);
+    form->edtAliquota->setText("18,00");
+    form->edtClassFiscais->setText("");
+    dmFuncoesGerais->GravaAgenda(form, form, true, 99, 982000, "btnGerar");
+    EXPECT_EQ(db->Scalar("select CONFIGURACAO from GER_AGENDAMENTO where CONTADOR = 99").toString(), salvo);
+    menu.reset();
+  }
+  struct Caso {
+    const char* De;
+    const char* Para;
+    TCodigoSaida Codigo;
+    const char* Log;
+  };
+  const Caso casos[] = {
+      {"", "", csNormal, " Valor Total do ICMS Calculado = 83.651,64"},
+      {"edtClassFiscais||;;", "edtClassFiscais||99999999;;", csNadaAFazer, "Não foram encontradas peças!"},
+      {"edtAliquota||18,00;;", "edtAliquota||;;", csExecucaoRecusada, "É preciso informar a Alíquota de ICMS!"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.Para);
+    QString config = salvo;
+    config.replace(QString::fromUtf8(c.De), QString::fromUtf8(c.Para));
+    db->Exec("update GER_AGENDAMENTO set CONFIGURACAO = ? where CONTADOR = 1", {config});
+    QFile::remove(pasta.path() + QStringLiteral("/logsavrel.txt"));
+    ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo", "/PRO=1", "/MEN=982000"}));
+    EXPECT_TRUE(menu->Encerrado());
+    EXPECT_EQ(menu->CodigoSaida(), c.Codigo) << LogLogin().toStdString();
+    EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+    EXPECT_TRUE(LogLogin().contains(QString::fromUtf8(c.Log))) << LogLogin().toStdString();
+    menu.reset();
+  }
+  EXPECT_FALSE(db->Scalar("select ULTIMA_GERACAO from GER_AGENDAMENTO where CONTADOR = 1").isNull());
+  EXPECT_EQ(db->Count("GER_APURACAO_NOTA"), 0) << "trial runs";
 }

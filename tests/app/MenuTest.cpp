@@ -257,7 +257,7 @@ TEST_F(MenuShell, ScheduledRunClicksTheFormsButtonAndCloses) {
   EXPECT_EQ(Aplicacao->IP(), "999.999.999.999");
   EXPECT_EQ(Aplicacao->AgendCamin(), "/tmp/agenda");
   EXPECT_EQ(Aplicacao->AgendDest(), "a@b.c");
-  EXPECT_FALSE(db->Scalar("select ULTIMA_GERACAO from GER_AGENDAMENTO where MENU = 982000").isNull());
+  EXPECT_FALSE(db->Scalar("select ULTIMA_GERACAO from GER_AGENDAMENTO where MENU = 982000 and CONTADOR = 5").isNull());
   EXPECT_EQ(db->Count("GER_LOG_ACESSO_MENU", "MENU = 982000"), 1);
   EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
 }
@@ -268,6 +268,57 @@ TEST_F(MenuShell, ScheduledRunWithoutItsRowReportsTagZeroAndCloses) {
   // Nobody answers a scheduled run's boxes: the message goes to the unattended log.
   EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
   EXPECT_TRUE(LogLogin().contains(QString::fromUtf8("Função Inválida. Opção: 0"))) << LogLogin().toStdString();
+  EXPECT_TRUE(LogLogin().contains(QString::fromUtf8("Agendamento não encontrado: MENU 982000, CONTADOR 9.")))
+      << LogLogin().toStdString();
+  // The scheduler that started it learns that nothing ran.
+  EXPECT_EQ(menu->CodigoSaida(), csAgendamento);
+}
+
+TEST_F(MenuShell, ProcessWithoutMenuRunsNothingAndSaysSo) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo", "/PRO=1"}));
+  EXPECT_TRUE(menu->Encerrado());
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(menu->CodigoSaida(), csSemMenu);
+  EXPECT_TRUE(LogLogin().contains(
+      QString::fromUtf8("Início agendado (/PRO=1) sem a opção de menu (/MEN=): nada foi executado.")))
+      << LogLogin().toStdString();
+  EXPECT_EQ(db->Count("GER_LOG_ACESSO_MENU"), 0);
+}
+
+// The exit code of a scheduled start follows how the form's run ended, as the form keeps it.
+TEST_F(MenuShell, ScheduledRunEndsWithTheCodeOfHowItsRunEnded) {
+  struct Caso {
+    QVariant Situacao;
+    TCodigoSaida Codigo;
+  };
+  const Caso casos[] = {
+      {QVariant(), csNormal},
+      {int(TForm1::seConcluida), csNormal},
+      {int(TForm1::seNadaAFazer), csNadaAFazer},
+      {int(TForm1::seRecusada), csExecucaoRecusada},
+      {int(TForm1::seFalhou), csExecucaoFalhou},
+  };
+  db->Exec(
+      "insert into GER_AGENDAMENTO (MENU, CONTADOR, FORMULARIO, PANEL, BOTAO, FREQUENCIA, DIRETORIO) values "
+      "(982000, 5, 'frmAgendaTeste', 'pnlAgenda', 'btnGerar', 'M', '/tmp/agenda')");
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.Situacao.toString().toStdString());
+    QWidget form;
+    form.setObjectName("frmAgendaTeste");
+    // A situation left by an earlier run is not taken for this one's.
+    form.setProperty(TForm1::kPropriedadeSituacao, int(TForm1::seFalhou));
+    auto* painel = new QWidget(&form);
+    painel->setObjectName("pnlAgenda");
+    auto* botao = new QPushButton(painel);
+    botao->setObjectName("btnGerar");
+    QObject::connect(botao, &QPushButton::clicked,
+                     [&] { form.setProperty(TForm1::kPropriedadeSituacao, c.Situacao); });
+    form.show();
+    ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo", "/PRO=5", "/MEN=982000"}));
+    EXPECT_TRUE(menu->Encerrado());
+    EXPECT_EQ(menu->CodigoSaida(), c.Codigo);
+  }
 }
 
 // Answers the environment dialog: picks the item of the company and dealership and presses OK.

@@ -2,6 +2,8 @@
 // answer that could not be recorded. The next definitive run of the dealership queries them and
 // sends again the ones the authority does not know, before anything else; and while a run is
 // going the work form refuses another run and its own closing without touching it.
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTimer>
 
@@ -24,6 +26,8 @@ TEST_F(EmissaoNFePendenteTest, FalhaDeTransporteEAProximaExecucaoAutorizaUmaVez)
   QList<TNotaEmitida> notas = Notas();
   ASSERT_EQ(notas.size(), 1) << Junta(primeira).toStdString();
   ASSERT_EQ(notas[0].Situacao, "E");
+  const QString pdf = QDir(PastaDanfe()).filePath(notas[0].Chave + QStringLiteral("-nfe.pdf"));
+  EXPECT_FALSE(QFile::exists(pdf)) << "no DANFE before the authority's answer";
 
   const QStringList segunda = Executa(*f);
   EXPECT_TRUE(Junta(segunda).contains(QStringLiteral("sem autorização da SEFAZ"))) << Junta(segunda).toStdString();
@@ -37,6 +41,9 @@ TEST_F(EmissaoNFePendenteTest, FalhaDeTransporteEAProximaExecucaoAutorizaUmaVez)
   EXPECT_EQ(notas[0].Cstat, 100);
   EXPECT_FALSE(notas[0].Protocolo.isEmpty());
   EXPECT_FALSE(con->EmTransacao());
+  // The note authorised on the resend is printed as the one authorised on its first sending.
+  ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+  EXPECT_EQ(CodigoBarrasPdf(pdf), notas[0].Chave);
 
   // Nothing is pending any more: the third run sends nothing.
   const QStringList terceira = Executa(*f);

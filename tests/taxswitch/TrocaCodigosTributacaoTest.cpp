@@ -2,6 +2,12 @@
 // chosen pairs change (a later pair overriding an earlier one, exit code before entry code), each
 // swap in one transaction of its own, and a refused update leaves everything as it was.
 #include <QFile>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/data/SQLConnection.h"
+#include "platform/data/SQLDataSet.h"
 
 #include "taxswitch/ApuracaoPecas.h"
 #include "taxswitch/ApuracaoVeiculos.h"
@@ -231,6 +237,90 @@ TEST_F(TrocaCodigosTributacaoTest, TrocaDeVeiculosRecusadaNaoMudaNada) {
                                    "tributação! \nVerifique o arquivo de log <LogSubstTribt_30062021143005.txt> para "
                                    "\nidentificar o erro"});
   EXPECT_TRUE(LogErro().contains("Erro na atualização tabela VEI_VEICULO: UPDATE VEI_VEICULO SET")) << LogErro().toStdString();
+}
+
+// Another workstation's swap of the same catalogue going on while a second one starts, on the
+// Firebird server: the lock row held on one connection (let go by a rollback, as the run lock
+// does) and the swap's updates on another, committed after a moment. The second swap selects
+// only once the first has committed, and changes nothing.
+class TrocaConcorrenteTest : public TrocaCodigosTributacaoTest {
+ protected:
+  std::unique_ptr<TestDatabase> CriaBanco() override { return TestDatabase::CreateOnServer(); }
+
+  void OutraTroca(int Revenda, const QString& Atualizacao) {
+    std::atomic<bool> pronta{false};
+    FOutra = std::thread([this, Revenda, Atualizacao, &pronta] {
+      try {
+        auto abre = [this](TSQLConnection& c) {
+          c.SetDriverName("Firebird");
+          c.Params().Add("DataBase=" + db->Path());
+          c.Params().Add("User_Name=" + db->User());
+          c.Params().Add("Password=" + db->Password());
+          c.Open();
+          c.StartTransaction();
+        };
+        TSQLConnection trava, troca;
+        abre(trava);
+        abre(troca);
+        TSQLDataSet q;
+        q.SetSQLConnection(&trava);
+        q.SetCommandText(QStringLiteral("UPDATE OR INSERT INTO GER_APURACAO_TRAVA (EMPRESA, REVENDA, DTA_INICIO) "
+                                        "VALUES (1, %1, CURRENT_TIMESTAMP) MATCHING (EMPRESA, REVENDA)")
+                             .arg(Revenda));
+        q.ExecSQL();
+        TSQLDataSet u;
+        u.SetSQLConnection(&troca);
+        u.SetCommandText(Atualizacao);
+        u.ExecSQL();
+        pronta = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        troca.Commit();
+        trava.Rollback();
+      } catch (const std::exception& e) {
+        FErroOutra = QString::fromUtf8(e.what());
+        pronta = true;
+      }
+    });
+    while (!pronta) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  void TearDown() override {
+    if (FOutra.joinable()) FOutra.join();
+    TrocaCodigosTributacaoTest::TearDown();
+  }
+
+  std::thread FOutra;
+  QString FErroOutra;
+};
+
+TEST_F(TrocaConcorrenteTest, DuasTrocasDePecasDaEmpresaAoMesmoTempoASegundaNaoMudaNada) {
+  // The first, at dealership 3: every pair of ParesPecas applied.
+  OutraTroca(0, QStringLiteral("UPDATE PEC_ITEM_ESTOQUE SET CODIGO_TRIBUTACAO_E = CASE CODIGO_TRIBUTACAO_E WHEN 10 "
+                               "THEN 12 ELSE CODIGO_TRIBUTACAO_E END, CODIGO_TRIBUTACAO_S = CASE "
+                               "CODIGO_TRIBUTACAO_S WHEN 70 THEN 71 WHEN 60 THEN 61 ELSE CODIGO_TRIBUTACAO_S END "
+                               "WHERE EMPRESA = 1"));
+  ASSERT_TRUE(FErroOutra.isEmpty()) << FErroOutra.toStdString();
+  const TResultadoTroca r = TrocaPecas(ParesPecas());
+  FOutra.join();
+  ASSERT_TRUE(FErroOutra.isEmpty()) << FErroOutra.toStdString();
+  EXPECT_FALSE(r.Erro) << Textos(r).join(" | ").toStdString() << LogErro().toStdString();
+  EXPECT_EQ(r.Alterados, 0);
+  EXPECT_EQ(r.Atualizacoes, 0);
+  EXPECT_EQ(Codigos(1), "12/71");
+  EXPECT_EQ(Codigos(2), "20/61");
+  EXPECT_EQ(Codigos(4), "12/80");
+}
+
+TEST_F(TrocaConcorrenteTest, DuasTrocasDeVeiculosAoMesmoTempoASegundaNaoEncontraVeiculos) {
+  OutraTroca(2, QStringLiteral("UPDATE VEI_VEICULO SET TRIBUTA_VEICULO = 61, TRIBUTA_FRETE = 61, TRIBUTA_SEGURO = "
+                               "61, TRIBUTA_OPCIONAIS = 61 WHERE EMPRESA = 1 AND TRIBUTA_VEICULO = 60"));
+  ASSERT_TRUE(FErroOutra.isEmpty()) << FErroOutra.toStdString();
+  const TResultadoTroca r = TrocaVeiculos(ParesVeiculos());
+  FOutra.join();
+  ASSERT_TRUE(FErroOutra.isEmpty()) << FErroOutra.toStdString();
+  EXPECT_FALSE(r.Erro) << Textos(r).join(" | ").toStdString() << LogErro().toStdString();
+  EXPECT_EQ(Textos(r), QStringList{"Não foram encontrados veículos!"});
+  EXPECT_EQ(r.Alterados, 0);
+  EXPECT_EQ(CodigosVeiculo(1, 1), "61/61/61/61");
 }
 
 }  // namespace troca_codigos_test
