@@ -3,6 +3,9 @@
 // fails here with its module, its dataset and the engine's text. Writes are prepared, never run.
 // The modules are made as the program makes them, on a Firebird session, so what is prepared is
 // each dataset's Firebird text after the module's own set-up and the open rule's adaptation.
+// The routines that build their statements as they run (the e-commerce stamps, the quick
+// registration's lists, the data-lake invoice lines) are run once with their statements traced
+// and prepared; another database kind's dataset statements are listed apart, not prepared.
 #include <gtest/gtest.h>
 
 #include <QHash>
@@ -16,6 +19,7 @@
 #include "billing/dmFaturamento.h"
 #include "billing/dmFaturamentoServer.h"
 #include "finance/dmIntegracaoContabil.h"
+#include "forms/dmMntCliSimplificadoFrm.h"
 #include "finance/dmIntegracaoContabilServer.h"
 #include "finance/dmIntegracaoFinanceiraServer.h"
 #include "general/dmGeral.h"
@@ -32,6 +36,7 @@
 #include "parts/dmPeca.h"
 #include "parts/dmPecaServer.h"
 #include "platform/data/Param.h"
+#include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
 #include "tests/core/ConexaoTeste.h"
 #include "util/AdaptaSQLBanco.h"
@@ -56,9 +61,10 @@ class ComandosModulosTest : public ConexaoTeste {
   }
 
   // Prepares the dataset's text as its open would run it on Firebird.
-  bool Prepara(TSQLDataSet& ds, QString& motivo) {
-    QString sql = AdaptaSQLBanco(ds.CommandText(), apl->BancoDados(), apl->Revenda(), false);
-    if (ds.ParamCheck()) {
+  bool Prepara(TSQLDataSet& ds, QString& motivo) { return Prepara(ds.CommandText(), ds.ParamCheck(), motivo); }
+  bool Prepara(const QString& texto, bool paramCheck, QString& motivo) {
+    QString sql = AdaptaSQLBanco(texto, apl->BancoDados(), apl->Revenda(), false);
+    if (paramCheck) {
       TParams scratch;
       QStringList nomes;
       sql = scratch.ParseSQL(sql, false, &nomes);
@@ -179,6 +185,67 @@ TEST_F(ComandosModulosTest, EveryDatasetOfEveryModulePreparesOnTheSchema) {
                   << "\n  " << f.Texto.simplified().toStdString();
   std::cout << "[ statements ] " << preparados << " dataset statements prepared, " << falhas.size() << " failed\n";
   EXPECT_GT(preparados, 400);
+}
+
+// The routines whose statements are built as they run (not datasets of a module): each is run once
+// on the schema with the statements it sends traced, and each traced statement is prepared
+// again, so one that names a table or a column the schema lacks fails here with its routine even
+// where the routine logs the failure and goes on (the e-commerce stamps) or gives an empty result.
+TEST_F(ComandosModulosTest, TheStatementsTheRoutinesBuildPrepare) {
+  auto geral = std::make_unique<TdmGeral>();
+  auto funcoes = std::make_unique<TdmFuncoesGerais>();
+  auto fat = std::make_unique<TdmFaturamento>();
+  // A workshop invoice, so that the data-lake builder reaches its labour queries.
+  db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR) values (600, 'JOSE', 'F')");
+  db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE, ORIGEM) values (1, 2, 900, 600, 'O')");
+  db->Exec("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+           "CONTADOR, CLIENTE, CONTATO) values (1, 2, 777, '1', 'S01', 0, 600, 900)");
+  db->Exec("insert into FAT_MOVIMENTO_SERVICO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+           "TIPO_TRANSACAO, CONTADOR, ORDEM) values (1, 2, 777, '1', 'S01', 0, 1)");
+  QStringList enviados;
+  TSQLConnection* c = con->SQLConnection;
+  const auto anterior = c->OnTrace;
+  c->OnTrace = [&](const QString& t) {
+    enviados << t;
+    if (anterior) anterior(t);
+  };
+  // Each routine with a text one of its statements holds (it reached the statements it is here for).
+  const struct {
+    const char* Rotina;
+    const char* Contem;
+    std::function<void()> Roda;
+  } rotinas[] = {
+      {"TdmGeral::MarcaAlteracaoEcommerce", "PEC_GRUPOS_INTEGRADOS", [&] { geral->MarcaAlteracaoEcommerce(); }},
+      {"TdmMntCliSimplificadoFrm::RetornaOnShow", "FAT_CATEGORIA_CLIENTE",
+       [&] {
+         TdmMntCliSimplificadoFrm logica(nullptr, fat.get());
+         logica.RetornaOnShow();
+       }},
+      {"TdmFuncoesGeraisServer::MontaJsonSoldItems", "VAL_NOTA_UNITARIO",
+       [&] {
+         QString json, detalhe;
+         funcoes->Servidor()->MontaJsonSoldItems(1, 2, 777, 900, "1", "S01", 0, json, detalhe);
+       }},
+  };
+  int preparados = 0;
+  for (const auto& [rotina, contem, roda] : rotinas) {
+    enviados.clear();
+    try {
+      roda();
+    } catch (const std::exception&) {
+      // the statement that failed was traced before it was sent: it is prepared below
+    }
+    enviados.removeDuplicates();
+    EXPECT_TRUE(enviados.join(u'\n').contains(QLatin1String(contem))) << rotina << " did not reach " << contem;
+    for (const QString& t : enviados) {
+      ++preparados;
+      QString motivo;
+      if (!Prepara(t, true, motivo))
+        ADD_FAILURE() << rotina << ": " << motivo.simplified().toStdString() << "\n  " << t.simplified().toStdString();
+    }
+  }
+  c->OnTrace = anterior;
+  std::cout << "[ statements ] " << preparados << " statements of " << std::size(rotinas) << " routines prepared\n";
 }
 
 // A dataset whose text a session of another database kind builds differently from its Firebird
