@@ -13,6 +13,7 @@
 
 class TDBXCallback;
 class TNfeObjeto;
+class TdmFuncoesGeraisServer;
 
 namespace distribuicaodfe {
 
@@ -58,6 +59,14 @@ void GravaXmlRecebido(const TXmlRecebido& X, TDBXCallback* cb);
 
 // The trimmed text at the path under Raiz; empty when any step is missing.
 QString TextoCaminhoDistribuicao(const IXMLNode& Raiz, std::initializer_list<const char*> Caminho);
+
+// The document of a docZip (DescompactaDocZip) into Texto. A docZip that is not Base64 and gzip,
+// or that inflates past the bound, is refused: false, and a warning naming its NSU goes to the
+// log and through cb (when given). The caller goes on with the rest of the batch.
+bool DescompactaDocZipDistribuicao(TdmFuncoesGeraisServer& Servidor, const QString& DocZip, qint64 Nsu,
+                                   TDBXCallback* cb, QString& Texto);
+// A document of the batch refused: the warning naming its NSU, to the log and through cb.
+void RecusaDocumentoDistribuicao(qint64 Nsu, const QString& Motivo, TDBXCallback* cb);
 
 // The session's NF-e settings on a distribution request (all but its NSU and service address).
 void PreparaRequisicaoDistribuicao(TNfeObjeto& Requisicao);

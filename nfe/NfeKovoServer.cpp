@@ -317,13 +317,23 @@ QString DescompactaXmlBase64(const QString& Texto) {
   z.avail_in = static_cast<uInt>(dec.decoded.size());
   char buf[16384];
   int rc = Z_OK;
+  bool grande = false;
   while (rc == Z_OK) {
     z.next_out = reinterpret_cast<Bytef*>(buf);
     z.avail_out = sizeof buf;
     rc = inflate(&z, Z_NO_FLUSH);
-    saida.append(buf, static_cast<qsizetype>(sizeof buf - z.avail_out));
+    const qsizetype n = static_cast<qsizetype>(sizeof buf - z.avail_out);
+    // What a peer sends is bounded: inflating stops at the bound, never holding more than it.
+    if (saida.size() + n > kLimiteXmlDescompactado) {
+      grande = true;
+      break;
+    }
+    saida.append(buf, n);
   }
   inflateEnd(&z);
+  if (grande)
+    throw EConvertError(QStringLiteral("Documento compactado maior que o limite de %1 bytes ao descompactar.")
+                            .arg(kLimiteXmlDescompactado));
   if (rc != Z_STREAM_END) throw EConvertError(QStringLiteral("Texto compactado inválido (gzip)."));
   // The document's own bytes: UTF-8 as the NF-e layout requires.
   return QString::fromUtf8(saida);

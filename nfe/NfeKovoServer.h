@@ -207,9 +207,10 @@ class TRecepcaoDpec : public TNfeObjeto {
   TDateTime FDtHrRegDpec = 0;
 };
 
+// The national NSUs are 15 digits: ultNSU reaches the connector as a 64-bit integer.
 class TDistribuicaoDFe : public TNfeObjeto {
  public:
-  int ultNSU = 0;
+  qint64 ultNSU = 0;
   QString urlDistribuicaoDFe;
   int BrivoEmpresa = 0, BrivoRevenda = 0;
   QString BrivoCorpoJson;
@@ -219,7 +220,7 @@ class TDistribuicaoDFe : public TNfeObjeto {
 
 class TDistribuicaoCTe : public TNfeObjeto {
  public:
-  int ultNSU = 0;
+  qint64 ultNSU = 0;
   QString urlDistribuicaoCTe;
   bool Executa();
 };
@@ -261,7 +262,11 @@ void ConsultaStatusServico(const QString& Versao, const QString& UrlConsultaServ
 QString MontaNfeProc(const QString& XmlNFe, const QString& XmlProtNFe);
 // Removes every "<![CDATA[" and "]]>" (case ignored).
 QString RemoveCDATA(const QString& Texto);
-// Base64, then gzip; the bytes are read as UTF-8 as received. Malformed input raises.
+// The most bytes a compressed document may inflate to: far above any real NF-e, CT-e or event
+// (the largest notes stay under 2 MB) and below the XML layer's 16 MB cap.
+inline constexpr qsizetype kLimiteXmlDescompactado = 8 * 1024 * 1024;
+// Base64, then gzip; the bytes are read as UTF-8 as received. Malformed input, and a document
+// that would inflate past kLimiteXmlDescompactado (inflating stops there), raise EConvertError.
 QString DescompactaXmlBase64(const QString& Texto);
 // Texto as one line after the file's lines (Modo "A") or alone, saved whole; UTF-8 always.
 void GravaArquivoTexto(const QString& Arquivo, const QString& Texto, const QString& Modo, bool UTF8);

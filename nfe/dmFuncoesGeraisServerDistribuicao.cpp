@@ -2,6 +2,7 @@
 // after the stored NSU, the register lines and the received documents. The storage helpers are
 // shared with the CT-e download (nfe/DistribuicaoDocumentos.h).
 #include <QDateTime>
+#include <QLoggingCategory>
 
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
@@ -15,6 +16,9 @@
 #include "nfe/bindings/retDistDFeInt_v100/retDistDFeInt_v100.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
+#include "util/MessageCallback.h"
+
+Q_LOGGING_CATEGORY(lcDistribuicaoDFe, "quarn.nfe.distribuicao")
 
 namespace distribuicaodfe {
 
@@ -55,7 +59,7 @@ qint64 LeNsuDistribuicao(int Empresa, int Revenda, const QString& Tabela) {
   ds->ParamByName(QStringLiteral("TABELA")).SetAsString(Tabela);
   ds->Open();
   if (!ds->Eof()) {
-    const qint64 v = ds->Fields()[0]->AsInteger();
+    const qint64 v = ds->Fields()[0]->AsLargeInt();
     ds->Close();
     return v;
   }
@@ -74,7 +78,7 @@ void GravaNsuDistribuicao(int Empresa, int Revenda, const QString& Tabela, qint6
   auto ds = ComandoDistribuicaoDFe(QStringLiteral(
       "UPDATE GER_NUMERADOR SET PROXIMO_NUMERO = :NSU WHERE EMPRESA = :EMPRESA AND REVENDA = :REVENDA AND NUMERADOR "
       "= 'ULTIMO_NSU' AND TABELA = :TABELA"));
-  ds->ParamByName(QStringLiteral("NSU")).SetAsInteger(static_cast<int>(Nsu));
+  ds->ParamByName(QStringLiteral("NSU")).SetAsLargeInt(Nsu);
   ds->ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(Empresa);
   ds->ParamByName(QStringLiteral("REVENDA")).SetAsInteger(Revenda);
   ds->ParamByName(QStringLiteral("TABELA")).SetAsString(Tabela);
@@ -193,6 +197,25 @@ bool RaizCnpjRevendaDistribuicao(int Empresa, int Revenda) {
   return raiz;
 }
 
+void RecusaDocumentoDistribuicao(qint64 Nsu, const QString& Motivo, TDBXCallback* cb) {
+  const QString texto =
+      QStringLiteral("Documento de NSU %1 recusado na distribuição de DF-e: %2").arg(Nsu).arg(Motivo);
+  qCWarning(lcDistribuicaoDFe).noquote() << texto;
+  if (cb) EnviaMensagemServidor(cb, QStringLiteral("mtWarning"), texto);
+}
+
+bool DescompactaDocZipDistribuicao(TdmFuncoesGeraisServer& Servidor, const QString& DocZip, qint64 Nsu,
+                                   TDBXCallback* cb, QString& Texto) {
+  try {
+    Texto = Servidor.DescompactaDocZip(DocZip);
+    return true;
+  } catch (const std::exception& e) {
+    Texto.clear();
+    RecusaDocumentoDistribuicao(Nsu, QString::fromUtf8(e.what()), cb);
+    return false;
+  }
+}
+
 void PreparaRequisicaoDistribuicao(TNfeObjeto& d) {
   TAplicacao& A = *Aplicacao;
   d.Versao = QStringLiteral("1.00");
@@ -212,9 +235,8 @@ using namespace distribuicaodfe;
 
 QString TdmFuncoesGeraisServer::DescompactaDocZip(const QString& pDocZip) { return DescompactaXmlBase64(pDocZip); }
 
-bool TdmFuncoesGeraisServer::DistribuicaoDFe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback* cbPfMensagem,
+bool TdmFuncoesGeraisServer::DistribuicaoDFe(int pEmpresa, int pRevenda, qint64 pNSU, TDBXCallback* cbPfMensagem,
                                              QString& pStatus, QString& pMotivo, const QString& pCNPJ) {
-  Q_UNUSED(cbPfMensagem);
   TAplicacao& A = *Aplicacao;
   const QString cnpj = pCNPJ.isEmpty() ? A.CNPJ() : pCNPJ;
   const bool raiz = RaizCnpjRevendaDistribuicao(pEmpresa, pRevenda);
@@ -222,12 +244,12 @@ bool TdmFuncoesGeraisServer::DistribuicaoDFe(int pEmpresa, int pRevenda, int pNS
   if (pNSU != 0) inicio = pNSU;
 
   TDistribuicaoDFe d;
-  d.ultNSU = static_cast<int>(inicio);
+  d.ultNSU = inicio;
   PreparaRequisicaoDistribuicao(d);
   d.urlDistribuicaoDFe = A.WsNfeDistribuicaoDFe();
   if (d.Executa() && d.Status() == u"138") {
     qint64 nsu = 0;
-    ProcessaRetornoDistribuicaoDFe(d.XmlRetorno(), nsu, cnpj, raiz);
+    ProcessaRetornoDistribuicaoDFe(d.XmlRetorno(), nsu, cnpj, raiz, cbPfMensagem);
     if (nsu > LeNsuDistribuicao(pEmpresa, pRevenda, QStringLiteral("FAT_NFE_DOWNLOAD")))
       GravaNsuDistribuicao(pEmpresa, pRevenda, QStringLiteral("FAT_NFE_DOWNLOAD"), nsu);
   }
@@ -237,7 +259,7 @@ bool TdmFuncoesGeraisServer::DistribuicaoDFe(int pEmpresa, int pRevenda, int pNS
 }
 
 void TdmFuncoesGeraisServer::ProcessaRetornoDistribuicaoDFe(const QString& pXml, qint64& pNSU, const QString& pCNPJ,
-                                                            bool pRaizCnpj) {
+                                                            bool pRaizCnpj, TDBXCallback* cbPfMensagem) {
   auto ret = retDistDFeInt_v100::GetretDistDFeIntData(pXml.toUtf8(), XMLBindingOptions | doReadOnly);
   qint64 nsu = ret->Get_ultNSU().toLongLong();
   auto lote = ret->Get_loteDistDFeInt();
@@ -246,8 +268,11 @@ void TdmFuncoesGeraisServer::ProcessaRetornoDistribuicaoDFe(const QString& pXml,
     auto doc = lote->Items(i);
     nsu = doc->Get_NSU().toLongLong();
     const QString schema = doc->Get_schema();
+    // A document refused (not Base64/gzip, too large) is named and skipped: the rest of the batch
+    // and its NSU are kept, so the same batch is never asked again.
     if (schema.contains(u"procNFe_")) {
-      const QString texto = DescompactaDocZip(doc->GetText());
+      QString texto;
+      if (!DescompactaDocZipDistribuicao(*this, doc->GetText(), nsu, cbPfMensagem, texto)) continue;
       IXMLDocument xml;
       try {
         xml = LoadXMLData(texto.toUtf8());
@@ -293,8 +318,15 @@ void TdmFuncoesGeraisServer::ProcessaRetornoDistribuicaoDFe(const QString& pXml,
       x.Xml = xml->GetLoadedXML();
       GravaXmlRecebido(x, nullptr);
     } else if (schema.contains(u"resNFe_")) {
-      const QString texto = DescompactaDocZip(doc->GetText());
-      auto res = resNFe_v100::GetresNFeData(texto.toUtf8(), XMLBindingOptions | doReadOnly);
+      QString texto;
+      if (!DescompactaDocZipDistribuicao(*this, doc->GetText(), nsu, cbPfMensagem, texto)) continue;
+      resNFe_v100::IXMLResNFe res;
+      try {
+        res = resNFe_v100::GetresNFeData(texto.toUtf8(), XMLBindingOptions | doReadOnly);
+      } catch (const std::exception& e) {
+        RecusaDocumentoDistribuicao(nsu, QString::fromUtf8(e.what()), cbPfMensagem);
+        continue;
+      }
       const QString emitente = res->Get_CNPJ().trimmed() + res->Get_CPF().trimmed();
       if (!pRaizCnpj && MesmaRaizCnpjDistribuicao(emitente, pCNPJ)) continue;
       TLinhaDownload l;

@@ -43,9 +43,8 @@ QString TomadorCTe(const procCTe_v300::IXMLInfCte& Inf) {
 
 }  // namespace
 
-bool TdmFuncoesGeraisServer::DistribuicaoCTe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback* cbPfMensagem,
+bool TdmFuncoesGeraisServer::DistribuicaoCTe(int pEmpresa, int pRevenda, qint64 pNSU, TDBXCallback* cbPfMensagem,
                                              QString& pStatus, QString& pMotivo, const QString& pCNPJ) {
-  Q_UNUSED(cbPfMensagem);
   TAplicacao& A = *Aplicacao;
   const QString cnpj = SoDigitosDistribuicao(pCNPJ.isEmpty() ? A.CNPJ() : pCNPJ);  // compared with the taker's
   const bool raiz = RaizCnpjRevendaDistribuicao(pEmpresa, pRevenda);
@@ -54,7 +53,7 @@ bool TdmFuncoesGeraisServer::DistribuicaoCTe(int pEmpresa, int pRevenda, int pNS
 
   auto processa = [&](const QString& Xml) {
     qint64 nsu = 0;
-    ProcessaRetornoDistribuicaoCTe(Xml, nsu, cnpj, raiz);
+    ProcessaRetornoDistribuicaoCTe(Xml, nsu, cnpj, raiz, cbPfMensagem);
     if (nsu > LeNsuDistribuicao(pEmpresa, pRevenda, kTabelaNsuCTe))
       GravaNsuDistribuicao(pEmpresa, pRevenda, kTabelaNsuCTe, nsu);
   };
@@ -70,7 +69,7 @@ bool TdmFuncoesGeraisServer::DistribuicaoCTe(int pEmpresa, int pRevenda, int pNS
   }
 
   TDistribuicaoCTe d;
-  d.ultNSU = static_cast<int>(inicio);
+  d.ultNSU = inicio;
   PreparaRequisicaoDistribuicao(d);
   d.urlDistribuicaoCTe = A.WsNfeDistribuicaoCTe();
   if (d.Executa() && d.Status() == u"138") processa(d.XmlRetorno());
@@ -80,7 +79,7 @@ bool TdmFuncoesGeraisServer::DistribuicaoCTe(int pEmpresa, int pRevenda, int pNS
 }
 
 void TdmFuncoesGeraisServer::ProcessaRetornoDistribuicaoCTe(const QString& pXml, qint64& pNSU, const QString& pCNPJ,
-                                                            bool pRaizCnpj) {
+                                                            bool pRaizCnpj, TDBXCallback* cbPfMensagem) {
   auto ret = retDistCTeInt_v100::GetretDistDFeIntData(pXml.toUtf8(), XMLBindingOptions | doReadOnly);
   qint64 nsu = ret->Get_ultNSU().toLongLong();
   auto lote = ret->Get_loteDistDFeInt();
@@ -91,8 +90,14 @@ void TdmFuncoesGeraisServer::ProcessaRetornoDistribuicaoCTe(const QString& pXml,
     auto doc = lote->Items(i);
     nsu = doc->Get_NSU().toLongLong();
     if (!doc->Get_schema().contains(u"procCTe_")) continue;  // events and others: not kept
-    // The document's bytes as served (a test may name a cteProc file loaded in its place).
-    const QByteArray bytes = temSubstituto ? substituto : DescompactaDocZip(doc->GetText()).toUtf8();
+    // The document's bytes as served (a test may name a cteProc file loaded in its place); one
+    // refused (not Base64/gzip, too large) is named and skipped, the batch's NSU kept.
+    QByteArray bytes = substituto;
+    if (!temSubstituto) {
+      QString texto;
+      if (!DescompactaDocZipDistribuicao(*this, doc->GetText(), nsu, cbPfMensagem, texto)) continue;
+      bytes = texto.toUtf8();
+    }
     procCTe_v300::IXMLInfCte inf;
     QString tomador;
     try {

@@ -263,13 +263,15 @@ CREATE TABLE GER_REGISTRO_CAPA (
   CONSTRAINT PK_GER_REGISTRO_CAPA PRIMARY KEY (PROCESSO)
 );
 
--- Sequences of the numbering service; PROXIMO_NUMERO is the number the next call hands out.
+-- Sequences of the numbering service; PROXIMO_NUMERO is the number the next call hands out
+-- (64 bits: the DF-e downloads keep the last NSU here, 15 digits; ger_numerador.sql widens it in
+-- an older database).
 CREATE TABLE GER_NUMERADOR (
   EMPRESA         INTEGER NOT NULL,
   REVENDA         INTEGER NOT NULL,
   NUMERADOR       VARCHAR(60) NOT NULL,
   TABELA          VARCHAR(31) NOT NULL,
-  PROXIMO_NUMERO  INTEGER,
+  PROXIMO_NUMERO  BIGINT,
   CONSTRAINT PK_GER_NUMERADOR PRIMARY KEY (EMPRESA, REVENDA, NUMERADOR, TABELA)
 );
 

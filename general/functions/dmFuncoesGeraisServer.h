@@ -588,20 +588,26 @@ class TdmFuncoesGeraisServer : public TComponent {
   // One batch after the dealership's last NSU (pNSU other than 0: from there): a register line
   // per NF-e, summary or CT-e in FAT_NFE_DOWNLOAD, the complete documents' XML (their bytes) in
   // FAT_XMLNFE_RECEBIDO once per key, and the stored NSU advanced. True unless an exception
-  // escapes; pStatus and pMotivo carry the service's answer.
-  bool DistribuicaoDFe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback* cbPfMensagem, QString& pStatus,
+  // escapes; pStatus and pMotivo carry the service's answer. NSUs are the national service's,
+  // 15 digits: 64 bits end to end.
+  bool DistribuicaoDFe(int pEmpresa, int pRevenda, qint64 pNSU, TDBXCallback* cbPfMensagem, QString& pStatus,
                        QString& pMotivo, const QString& pCNPJ);
   // The reply of the NF-e distribution: pNSU receives the batch's last NSU. pRaizCnpj keeps the
-  // documents of other establishments of the same CNPJ root.
-  void ProcessaRetornoDistribuicaoDFe(const QString& pXml, qint64& pNSU, const QString& pCNPJ, bool pRaizCnpj);
-  // A docZip's content: Base64, then gzip; the document's text (UTF-8).
+  // documents of other establishments of the same CNPJ root. A document that cannot be unpacked
+  // (not Base64/gzip, or past the inflation bound kLimiteXmlDescompactado) is refused with a
+  // warning naming its NSU (log and cbPfMensagem); the rest of the batch goes on.
+  void ProcessaRetornoDistribuicaoDFe(const QString& pXml, qint64& pNSU, const QString& pCNPJ, bool pRaizCnpj,
+                                      TDBXCallback* cbPfMensagem = nullptr);
+  // A docZip's content: Base64, then gzip (bounded); the document's text (UTF-8). Raises on a
+  // docZip that cannot be unpacked.
   QString DescompactaDocZip(const QString& pDocZip);
   // The CT-e distribution: one batch after the stored CT-e NSU (GER_NUMERADOR "ULTIMO_NSU" of
   // "FAT_CTE_DOWNLOAD"); only the CT-es whose taker is pCNPJ (the application's CNPJ when empty)
   // or, with DOWNLOAD_RAIZ_CNPJ "S", of its CNPJ root are kept. As DistribuicaoDFe otherwise.
-  bool DistribuicaoCTe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback* cbPfMensagem, QString& pStatus,
+  bool DistribuicaoCTe(int pEmpresa, int pRevenda, qint64 pNSU, TDBXCallback* cbPfMensagem, QString& pStatus,
                        QString& pMotivo, const QString& pCNPJ);
-  void ProcessaRetornoDistribuicaoCTe(const QString& pXml, qint64& pNSU, const QString& pCNPJ, bool pRaizCnpj);
+  void ProcessaRetornoDistribuicaoCTe(const QString& pXml, qint64& pNSU, const QString& pCNPJ, bool pRaizCnpj,
+                                      TDBXCallback* cbPfMensagem = nullptr);
   // Replay files of the tests (empty, the default: off). ArquivoRetornoTesteCTe replaces the CT-e
   // service's reply (status "TESTE", no call made); ArquivoCTeTeste is loaded in place of each
   // served cteProc.

@@ -260,6 +260,52 @@ TEST(DbCreate, PartsLinesOfAnOlderDatabaseAreKeyedByTheirLineNumber) {
   EXPECT_EQ(db->Count("FAT_MOVIMENTO_ITEM"), 6);
 }
 
+// The numbering table of an older database, whose PROXIMO_NUMERO held 32 bits, is widened in place:
+// its rows kept, a 15-digit NSU stored whole; a database already widened is left as it is.
+TEST(DbCreate, NumberingOfAnOlderDatabaseHoldsFifteenDigits) {
+  auto db = TestDatabase::Create();
+  QFile f(TDbCreate::DefaultSchemaDir() + "/ger_numerador.sql");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString script = QString::fromUtf8(f.readAll());
+  QSqlDatabase c = db->OpenConnection();
+  auto exec = [&c](const QString& sql) {
+    QSqlQuery q(c);
+    EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+  };
+  auto tipo = [&db] {
+    return db->Scalar("select F.RDB$FIELD_TYPE from RDB$RELATION_FIELDS R join RDB$FIELDS F on F.RDB$FIELD_NAME = "
+                      "R.RDB$FIELD_SOURCE where R.RDB$RELATION_NAME = 'GER_NUMERADOR' and R.RDB$FIELD_NAME = "
+                      "'PROXIMO_NUMERO'")
+        .toInt();
+  };
+  const int kBigint = 16, kInteger = 8;
+  ASSERT_EQ(tipo(), kBigint) << "a fresh database";
+  QString error;
+  ASSERT_TRUE(TDbCreate::RunScript(c, script, "ger_numerador.sql", &error)) << error.toStdString();
+  EXPECT_EQ(tipo(), kBigint);
+
+  // The older shape, with its rows.
+  exec("alter table GER_NUMERADOR drop PROXIMO_NUMERO");
+  exec("alter table GER_NUMERADOR add PROXIMO_NUMERO INTEGER");
+  ASSERT_EQ(tipo(), kInteger);
+  exec("insert into GER_NUMERADOR (EMPRESA, REVENDA, NUMERADOR, TABELA, PROXIMO_NUMERO) values (1, 2, 'ULTIMO_NSU', "
+       "'FAT_NFE_DOWNLOAD', 2147483647)");
+  exec("insert into GER_NUMERADOR (EMPRESA, REVENDA, NUMERADOR, TABELA, PROXIMO_NUMERO) values (1, 1, "
+       "'FAT_XMLNFE_RECEBIDO', 'SEQUENCIA', 41)");
+  ASSERT_TRUE(TDbCreate::RunScript(c, script, "ger_numerador.sql", &error)) << error.toStdString();
+  EXPECT_EQ(tipo(), kBigint);
+  EXPECT_EQ(db->Scalar("select PROXIMO_NUMERO from GER_NUMERADOR where TABELA = 'FAT_NFE_DOWNLOAD'").toLongLong(),
+            2147483647LL);
+  EXPECT_EQ(db->Scalar("select PROXIMO_NUMERO from GER_NUMERADOR where TABELA = 'SEQUENCIA'").toLongLong(), 41);
+  exec("update GER_NUMERADOR set PROXIMO_NUMERO = 100000000000002 where TABELA = 'FAT_NFE_DOWNLOAD'");
+  EXPECT_EQ(db->Scalar("select PROXIMO_NUMERO from GER_NUMERADOR where TABELA = 'FAT_NFE_DOWNLOAD'").toLongLong(),
+            100000000000002LL);
+  // A second run changes nothing.
+  ASSERT_TRUE(TDbCreate::RunScript(c, script, "ger_numerador.sql", &error)) << error.toStdString();
+  EXPECT_EQ(tipo(), kBigint);
+  EXPECT_EQ(db->Count("GER_NUMERADOR"), 2);
+}
+
 TEST(Criabanco, CreatesRefusesAnExistingFileAndReportsBadUse) {
   if (!QFileInfo::exists(QCoreApplication::applicationDirPath() + "/criabanco")) GTEST_SKIP() << "criabanco not built";
   const QString alvo = TestDatabase::NewFilePath();

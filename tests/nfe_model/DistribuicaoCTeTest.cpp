@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "DistribuicaoTeste.h"
+#include "nfe/NfeKovoServer.h"
 
 namespace {
 
@@ -62,8 +63,8 @@ class DistribuicaoCTeTest : public DistribuicaoTeste {
                     Documento("procCTe_v3.00.xsd", PessoaFisica, "d.xml") +
                     Documento("procCTe_v3.00.xsd", Outro, "e.xml"));
   }
-  bool Baixa(QString& Status, QString& Motivo, int Nsu = 0) {
-    return Servidor().DistribuicaoCTe(1, 2, Nsu, nullptr, Status, Motivo, QString());
+  bool Baixa(QString& Status, QString& Motivo, qint64 Nsu = 0, TDBXCallback* Avisos = nullptr) {
+    return Servidor().DistribuicaoCTe(1, 2, Nsu, Avisos, Status, Motivo, QString());
   }
   QVariant NsuGravado(const char* Tabela = "FAT_CTE_DOWNLOAD") {
     return db->Scalar(QStringLiteral("select PROXIMO_NUMERO from GER_NUMERADOR where EMPRESA = 1 and REVENDA = 2 and "
@@ -73,6 +74,43 @@ class DistribuicaoCTeTest : public DistribuicaoTeste {
 
   QByteArray Tomado, SemTomador, Irmao, PessoaFisica, Outro;
 };
+
+TEST_F(DistribuicaoCTeTest, ADocZipThatCannotBeUnpackedIsRefusedByItsNsuAndTheBatchGoesOn) {
+  // NSU 1 a document inflating one byte past the bound, 2 a docZip that is not Base64, 3 the CT-e
+  // taken by the dealership.
+  Sefaz->Controle(QStringLiteral("distribuicao=limpa\n") +
+                  DocZipBruto("procCTe_v3.00.xsd", DocZipTeste(QByteArray(kLimiteXmlDescompactado + 1, '<')), "g.txt") +
+                  DocZipBruto("procCTe_v3.00.xsd", "H4sI@@não é Base64", "h.txt") +
+                  Documento("procCTe_v3.00.xsd", Tomado, "a.xml"));
+  TAvisosDistribuicao avisos;
+  QString status, motivo;
+  ASSERT_TRUE(Baixa(status, motivo, 0, &avisos));
+  EXPECT_EQ(status, QStringLiteral("138")) << motivo.toStdString();
+  EXPECT_EQ(Linhas(), 1);
+  EXPECT_EQ(Recebidos(), 1);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select XML_NOTA from FAT_XMLNFE_RECEBIDO")).toByteArray(), Tomado);
+  EXPECT_EQ(NsuGravado().toLongLong(), 3);
+  ASSERT_EQ(avisos.Mensagens.size(), 2) << avisos.Mensagens.join(u'\n').toStdString();
+  EXPECT_TRUE(avisos.Mensagens.at(0).startsWith(QStringLiteral("mtWarning#$#Documento de NSU 1 recusado")));
+  EXPECT_TRUE(avisos.Mensagens.at(0).contains(QString::number(kLimiteXmlDescompactado)));
+  EXPECT_TRUE(avisos.Mensagens.at(1).startsWith(QStringLiteral("mtWarning#$#Documento de NSU 2 recusado")));
+  ASSERT_TRUE(Baixa(status, motivo, 0, &avisos));
+  EXPECT_EQ(status, QStringLiteral("137"));
+}
+
+TEST_F(DistribuicaoCTeTest, FifteenDigitNsu) {
+  Sefaz->Controle(QStringLiteral("distribuicao=limpa\nnsuInicial=100000000000001\n") +
+                  Documento("procCTe_v3.00.xsd", Outro, "e.xml") + Documento("procCTe_v3.00.xsd", Tomado, "a.xml"));
+  QString status, motivo;
+  ASSERT_TRUE(Baixa(status, motivo));
+  EXPECT_EQ(status, QStringLiteral("138")) << motivo.toStdString();
+  EXPECT_EQ(Linhas(), 1);
+  EXPECT_EQ(NsuGravado().toLongLong(), 100000000000002LL);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select NSU from FAT_NFE_DOWNLOAD")).toLongLong(), 100000000000002LL);
+  ASSERT_TRUE(Baixa(status, motivo));
+  EXPECT_EQ(status, QStringLiteral("137")) << motivo.toStdString();
+  EXPECT_EQ(NsuGravado().toLongLong(), 100000000000002LL);
+}
 
 TEST_F(DistribuicaoCTeTest, BatchKeepsOnlyTheCtesTakenByTheDealership) {
   QString status, motivo;

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "DistribuicaoTeste.h"
+#include "nfe/NfeKovoServer.h"
 
 namespace {
 
@@ -39,13 +40,25 @@ class DistribuicaoDFeTest : public DistribuicaoTeste {
     Sefaz->Controle(QStringLiteral("distribuicao=limpa\n") + Documento("procNFe_v4.00.xsd", Completa, "a.xml") +
                     Documento("resNFe_v1.01.xsd", Resumo, "b.xml") + Documento("procNFe_v4.00.xsd", Irma, "c.xml"));
   }
-  bool Baixa(QString& Status, QString& Motivo, int Nsu = 0) {
-    return Servidor().DistribuicaoDFe(1, 2, Nsu, nullptr, Status, Motivo, QString());
+  bool Baixa(QString& Status, QString& Motivo, qint64 Nsu = 0, TDBXCallback* Avisos = nullptr) {
+    return Servidor().DistribuicaoDFe(1, 2, Nsu, Avisos, Status, Motivo, QString());
   }
-  int NsuGravado() {
+  qint64 NsuGravado() {
     return db->Scalar(QStringLiteral("select PROXIMO_NUMERO from GER_NUMERADOR where EMPRESA = 1 and REVENDA = 2 and "
                                      "NUMERADOR = 'ULTIMO_NSU' and TABELA = 'FAT_NFE_DOWNLOAD'"))
-        .toInt();
+        .toLongLong();
+  }
+  // The NSUs the authority was asked for, in its log's distribution lines.
+  QStringList NsusPedidos() const {
+    QFile f(Sefaz->Pasta() + QStringLiteral("/sefazlocal.log"));
+    QStringList r;
+    if (!f.open(QIODevice::ReadOnly)) return r;
+    static const QRegularExpression linha(QStringLiteral(" distribuição (\\d+) (\\d+)$"));
+    for (const QString& l : QString::fromUtf8(f.readAll()).split(u'\n')) {
+      const QRegularExpressionMatch m = linha.match(l);
+      if (m.hasMatch()) r << m.captured(1) + u' ' + m.captured(2);
+    }
+    return r;
   }
 
   QByteArray Completa, Irma, Resumo;
@@ -106,6 +119,75 @@ TEST_F(DistribuicaoDFeTest, ANsuGivenStartsThereAndALowerBatchKeepsTheStoredOne)
   EXPECT_EQ(NsuGravado(), 500);
   ASSERT_TRUE(Baixa(status, motivo));
   EXPECT_EQ(status, QStringLiteral("137"));
+}
+
+TEST_F(DistribuicaoDFeTest, FifteenDigitNsu) {
+  // The national NSUs run to 15 digits: the queue starts at 100000000000001.
+  Sefaz->Controle(QStringLiteral("distribuicao=limpa\nnsuInicial=100000000000001\n") +
+                  Documento("procNFe_v4.00.xsd", Completa, "a.xml") + Documento("resNFe_v1.01.xsd", Resumo, "b.xml"));
+  const qsizetype antes = NsusPedidos().size();
+  QString status, motivo;
+  ASSERT_TRUE(Baixa(status, motivo));
+  EXPECT_EQ(status, QStringLiteral("138")) << motivo.toStdString();
+  EXPECT_EQ(Linhas(), 2);
+  EXPECT_EQ(Recebidos(), 1);
+  EXPECT_EQ(NsuGravado(), 100000000000002LL);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select NSU from FAT_NFE_DOWNLOAD where CHAVE_NFE = "
+                                      "'42240399888777000166550010000012341000012345'"))
+                .toLongLong(),
+            100000000000002LL);
+  ASSERT_TRUE(Baixa(status, motivo));
+  EXPECT_EQ(status, QStringLiteral("137")) << motivo.toStdString();
+  EXPECT_EQ(Linhas(), 2);
+  EXPECT_EQ(Recebidos(), 1);
+  EXPECT_EQ(NsuGravado(), 100000000000002LL);
+  // What was asked: from 0, then from the batch's last NSU, whole.
+  EXPECT_EQ(NsusPedidos().mid(antes), QStringList({QStringLiteral("0 138"), QStringLiteral("100000000000002 137")}));
+}
+
+TEST_F(DistribuicaoDFeTest, ADocZipThatCannotBeUnpackedIsRefusedByItsNsuAndTheBatchGoesOn) {
+  // NSU 1 the complete note, 2 a document inflating one byte past the bound, 3 a docZip that is
+  // not Base64, 4 Base64 that is not gzip, 5 a summary that inflates but is no summary, 6 the summary.
+  const QByteArray grande = DocZipTeste(QByteArray(kLimiteXmlDescompactado + 1, 'x'));
+  Sefaz->Controle(QStringLiteral("distribuicao=limpa\n") + Documento("procNFe_v4.00.xsd", Completa, "a.xml") +
+                  DocZipBruto("procNFe_v4.00.xsd", grande, "g.txt") +
+                  DocZipBruto("procNFe_v4.00.xsd", "isto não é Base64!", "h.txt") +
+                  DocZipBruto("resNFe_v1.01.xsd", QByteArray("texto sem gzip").toBase64(), "i.txt") +
+                  Documento("resNFe_v1.01.xsd", "<resNFe", "j.xml") + Documento("resNFe_v1.01.xsd", Resumo, "b.xml"));
+  TAvisosDistribuicao avisos;
+  QString status, motivo;
+  ASSERT_TRUE(Baixa(status, motivo, 0, &avisos));
+  EXPECT_EQ(status, QStringLiteral("138")) << motivo.toStdString();
+  EXPECT_EQ(Linhas(), 2) << "the complete note and the summary";
+  EXPECT_EQ(Recebidos(), 1);
+  EXPECT_EQ(NsuGravado(), 6) << "the batch's NSU, so the same batch is never asked again";
+  ASSERT_EQ(avisos.Mensagens.size(), 4) << avisos.Mensagens.join(u'\n').toStdString();
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(avisos.Mensagens.at(i).toStdString());
+    EXPECT_TRUE(avisos.Mensagens.at(i).startsWith(QStringLiteral("mtWarning#$#Documento de NSU %1 recusado").arg(i + 2)));
+  }
+  EXPECT_TRUE(avisos.Mensagens.at(0).contains(QString::number(kLimiteXmlDescompactado)));
+  ASSERT_TRUE(Baixa(status, motivo, 0, &avisos));
+  EXPECT_EQ(status, QStringLiteral("137"));
+  EXPECT_EQ(avisos.Mensagens.size(), 4);
+}
+
+TEST(DescompactaDocZipTest, InflatesUpToTheBoundAndRefusesBeyondIt) {
+  const QByteArray justo(kLimiteXmlDescompactado, 'x');
+  EXPECT_EQ(DescompactaXmlBase64(QString::fromLatin1(DocZipTeste(justo))).size(), kLimiteXmlDescompactado);
+  struct TCaso {
+    const char* Nome;
+    QByteArray DocZip;
+  };
+  const TCaso casos[] = {{"one byte past the bound", DocZipTeste(justo + 'x')},
+                         {"not Base64", "isto não é Base64!"},
+                         {"Base64 of no gzip", QByteArray("texto sem gzip").toBase64()},
+                         {"a gzip cut short", DocZipTeste("<resNFe/>").left(16)},
+                         {"empty", QByteArray()}};
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    EXPECT_THROW(DescompactaXmlBase64(QString::fromUtf8(c.DocZip)), EConvertError);
+  }
 }
 
 TEST_F(DistribuicaoDFeTest, RecipientCnpjDigits) {

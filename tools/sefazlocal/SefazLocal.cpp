@@ -256,13 +256,21 @@ QByteArray TSefazLocal::Controle(const QByteArray& Corpo) {
       if (valor == u"limpa") {
         FDistribuicao.clear();
         FDistribuicaoCTe.clear();
+        FNsuInicial = 1;
       }
       continue;
     }
-    if (chave == u"documento") {
+    if (chave == u"nsuInicial") {
+      bool ok = false;
+      const qint64 n = valor.toLongLong(&ok);
+      FNsuInicial = ok && n >= 1 && n < 999999999999999LL ? n : 1;
+      continue;
+    }
+    if (chave == u"documento" || chave == u"docZip") {
       const QString schema = valor.section(u' ', 0, 0), arquivo = valor.section(u' ', 1);
       QFile f(arquivo);
-      if (!schema.isEmpty() && f.open(QIODevice::ReadOnly)) AdicionaDocumentoDistribuicao(f.readAll(), schema);
+      if (!schema.isEmpty() && f.open(QIODevice::ReadOnly))
+        AdicionaDocumentoDistribuicao(f.readAll(), schema, chave == u"docZip");
       continue;
     }
     if (valor.isEmpty())

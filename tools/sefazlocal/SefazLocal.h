@@ -24,10 +24,17 @@
 //   cStatEvento=<code>             they are treated as usual; the refusal's status (default 580)
 //   consulta=<cStat>               the status query answers this status for every known key that
 //                                  is not cancelled (e.g. 888), with the note's protocol
-//   distribuicao=limpa             empties the DF-e distribution queues (NF-e and CT-e)
+//   distribuicao=limpa             empties the DF-e distribution queues (NF-e and CT-e), their
+//                                  first NSU back to 1
 //   documento=<schema> <file>      queues the file's document under that schema with the next
 //                                  NSU: procNFe and resNFe in the NF-e queue, procCTe in the CT-e one
+//   docZip=<schema> <file>         queues the file's text as the docZip itself, sent as it is (a
+//                                  hostile or broken one: not Base64, not gzip, inflating to
+//                                  gigabytes), with the next NSU
 //   lote=<n>                       documents per distribution batch (default 50)
+//   nsuInicial=<n>                 the first document of each distribution queue has NSU n (the
+//                                  queued ones are renumbered from there; default 1): the national
+//                                  NSUs run to 15 digits
 // "fora" makes the normal services answer the status query with 108 and drop every other
 // request without an answer; the SVC twin stays up.
 //
@@ -64,7 +71,8 @@ class TSefazLocal : public QObject {
   quint16 Escuta(quint16 Porta);
   // Adds a document to the DF-e distribution, numbered by NSU: a CT-e schema (procCTe) to the
   // CT-e queue, any other (procNFe, resNFe) to the NF-e one.
-  void AdicionaDocumentoDistribuicao(const QByteArray& Xml, const QString& Schema);
+  // Bruto: Xml is the docZip text itself, sent as it is (no gzip, no Base64).
+  void AdicionaDocumentoDistribuicao(const QByteArray& Xml, const QString& Schema, bool Bruto = false);
   static bool SchemaDeCTe(const QString& Schema);
 
  private:
@@ -85,8 +93,9 @@ class TSefazLocal : public QObject {
     qint64 Inicio = 0, Fim = 0;
   };
   struct TDocDist {
-    QString Nsu, Schema;
+    QString Schema;
     QByteArray Xml;
+    bool Bruto = false;  // Xml is the docZip text as sent
   };
 
   void NovaConexao();
@@ -127,6 +136,7 @@ class TSefazLocal : public QObject {
   QHash<QString, TNota> FNotas;
   QHash<QString, TLote> FLotes;
   QList<TDocDist> FDistribuicao, FDistribuicaoCTe;
+  qint64 FNsuInicial = 1;  // the NSU of each queue's first document
   QHash<QString, QString> FEventos;  // key + event type + sequence -> protocol
   QList<TFaixa> FInutilizadas;
   QString FCnpjAssinante;

@@ -5,6 +5,8 @@
 #include <libxml/tree.h>
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "SefazLocal.h"
 #include "SefazLocalLeiautes.h"
 
@@ -44,12 +46,12 @@ QString ValorDistribuicaoSefazLocal(xmlNodePtr Raiz, const char* Nome) {
 
 bool TSefazLocal::SchemaDeCTe(const QString& Schema) { return Schema.startsWith(u"procCTe") || Schema.contains(u"CTe_"); }
 
-void TSefazLocal::AdicionaDocumentoDistribuicao(const QByteArray& Xml, const QString& Schema) {
+void TSefazLocal::AdicionaDocumentoDistribuicao(const QByteArray& Xml, const QString& Schema, bool Bruto) {
   QList<TDocDist>& fila = SchemaDeCTe(Schema) ? FDistribuicaoCTe : FDistribuicao;
   TDocDist d;
-  d.Nsu = QString::number(fila.size() + 1).rightJustified(15, u'0');
   d.Schema = Schema;
   d.Xml = Xml;
+  d.Bruto = Bruto;
   fila.append(d);
 }
 
@@ -75,27 +77,31 @@ QString TSefazLocal::Distribuicao(const QString& Payload, bool Cte) {
   const qint64 ult = ValorDistribuicaoSefazLocal(raiz, "ultNSU").toLongLong();
   if (doc) xmlFreeDoc(doc);
   const QList<TDocDist>& fila = Cte ? FDistribuicaoCTe : FDistribuicao;
-  const QString maxNSU = QString::number(fila.size()).rightJustified(15, u'0');
-  QString cStat, xMotivo, lote, ultNSU = QString::number(ult).rightJustified(15, u'0');
+  // Document i of the queue has NSU FNsuInicial + i; the last one is the queue's maxNSU.
+  auto nsu = [](qint64 v) { return QString::number(v).rightJustified(15, u'0'); };
+  const qint64 ultimo = FNsuInicial + fila.size() - 1;
+  const QString maxNSU = nsu(fila.isEmpty() ? 0 : ultimo);
+  QString cStat, xMotivo, lote, ultNSU = nsu(ult);
   const int tamanhoLote = FControle.value(QStringLiteral("lote"), QStringLiteral("50")).toInt();
   if (Cte && erro.isEmpty() && tpAmb == u"1")
     erro = QStringLiteral("252|Rejeição: Ambiente informado diverge do Ambiente de recebimento");
   if (!erro.isEmpty()) {
     cStat = erro.section(u'|', 0, 0);
     xMotivo = erro.section(u'|', 1);
-  } else if (ult >= fila.size()) {
+  } else if (fila.isEmpty() || ult >= ultimo) {
     cStat = QStringLiteral("137");
     xMotivo = QStringLiteral("Nenhum documento localizado");
     ultNSU = maxNSU;
   } else {
     cStat = QStringLiteral("138");
     xMotivo = QStringLiteral("Documento localizado");
-    for (qint64 i = ult; i < fila.size() && i < ult + tamanhoLote; ++i) {
+    for (qint64 i = std::max<qint64>(0, ult + 1 - FNsuInicial), n = 0; i < fila.size() && n < tamanhoLote; ++i, ++n) {
       const TDocDist& d = fila.at(i);
       lote += QStringLiteral("<docZip NSU=\"%1\" schema=\"%2\">%3</docZip>")
-                  .arg(d.Nsu, d.Schema.toHtmlEscaped(),
-                       QString::fromLatin1(GzipDistribuicaoSefazLocal(d.Xml).toBase64()));
-      ultNSU = d.Nsu;
+                  .arg(nsu(FNsuInicial + i), d.Schema.toHtmlEscaped(),
+                       d.Bruto ? QString::fromUtf8(d.Xml).toHtmlEscaped()
+                               : QString::fromLatin1(GzipDistribuicaoSefazLocal(d.Xml).toBase64()));
+      ultNSU = nsu(FNsuInicial + i);
     }
     lote = QStringLiteral("<loteDistDFeInt>") + lote + QStringLiteral("</loteDistDFeInt>");
   }

@@ -364,7 +364,7 @@ void RecepcaoDpec(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, 
 }
 
 static void Distribuicao(NfeTexto* Retorno, bool Cte, NfeTextoIn Versao, NfeTextoIn TipoServico,
-                         NfeTextoIn UrlWebService, int32_t Ambiente, int32_t CodigoUF, int32_t ultNSU, NfeTextoIn Cnpj,
+                         NfeTextoIn UrlWebService, int32_t Ambiente, int32_t CodigoUF, int64_t ultNSU, NfeTextoIn Cnpj,
                          NfeTextoIn Url, NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado) {
   Protegido(Retorno, [&] {
     const TChamada c =
@@ -385,7 +385,7 @@ static void Distribuicao(NfeTexto* Retorno, bool Cte, NfeTextoIn Versao, NfeText
 }
 
 void DistribuicaoNFe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, NfeTextoIn UrlWebService,
-                     int32_t Ambiente, int32_t CodigoUF, int32_t ultNSU, NfeTextoIn Cnpj, NfeTextoIn urlDistribuicaoDFe,
+                     int32_t Ambiente, int32_t CodigoUF, int64_t ultNSU, NfeTextoIn Cnpj, NfeTextoIn urlDistribuicaoDFe,
                      NfeTextoIn SerialCertificado, NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado) {
   Q_UNUSED(SerialCertificado);
   Distribuicao(Retorno, false, Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, ultNSU, Cnpj, urlDistribuicaoDFe,
@@ -393,7 +393,7 @@ void DistribuicaoNFe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServic
 }
 
 void DistribuicaoCTe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, NfeTextoIn UrlWebService,
-                     int32_t Ambiente, int32_t CodigoUF, int32_t ultNSU, NfeTextoIn Cnpj, NfeTextoIn urlDistribuicaoCTe,
+                     int32_t Ambiente, int32_t CodigoUF, int64_t ultNSU, NfeTextoIn Cnpj, NfeTextoIn urlDistribuicaoCTe,
                      NfeTextoIn SerialCertificado, NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado) {
   Q_UNUSED(SerialCertificado);
   Distribuicao(Retorno, true, Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, ultNSU, Cnpj, urlDistribuicaoCTe,

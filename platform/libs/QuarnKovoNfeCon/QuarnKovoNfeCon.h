@@ -6,7 +6,8 @@
 // "QuarnDmNfeRet" reply.
 //
 // Call interface. Every export is extern "C"; texts are NUL-terminated UTF-16 (char16_t) and
-// may be null (read as empty); Ambiente, CodigoUF, Lote and ultNSU are 32-bit integers. The first
+// may be null (read as empty); Ambiente, CodigoUF and Lote are 32-bit integers, ultNSU a 64-bit
+// one (the national NSUs are 15 digits). The first
 // argument is the address of the reply text: the library stores there a new text allocated with
 // malloc, which the caller releases with free (an earlier text found there is not touched).
 // In-out texts (RetornoSAT, IdPagamento, IdReferenciaClient, Retorno) follow the same rule:
@@ -66,10 +67,10 @@ void RecepcaoDpec(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, 
                   int32_t Ambiente, int32_t CodigoUF, NfeTextoIn urlRecepcaoDpec, NfeTextoIn SerialCertificado,
                   NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado, NfeTextoIn infDPEC);
 void DistribuicaoNFe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, NfeTextoIn UrlWebService,
-                     int32_t Ambiente, int32_t CodigoUF, int32_t ultNSU, NfeTextoIn Cnpj, NfeTextoIn urlDistribuicaoDFe,
+                     int32_t Ambiente, int32_t CodigoUF, int64_t ultNSU, NfeTextoIn Cnpj, NfeTextoIn urlDistribuicaoDFe,
                      NfeTextoIn SerialCertificado, NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado);
 void DistribuicaoCTe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServico, NfeTextoIn UrlWebService,
-                     int32_t Ambiente, int32_t CodigoUF, int32_t ultNSU, NfeTextoIn Cnpj, NfeTextoIn urlDistribuicaoCTe,
+                     int32_t Ambiente, int32_t CodigoUF, int64_t ultNSU, NfeTextoIn Cnpj, NfeTextoIn urlDistribuicaoCTe,
                      NfeTextoIn SerialCertificado, NfeTextoIn PathCertificado, NfeTextoIn PasswordCertificado);
 void DistribuicaoBrivo(NfeTexto* Retorno, int32_t empresa, int32_t revenda, NfeTextoIn UrlWebService,
                        NfeTextoIn TipoServico, NfeTextoIn Cnpj, NfeTextoIn corpoJson);
