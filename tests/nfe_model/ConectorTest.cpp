@@ -415,8 +415,8 @@ TEST_F(ConectorTest, CancellationCorrectionLetterAndEpecEvents) {
     e->TipoEvento = QString::fromLatin1(tipo);
     e->ChaveNfe = chave;
     e->Sequencia = 1;
-    e->DtHrRequisicao = Now();
     e->FusoLocal = 3;
+    e->DtHrRequisicao = e->AgoraNoFuso();  // the instant sent, in its offset
     e->Lote = 42;
     return e;
   };
@@ -599,8 +599,8 @@ TEST_F(ConectorTest, TheProductionEnvironmentIsRefusedOnEveryService) {
   canc.TipoEvento = QStringLiteral("110111");
   canc.ChaveNfe = chave;
   canc.Sequencia = 1;
-  canc.DtHrRequisicao = Now();
   canc.FusoLocal = 3;
+  canc.DtHrRequisicao = canc.AgoraNoFuso();
   canc.Protocolo = protocolo;
   canc.MotivoOUCorrecao = QStringLiteral("Cancelamento pedido no ambiente de producao");
   EXPECT_TRUE(canc.Executa()) << canc.Motivo().toStdString();
@@ -636,11 +636,8 @@ TEST_F(ConectorTest, TheNoteItselfIsCheckedAsTheRealServiceChecksIt) {
   };
   const QDateTime agora = QDateTime::currentDateTimeUtc().toOffsetFromUtc(-3 * 3600);
   auto dhEmi = [](const QDateTime& d) {
-    return [d](QString x) {
-      x.replace(QRegularExpression(QStringLiteral("<dhEmi>[^<]*</dhEmi>")),
-                QStringLiteral("<dhEmi>%1</dhEmi>").arg(d.toString(Qt::ISODate)));
-      return x;
-    };
+    // The key's year and month follow the moment of issue, as the authority checks them.
+    return [d](QString x) { return NotaEmitidaEm(x, d); };
   };
   const TCaso casos[] = {
       {"as issued now", [](QString x) { return x; }, "100"},

@@ -73,7 +73,8 @@ class EventosDemoTest : public FuncoesGeraisTeste {
     TAssinaNFe a;
     Prepara(a);
     a.TipoAssinatura = QStringLiteral("LN");
-    a.XmlNfe = NotaAmostra(++gNumeroEventosDemo, &chave);
+    // Issued by the branch that corrects and cancels it (the author of its events).
+    a.XmlNfe = NotaEmitidaPor(NotaAmostra(++gNumeroEventosDemo), apl->CNPJ(), &chave);
     EXPECT_TRUE(a.Executa()) << a.Motivo().toStdString();
     TRecepcaoNFe r;
     Prepara(r);

@@ -9,6 +9,7 @@
 
 #include "NotaAjusteTeste.h"
 #include "nfe/NFeSerializer.h"
+#include "util/DigitoModulo11.h"
 
 TSefazLocalTeste::TSefazLocalTeste() {
   FSenha = QStringLiteral("Sx") + QString::number(QRandomGenerator::system()->generate64(), 36);
@@ -78,6 +79,41 @@ int FerramentaSobreTexto(const QString& Programa, QStringList Argumentos, const 
 
 }  // namespace
 
+QString TSefazLocalTeste::CertificadoAdicional(const QString& Nome, const QString& Cnpj) const {
+  auto openssl = [&](const QStringList& a) {
+    QProcess p;
+    p.setWorkingDirectory(Pasta());
+    QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+    amb.insert(QStringLiteral("QUARN_SENHA_TESTE"), FSenha);
+    p.setProcessEnvironment(amb);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("openssl"), a);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+      throw std::runtime_error(("openssl: " + p.readAll()).toStdString());
+  };
+  openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", Nome + ".key", "-out", Nome + ".csr", "-subj",
+           "/C=BR/O=ICP-Brasil/CN=OUTRA EMPRESA DE TESTE:" + Cnpj});
+  openssl({"x509", "-req", "-in", Nome + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
+           Nome + ".pem", "-days", "2"});
+  openssl({"pkcs12", "-export", "-in", Nome + ".pem", "-inkey", Nome + ".key", "-out", Nome + ".p12", "-passout",
+           "env:QUARN_SENHA_TESTE"});
+  QFile::remove(Pasta() + u'/' + Nome + QStringLiteral(".key"));
+  return Pasta() + u'/' + Nome + QStringLiteral(".p12");
+}
+
+QByteArray TSefazLocalTeste::Envia(const QString& Servico, const QByteArray& Soap) const {
+  QProcess curl;
+  curl.start(QStringLiteral("curl"),
+             {QStringLiteral("-s"), QStringLiteral("--cacert"), Ca(), QStringLiteral("--cert-type"), QStringLiteral("P12"),
+              QStringLiteral("--cert"), Certificado() + u':' + FSenha, QStringLiteral("-H"),
+              QStringLiteral("Content-Type: application/soap+xml; charset=utf-8"), QStringLiteral("--data-binary"),
+              QStringLiteral("@-"), Url(Servico)});
+  curl.write(Soap);
+  curl.closeWriteChannel();
+  if (!curl.waitForFinished(20000) || curl.exitCode() != 0) throw std::runtime_error("request to sefazlocal failed");
+  return curl.readAllStandardOutput();
+}
+
 bool TSefazLocalTeste::ValidaEsquema(const QString& Xml, const QString& Xsd, QString* Saida) {
   return FerramentaSobreTexto(QStringLiteral("xmllint"),
                               {QStringLiteral("--noout"), QStringLiteral("--schema"),
@@ -105,4 +141,35 @@ QString NotaAmostra(int Numero, QString* Chave) {
   if (chave.isEmpty()) throw std::runtime_error("note written without its key");
   if (Chave) *Chave = chave;
   return xml;
+}
+
+namespace {
+
+QString ChaveDaNota(const QString& Nfe) {
+  return QRegularExpression(QStringLiteral("Id=\"NFe(\\d{44})\"")).match(Nfe).captured(1);
+}
+
+}  // namespace
+
+QString NotaComChave(QString Nfe, const QString& Corpo, QString* Chave) {
+  const QString antiga = ChaveDaNota(Nfe);
+  const QString dv = CalculaDigitoModulo11(Corpo, 9, false);
+  Nfe.replace(QStringLiteral("Id=\"NFe%1\"").arg(antiga), QStringLiteral("Id=\"NFe%1\"").arg(Corpo + dv));
+  Nfe.replace(QRegularExpression(QStringLiteral("<cDV>\\d</cDV>")), QStringLiteral("<cDV>%1</cDV>").arg(dv));
+  if (Chave) *Chave = Corpo + dv;
+  return Nfe;
+}
+
+QString NotaEmitidaEm(QString Nfe, const QDateTime& Quando, QString* Chave) {
+  const QString chave = ChaveDaNota(Nfe);
+  Nfe.replace(QRegularExpression(QStringLiteral("<dhEmi>[^<]*</dhEmi>")),
+              QStringLiteral("<dhEmi>%1</dhEmi>").arg(Quando.toString(Qt::ISODate)));
+  return NotaComChave(Nfe, chave.left(2) + Quando.toString(QStringLiteral("yyMM")) + chave.mid(6, 37), Chave);
+}
+
+QString NotaEmitidaPor(QString Nfe, const QString& Cnpj, QString* Chave) {
+  const QString chave = ChaveDaNota(Nfe);
+  Nfe.replace(QRegularExpression(QStringLiteral("<emit><CNPJ>\\d{14}</CNPJ>")),
+              QStringLiteral("<emit><CNPJ>%1</CNPJ>").arg(Cnpj));
+  return NotaComChave(Nfe, chave.left(6) + Cnpj + chave.mid(20, 23), Chave);
 }

@@ -4,6 +4,7 @@
 // listens on. The connector is pointed at the CA through QUARN_NFE_CAINFO. Its DF-e and CT-e
 // distribution queues start with the published samples when they are there.
 
+#include <QDateTime>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -25,6 +26,12 @@ class TSefazLocalTeste {
   quint16 Porta() const { return FPorta; }
   // Sends the control lines ("modo=rejeita\ncStat=539").
   void Controle(const QString& Linhas) const;
+  // Another A1 certificate of the test authority's chain (a PKCS#12 of the suite's password in its
+  // folder), for the company of Cnpj: a signer the authority trusts, of another company.
+  QString CertificadoAdicional(const QString& Nome, const QString& Cnpj) const;
+  // Posts a SOAP request of the test's own making to a service (as "NFeDistribuicaoDFe") with the
+  // dealership's client certificate; the answer's body.
+  QByteArray Envia(const QString& Servico, const QByteArray& Soap) const;
   // Whether the text validates against the official schema (a path under the schema folder, as
   // "nfe-event-cce/envCCe_v1.00.xsd"), through xmllint; its output in Saida.
   static bool ValidaEsquema(const QString& Xml, const QString& Xsd, QString* Saida = nullptr);
@@ -52,3 +59,11 @@ inline QString CnpjRevendaSefazLocal() { return QStringLiteral("11222333000181")
 // given number and code, issued now in homologation by the test dealership
 // (CnpjRevendaSefazLocal), unsigned; its key in Chave.
 QString NotaAmostra(int Numero, QString* Chave = nullptr);
+// The note's text under the key whose first 43 digits are Corpo (its check digit computed again):
+// the Id and cDV follow it; the fields the key is made of are the caller's to change. The new key
+// in Chave.
+QString NotaComChave(QString Nfe, const QString& Corpo, QString* Chave = nullptr);
+// The note's text issued at another moment: its dhEmi, and the key's year and month with it.
+QString NotaEmitidaEm(QString Nfe, const QDateTime& Quando, QString* Chave = nullptr);
+// The note's text issued by another establishment (its emit/CNPJ and the key's CNPJ).
+QString NotaEmitidaPor(QString Nfe, const QString& Cnpj, QString* Chave = nullptr);

@@ -14,115 +14,21 @@
 #include <QSslSocket>
 #include <QTimeZone>
 #include <QTimer>
+#include <cmath>
 
 #include "NfeConAssinatura.h"
 #include "SefazLocalLeiautes.h"
+#include "SefazLocalXml.h"
+
+using namespace sefazlocal;
 
 namespace {
 
-const QString kNs = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
-const QString kVerAplic = QStringLiteral("SEFAZLOCAL_1.0");
-
-// A parsed request payload with small readers by element name (any namespace).
-class TXml {
- public:
-  explicit TXml(const QByteArray& Texto) {
-    Doc = xmlReadMemory(Texto.constData(), static_cast<int>(Texto.size()), nullptr, "UTF-8",
-                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  }
-  ~TXml() {
-    if (Doc) xmlFreeDoc(Doc);
-  }
-  TXml(const TXml&) = delete;
-  TXml& operator=(const TXml&) = delete;
-  xmlNodePtr Raiz() const { return Doc ? xmlDocGetRootElement(Doc) : nullptr; }
-  static xmlNodePtr Busca(xmlNodePtr no, const char* nome) {
-    if (!no) return nullptr;
-    for (xmlNodePtr n = no->children; n; n = n->next) {
-      if (n->type != XML_ELEMENT_NODE) continue;
-      if (xmlStrEqual(n->name, BAD_CAST nome)) return n;
-      if (xmlNodePtr d = Busca(n, nome)) return d;
-    }
-    return nullptr;
-  }
-  static QList<xmlNodePtr> Todos(xmlNodePtr no, const char* nome) {
-    QList<xmlNodePtr> r;
-    if (!no) return r;
-    for (xmlNodePtr n = no->children; n; n = n->next) {
-      if (n->type != XML_ELEMENT_NODE) continue;
-      if (xmlStrEqual(n->name, BAD_CAST nome))
-        r.append(n);
-      else
-        r.append(Todos(n, nome));
-    }
-    return r;
-  }
-  static QString Texto(xmlNodePtr n) {
-    if (!n) return {};
-    xmlChar* c = xmlNodeGetContent(n);
-    QString r = QString::fromUtf8(reinterpret_cast<const char*>(c));
-    xmlFree(c);
-    return r;
-  }
-  static QString Atributo(xmlNodePtr n, const char* nome) {
-    if (!n) return {};
-    xmlChar* c = xmlGetProp(n, BAD_CAST nome);
-    QString r = QString::fromUtf8(reinterpret_cast<const char*>(c));
-    xmlFree(c);
-    return r;
-  }
-  QString Valor(const char* nome) const { return Texto(Busca(Raiz(), nome)); }
-  xmlDocPtr Doc = nullptr;
-};
-
-QString DigitoChave(const QString& corpo) {
-  int soma = 0, peso = 2;
-  for (qsizetype i = corpo.size() - 1; i >= 0; --i) {
-    soma += (corpo.at(i).unicode() - u'0') * peso;
-    peso = peso == 9 ? 2 : peso + 1;
-  }
-  const int resto = soma % 11;
-  return QString::number(resto < 2 ? 0 : 11 - resto);
-}
-
-bool ChaveValida(const QString& chave) {
-  static const QRegularExpression re(QStringLiteral("^\\d{44}$"));
-  return re.match(chave).hasMatch() && DigitoChave(chave.left(43)) == chave.right(1);
-}
-
-QString Escapa(const QString& t) { return t.toHtmlEscaped(); }
-
-const QString kAmbienteDiverge = QStringLiteral("252|Rejeição: Ambiente informado diverge do Ambiente de recebimento");
-
-// Only the homologation environment is answered here.
-bool AmbienteProducao(const QString& tpAmb) { return tpAmb == u"1"; }
-
-// The CNPJ an ICP-Brasil certificate names: the 14 digits after the last ':' of its common name.
+// The CNPJ an ICP-Brasil certificate names (its common name).
 QString CnpjDoCertificadoSefazLocal(X509* Cert) {
   char cn[512] = {};
   if (X509_NAME_get_text_by_NID(X509_get_subject_name(Cert), NID_commonName, cn, sizeof cn) < 0) return {};
-  const QString nome = QString::fromUtf8(cn);
-  const QString cnpj = nome.mid(nome.lastIndexOf(u':') + 1);
-  static const QRegularExpression re(QStringLiteral("^\\d{14}$"));
-  return re.match(cnpj).hasMatch() ? cnpj : QString();
-}
-
-// The parts of an access key: cUF, CNPJ, model, series, number, emission form.
-struct TPartesChave {
-  QString cUF, Cnpj, Modelo;
-  int Serie = 0;
-  qint64 Numero = 0;
-  QString tpEmis;
-};
-TPartesChave PartesDaChave(const QString& Chave) {
-  TPartesChave p;
-  p.cUF = Chave.left(2);
-  p.Cnpj = Chave.mid(6, 14);
-  p.Modelo = Chave.mid(20, 2);
-  p.Serie = Chave.mid(22, 3).toInt();
-  p.Numero = Chave.mid(25, 9).toLongLong();
-  p.tpEmis = Chave.mid(34, 1);
-  return p;
+  return CnpjDoNomeSefazLocal(QString::fromUtf8(cn));
 }
 
 // The payload of a SOAP request: the first element inside nfeDadosMsg, as its own document text.
@@ -219,6 +125,10 @@ void TSefazLocal::Atende(QSslSocket* s, const QByteArray& Caminho, const QByteAr
     return;
   }
   const bool svc = Caminho.startsWith("/svc/");
+  // Who asks: the CNPJ of the client certificate of the TLS session (the distribution answers
+  // only about that company).
+  const QStringList cn = s->peerCertificate().subjectInfo(QSslCertificate::CommonName);
+  FCnpjCliente = cn.isEmpty() ? QString() : CnpjDoNomeSefazLocal(cn.constFirst());
   const QString servico = QString::fromLatin1(Caminho.mid(Caminho.lastIndexOf('/') + 1));
   bool semResposta = false;
   const QByteArray resposta = Servico(servico, svc, Corpo, semResposta);
@@ -505,13 +415,26 @@ QString TSefazLocal::Autorizacao(const QString& Payload, bool Svc) {
     xmlNodePtr ide = TXml::Busca(inf, "ide");
     const QString cnpjEmit = TXml::Texto(TXml::Busca(TXml::Busca(inf, "emit"), "CNPJ"));
     const TPartesChave partes = PartesDaChave(chave);
-    const QDateTime dhEmi = QDateTime::fromString(TXml::Texto(TXml::Busca(ide, "dhEmi")), Qt::ISODate);
+    const QString dhEmiTexto = TXml::Texto(TXml::Busca(ide, "dhEmi"));
+    const QDateTime dhEmi = QDateTime::fromString(dhEmiTexto, Qt::ISODate);
     const QDateTime recebimento = QDateTime::currentDateTimeUtc();
+    // Every field the key is made of: state, year and month of issue, CNPJ, model, series,
+    // number, emission form and numeric code.
     const bool chaveConfere =
         partes.cUF == TXml::Texto(TXml::Busca(ide, "cUF")) && partes.Modelo == TXml::Texto(TXml::Busca(ide, "mod")) &&
+        partes.AAMM == dhEmiTexto.mid(2, 2) + dhEmiTexto.mid(5, 2) &&
         partes.Serie == TXml::Texto(TXml::Busca(ide, "serie")).toInt() &&
         partes.Numero == TXml::Texto(TXml::Busca(ide, "nNF")).toLongLong() &&
-        partes.tpEmis == TXml::Texto(TXml::Busca(ide, "tpEmis")) && (cnpjEmit.isEmpty() || partes.Cnpj == cnpjEmit);
+        partes.tpEmis == TXml::Texto(TXml::Busca(ide, "tpEmis")) &&
+        partes.cNF == TXml::Texto(TXml::Busca(ide, "cNF")) && (cnpjEmit.isEmpty() || partes.Cnpj == cnpjEmit);
+    // The same number of the same issuer, model and series under another key.
+    QString outraChave;
+    for (const TNota& n : std::as_const(FNotas)) {
+      const TPartesChave p = PartesDaChave(n.Chave);
+      if (n.Chave != chave && p.Cnpj == partes.Cnpj && p.Modelo == partes.Modelo && p.Serie == partes.Serie &&
+          p.Numero == partes.Numero)
+        outraChave = n.Chave;
+    }
     if (!id.startsWith(u"NFe") || !ChaveValida(chave)) {
       cStat = QStringLiteral("253");
       xMotivo = QStringLiteral("Rejeição: Digito Verificador da chave de acesso composta invalida");
@@ -537,6 +460,12 @@ QString TSefazLocal::Autorizacao(const QString& Payload, bool Svc) {
     } else if (FNotas.contains(chave)) {
       cStat = QStringLiteral("204");
       xMotivo = QStringLiteral("Rejeição: Duplicidade de NF-e [nProt:%1]").arg(FNotas.value(chave).nProt);
+    } else if (!outraChave.isEmpty()) {
+      cStat = QStringLiteral("539");
+      xMotivo = QStringLiteral("Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso [chNFe:%1]").arg(outraChave);
+    } else if (const QString regra = ConfereRegrasNota(inf); !regra.isEmpty()) {
+      cStat = regra.section(u'|', 0, 0);
+      xMotivo = regra.section(u'|', 1);
     } else if ((modo == u"rejeita" || modo == u"denega") &&
                (alvo.isEmpty() || alvo == (sinc ? u"sincrono" : u"recibo"))) {
       const bool denega = modo == u"denega";
@@ -547,6 +476,7 @@ QString TSefazLocal::Autorizacao(const QString& Payload, bool Svc) {
                                  : QStringLiteral("Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso"));
     }
     QString protocolo = Protocolo(chave, cStat, xMotivo, digest);
+    if (FNotas.contains(chave) && !FNotas[chave].DhEmi.isValid()) FNotas[chave].DhEmi = dhEmi;
     const QString chaveResposta = FControle.value(QStringLiteral("chaveResposta"));
     if (!chaveResposta.isEmpty())
       protocolo.replace(QStringLiteral("<chNFe>%1</chNFe>").arg(chave),
@@ -561,6 +491,31 @@ QString TSefazLocal::Autorizacao(const QString& Payload, bool Svc) {
   FLotes.insert(nRec, lote);
   return retorno(QStringLiteral("103"), QStringLiteral("Lote recebido com sucesso"),
                  QStringLiteral("<infRec><nRec>%1</nRec><tMed>1</tMed></infRec>").arg(nRec));
+}
+
+QString TSefazLocal::ConfereRegrasNota(xmlNodePtr Inf) {
+  // An issuer of the Simples Nacional (CRT 1) writes CSOSN groups (ICMSSN*), never a CST one.
+  if (TXml::Texto(TXml::Busca(TXml::Busca(Inf, "emit"), "CRT")) == u"1")
+    for (xmlNodePtr icms : TXml::Todos(Inf, "ICMS"))
+      for (xmlNodePtr g = icms->children; g; g = g->next)
+        if (g->type == XML_ELEMENT_NODE && xmlStrncmp(g->name, BAD_CAST "ICMSSN", 6) != 0)
+          return QStringLiteral("590|Rejeição: Informado CST para emissor do Simples Nacional (CRT=1)");
+  // The note's total is the sum of its parts: the goods less the discount, plus the ST, the FCP
+  // of the ST, freight, insurance, other charges, the import tax, the IPI (and the IPI returned)
+  // and the services. The relieved ICMS may be taken off and the import tax left in the goods'
+  // value, as the published notes do.
+  xmlNodePtr total = TXml::Busca(Inf, "total");
+  xmlNodePtr tot = TXml::Busca(total, "ICMSTot");
+  if (!tot) return {};
+  auto v = [](xmlNodePtr pai, const char* nome) { return TXml::Texto(TXml::Busca(pai, nome)).toDouble(); };
+  const double base = v(tot, "vProd") - v(tot, "vDesc") + v(tot, "vST") + v(tot, "vFCPST") + v(tot, "vFrete") +
+                      v(tot, "vSeg") + v(tot, "vOutro") + v(tot, "vIPI") + v(tot, "vIPIDevol") +
+                      v(TXml::Busca(total, "ISSQNtot"), "vServ");
+  const double vNF = v(tot, "vNF"), vII = v(tot, "vII"), deson = v(tot, "vICMSDeson");
+  for (const double soma : {base + vII, base, base + vII - deson, base - deson})
+    if (std::abs(vNF - soma) < 0.0101) return {};  // a cent of rounding
+  return QStringLiteral(
+      "610|Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF.");
 }
 
 QString TSefazLocal::RetAutorizacao(const QString& Payload) {
@@ -629,223 +584,4 @@ QString TSefazLocal::ConsultaProtocolo(const QString& Payload) {
              "<retConsSitNFe xmlns=\"%1\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>%2</verAplic><cStat>%3</cStat>"
              "<xMotivo>%4</xMotivo><cUF>42</cUF><dhRecbto>%5</dhRecbto><chNFe>%6</chNFe>%7</retConsSitNFe>")
       .arg(kNs, kVerAplic, cStat, Escapa(xMotivo), Agora(), Escapa(chave), resto);
-}
-
-QString TSefazLocal::Evento(const QString& Payload, bool Svc) {
-  Q_UNUSED(Svc);
-  TXml d(Payload.toUtf8());
-  const QString tipo = d.Valor("tpEvento");
-  QString xsd = QStringLiteral("nfe-event/envEvento_v1.00.xsd");
-  if (tipo == u"110111")
-    xsd = QStringLiteral("nfe-event-canc/envEventoCancNFe_v1.00.xsd");
-  else if (tipo == u"110110")
-    xsd = QStringLiteral("nfe-event-cce/envCCe_v1.00.xsd");
-  else if (tipo == u"110140")
-    xsd = QStringLiteral("nfe-event-epec/envEPEC_v1.00.xsd");
-  const QString erro = Valida(Payload.toUtf8(), xsd, true);
-  auto retorno = [&](const QString& cStat, const QString& xMotivo, const QString& eventos) {
-    return QStringLiteral(
-               "<retEnvEvento xmlns=\"%1\" versao=\"1.00\"><idLote>%2</idLote><tpAmb>2</tpAmb><verAplic>%3</verAplic>"
-               "<cOrgao>42</cOrgao><cStat>%4</cStat><xMotivo>%5</xMotivo>%6</retEnvEvento>")
-        .arg(kNs, d.Valor("idLote"), kVerAplic, cStat, Escapa(xMotivo), eventos);
-  };
-  QString falha = erro;
-  // The events without a stored schema of their own passed the generic envelope only: their
-  // detail is checked element by element.
-  if (falha.isEmpty())
-    for (xmlNodePtr inf : TXml::Todos(d.Raiz(), "infEvento")) {
-      const QString tp = TXml::Texto(TXml::Busca(inf, "tpEvento"));
-      if (tp == u"110111" || tp == u"110110" || tp == u"110140") continue;
-      const QString det = ConfereDetEventoSefazLocal(tp, TXml::Busca(inf, "detEvento"));
-      if (!det.isEmpty()) {
-        falha = QStringLiteral("225|Rejeição: Falha no Schema XML [%1]").arg(det);
-        break;
-      }
-    }
-  if (!falha.isEmpty()) {
-    Registra(QStringLiteral("evento %1 rejeitado %2").arg(tipo, falha));
-    return retorno(falha.section(u'|', 0, 0), falha.section(u'|', 1), {});
-  }
-  QString eventos;
-  for (xmlNodePtr inf : TXml::Todos(d.Raiz(), "infEvento")) {
-    const QString chave = TXml::Texto(TXml::Busca(inf, "chNFe"));
-    const QString tp = TXml::Texto(TXml::Busca(inf, "tpEvento"));
-    const QString seq = TXml::Texto(TXml::Busca(inf, "nSeqEvento"));
-    QString cStat = QStringLiteral("135"), xMotivo = QStringLiteral("Evento registrado e vinculado a NF-e");
-    QString nProt;
-    const QString idEvento = chave + tp + seq;
-    const int recusas = FControle.value(QStringLiteral("recusaEvento")).toInt();
-    if (AmbienteProducao(TXml::Texto(TXml::Busca(inf, "tpAmb")))) {
-      cStat = kAmbienteDiverge.section(u'|', 0, 0);
-      xMotivo = kAmbienteDiverge.section(u'|', 1);
-    } else if (!ChaveValida(chave)) {
-      cStat = QStringLiteral("236");
-      xMotivo = QStringLiteral("Rejeição: Chave de Acesso com dígito verificador inválido");
-    } else if (ManifestacaoSefazLocal(tp) && TXml::Texto(TXml::Busca(inf, "cOrgao")) != u"91") {
-      // The recipient's manifestations are registered by the national environment only.
-      cStat = QStringLiteral("490");
-      xMotivo = QStringLiteral("Rejeição: Código do Órgão diverge do órgão autorizador do evento (91)");
-    } else if (recusas > 0) {
-      // The next events are refused with the chosen status, then they are treated as usual.
-      if (recusas == 1)
-        FControle.remove(QStringLiteral("recusaEvento"));
-      else
-        FControle.insert(QStringLiteral("recusaEvento"), QString::number(recusas - 1));
-      cStat = FControle.value(QStringLiteral("cStatEvento"), QStringLiteral("580"));
-      xMotivo = QStringLiteral("Rejeição: evento recusado pelo controle");
-    } else if (FEventos.contains(idEvento)) {
-      cStat = QStringLiteral("573");
-      xMotivo = QStringLiteral("Rejeição: Duplicidade de Evento");
-    } else if (tp == u"110140") {
-      if (FNotas.contains(chave)) {
-        cStat = QStringLiteral("204");  // an EPEC for a key already authorised
-        xMotivo = QStringLiteral("Rejeição: Duplicidade de NF-e");
-      } else {
-        cStat = QStringLiteral("136");
-        xMotivo = QStringLiteral("Evento registrado, mas não vinculado a NF-e");
-      }
-    } else if (!FNotas.contains(chave) && !ManifestacaoSefazLocal(tp)) {
-      // A manifestation names a note of another issuer, which this authority does not hold.
-      cStat = QStringLiteral("217");
-      xMotivo = QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ");
-    } else if (tp == u"110111") {
-      TNota& n = FNotas[chave];
-      if (n.Cancelada) {
-        cStat = QStringLiteral("218");
-        xMotivo = QStringLiteral("Rejeição: NF-e já está cancelada na base de dados da SEFAZ");
-      } else if (TXml::Texto(TXml::Busca(inf, "nProt")) != n.nProt) {
-        cStat = QStringLiteral("222");
-        xMotivo = QStringLiteral("Rejeição: Protocolo de Autorização de Uso difere do cadastrado");
-      } else {
-        n.Cancelada = true;
-      }
-    }
-    if (cStat == u"135" || cStat == u"136") {
-      nProt = NovoNumero(QStringLiteral("142"));
-      FEventos.insert(idEvento, nProt);
-    }
-    Registra(QStringLiteral("evento %1 %2 %3").arg(tp, chave, cStat));
-    // The EPEC answer names the author's body before the registration instant.
-    QString autor = TXml::Texto(TXml::Busca(inf, "cOrgaoAutor"));
-    if (autor.isEmpty()) autor = chave.left(2);
-    const QString orgaoAutor =
-        tp == u"110140" ? QStringLiteral("<cOrgaoAutor>%1</cOrgaoAutor>").arg(Escapa(autor)) : QString();
-    eventos += QStringLiteral(
-                   "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>%1</verAplic><cOrgao>%2</cOrgao>"
-                   "<cStat>%3</cStat><xMotivo>%4</xMotivo><chNFe>%5</chNFe><tpEvento>%6</tpEvento>"
-                   "<nSeqEvento>%7</nSeqEvento>%8<dhRegEvento>%9</dhRegEvento>")
-                   .arg(kVerAplic, TXml::Texto(TXml::Busca(inf, "cOrgao")), cStat, Escapa(xMotivo), chave, tp, seq,
-                        orgaoAutor, Agora()) +
-               (nProt.isEmpty() ? QString() : QStringLiteral("<nProt>%1</nProt>").arg(nProt)) +
-               QStringLiteral("</infEvento></retEvento>");
-  }
-  return retorno(QStringLiteral("128"), QStringLiteral("Lote de Evento Processado"), eventos);
-}
-
-QString TSefazLocal::Inutilizacao(const QString& Payload) {
-  const QString erro = Valida(Payload.toUtf8(), QStringLiteral("nfe-4.00/inutNFe_v4.00.xsd"), true);
-  TXml d(Payload.toUtf8());
-  QString cStat = QStringLiteral("102"), xMotivo = QStringLiteral("Inutilizacao de numero homologado"), nProt;
-  TFaixa faixa;
-  faixa.Cnpj = d.Valor("CNPJ");
-  faixa.Modelo = d.Valor("mod");
-  faixa.Serie = d.Valor("serie").toInt();
-  faixa.Inicio = d.Valor("nNFIni").toLongLong();
-  faixa.Fim = d.Valor("nNFFin").toLongLong();
-  bool jaInutilizada = false, usada = false;
-  for (const TFaixa& f : std::as_const(FInutilizadas))
-    jaInutilizada = jaInutilizada || (f.Cnpj == faixa.Cnpj && f.Modelo == faixa.Modelo && f.Serie == faixa.Serie &&
-                                      f.Inicio <= faixa.Fim && faixa.Inicio <= f.Fim);
-  for (const TNota& n : std::as_const(FNotas)) {
-    const TPartesChave p = PartesDaChave(n.Chave);
-    usada = usada || (p.Cnpj == faixa.Cnpj && p.Modelo == faixa.Modelo && p.Serie == faixa.Serie &&
-                      p.Numero >= faixa.Inicio && p.Numero <= faixa.Fim);
-  }
-  if (!erro.isEmpty()) {
-    cStat = erro.section(u'|', 0, 0);
-    xMotivo = erro.section(u'|', 1);
-  } else if (AmbienteProducao(d.Valor("tpAmb"))) {
-    cStat = kAmbienteDiverge.section(u'|', 0, 0);
-    xMotivo = kAmbienteDiverge.section(u'|', 1);
-  } else if (FCnpjAssinante.left(8) != faixa.Cnpj.left(8)) {
-    cStat = QStringLiteral("213");
-    xMotivo = QStringLiteral("Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital");
-  } else if (jaInutilizada) {
-    cStat = QStringLiteral("256");
-    xMotivo = QStringLiteral("Rejeição: Uma NF-e da faixa já está inutilizada na Base de dados da SEFAZ");
-  } else if (usada) {
-    cStat = QStringLiteral("241");
-    xMotivo = QStringLiteral("Rejeição: Um número da faixa já foi utilizado");
-  } else {
-    nProt = NovoNumero(QStringLiteral("142"));
-    FInutilizadas.append(faixa);
-  }
-  Registra(QStringLiteral("inutilização %1").arg(cStat));
-  QString t = QStringLiteral(
-                  "<retInutNFe xmlns=\"%1\" versao=\"4.00\"><infInut><tpAmb>2</tpAmb><verAplic>%2</verAplic>"
-                  "<cStat>%3</cStat><xMotivo>%4</xMotivo><cUF>%5</cUF>")
-                  .arg(kNs, kVerAplic, cStat, Escapa(xMotivo), d.Valor("cUF"));
-  // The range as asked and the receipt instant on every answer of a readable request, the
-  // protocol only on the voiding.
-  if (erro.isEmpty())
-    t += QStringLiteral(
-             "<ano>%1</ano><CNPJ>%2</CNPJ><mod>%3</mod><serie>%4</serie><nNFIni>%5</nNFIni><nNFFin>%6</nNFFin>")
-             .arg(Escapa(d.Valor("ano")), Escapa(d.Valor("CNPJ")), Escapa(d.Valor("mod")), Escapa(d.Valor("serie")),
-                  Escapa(d.Valor("nNFIni")), Escapa(d.Valor("nNFFin")));
-  t += QStringLiteral("<dhRecbto>%1</dhRecbto>").arg(Agora());
-  if (!nProt.isEmpty()) t += QStringLiteral("<nProt>%1</nProt>").arg(nProt);
-  return t + QStringLiteral("</infInut></retInutNFe>");
-}
-
-QString TSefazLocal::Dpec(const QString& Payload) {
-  // No stored schema: the layout of the DPEC summary is checked element by element.
-  TXml d(Payload.toUtf8());
-  QString cStat = QStringLiteral("124"),
-          xMotivo = QStringLiteral("DPEC recebido pelo Sistema de Contingência Eletrônica");
-  xmlNodePtr raiz = d.Raiz();
-  xmlNodePtr inf = TXml::Busca(raiz, "infDPEC");
-  static const QRegularExpression cnpj(QStringLiteral("^\\d{14}$")), cpf(QStringLiteral("^\\d{11}$")),
-      valor(QStringLiteral("^\\d{1,13}\\.\\d{2}$")), uf(QStringLiteral("^[A-Z]{2}$"));
-  const QString chave = TXml::Texto(TXml::Busca(inf, "chNFe"));
-  QString falha;
-  if (!raiz || !xmlStrEqual(raiz->name, BAD_CAST "envDPEC") || TXml::Atributo(raiz, "versao") != u"1.01" || !inf)
-    falha = QStringLiteral("envDPEC versao 1.01 com infDPEC");
-  else if (TXml::Atributo(inf, "Id") !=
-           QStringLiteral("DPEC") + TXml::Texto(TXml::Busca(TXml::Busca(inf, "ideDec"), "CNPJ")))
-    falha = QStringLiteral("Id DPEC + CNPJ");
-  else if (!TXml::Busca(inf, "ideDec") || TXml::Texto(TXml::Busca(inf, "cUF")).size() != 2 ||
-           TXml::Texto(TXml::Busca(inf, "tpAmb")).size() != 1 || TXml::Texto(TXml::Busca(inf, "verProc")).isEmpty() ||
-           !cnpj.match(TXml::Texto(TXml::Busca(TXml::Busca(inf, "ideDec"), "CNPJ"))).hasMatch() ||
-           TXml::Texto(TXml::Busca(inf, "IE")).isEmpty())
-    falha = QStringLiteral("ideDec (cUF, tpAmb, verProc, CNPJ, IE)");
-  else {
-    xmlNodePtr res = TXml::Busca(inf, "resNFe");
-    const QString doc = TXml::Texto(TXml::Busca(res, "CNPJ")) + TXml::Texto(TXml::Busca(res, "CPF"));
-    if (!res || !(cnpj.match(doc).hasMatch() || cpf.match(doc).hasMatch()) ||
-        !uf.match(TXml::Texto(TXml::Busca(res, "UF"))).hasMatch() ||
-        !valor.match(TXml::Texto(TXml::Busca(res, "vNF"))).hasMatch() ||
-        !valor.match(TXml::Texto(TXml::Busca(res, "vICMS"))).hasMatch() ||
-        !valor.match(TXml::Texto(TXml::Busca(res, "vST"))).hasMatch())
-      falha = QStringLiteral("resNFe (chNFe, CNPJ ou CPF, UF, vNF, vICMS, vST)");
-  }
-  QString erroAss;
-  if (!falha.isEmpty()) {
-    cStat = QStringLiteral("225");
-    xMotivo = QStringLiteral("Rejeição: Falha no Schema XML do DPEC [%1]").arg(falha);
-  } else if (!nfecon::VerificaAssinaturas(d.Doc, FCaPem, erroAss)) {
-    cStat = QStringLiteral("297");
-    xMotivo = QStringLiteral("Rejeição: Assinatura difere do calculado");
-  } else if (!ChaveValida(chave)) {
-    cStat = QStringLiteral("236");
-    xMotivo = QStringLiteral("Rejeição: Chave de Acesso com dígito verificador inválido");
-  }
-  Registra(QStringLiteral("dpec %1 %2").arg(chave, cStat));
-  QString t = QStringLiteral(
-                  "<retDPEC xmlns=\"%1\" versao=\"1.01\"><infDPECReg><tpAmb>2</tpAmb><verAplic>%2</verAplic>"
-                  "<cStat>%3</cStat><xMotivo>%4</xMotivo>")
-                  .arg(kNs, kVerAplic, cStat, Escapa(xMotivo));
-  if (cStat == u"124")
-    t += QStringLiteral("<dhRegDPEC>%1</dhRegDPEC><nRegDPEC>%2</nRegDPEC><chNFe>%3</chNFe>")
-             .arg(Agora().left(19), NovoNumero(QStringLiteral("9")), chave);
-  return t + QStringLiteral("</infDPECReg></retDPEC>");
 }

@@ -40,14 +40,24 @@
 //
 // As the real service, it answers only the homologation environment (tpAmb 1: 252), checks the
 // signer certificate against the test authority's chain (290, 293) and its CNPJ base against the
-// emitter's (213), the access key against the note's fields (502), the moment of issue against
-// its receipt (703 more than 5 minutes ahead, 228 older than 30 days), and keeps the voided
-// number ranges (256 voided twice, 241 a range holding a used number, 206 a voided number sent).
+// emitter's (213), the access key against every field it is made of, cNF and the year and month
+// of dhEmi included (502), the moment of issue against its receipt (703 more than 5 minutes
+// ahead, 228 older than 30 days), the same number under another key (539), a CST group from an
+// issuer of the Simples Nacional (590), the note's total against the sum of its parts (610), and
+// keeps the voided number ranges (256 voided twice, 241 a range holding a used number, 206 a
+// voided number sent; 224 a range whose start is above its end, 453 a future year).
+// Events: the author's CNPJ base against the signer's (213), the issuer's events against the
+// note's issuer (574), dhEvento against the receipt (578 beyond 5 minutes ahead) and the note's
+// issue (577), a correction letter of a cancelled or denied note (580), the cancellation of a
+// denied one (205). The DF-e distribution answers only the company of the client certificate
+// (593), by the batch after ultNSU, one document by its NSU (consNSU) or one note by its key
+// (consChNFe).
 // The events without a stored schema of their own pass the generic event envelope and then
 // their detail element by element (SefazLocalLeiautes.h: 225 off the layout or of an unknown
 // kind); the recipient's manifestations go to the national environment only (cOrgao 91, else
 // 490) and are answered for any valid key.
 
+#include <QDateTime>
 #include <QHash>
 #include <QMap>
 #include <QObject>
@@ -80,6 +90,9 @@ class TSefazLocal : public QObject {
     QString Chave, nProt, dhRecbto, cStat, xMotivo, Digest;
     bool Cancelada = false;
     QString ProtXml;
+    QDateTime DhEmi;  // the note's moment of issue
+    // Denied (110, 301, 302 and their kin): never authorised, so neither cancelled nor corrected.
+    bool Denegada() const { return cStat.startsWith(u"11") || cStat.startsWith(u"30"); }
   };
   struct TLote {
     QList<QString> Protocolos;  // protNFe texts
@@ -119,6 +132,10 @@ class TSefazLocal : public QObject {
   // The chain of each signer certificate of a signed request: empty when every one is of the test
   // authority, else the rejection "cStat|xMotivo". Keeps the CNPJ of the signer in FCnpjAssinante.
   QString ValidaCertificadoAssinante(_xmlNode* Raiz);
+  // The rules of the note's content (infNFe): empty when it keeps them, else "cStat|xMotivo" —
+  // 590 a CST group from an issuer of the Simples Nacional (CRT 1), 610 a total that is not the
+  // sum of its parts.
+  static QString ConfereRegrasNota(_xmlNode* InfNFe);
   // Whether number Numero of model and series of the CNPJ is voided.
   bool Inutilizado(const QString& Cnpj, const QString& Modelo, int Serie, qint64 Numero) const;
   QString Protocolo(const QString& Chave, const QString& cStat, const QString& xMotivo, const QString& Digest);
@@ -140,5 +157,6 @@ class TSefazLocal : public QObject {
   QHash<QString, QString> FEventos;  // key + event type + sequence -> protocol
   QList<TFaixa> FInutilizadas;
   QString FCnpjAssinante;
+  QString FCnpjCliente;  // the CNPJ of the TLS client certificate of the request being served
   qint64 FSequencia = 0;
 };

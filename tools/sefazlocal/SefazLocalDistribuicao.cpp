@@ -75,6 +75,12 @@ QString TSefazLocal::Distribuicao(const QString& Payload, bool Cte) {
   }
   const QString tpAmb = ValorDistribuicaoSefazLocal(raiz, "tpAmb");
   const qint64 ult = ValorDistribuicaoSefazLocal(raiz, "ultNSU").toLongLong();
+  const QString interessado =
+      ValorDistribuicaoSefazLocal(raiz, "CNPJ") + ValorDistribuicaoSefazLocal(raiz, "CPF");
+  // The three kinds of request: the batch after ultNSU (distNSU), one document by its NSU
+  // (consNSU), one note by its key (consChNFe).
+  const QString consNSU = ValorDistribuicaoSefazLocal(raiz, "consNSU").trimmed();
+  const QString consChave = ValorDistribuicaoSefazLocal(raiz, "consChNFe").trimmed();
   if (doc) xmlFreeDoc(doc);
   const QList<TDocDist>& fila = Cte ? FDistribuicaoCTe : FDistribuicao;
   // Document i of the queue has NSU FNsuInicial + i; the last one is the queue's maxNSU.
@@ -83,11 +89,41 @@ QString TSefazLocal::Distribuicao(const QString& Payload, bool Cte) {
   const QString maxNSU = nsu(fila.isEmpty() ? 0 : ultimo);
   QString cStat, xMotivo, lote, ultNSU = nsu(ult);
   const int tamanhoLote = FControle.value(QStringLiteral("lote"), QStringLiteral("50")).toInt();
-  if (Cte && erro.isEmpty() && tpAmb == u"1")
+  auto docZip = [&](qint64 i) {
+    const TDocDist& d = fila.at(i);
+    ultNSU = nsu(FNsuInicial + i);
+    return QStringLiteral("<docZip NSU=\"%1\" schema=\"%2\">%3</docZip>")
+        .arg(ultNSU, d.Schema.toHtmlEscaped(),
+             d.Bruto ? QString::fromUtf8(d.Xml).toHtmlEscaped()
+                     : QString::fromLatin1(GzipDistribuicaoSefazLocal(d.Xml).toBase64()));
+  };
+  if (erro.isEmpty() && tpAmb == u"1")
     erro = QStringLiteral("252|Rejeição: Ambiente informado diverge do Ambiente de recebimento");
+  // Only the company of the client certificate is answered about (the CT-e service apart).
+  if (erro.isEmpty() && !Cte && !FCnpjCliente.isEmpty() && interessado.left(8) != FCnpjCliente.left(8))
+    erro = QStringLiteral("593|Rejeição: CNPJ-Base consultado difere do CNPJ-Base do Certificado Digital");
+  qint64 achado = -1;
+  if (!consNSU.isEmpty()) {
+    const qint64 i = consNSU.toLongLong() - FNsuInicial;
+    if (i >= 0 && i < fila.size()) achado = i;
+  } else if (!consChave.isEmpty()) {
+    const QByteArray marca = "<chNFe>" + consChave.toLatin1() + "</chNFe>";
+    for (qint64 i = 0; i < fila.size() && achado < 0; ++i)
+      if (!fila.at(i).Bruto && fila.at(i).Xml.contains(marca)) achado = i;
+  }
   if (!erro.isEmpty()) {
     cStat = erro.section(u'|', 0, 0);
     xMotivo = erro.section(u'|', 1);
+  } else if (!consNSU.isEmpty() || !consChave.isEmpty()) {
+    if (achado < 0) {
+      cStat = QStringLiteral("137");
+      xMotivo = QStringLiteral("Nenhum documento localizado");
+      ultNSU = consNSU.isEmpty() ? maxNSU : nsu(consNSU.toLongLong());
+    } else {
+      cStat = QStringLiteral("138");
+      xMotivo = QStringLiteral("Documento localizado");
+      lote = QStringLiteral("<loteDistDFeInt>") + docZip(achado) + QStringLiteral("</loteDistDFeInt>");
+    }
   } else if (fila.isEmpty() || ult >= ultimo) {
     cStat = QStringLiteral("137");
     xMotivo = QStringLiteral("Nenhum documento localizado");
@@ -95,14 +131,8 @@ QString TSefazLocal::Distribuicao(const QString& Payload, bool Cte) {
   } else {
     cStat = QStringLiteral("138");
     xMotivo = QStringLiteral("Documento localizado");
-    for (qint64 i = std::max<qint64>(0, ult + 1 - FNsuInicial), n = 0; i < fila.size() && n < tamanhoLote; ++i, ++n) {
-      const TDocDist& d = fila.at(i);
-      lote += QStringLiteral("<docZip NSU=\"%1\" schema=\"%2\">%3</docZip>")
-                  .arg(nsu(FNsuInicial + i), d.Schema.toHtmlEscaped(),
-                       d.Bruto ? QString::fromUtf8(d.Xml).toHtmlEscaped()
-                               : QString::fromLatin1(GzipDistribuicaoSefazLocal(d.Xml).toBase64()));
-      ultNSU = nsu(FNsuInicial + i);
-    }
+    for (qint64 i = std::max<qint64>(0, ult + 1 - FNsuInicial), n = 0; i < fila.size() && n < tamanhoLote; ++i, ++n)
+      lote += docZip(i);
     lote = QStringLiteral("<loteDistDFeInt>") + lote + QStringLiteral("</loteDistDFeInt>");
   }
   Registra(QStringLiteral("distribuição%1 %2 %3").arg(Cte ? QStringLiteral(" CT-e") : QString()).arg(ult).arg(cStat));
