@@ -374,6 +374,10 @@ void TdmIntegracaoFinanceiraServer::MensagemErro(const QString& Texto) {
   EnviaMensagemServidor(FCallback, QStringLiteral("mtError"), Texto);
 }
 
+void TdmIntegracaoFinanceiraServer::MensagemInformacao(const QString& Texto) {
+  EnviaMensagemServidor(FCallback, QStringLiteral("mtInformation"), Texto);
+}
+
 void TdmIntegracaoFinanceiraServer::Falha(const QString& Texto) {
   qCWarning(lcIntegracaoFinanceira) << Texto;
   if (!FMensagemEnviada) MensagemErro(Texto);

@@ -153,6 +153,8 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   bool CarregaTitulosLancados(int Empresa, int Revenda, int Operacao, int Titulo, const QString& Duplicata,
                               const QString& Tipo, const QString& Modo);
   void CancelaTitulo(int Empresa, int Revenda, const QString& BancoDados, int Usuario, int Operacao);
+  // Deletes the pending ("N") gatehouse releases of the current launched title.
+  void ExcluiPortariaPendente(int Empresa, int Revenda);
   // The payments of the current launched title add up to more than 0.001.
   bool TituloPossuiPagamentos(int Empresa, int Revenda);
   void ExcluiTituloLancado(int Empresa, int Revenda, const QString& BancoDados);
@@ -374,6 +376,8 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   void Falha(const QString& Texto);
   // Sends "mtError#$#" + Texto through the call's callback.
   void MensagemErro(const QString& Texto);
+  // Sends "mtInformation#$#" + Texto through the call's callback.
+  void MensagemInformacao(const QString& Texto);
   // The next number of a numbering sequence on the main connection, in the running transaction.
   int ProximoNumero(int Empresa, int Revenda, const QString& Tabela, const QString& Campo);
   // Draws the next number of a series numbered as its key's highest + 1 (platform/numeracao) and

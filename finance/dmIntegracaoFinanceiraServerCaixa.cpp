@@ -97,8 +97,8 @@ void TdmIntegracaoFinanceiraServer::LancaCaixaNota(int Empresa, int Revenda, int
          historico.left(2000), valor, origem == u"null" ? NuloInt() : QVariant(origem.toInt()),
          Arredonda2(Base_PCC_Titulo), DataSQL(DataAtual), ValorOuNulo(cond, "CONDICAO"), revendaRef, ref, FatOperacao},
         QStringLiteral("o título de caixa %1").arg(titulo));
-  // 12. Gatehouse of an outgoing note.
-  if (!Erro && Txt(nota, "TIPO") == u"S")
+  // 12. Gatehouse of an outgoing note; a reversal's cash releases nothing.
+  if (!Erro && Txt(nota, "TIPO") == u"S" && TipoIntegracao != u'C')
     GravaPortaria(Empresa, Revenda, titulo, FatOperacao, Int(nota, "CLIENTE"), Int(nota, "DEPARTAMENTO"),
                   QStringLiteral("00"), QStringLiteral("null"), QStringLiteral("CX"), QStringLiteral("N"), valor, 0);
   // 13. Posting through the title; kind "AD" where a cancelled note's value goes back as an advance.

@@ -42,6 +42,17 @@ struct ChaveTituloEstorno {
   int Cliente;
 };
 
+// The history that opens every cash title a reversal writes.
+const char* const kHistoricoCaixaEstorno = "Ref. Cancelamento Nota(s) Fiscal(is): ";
+
+// A cash title a reversal wrote before: it stands for one cash title of the note reversed then.
+struct CaixaEstornado {
+  QString Caixa;
+  double Valor;
+  QString Direcao;
+  bool Usado = false;
+};
+
 }  // namespace
 
 bool TdmIntegracaoFinanceiraServer::CarregaTitulosLancados(int Empresa, int Revenda, int Operacao, int Titulo,
@@ -147,10 +158,17 @@ void TdmIntegracaoFinanceiraServer::EstornaFinanceiroNota(int Empresa, int Reven
 
   // 4. The title walk, over the titles the note had when it started: the automatic return
   // reloads the list and may add credit titles, which stay.
+  // A reversal done before is recognised title by title, so a second one changes nothing: the
+  // cash titles it wrote (the note's operation, its history) and the titles it cancelled ("CA").
+  int reconhecidos = 0, estornados = 0;
   if (CarregaTitulosLancados(Empresa, Revenda, operacao, -1, QString(), QString(), QString())) {
     std::vector<ChaveTituloEstorno> chaves;
-    for (t.First(); !t.Eof(); t.Next())
+    std::vector<CaixaEstornado> caixasEstornados;
+    for (t.First(); !t.Eof(); t.Next()) {
       chaves.push_back({Txt(t, "TIPO"), Int(t, "TITULO"), Txt(t, "DUPLICATA"), Int(t, "CLIENTE")});
+      if (Txt(t, "TIPO") == u"CX" && Txt(t, "HISTORICO").startsWith(QLatin1String(kHistoricoCaixaEstorno)))
+        caixasEstornados.push_back({Txt(t, "CAIXA"), Num(t, "VAL_TITULO"), Txt(t, "PAGAR_RECEBER")});
+    }
     bool recarrega = false, devolucaoFeita = false;
     for (const ChaveTituloEstorno& c : chaves) {
       if (Erro) break;
@@ -162,6 +180,27 @@ void TdmIntegracaoFinanceiraServer::EstornaFinanceiroNota(int Empresa, int Reven
         continue;
       // A title the automatic return settled in full stays returned.
       if (devolucaoFeita && Txt(t, "STATUS") == u"DE") continue;
+      // Cancelled before: nothing more to do with it.
+      if (Txt(t, "STATUS") == u"CA") {
+        ++reconhecidos;
+        continue;
+      }
+      if (c.Tipo == u"CX") {
+        // A reversal's own cash title, or a cash title of the note one of them reversed.
+        bool feito = Txt(t, "HISTORICO").startsWith(QLatin1String(kHistoricoCaixaEstorno));
+        for (CaixaEstornado& e : caixasEstornados) {
+          if (feito) break;
+          if (!e.Usado && e.Caixa == Txt(t, "CAIXA") && std::abs(e.Valor - Num(t, "VAL_TITULO")) < 0.001 &&
+              e.Direcao != Txt(t, "PAGAR_RECEBER"))
+            e.Usado = feito = true;
+        }
+        if (feito) {
+          if (automatica) Integrou = true;
+          ++reconhecidos;
+          continue;
+        }
+      }
+      ++estornados;
       const QString tipo = c.Tipo;
       const double valorTitulo = Num(t, "VAL_TITULO");
       const TDateTime vencimento = Dta(t, "DTA_VENCIMENTO");
@@ -190,6 +229,8 @@ void TdmIntegracaoFinanceiraServer::EstornaFinanceiroNota(int Empresa, int Reven
         }
         if (automatica) Integrou = true;
         LancaCaixaNota(Empresa, Revenda, FatOperacao, BancoDados, u'C', u'N', cbPfMensagem, -1, false, QString());
+        // The goods paid in cash are no longer to be released at the gatehouse.
+        if (!Erro) ExcluiPortariaPendente(Empresa, Revenda);
         continue;
       }
       // 4.3 A title with payments stops the reversal.
@@ -214,6 +255,7 @@ void TdmIntegracaoFinanceiraServer::EstornaFinanceiroNota(int Empresa, int Reven
       const double origem = devolucaoFeita ? 0 : SomaTitulosOrigem(Empresa, Revenda, FatOperacao, Int(t, "OPERACAO"));
       if (origem <= 0 || !(valorTitulo > origem)) {
         CancelaTitulo(Empresa, Revenda, BancoDados, pUsuario, operacao);
+        if (!Erro) ExcluiPortariaPendente(Empresa, Revenda);
       } else {
         ValorDevolucao = origem;
         DataDevolucao = dataNota;
@@ -229,6 +271,9 @@ void TdmIntegracaoFinanceiraServer::EstornaFinanceiroNota(int Empresa, int Reven
                                  cbPfMensagem);
     }
   }
+  // Everything the walk met had been reversed before: the caller learns it, nothing is written.
+  if (!Erro && estornados == 0 && reconhecidos > 0)
+    MensagemInformacao(QStringLiteral("O financeiro da nota %1 já foi estornado.").arg(numeroNota));
   if (!automatica) {
     // 5. Returns and advance uses of the note.
     if (!Erro) {
@@ -250,6 +295,15 @@ void TdmIntegracaoFinanceiraServer::EstornaFinanceiroNota(int Empresa, int Reven
     if (limite > devolvido) EstornaDevolucoesTitulo(Empresa, Revenda, BancoDados, limite, devolvido);
     if (!Erro && limite > pago) EstornaPagamentosPorConta(Empresa, Revenda, BancoDados, limite, pago);
   }
+}
+
+void TdmIntegracaoFinanceiraServer::ExcluiPortariaPendente(int Empresa, int Revenda) {
+  const TClientDataSet& t = *cdsTitulosLancados;
+  Grava(QStringLiteral("delete from GER_PORTARIA where EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO "
+                       "and DUPLICATA = :DUPLICATA and CLIENTE = :CLIENTE and TIPO = :TIPO and SITUACAO = 'N'"),
+        {Empresa, Revenda, Int(t, "TITULO"), Txt(t, "DUPLICATA"), Int(t, "CLIENTE"), Txt(t, "TIPO")},
+        QStringLiteral("a liberação de portaria pendente do título %1 %2-%3")
+            .arg(Txt(t, "TIPO"), Txt(t, "TITULO"), Txt(t, "DUPLICATA")));
 }
 
 bool TdmIntegracaoFinanceiraServer::TituloPossuiPagamentos(int Empresa, int Revenda) {

@@ -40,6 +40,27 @@ class EstornoFinanceiroTest : public IntegracaoFinanceiraTest {
     t << Linhas("select TITULO, TITULO_PGTO, TIPO_PGTO from FIN_TITULO_PAGAMENTO order by 1, 2");
     return t.join(u';');
   }
+  // A sale of 350.00: 100.00 in two receivables of 50.00, 150.00 in cash on box 1, 100.00 on a
+  // card in three parcels of 32.50 (fee 2.5 %: 0.84, 0.83, 0.83), integrated; every title has its
+  // pending gatehouse release (department "O").
+  void VendaComLiberacoes() {
+    Nota(470, "V51", 350.00);
+    Condicao(5, "F");
+    Dias(5, {30, 60}, 50);
+    Linha(470, 5, 1, 100.00);
+    Condicao(7, "C");
+    Linha(470, 7, 2, 150.00, "CAIXA", {1});
+    Condicao(9, "T");
+    db->Exec("INSERT INTO FIN_BANCO (EMPRESA, REVENDA, BANCO, TAXA_ADMINISTRADORA, NUMERO_DIAS_CARTAO, "
+             "AREDONDAR_NA_PRIMEIRA_PARCELA, TIPO_ARREDONDAMENTO) VALUES (1, 1, 341, 2.5, 30, 'S', 'P')");
+    db->Exec("INSERT INTO FIN_PARAMETRO (EMPRESA, REVENDA, DESCONTAR_TAXA_ADMIN_PAGTO) VALUES (1, 1, 'N')");
+    Linha(470, 9, 3, 100.00, "BANCO, NUMERO_PARCELAS_CARTAO", {341, 3});
+    CaixaAberto(1, {QStringLiteral("2026-12-01"), QStringLiteral("2027-02-02"), QStringLiteral("2027-02-03")});
+    ASSERT_TRUE(Integra(470)) << dialogos->Texts().join("|").toStdString();
+    ASSERT_EQ(Linhas("select TIPO, DUPLICATA, VAL_TITULO, VAL_TAXA_ADMINISTRATIVA from FIN_TITULO order by 1, 2"),
+              "CR,01,50.00,null|CR,02,50.00,null|CT,01,32.50,0.84|CT,02,32.50,0.83|CT,03,32.50,0.83|CX,00,150.00,null");
+    dialogos->Clear();
+  }
   // The automatic return on its own, for the note's value ValorDevolucao.
   void DevolveAutomaticamente(int fatOperacao, double valor) {
     ASSERT_TRUE(fin->CarregaInformacaoNota(1, 1, fatOperacao, QString()));
@@ -116,6 +137,44 @@ TEST_F(EstornoFinanceiroTest, CancelledSaleIsReversedTitleByTitle) {
   EXPECT_EQ(db->Count("FIN_RECIBO"), 0);
   EXPECT_EQ(Linhas("select TITULO, VAL_PAGAMENTO, TITULO_PGTO, TIPO_PGTO from FIN_TITULO_PAGAMENTO"),
             "9000,50.00,null,null");
+}
+
+TEST_F(EstornoFinanceiroTest, ReversalDeletesPendingReleases) {
+  VendaComLiberacoes();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(Linhas("select TIPO, TITULO, DUPLICATA, VAL_PAGAMENTO, SITUACAO from GER_PORTARIA order by CONTADOR"),
+            "CR,1234,01,50.00,N|CR,1234,02,50.00,N|CX,1,00,150.00,N|CT,1,01,32.50,N|CT,1,02,32.50,N|"
+            "CT,1,03,32.50,N");
+  // The second receivable's goods were released already: that row is history and stays.
+  db->Exec("UPDATE GER_PORTARIA SET SITUACAO = 'S' WHERE TIPO = 'CR' AND DUPLICATA = '02'");
+  ASSERT_TRUE(Integra(470, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2027, 2, 2)))
+      << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(Linhas("select TIPO, DUPLICATA, STATUS from FIN_TITULO where STATUS = 'CA' order by TIPO, DUPLICATA"),
+            "CR,01,CA|CR,02,CA|CT,01,CA|CT,02,CA|CT,03,CA");
+  EXPECT_EQ(Linhas("select VAL_TITULO, PAGAR_RECEBER from FIN_TITULO where TIPO = 'CX' order by PAGAR_RECEBER"),
+            "150.00,P|150.00,R");
+  // No pending release of a cancelled title or of the reversed cash, none for the reversal's cash.
+  EXPECT_EQ(Linhas("select TIPO, TITULO, DUPLICATA, VAL_PAGAMENTO, SITUACAO from GER_PORTARIA"), "CR,1234,02,50.00,S");
+}
+
+TEST_F(EstornoFinanceiroTest, SecondReversalChangesNothing) {
+  VendaComLiberacoes();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Integra(470, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2027, 2, 2), 7))
+      << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+  const QString depois = Tudo() + Linhas("select TIPO, DUPLICATA, DTA_CANCELAMENTO, DTA_ULTIMA_ALTERACAO from "
+                                         "FIN_TITULO order by 1, 2");
+  EXPECT_TRUE(depois.contains(QStringLiteral("CR,01,2027-02-02,2027-02-02|CR,02,2027-02-02,2027-02-02")))
+      << depois.toStdString();
+  // Asked again a day later: True, the caller is told, no cash, gatehouse or date moves.
+  ASSERT_TRUE(Integra(470, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2027, 2, 3), 8))
+      << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(dialogos->Texts(), QStringList{QStringLiteral("O financeiro da nota 1234 já foi estornado.")});
+  EXPECT_EQ(Tudo() + Linhas("select TIPO, DUPLICATA, DTA_CANCELAMENTO, DTA_ULTIMA_ALTERACAO from FIN_TITULO order by "
+                            "1, 2"),
+            depois);
+  EXPECT_EQ(Titulos("TIPO = 'CX'"), 2);
 }
 
 TEST_F(EstornoFinanceiroTest, TitleWithPaymentsStopsTheReversalAndNamesIt) {
