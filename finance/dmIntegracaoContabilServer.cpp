@@ -142,6 +142,24 @@ bool TdmIntegracaoContabilServer::IntegraContabilidade(const QString& Tipo, TSQL
   return ok;
 }
 
+int TdmIntegracaoContabilServer::LancamentosAEstornar(TSQLConnection* Conexao, int Empresa, int Revenda, int Operacao,
+                                                      int LctoInicial) {
+  TSQLDataSet ds;
+  ds.SetSQLConnection(Conexao);
+  ds.SetNoMetadata(true);
+  ds.SetCommandText(QStringLiteral("select count(*) from CTB_LANCAMENTO_INTEGRACAO where EMPRESA = :EMPRESA and "
+                                   "REVENDA = :REVENDA and OPERACAO = :OPERACAO and TIPO = 'A' and ESTORNADO = 'N'") +
+                    (LctoInicial > 0 ? QStringLiteral(" and NUMERO_NOTA_FISCAL = :NOTA") : QString()));
+  ds.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(Empresa);
+  ds.ParamByName(QStringLiteral("REVENDA")).SetAsInteger(Revenda);
+  ds.ParamByName(QStringLiteral("OPERACAO")).SetAsInteger(Operacao);
+  if (LctoInicial > 0) ds.ParamByName(QStringLiteral("NOTA")).SetAsInteger(LctoInicial);
+  ds.Open();
+  const int n = ds.Eof() ? 0 : ds.Fields()[0]->AsInteger();
+  ds.Close();
+  return n;
+}
+
 void TdmIntegracaoContabilServer::SetbPbContaCliente(bool pContaCliente) {
   Atualiza(ConexaoPrincipal());
   DLL_SetbPbContaCliente(pContaCliente, ChaveSessao());

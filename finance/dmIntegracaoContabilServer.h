@@ -43,6 +43,9 @@ class TdmIntegracaoContabilServer : public TComponent {
   bool IntegraContabilidade(const QString& Tipo, TSQLConnection* Conexao, int Usuario, int Empresa, int Revenda,
                             int Operacao, TDBXCallback* cbPfMensagem, int LctoInicial, double Documento,
                             bool VlrLiquido, bool AbaterIss, bool AbaterPCC);
+  // The postings of the note of Operacao a reversal "C" would reverse (not reversed yet; of note
+  // number LctoInicial when above 0), read on Conexao: 0 means the note has nothing to reverse.
+  int LancamentosAEstornar(TSQLConnection* Conexao, int Empresa, int Revenda, int Operacao, int LctoInicial);
   // Posts the titles (Tipo "L", "AD") or the payments (Tipo "P") of a financial operation, on
   // Conexao inside the caller's transaction; DataContabil is a date text of the program's format
   // ("0" or empty: each row's own accounting date). False when the library refused (its text went

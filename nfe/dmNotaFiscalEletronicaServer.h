@@ -201,10 +201,15 @@ class TdmNotaFiscalEletronicaServer : public TComponent {
   // ---- Automatic cancellation (dmNotaFiscalEletronicaServerCancelamento.cpp) ----
   // Cancels at the authority a note that must not stand (resend mode "E" answered 110, 205, 888
   // or 777): the service check, the status query, the cancellation attempts 4,000 ms apart
-  // (through Espera; at most 7 answered refusals and 15 unanswered attempts), then in one
-  // transaction step on FSQLConnection the stock, financial and accounting reversals (kind "C")
-  // and the cancellation marks; after them the note's XML with the cancellation's. Every failure
-  // leaves an internal message (GER_MENSAGEM) for the fiscal user and changes nothing.
+  // (through Espera; at most 7 answered refusals and 15 unanswered attempts). Once the authority
+  // holds it cancelled (135, or 101 asked or answered), on FSQLConnection (inside the caller's
+  // transaction, else one of its own): the stock, financial and accounting reversals (kind "C"),
+  // each on a savepoint of its own, kept when it stands and undone alone when it fails (an
+  // internal message for the fiscal user names it and its cause); then the cancellation marks
+  // (once) and the note's XML with the cancellation's, whatever the reversals answered. Run again
+  // it does only what is owed: the stock while the note is not "C"; the financial and accounting
+  // reversals change nothing when done before. A failure before the authority's answer leaves an
+  // internal message and changes nothing.
   void CancelaNFeErroNFSe(int pEmpresa, int pRevenda, int pNroNota, int pContato, int pFormulario,
                           const QString& pSerie, const QString& pTipoTransacao, const QString& pEntradaSaida,
                           const QString& pOrigem, QString& pParametro, TDBXCallback* cbPfMensagem, int pFuso);

@@ -1,7 +1,9 @@
 // The automatic cancellation of a note that must not stand (CancelaNFeErroNFSe): the event at
-// the authority, then the reversals of its effects and the cancellation marks in one step.
+// the authority, then the reversals of its effects, each kept when it stands, and the
+// cancellation marks.
 #include <QDateTime>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "billing/dmFaturamentoServer.h"
@@ -15,6 +17,7 @@
 #include "parts/dmPecaServer.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
+#include "platform/rtl/DBXCallback.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -121,6 +124,52 @@ void GravaMensagemCancelamento(TSQLConnection* Conexao, int Destino, const QStri
   ds->ExecSQL();
 }
 
+// The note's STATUS as it stands now ("C" once the stock reversal ran).
+QString StatusNotaCancelamento(TSQLConnection* Conexao, int Empresa, int Revenda, int Nota, const QString& Serie,
+                               const QString& Transacao) {
+  auto ds = ComandoCancelamento(Conexao, QStringLiteral("SELECT STATUS FROM FAT_MOVIMENTO_CAPA WHERE EMPRESA = "
+                                                        ":EMPRESA AND REVENDA = :REVENDA AND NUMERO_NOTA_FISCAL = "
+                                                        ":NUMERO AND SERIE_NOTA_FISCAL = :SERIE AND TIPO_TRANSACAO = "
+                                                        ":TIPO AND CONTADOR = 0"));
+  ChaveNotaCancelamento(*ds, Empresa, Revenda, Nota, Serie, Transacao);
+  ds->Open();
+  const QString r = ds->Eof() ? QString() : TextoCampoCancelamento(*ds, "STATUS");
+  ds->Close();
+  return r;
+}
+
+// The step marked the note cancelled before (its justification and a status of the cancellation).
+bool MarcadaCancelamento(TSQLConnection* Conexao, int Empresa, int Revenda, int Nota, const QString& Serie,
+                         const QString& Transacao) {
+  auto ds = ComandoCancelamento(Conexao, QStringLiteral("SELECT COUNT(*) FROM FAT_MOVIMENTO_CAPA WHERE EMPRESA = "
+                                                        ":EMPRESA AND REVENDA = :REVENDA AND NUMERO_NOTA_FISCAL = "
+                                                        ":NUMERO AND SERIE_NOTA_FISCAL = :SERIE AND TIPO_TRANSACAO = "
+                                                        ":TIPO AND CONTADOR = 0 AND NFE_JUSTIFICA_CANCEL = 'Erro na "
+                                                        "emissao de nota de servico' AND CSTAT IN (101, 135)"));
+  ChaveNotaCancelamento(*ds, Empresa, Revenda, Nota, Serie, Transacao);
+  ds->Open();
+  const bool r = !ds->Eof() && ds->Fields()[0]->AsInteger() > 0;
+  ds->Close();
+  return r;
+}
+
+// Passes every message on to the caller's callback and keeps the text of the last error, the
+// cause of a reversal that failed.
+class TCallbackCancelamento : public TDBXCallback {
+ public:
+  explicit TCallbackCancelamento(TDBXCallback* Destino) : FDestino(Destino) {}
+  TJSONValue Execute(const TJSONValue& Arg) override {
+    const QString texto = Arg.toString();
+    const qsizetype separador = texto.indexOf(QStringLiteral("#$#"));
+    if (separador > 0 && texto.left(separador) == u"mtError") Erro = texto.mid(separador + 3);
+    return FDestino ? FDestino->Execute(Arg) : TJSONValue(true);
+  }
+  QString Erro;
+
+ private:
+  TDBXCallback* FDestino;
+};
+
 QString FalhaCancelamento(int Nota, const QString& Serie) {
   return QStringLiteral("Não foi possivel cancelar a NF-e: ") + QString::number(Nota) + QStringLiteral(" série: ") +
          Serie;
@@ -212,78 +261,103 @@ void TdmNotaFiscalEletronicaServer::CancelaNFeErroNFSe(int pEmpresa, int pRevend
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   };
 
-  // 9. The reversals and the marks: all of them or none.
+  // 9. Once the authority holds the note cancelled: each reversal still owed, each on a savepoint
+  // of its own (one that fails goes back to it alone, the others stay, and the fiscal user is
+  // told which one and why), then the marks and the XML whatever the reversals answered. Run
+  // again, it does only what is owed: the stock while the note is not "C", the financial and the
+  // accounting reversals always (a second one changes nothing, nothing to reverse is done).
   auto estorna = [&](int Status, const QString& Descricao, const QString& Protocolo, const QString& XmlCancelamento) {
     const bool propria = !con->InTransaction();
-    if (propria)
-      con->StartTransaction();
-    else
+    if (propria) con->StartTransaction();
+    QStringList falhas;
+    // One reversal: empty when it stands, else its cause.
+    const auto passo = [&](const QString& Nome, const std::function<QString()>& Executa) {
       con->ExecuteDirect(QStringLiteral("SAVEPOINT ") + kSavepointCancelamento);
+      QString causa;
+      try {
+        causa = Executa();
+      } catch (const std::exception& e) {
+        causa = QString::fromUtf8(e.what());
+        if (causa.isEmpty()) causa = QStringLiteral("erro sem descrição");
+      }
+      con->ExecuteDirect((causa.isEmpty() ? QStringLiteral("RELEASE SAVEPOINT ")
+                                          : QStringLiteral("ROLLBACK TO SAVEPOINT ")) +
+                         kSavepointCancelamento);
+      if (!causa.isEmpty())
+        falhas << QStringLiteral("A NF-e %1 série: %2 foi cancelada na Receita, mas o %3 falhou: %4")
+                      .arg(pNroNota)
+                      .arg(pSerie, Nome, causa);
+    };
     try {
-      if (ServicosCancelamento.EstornaEstoque) {
-        if (ServicosCancelamento.EstornaEstoque(con, pEmpresa, pRevenda, pNroNota, pSerie, pTipoTransacao,
-                                                cbPfMensagem) != 0)
-          throw Exception(QStringLiteral("O estorno do estoque da nota falhou."));
-      } else {
-        TdmPecaServer& p = PecaServerCancelamento();
-        if (p.Transaciona_Nota_Fiscal(con, pEmpresa, pRevenda, pNroNota, pSerie, pTipoTransacao, 0, BancoCancelamento(),
-                                      QStringLiteral("C"), DataProcessamentoCancelamento(), QStringLiteral("null"),
-                                      true) != 0)
-          throw Exception(QStringLiteral("O estorno do estoque da nota falhou: ") + p.getsPbMensagemTran());
-      }
-      bool ok = false;
-      if (ServicosCancelamento.EstornaFinanceiro) {
-        ok = ServicosCancelamento.EstornaFinanceiro(con, pEmpresa, pRevenda, nota.FatOperacao, notaFatura,
-                                                    cbPfMensagem);
-      } else {
-        TdmIntegracaoFinanceiraServer* f = ObtemIntegracaoFinanceiraServer(cbPfMensagem);
-        if (!f) throw Exception(QStringLiteral("A integração financeira não está disponível."));
-        ok = f->IntegraFinanceiro(con, pEmpresa, pRevenda, nota.FatOperacao, BancoCancelamento(), notaFatura,
-                                  QStringLiteral("C"), DataProcessamentoCancelamento(), cbPfMensagem, -1, QString(),
-                                  QString(), -1);
-      }
-      if (!ok) throw Exception(QStringLiteral("O estorno financeiro da nota falhou."));
-      if (ServicosCancelamento.EstornaContabilidade) {
-        ok = ServicosCancelamento.EstornaContabilidade(con, pEmpresa, pRevenda, nota.Operacao, pNroNota, cbPfMensagem);
-      } else {
+      if (StatusNotaCancelamento(con, pEmpresa, pRevenda, pNroNota, pSerie, pTipoTransacao) != u"C")
+        passo(QStringLiteral("estorno do estoque"), [&]() -> QString {
+          if (ServicosCancelamento.EstornaEstoque)
+            return ServicosCancelamento.EstornaEstoque(con, pEmpresa, pRevenda, pNroNota, pSerie, pTipoTransacao,
+                                                       cbPfMensagem) == 0
+                       ? QString()
+                       : QStringLiteral("o estoque recusou o estorno.");
+          TdmPecaServer& p = PecaServerCancelamento();
+          if (p.Transaciona_Nota_Fiscal(con, pEmpresa, pRevenda, pNroNota, pSerie, pTipoTransacao, 0,
+                                        BancoCancelamento(), QStringLiteral("C"), DataProcessamentoCancelamento(),
+                                        QStringLiteral("null"), true) == 0)
+            return QString();
+          return p.getsPbMensagemTran().isEmpty() ? QStringLiteral("o estoque recusou o estorno.")
+                                                  : p.getsPbMensagemTran();
+        });
+      passo(QStringLiteral("estorno financeiro"), [&]() -> QString {
+        TCallbackCancelamento cb(cbPfMensagem);
+        bool ok = false;
+        if (ServicosCancelamento.EstornaFinanceiro) {
+          ok = ServicosCancelamento.EstornaFinanceiro(con, pEmpresa, pRevenda, nota.FatOperacao, notaFatura, &cb);
+        } else {
+          TdmIntegracaoFinanceiraServer* f = ObtemIntegracaoFinanceiraServer(&cb);
+          if (!f) return cb.Erro.isEmpty() ? QStringLiteral("a integração financeira não está disponível.") : cb.Erro;
+          ok = f->IntegraFinanceiro(con, pEmpresa, pRevenda, nota.FatOperacao, BancoCancelamento(), notaFatura,
+                                    QStringLiteral("C"), DataProcessamentoCancelamento(), &cb, -1, QString(),
+                                    QString(), -1);
+        }
+        if (ok) return QString();
+        return cb.Erro.isEmpty() ? QStringLiteral("a integração financeira recusou o estorno.") : cb.Erro;
+      });
+      passo(QStringLiteral("estorno contábil"), [&]() -> QString {
+        TCallbackCancelamento cb(cbPfMensagem);
+        if (ServicosCancelamento.EstornaContabilidade)
+          return ServicosCancelamento.EstornaContabilidade(con, pEmpresa, pRevenda, nota.Operacao, pNroNota, &cb)
+                     ? QString()
+                     : (cb.Erro.isEmpty() ? QStringLiteral("a contabilidade recusou o estorno.") : cb.Erro);
         TdmIntegracaoContabilServer& c = ContabilServerCancelamento();
-        ok = c.IntegraContabilidade(QStringLiteral("C"), con, A.Usuario(), pEmpresa, pRevenda, nota.Operacao,
-                                    cbPfMensagem, pNroNota, 0, false, false, false);
-        if (!ok) throw Exception(QStringLiteral("O estorno contábil da nota falhou: ") + c.UltimoErro());
-      }
-      if (!ok) throw Exception(QStringLiteral("O estorno contábil da nota falhou."));
+        // A note never posted, or reversed before, has nothing to reverse: done.
+        if (c.LancamentosAEstornar(con, pEmpresa, pRevenda, nota.Operacao, pNroNota) == 0) return QString();
+        if (c.IntegraContabilidade(QStringLiteral("C"), con, A.Usuario(), pEmpresa, pRevenda, nota.Operacao, &cb,
+                                   pNroNota, 0, false, false, false))
+          return QString();
+        return c.UltimoErro().isEmpty() ? QStringLiteral("a contabilidade recusou o estorno.") : c.UltimoErro();
+      });
 
-      auto marca = ComandoCancelamento(
-          con, QStringLiteral("UPDATE FAT_MOVIMENTO_CAPA SET NFE_PROTOCOLO_CANCEL = :PROTOCOLO, NFE_JUSTIFICA_CANCEL "
-                              "= 'Erro na emissao de nota de servico', CSTAT = :CSTAT, NFE_XMOTIVO = :XMOTIVO, "
-                              "INTEGRACAO_LIVRO_FISCAL = 'S', INTEGRA_SPED_PIS_COFINS = 'S' WHERE EMPRESA = "
-                              ":EMPRESA AND REVENDA = :REVENDA AND NUMERO_NOTA_FISCAL = :NUMERO AND "
-                              "SERIE_NOTA_FISCAL = :SERIE AND TIPO_TRANSACAO = :TIPO AND CONTADOR = 0"));
-      if (Protocolo.isEmpty())
-        marca->ParamByName(QStringLiteral("PROTOCOLO")).SetValue(QVariant());
-      else
-        marca->ParamByName(QStringLiteral("PROTOCOLO")).SetAsString(Protocolo.left(20));
-      marca->ParamByName(QStringLiteral("CSTAT")).SetAsInteger(Status);
-      marca->ParamByName(QStringLiteral("XMOTIVO")).SetAsString(Descricao.left(255));
-      ChaveNotaCancelamento(*marca, pEmpresa, pRevenda, pNroNota, pSerie, pTipoTransacao);
-      marca->ExecSQL();
-      if (propria)
-        con->Commit();
-      else
-        con->ExecuteDirect(QStringLiteral("RELEASE SAVEPOINT ") + kSavepointCancelamento);
-    } catch (const std::exception& e) {
-      if (propria) {
-        if (con->InTransaction()) con->Rollback();
-      } else {
-        con->ExecuteDirect(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepointCancelamento);
+      // The marks, once: a note the step marked before keeps them as they are.
+      if (!MarcadaCancelamento(con, pEmpresa, pRevenda, pNroNota, pSerie, pTipoTransacao)) {
+        auto marca = ComandoCancelamento(
+            con, QStringLiteral("UPDATE FAT_MOVIMENTO_CAPA SET NFE_PROTOCOLO_CANCEL = :PROTOCOLO, "
+                                "NFE_JUSTIFICA_CANCEL = 'Erro na emissao de nota de servico', CSTAT = :CSTAT, "
+                                "NFE_XMOTIVO = :XMOTIVO, INTEGRACAO_LIVRO_FISCAL = 'S', INTEGRA_SPED_PIS_COFINS = "
+                                "'S' WHERE EMPRESA = :EMPRESA AND REVENDA = :REVENDA AND NUMERO_NOTA_FISCAL = "
+                                ":NUMERO AND SERIE_NOTA_FISCAL = :SERIE AND TIPO_TRANSACAO = :TIPO AND CONTADOR = 0"));
+        if (Protocolo.isEmpty())
+          marca->ParamByName(QStringLiteral("PROTOCOLO")).SetValue(QVariant());
+        else
+          marca->ParamByName(QStringLiteral("PROTOCOLO")).SetAsString(Protocolo.left(20));
+        marca->ParamByName(QStringLiteral("CSTAT")).SetAsInteger(Status);
+        marca->ParamByName(QStringLiteral("XMOTIVO")).SetAsString(Descricao.left(255));
+        ChaveNotaCancelamento(*marca, pEmpresa, pRevenda, pNroNota, pSerie, pTipoTransacao);
+        marca->ExecSQL();
       }
-      GravaMensagemCancelamento(con, destino,
-                                FalhaCancelamento(pNroNota, pSerie) +
-                                    QStringLiteral(" (cancelada na Receita; estornos desfeitos): ") +
-                                    QString::fromUtf8(e.what()));
-      return;
+      for (const QString& f : falhas) GravaMensagemCancelamento(con, destino, f);
+      if (propria) con->Commit();
+    } catch (...) {
+      if (propria && con->InTransaction()) con->Rollback();
+      throw;
     }
-    // The note's XML followed by the cancellation's, once the reversals stand.
+    // The note's XML followed by the cancellation's.
     const QString xmlNota = QString::fromUtf8(nota.Xml);
     if (xmlNota.isEmpty() || XmlCancelamento.isEmpty()) return;
     try {
@@ -309,9 +383,8 @@ void TdmNotaFiscalEletronicaServer::CancelaNFeErroNFSe(int pEmpresa, int pRevend
     ConsultaNfe(A, nota.Chave, status, motivo, protocolo, processamento);
     sPvStatusNFe = status;
     if (status == u"101") {
-      // Cancelled already: the reversals may still be owed, when an earlier step failed after
-      // the cancellation (the stock reversal marks the note "C").
-      if (nota.Status != u"C") estorna(101, motivo, protocolo, QString());
+      // Cancelled already: the reversals an earlier step could not do may still be owed.
+      estorna(101, motivo, protocolo, QString());
       return;
     }
   }

@@ -14,9 +14,11 @@
 #include <memory>
 
 #include "billing/dmFaturamentoServer.h"
+#include "finance/dmIntegracaoContabilServer.h"
 #include "nfe/EnvioNfe.h"
 #include "nfe/NfeKovoServer.h"
 #include "nfe/dmNotaFiscalEletronicaServer.h"
+#include "parts/dmPecaServer.h"
 #include "platform/data/SQLDataSet.h"
 #include "platform/rtl/DBXCallback.h"
 #include "tests/core/ConexaoTeste.h"
@@ -89,6 +91,10 @@ class EnvioNfeTest : public ConexaoTeste {
   }
 
   void TearDown() override {
+    // The process-wide modules the real reversals created go with the test's database.
+    delete dmPecaServer;
+    contabil.reset();
+    delete dmIntegracaoContabilServer;
     fat.reset();
     srv.reset();
     ConexaoTeste::TearDown();
@@ -208,19 +214,7 @@ class EnvioNfeTest : public ConexaoTeste {
   // (its service check reads them again), and the reversals it runs recorded in Estornos: the
   // stock reversal marks the note "C" on the connection it is given, inside the open transaction.
   void ConfiguraCancelamento() {
-    apl->SetCNPJ(kCnpj);
-    db->Exec(QStringLiteral("UPDATE OR INSERT INTO GER_ESTADO (UF, COD_UF) VALUES ('SC', 42) MATCHING (UF)"));
-    db->Exec(QStringLiteral("update GER_REVENDA set CNPJ = '11.222.333/0001-81', UF = 'SC', TIPO_UTILIZACAO_NFE = "
-                            "'LN', NFE_AMBIENTE = 2, PATH_CERTIFICADO = ?, PASSWORD_CERTIFICADO = ?, "
-                            "NFE_CERTIFICADO = '1', PASTA_NFE_EMITIDA = ?"),
-             {Sefaz->Certificado(), Criptografa(Sefaz->Senha()), Emitidas});
-    db->Exec(QStringLiteral("update GER_NFE_WEBSERVICE set TIPO_SINCRONIA = '1', HOM_NFESTATUSSERVICO = ?, "
-                            "HOM_NFECONSULTAPROTOCOLO = ?, HOM_NFEEVENTO = ?"),
-             {Sefaz->Url(QStringLiteral("NFeStatusServico4")), Sefaz->Url(QStringLiteral("NFeConsultaProtocolo4")),
-              Sefaz->Url(QStringLiteral("NFeRecepcaoEvento4"))});
-    db->Exec(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN, GRUPO) values (31, 'fiscal', 0)"));
-    // The billing module that stores the XMLs (the program creates it at start).
-    fat = std::make_unique<TdmFaturamentoServer>();
+    ConfiguraAutoridadeCancelamento();
     auto& s = srv->ServicosCancelamento;
     s.EstornaEstoque = [this](TSQLConnection* c, int e, int r, double nota, const QString& serie, const QString& t,
                               TDBXCallback*) {
@@ -246,6 +240,71 @@ class EnvioNfeTest : public ConexaoTeste {
       Estornos << QStringLiteral("contabil %1").arg(nota);
       return true;
     };
+  }
+  void ConfiguraAutoridadeCancelamento() {
+    apl->SetCNPJ(kCnpj);
+    db->Exec(QStringLiteral("UPDATE OR INSERT INTO GER_ESTADO (UF, COD_UF) VALUES ('SC', 42) MATCHING (UF)"));
+    db->Exec(QStringLiteral("update GER_REVENDA set CNPJ = '11.222.333/0001-81', UF = 'SC', TIPO_UTILIZACAO_NFE = "
+                            "'LN', NFE_AMBIENTE = 2, PATH_CERTIFICADO = ?, PASSWORD_CERTIFICADO = ?, "
+                            "NFE_CERTIFICADO = '1', PASTA_NFE_EMITIDA = ?"),
+             {Sefaz->Certificado(), Criptografa(Sefaz->Senha()), Emitidas});
+    db->Exec(QStringLiteral("update GER_NFE_WEBSERVICE set TIPO_SINCRONIA = '1', HOM_NFESTATUSSERVICO = ?, "
+                            "HOM_NFECONSULTAPROTOCOLO = ?, HOM_NFEEVENTO = ?"),
+             {Sefaz->Url(QStringLiteral("NFeStatusServico4")), Sefaz->Url(QStringLiteral("NFeConsultaProtocolo4")),
+              Sefaz->Url(QStringLiteral("NFeRecepcaoEvento4"))});
+    db->Exec(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN, GRUPO) values (31, 'fiscal', 0)"));
+    // The billing module that stores the XMLs (the program creates it at start).
+    fat = std::make_unique<TdmFaturamentoServer>();
+  }
+  // The note's financial and accounting side, for the real reversals: operation Numero, a term
+  // condition of 100.00 with its two receivables of 60.00 and 40.00, and, when Contabilizada, the
+  // note's posting of 100.00 (one debit and one credit row).
+  void FinanceiroDaNota(int Numero, bool Contabilizada) {
+    db->Exec(QStringLiteral("update FAT_MOVIMENTO_CAPA set FATOPERACAO = ?, OPERACAO = ?, DEPARTAMENTO = 10, "
+                            "USUARIO = 7, TOT_NOTA_FISCAL = 100.00, DTA_ENTRADA_SAIDA = CURRENT_DATE where "
+                            "NUMERO_NOTA_FISCAL = ?"),
+             {Numero, Numero, Numero});
+    db->Exec(QStringLiteral("UPDATE OR INSERT INTO GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, "
+                            "DES_DEPARTAMENTO, IDENTIFICACAO) VALUES (1, 2, 10, 'Oficina', 'S') MATCHING (EMPRESA, "
+                            "REVENDA, DEPARTAMENTO)"));
+    db->Exec(QStringLiteral("UPDATE OR INSERT INTO FAT_CONDICAO_PAGAMENTO (EMPRESA, CONDICAO, DES_CONDICAO, "
+                            "TIPO_PAGTO) VALUES (1, 5, 'A prazo', 'F') MATCHING (EMPRESA, CONDICAO)"));
+    db->Exec(QStringLiteral("insert into FAT_OPERACAO_CONDICAO (EMPRESA, REVENDA, OPERACAO, CONDICAO, CONTADOR, "
+                            "VAL_OPERACAO_CONDICAO) values (1, 2, ?, 5, 1, 100.00)"),
+             {Numero});
+    for (const auto& [duplicata, valor] : {std::pair{"01", 60.00}, std::pair{"02", 40.00}})
+      db->Exec(QStringLiteral("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, "
+                              "VAL_TITULO, STATUS, OPERACAO, FATOPERACAO, CONDICAO, PAGAR_RECEBER, DTA_VENCIMENTO) "
+                              "values (1, 2, ?, ?, 'CR', 10, ?, 'EM', ?, ?, 5, 'R', CURRENT_DATE + 30)"),
+               {Numero, QString::fromLatin1(duplicata), valor, Numero, Numero});
+    if (!Contabilizada) return;
+    db->Exec(QStringLiteral("insert into CTB_CONTA_INTEGRACAO values (1, 0, 'NOTA', '1.1.04.001', '3.1.01.001')"));
+    contabil = std::make_unique<TdmIntegracaoContabilServer>();
+    QString versao;
+    ASSERT_TRUE(contabil->CriadmServer(versao)) << versao.toStdString();
+    ASSERT_TRUE(contabil->IntegraContabilidade(QStringLiteral("A"), con->SQLConnection, 7, 1, 2, Numero, &Callback, 0,
+                                               0, false, false, false))
+        << contabil->UltimoErro().toStdString();
+  }
+  // Every row the reversals and the marks may touch, as one text.
+  QString EstadoCancelamento(int Numero) {
+    QStringList t;
+    t << db->Scalar(QStringLiteral("select STATUS || '|' || coalesce(DTA_CANCELAMENTO_NOTA, '-') || '|' || CSTAT || "
+                                   "'|' || coalesce(NFE_PROTOCOLO_CANCEL, '-') || '|' || NFE_XMOTIVO from "
+                                   "FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = ?"),
+                    {Numero})
+             .toString();
+    for (const char* tabela : {"FIN_TITULO", "FIN_TITULO_PAGAMENTO", "CTB_LANCAMENTO_INTEGRACAO", "GER_MENSAGEM",
+                               "GER_OPERACAO"})
+      t << QStringLiteral("%1:%2").arg(QLatin1String(tabela)).arg(db->Count(QLatin1String(tabela), QStringLiteral("1 = 1")));
+    t << db->Scalar(QStringLiteral("select list(DUPLICATA || ' ' || STATUS || ' ' || coalesce(DTA_CANCELAMENTO, '-'), "
+                                   "', ') from (select DUPLICATA, STATUS, DTA_CANCELAMENTO from FIN_TITULO order by "
+                                   "DUPLICATA)"))
+             .toString();
+    t << db->Scalar(QStringLiteral("select list(TIPO || NATUREZA || ESTORNADO, ',') from (select TIPO, NATUREZA, "
+                                   "ESTORNADO from CTB_LANCAMENTO_INTEGRACAO order by LANCAMENTO)"))
+             .toString();
+    return t.join(u';');
   }
   // The note was authorised but its answer was lost: the record shows a technical error.
   void PerdeResposta(int Numero) {
@@ -273,6 +332,7 @@ class EnvioNfeTest : public ConexaoTeste {
   QStringList Estornos;
   bool FinanceiroResponde = true;
   std::unique_ptr<TdmFaturamentoServer> fat;
+  std::unique_ptr<TdmIntegracaoContabilServer> contabil;
 
   static TSefazLocalTeste* Sefaz;
   std::unique_ptr<TdmNotaFiscalEletronicaServer> srv;
@@ -597,42 +657,94 @@ TEST_F(EnvioNfeTest, ASilentEventServiceStopsTheCancellationAfterFifteenAttempts
   EXPECT_NE(Coluna(n, QStringLiteral("STATUS")).toString(), QStringLiteral("C"));
 }
 
-TEST_F(EnvioNfeTest, AFailedReversalUndoesTheOthersAndLeavesTheMessage) {
-  ConfiguraCancelamento();
-  FinanceiroResponde = false;
+TEST_F(EnvioNfeTest, AFailedReversalAfter135KeepsTheCancellation) {
+  ConfiguraAutoridadeCancelamento();
   QString chave;
   const int n = Nota(&chave);
   ASSERT_EQ(Envia(n).Situacao, QStringLiteral("A"));
+  FinanceiroDaNota(n, true);
+  if (HasFatalFailure()) return;
+  // 0.50 of the first receivable was paid at the cashier: the financial reversal must stop.
+  db->Exec(QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, "
+                          "SEQUENCIA, NRO_PAGAMENTO, VAL_PAGAMENTO) values (1, 2, ?, '01', 'CR', 10, 1, 1, 0.50)"),
+           {n});
   PerdeResposta(n);
   Sefaz->Controle(QStringLiteral("consulta=888"));
   Envia(n, QStringLiteral("E"));
-  EXPECT_EQ(Estornos.size(), 2);
-  // The stock reversal ran and was undone with the rest; the transmission's record stays.
-  EXPECT_NE(Coluna(n, QStringLiteral("STATUS")).toString(), QStringLiteral("C"));
-  EXPECT_TRUE(Coluna(n, QStringLiteral("NFE_PROTOCOLO_CANCEL")).isNull());
-  EXPECT_EQ(Coluna(n, QStringLiteral("CSTAT")).toInt(), 888);
+  // Cancelled at the authority: the marks, the stock and the accounting reversals stand; the
+  // financial one went back alone and the fiscal user is told why.
+  EXPECT_EQ(Coluna(n, QStringLiteral("STATUS")).toString(), QStringLiteral("C"));
+  EXPECT_EQ(Coluna(n, QStringLiteral("CSTAT")).toInt(), 135);
+  EXPECT_EQ(Coluna(n, QStringLiteral("NFE_JUSTIFICA_CANCEL")).toString(),
+            QStringLiteral("Erro na emissao de nota de servico"));
+  EXPECT_TRUE(Coluna(n, QStringLiteral("NFE_PROTOCOLO_CANCEL")).toString().startsWith(QStringLiteral("142")));
+  EXPECT_TRUE(XmlGravado(n).contains("<tpEvento>110111</tpEvento>"));
+  EXPECT_EQ(db->Scalar(QStringLiteral("select list(DUPLICATA || ' ' || STATUS, ', ') from (select DUPLICATA, STATUS "
+                                      "from FIN_TITULO order by DUPLICATA)"))
+                .toString(),
+            QStringLiteral("01 EM, 02 EM"));
+  // The note's posting of 100.00 reversed: each account back to 0.00.
+  EXPECT_EQ(db->Scalar(QStringLiteral("select list(TIPO || NATUREZA || ESTORNADO || ' ' || CONTA || ' ' || VALOR, "
+                                      "', ') from (select * from CTB_LANCAMENTO_INTEGRACAO order by LANCAMENTO)"))
+                .toString(),
+            QStringLiteral("ADS 1.1.04.001 100.00, ACS 3.1.01.001 100.00, CCN 1.1.04.001 100.00, CDN 3.1.01.001 "
+                           "100.00"));
+  EXPECT_EQ(db->Scalar(QStringLiteral("select count(*) from (select CONTA from CTB_LANCAMENTO_INTEGRACAO group by "
+                                      "CONTA having sum(case NATUREZA when 'D' then VALOR else -VALOR end) <> 0)"))
+                .toInt(),
+            0);
   const QStringList m = Mensagens();
-  ASSERT_EQ(m.size(), 1);
-  EXPECT_TRUE(m.first().startsWith(QStringLiteral("Não foi possivel cancelar a NF-e: %1 série: 1").arg(n)));
-  EXPECT_TRUE(m.first().contains(QStringLiteral("estorno financeiro"))) << m.first().toStdString();
+  ASSERT_EQ(m.size(), 1) << m.join(u';').toStdString();
+  EXPECT_EQ(m.first(), QStringLiteral("A NF-e %1 série: 1 foi cancelada na Receita, mas o estorno financeiro falhou: "
+                                      "O título CR %1-01 da nota %1 possui pagamentos: o financeiro da nota não foi "
+                                      "estornado.")
+                           .arg(n));
+  EXPECT_FALSE(con->SQLConnection->InTransaction());
 
-  SCOPED_TRACE("already cancelled at the authority: the owed reversals run once");
-  FinanceiroResponde = true;
-  Estornos.clear();
+  SCOPED_TRACE("already cancelled at the authority: the owed reversal runs once");
+  db->Exec(QStringLiteral("delete from FIN_TITULO_PAGAMENTO"));
+  const QVariant dataEstoque = Coluna(n, QStringLiteral("DTA_CANCELAMENTO_NOTA"));
   QString parametro;
   srv->CancelaNFeErroNFSe(1, 2, n, 5, 0, QStringLiteral("1"), QStringLiteral("P21"), QStringLiteral("S"), QString(),
                           parametro, &Callback, 0);
   EXPECT_EQ(srv->sPvStatusNFe, QStringLiteral("101"));
-  EXPECT_EQ(Estornos.size(), 3);
-  EXPECT_EQ(Coluna(n, QStringLiteral("STATUS")).toString(), QStringLiteral("C"));
-  EXPECT_EQ(Coluna(n, QStringLiteral("CSTAT")).toInt(), 101);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select list(DUPLICATA || ' ' || STATUS, ', ') from (select DUPLICATA, STATUS "
+                                      "from FIN_TITULO order by DUPLICATA)"))
+                .toString(),
+            QStringLiteral("01 CA, 02 CA"));
+  EXPECT_EQ(db->Count(QStringLiteral("CTB_LANCAMENTO_INTEGRACAO"), QStringLiteral("1 = 1")), 4);
+  EXPECT_EQ(Coluna(n, QStringLiteral("CSTAT")).toInt(), 135) << "the marks stay as the cancellation wrote them";
+  EXPECT_EQ(Coluna(n, QStringLiteral("DTA_CANCELAMENTO_NOTA")), dataEstoque);
+  EXPECT_EQ(Mensagens().size(), 1);
   EXPECT_FALSE(con->SQLConnection->InTransaction());
-  Estornos.clear();
-  const int antes = db->Count(QStringLiteral("GER_MENSAGEM"), QStringLiteral("1 = 1"));
+  const QString antes = EstadoCancelamento(n);
   srv->CancelaNFeErroNFSe(1, 2, n, 5, 0, QStringLiteral("1"), QStringLiteral("P21"), QStringLiteral("S"), QString(),
                           parametro, &Callback, 0);
-  EXPECT_TRUE(Estornos.isEmpty());
-  EXPECT_EQ(db->Count(QStringLiteral("GER_MENSAGEM"), QStringLiteral("1 = 1")), antes);
+  EXPECT_EQ(EstadoCancelamento(n), antes);
+}
+
+TEST_F(EnvioNfeTest, ANeverPostedNoteIsCancelledWhole) {
+  ConfiguraAutoridadeCancelamento();
+  QString chave;
+  const int n = Nota(&chave);
+  ASSERT_EQ(Envia(n).Situacao, QStringLiteral("A"));
+  FinanceiroDaNota(n, false);
+  PerdeResposta(n);
+  Sefaz->Controle(QStringLiteral("consulta=888"));
+  Callback.Mensagens.clear();
+  Envia(n, QStringLiteral("E"));
+  // Nothing posted to accounting is nothing to reverse: the note is cancelled whole.
+  EXPECT_EQ(Coluna(n, QStringLiteral("STATUS")).toString(), QStringLiteral("C"));
+  EXPECT_EQ(Coluna(n, QStringLiteral("CSTAT")).toInt(), 135);
+  EXPECT_EQ(db->Scalar(QStringLiteral("select list(DUPLICATA || ' ' || STATUS || ' ' || VAL_TITULO, ', ') from "
+                                      "(select DUPLICATA, STATUS, VAL_TITULO from FIN_TITULO order by DUPLICATA)"))
+                .toString(),
+            QStringLiteral("01 CA 60.00, 02 CA 40.00"));
+  EXPECT_EQ(db->Count(QStringLiteral("CTB_LANCAMENTO_INTEGRACAO"), QStringLiteral("1 = 1")), 0);
+  EXPECT_TRUE(Mensagens().isEmpty()) << Mensagens().join(u';').toStdString();
+  EXPECT_FALSE(Callback.Mensagens.join(u' ').contains(QStringLiteral("mtError"))) << Callback.Mensagens.join(u' ').toStdString();
+  EXPECT_TRUE(XmlGravado(n).contains("<tpEvento>110111</tpEvento>"));
+  EXPECT_FALSE(con->SQLConnection->InTransaction());
 }
 
 TEST_F(EnvioNfeTest, ANoteWithoutProtocolStopsOnlyWhenItStood) {
