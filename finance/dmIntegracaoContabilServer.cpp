@@ -194,6 +194,24 @@ bool TdmIntegracaoContabilServer::LancaContabilidade(const QString& Tipo, TSQLCo
   return ok;
 }
 
+int TdmIntegracaoContabilServer::EstornaLancamentosTitulo(TSQLConnection* Conexao, int Empresa, int Revenda,
+                                                          int Operacao, int Titulo, const QString& Duplicata,
+                                                          const QString& TipoTitulo, int Cliente,
+                                                          const QString& Eventos, int Usuario,
+                                                          const QString& DataEstorno, TDBXCallback* cbPfMensagem) {
+  Atualiza(Conexao);
+  TDateTime data = 0;
+  if (!TryStrToDateTime(DataEstorno.trimmed(), data)) data = 0;
+  ZbCallback cb{cbPfMensagem, &ExecutaCallback};
+  const int n = DLL_EstornaLancamentosTitulo(U16(NomeConexao(Conexao)), Empresa, Revenda, Operacao, Titulo,
+                                             U16(Duplicata), U16(TipoTitulo), Cliente, U16(Eventos), Usuario, data,
+                                             cbPfMensagem ? &cb : nullptr, ChaveSessao());
+  if (n < 0)
+    qCWarning(lcIntegracaoContabil) << "reversal of the postings of title" << Titulo << Duplicata << TipoTitulo
+                                    << "refused:" << UltimoErro();
+  return n;
+}
+
 bool TdmIntegracaoContabilServer::LancaContabilidadeCGI(const QString& Tipo, TSQLConnection* Conexao, int Empresa,
                                                         int Revenda, int Operacao, int OperacaoTitulo, int Usuario,
                                                         QString& vMensagemErro, TDBXCallback* cbPfMensagem,

@@ -54,6 +54,15 @@ class TdmIntegracaoContabilServer : public TComponent {
                           int OperacaoTitulo, int Usuario, TDBXCallback* cbPfMensagem, const QString& Identificador,
                           const QString& DataContabil, int LctoInicial, const QString& Duplicata, int RefCruzada,
                           const QString& Titulo);
+  // Reverses the open postings of one title (Cliente above 0: of that customer) that
+  // LancaContabilidade made: Eventos "T" the title's, "P" its payments', "D" its returns' (empty:
+  // all), of financial operation Operacao only when above 0; on Conexao inside the caller's
+  // transaction, dated DataEstorno (a date text of the program's format; "" or "0": the
+  // processing date). The number of rows reversed (0: nothing was open); -1 when the library
+  // refused (its text went through cbPfMensagem and stays in UltimoErro()).
+  int EstornaLancamentosTitulo(TSQLConnection* Conexao, int Empresa, int Revenda, int Operacao, int Titulo,
+                               const QString& Duplicata, const QString& TipoTitulo, int Cliente, const QString& Eventos,
+                               int Usuario, const QString& DataEstorno, TDBXCallback* cbPfMensagem);
   // As LancaContabilidade; vMensagemErro gets the library's refusal text ("" when it posted).
   bool LancaContabilidadeCGI(const QString& Tipo, TSQLConnection* Conexao, int Empresa, int Revenda, int Operacao,
                              int OperacaoTitulo, int Usuario, QString& vMensagemErro, TDBXCallback* cbPfMensagem,

@@ -153,6 +153,11 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   bool CarregaTitulosLancados(int Empresa, int Revenda, int Operacao, int Titulo, const QString& Duplicata,
                               const QString& Tipo, const QString& Modo);
   void CancelaTitulo(int Empresa, int Revenda, const QString& BancoDados, int Usuario, int Operacao);
+  // Reverses the open accounting postings of a title (Eventos: "T" the title's, "P" its
+  // payments', "D" its returns'; of Operacao only when above 0), dated DataAtual; a refusal fails
+  // the run.
+  void EstornaContabilTitulo(int Empresa, int Revenda, int Operacao, int Titulo, const QString& Duplicata, int Cliente,
+                             const QString& Tipo, const QString& Eventos);
   // Deletes the pending ("N") gatehouse releases of the current launched title.
   void ExcluiPortariaPendente(int Empresa, int Revenda);
   // The payments of the current launched title add up to more than 0.001.

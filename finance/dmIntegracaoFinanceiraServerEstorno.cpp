@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/Aplicacao.h"
+#include "finance/dmIntegracaoContabilServer.h"
 #include "finance/dmIntegracaoFinanceiraServer.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SQLDataSet.h"
@@ -297,6 +299,19 @@ void TdmIntegracaoFinanceiraServer::EstornaFinanceiroNota(int Empresa, int Reven
   }
 }
 
+void TdmIntegracaoFinanceiraServer::EstornaContabilTitulo(int Empresa, int Revenda, int Operacao, int Titulo,
+                                                          const QString& Duplicata, int Cliente, const QString& Tipo,
+                                                          const QString& Eventos) {
+  if (!dmIntegracaoContabilServer) return;
+  if (dmIntegracaoContabilServer->EstornaLancamentosTitulo(Conexao(), Empresa, Revenda, Operacao, Titulo, Duplicata,
+                                                           Tipo, Cliente, Eventos, Aplicacao ? Aplicacao->Usuario() : 0,
+                                                           DateToStr(DataAtual), nullptr) < 0)
+    Falha(QStringLiteral("O estorno contábil do título %1 %2-%3 falhou: %4")
+              .arg(Tipo)
+              .arg(Titulo)
+              .arg(Duplicata, dmIntegracaoContabilServer->UltimoErro()));
+}
+
 void TdmIntegracaoFinanceiraServer::ExcluiPortariaPendente(int Empresa, int Revenda) {
   const TClientDataSet& t = *cdsTitulosLancados;
   Grava(QStringLiteral("delete from GER_PORTARIA where EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO "
@@ -332,6 +347,9 @@ void TdmIntegracaoFinanceiraServer::CancelaTitulo(int Empresa, int Revenda, cons
   Grava(sql + QStringLiteral(" where EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = "
                              ":DUPLICATA and CLIENTE = :CLIENTE and TIPO = :TIPO"),
         valores, rotulo);
+  // What was posted through the title goes with it.
+  EstornaContabilTitulo(Empresa, Revenda, 0, Int(t, "TITULO"), Txt(t, "DUPLICATA"), Int(t, "CLIENTE"), Txt(t, "TIPO"),
+                        QStringLiteral("T"));
   // The cash-regime mark the note left on the titles that served as its PCC base.
   if (bPvPCCRegimeCaixa)
     Grava(QStringLiteral("update FIN_TITULO set CONTATO_SERVIU_BASE_PCC = null where EMPRESA = :EMPRESA and REVENDA = "
@@ -346,6 +364,10 @@ void TdmIntegracaoFinanceiraServer::ExcluiTituloLancado(int Empresa, int Revenda
   const QString doTitulo = QStringLiteral(
       " where EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA and CLIENTE = "
       ":CLIENTE and TIPO = :TIPO");
+  // What was posted through the title and its payments (and, cancelled before, its returns) goes
+  // with them.
+  EstornaContabilTitulo(Empresa, Revenda, 0, Int(t, "TITULO"), Txt(t, "DUPLICATA"), Int(t, "CLIENTE"), Txt(t, "TIPO"),
+                        Txt(t, "STATUS") == u"CA" ? QStringLiteral("TPD") : QStringLiteral("TP"));
   // Each statement on its own: a failure is reported and the next one still runs.
   Grava(QStringLiteral("delete from FIN_HISTORICO_TITULO where EMPRESA_HISTORICO = :EMPRESA and REVENDA_HISTORICO = "
                        ":REVENDA and TITULO_HISTORICO = :TITULO and DUPLICATA_HISTORICO = :DUPLICATA and "
@@ -435,6 +457,9 @@ void TdmIntegracaoFinanceiraServer::EstornaUsoAdiantamentos(int Empresa, int Rev
                          ":OPERACAO and VAL_PAGAMENTO = :VAL_PAGAMENTO and DTA_PAGAMENTO = :DTA_PAGAMENTO"),
           {Empresa, revendaAd, titulo, duplicata, cliente, Operacao, v, DataSQL(data)},
           QStringLiteral("o pagamento") + rotulo);
+    // The payment's posting goes with it.
+    EstornaContabilTitulo(Empresa, revendaAd, Operacao, titulo, duplicata, cliente, QStringLiteral("AD"),
+                          QStringLiteral("P"));
     // 4. Its status from what is left.
     const double resto = Escalar(QStringLiteral("select sum(VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO where EMPRESA = "
                                                 ":EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = "

@@ -12,6 +12,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SQLConnection.h"
 #include "tests/general/GeralClienteTeste.h"
+#include "tests/platform/QtPrinters.h"
 #include "util/MessageCallback.h"
 
 namespace {

@@ -79,6 +79,62 @@ TEST_F(TitulosImpostoTest, IcmsStOfANoteGoesToTheGuideSupplierOfItsState) {
   }
 }
 
+TEST_F(TitulosImpostoTest, CancelledPurchaseLeavesNoTitlePostingOpen) {
+  TdmIntegracaoContabil contabil;
+  // A purchase of 100.00 from a company of RJ on 30 days, with PIS 0.65, COFINS 3.00 and CSLL
+  // 1.00 withheld on a base of 100.00: the supplier's payable (not posted; PCC base (100.00 -
+  // 4.65) / 100.00 x 100.00 = 95.35), the ICMS-ST its supplier did not show (37.45) and the ICMS
+  // paid in advance (12.30), both to the guide supplier of SP and posted through the title on
+  // cross reference 33 (debit 2.1.05, credit 1.1.01); the note itself posted for 100.00.
+  db->Exec("UPDATE FIN_PARAMETRO SET GERA_TITULO_PAGAR_ICMS_ANTEC = 'S', ORIGEM_ICMS_ANTEC = 4");
+  db->Exec("INSERT INTO CTB_CONTA_INTEGRACAO VALUES (1, 0, 'NOTA', '1.1.04.001', '3.1.01.001')");
+  db->Exec("UPDATE FAT_CLIENTE SET FISJUR = 'J' WHERE CLIENTE = ?", {kCliente});
+  db->Exec(
+      "INSERT INTO FAT_PESSOA_JURIDICA (CLIENTE, INCIDE_PIS_ST, INCIDE_COFINS_ST, INCIDE_CSLL) VALUES (?, 'S', "
+      "'S', 'S')",
+      {kCliente});
+  Nota(720, "E51");
+  db->Exec(
+      "UPDATE FAT_MOVIMENTO_CAPA SET UF_CLIENTE = 'RJ', VALORST_NAO_DESTACADO = 37.45, VAL_ICMS_ANTECIPADO = 12.30, "
+      "VAL_BASE_PIS_SUBTRIBUTA = 100, VAL_PIS_SUBST_TRIBUTARIA = 0.65, VAL_COFINS_SUBST_TRIBUTA = 3.00, VAL_CSLL = "
+      "1.00");
+  Condicao(6, "F");
+  Dias(6, {30}, 100);
+  Linha(720, 6, 1, 100.00);
+  ASSERT_TRUE(Integra(720)) << dialogos->Texts().join("|").toStdString();
+  con->SQLConnection->StartTransaction();
+  ASSERT_TRUE(
+      contabil.IntegraContabilidade("A", con->SQLConnection, 3, 1, 1, kOperacaoNota, 0, 0, false, false, false));
+  con->SQLConnection->Commit();
+  ASSERT_EQ(Linhas("select CLIENTE, DUPLICATA, VAL_TITULO, BASE_PCC, REFCRUZADA from FIN_TITULO order by CLIENTE, "
+                   "DUPLICATA"),
+            "500,01,100.00,95.35,null|700,01,37.45,null,33|700,02,12.30,null,33");
+  ASSERT_EQ(Linhas("select TIPO, CONTA, NATUREZA, VALOR from CTB_LANCAMENTO_INTEGRACAO order by LANCAMENTO"),
+            "T,2.1.05,D,37.45|T,1.1.01,C,37.45|T,2.1.05,D,12.30|T,1.1.01,C,12.30|A,1.1.04.001,D,100.00|"
+            "A,3.1.01.001,C,100.00");
+
+  // The financial reversal deletes the three payables and reverses the postings of the two;
+  // the accounting reversal takes the note's own.
+  dialogos->Clear();
+  ASSERT_TRUE(Integra(720, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 3)))
+      << dialogos->Texts().join("|").toStdString();
+  con->SQLConnection->StartTransaction();
+  ASSERT_TRUE(
+      contabil.IntegraContabilidade("C", con->SQLConnection, 3, 1, 1, kOperacaoNota, kNota, 0, false, false, false));
+  con->SQLConnection->Commit();
+  EXPECT_EQ(Titulos(), 0);
+  EXPECT_EQ(Linhas("select EVENTO, CONTA, NATUREZA, VALOR, DTA_LANCAMENTO, DOCUMENTO, DUPLICATA from "
+                   "CTB_LANCAMENTO_INTEGRACAO where TIPO = 'C' and EVENTO = 'TITULO_CP' order by LANCAMENTO"),
+            "TITULO_CP,2.1.05,C,37.45,2026-12-03,1234,01|TITULO_CP,1.1.01,D,37.45,2026-12-03,1234,01|"
+            "TITULO_CP,2.1.05,C,12.30,2026-12-03,1234,02|TITULO_CP,1.1.01,D,12.30,2026-12-03,1234,02");
+  EXPECT_EQ(db->Count("CTB_LANCAMENTO_INTEGRACAO", "TIPO in ('A', 'T') and ESTORNADO = 'N'"), 0);
+  // Every account back to 0.00, the payable account among them.
+  EXPECT_EQ(Linhas("select CONTA, sum(case NATUREZA when 'D' then VALOR else -VALOR end) from "
+                   "CTB_LANCAMENTO_INTEGRACAO group by CONTA order by CONTA"),
+            "1.1.01,0.00|1.1.04.001,0.00|2.1.05,0.00|3.1.01.001,0.00");
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+}
+
 TEST_F(TitulosImpostoTest, ForecastTitleWithoutTheNotesForecastIsRefusedWithItsMessage) {
   TdmIntegracaoContabil contabil;
   // No origin anywhere: the title would be a forecast, and the note has none.

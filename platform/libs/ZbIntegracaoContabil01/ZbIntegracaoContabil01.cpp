@@ -359,6 +359,68 @@ bool DLL_LancaContabilidade(const char16_t* Tipo, const char16_t* Conexao, int32
   return ok;
 }
 
+int32_t DLL_EstornaLancamentosTitulo(const char16_t* Conexao, int32_t Empresa, int32_t Revenda, int32_t Operacao,
+                                     int32_t Titulo, const char16_t* Duplicata, const char16_t* TipoTitulo,
+                                     int32_t Cliente, const char16_t* Eventos, int32_t Usuario, ZbDateTime DataEstorno,
+                                     const ZbCallback* cbPfMensagem, int32_t /*ChaveSessao*/) {
+  const int32_t n = ZbChamada<int32_t>(-1, [&] {
+    const QString nome = ZbTexto(Conexao);
+    const QSqlDatabase db = nome.isEmpty() ? ZbConexaoSessao() : ZbConexao(nome);
+    const QString dup = ZbTexto(Duplicata).trimmed(), tipo = ZbTexto(TipoTitulo).trimmed();
+    QString kinds = ZbTexto(Eventos).trimmed().toUpper();
+    if (kinds.isEmpty()) kinds = QStringLiteral("TPD");
+    // The rows of the title: the history names its number, installment, kind and customer.
+    QString filtro = QStringLiteral(
+        "EMPRESA = ? and REVENDA = ? and TIPO = 'T' and ESTORNADO = 'N' and DOCUMENTO = ? and DUPLICATA = ? and "
+        "TIPO_TITULO = ?");
+    QVariantList valores{Empresa, Revenda, Titulo, dup, tipo};
+    if (Operacao > 0) {
+      filtro += QStringLiteral(" and OPERACAO = ?");
+      valores << Operacao;
+    }
+    QStringList eventos;
+    const QString titulo = QStringLiteral("Título %1-%2 %3 cliente %4").arg(Titulo).arg(dup, tipo).arg(Cliente);
+    const QString devolucao =
+        QStringLiteral("Devolução %1-%2 %3 cliente %4 nº ").arg(Titulo).arg(dup, tipo).arg(Cliente);
+    for (const auto& [letra, prefixo] :
+         {std::pair{u'T', "TITULO_"}, std::pair{u'P', "PAGTO_"}, std::pair{u'D', "DEVOL_"}}) {
+      if (!kinds.contains(QChar(letra))) continue;
+      QString e = QStringLiteral("EVENTO = ?");
+      valores << QLatin1String(prefixo) + tipo;
+      if (Cliente > 0) {
+        e += letra == u'D' ? QStringLiteral(" and HISTORICO starting with ?") : QStringLiteral(" and HISTORICO = ?");
+        valores << (letra == u'D' ? devolucao : titulo);
+      }
+      eventos << QStringLiteral("(%1)").arg(e);
+    }
+    if (eventos.isEmpty())
+      throw ZbFalha(QStringLiteral("Lançamentos [%1] do título a estornar inválidos.").arg(ZbTexto(Eventos)));
+    filtro += QStringLiteral(" and (") + eventos.join(QStringLiteral(" or ")) + QStringLiteral(")");
+    QDate data = DataEstorno > 0 ? DataDoDia(DataEstorno) : QDate();
+    if (!data.isValid() && ZbSessao().DataProcessamento > 0) data = DataDoDia(ZbSessao().DataProcessamento);
+    if (!data.isValid()) data = QDate::currentDate();
+    QVariantList insercao{data, data.year() * 100 + data.month(), Usuario};
+    insercao += valores;
+    QSqlQuery ins = ZbExecuta(
+        db,
+        QStringLiteral("insert into CTB_LANCAMENTO_INTEGRACAO (LANCAMENTO, EMPRESA, REVENDA, OPERACAO, TIPO, EVENTO, "
+                       "CONTA, NATUREZA, VALOR, DTA_LANCAMENTO, ANO_MES, HISTORICO, USUARIO, DOCUMENTO, ORIGEM, "
+                       "HIS_COMPLEMENTAR, DUPLICATA, TIPO_TITULO, LCTO_ORIGEM, LANCAMENTO_ESTORNADO) select next "
+                       "value for GEN_CTB_LANCAMENTO, EMPRESA, REVENDA, OPERACAO, 'C', EVENTO, CONTA, case NATUREZA "
+                       "when 'D' then 'C' else 'D' end, VALOR, ?, ?, 'Estorno ' || coalesce(HISTORICO, ''), ?, "
+                       "DOCUMENTO, ORIGEM, HIS_COMPLEMENTAR, DUPLICATA, TIPO_TITULO, LCTO_ORIGEM, LANCAMENTO from "
+                       "CTB_LANCAMENTO_INTEGRACAO where ") +
+            filtro,
+        insercao);
+    const int linhas = ins.numRowsAffected() > 0 ? ins.numRowsAffected() : 0;
+    if (linhas > 0)
+      ZbExecuta(db, QStringLiteral("update CTB_LANCAMENTO_INTEGRACAO set ESTORNADO = 'S' where ") + filtro, valores);
+    return static_cast<int32_t>(linhas);
+  });
+  if (n < 0) Avisa(cbPfMensagem, ZbErro());
+  return n;
+}
+
 bool DLL_LancaContabilidadeCGI(const char16_t* Tipo, const char16_t* Conexao, int32_t Empresa, int32_t Revenda,
                                int32_t Operacao, int32_t OperacaoTitulo, int32_t Usuario,
                                const char16_t** vMensagemErro, const ZbCallback* cbPfMensagem,

@@ -52,6 +52,15 @@
  *  A row already posted for that operation is not posted again (HISTORICO "Título <title>-<installment>
  *  <type> cliente <customer>" tells the rows apart). Refused: another Tipo, no row, a
  *  row without a cross reference or whose cross reference has no accounts.
+ * DLL_EstornaLancamentosTitulo reverses what DLL_LancaContabilidade posted for one title (Empresa,
+ * Revenda, Titulo, Duplicata, TipoTitulo; of customer Cliente when above 0), on the connection it is
+ * given and inside the caller's transaction: its open rows of TIPO "T" (not reversed yet), of the
+ * kinds Eventos names ("T" the title, "P" its payments, "D" its returns; empty: all three), of
+ * financial operation Operacao only when it is above 0. One row of the opposite nature per open
+ * row (TIPO "C", LANCAMENTO_ESTORNADO the row, HISTORICO "Estorno " + its history, dated
+ * DataEstorno when above 0, else the session's processing date), the reversed rows marked
+ * ESTORNADO "S". Answers the number of rows reversed: 0 when there is nothing open, which is no
+ * refusal; -1 on a failure (through the callback and DLL_UltimoErroIntegracaoContabil01).
  * DLL_LancaContabilidadeCGI posts as DLL_LancaContabilidade and also hands the refusal text back in
  * vMensagemErro ("" when it posted).
  * DLL_AtualizaSaldoSumarizado adds Valor (rounded to cents, not negative) to the debits (Natureza
@@ -138,6 +147,12 @@ ZBINTEGRACAOCONTABIL01_API bool DLL_LancaContabilidade(const char16_t* Tipo, con
                                                        int32_t LctoInicial, const char16_t* Duplicata,
                                                        int32_t RefCruzada, const char16_t* Titulo,
                                                        int32_t ChaveSessao);
+ZBINTEGRACAOCONTABIL01_API int32_t DLL_EstornaLancamentosTitulo(const char16_t* Conexao, int32_t Empresa,
+                                                                int32_t Revenda, int32_t Operacao, int32_t Titulo,
+                                                                const char16_t* Duplicata, const char16_t* TipoTitulo,
+                                                                int32_t Cliente, const char16_t* Eventos,
+                                                                int32_t Usuario, ZbDateTime DataEstorno,
+                                                                const ZbCallback* cbPfMensagem, int32_t ChaveSessao);
 ZBINTEGRACAOCONTABIL01_API bool DLL_LancaContabilidadeCGI(const char16_t* Tipo, const char16_t* Conexao,
                                                           int32_t Empresa, int32_t Revenda, int32_t Operacao,
                                                           int32_t OperacaoTitulo, int32_t Usuario,
