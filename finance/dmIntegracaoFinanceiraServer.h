@@ -163,6 +163,8 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   // The payments of the current launched title add up to more than 0.001.
   bool TituloPossuiPagamentos(int Empresa, int Revenda);
   void ExcluiTituloLancado(int Empresa, int Revenda, const QString& BancoDados);
+  // The return rows the return note of Operacao (the current row of cdsInformacaoNota) wrote:
+  // deleted, their postings reversed, their titles reopened.
   void EstornaDevolucoesOperacao(int Empresa, int Revenda, const QString& BancoDados, int Operacao);
   void EstornaUsoAdiantamentos(int Empresa, int Revenda, const QString& BancoDados, int Operacao);
   void EstornaDevolucoesTitulo(int Empresa, int Revenda, const QString& BancoDados, double& Limite,

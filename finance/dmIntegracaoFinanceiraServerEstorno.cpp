@@ -276,26 +276,27 @@ void TdmIntegracaoFinanceiraServer::EstornaFinanceiroNota(int Empresa, int Reven
   // Everything the walk met had been reversed before: the caller learns it, nothing is written.
   if (!Erro && estornados == 0 && reconhecidos > 0)
     MensagemInformacao(QStringLiteral("O financeiro da nota %1 já foi estornado.").arg(numeroNota));
+  // 5. A return note gives back the returns it wrote, in both branches (the flag the automatic
+  // return's walk asks for is not on a receivable); then the advance uses of a plain reversal.
+  nota.First();
+  if (!Erro && subtipo == u"D") EstornaDevolucoesOperacao(Empresa, Revenda, BancoDados, operacao);
   if (!automatica) {
-    // 5. Returns and advance uses of the note.
-    if (!Erro) {
-      if (subtipo == u"D") EstornaDevolucoesOperacao(Empresa, Revenda, BancoDados, operacao);
-      EstornaUsoAdiantamentos(Empresa, Revenda, BancoDados, operacao);
-    }
+    if (!Erro) EstornaUsoAdiantamentos(Empresa, Revenda, BancoDados, operacao);
     return;
   }
-  // 6. Automatic return without cash: the returns and on-account payments against the source note.
+  // 6. Automatic return without cash: the on-account payments against the source note. The
+  // note's own returns are gone (step 5) and are what its returns' limit allowed: the walk
+  // undoes no return row again, nor another return note's.
   if (Integrou || Erro || !temOriginal) return;
   double limite = totalNota;
   const double excluidos = SomaTitulosExcluiDevolucao(Empresa, Revenda, fatOriginal);
   if (excluidos > limite) limite = excluidos;
-  double devolvido = 0, pago = 0;
+  double pago = 0;
   if (!CarregaInformacaoNota(Empresa, Revenda, fatOriginal, QString())) return;
   if (!CarregaTitulosLancados(Empresa, Revenda, Int(nota, "OPERACAO"), -1, QString(), QString(), QString())) return;
   for (t.First(); !t.Eof() && !Erro; t.Next()) {
     if (Txt(t, "TIPO") == u"CX" || Txt(t, "EXCLUI_TITULO_NA_DEVOLUCAO") != u"S") continue;
-    if (limite > devolvido) EstornaDevolucoesTitulo(Empresa, Revenda, BancoDados, limite, devolvido);
-    if (!Erro && limite > pago) EstornaPagamentosPorConta(Empresa, Revenda, BancoDados, limite, pago);
+    if (limite > pago) EstornaPagamentosPorConta(Empresa, Revenda, BancoDados, limite, pago);
   }
 }
 
@@ -399,24 +400,65 @@ void TdmIntegracaoFinanceiraServer::ExcluiTituloLancado(int Empresa, int Revenda
 
 void TdmIntegracaoFinanceiraServer::EstornaDevolucoesOperacao(int Empresa, int Revenda, const QString& /*BancoDados*/,
                                                               int Operacao) {
-  CarregaCds(*cdsDevolucoes,
-             QStringLiteral("select D.EMPRESA, D.REVENDA, D.TITULO, D.DUPLICATA, D.CLIENTE, D.TIPO, (select "
-                            "sum(P.VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO P where P.EMPRESA = D.EMPRESA and "
-                            "P.REVENDA = D.REVENDA and P.TITULO = D.TITULO and P.DUPLICATA = D.DUPLICATA and P.CLIENTE "
-                            "= D.CLIENTE and P.TIPO = D.TIPO) as PAGO from FIN_DEVOLUCAO D where D.EMPRESA = :EMPRESA "
-                            "and D.REVENDA = :REVENDA and D.OPERACAO = :OPERACAO"),
-             {Empresa, Revenda, Operacao});
+  // The return rows the note wrote: those under its operation, and those it wrote without it (a
+  // card's return has none, a costing-formula title's one of its own) on a title of the note it
+  // returned, which its history names ("Nota Fiscal Devolução: " + its number + a line break)
+  // with its date.
+  const TClientDataSet& nota = *cdsInformacaoNota;
+  const QVariant operacaoOrigem =
+      Nulo(nota, "FATOPERACAO_ORIGINAL")
+          ? QVariant()
+          : Escalar(QStringLiteral("select OPERACAO from FAT_MOVIMENTO_CAPA where EMPRESA = :EMPRESA and REVENDA = "
+                                   ":REVENDA and FATOPERACAO = :FATOPERACAO"),
+                    {Empresa, Revenda, Int(nota, "FATOPERACAO_ORIGINAL")});
+  CarregaCds(
+      *cdsDevolucoes,
+      QStringLiteral("select D.EMPRESA, D.REVENDA, D.TITULO, D.DUPLICATA, D.CLIENTE, D.TIPO, D.SEQUENCIA, "
+                     "D.VAL_DEVOLUCAO, D.OPERACAO from FIN_DEVOLUCAO D where D.EMPRESA = :EMPRESA and "
+                     "D.REVENDA = :REVENDA and (D.OPERACAO = :OPERACAO or (D.HISTORICO starting with "
+                     ":HISTORICO and D.DTA_DEVOLUCAO = :DTA_DEVOLUCAO and exists (select 1 from FIN_TITULO T "
+                     "where T.EMPRESA = D.EMPRESA and T.REVENDA = D.REVENDA and T.TITULO = D.TITULO and "
+                     "T.DUPLICATA = D.DUPLICATA and T.CLIENTE = D.CLIENTE and T.TIPO = D.TIPO and T.OPERACAO = "
+                     ":OPERACAO_ORIGEM))) order by D.TIPO, D.TITULO, D.DUPLICATA, D.SEQUENCIA"),
+      {Empresa, Revenda, Operacao, QStringLiteral("Nota Fiscal Devolução: %1\r\n").arg(Int(nota, "NUMERO_NOTA_FISCAL")),
+       DataSQL(Dta(nota, "DTA_ENTRADA_SAIDA")), operacaoOrigem.isValid() ? operacaoOrigem.toInt() : -1});
   TClientDataSet& d = *cdsDevolucoes;
-  for (d.First(); !d.Eof(); d.Next())
-    Grava(QStringLiteral("update FIN_TITULO set DTA_ULTIMA_ALTERACAO = :DTA, STATUS = :STATUS where EMPRESA = :EMPRESA "
-                         "and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA and CLIENTE = :CLIENTE "
-                         "and TIPO = :TIPO"),
-          {DataSQL(DataAtual), Num(d, "PAGO") > 0 ? QStringLiteral("PP") : QStringLiteral("EM"), Int(d, "EMPRESA"),
-           Int(d, "REVENDA"), Int(d, "TITULO"), Txt(d, "DUPLICATA"), Int(d, "CLIENTE"), Txt(d, "TIPO")},
-          QStringLiteral("a reabertura do título devolvido %1-%2").arg(Txt(d, "TITULO"), Txt(d, "DUPLICATA")));
-  Grava(QStringLiteral("delete from FIN_DEVOLUCAO where EMPRESA = :EMPRESA and REVENDA = :REVENDA and OPERACAO = "
-                       ":OPERACAO"),
-        {Empresa, Revenda, Operacao}, QStringLiteral("as devoluções da operação %1").arg(Operacao));
+  const QString doTitulo = QStringLiteral(
+      " where EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA and CLIENTE = "
+      ":CLIENTE and TIPO = :TIPO");
+  struct Reaberto {
+    QVariantList Chave;
+    QString Rotulo;
+  };
+  std::vector<Reaberto> titulos;
+  for (d.First(); !d.Eof(); d.Next()) {
+    const QVariantList chave{Int(d, "EMPRESA"),   Int(d, "REVENDA"), Int(d, "TITULO"),
+                             Txt(d, "DUPLICATA"), Int(d, "CLIENTE"), Txt(d, "TIPO")};
+    const QString rotulo = QStringLiteral("%1-%2").arg(Txt(d, "TITULO"), Txt(d, "DUPLICATA"));
+    QVariantList v = chave;
+    v << Int(d, "SEQUENCIA");
+    if (!Grava(QStringLiteral("delete from FIN_DEVOLUCAO") + doTitulo + QStringLiteral(" and SEQUENCIA = :SEQUENCIA"),
+               v, QStringLiteral("a devolução do título ") + rotulo))
+      continue;
+    // What was posted of the return (under the operation the row names) goes with it.
+    if (!Nulo(d, "OPERACAO"))
+      EstornaContabilTitulo(Int(d, "EMPRESA"), Int(d, "REVENDA"), Int(d, "OPERACAO"), Int(d, "TITULO"),
+                            Txt(d, "DUPLICATA"), Int(d, "CLIENTE"), Txt(d, "TIPO"), QStringLiteral("D"));
+    if (titulos.empty() || titulos.back().Chave != chave) titulos.push_back({chave, rotulo});
+  }
+  // Each title reopened by what is left on it: open, or partly settled by its payments and the
+  // other returns; one they still cover in full keeps its status.
+  for (const Reaberto& r : titulos) {
+    const double valor = Escalar(QStringLiteral("select VAL_TITULO from FIN_TITULO") + doTitulo, r.Chave).toDouble();
+    const double resto = Arredonda2(
+        Escalar(QStringLiteral("select sum(VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO") + doTitulo, r.Chave).toDouble() +
+        Escalar(QStringLiteral("select sum(VAL_DEVOLUCAO) from FIN_DEVOLUCAO") + doTitulo, r.Chave).toDouble());
+    if (!(valor - resto > 0.004)) continue;
+    QVariantList v{DataSQL(DataAtual), resto > 0.004 ? QStringLiteral("PP") : QStringLiteral("EM")};
+    v += r.Chave;
+    Grava(QStringLiteral("update FIN_TITULO set DTA_ULTIMA_ALTERACAO = :DTA, STATUS = :STATUS") + doTitulo, v,
+          QStringLiteral("a reabertura do título devolvido ") + r.Rotulo);
+  }
 }
 
 void TdmIntegracaoFinanceiraServer::EstornaUsoAdiantamentos(int Empresa, int Revenda, const QString& /*BancoDados*/,

@@ -141,6 +141,89 @@ TEST_F(LiquidacaoDevolucaoTest, ReturnByTitlePostsEachReturnAndTheDifference) {
   }
 }
 
+TEST_F(LiquidacaoDevolucaoTest, CancelledReturnNoteReopensItsTitles) {
+  TdmIntegracaoContabil contabil;
+  db->Exec(
+      "INSERT INTO CTB_REF_CRUZADA (EMPRESA, REVENDA, SEQUENCIA, TIPO, OPERACAO, REF_CRUZADA, CONTA_DEBITO, "
+      "CONTA_CREDITO) VALUES (1, 0, 1, 'CR', 'DV', 41, '3.1.02', '1.1.04')");
+  // Automatic return on (branch A) and off (branch P).
+  for (const char* automatica : {"S", "N"}) {
+    SCOPED_TRACE(automatica);
+    for (const char* t : {"FIN_TITULO", "FIN_TITULO_PAGAMENTO", "FIN_DEVOLUCAO", "FAT_MOVIMENTO_CAPA",
+                          "FAT_MOVIMENTO_ITEM", "FAT_OPERACAO_CONDICAO", "FAT_CONDICAO_DIAS", "FAT_CONDICAO_PAGAMENTO",
+                          "FIN_PARAMETRO", "CTB_LANCAMENTO_INTEGRACAO"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    db->Exec("INSERT INTO FIN_PARAMETRO (EMPRESA, REVENDA, DEVOLUCAO_AUTOMATICA) VALUES (1, 1, ?)",
+             {QString::fromLatin1(automatica)});
+    // The sale: receivables of 100.00 and 100.00 (30.00 paid), a card title of 50.00.
+    NotaOrigem();
+    Condicao(5, "F");
+    Linha(400, 5, 1, 200.00);
+    Condicao(9, "T");
+    db->Exec("UPDATE FAT_CONDICAO_PAGAMENTO SET TIPO_CARTAO = 'C' WHERE CONDICAO = 9");
+    Linha(400, 9, 2, 50.00);
+    Titulo("CR", "01", 100.00, 5);
+    Titulo("CR", "02", 100.00, 5, 30.00);
+    Titulo("CT", "01", 50.00, 9);
+    // The return note of 300.00: 100.00 + 70.00 under its operation, the card's 50.00 without one,
+    // 80.00 left as its difference payable.
+    NotaDevolucao(300.00);
+    CondicaoAutomatica(19, "T", 50.00, 1, true);
+    CondicaoAutomatica(20, "F", 250.00, 2);
+    Dias(20, {30}, 100);
+    ASSERT_TRUE(Integra(410, QStringLiteral("D"))) << dialogos->Texts().join("|").toStdString();
+    ASSERT_EQ(Linhas("select TIPO, DUPLICATA, VAL_DEVOLUCAO, OPERACAO from FIN_DEVOLUCAO order by TIPO, DUPLICATA"),
+              "CR,01,100.00,910|CR,02,70.00,910|CT,01,50.00,null");
+    ASSERT_EQ(Linhas("select TITULO, DUPLICATA, VAL_TITULO, OPERACAO from FIN_TITULO where TIPO = 'CP'"),
+              "77,01,80.00,910");
+    // A costing-formula title of the sale of 60.00: 40.00 returned by this note under an operation
+    // of its own and posted ("D"), 20.00 by another return note (78).
+    db->Exec(
+        "INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS, OPERACAO, "
+        "FATOPERACAO, PAGAR_RECEBER, ORIGEM_FORMULA_CUSTEIO, DTA_VENCIMENTO) VALUES (1, 1, ?, '03', 'CR', ?, 60, "
+        "'DE', ?, 400, 'R', 'S', '2026-12-31')",
+        {kNota, kCliente, kOperacaoNota});
+    db->Exec(
+        "INSERT INTO FIN_DEVOLUCAO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, SEQUENCIA, NRO_DEVOLUCAO, "
+        "VAL_DEVOLUCAO, OPERACAO, HISTORICO, DTA_DEVOLUCAO, USUARIO) VALUES (1, 1, ?, '03', 'CR', ?, 1, 1, 40, 920, "
+        "?, '2026-12-05', 3)",
+        {kNota, kCliente, QStringLiteral("Nota Fiscal Devolução: 77\r\nFórmula de custeio")});
+    db->Exec(
+        "INSERT INTO FIN_DEVOLUCAO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, SEQUENCIA, NRO_DEVOLUCAO, "
+        "VAL_DEVOLUCAO, OPERACAO, HISTORICO, DTA_DEVOLUCAO, USUARIO) VALUES (1, 1, ?, '03', 'CR', ?, 2, 2, 20, 930, "
+        "?, '2026-12-05', 3)",
+        {kNota, kCliente, QStringLiteral("Nota Fiscal Devolução: 78\r\nFórmula de custeio")});
+    con->SQLConnection->StartTransaction();
+    ASSERT_TRUE(contabil.LancaContabilidade("D", con->SQLConnection, 1, 1, 920, 920, 3, "null", 0, 0, "03", 41,
+                                            QString::number(kNota)));
+    con->SQLConnection->Commit();
+
+    dialogos->Clear();
+    ASSERT_TRUE(Integra(410, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 8)))
+        << dialogos->Texts().join("|").toStdString();
+    EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+    // No return row of the note is left: only the other note's.
+    EXPECT_EQ(Linhas("select TIPO, DUPLICATA, VAL_DEVOLUCAO, OPERACAO from FIN_DEVOLUCAO"), "CR,03,20.00,930");
+    EXPECT_EQ(Linhas("select TIPO, DUPLICATA, STATUS, DTA_ULTIMA_ALTERACAO from FIN_TITULO where TITULO = ? order by "
+                     "TIPO, DUPLICATA",
+                     {kNota}),
+              "CR,01,EM,2026-12-08|CR,02,PP,2026-12-08|CR,03,PP,2026-12-08|CT,01,EM,2026-12-08");
+    // Owed again: 100.00 + 70.00 + 50.00 + 40.00.
+    EXPECT_EQ(Linhas("select sum(T.VAL_TITULO - coalesce((select sum(P.VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO P "
+                     "where P.TITULO = T.TITULO and P.DUPLICATA = T.DUPLICATA and P.TIPO = T.TIPO), 0) - "
+                     "coalesce((select sum(D.VAL_DEVOLUCAO) from FIN_DEVOLUCAO D where D.TITULO = T.TITULO and "
+                     "D.DUPLICATA = T.DUPLICATA and D.TIPO = T.TIPO), 0)) from FIN_TITULO T where T.OPERACAO = ?",
+                     {kOperacaoNota}),
+              "260.00");
+    // The difference payable went with the note; the formula return's posting is reversed.
+    EXPECT_EQ(Titulos("TIPO = 'CP'"), 0);
+    EXPECT_EQ(Linhas("select TIPO, EVENTO, CONTA, NATUREZA, VALOR, ESTORNADO, DTA_LANCAMENTO from "
+                     "CTB_LANCAMENTO_INTEGRACAO order by LANCAMENTO"),
+              "T,DEVOL_CR,3.1.02,D,40.00,S,2026-12-05|T,DEVOL_CR,1.1.04,C,40.00,S,2026-12-05|"
+              "C,DEVOL_CR,3.1.02,C,40.00,N,2026-12-08|C,DEVOL_CR,1.1.04,D,40.00,N,2026-12-08");
+  }
+}
+
 TEST_F(LiquidacaoDevolucaoTest, ConditionValuesAreSettledWhateverTheirAmount) {
   // 9999.00 is an amount like any other: the title is settled and nothing is left over.
   const struct {
