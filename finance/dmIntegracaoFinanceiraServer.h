@@ -153,6 +153,11 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   bool CarregaTitulosLancados(int Empresa, int Revenda, int Operacao, int Titulo, const QString& Duplicata,
                               const QString& Tipo, const QString& Modo);
   void CancelaTitulo(int Empresa, int Revenda, const QString& BancoDados, int Usuario, int Operacao);
+  // Undoes the settlements the note's own integration made without money: the trade-in payments
+  // of its receivables and of the used vehicles' payables, the aggregated-discount payments (each
+  // deleted with its posting, its title reopened), and a purchase's payment of the customer's
+  // receivable (letter V).
+  void EstornaBaixasNota(int Empresa, int Revenda, int Operacao);
   // Reverses the open accounting postings of a title (Eventos: "T" the title's, "P" its
   // payments', "D" its returns'; of Operacao only when above 0), dated DataAtual; a refusal fails
   // the run.

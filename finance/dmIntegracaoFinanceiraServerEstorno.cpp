@@ -160,6 +160,10 @@ void TdmIntegracaoFinanceiraServer::EstornaFinanceiroNota(int Empresa, int Reven
 
   // 4. The title walk, over the titles the note had when it started: the automatic return
   // reloads the list and may add credit titles, which stay.
+  // What the note's own integration paid without money (trade-ins, aggregated discounts, a
+  // purchase paying the customer's receivable) is undone first: only payments by others stop
+  // the walk.
+  EstornaBaixasNota(Empresa, Revenda, operacao);
   // A reversal done before is recognised title by title, so a second one changes nothing: the
   // cash titles it wrote (the note's operation, its history) and the titles it cancelled ("CA").
   int reconhecidos = 0, estornados = 0;
@@ -297,6 +301,109 @@ void TdmIntegracaoFinanceiraServer::EstornaFinanceiroNota(int Empresa, int Reven
   for (t.First(); !t.Eof() && !Erro; t.Next()) {
     if (Txt(t, "TIPO") == u"CX" || Txt(t, "EXCLUI_TITULO_NA_DEVOLUCAO") != u"S") continue;
     if (limite > pago) EstornaPagamentosPorConta(Empresa, Revenda, BancoDados, limite, pago);
+  }
+}
+
+void TdmIntegracaoFinanceiraServer::EstornaBaixasNota(int Empresa, int Revenda, int Operacao) {
+  const TClientDataSet& nota = *cdsInformacaoNota;
+  const TDateTime dataNota = Dta(nota, "DTA_ENTRADA_SAIDA");
+  const QString doTitulo = QStringLiteral(
+      " where EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA and CLIENTE = "
+      ":CLIENTE and TIPO = :TIPO");
+  // One settlement payment: deleted with its posting; its title reopened by what is left paid.
+  const auto desfaz = [&](const QVariantList& chave, int nroPagamento, const QVariant& operacaoPagamento) {
+    const QString rotulo =
+        QStringLiteral("%1 %2-%3").arg(chave[5].toString(), chave[2].toString(), chave[3].toString());
+    QVariantList v = chave;
+    v << nroPagamento;
+    if (!Grava(QStringLiteral("delete from FIN_TITULO_PAGAMENTO") + doTitulo +
+                   QStringLiteral(" and NRO_PAGAMENTO = :NRO_PAGAMENTO"),
+               v, QStringLiteral("o pagamento %1 do título %2").arg(nroPagamento).arg(rotulo)))
+      return;
+    if (operacaoPagamento.isValid() && !operacaoPagamento.isNull() && operacaoPagamento.toInt() != Operacao)
+      EstornaContabilTitulo(chave[0].toInt(), chave[1].toInt(), operacaoPagamento.toInt(), chave[2].toInt(),
+                            chave[3].toString(), chave[4].toInt(), chave[5].toString(), QStringLiteral("P"));
+    const double resto =
+        Escalar(QStringLiteral("select sum(VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO") + doTitulo, chave).toDouble();
+    QVariantList s{resto > 0.004 ? QStringLiteral("PP") : QStringLiteral("EM"), DataSQL(DataAtual)};
+    s += chave;
+    Grava(QStringLiteral("update FIN_TITULO set STATUS = :STATUS, DTA_ULTIMA_ALTERACAO = :DTA") + doTitulo, s,
+          QStringLiteral("a reabertura do título ") + rotulo);
+  };
+  // The payments, as the settlements found them: the proposal payments of the final negotiation
+  // of the note's contact whose receivable is one of the note's.
+  const QString proposta = QStringLiteral(
+      " from FAT_MOVIMENTO_CAPA MC join VEI_PROPOSTA PR on PR.EMPRESA = MC.EMPRESA and PR.REVENDA = MC.REVENDA and "
+      "PR.CONTATO = MC.CONTATO join VEI_PAGAMENTO VP on VP.EMPRESA = PR.EMPRESA and VP.REVENDA = PR.REVENDA and "
+      "VP.PROPOSTA = PR.PROPOSTA and VP.NEGOCIACAO = PR.NEGOCIACAO_FINAL join FIN_TITULO R on R.EMPRESA = VP.EMPRESA "
+      "and R.REVENDA = coalesce(VP.REVENDA_TITULO, VP.REVENDA) and R.TITULO = VP.TITULO and R.DUPLICATA = "
+      "VP.DUPLICATA and R.CLIENTE = VP.CLIENTE and R.TIPO = VP.TIPO and R.TIPO = 'CR' and R.OPERACAO = MC.OPERACAO "
+      "join FIN_TITULO_PAGAMENTO G on G.EMPRESA = R.EMPRESA and G.REVENDA = R.REVENDA and G.TITULO = R.TITULO and "
+      "G.DUPLICATA = R.DUPLICATA and G.CLIENTE = R.CLIENTE and G.TIPO = R.TIPO and G.TIPO_COBRANCA = 'P' and "
+      "G.VAL_PAGAMENTO = VP.VAL_PAGAMENTO and G.DTA_PAGAMENTO = MC.DTA_ENTRADA_SAIDA and G.OPERACAO <> MC.OPERACAO ");
+  const QString daNota =
+      QStringLiteral(" where MC.EMPRESA = :EMPRESA and MC.REVENDA = :REVENDA and MC.OPERACAO = :OPERACAO");
+  // 1. Trade-ins: the receivable's payment and the used vehicle payable's, which name each other.
+  CarregaCds(
+      *cdsPagamentos,
+      QStringLiteral("select R.EMPRESA, R.REVENDA, R.TITULO, R.DUPLICATA, R.CLIENTE, G.NRO_PAGAMENTO, G.OPERACAO, "
+                     "G.EMPRESA_PGTO, G.REVENDA_PGTO, G.TITULO_PGTO, G.DUPLICATA_PGTO, G.CLIENTE_PGTO, "
+                     "G.NRO_PAGAMENTO_PGTO") +
+          proposta +
+          QStringLiteral("and G.TIPO_PGTO = 'CP' and G.EMPRESA_PGTO = VP.USADO_CP_EMPRESA and G.REVENDA_PGTO = "
+                         "VP.USADO_CP_REVENDA and G.TITULO_PGTO = VP.USADO_CP_TITULO and G.DUPLICATA_PGTO = "
+                         "VP.USADO_CP_DUPLICATA and G.CLIENTE_PGTO = VP.USADO_CP_CLIENTE") +
+          daNota + QStringLiteral(" and VP.AVALIACAO is not null order by VP.NUMERO_PAGAMENTO"),
+      {Empresa, Revenda, Operacao});
+  struct Baixa {
+    QVariantList Chave;
+    int Numero;
+    QVariant Operacao;
+  };
+  std::vector<Baixa> baixas;
+  for (TClientDataSet& r = *cdsPagamentos; !r.Eof(); r.Next()) {
+    baixas.push_back({{Int(r, "EMPRESA"), Int(r, "REVENDA"), Int(r, "TITULO"), Txt(r, "DUPLICATA"), Int(r, "CLIENTE"),
+                       QStringLiteral("CR")},
+                      Int(r, "NRO_PAGAMENTO"),
+                      ValorOuNulo(r, "OPERACAO")});
+    baixas.push_back({{Int(r, "EMPRESA_PGTO"), Int(r, "REVENDA_PGTO"), Int(r, "TITULO_PGTO"), Txt(r, "DUPLICATA_PGTO"),
+                       Int(r, "CLIENTE_PGTO"), QStringLiteral("CP")},
+                      Int(r, "NRO_PAGAMENTO_PGTO"),
+                      ValorOuNulo(r, "OPERACAO")});
+  }
+  // 2. Aggregated discounts: the receivable's payment of an operation of its own.
+  CarregaCds(
+      *cdsPagamentos,
+      QStringLiteral("select R.EMPRESA, R.REVENDA, R.TITULO, R.DUPLICATA, R.CLIENTE, G.NRO_PAGAMENTO, G.OPERACAO") +
+          proposta + QStringLiteral("and G.TITULO_PGTO is null") + daNota +
+          QStringLiteral(" and VP.DESCONTO_AGREGADO = 'S' order by VP.NUMERO_PAGAMENTO"),
+      {Empresa, Revenda, Operacao});
+  for (TClientDataSet& r = *cdsPagamentos; !r.Eof(); r.Next())
+    baixas.push_back({{Int(r, "EMPRESA"), Int(r, "REVENDA"), Int(r, "TITULO"), Txt(r, "DUPLICATA"), Int(r, "CLIENTE"),
+                       QStringLiteral("CR")},
+                      Int(r, "NRO_PAGAMENTO"),
+                      ValorOuNulo(r, "OPERACAO")});
+  // 3. A purchase's letter V: the payment of the customer's receivable under the note's operation.
+  if (Txt(nota, "TIPO") == u"E") {
+    CarregaCds(*cdsPagamentos,
+               QStringLiteral("select G.EMPRESA, G.REVENDA, G.TITULO, G.DUPLICATA, G.CLIENTE, G.NRO_PAGAMENTO from "
+                              "FIN_TITULO_PAGAMENTO G join FIN_TITULO R on R.EMPRESA = G.EMPRESA and R.REVENDA = "
+                              "G.REVENDA and R.TITULO = G.TITULO and R.DUPLICATA = G.DUPLICATA and R.CLIENTE = "
+                              "G.CLIENTE and R.TIPO = G.TIPO where G.EMPRESA = :EMPRESA and G.REVENDA = :REVENDA and "
+                              "G.OPERACAO = :OPERACAO and G.TIPO = 'CR' and G.TIPO_COBRANCA = 'P' and "
+                              "G.DTA_PAGAMENTO = :DTA_PAGAMENTO and coalesce(R.OPERACAO, -1) <> :OPERACAO_NOTA "
+                              "order by G.TITULO, G.DUPLICATA, G.NRO_PAGAMENTO"),
+               {Empresa, Revenda, Operacao, DataSQL(dataNota), Operacao});
+    for (TClientDataSet& r = *cdsPagamentos; !r.Eof(); r.Next())
+      baixas.push_back({{Int(r, "EMPRESA"), Int(r, "REVENDA"), Int(r, "TITULO"), Txt(r, "DUPLICATA"), Int(r, "CLIENTE"),
+                         QStringLiteral("CR")},
+                        Int(r, "NRO_PAGAMENTO"),
+                        QVariant()});
+  }
+  cdsPagamentos->Close();
+  for (const Baixa& b : baixas) {
+    if (Erro) break;
+    desfaz(b.Chave, b.Numero, b.Operacao);
   }
 }
 

@@ -177,6 +177,128 @@ TEST_F(EstornoFinanceiroTest, SecondReversalChangesNothing) {
   EXPECT_EQ(Titulos("TIPO = 'CX'"), 2);
 }
 
+// A vehicle sale of 25000.00 in three receivables matched to the proposal's payments: 20000.00
+// paid by the used vehicle (its payable 88-01 of 20000.00 settled against it), 1500.00 a factory
+// discount aggregated to the sale, 3500.00 left to pay. The integration settled the first two
+// under new operations and posted each payment (debit and credit). The cancellation undoes both
+// settlements, reverses their postings, reopens the used vehicle's payable and cancels the
+// receivables; a payment by someone else still stops it.
+TEST_F(EstornoFinanceiroTest, TradeInAndDiscountSaleIsReversed) {
+  TdmIntegracaoContabil contabil;
+  Nota(480, "V51", 25000.00);
+  Condicao(5, "F");
+  Dias(5, {30}, 100);
+  Linha(480, 5, 1, 20000.00);
+  Linha(480, 5, 2, 1500.00);
+  Linha(480, 5, 3, 3500.00);
+  db->Exec("INSERT INTO VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO_FINAL, CONTATO) VALUES (1, 1, 1, 1, ?)",
+           {kContato});
+  db->Exec(
+      "INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS, OPERACAO, "
+      "PAGAR_RECEBER) VALUES (1, 1, 88, '01', 'CP', ?, 20000, 'EM', 880, 'P')",
+      {kCliente});
+  db->Exec(
+      "INSERT INTO VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, VAL_PAGAMENTO, "
+      "AVALIACAO, USADO_CP_EMPRESA, USADO_CP_REVENDA, USADO_CP_TITULO, USADO_CP_DUPLICATA, USADO_CP_CLIENTE, "
+      "USADO_CP_TIPO) VALUES (1, 1, 1, 1, 1, 20000, 5, 1, 1, 88, '01', ?, 'CP')",
+      {kCliente});
+  db->Exec(
+      "INSERT INTO VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, VAL_PAGAMENTO, "
+      "DESCONTO_AGREGADO, DES_PAGAMENTO) VALUES (1, 1, 1, 1, 2, 1500, 'S', 'Desconto de fábrica')");
+  db->Exec(
+      "INSERT INTO VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, VAL_PAGAMENTO) VALUES "
+      "(1, 1, 1, 1, 3, 3500)");
+  db->Exec(
+      "INSERT INTO CTB_REF_CRUZADA (EMPRESA, REVENDA, SEQUENCIA, TIPO, OPERACAO, REF_CRUZADA, CONTA_DEBITO, "
+      "CONTA_CREDITO) VALUES (1, 0, 1, 'CR', 'PG', 31, '1.1.01', '1.1.02')");
+  db->Exec(
+      "INSERT INTO CTB_REF_CRUZADA (EMPRESA, REVENDA, SEQUENCIA, TIPO, OPERACAO, REF_CRUZADA, CONTA_DEBITO, "
+      "CONTA_CREDITO) VALUES (1, 0, 2, 'CP', 'PG', 32, '2.1.01', '1.1.01')");
+  ASSERT_TRUE(Integra(480)) << dialogos->Texts().join("|").toStdString();
+  ASSERT_EQ(
+      Linhas("select TIPO, TITULO, DUPLICATA, VAL_TITULO, STATUS from FIN_TITULO order by TIPO, TITULO, DUPLICATA"),
+      "CP,88,01,20000.00,PT|CR,1234,01,20000.00,PT|CR,1234,02,1500.00,PT|CR,1234,03,3500.00,EM");
+  ASSERT_EQ(Linhas("select TIPO, TITULO, DUPLICATA, VAL_PAGAMENTO, TITULO_PGTO, OPERACAO from FIN_TITULO_PAGAMENTO "
+                   "order by TIPO, TITULO, DUPLICATA"),
+            "CP,88,01,20000.00,1234,1|CR,1234,01,20000.00,88,1|CR,1234,02,1500.00,null,2");
+  ASSERT_EQ(Linhas("select OPERACAO, EVENTO, CONTA, NATUREZA, VALOR, HISTORICO from CTB_LANCAMENTO_INTEGRACAO order "
+                   "by LANCAMENTO"),
+            QStringLiteral("1,PAGTO_CP,2.1.01,D,20000.00,Título 88-01 CP cliente 500|"
+                           "1,PAGTO_CP,1.1.01,C,20000.00,Título 88-01 CP cliente 500|"
+                           "1,PAGTO_CR,1.1.01,D,20000.00,Título 1234-01 CR cliente 500|"
+                           "1,PAGTO_CR,1.1.02,C,20000.00,Título 1234-01 CR cliente 500|"
+                           "2,PAGTO_CR,1.1.01,D,1500.00,Título 1234-02 CR cliente 500|"
+                           "2,PAGTO_CR,1.1.02,C,1500.00,Título 1234-02 CR cliente 500"));
+  dialogos->Clear();
+
+  // Someone else paid 0.50 of the third receivable: that stops the reversal, nothing is kept.
+  db->Exec(
+      "INSERT INTO FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, SEQUENCIA, "
+      "NRO_PAGAMENTO, VAL_PAGAMENTO, OPERACAO, DTA_PAGAMENTO) VALUES (1, 1, 1234, '03', 'CR', ?, 1, 1, 0.50, 999, "
+      "'2026-12-02')",
+      {kCliente});
+  const auto contabilidade = [&] {
+    return Linhas("select LANCAMENTO, TIPO, ESTORNADO from CTB_LANCAMENTO_INTEGRACAO order by LANCAMENTO");
+  };
+  const QString antes = Tudo() + contabilidade();
+  EXPECT_FALSE(Integra(480, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 3), 7));
+  EXPECT_EQ(dialogos->Texts(), QStringList{QStringLiteral("O título CR 1234-03 da nota 1234 possui pagamentos: o "
+                                                          "financeiro da nota não foi estornado.")});
+  EXPECT_EQ(Tudo() + contabilidade(), antes);
+
+  // Without it: the settlements undone, their postings reversed, the receivables cancelled.
+  db->Exec("DELETE FROM FIN_TITULO_PAGAMENTO WHERE OPERACAO = 999");
+  dialogos->Clear();
+  ASSERT_TRUE(Integra(480, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 3), 7))
+      << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(Linhas("select TIPO, TITULO, DUPLICATA, VAL_TITULO, STATUS, DTA_CANCELAMENTO, DTA_ULTIMA_ALTERACAO from "
+                   "FIN_TITULO order by TIPO, TITULO, DUPLICATA"),
+            "CP,88,01,20000.00,EM,null,2026-12-03|CR,1234,01,20000.00,CA,2026-12-03,2026-12-03|"
+            "CR,1234,02,1500.00,CA,2026-12-03,2026-12-03|CR,1234,03,3500.00,CA,2026-12-03,2026-12-03");
+  EXPECT_EQ(db->Count("FIN_TITULO_PAGAMENTO"), 0);
+  EXPECT_EQ(Linhas("select NUMERO_PAGAMENTO, TITULO from VEI_PAGAMENTO order by 1"), "1,null|2,null|3,null");
+  EXPECT_EQ(Linhas("select OPERACAO, TIPO, EVENTO, CONTA, NATUREZA, VALOR, DTA_LANCAMENTO, HISTORICO, ESTORNADO from "
+                   "CTB_LANCAMENTO_INTEGRACAO where TIPO = 'C' order by LANCAMENTO"),
+            QStringLiteral("1,C,PAGTO_CR,1.1.01,C,20000.00,2026-12-03,Estorno Título 1234-01 CR cliente 500,N|"
+                           "1,C,PAGTO_CR,1.1.02,D,20000.00,2026-12-03,Estorno Título 1234-01 CR cliente 500,N|"
+                           "1,C,PAGTO_CP,2.1.01,C,20000.00,2026-12-03,Estorno Título 88-01 CP cliente 500,N|"
+                           "1,C,PAGTO_CP,1.1.01,D,20000.00,2026-12-03,Estorno Título 88-01 CP cliente 500,N|"
+                           "2,C,PAGTO_CR,1.1.01,C,1500.00,2026-12-03,Estorno Título 1234-02 CR cliente 500,N|"
+                           "2,C,PAGTO_CR,1.1.02,D,1500.00,2026-12-03,Estorno Título 1234-02 CR cliente 500,N"));
+  EXPECT_EQ(db->Count("CTB_LANCAMENTO_INTEGRACAO", "TIPO = 'T' and ESTORNADO = 'S'"), 6);
+  EXPECT_EQ(db->Count("CTB_LANCAMENTO_INTEGRACAO", "TIPO = 'T' and ESTORNADO = 'N'"), 0);
+  // Every account back at 0.00.
+  EXPECT_EQ(Linhas("select CONTA, sum(case NATUREZA when 'D' then VALOR else -VALOR end) from "
+                   "CTB_LANCAMENTO_INTEGRACAO group by CONTA order by CONTA"),
+            "1.1.01,0.00|1.1.02,0.00|2.1.01,0.00");
+}
+
+// A purchase of 5000.00 from the customer paid with letter V: its integration paid the
+// customer's open receivable of 5000.00 (another operation's) under the note's operation. The
+// cancellation deletes that payment and reopens the receivable; the note has no title of its own.
+TEST_F(EstornoFinanceiroTest, PurchasePayingTheCustomersReceivableIsReversed) {
+  Nota(490, "E51", 5000.00);
+  Condicao(14, "V");
+  Linha(490, 14, 1, 5000.00);
+  db->Exec("INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS, OPERACAO, "
+           "PAGAR_RECEBER, DEPARTAMENTO) VALUES (1, 1, 300, '01', 'CR', ?, 5000, 'EM', 300, 'R', 10)",
+           {kCliente});
+  ASSERT_TRUE(Integra(490)) << dialogos->Texts().join("|").toStdString();
+  ASSERT_EQ(Linhas("select TITULO, DUPLICATA, NRO_PAGAMENTO, VAL_PAGAMENTO, DTA_PAGAMENTO, OPERACAO from "
+                   "FIN_TITULO_PAGAMENTO"),
+            "300,01,1,5000.00,2026-12-01,900");
+  ASSERT_EQ(Linhas("select TIPO, TITULO, STATUS from FIN_TITULO"), "CR,300,PT");
+  dialogos->Clear();
+  ASSERT_TRUE(Integra(490, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 3)))
+      << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(db->Count("FIN_TITULO_PAGAMENTO"), 0);
+  EXPECT_EQ(Linhas("select TIPO, TITULO, DUPLICATA, VAL_TITULO, STATUS, DTA_ULTIMA_ALTERACAO, DTA_CANCELAMENTO from "
+                   "FIN_TITULO"),
+            "CR,300,01,5000.00,EM,2026-12-03,null");
+}
+
 TEST_F(EstornoFinanceiroTest, TitleWithPaymentsStopsTheReversalAndNamesIt) {
   const struct {
     double Pago;
