@@ -158,6 +158,11 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   // deleted with its posting, its title reopened), and a purchase's payment of the customer's
   // receivable (letter V).
   void EstornaBaixasNota(int Empresa, int Revenda, int Operacao);
+  // The origin titles saved for a reversed note restored once through the automatic return; the
+  // credit it writes (a title of the note's operation not among Anteriores, "TIPO;TITULO;
+  // DUPLICATA;CLIENTE") carries the reversal's history, and the origin rows are deleted.
+  void RestauraOrigemNota(int Empresa, int Revenda, int FatOperacao, const QString& BancoDados, double Valor,
+                          const QStringList& Anteriores, TDBXCallback* cbPfMensagem);
   // Reverses the open accounting postings of a title (Eventos: "T" the title's, "P" its
   // payments', "D" its returns'; of Operacao only when above 0), dated DataAtual; a refusal fails
   // the run.

@@ -46,6 +46,12 @@ struct ChaveTituloEstorno {
 
 // The history that opens every cash title a reversal writes.
 const char* const kHistoricoCaixaEstorno = "Ref. Cancelamento Nota(s) Fiscal(is): ";
+// The history of the credit a reversal writes for the origin titles it restores.
+const char* const kHistoricoCreditoEstorno = "Crédito Ref. Cancelamento Nota Fiscal: ";
+
+QString ChaveTexto(const QString& tipo, int titulo, const QString& duplicata, int cliente) {
+  return QStringLiteral("%1;%2;%3;%4").arg(tipo).arg(titulo).arg(duplicata).arg(cliente);
+}
 
 // A cash title a reversal wrote before: it stands for one cash title of the note reversed then.
 struct CaixaEstornado {
@@ -138,7 +144,6 @@ void TdmIntegracaoFinanceiraServer::EstornaFinanceiroNota(int Empresa, int Reven
   const bool temOriginal = !Nulo(nota, "FATOPERACAO_ORIGINAL");
   const int fatOriginal = Int(nota, "FATOPERACAO_ORIGINAL");
   const double totalNota = Num(nota, "TOT_NOTA_FISCAL");
-  const TDateTime dataNota = Dta(nota, "DTA_ENTRADA_SAIDA");
   const int numeroNota = Int(nota, "NUMERO_NOTA_FISCAL");
   // 2, 3. Branch choice.
   const bool automatica = subtipo == u"D" && DevolucaoAutomaticaAtiva(Empresa, Revenda);
@@ -158,36 +163,31 @@ void TdmIntegracaoFinanceiraServer::EstornaFinanceiroNota(int Empresa, int Reven
     return l.isEmpty() ? QChar() : l.at(0).toUpper();
   };
 
-  // 4. The title walk, over the titles the note had when it started: the automatic return
-  // reloads the list and may add credit titles, which stay.
+  // 4. The title walk, over the titles the note had when it started. Every title of the note
+  // ends closed; the origin titles saved for it are restored once, after the walk.
   // What the note's own integration paid without money (trade-ins, aggregated discounts, a
   // purchase paying the customer's receivable) is undone first: only payments by others stop
   // the walk.
   EstornaBaixasNota(Empresa, Revenda, operacao);
   // A reversal done before is recognised title by title, so a second one changes nothing: the
-  // cash titles it wrote (the note's operation, its history) and the titles it cancelled ("CA").
+  // cash titles and the credit it wrote (the note's operation, their history) and the titles it
+  // cancelled ("CA").
   int reconhecidos = 0, estornados = 0;
+  double origemRestaurar = 0;
+  std::vector<ChaveTituloEstorno> chaves;
   if (CarregaTitulosLancados(Empresa, Revenda, operacao, -1, QString(), QString(), QString())) {
-    std::vector<ChaveTituloEstorno> chaves;
     std::vector<CaixaEstornado> caixasEstornados;
     for (t.First(); !t.Eof(); t.Next()) {
       chaves.push_back({Txt(t, "TIPO"), Int(t, "TITULO"), Txt(t, "DUPLICATA"), Int(t, "CLIENTE")});
       if (Txt(t, "TIPO") == u"CX" && Txt(t, "HISTORICO").startsWith(QLatin1String(kHistoricoCaixaEstorno)))
         caixasEstornados.push_back({Txt(t, "CAIXA"), Num(t, "VAL_TITULO"), Txt(t, "PAGAR_RECEBER")});
     }
-    bool recarrega = false, devolucaoFeita = false;
     for (const ChaveTituloEstorno& c : chaves) {
       if (Erro) break;
-      if (recarrega) {
-        CarregaTitulosLancados(Empresa, Revenda, operacao, -1, QString(), QString(), QString());
-        recarrega = false;
-      }
       if (!t.Locate(QStringLiteral("TIPO;TITULO;DUPLICATA;CLIENTE"), QVariantList{c.Tipo, c.Titulo, c.Duplicata, c.Cliente}))
         continue;
-      // A title the automatic return settled in full stays returned.
-      if (devolucaoFeita && Txt(t, "STATUS") == u"DE") continue;
-      // Cancelled before: nothing more to do with it.
-      if (Txt(t, "STATUS") == u"CA") {
+      // Cancelled before, or the credit of a reversal done before: nothing more to do with it.
+      if (Txt(t, "STATUS") == u"CA" || Txt(t, "HISTORICO").startsWith(QString::fromUtf8(kHistoricoCreditoEstorno))) {
         ++reconhecidos;
         continue;
       }
@@ -256,26 +256,29 @@ void TdmIntegracaoFinanceiraServer::EstornaFinanceiroNota(int Empresa, int Reven
         ExcluiTituloLancado(Empresa, Revenda, BancoDados);
         continue;
       }
-      // 4.6 Other titles: cancelled, or, when worth more than the origin titles saved for the
-      // note, those are returned automatically (once: the titles after it are cancelled).
-      const double origem = devolucaoFeita ? 0 : SomaTitulosOrigem(Empresa, Revenda, FatOperacao, Int(t, "OPERACAO"));
-      if (origem <= 0 || !(valorTitulo > origem)) {
-        CancelaTitulo(Empresa, Revenda, BancoDados, pUsuario, operacao);
-        if (!Erro) ExcluiPortariaPendente(Empresa, Revenda);
-      } else {
-        ValorDevolucao = origem;
-        DataDevolucao = dataNota;
-        NotaDevolucao = numeroNota;
-        GeraDevolucaoAutomaticaCancelamento(Empresa, Revenda, FatOperacao, BancoDados, u'C', cbPfMensagem);
-        devolucaoFeita = true;
-        recarrega = true;
+      // 4.6 Other titles are cancelled. A title worth more than the origin titles saved for the
+      // note calls for their value to be restored (once, after the walk, when every title of
+      // the note is closed).
+      if (!(origemRestaurar > 0)) {
+        const double origem = SomaTitulosOrigem(Empresa, Revenda, FatOperacao, Int(t, "OPERACAO"));
+        if (origem > 0 && valorTitulo > origem) origemRestaurar = origem;
       }
+      CancelaTitulo(Empresa, Revenda, BancoDados, pUsuario, operacao);
+      if (!Erro) ExcluiPortariaPendente(Empresa, Revenda);
       // 4.7 A receivable leaves the proposal payment it settled; not after a failure.
       if (!Erro && tipo == u"CR")
         VinculaPagamentoProposta(Empresa, Revenda, contato, operacao, c.Titulo, c.Cliente, Txt(cond, "CONDICAO"),
                                  c.Duplicata, QStringLiteral("CR"), BancoDados, valorTitulo, vencimento, u'C',
                                  cbPfMensagem);
     }
+  }
+  // The origin value restored: the automatic return meets no open title of the note, so it goes
+  // to the note's vehicle proposal or becomes the customer's credit, which carries the
+  // reversal's history; the origin titles are then spent.
+  if (!Erro && origemRestaurar > 0) {
+    QStringList anteriores;
+    for (const ChaveTituloEstorno& c : chaves) anteriores << ChaveTexto(c.Tipo, c.Titulo, c.Duplicata, c.Cliente);
+    RestauraOrigemNota(Empresa, Revenda, FatOperacao, BancoDados, origemRestaurar, anteriores, cbPfMensagem);
   }
   // Everything the walk met had been reversed before: the caller learns it, nothing is written.
   if (!Erro && estornados == 0 && reconhecidos > 0)
@@ -302,6 +305,42 @@ void TdmIntegracaoFinanceiraServer::EstornaFinanceiroNota(int Empresa, int Reven
     if (Txt(t, "TIPO") == u"CX" || Txt(t, "EXCLUI_TITULO_NA_DEVOLUCAO") != u"S") continue;
     if (limite > pago) EstornaPagamentosPorConta(Empresa, Revenda, BancoDados, limite, pago);
   }
+}
+
+void TdmIntegracaoFinanceiraServer::RestauraOrigemNota(int Empresa, int Revenda, int FatOperacao,
+                                                       const QString& BancoDados, double Valor,
+                                                       const QStringList& Anteriores, TDBXCallback* cbPfMensagem) {
+  TClientDataSet& nota = *cdsInformacaoNota;
+  nota.First();
+  const int operacao = Int(nota, "OPERACAO"), numeroNota = Int(nota, "NUMERO_NOTA_FISCAL");
+  ValorDevolucao = Valor;
+  DataDevolucao = Dta(nota, "DTA_ENTRADA_SAIDA");
+  NotaDevolucao = numeroNota;
+  GeraDevolucaoAutomaticaCancelamento(Empresa, Revenda, FatOperacao, BancoDados, u'C', cbPfMensagem);
+  if (Erro) return;
+  // The credit: a title of the note's operation the walk did not have; it releases nothing.
+  if (CarregaTitulosLancados(Empresa, Revenda, operacao, -1, QString(), QString(), QString())) {
+    TClientDataSet& t = *cdsTitulosLancados;
+    for (t.First(); !t.Eof() && !Erro; t.Next()) {
+      if (Anteriores.contains(ChaveTexto(Txt(t, "TIPO"), Int(t, "TITULO"), Txt(t, "DUPLICATA"), Int(t, "CLIENTE"))))
+        continue;
+      // No goods wait for the credit at the gatehouse.
+      ExcluiPortariaPendente(Empresa, Revenda);
+      Grava(
+          QStringLiteral("update FIN_TITULO set HISTORICO = :HISTORICO where EMPRESA = :EMPRESA and REVENDA = "
+                         ":REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA and CLIENTE = :CLIENTE and TIPO = "
+                         ":TIPO"),
+          {QString::fromUtf8(kHistoricoCreditoEstorno) + QString::number(numeroNota), Empresa, Revenda,
+           Int(t, "TITULO"), Txt(t, "DUPLICATA"), Int(t, "CLIENTE"), Txt(t, "TIPO")},
+          QStringLiteral("o histórico do crédito %1 %2-%3").arg(Txt(t, "TIPO"), Txt(t, "TITULO"), Txt(t, "DUPLICATA")));
+    }
+  }
+  if (!Erro)
+    Grava(
+        QStringLiteral("delete from FIN_TITULO_ORIGEM where EMPRESA = :EMPRESA and REVENDA = :REVENDA and FATOPERACAO "
+                       "= :FATOPERACAO and OPERACAO = :OPERACAO"),
+        {Empresa, Revenda, FatOperacao, operacao}, QStringLiteral("os títulos de origem da nota"));
+  nota.First();
 }
 
 void TdmIntegracaoFinanceiraServer::EstornaBaixasNota(int Empresa, int Revenda, int Operacao) {

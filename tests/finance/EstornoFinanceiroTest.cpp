@@ -381,21 +381,55 @@ TEST_F(EstornoFinanceiroTest, AutomaticReturnCreditsWhatNoTitleTookAndAlertsTheL
                            "CLIENTE: Cliente Teste,N,2026-12-03"));
 }
 
-TEST_F(EstornoFinanceiroTest, AfterAPartialAutomaticReturnTheFollowingTitlesAreCancelled) {
-  Nota(420, "V51", 600.00);
-  CondicaoDevolucaoAutomatica(12);
-  Linha(420, 12, 1, 600.00);
-  Titulo(420, "CR", "01", 500.00, 12);
-  Titulo(420, "CR", "02", 100.00, 12);
-  // The origin titles saved for the note are worth 300.00.
-  db->Exec("INSERT INTO FIN_TITULO_ORIGEM (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, FATOPERACAO, OPERACAO, "
-           "VAL_TITULO) VALUES (1, 1, 77, '01', 'CR', ?, 420, ?, 300)",
-           {kCliente, kOperacaoNota});
-  ASSERT_TRUE(Integra(420, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 3)))
-      << dialogos->Texts().join("|").toStdString();
-  EXPECT_EQ(Linhas("select DUPLICATA, VAL_DEVOLUCAO from FIN_DEVOLUCAO"), "01,300.00");
-  EXPECT_EQ(Linhas("select DUPLICATA, STATUS from FIN_TITULO order by DUPLICATA"), "01,EM|02,CA");
-  EXPECT_EQ(db->Count("FIN_TITULO_ORIGEM"), 0);
+// A sale of 200.00 in two parcels of 100.00 that took over origin titles worth 80.00: the
+// cancellation closes both parcels and leaves exactly the 80.00 owed before the note, as one
+// credit receivable (duplicate 03, due on the condition's first day), whether or not the titles
+// take part in the automatic return.
+TEST_F(EstornoFinanceiroTest, AutomaticReturnLeavesOnlyTheOriginOpen) {
+  for (const bool exclui : {false, true}) {
+    SCOPED_TRACE(exclui);
+    for (const char* tabela : {"FIN_TITULO", "FIN_DEVOLUCAO", "FIN_TITULO_ORIGEM", "GER_PORTARIA", "FAT_MOVIMENTO_CAPA",
+                               "FAT_OPERACAO_CONDICAO", "FAT_CONDICAO_DIAS", "FAT_CONDICAO_PAGAMENTO"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(tabela)));
+    Nota(420, "V51", 200.00);
+    Condicao(12, "F");
+    Dias(12, {30, 60}, 50);
+    Linha(420, 12, 1, 200.00);
+    ASSERT_TRUE(Integra(420)) << dialogos->Texts().join("|").toStdString();
+    if (exclui) {
+      // The titles set by hand to take part in the automatic return.
+      db->Exec("UPDATE FAT_CONDICAO_PAGAMENTO SET DEVOLUCAO_AUTOMATICA = 'S' WHERE CONDICAO = 12");
+      db->Exec("UPDATE FIN_TITULO SET EXCLUI_TITULO_NA_DEVOLUCAO = 'S'");
+    }
+    // The origin titles saved for the note are worth 80.00.
+    db->Exec(
+        "INSERT INTO FIN_TITULO_ORIGEM (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, FATOPERACAO, OPERACAO, "
+        "VAL_TITULO) VALUES (1, 1, 77, '01', 'CR', ?, 420, ?, 80)",
+        {kCliente, kOperacaoNota});
+    ASSERT_EQ(Linhas("select DUPLICATA, VAL_TITULO, STATUS, DTA_VENCIMENTO from FIN_TITULO order by DUPLICATA"),
+              "01,100.00,EM,2026-12-31|02,100.00,EM,2027-01-30");
+    dialogos->Clear();
+    ASSERT_TRUE(Integra(420, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 3)))
+        << dialogos->Texts().join("|").toStdString();
+    EXPECT_EQ(Linhas("select TITULO, DUPLICATA, VAL_TITULO, STATUS, DTA_CANCELAMENTO, DTA_EMISSAO, DTA_VENCIMENTO, "
+                     "OPERACAO, HISTORICO from FIN_TITULO order by DUPLICATA"),
+              QStringLiteral("1234,01,100.00,CA,2026-12-03,2026-12-01,2026-12-31,900,LANCAMENTO REF. PEDIDO: 77|"
+                             "1234,02,100.00,CA,2026-12-03,2026-12-01,2027-01-30,900,LANCAMENTO REF. PEDIDO: 77|"
+                             "1234,03,80.00,EM,null,2026-12-01,2026-12-31,900,Crédito Ref. Cancelamento Nota Fiscal: "
+                             "1234"));
+    EXPECT_EQ(Linhas("select sum(VAL_TITULO) from FIN_TITULO where STATUS in ('EM', 'PP')"), "80.00");
+    EXPECT_EQ(db->Count("FIN_DEVOLUCAO"), 0);
+    EXPECT_EQ(db->Count("FIN_TITULO_ORIGEM"), 0);
+    EXPECT_EQ(db->Count("FIN_TITULO_PAGAMENTO"), 0);
+    EXPECT_EQ(db->Count("GER_PORTARIA"), 0);
+    // Asked again: the credit is the reversal's own, nothing moves.
+    const QString depois = Estado() + Linhas("select DUPLICATA, STATUS, HISTORICO from FIN_TITULO order by 1");
+    dialogos->Clear();
+    ASSERT_TRUE(Integra(420, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 4)))
+        << dialogos->Texts().join("|").toStdString();
+    EXPECT_EQ(dialogos->Texts(), QStringList{QStringLiteral("O financeiro da nota 1234 já foi estornado.")});
+    EXPECT_EQ(Estado() + Linhas("select DUPLICATA, STATUS, HISTORICO from FIN_TITULO order by 1"), depois);
+  }
 }
 
 TEST_F(EstornoFinanceiroTest, AdvanceUsesOfANoteWithoutTitlesAreUndone) {
