@@ -645,9 +645,14 @@ void TdmIntegracaoFinanceiraServer::EstornaUsoAdiantamentos(int Empresa, int Rev
                          ":OPERACAO and VAL_PAGAMENTO = :VAL_PAGAMENTO and DTA_PAGAMENTO = :DTA_PAGAMENTO"),
           {Empresa, revendaAd, titulo, duplicata, cliente, Operacao, v, DataSQL(data)},
           QStringLiteral("o pagamento") + rotulo);
-    // The payment's posting goes with it.
+    // The payment's posting goes with it, and the release the use left pending at the gatehouse.
     EstornaContabilTitulo(Empresa, revendaAd, Operacao, titulo, duplicata, cliente, QStringLiteral("AD"),
                           QStringLiteral("P"));
+    Grava(QStringLiteral("delete from GER_PORTARIA where EMPRESA = :EMPRESA and REVENDA = :REVENDA and OPERACAO = "
+                         ":OPERACAO and TITULO = :TITULO and DUPLICATA = :DUPLICATA and CLIENTE = :CLIENTE and TIPO = "
+                         "'AD' and VAL_PAGAMENTO = :VAL_PAGAMENTO and SITUACAO = 'N'"),
+          {Empresa, Revenda, Int(*cdsInformacaoNota, "FATOPERACAO"), titulo, duplicata, cliente, std::abs(v)},
+          QStringLiteral("a liberação de portaria pendente") + rotulo);
     // 4. Its status from what is left.
     const double resto = Escalar(QStringLiteral("select sum(VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO where EMPRESA = "
                                                 ":EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = "

@@ -40,11 +40,12 @@ class EstornoFinanceiroTest : public IntegracaoFinanceiraTest {
     t << Linhas("select TITULO, TITULO_PGTO, TIPO_PGTO from FIN_TITULO_PAGAMENTO order by 1, 2");
     return t.join(u';');
   }
-  // A sale of 350.00: 100.00 in two receivables of 50.00, 150.00 in cash on box 1, 100.00 on a
-  // card in three parcels of 32.50 (fee 2.5 %: 0.84, 0.83, 0.83), integrated; every title has its
-  // pending gatehouse release (department "O").
+  // A sale of 390.00: 100.00 in two receivables of 50.00, 150.00 in cash on box 1, 100.00 on a
+  // card in three parcels of 32.50 (fee 2.5 %: 0.84, 0.83, 0.83), 40.00 from the proposal's
+  // advance AD 1-00 of 100.00, integrated; every title has its pending gatehouse release
+  // (department "O").
   void VendaComLiberacoes() {
-    Nota(470, "V51", 350.00);
+    Nota(470, "V51", 390.00);
     Condicao(5, "F");
     Dias(5, {30, 60}, 50);
     Linha(470, 5, 1, 100.00);
@@ -55,10 +56,26 @@ class EstornoFinanceiroTest : public IntegracaoFinanceiraTest {
              "AREDONDAR_NA_PRIMEIRA_PARCELA, TIPO_ARREDONDAMENTO) VALUES (1, 1, 341, 2.5, 30, 'S', 'P')");
     db->Exec("INSERT INTO FIN_PARAMETRO (EMPRESA, REVENDA, DESCONTAR_TAXA_ADMIN_PAGTO) VALUES (1, 1, 'N')");
     Linha(470, 9, 3, 100.00, "BANCO, NUMERO_PARCELAS_CARTAO", {341, 3});
+    Condicao(8, "A");
+    db->Exec("INSERT INTO VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO_FINAL, CONTATO) VALUES (1, 1, 1, 1, ?)",
+             {kContato});
+    db->Exec(
+        "INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS, "
+        "PAGAR_RECEBER) VALUES (1, 1, 1, '00', 'AD', ?, 100, 'EM', 'R')",
+        {kCliente});
+    db->Exec(
+        "INSERT INTO VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, CONDICAO, "
+        "VAL_PAGAMENTO, REVENDA_TITULO, TITULO, DUPLICATA, CLIENTE, TIPO) VALUES (1, 1, 1, 1, 1, 8, 40, 1, 1, "
+        "'00', ?, 'AD')",
+        {kCliente});
+    Linha(470, 8, 4, 40.00, "NUMERO_PAGAMENTO", {1});
     CaixaAberto(1, {QStringLiteral("2026-12-01"), QStringLiteral("2027-02-02"), QStringLiteral("2027-02-03")});
     ASSERT_TRUE(Integra(470)) << dialogos->Texts().join("|").toStdString();
-    ASSERT_EQ(Linhas("select TIPO, DUPLICATA, VAL_TITULO, VAL_TAXA_ADMINISTRATIVA from FIN_TITULO order by 1, 2"),
-              "CR,01,50.00,null|CR,02,50.00,null|CT,01,32.50,0.84|CT,02,32.50,0.83|CT,03,32.50,0.83|CX,00,150.00,null");
+    ASSERT_EQ(Linhas("select TIPO, DUPLICATA, VAL_TITULO, VAL_TAXA_ADMINISTRATIVA, STATUS from FIN_TITULO order by 1, "
+                     "2"),
+              "AD,00,100.00,null,PP|CR,01,50.00,null,EM|CR,02,50.00,null,EM|CT,01,32.50,0.84,EM|CT,02,32.50,0.83,EM|"
+              "CT,03,32.50,0.83,EM|CX,00,150.00,null,PT");
+    ASSERT_EQ(Linhas("select TIPO, TITULO, VAL_PAGAMENTO, OPERACAO from FIN_TITULO_PAGAMENTO"), "AD,1,40.00,900");
     dialogos->Clear();
   }
   // The automatic return on its own, for the note's value ValorDevolucao.
@@ -143,8 +160,8 @@ TEST_F(EstornoFinanceiroTest, ReversalDeletesPendingReleases) {
   VendaComLiberacoes();
   if (HasFatalFailure()) return;
   ASSERT_EQ(Linhas("select TIPO, TITULO, DUPLICATA, VAL_PAGAMENTO, SITUACAO from GER_PORTARIA order by CONTADOR"),
-            "CR,1234,01,50.00,N|CR,1234,02,50.00,N|CX,1,00,150.00,N|CT,1,01,32.50,N|CT,1,02,32.50,N|"
-            "CT,1,03,32.50,N");
+            "CR,1234,01,50.00,N|CR,1234,02,50.00,N|CX,1,00,150.00,N|AD,1,00,40.00,N|CT,1,01,32.50,N|"
+            "CT,1,02,32.50,N|CT,1,03,32.50,N");
   // The second receivable's goods were released already: that row is history and stays.
   db->Exec("UPDATE GER_PORTARIA SET SITUACAO = 'S' WHERE TIPO = 'CR' AND DUPLICATA = '02'");
   ASSERT_TRUE(Integra(470, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2027, 2, 2)))
@@ -153,7 +170,11 @@ TEST_F(EstornoFinanceiroTest, ReversalDeletesPendingReleases) {
             "CR,01,CA|CR,02,CA|CT,01,CA|CT,02,CA|CT,03,CA");
   EXPECT_EQ(Linhas("select VAL_TITULO, PAGAR_RECEBER from FIN_TITULO where TIPO = 'CX' order by PAGAR_RECEBER"),
             "150.00,P|150.00,R");
-  // No pending release of a cancelled title or of the reversed cash, none for the reversal's cash.
+  // The advance's use undone: the advance open again, without payment.
+  EXPECT_EQ(Linhas("select STATUS from FIN_TITULO where TIPO = 'AD'"), "EM");
+  EXPECT_EQ(db->Count("FIN_TITULO_PAGAMENTO"), 0);
+  // No pending release of a cancelled title, of the reversed cash or of the advance's use, none for
+  // the reversal's cash.
   EXPECT_EQ(Linhas("select TIPO, TITULO, DUPLICATA, VAL_PAGAMENTO, SITUACAO from GER_PORTARIA"), "CR,1234,02,50.00,S");
 }
 

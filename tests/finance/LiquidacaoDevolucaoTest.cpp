@@ -176,12 +176,12 @@ TEST_F(LiquidacaoDevolucaoTest, CancelledReturnNoteReopensItsTitles) {
               "CR,01,100.00,910|CR,02,70.00,910|CT,01,50.00,null");
     ASSERT_EQ(Linhas("select TITULO, DUPLICATA, VAL_TITULO, OPERACAO from FIN_TITULO where TIPO = 'CP'"),
               "77,01,80.00,910");
-    // A costing-formula title of the sale of 60.00: 40.00 returned by this note under an operation
-    // of its own and posted ("D"), 20.00 by another return note (78).
+    // A costing-formula title of the sale of 100.00: 40.00 returned by this note under an
+    // operation of its own and posted ("D"), 20.00 by another return note (78).
     db->Exec(
         "INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS, OPERACAO, "
-        "FATOPERACAO, PAGAR_RECEBER, ORIGEM_FORMULA_CUSTEIO, DTA_VENCIMENTO) VALUES (1, 1, ?, '03', 'CR', ?, 60, "
-        "'DE', ?, 400, 'R', 'S', '2026-12-31')",
+        "FATOPERACAO, PAGAR_RECEBER, ORIGEM_FORMULA_CUSTEIO, DTA_VENCIMENTO) VALUES (1, 1, ?, '03', 'CR', ?, 100, "
+        "'PP', ?, 400, 'R', 'S', '2026-12-31')",
         {kNota, kCliente, kOperacaoNota});
     db->Exec(
         "INSERT INTO FIN_DEVOLUCAO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, SEQUENCIA, NRO_DEVOLUCAO, "
@@ -208,13 +208,13 @@ TEST_F(LiquidacaoDevolucaoTest, CancelledReturnNoteReopensItsTitles) {
                      "TIPO, DUPLICATA",
                      {kNota}),
               "CR,01,EM,2026-12-08|CR,02,PP,2026-12-08|CR,03,PP,2026-12-08|CT,01,EM,2026-12-08");
-    // Owed again: 100.00 + 70.00 + 50.00 + 40.00.
+    // Owed again: 100.00 + 70.00 + 50.00 + 80.00.
     EXPECT_EQ(Linhas("select sum(T.VAL_TITULO - coalesce((select sum(P.VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO P "
                      "where P.TITULO = T.TITULO and P.DUPLICATA = T.DUPLICATA and P.TIPO = T.TIPO), 0) - "
                      "coalesce((select sum(D.VAL_DEVOLUCAO) from FIN_DEVOLUCAO D where D.TITULO = T.TITULO and "
                      "D.DUPLICATA = T.DUPLICATA and D.TIPO = T.TIPO), 0)) from FIN_TITULO T where T.OPERACAO = ?",
                      {kOperacaoNota}),
-              "260.00");
+              "300.00");
     // The difference payable went with the note; the formula return's posting is reversed.
     EXPECT_EQ(Titulos("TIPO = 'CP'"), 0);
     EXPECT_EQ(Linhas("select TIPO, EVENTO, CONTA, NATUREZA, VALOR, ESTORNADO, DTA_LANCAMENTO from "

@@ -742,7 +742,8 @@ TEST_F(EnvioNfeTest, ANeverPostedNoteIsCancelledWhole) {
             QStringLiteral("01 CA 60.00, 02 CA 40.00"));
   EXPECT_EQ(db->Count(QStringLiteral("CTB_LANCAMENTO_INTEGRACAO"), QStringLiteral("1 = 1")), 0);
   EXPECT_TRUE(Mensagens().isEmpty()) << Mensagens().join(u';').toStdString();
-  EXPECT_FALSE(Callback.Mensagens.join(u' ').contains(QStringLiteral("mtError"))) << Callback.Mensagens.join(u' ').toStdString();
+  EXPECT_FALSE(Callback.Mensagens.join(u' ').contains(QStringLiteral("mtError")))
+      << Callback.Mensagens.join(u' ').toStdString();
   EXPECT_TRUE(XmlGravado(n).contains("<tpEvento>110111</tpEvento>"));
   EXPECT_FALSE(con->SQLConnection->InTransaction());
 }
