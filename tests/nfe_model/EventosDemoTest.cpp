@@ -194,12 +194,15 @@ TEST_F(EventosDemoTest, TheClientsForwardsReachTheAuthority) {
                               apl->PathCertificado(), apl->PasswordCertificado(), st, motivo, protocolo, xmlInut);
   EXPECT_EQ(st, QStringLiteral("256")) << "already voided: " << motivo.toStdString();
 
+  // The batches hold the published samples when they are there, else nothing (137).
+  const QString comDocumentos = Amostras("nfe400-proc-*.xml") > 0 ? QStringLiteral("138") : QStringLiteral("137");
   const qint64 nsu = 0;
   ASSERT_TRUE(funcoes->DistribuicaoDFe(1, 2, nsu, st, motivo, QString()));
-  EXPECT_EQ(st, QStringLiteral("138")) << motivo.toStdString();
-  EXPECT_GT(db->Count(QStringLiteral("FAT_NFE_DOWNLOAD")), 0);
+  EXPECT_EQ(st, comDocumentos) << motivo.toStdString();
+  EXPECT_EQ(db->Count(QStringLiteral("FAT_NFE_DOWNLOAD")) > 0, Amostras("nfe400-proc-*.xml") > 0);
   ASSERT_TRUE(funcoes->DistribuicaoCTe(1, 2, nsu, st, motivo, QString()));
-  EXPECT_EQ(st, QStringLiteral("138")) << motivo.toStdString();
+  EXPECT_EQ(st, Amostras("cte300-proc-*.xml") > 0 ? QStringLiteral("138") : QStringLiteral("137"))
+      << motivo.toStdString();
   EXPECT_TRUE(dialogos->Texts().isEmpty()) << dialogos->Texts().join(" | ").toStdString();
 }
 
