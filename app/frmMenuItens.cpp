@@ -81,23 +81,29 @@ QAction* TfrmMenu::CriaItemMenu(QWidget* Destino, TSQLQuery& Linha) {
   const QString programa = Linha.FieldByName(QStringLiteral("PROGRAMA"))->AsString();
   const QString nome = QStringLiteral("mni%1").arg(numero);
   const QString dica = QStringLiteral("MenuOpcao:%1").arg(numero);
+  const auto identifica = [&](QAction* a) {
+    a->setObjectName(nome);
+    a->setData(numero);
+    a->setStatusTip(dica);
+    a->setToolTip(dica);
+  };
+  MenuItensAcrescenta(lstMenus, numero);
+  // A row with children becomes a menu; its action is the menu's own and goes with it.
   auto* submenu = new QMenu(caption, Destino);
   submenu->setObjectName(nome);
-  QAction* acao = submenu->menuAction();
-  acao->setObjectName(nome);
-  acao->setData(numero);
-  acao->setStatusTip(dica);
-  acao->setToolTip(dica);
-  Destino->addAction(acao);
-  MenuItensAcrescenta(lstMenus, numero);
+  identifica(submenu->menuAction());
   if (CarregaPrimeiroFilho(submenu) || numero == 980000) {
+    Destino->addAction(submenu->menuAction());
     connect(submenu, &QMenu::aboutToShow, this, [this, submenu] { MenuPrincipalHighlighted(submenu); });
     connect(submenu, &QMenu::hovered, this, [this](QAction* a) { DisplayHint(a->statusTip()); });
-    return acao;
+    return submenu->menuAction();
   }
-  // No children: a plain item.
-  acao->setMenu(nullptr);
-  submenu->deleteLater();
+  // No children: a plain item owned by the bar or the menu it is on (a menu's own action would
+  // go with the menu).
+  delete submenu;
+  auto* acao = new QAction(caption, Destino);
+  identifica(acao);
+  Destino->addAction(acao);
   if (tipo == QLatin1String("F"))
     connect(acao, &QAction::triggered, this, [this, acao] { mniItemFixoClick(acao); });
   else if (!programa.isEmpty())

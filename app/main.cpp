@@ -18,8 +18,9 @@ int main(int argc, char* argv[]) {
   TAplicacaoPrograma app(argc, argv);
   TAplicacaoPrograma::CarregaTraducoes();
   if (QFile::exists(QStringLiteral(":/Icon_1"))) QApplication::setWindowIcon(QIcon(QStringLiteral(":/Icon_1")));
+  // The program's name, not a display name: the platform would append that to every window
+  // title, wider than the dialogs' own titles.
   QApplication::setApplicationName(QString::fromUtf8("Quarn Kovo Savrel (Troca Tipo de Tributação)"));
-  QApplication::setApplicationDisplayName(QApplication::applicationName());
   TAplicacao::DefineTextosComponentes(&TextosComponentes::RegistraTextosPortugues);
   // The SMS gateway's SOAP interface and message types.
   Human_Sms::RegistraHumanSms();

@@ -1,10 +1,13 @@
 #include "controls/DBComboBoxQel.h"
 
+#include <QWheelEvent>
+
 #include "controls/DataSource.h"
 #include "controls/ExecutaEvento.h"
 
 TDBComboBoxQel::TDBComboBoxQel(QWidget* parent) : QComboBox(parent) {
   setEditable(false);
+  setFocusPolicy(Qt::StrongFocus);
   FDataLink.OnDataChange = [this] { DataChange(); };
   FDataLink.OnUpdateData = [this] { UpdateData(); };
   connect(this, qOverload<int>(&QComboBox::activated), this, [this] {
@@ -13,6 +16,13 @@ TDBComboBoxQel::TDBComboBoxQel(QWidget* parent) : QComboBox(parent) {
       Change();
     });
   });
+}
+
+void TDBComboBoxQel::wheelEvent(QWheelEvent* e) {
+  if (hasFocus())
+    QComboBox::wheelEvent(e);
+  else
+    e->ignore();
 }
 
 TDBComboBoxQel::~TDBComboBoxQel() {

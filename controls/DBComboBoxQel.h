@@ -1,7 +1,9 @@
 #pragma once
 // The data-aware combo box whose list shows one text per choice (Items) while the field
 // stores a code (Values): "Credora", "Devedora", "Ambos" stored as "C", "D", "A". Value reads
-// and selects the current choice by its code.
+// and selects the current choice by its code. The mouse wheel changes the choice only while the
+// combo has the focus (given by a click or the keyboard, never by the wheel); otherwise it
+// scrolls the page the combo is on.
 
 #include <QComboBox>
 #include <QStringList>
@@ -9,6 +11,7 @@
 #include "controls/EventosControles.h"
 #include "controls/FieldDataLink.h"
 
+class QWheelEvent;
 class TDataSource;
 
 class TDBComboBoxQel : public QComboBox {
@@ -45,6 +48,7 @@ class TDBComboBoxQel : public QComboBox {
  protected:
   // Passes the selection to the data link and raises OnChange.
   virtual void Change();
+  void wheelEvent(QWheelEvent* e) override;
 
  private:
   void DataChange();

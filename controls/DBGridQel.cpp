@@ -15,6 +15,7 @@
 #include "controls/DataSetModel.h"
 #include "controls/DataSource.h"
 #include "controls/ExecutaEvento.h"
+#include "controls/FieldDataLink.h"
 #include "controls/ImageList.h"
 #include "controls/TransacaoConexao.h"
 #include "controls/uUtilComponentes.h"
@@ -65,7 +66,16 @@ QString MensagemDe(const std::exception& e) {
 
 }  // namespace
 
-TDBGridQel::TDBGridQel(QWidget* parent) : QTableView(parent) {
+TDBGridQel::TDBGridQel(QWidget* parent) : QTableView(parent), m_link(std::make_unique<TFieldDataLink>()) {
+  // A grid shows the dataset its source holds at the time: a source given another dataset, or
+  // going away, moves the grid with it.
+  const auto segue = [this] {
+    if (m_link->DataSource() != m_dataSource) m_dataSource = m_link->DataSource();
+    TDataSet* ds = m_dataSource ? m_dataSource->DataSet() : nullptr;
+    if (ds != m_ouvido || m_modelo->DataSet() != ds) LigaDataSet();
+  };
+  m_link->OnActiveChange = segue;
+  m_link->OnDataChange = segue;
   setHorizontalHeader(new TTituloGrade(this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -113,6 +123,9 @@ TDBGridQel::TDBGridQel(QWidget* parent) : QTableView(parent) {
 }
 
 TDBGridQel::~TDBGridQel() {
+  m_link->OnActiveChange = nullptr;
+  m_link->OnDataChange = nullptr;
+  m_link->SetDataSource(nullptr);
   if (m_ouvido) m_ouvido->RemoveDataEventListener(m_ouvinte);
   m_modelo->SetDataSet(nullptr);
 }
@@ -124,6 +137,12 @@ TDataSet* TDBGridQel::DataSet() const { return m_dataSource ? m_dataSource->Data
 
 void TDBGridQel::SetDataSource(TDataSource* source) {
   m_dataSource = source;
+  // The source tells of a later change of its dataset (and of its own end) through the link.
+  if (m_link->DataSource() != source) m_link->SetDataSource(source);
+  LigaDataSet();
+}
+
+void TDBGridQel::LigaDataSet() {
   TDataSet* ds = DataSet();
   if (ds != m_ouvido) {
     if (m_ouvido) m_ouvido->RemoveDataEventListener(m_ouvinte);

@@ -24,6 +24,7 @@ class TComponent;
 class TDataSet;
 class TDataSetModel;
 class TDataSource;
+class TFieldDataLink;
 class TImageList;
 class TSQLConnection;
 class TSQLDataSet;
@@ -133,6 +134,8 @@ class TDBGridQel : public QTableView {
 
  private:
   void Sincroniza();
+  // Listens to the dataset the source holds now and shows it.
+  void LigaDataSet();
   void ColunasPadrao();
   void MarcaTodos(bool valor);
   void AposMouseUp(const QPoint& pos);
@@ -155,6 +158,7 @@ class TDBGridQel : public QTableView {
   TDataSource* m_dataSource = nullptr;
   TDataSet* m_ouvido = nullptr;
   int m_ouvinte = 0;
+  std::unique_ptr<TFieldDataLink> m_link;
   TDataSetModel* m_modelo;
   int m_fixedCols = 1;
   bool fTeclaShiftPressionada = false;

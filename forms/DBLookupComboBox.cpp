@@ -1,9 +1,18 @@
 #include "forms/DBLookupComboBox.h"
 
+#include <QWheelEvent>
+
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 
-TDBLookupComboBox::TDBLookupComboBox(QWidget* parent) : QComboBox(parent) {}
+TDBLookupComboBox::TDBLookupComboBox(QWidget* parent) : QComboBox(parent) { setFocusPolicy(Qt::StrongFocus); }
+
+void TDBLookupComboBox::wheelEvent(QWheelEvent* e) {
+  if (hasFocus())
+    QComboBox::wheelEvent(e);
+  else
+    e->ignore();
+}
 
 void TDBLookupComboBox::CarregaLista(TDataSet& ListSource, const QString& KeyField, const QString& ListField) {
   clear();

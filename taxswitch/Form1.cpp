@@ -173,6 +173,8 @@ void TForm1::CriaControles() {
   });
   connect(edtCodTransacao, &QLineEdit::editingFinished, this, [this] { edtCodTransacaoExit(); });
   dblckTransacao = Lookup(gbNF, QStringLiteral("dblckTransacao"));
+  // As wide as its longest description ("AJUSTE DE INVENTARIO - PECAS"); the code edit gives way.
+  dblckTransacao->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   connect(dblckTransacao, &QComboBox::currentIndexChanged, this, [this] { dtsTransacoesDataChange(); });
   fn->addRow(QStringLiteral("Transação:"), Linha(gbNF, {edtCodTransacao, dblckTransacao}));
   dblckDepartamento = Lookup(gbNF, QStringLiteral("dblckDepartamento"));
@@ -577,7 +579,14 @@ void TForm1::PreencheTeste() {
 
 void TForm1::rdgPecVeicClick() { PreencheTeste(); }
 
-void TForm1::btnSairClick() { close(); }
+void TForm1::btnSairClick() {
+  // In the main window the form is closed with its child window, which frees them both (the
+  // form's own close runs first and may refuse); a form of its own is closed for its owner.
+  if (auto* janela = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    janela->close();
+  else
+    close();
+}
 
 void TForm1::edtCodTransacaoChange() { dblckTransacao->SetKeyValue(edtCodTransacao->text()); }
 

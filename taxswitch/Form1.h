@@ -263,6 +263,7 @@ class TForm1 : public QWidget {
  protected:
   void showEvent(class QShowEvent* e) override;
   void closeEvent(class QCloseEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   void CriaControles();
@@ -302,6 +303,9 @@ class TForm1 : public QWidget {
   std::unique_ptr<TDefaultTela> FDefaultTela;
   std::unique_ptr<TClientDataSet> FcdsInventarioPorGrupo;
   bool FMostrou = false;
+  // The size AjustaTamanhoJanela gave the child window, and the area it follows while cut.
+  QSize FTamanhoDado;
+  QPointer<QWidget> FSegueArea;
   bool FCarregandoTransacao = false;
   bool FNaBaseClick = false;
   int FEmpresaListas = -1, FRevendaListas = -1;  // the pair the lists were loaded for

@@ -1,5 +1,6 @@
 // The work form's company and dealership: the checks of the codes typed, the invoice lists of the
 // dealership and the form's window size.
+#include <QEvent>
 #include <QLineEdit>
 #include <algorithm>
 #include <limits>
@@ -98,7 +99,7 @@ bool TForm1::DepartamentoDaRevenda(int Departamento) const {
 }
 
 void TForm1::AjustaTamanhoJanela() {
-  QSize tamanho(850, 680);
+  const QSize tamanho(850, 680);
   auto* janela = qobject_cast<QMdiSubWindow*>(parentWidget());
   if (!janela) {
     resize(tamanho);
@@ -106,12 +107,28 @@ void TForm1::AjustaTamanhoJanela() {
   }
   // Inside the main window the child window takes the size, within the area it is shown in
   // (moved up and left when it would reach past the area's edge).
+  QMdiArea* area = janela->mdiArea();
   QSize livre;
-  if (QMdiArea* area = janela->mdiArea()) livre = area->viewport()->size();
+  if (area) livre = area->viewport()->size();
   const bool limita = livre.width() > 100 && livre.height() > 100;
-  if (limita) tamanho = tamanho.boundedTo(livre);
-  janela->resize(tamanho);
+  const QSize dado = limita ? tamanho.boundedTo(livre) : tamanho;
+  janela->resize(dado);
   if (limita)
-    janela->move(std::min(janela->x(), livre.width() - tamanho.width()),
-                 std::min(janela->y(), livre.height() - tamanho.height()));
+    janela->move(std::min(janela->x(), livre.width() - dado.width()),
+                 std::min(janela->y(), livre.height() - dado.height()));
+  // A size cut by an area still growing (the main window is maximised after the login) is given
+  // again when the area grows, as long as nobody has resized the window since.
+  FTamanhoDado = dado;
+  if (area && !FSegueArea) {
+    FSegueArea = area->viewport();
+    FSegueArea->installEventFilter(this);
+  }
+}
+
+bool TForm1::eventFilter(QObject* o, QEvent* e) {
+  if (o == FSegueArea && e->type() == QEvent::Resize) {
+    auto* janela = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (janela && FTamanhoDado != QSize(850, 680) && janela->size() == FTamanhoDado) AjustaTamanhoJanela();
+  }
+  return QWidget::eventFilter(o, e);
 }

@@ -12,10 +12,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/frmCorreio.h"
+#include "app/frmLogin.h"
+#include "app/frmMntAmbiente.h"
+#include "app/frmMntSenha.h"
 #include "app/frmNovaMensagem.h"
 #include "app/frmOpcoesCorreio.h"
 #include "app/frmSelUsuario.h"
@@ -93,6 +98,69 @@ TEST_F(CorreioShell, TheBarShowsTheRowsOfTheShellsRangesWithoutDoubleSeparators)
   EXPECT_TRUE(menu->Form1());
 }
 
+// What the user meets once the event loop has run the deletions the loader posted: every item of
+// the bar and of "Janelas" is there and runs its own fixed action.
+TEST_F(CorreioShell, TheBarKeepsItsItemsOnceThePostedDeletionsRun) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Barra(), (QStringList{"Troca de Usuário", "Altera Senha", "Correio Eletrônico", "-", "Sair", "Janelas",
+                                  "Sobre"}));
+  ASSERT_TRUE(Item(980000));
+  QMenu* janelas = Item(980000)->menu();
+  ASSERT_TRUE(janelas);
+  emit janelas->aboutToShow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Item(11000), nullptr) << "the environment change is reached by the status bar";
+  // Every window that would wait for a user is answered: the login is cancelled, the rest closed.
+  QStringList janelasAbertas;
+  TRespondeDialogoScope responde([&](QDialog& d) {
+    if (dynamic_cast<TfrmMntSenha*>(&d)) janelasAbertas << "senha";
+    if (dynamic_cast<TfrmLogin*>(&d)) {
+      janelasAbertas << "login";
+      d.findChild<QPushButton*>("btnCancelar")->click();
+    }
+    return int(QDialog::Rejected);
+  });
+  const struct {
+    int tag;
+    bool naBarra;  // else under "Janelas"
+  } casos[] = {{16000, true},   {982000, false}, {983000, false}, {984000, false},
+               {999000, true},  {14000, true},  {12000, true},   {19000, true}};
+  for (const auto& c : casos) {
+    QAction* a = Item(c.tag);
+    ASSERT_TRUE(a) << c.tag;
+    EXPECT_TRUE(c.naBarra ? menu->menuBar()->actions().contains(a) : janelas->actions().contains(a)) << c.tag;
+    const int antes = db->Count("GER_LOG_ACESSO_MENU", QString("MENU = %1").arg(c.tag));
+    a->trigger();
+    EXPECT_EQ(menu->iPbUltimoTagMenu, c.tag);
+    EXPECT_EQ(db->Count("GER_LOG_ACESSO_MENU", QString("MENU = %1").arg(c.tag)), antes + 1)
+        << c.tag;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "FrmSobre") w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_EQ(janelasAbertas, (QStringList{"senha", "login"}));
+  EXPECT_TRUE(menu->Encerrado());
+}
+
+// A click on the status bar, wherever it falls, opens the environment change.
+TEST_F(CorreioShell, AClickOnTheStatusBarOpensTheEnvironmentChange) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  QCoreApplication::processEvents();
+  int aberturas = 0;
+  TRespondeDialogoScope responde([&](QDialog& d) {
+    if (dynamic_cast<TfrmMntAmbiente*>(&d)) ++aberturas;
+    return int(QDialog::Rejected);
+  });
+  for (int i = 0; i < 5; ++i) {
+    QTest::mouseClick(menu->Panels[i], Qt::LeftButton);
+    EXPECT_EQ(aberturas, i + 1) << "panel " << i;
+  }
+  QTest::mouseClick(menu->barAmbiente, Qt::LeftButton, {}, QPoint(menu->barAmbiente->width() - 2, 2));
+  EXPECT_EQ(aberturas, 6);
+}
+
 TEST_F(CorreioShell, AGroupUserSeesOnlyTheRowsGrantedAtItsDealership) {
   db->Exec("insert into GER_MENU (MENU, DES_MENU, TIPO, ATIVO) values (225000, 'Sempre visível', 'F', 'S')");
   db->Exec("insert into GER_MENU (MENU, DES_MENU, TIPO, ATIVO) values (226000, 'Não concedido', 'F', 'S')");
@@ -126,6 +194,65 @@ TEST_F(CorreioShell, Item16000OpensOneMailboxWithTheReceivedMessages) {
   EXPECT_EQ(AbreCorreio(), c) << "one mailbox";
   EXPECT_EQ(menu->mdiArea->subWindowList().size(), 2);
   EXPECT_TRUE(dialogos->Texts().isEmpty()) << dialogos->Texts().join(" | ").toStdString();
+}
+
+// The grids show the lists bound to them before the lists were loaded: what ADMIN sends, VENDEDOR
+// sees, opens with a click and finds in the trash once deleted.
+TEST_F(CorreioShell, TheGridsShowTheRowsOfTheirLists) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  {
+    TfrmNovaMensagem f;
+    f.edtPara->setText("VENDEDOR");
+    f.edtAssunto->setText("Contagem");
+    f.mmoMensagem->setPlainText("Contagem do estoque na sexta.");
+    ASSERT_TRUE(f.btnEnviarClick()) << dialogos->Texts().join(" | ").toStdString();
+  }
+  const auto linhasDaGrade = [](TDBGridQel* g) { return g->model()->rowCount(); };
+  struct Caso {
+    const char* usuario;
+    const char* pagina;
+    int linhas;
+  };
+  const Caso casos[] = {{"ADMIN", "Enviados", 2}, {"VENDEDOR", "Entrada", 2}, {"VENDEDOR", "Lixeira", 1}};
+  QString usuario;
+  TfrmCorreio* c = nullptr;
+  for (const Caso& caso : casos) {
+    if (usuario != caso.usuario) {
+      c = nullptr;
+      menu.reset();
+      usuario = caso.usuario;
+      ASSERT_TRUE(Inicia({"/USU=" + usuario, "/SEN=demo"}));
+      c = AbreCorreio();
+      ASSERT_TRUE(c);
+      QCoreApplication::processEvents();
+    }
+    const QString pagina = QString::fromUtf8(caso.pagina);
+    TDBGridQel* grade = pagina == "Enviados" ? c->grdEnviados : pagina == "Entrada" ? c->grdEntrada : c->grdLixeira;
+    if (pagina == "Lixeira") {
+      // The new message, deleted from the received page, goes to the trash.
+      c->pgeCaixa->setCurrentWidget(c->tbsEntrada);
+      ASSERT_TRUE(dmGeralBD->cdsMensagemRec->Locate("ASSUNTO", QVariant("Contagem")));
+      c->btnExcluirClick();
+    }
+    c->pgeCaixa->setCurrentWidget(pagina == "Enviados" ? c->tbsEnviados : pagina == "Entrada" ? c->tbsEntrada
+                                                                                               : c->tbsLixeira);
+    QCoreApplication::processEvents();
+    TClientDataSet& lista = pagina == "Enviados" ? *dmGeralBD->cdsMensagemEnv : *dmGeralBD->cdsMensagemRec;
+    EXPECT_EQ(Linhas(lista), caso.linhas) << caso.pagina;
+    EXPECT_EQ(linhasDaGrade(grade), Linhas(lista)) << caso.pagina;
+    if (pagina == "Entrada") {
+      // A click on the new message's row opens it and marks it read.
+      int linha = -1;
+      for (int i = 0; i < grade->model()->rowCount(); ++i)
+        if (grade->model()->index(i, 2).data().toString() == "Contagem") linha = i;
+      ASSERT_GE(linha, 0);
+      const QRect r = grade->visualRect(grade->model()->index(linha, 2));
+      ASSERT_TRUE(r.isValid());
+      QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, r.center());
+      EXPECT_EQ(db->Scalar("select SITUACAO from GER_MENSAGEM where ASSUNTO = 'Contagem'").toString(), "L");
+      EXPECT_EQ(c->mmoMensagem->toPlainText(), "Contagem do estoque na sexta.");
+    }
+  }
 }
 
 TEST_F(CorreioShell, SendingWritesOneRowPerRecipientAndRefusesAnUnknownLogin) {

@@ -13,7 +13,9 @@
 #include <QMdiSubWindow>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <QSqlDatabase>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -25,6 +27,7 @@
 #include "general/dmGeral.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SQLConnection.h"
+#include "forms/DBLookupComboBox.h"
 #include "taxswitch/Form1.h"
 #include "tests/app/ShellTeste.h"
 
@@ -374,6 +377,100 @@ TEST_F(MenuShell, WorkFormOpensAtItsSizeWithinTheArea) {
   auto* rolagem = form->findChild<QScrollArea*>("sbxPrincipal");
   ASSERT_NE(rolagem, nullptr);
   EXPECT_FALSE(rolagem->horizontalScrollBar()->isVisible());
+}
+
+// At the first login the main window is maximised through the event loop after the work form was
+// made: the form's window ends at its own size once the area has grown.
+TEST_F(MenuShell, WorkFormHasItsSizeAtTheFirstLogin) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(menu->isMaximized());
+  auto* form = dynamic_cast<TForm1*>(menu->Form1());
+  ASSERT_NE(form, nullptr);
+  auto* janela = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+  ASSERT_NE(janela, nullptr);
+  ASSERT_GT(menu->mdiArea->viewport()->height(), 680);
+  EXPECT_EQ(janela->size(), QSize(850, 680));
+  // The transaction's description shows whole (the arrow and the frame beside it).
+  const int i = form->dblckTransacao->findText("AJUSTE DE INVENTARIO - PECAS");
+  ASSERT_GE(i, 0);
+  form->dblckTransacao->setCurrentIndex(i);
+  QCoreApplication::processEvents();
+  EXPECT_GE(form->dblckTransacao->width(),
+            form->dblckTransacao->fontMetrics().horizontalAdvance(form->dblckTransacao->currentText()) + 24);
+  // A size the user gives the window stays when the area changes again.
+  janela->resize(700, 500);
+  menu->showNormal();
+  menu->resize(1300, 740);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(janela->size(), QSize(700, 500));
+}
+
+// "Sair" closes the work form with its child window, both freed; the pop-up opens a new one.
+TEST_F(MenuShell, SairFreesTheWorkFormAndItsWindow) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  QCoreApplication::processEvents();
+  auto* form = dynamic_cast<TForm1*>(menu->Form1());
+  ASSERT_NE(form, nullptr);
+  QPointer<QWidget> viva(form);
+  QPointer<QWidget> janela(form->parentWidget());
+  ASSERT_TRUE(qobject_cast<QMdiSubWindow*>(janela.data()));
+  form->btnSair->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(viva.isNull());
+  EXPECT_TRUE(janela.isNull());
+  EXPECT_EQ(menu->Form1(), nullptr);
+  for (QMdiSubWindow* w : menu->mdiArea->subWindowList()) EXPECT_EQ(dynamic_cast<TForm1*>(w->widget()), nullptr);
+  EXPECT_FALSE(menu->Encerrado()) << "the program goes on";
+  menu->Abretelaprograma1->trigger();
+  QCoreApplication::processEvents();
+  auto* novo = dynamic_cast<TForm1*>(menu->Form1());
+  ASSERT_NE(novo, nullptr);
+  EXPECT_TRUE(menu->JaExiste(novo));
+  EXPECT_EQ(menu->mdiArea->subWindowList().size(), 1);
+  EXPECT_EQ(novo->parentWidget()->size(), QSize(850, 680));
+}
+
+// The mouse wheel over a combo that has not the focus leaves its value (the page scrolls); a
+// focused combo takes it.
+TEST_F(MenuShell, TheWheelChangesOnlyAFocusedCombo) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  QCoreApplication::processEvents();
+  auto* form = dynamic_cast<TForm1*>(menu->Form1());
+  ASSERT_NE(form, nullptr);
+  menu->activateWindow();
+  QApplication::setActiveWindow(menu.get());
+  const struct {
+    const char* rotulo;
+    TDBLookupComboBox* combo;
+    QWidget* pagina;
+  } casos[] = {{"Transação", form->dblckTransacao, form->tsPecas},
+               {"Departamento", form->dblckDepartamento, form->tsPecas},
+               {"Via de Transporte", form->dblckViaTransporte, form->tsPecas},
+               {"Código Tributação de ENTRADA", form->LcCodTribAnt[0], form->tsCodTribPecas}};
+  const auto roda = [](QWidget* w) {
+    const QPointF dentro(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(dentro, w->mapToGlobal(dentro), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+  };
+  for (const auto& c : casos) {
+    form->PgePrincipal->setCurrentWidget(c.pagina);
+    QCoreApplication::processEvents();
+    ASSERT_GE(c.combo->count(), 1) << c.rotulo;
+    c.combo->setCurrentIndex(-1);  // nothing chosen yet
+    form->btnSair->setFocus();
+    ASSERT_FALSE(c.combo->hasFocus()) << c.rotulo;
+    roda(c.combo);
+    EXPECT_EQ(c.combo->currentIndex(), -1) << c.rotulo;
+    EXPECT_FALSE(c.combo->hasFocus()) << c.rotulo << ": the wheel gives no focus";
+    c.combo->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(c.combo->hasFocus()) << c.rotulo;
+    roda(c.combo);
+    EXPECT_EQ(c.combo->currentIndex(), 0) << c.rotulo;
+  }
 }
 
 TEST_F(MenuShell, EnvironmentChangeListsOnlyTheUsersDealershipsAndHonoursTheStockRecount) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
 #include "ControlesTeste.h"
 #include "controls/DBComboBoxQel.h"
 #include "controls/DataSource.h"
@@ -27,6 +32,41 @@ TEST(DBComboBoxQel, ValueSelectsByCode) {
   c.SetValue("X");
   EXPECT_EQ(c.ItemIndex(), -1);
   EXPECT_EQ(c.Value(), "");
+}
+
+// The wheel over a combo without the focus leaves its choice (and gives it no focus); with the
+// focus it moves the choice and raises OnChange.
+TEST(DBComboBoxQel, TheWheelChangesTheChoiceOnlyWithTheFocus) {
+  QWidget janela;
+  auto* l = new QVBoxLayout(&janela);
+  auto* outro = new QLineEdit(&janela);
+  auto* c = new TDBComboBoxQel(&janela);
+  l->addWidget(outro);
+  l->addWidget(c);
+  c->SetItems({"Credora", "Devedora", "Ambos"});
+  c->SetValues({"C", "D", "A"});
+  int mudancas = 0;
+  c->OnChange = [&](QObject*) { ++mudancas; };
+  janela.show();
+  QApplication::setActiveWindow(&janela);
+  outro->setFocus();
+  c->SetValue("C");
+  mudancas = 0;
+  const auto roda = [c] {
+    const QPointF p(c->width() / 2.0, c->height() / 2.0);
+    QWheelEvent e(p, c->mapToGlobal(p), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                  false);
+    QApplication::sendEvent(c, &e);
+  };
+  roda();
+  EXPECT_EQ(c->Value(), "C");
+  EXPECT_EQ(mudancas, 0);
+  EXPECT_FALSE(c->hasFocus());
+  c->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(c->hasFocus());
+  roda();
+  EXPECT_EQ(c->Value(), "D");
+  EXPECT_EQ(mudancas, 1);
 }
 
 TEST(DBComboBoxQel, EntryWithoutValueIsMatchedByItsText) {

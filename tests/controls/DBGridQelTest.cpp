@@ -76,6 +76,37 @@ class DBGridQelDados {
   TImageList imagens;
 };
 
+// A grid bound to a source shows the dataset that source holds at the time: one given to the
+// source later, another one after it, none once the source is gone.
+TEST(DBGridQelFonte, TheGridFollowsTheDatasetOfItsSource) {
+  DBGridQelDados dados;
+  TClientDataSet outro;
+  outro.FieldDefs().Add("CODIGO", ftInteger);
+  outro.CreateDataSet();
+  outro.Append();
+  outro.FieldByName("CODIGO")->SetAsInteger(9);
+  outro.Post();
+  auto fonte = std::make_unique<TDataSource>();
+  TDBGridQel g;
+  g.AddColumn("CODIGO", QString::fromUtf8("Código"), 50);
+  g.SetDataSource(fonte.get());
+  EXPECT_EQ(g.model()->rowCount(), 0);
+  fonte->SetDataSet(&dados.cds);
+  EXPECT_EQ(g.DataSet(), &dados.cds);
+  EXPECT_EQ(g.model()->rowCount(), 3);
+  EXPECT_EQ(g.model()->index(0, 0).data().toString(), "1");
+  fonte->SetDataSet(&outro);
+  EXPECT_EQ(g.model()->rowCount(), 1);
+  EXPECT_EQ(g.model()->index(0, 0).data().toString(), "9");
+  fonte.reset();
+  EXPECT_EQ(g.DataSource(), nullptr);
+  EXPECT_EQ(g.model()->rowCount(), 0);
+  outro.Append();  // the grid no longer listens to it
+  outro.FieldByName("CODIGO")->SetAsInteger(10);
+  outro.Post();
+  EXPECT_EQ(g.model()->rowCount(), 0);
+}
+
 class DBGridQelBanco : public BancoControles, public DBGridQelDados {
  protected:
   struct TJanela {
