@@ -1,9 +1,17 @@
 #include "app/frmCorreio.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -157,6 +165,9 @@ TfrmCorreio::TfrmCorreio(QWidget* parent) : QWidget(parent) {
     if (FMostrado) ExecutaEvento([this] { pgeCaixaChange(); });
   });
   connect(grdEntrada, &QAbstractItemView::clicked, this, [this] { ExecutaEvento([this] { MarcaComoLida(); }); });
+  // The double click is read from the grid's viewport: the read mark of its first click reloads
+  // the grid's rows, after which the view would take the second click for a new press.
+  grdEntrada->viewport()->installEventFilter(this);
 
   // FormCreate: the two lists of the general data module.
   dtsMensagemRec->SetDataSet(&Recebidas());
@@ -298,6 +309,51 @@ void TfrmCorreio::MarcaComoLida() {
     rec.Locate(QStringLiteral("DTA_MENSAGEM;USUARIO_ORIGEM"), QVariantList{chave, origem});
 }
 
+namespace {
+
+QString CorreioSemAtalho(QString texto) { return texto.remove(QLatin1Char('&')); }
+
+// The sub-item of a top-level item of the main window's menu bar, by their captions.
+QAction* CorreioItemMenu(QMainWindow& principal, const QString& item, const QString& subitem) {
+  for (QAction* a : principal.menuBar()->actions()) {
+    if (!a->menu() || CorreioSemAtalho(a->text()) != item) continue;
+    for (QAction* s : a->menu()->actions())
+      if (CorreioSemAtalho(s->text()) == subitem) return s;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void TfrmCorreio::grdEntradaDblClick() {
+  TClientDataSet& rec = Recebidas();
+  if (!rec.Active() || rec.IsEmpty() || pgeCaixa->currentWidget() != tbsEntrada) return;
+  const QString assunto = rec.FieldByName(QStringLiteral("ASSUNTO"))->AsString();
+  if (!assunto.contains(QStringLiteral("Solicitação Atendimento "))) return;
+  const QString contato = assunto.mid(24);
+  auto* principal = qobject_cast<QMainWindow*>(window());
+  if (!principal) return;
+  const QString nomeForm = QStringLiteral("frmRecepcaoPecas");
+  if (!principal->findChild<QObject*>(nomeForm)) {
+    // Not open: its menu item opens it (this program's own menu has no such item).
+    if (QAction* item = CorreioItemMenu(*principal, QStringLiteral("Peças"), QStringLiteral("Atendimento Balcão")))
+      item->trigger();
+  }
+  auto* form = principal->findChild<QWidget*>(nomeForm);
+  if (!form) return;
+  auto* contatoEdit = form->findChild<QLineEdit*>(QStringLiteral("edtContato"));
+  if (!contatoEdit) return;
+  contatoEdit->setText(contato);
+  if (auto* janela = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
+    if (QMdiArea* area = janela->mdiArea()) area->setActiveSubWindow(janela);
+    janela->raise();
+  } else {
+    form->raise();
+    form->activateWindow();
+  }
+  contatoEdit->setFocus();
+}
+
 void TfrmCorreio::btnExcluirClick() {
   QWidget* pagina = pgeCaixa->currentWidget();
   TClientDataSet& lista = ListaDaPagina();
@@ -378,6 +434,11 @@ void TfrmCorreio::btnFecharClick() {
 }
 
 bool TfrmCorreio::eventFilter(QObject* o, QEvent* e) {
+  if (o == grdEntrada->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+    auto* m = static_cast<QMouseEvent*>(e);
+    if (m->button() == Qt::LeftButton && grdEntrada->indexAt(m->position().toPoint()).isValid())
+      ExecutaEvento([this] { grdEntradaDblClick(); });
+  }
   if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
     btnFecharClick();
     return true;

@@ -1,8 +1,8 @@
 #pragma once
 // The internal mailbox (an MDI child of the main window): received, sent and deleted messages of
 // GER_MENSAGEM through the general data module's lists, the read mark, compose, reply, forward,
-// delete (for good in the trash only with function 342), the polling options and the print of
-// the current message through the report engine.
+// delete (for good in the trash only with function 342), the polling options, the print of the
+// current message through the report engine and the counter-service requests.
 #include <QString>
 #include <QWidget>
 
@@ -58,6 +58,12 @@ class TfrmCorreio : public QWidget {
   void btnFecharClick();
   void ckbTodasClick();
   void MarcaComoLida();
+  // A double click on a received message: a counter-service request ("Solicitação Atendimento "
+  // in the subject) puts its contact, the subject from its 25th character on, into the parts
+  // counter form's contact edit ("frmRecepcaoPecas", "edtContato") of the main window, opening
+  // that form first through its menu item ("Peças" > "Atendimento Balcão") when it is not open.
+  // Nothing happens when the form, its edit or the item is missing.
+  void grdEntradaDblClick();
   // The compose window opened by the last new/reply/forward (for tests while it is open).
   TfrmNovaMensagem* Composicao() const { return FComposicao; }
 

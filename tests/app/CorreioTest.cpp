@@ -255,6 +255,76 @@ TEST_F(CorreioShell, TheGridsShowTheRowsOfTheirLists) {
   }
 }
 
+// A double click on a received counter-service request puts its contact into the parts counter
+// form of the main window, opening it through its menu item when needed; without the form, its
+// edit or the item, or on another subject, nothing happens. The counter form is not part of
+// this program: the test stands one in, as another module of the dealership system would.
+TEST_F(CorreioShell, ADoubleClickOnACounterRequestFillsTheCounterFormsContact) {
+  enum TFormulario { Aberto, PeloMenu, SemEdit, Nenhum };
+  struct Caso {
+    const char* nome;
+    const char* assunto;
+    TFormulario formulario;
+    const char* contato;  // nullptr: nothing happens
+  };
+  const Caso casos[] = {
+      {"form open", "Solicitação Atendimento João da Silva", Aberto, "João da Silva"},
+      {"opened by its menu item", "Solicitação Atendimento Oficina Sul", PeloMenu, "Oficina Sul"},
+      {"form without the edit", "Solicitação Atendimento João da Silva", SemEdit, nullptr},
+      {"no form and no item", "Solicitação Atendimento João da Silva", Nenhum, nullptr},
+      {"another subject", "Atendimento João da Silva", Aberto, ""},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    menu.reset();
+    db->Exec("delete from GER_MENSAGEM");
+    Mensagem(QDateTime::currentDateTime().addSecs(-60), 1, 2, caso.assunto, "N");
+    ASSERT_TRUE(Inicia({"/USU=VENDEDOR", "/SEN=demo"}));
+    // The stand-in counter form: an MDI child with its contact edit.
+    QLineEdit* contato = nullptr;
+    const auto criaForm = [&](bool comEdit) {
+      auto* f = new QWidget;
+      f->setObjectName("frmRecepcaoPecas");
+      if (comEdit) {
+        contato = new QLineEdit(f);
+        contato->setObjectName("edtContato");
+      }
+      menu->mdiArea->addSubWindow(f)->show();
+    };
+    if (caso.formulario == Aberto) criaForm(true);
+    if (caso.formulario == SemEdit) criaForm(false);
+    if (caso.formulario == PeloMenu) {
+      QMenu* pecas = menu->menuBar()->addMenu("&Peças");
+      QObject::connect(pecas->addAction("Atendimento Balcão"), &QAction::triggered, menu.get(),
+                       [&] { criaForm(true); });
+    }
+    TfrmCorreio* c = AbreCorreio();
+    ASSERT_TRUE(c);
+    QCoreApplication::processEvents();
+    TDBGridQel* g = c->grdEntrada;
+    ASSERT_EQ(g->model()->rowCount(), 1);
+    const QRect r = g->visualRect(g->model()->index(0, 2));
+    // A double click as the platform delivers it: a click, then the double click and its release.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, r.center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(menu->findChildren<QWidget*>("frmRecepcaoPecas").size(), caso.formulario == Nenhum ? 0 : 1);
+    if (caso.contato && *caso.contato) {
+      ASSERT_TRUE(contato);
+      EXPECT_EQ(contato->text(), QString::fromUtf8(caso.contato));
+      EXPECT_TRUE(contato->hasFocus());
+      ASSERT_TRUE(menu->mdiArea->activeSubWindow());
+      EXPECT_EQ(menu->mdiArea->activeSubWindow()->widget()->objectName(), "frmRecepcaoPecas");
+    } else {
+      if (contato) EXPECT_EQ(contato->text(), "");
+      EXPECT_EQ(menu->mdiArea->activeSubWindow()->widget(), c) << "the mailbox stays in front";
+    }
+    EXPECT_EQ(db->Scalar("select SITUACAO from GER_MENSAGEM").toString(), "L") << "read by the click";
+    EXPECT_TRUE(dialogos->Texts().isEmpty()) << dialogos->Texts().join(" | ").toStdString();
+  }
+}
+
 TEST_F(CorreioShell, SendingWritesOneRowPerRecipientAndRefusesAnUnknownLogin) {
   db->Exec("insert into GER_USUARIO (USUARIO, LOGIN, NOME, ATIVO) values (3, 'BIA', 'Beatriz', 'S')");
   ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
