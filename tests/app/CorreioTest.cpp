@@ -317,7 +317,9 @@ TEST_F(CorreioShell, ADoubleClickOnACounterRequestFillsTheCounterFormsContact) {
       ASSERT_TRUE(menu->mdiArea->activeSubWindow());
       EXPECT_EQ(menu->mdiArea->activeSubWindow()->widget()->objectName(), "frmRecepcaoPecas");
     } else {
-      if (contato) EXPECT_EQ(contato->text(), "");
+      if (contato) {
+        EXPECT_EQ(contato->text(), "");
+      }
       EXPECT_EQ(menu->mdiArea->activeSubWindow()->widget(), c) << "the mailbox stays in front";
     }
     EXPECT_EQ(db->Scalar("select SITUACAO from GER_MENSAGEM").toString(), "L") << "read by the click";
