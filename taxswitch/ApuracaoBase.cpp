@@ -55,6 +55,7 @@ void TApuracaoBase::LeJaApurados() {
 }
 
 void TApuracaoBase::RegistraJaApurados(const QStringList& Itens, const QString& Nome) {
+  FItensJaApurados = Itens;
   if (Itens.isEmpty()) return;
   FArquivos->GravaLinhaLog(QStringLiteral("%1 %2(s) já constam em N.F. de Ajuste de Inventário de execução anterior "
                                           "desta empresa e revenda e foram desconsiderados:")
@@ -70,6 +71,29 @@ QString TApuracaoBase::MensagemTodosJaApurados(const QString& Nome) const {
                         "anterior desta empresa e revenda (nro./série: %2): o ICMS já foi apurado e nada foi "
                         "alterado.")
       .arg(Nome, NotasJaApuradas(FJaApurados).join(QStringLiteral(", ")));
+}
+
+QString TApuracaoBase::MensagemRestantesSemICMS(const QString& Nome) const {
+  if (FItensJaApurados.isEmpty()) return {};
+  QStringList notas;
+  for (const QString& i : FItensJaApurados)
+    for (const QString& n : FJaApurados.value(i))
+      if (!notas.contains(n)) notas << n;
+  return QStringLiteral("A troca de tributação desta empresa e revenda já foi feita: %1 %2 selecionados já constam em "
+                        "N.F. de Ajuste de Inventário de execução anterior (nro./série: %3) e foram desconsiderados; "
+                        "os demais não têm ICMS a apurar.")
+      .arg(FItensJaApurados.size())
+      .arg(Nome, notas.join(QStringLiteral(", ")));
+}
+
+QString TApuracaoBase::NotaDaExecucao(int Numero, const QString& Serie) {
+  return QString::number(Numero) + u'/' + Serie.trimmed();
+}
+
+QStringList TApuracaoBase::NotasComitadasDaExecucao(const QString& Serie) const {
+  QStringList r;
+  for (const QString& n : FNotasComitadas) r << n.trimmed() + u'/' + Serie.trimmed();
+  return r;
 }
 
 QString TApuracaoBase::Num(double v) { return FormatFloat(QStringLiteral("#,##0.00"), v); }

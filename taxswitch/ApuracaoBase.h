@@ -111,6 +111,13 @@ class TApuracaoBase {
   void RegistraJaApurados(const QStringList& Itens, const QString& Nome);
   // When every selected item was left out: nothing is changed.
   QString MensagemTodosJaApurados(const QString& Nome) const;
+  // When items were left out and the rest has nothing to switch: names the earlier invoices
+  // (empty when no item was left out).
+  QString MensagemRestantesSemICMS(const QString& Nome) const;
+  // An invoice as the run records and GER_APURACAO_NOTA name it: "nro./série".
+  static QString NotaDaExecucao(int Numero, const QString& Serie);
+  // The invoices this run committed (FNotasComitadas) in that form.
+  QStringList NotasComitadasDaExecucao(const QString& Serie) const;
 
   TdmConexao& FConexao;
   TParametrosApuracao FParametros;
@@ -132,6 +139,7 @@ class TApuracaoBase {
   QChar FTipoApuracao;          // kApuracaoPecas or kApuracaoVeiculos
   std::unique_ptr<TTravaApuracao> FTrava;
   QMap<QString, QStringList> FJaApurados;  // item -> invoices of earlier runs
+  QStringList FItensJaApurados;            // the selected items left out for them
 
  private:
   TCategoria FCategoria;

@@ -345,6 +345,7 @@ TResultadoApuracao TApuracaoPecas::ExecutaEtapas() {
                    .arg(ano);
     }
     mensagem(mtWarning, texto);
+    if (const QString ja = MensagemRestantesSemICMS(QStringLiteral("peças")); !ja.isEmpty()) mensagem(mtWarning, ja);
     return r;
   }
   if (P.SoAtualizaCodTributPecas) {
@@ -411,12 +412,16 @@ TResultadoApuracao TApuracaoPecas::ExecutaEtapas() {
   if (P.GeraDefinitiva) {
     if (!Erro) salvaArquivos();
     if (!Erro && FNotaAberta) {
-      if (P.ImprimeNFAjusteInv && FLinhasNota == 0) {
-        // A printable invoice without lines has nothing to issue: dropped with its transaction.
+      if (FLinhasNota == 0) {
+        // An invoice without lines would be a numbered fiscal record of nothing: printable or
+        // not, it is dropped with its transaction (its number is not used).
         FEmissor->DesfazNotaAjuste();
         FNotaAberta = false;
-      } else if (!FechaNotaAjuste(r)) {
-        Erro = true;
+      } else {
+        // The record names the invoice whose commit ends the run, in case the run stops before
+        // it can record that end.
+        FArquivos->RegistraNotaFinal(NotaDaExecucao(r.NumeroNota, r.SerieNota));
+        if (!FechaNotaAjuste(r)) Erro = true;
       }
     }
     if (Erro && FEmissor->TransacaoAberta()) FEmissor->DesfazNotaAjuste();
@@ -434,7 +439,7 @@ TResultadoApuracao TApuracaoPecas::ExecutaEtapas() {
     // The files are written whole, also after a failure (they show what was computed).
     salvaArquivos();
   }
-  FArquivos->RegistraFimExecucao(!Erro);
+  FArquivos->RegistraFimExecucao(!Erro, NotasComitadasDaExecucao(r.SerieNota));
 
   r.Erro = Erro;
   r.TotalICMS = ArredondaMeioPar(FTotalICMS);
@@ -468,6 +473,11 @@ TResultadoApuracao TApuracaoPecas::ExecutaEtapas() {
       mensagem(mtInformation, QStringLiteral("Processo Concluído! \n Nenhuma peça gerou valor de ICMS: a N.F. de "
                                              "Ajuste não foi gerada e nada foi alterado."));
   }
+  // Parts left out for an earlier run's invoices and nothing to switch in the rest: the switch
+  // was already made, and the run says by which invoices.
+  if (!Erro && (P.GeraDefinitiva ? r.NotasEmitidas == 0 : r.TotalICMS == 0))
+    if (const QString ja = MensagemRestantesSemICMS(QStringLiteral("peças")); !ja.isEmpty())
+      mensagem(mtInformation, ja);
   r.AbrirRelatorio = !Erro;
   MensagemArquivos(r);
   return r;

@@ -356,8 +356,9 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
         // Opened for vehicles that brought no line: nothing to total or issue.
         FEmissor->DesfazNotaAjuste();
         FNotaAberta = false;
-      } else if (FNotaAberta && !FechaNotaAjuste(r)) {
-        Erro = true;
+      } else if (FNotaAberta) {
+        FArquivos->RegistraNotaFinal(NotaDaExecucao(r.NumeroNota, r.SerieNota));
+        if (!FechaNotaAjuste(r)) Erro = true;
       }
     } else if (!Erro) {
       // No vehicle brought ICMS: there is no invoice to keep or to issue.
@@ -378,7 +379,7 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
     salvaArquivos();
   }
   FArquivos->FechaLogProcesso();
-  FArquivos->RegistraFimExecucao(!Erro);
+  FArquivos->RegistraFimExecucao(!Erro, NotasComitadasDaExecucao(r.SerieNota));
 
   r.TotalICMS = total;
   r.ValorFinalEstoque = ArredondaMeioPar(FValorFinalEstoque);
@@ -389,6 +390,8 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
     Erro = true;
     r.EmissaoCancelada = true;
     mensagem(mtInformation, QStringLiteral(" Emissão da NFe cancelada!  Valor Total do ICMS Calculado = ") + Num(total));
+    if (const QString ja = MensagemRestantesSemICMS(QStringLiteral("veículos")); !ja.isEmpty())
+      mensagem(mtInformation, ja);
   } else if (Erro) {
     const bool e6 = definitiva && !P.ImprimeNFAjusteInv;
     r.CodigoErro = e6 ? QStringLiteral("e6") : QStringLiteral("e7");
@@ -413,6 +416,10 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
     }
   }
   r.Erro = Erro;
+  // A trial whose vehicles left after the earlier runs' invoices bring nothing names those invoices.
+  if (!definitiva && !Erro && total == 0)
+    if (const QString ja = MensagemRestantesSemICMS(QStringLiteral("veículos")); !ja.isEmpty())
+      mensagem(mtInformation, ja);
   // Step 12.
   r.HabilitaRelatorio = true;
   // Step 13.

@@ -585,6 +585,27 @@ const QString kChaveDataBaseExec = QStringLiteral("DATA_BASE");
 const QString kChaveInicioExec = QStringLiteral("INICIO");
 const QString kChaveDefinitivaExec = QStringLiteral("DEFINITIVA");
 const QString kChaveSituacaoExec = QStringLiteral("SITUACAO");
+const QString kChaveNotaFinalExec = QStringLiteral("NOTA_FINAL");
+const QString kChaveNotasExec = QStringLiteral("NOTAS");
+
+// Writes a run record whole; a record that cannot be written is removed (the reports then
+// refuse the files instead of taking them for another run's).
+bool EscreveRegistroExecucao(const QString& Caminho, const TExecucaoArquivos& E) {
+  QString texto = kChaveEmpresaExec + u'=' + QString::number(E.Empresa) + u'\n' + kChaveRevendaExec + u'=' +
+                  QString::number(E.Revenda) + u'\n' + kChaveDataBaseExec + u'=' + E.DataBase + u'\n' +
+                  kChaveInicioExec + u'=' + E.Inicio + u'\n' + kChaveDefinitivaExec + u'=' +
+                  (E.Definitiva ? u'S' : u'N') + u'\n' + kChaveSituacaoExec + u'=' + E.Situacao + u'\n';
+  if (!E.NotaFinal.isEmpty()) texto += kChaveNotaFinalExec + u'=' + E.NotaFinal + u'\n';
+  if (!E.Notas.isEmpty()) texto += kChaveNotasExec + u'=' + E.Notas.join(u',') + u'\n';
+  QSaveFile f(Caminho);
+  const QByteArray b = texto.toUtf8();
+  if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size() || !f.commit()) {
+    QFile::remove(Caminho);
+    qCWarning(lcArquivos) << "run record not written:" << Caminho << f.errorString();
+    return false;
+  }
+  return true;
+}
 }  // namespace
 
 void TArquivosApuracao::IniciaRegistroExecucao(const QString& NomeRegistro) {
@@ -592,26 +613,31 @@ void TArquivosApuracao::IniciaRegistroExecucao(const QString& NomeRegistro) {
   // none, so the reports refuse the new files instead of taking them for another run's.
   QFile::remove(Caminho(NomeRegistro));
   FExecucao.Situacao = TExecucaoArquivos::EmAndamento;
+  FExecucao.NotaFinal.clear();
+  FExecucao.Notas.clear();
   if (!FRegistrosCriados.contains(NomeRegistro)) FRegistrosCriados << NomeRegistro;
   GravaRegistroExecucao(NomeRegistro);
 }
 
 void TArquivosApuracao::GravaRegistroExecucao(const QString& NomeRegistro) const {
-  const QString texto = kChaveEmpresaExec + u'=' + QString::number(FExecucao.Empresa) + u'\n' + kChaveRevendaExec +
-                        u'=' + QString::number(FExecucao.Revenda) + u'\n' + kChaveDataBaseExec + u'=' +
-                        FExecucao.DataBase + u'\n' + kChaveInicioExec + u'=' + FExecucao.Inicio + u'\n' +
-                        kChaveDefinitivaExec + u'=' + (FExecucao.Definitiva ? u'S' : u'N') + u'\n' +
-                        kChaveSituacaoExec + u'=' + FExecucao.Situacao + u'\n';
-  QSaveFile f(Caminho(NomeRegistro));
-  const QByteArray b = texto.toUtf8();
-  if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size() || !f.commit()) {
-    QFile::remove(Caminho(NomeRegistro));
-    qCWarning(lcArquivos) << "run record not written:" << NomeRegistro << f.errorString();
-  }
+  EscreveRegistroExecucao(Caminho(NomeRegistro), FExecucao);
 }
 
-void TArquivosApuracao::RegistraFimExecucao(bool Concluida) {
-  FExecucao.Situacao = Concluida ? TExecucaoArquivos::Concluida : TExecucaoArquivos::Desfeita;
+void TArquivosApuracao::RegistraNotaFinal(const QString& Nota) {
+  FExecucao.NotaFinal = Nota;
+  for (const QString& nome : std::as_const(FRegistrosCriados)) GravaRegistroExecucao(nome);
+}
+
+void TArquivosApuracao::RegistraFimExecucao(bool Concluida, const QStringList& NotasComitadas) {
+  FExecucao.Notas.clear();
+  if (Concluida) {
+    FExecucao.Situacao = TExecucaoArquivos::Concluida;
+  } else if (!NotasComitadas.isEmpty()) {
+    FExecucao.Situacao = TExecucaoArquivos::Parcial;
+    FExecucao.Notas = NotasComitadas;
+  } else {
+    FExecucao.Situacao = TExecucaoArquivos::Desfeita;
+  }
   for (const QString& nome : std::as_const(FRegistrosCriados)) GravaRegistroExecucao(nome);
 }
 
@@ -631,15 +657,26 @@ bool TArquivosApuracao::LeExecucao(const QString& Pasta, const QString& NomeData
     if (chave == kChaveInicioExec) E.Inicio = valor;
     if (chave == kChaveDefinitivaExec) E.Definitiva = valor == QLatin1String("S");
     if (chave == kChaveSituacaoExec) E.Situacao = valor;
+    if (chave == kChaveNotaFinalExec) E.NotaFinal = valor;
+    if (chave == kChaveNotasExec) E.Notas = valor.split(u',', Qt::SkipEmptyParts);
   }
   return temEmpresa && temRevenda && !E.Situacao.isEmpty();
 }
 
 bool TArquivosApuracao::ConfereExecucao(const QString& Pasta, const QString& NomeDataset, int Empresa, int Revenda,
-                                        QString& Mensagem) {
+                                        QString& Mensagem, const TNotaGravada& NotaGravada) {
   Mensagem.clear();
   TExecucaoArquivos e;
-  if (!LeExecucao(Pasta, NomeDataset, e)) {
+  const bool lido = LeExecucao(Pasta, NomeDataset, e);
+  if (lido && e.Situacao == TExecucaoArquivos::EmAndamento && e.Definitiva && !e.NotaFinal.isEmpty() && NotaGravada &&
+      NotaGravada(e, e.NotaFinal)) {
+    // Stopped between its last commit and its record: the database says the run committed.
+    e.Situacao = TExecucaoArquivos::Concluida;
+    const QString nome = NomeDataset == NomeDatasetVeiculos ? NomeExecucaoVeiculos : NomeExecucaoPecas;
+    const QString caminho = Pasta.isEmpty() ? nome : QDir(Pasta).filePath(nome);
+    EscreveRegistroExecucao(caminho, e);
+  }
+  if (!lido) {
     Mensagem = QStringLiteral("O arquivo %1 não tem o registro do processo que o gerou; refaça o processo de cálculo "
                               "da Empresa %2 / Revenda %3 para gerar o Inventário.")
                    .arg(NomeDataset)
@@ -652,6 +689,13 @@ bool TArquivosApuracao::ConfereExecucao(const QString& Pasta, const QString& Nom
                                .arg(e.Empresa)
                                .arg(e.Revenda)
                                .arg(e.DataBase, e.Inicio);
+  if (e.Situacao == TExecucaoArquivos::Parcial) {
+    Mensagem = QStringLiteral("O arquivo %1 é do %2, que parou depois de gravar no banco as N.F. de Ajuste nro./série: "
+                              "%3 (as alterações posteriores foram desfeitas); execute novamente o processo definitivo "
+                              "para concluir a troca e gerar o Inventário.")
+                   .arg(NomeDataset, processo, e.Notas.join(QStringLiteral(", ")));
+    return false;
+  }
   if (e.Situacao != TExecucaoArquivos::Concluida) {
     Mensagem = QStringLiteral("O arquivo %1 é do %2, que %3; refaça o processo de cálculo para gerar o Inventário.")
                    .arg(NomeDataset, processo,

@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -60,11 +61,17 @@ struct TExecucaoArquivos {
   static inline const QString EmAndamento = QStringLiteral("EM ANDAMENTO");
   static inline const QString Concluida = QStringLiteral("CONCLUIDA");
   static inline const QString Desfeita = QStringLiteral("DESFEITA");
+  // Stopped after committing some invoices (a cut of the invoice's lines): those stay.
+  static inline const QString Parcial = QStringLiteral("PARCIAL");
   int Empresa = 0, Revenda = 0;
   QString DataBase;  // the cut-over date, dd/mm/yyyy
   QString Inicio;    // the run's start, dd/mm/yyyy hh:mm:ss
   bool Definitiva = false;
-  QString Situacao;  // EmAndamento, Concluida or Desfeita
+  QString Situacao;  // EmAndamento, Concluida, Desfeita or Parcial
+  // A definitive run's invoice whose commit ends it ("nro./série"), written just before that
+  // commit: a record left "EM ANDAMENTO" with it is of a committed run when the database holds it.
+  QString NotaFinal;
+  QStringList Notas;  // the invoices a Parcial run committed ("nro./série")
 };
 
 class TArquivosApuracao {
@@ -167,15 +174,23 @@ class TArquivosApuracao {
   // ---- Run records ----
   // Marks how the run whose dataset files were created here ended: Concluida when it committed
   // (a trial run: when it ran through), Desfeita otherwise. Nothing when no file was created.
-  void RegistraFimExecucao(bool Concluida);
+  // A run stopped after committing some invoices is recorded Parcial, naming them.
+  void RegistraFimExecucao(bool Concluida, const QStringList& NotasComitadas = {});
+  // Just before the commit that ends a definitive run: the invoice that commit writes.
+  void RegistraNotaFinal(const QString& Nota);
+  // Whether the database holds the switch run's invoice ("nro./série") of the record's company and
+  // dealership (its GER_APURACAO_NOTA row).
+  using TNotaGravada = std::function<bool(const TExecucaoArquivos& Execucao, const QString& Nota)>;
   // Reads the record of a dataset file (NomeDatasetPecas or NomeDatasetVeiculos) in Pasta; false
   // when there is none or it cannot be read.
   static bool LeExecucao(const QString& Pasta, const QString& NomeDataset, TExecucaoArquivos& E);
   // Whether the report of the company and dealership may print the dataset file: false, with
   // the message naming the file and its run, when the file is of a run that did not end in a
   // commit, of another company or dealership, or has no record.
+  // A record left "EM ANDAMENTO" whose final invoice the database holds (NotaGravada) is of a
+  // committed run: it is rewritten "CONCLUIDA" and the file prints.
   static bool ConfereExecucao(const QString& Pasta, const QString& NomeDataset, int Empresa, int Revenda,
-                              QString& Mensagem);
+                              QString& Mensagem, const TNotaGravada& NotaGravada = {});
 
  private:
   QString FPasta;

@@ -2,8 +2,43 @@
 #include "taxswitch/Form1.h"
 
 #include "taxswitch/Form1Interno.h"
+#include "taxswitch/ExecucaoApuracao.h"
 
 // ---- Inventory reports ----
+
+namespace {
+
+// Whether the switch run's invoice ("nro./série") of the record's company and dealership is in
+// the database: the run that wrote it committed.
+TArquivosApuracao::TNotaGravada NotaGravada(TdmConexao* Conexao, QChar Tipo) {
+  return [Conexao, Tipo](const TExecucaoArquivos& E, const QString& Nota) {
+    const qsizetype barra = Nota.indexOf(u'/');
+    bool ok = false;
+    const int numero = Nota.left(barra).toInt(&ok);
+    if (!Conexao || barra <= 0 || !ok) return false;
+    try {
+      TSQLDataSet q;
+      q.SetSQLConnection(Conexao->SQLConnection);
+      q.SetCommandText(QStringLiteral(
+          "select count(*) as QTD from GER_APURACAO_NOTA where EMPRESA = :Empresa and REVENDA = :Revenda and "
+          "NUMERO_NOTA_FISCAL = :Numero and SERIE_NOTA_FISCAL = :Serie and TIPO = :Tipo"));
+      q.ParamByName(QStringLiteral("Empresa")).SetAsInteger(E.Empresa);
+      q.ParamByName(QStringLiteral("Revenda")).SetAsInteger(E.Revenda);
+      q.ParamByName(QStringLiteral("Numero")).SetAsInteger(numero);
+      q.ParamByName(QStringLiteral("Serie")).SetAsString(Nota.mid(barra + 1));
+      q.ParamByName(QStringLiteral("Tipo")).SetAsString(QString(Tipo));
+      q.Open();
+      const bool achou = !q.IsEmpty() && q.FieldByName(QStringLiteral("QTD"))->AsInteger() > 0;
+      q.Close();
+      return achou;
+    } catch (const std::exception& e) {
+      qCWarning(lcForm1) << "switch invoice not read:" << e.what();
+      return false;
+    }
+  };
+}
+
+}  // namespace
 
 QString TForm1::PastaTrabalho() const { return Aplicacao ? Aplicacao->PastaTrabalho() : QString(); }
 
@@ -44,7 +79,7 @@ void TForm1::AbreRelInventario(const QString& Tipo) {
     QString recusa;
     if (QFile::exists(QDir(PastaTrabalho()).filePath(TArquivosApuracao::NomeDatasetVeiculos)) &&
         !TArquivosApuracao::ConfereExecucao(PastaTrabalho(), TArquivosApuracao::NomeDatasetVeiculos, Empresa(),
-                                            Revenda(), recusa)) {
+                                            Revenda(), recusa, NotaGravada(FConexao, kApuracaoVeiculos))) {
       MessageDlg(recusa, mtWarning, mbOKOnly);
       return;
     }
@@ -84,7 +119,7 @@ void TForm1::MostraRelInventarioItens() {
   }
   QString recusa;
   if (!TArquivosApuracao::ConfereExecucao(PastaTrabalho(), TArquivosApuracao::NomeDatasetPecas, Empresa(), Revenda(),
-                                          recusa)) {
+                                          recusa, NotaGravada(FConexao, kApuracaoPecas))) {
     delete f.data();
     MessageDlg(recusa, mtWarning, mbOKOnly);
     return;

@@ -158,6 +158,47 @@ TEST_F(ApuracaoDemoDefinitivaTest, MatrizComitaNotaAJSTEFilialTemPecasParaTeste)
   EXPECT_EQ(db->Scalar("select IMPRIME_NF_AJUSTE_INV from GER_REVENDA where REVENDA = 2").toString().trimmed(), "S");
 }
 
+// The switch is finished once: at the head office, whose parts without credit stay selected after
+// the first definitive run, later definitive runs and a trial issue nothing and name invoice 1.
+TEST_F(ApuracaoDemoDefinitivaTest, TresExecucoesDefinitivasNaMatrizDeixamSoANotaDaPrimeira) {
+  apl->SetEmpresa(1);
+  apl->SetRevenda(1);
+  const int contatos = db->Count("CAC_CONTATO");
+  const int operacoes = db->Count("GER_OPERACAO");
+  int contatosDaPrimeira = 0, operacoesDaPrimeira = 0;
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const bool definitiva = i < 3;
+    TParametrosApuracao p = Parametros(1, "SP", 1, false);
+    p.GeraDefinitiva = definitiva;
+    p.InicioExecucao = EncodeDateTime(2021, 7, 2, 9, i, 0, 0);
+    TApuracaoPecas run(*con, p);
+    TEmissorNotaAjustePadrao emissor(*con, *dm, DadosNotaAjuste(p, run.Arquivos().Caminho(run.Arquivos().NomeLogErro())));
+    run.SetEmissor(&emissor);
+    const TResultadoApuracao r = run.Executa();
+    QStringList textos;
+    for (const auto& m : r.Mensagens) textos << m.Texto;
+    ASSERT_FALSE(r.Erro) << textos.join(" | ").toStdString();
+    if (i == 0) {
+      EXPECT_EQ(r.NotasEmitidas, 1);
+      EXPECT_NEAR(r.TotalICMS, 83651.64, 0.005);
+      contatosDaPrimeira = db->Count("CAC_CONTATO") - contatos;
+      operacoesDaPrimeira = db->Count("GER_OPERACAO") - operacoes;
+      continue;
+    }
+    EXPECT_EQ(r.NotasEmitidas, 0);
+    EXPECT_EQ(r.TotalICMS, 0);
+    EXPECT_FALSE(textos.join(" | ").contains("Foi gerada a N.F. de Ajuste")) << textos.join(" | ").toStdString();
+    const QString nomeia = "já constam em N.F. de Ajuste de Inventário de execução anterior (nro./série: 1/AJST)";
+    EXPECT_TRUE(textos.join(" | ").contains(nomeia)) << textos.join(" | ").toStdString();
+  }
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 1);
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_ITEM", "SERIE_NOTA_FISCAL = 'AJST'"), 287);
+  EXPECT_EQ(db->Count("GER_APURACAO_NOTA", "EMPRESA = 1 AND REVENDA = 1"), 1);
+  EXPECT_EQ(db->Count("CAC_CONTATO") - contatos, contatosDaPrimeira);
+  EXPECT_EQ(db->Count("GER_OPERACAO") - operacoes, operacoesDaPrimeira);
+}
+
 // The README's walk-through, typed into the work form as written there: a definitive run at the
 // head office commits invoice nº 1 series "AJST", then a trial run at the branch; the run files
 // go to the working folder.

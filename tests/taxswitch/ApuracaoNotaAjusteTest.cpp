@@ -129,22 +129,27 @@ TEST_F(ApuracaoNotaAjusteTest, TransacaoMaiorQueAColunaFalhaNaVerificacaoDoCFOP)
   EXPECT_TRUE(texto.contains("[P100 Cód Interno: 100] e Transacao [AJIXX]")) << texto.toStdString();
 }
 
-// A definitive run whose only part is dropped (no retained base, "Desconsiderar") commits the
-// header with its operations and contact, and no totals.
-TEST_F(ApuracaoNotaAjusteTest, NotaSemLinhasFicaSemTotais) {
+// A definitive run whose only part is dropped (no retained base, "Desconsiderar") has no line to
+// put on an invoice: none is written, no number is used.
+TEST_F(ApuracaoNotaAjusteTest, NotaSemLinhasNaoEGravada) {
   Peca(100, 60, 10, 1000);
   TParametrosApuracao p = Parametros();
   p.BasePecasOriginais = TBasePecasOriginais::UltimaCompra;
   p.CasoSemBase = TCasoSemBaseRetido::Desconsiderar;
   const auto r = Roda(p);
   ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
-  EXPECT_EQ(r.NotasEmitidas, 1);
-  EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 1);
-  EXPECT_EQ(db->Count("FAT_MOVIMENTO_ITEM", "SERIE_NOTA_FISCAL = 'AJST'"), 0);
-  for (const char* c : {"TOT_NOTA_FISCAL", "TOT_MERCADORIA", "VAL_OUTROS_ICMS", "TOT_CUSTO_MEDIO"})
-    EXPECT_TRUE(db->Scalar(QStringLiteral("select %1 from FAT_MOVIMENTO_CAPA where SERIE_NOTA_FISCAL = 'AJST'").arg(c))
-                    .isNull())
-        << c;
+  EXPECT_EQ(r.NotasEmitidas, 0);
+  for (const char* t : {"FAT_MOVIMENTO_CAPA", "FAT_MOVIMENTO_ITEM", "GER_APURACAO_NOTA", "CAC_CONTATO"})
+    EXPECT_EQ(db->Count(t), 0) << t;
+  EXPECT_TRUE(Textos(r).contains("a N.F. de Ajuste não foi gerada e nada foi alterado.")) << Textos(r).toStdString();
+  // The number was not used: the next run, whose part earns credit, issues invoice 1.
+  p.CasoSemBase = TCasoSemBaseRetido::ConsiderarCustoMedio;
+  p.BasePecasOriginais = TBasePecasOriginais::CustoMedio;
+  p.InicioExecucao = EncodeDateTime(2021, 7, 2, 10, 0, 0, 0);
+  const auto r2 = Roda(p);
+  ASSERT_FALSE(r2.Erro) << Textos(r2).toStdString();
+  EXPECT_EQ(r2.NotasEmitidas, 1);
+  EXPECT_EQ(db->Scalar("select NUMERO_NOTA_FISCAL from FAT_MOVIMENTO_CAPA where SERIE_NOTA_FISCAL = 'AJST'").toInt(), 1);
 }
 
 }  // namespace

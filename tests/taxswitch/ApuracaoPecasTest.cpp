@@ -405,28 +405,26 @@ TEST_F(ApuracaoPecasTest, Exatamente990LinhasNaoAbremOutraNota) {
   EXPECT_FALSE(con->EmTransacao());
 }
 
-TEST_F(ApuracaoPecasTest, NaoImprimivelSemICMSGravaOCabecalho) {
+// An invoice without lines, printable or not, is dropped with its transaction (no number used,
+// nothing written), and the run says so.
+TEST_F(ApuracaoPecasTest, SemICMSNenhumaNotaEGerada) {
   Peca(1, "ZERO", "87089990", 0, 0);
-  auto p = Parametros();
-  p.GeraDefinitiva = true;
-  TEmissorNotaAjusteTeste emissor(*con);
-  const auto r = Roda(p, &emissor);
-  ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
-  EXPECT_EQ(emissor.Fechamentos, 1);
-  EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 1);
-  EXPECT_TRUE(Textos(r).contains("Foi gerada a N.F. de Ajuste nro.: 1"));
-
-  // A printable invoice without lines is dropped with its transaction, and the run says so.
-  db->Exec("DELETE FROM FAT_MOVIMENTO_CAPA");
-  p.ImprimeNFAjusteInv = true;
-  TEmissorNotaAjusteTeste imprimivel(*con);
-  const auto r2 = Roda(p, &imprimivel);
-  ASSERT_FALSE(r2.Erro);
-  EXPECT_EQ(imprimivel.Fechamentos, 0);
-  EXPECT_EQ(imprimivel.Desfeitas, 1);
-  EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 0);
-  EXPECT_TRUE(Textos(r2).contains("a N.F. de Ajuste não foi gerada"));
-  EXPECT_FALSE(con->EmTransacao());
+  for (const bool imprime : {false, true}) {
+    SCOPED_TRACE(imprime ? "printable" : "not printable");
+    auto p = Parametros();
+    p.GeraDefinitiva = true;
+    p.ImprimeNFAjusteInv = imprime;
+    TEmissorNotaAjusteTeste emissor(*con);
+    const auto r = Roda(p, &emissor);
+    ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
+    EXPECT_EQ(r.NotasEmitidas, 0);
+    EXPECT_EQ(emissor.Fechamentos, 0);
+    EXPECT_EQ(emissor.Desfeitas, 1);
+    EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 0);
+    EXPECT_TRUE(Textos(r).contains("a N.F. de Ajuste não foi gerada e nada foi alterado.")) << Textos(r).toStdString();
+    EXPECT_FALSE(Textos(r).contains("Foi gerada a N.F. de Ajuste"));
+    EXPECT_FALSE(con->EmTransacao());
+  }
 }
 
 }  // namespace

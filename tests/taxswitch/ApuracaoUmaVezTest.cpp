@@ -7,6 +7,7 @@
 
 #include "platform/data/SQLConnection.h"
 #include "taxswitch/ApuracaoPecas.h"
+#include "taxswitch/ArquivosApuracao.h"
 #include "taxswitch/ExecucaoApuracao.h"
 #include "tests/taxswitch/ApuracaoTeste.h"
 
@@ -96,6 +97,14 @@ TEST_F(ApuracaoUmaVezTest, ExecucaoInterrompidaAposOCorteContinuaDeOndeParou) {
     ASSERT_TRUE(r.Erro);
   }
   ASSERT_EQ(db->Count("FAT_MOVIMENTO_ITEM", "SERIE_NOTA_FISCAL = 'AJST'"), 990);
+  // The record tells the stop after the cut, with the invoice it committed.
+  TExecucaoArquivos e;
+  ASSERT_TRUE(TArquivosApuracao::LeExecucao(p.PastaTrabalho, TArquivosApuracao::NomeDatasetPecas, e));
+  EXPECT_EQ(e.Situacao, TExecucaoArquivos::Parcial);
+  EXPECT_EQ(e.Notas, QStringList{"1/AJST"});
+  QString recusa;
+  EXPECT_FALSE(TArquivosApuracao::ConfereExecucao(p.PastaTrabalho, TArquivosApuracao::NomeDatasetPecas, 1, 2, recusa));
+  EXPECT_TRUE(recusa.contains("N.F. de Ajuste nro./série: 1/AJST")) << recusa.toStdString();
   emissor.FalhaNaLinha = 0;
   const int antes = emissor.LinhasTotais;
   TApuracaoPecas run(*con, p, &emissor);
@@ -107,6 +116,8 @@ TEST_F(ApuracaoUmaVezTest, ExecucaoInterrompidaAposOCorteContinuaDeOndeParou) {
   EXPECT_DOUBLE_EQ(Valor("SELECT SUM(VAL_TOTAL_NOTA_ITEM) FROM FAT_MOVIMENTO_ITEM WHERE SERIE_NOTA_FISCAL = 'AJST'"),
                    17000.0);
   EXPECT_EQ(db->Count("PEC_ESTOQUEINICIAL", "VAL_ESTOQUE = 83"), 1000);
+  ASSERT_TRUE(TArquivosApuracao::LeExecucao(p.PastaTrabalho, TArquivosApuracao::NomeDatasetPecas, e));
+  EXPECT_EQ(e.Situacao, TExecucaoArquivos::Concluida);
 }
 
 TEST_F(ApuracaoUmaVezTest, OutraDefinitivaDaRevendaEmAndamentoRecusaNaHora) {

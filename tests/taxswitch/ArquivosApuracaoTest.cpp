@@ -270,6 +270,39 @@ TEST_F(ArquivosApuracaoTest, RegistroDaExecucaoAcompanhaOsArquivos) {
         << m.toStdString();
     for (const QString& t : c.Textos) EXPECT_TRUE(m.contains(t)) << m.toStdString();
   }
+  // A definitive run stopped between the commit that ends it and its end record: the database
+  // tells whether the invoice the record names was committed.
+  arq.CriaDatasetsPecas();
+  arq.RegistraNotaFinal("7/AJST");
+  ASSERT_TRUE(TArquivosApuracao::LeExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, e));
+  EXPECT_EQ(e.Situacao, TExecucaoArquivos::EmAndamento);
+  EXPECT_EQ(e.NotaFinal, "7/AJST");
+  QStringList perguntas;
+  const auto gravada = [&](bool resposta) {
+    return [&perguntas, resposta](const TExecucaoArquivos& x, const QString& nota) {
+      perguntas << QString("%1.%2 %3").arg(x.Empresa).arg(x.Revenda).arg(nota);
+      return resposta;
+    };
+  };
+  QString m;
+  EXPECT_FALSE(TArquivosApuracao::ConfereExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, 1, 2, m,
+                                                  gravada(false)));
+  EXPECT_TRUE(m.contains("não chegou ao fim")) << m.toStdString();
+  EXPECT_TRUE(TArquivosApuracao::ConfereExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, 1, 2, m,
+                                                 gravada(true)))
+      << m.toStdString();
+  EXPECT_EQ(perguntas, (QStringList{"1.2 7/AJST", "1.2 7/AJST"}));
+  ASSERT_TRUE(TArquivosApuracao::LeExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, e));
+  EXPECT_EQ(e.Situacao, TExecucaoArquivos::Concluida) << "the record rewritten as the database says";
+  // A run stopped after committing some invoices is recorded with them, and refused by name.
+  arq.RegistraFimExecucao(false, {"1/AJST", "2/AJST"});
+  ASSERT_TRUE(TArquivosApuracao::LeExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, e));
+  EXPECT_EQ(e.Situacao, TExecucaoArquivos::Parcial);
+  EXPECT_EQ(e.Notas, (QStringList{"1/AJST", "2/AJST"}));
+  EXPECT_FALSE(TArquivosApuracao::ConfereExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, 1, 2, m,
+                                                  gravada(true)));
+  EXPECT_TRUE(m.contains("N.F. de Ajuste nro./série: 1/AJST, 2/AJST")) << m.toStdString();
+
   // The vehicles file has a record of its own: none yet.
   EXPECT_FALSE(TArquivosApuracao::ConfereExecucao(pasta.path(), TArquivosApuracao::NomeDatasetVeiculos, 1, 2, msg));
 
