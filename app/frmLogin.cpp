@@ -25,6 +25,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SQLQuery.h"
 #include "util/Log.h"
+#include "util/QelHTTP.h"
 #include "util/QelUtils.h"
 
 Q_LOGGING_CATEGORY(lcLogin, "quarn.shell.login")
@@ -609,9 +610,11 @@ bool TfrmLogin::ValidaTokenLogin() {
   try {
     QJsonObject corpo;
     corpo.insert(QStringLiteral("Token"), sPvToken);
+    const QString url = Aplicacao->APIQuarnKovo() + QStringLiteral("/Geral/Cadastros/Usuarios/ValidarToken");
+    // The token is the user's credential: only over HTTPS to a remote web API.
+    ExigeEnderecoParaCredenciais(url);
     const QString resposta = FServicos.RequisicaoJSON(
-        QStringLiteral("POST"), Aplicacao->APIQuarnKovo() + QStringLiteral("/Geral/Cadastros/Usuarios/ValidarToken"),
-        QString::fromUtf8(QJsonDocument(corpo).toJson(QJsonDocument::Compact)));
+        QStringLiteral("POST"), url, QString::fromUtf8(QJsonDocument(corpo).toJson(QJsonDocument::Compact)));
     bPbTokenValido = resposta == QLatin1String("true");
   } catch (const std::exception& e) {
     qCWarning(lcLogin) << "validação do token falhou:" << e.what();

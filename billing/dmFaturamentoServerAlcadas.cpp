@@ -56,16 +56,17 @@ QString TdmFaturamentoServer::BuscaUsuarioPorAlcada(int PEmpresa, int pRevenda, 
     a.Close();
     return QString();
   }
-  const double a1 = a.Fields()[0]->AsFloat(), a2 = a.Fields()[1]->AsFloat(), a3 = a.Fields()[2]->AsFloat();
+  // ALCADA_3 bounds nothing: above ALCADA_2 the top level approves, however large the value.
+  const double a1 = a.Fields()[0]->AsFloat(), a2 = a.Fields()[1]->AsFloat();
   a.Close();
   QList<int> niveis;
   if (pValor <= a1)
     niveis = pValidaUsuario ? QList<int>{1, 2, 3} : QList<int>{1};
   else if (pValor <= a2)
     niveis = pValidaUsuario ? QList<int>{2, 3} : QList<int>{2};
-  else if (pValor <= a3)
+  else
+    // Above the last ceiling the top level approves: the largest expenses never go unapproved.
     niveis = {3};
-  if (niveis.isEmpty()) return QString();
   QStringList marcas;
   QVariantList valores{PEmpresa, pRevenda, pCentro_Custo};
   for (int i = 0; i < niveis.size(); ++i) {

@@ -191,6 +191,8 @@ QString TAzureFederatedAuth::WaitForAuthorizationCode(int msLimite) {
 
 QString TAzureFederatedAuth::GetAccessToken(const QString& AuthCode) {
   FClaimsIdentidade = QJsonObject();
+  // The code and its verifier are the user's credential: only over HTTPS to a remote provider.
+  ExigeEnderecoParaCredenciais(FTokenEndpoint);
   const QByteArray corpo =
       CampoFormulario(QStringLiteral("client_id"), FClientId) + '&' + CampoFormulario(QStringLiteral("scope"), FScope) +
       '&' + CampoFormulario(QStringLiteral("code"), AuthCode) + '&' +

@@ -176,6 +176,16 @@ QString TextoFalhaEnvio(const QString& erro, const QString& destinatarios, const
   return t;
 }
 
+// A note's access key is 44 digits; nothing else may become a file name.
+bool ChaveValida(const QString& chave) {
+  if (chave.size() != 44) return false;
+  for (QChar c : chave)
+    if (c < u'0' || c > u'9') return false;
+  return true;
+}
+
+const char kChaveInvalida[] = "E-mail não enviado.(Chave de acesso inválida: não tem 44 dígitos.)";
+
 QString PastaPrograma() {
   const QString p = Aplicacao ? Aplicacao->PastaPrograma() : QString();
   return p.isEmpty() ? QCoreApplication::applicationDirPath() : p;
@@ -219,6 +229,11 @@ bool TdmNotaFiscalEletronica::EnviaEmailNFe(int PEmpresa, int PRevenda, int PNum
     ocorrencia = PChaveNFe.trimmed().isEmpty() ? QStringLiteral("E-mail não enviado.(NF-e sem chave de acesso.)")
                                                : QStringLiteral("E-mail não enviado.(Nenhum destinatário informado.)");
     return finaliza(true);
+  }
+  // The key names the files read and written below: anything but 44 digits is refused here.
+  if (!ChaveValida(PChaveNFe)) {
+    ocorrencia = QString::fromUtf8(kChaveInvalida);
+    return finaliza(false);
   }
   QString destinatarios = PDestinatario;
   destinatarios.replace(QLatin1Char(';'), QLatin1Char(','));
@@ -446,6 +461,10 @@ bool TdmNotaFiscalEletronica::EnviaEmailNFePDF(int PEmpresa, int PRevenda, int P
   };
   if (PChaveNFe.trimmed().isEmpty() || PDestinatario.trimmed().isEmpty() || PDestinatarioPdf.trimmed().isEmpty()) {
     ocorrencia = QStringLiteral("E-mail não enviado.(Chave de acesso ou destinatários não informados.)");
+    return finaliza(false);
+  }
+  if (!ChaveValida(PChaveNFe)) {
+    ocorrencia = QString::fromUtf8(kChaveInvalida);
     return finaliza(false);
   }
   QString para = PDestinatario, paraPdf = PDestinatarioPdf;

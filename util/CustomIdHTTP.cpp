@@ -185,6 +185,8 @@ QByteArray TCustomIdHTTP::DoRequest(const QByteArray& metodo, const QString& URL
     reply.reset(m_manager->sendCustomRequest(req, metodo, corpo ? *corpo : vazio));
 
   QByteArray recebido;  // body kept in memory (all of it without destino; otherwise non-2xx replies)
+  qint64 total = 0;     // body bytes received, kept or written
+  bool excedeu = false;
   bool esgotou = false;
   bool falhaGravacao = false;
   QString erroGravacao;
@@ -192,7 +194,13 @@ QByteArray TCustomIdHTTP::DoRequest(const QByteArray& metodo, const QString& URL
 
   auto recebe = [&] {
     const QByteArray parte = reply->readAll();
-    if (parte.isEmpty() || falhaGravacao) return;
+    if (parte.isEmpty() || falhaGravacao || excedeu) return;
+    total += parte.size();
+    if (total > MaxResponseSize) {
+      excedeu = true;
+      reply->abort();
+      return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (destino && status >= 200 && status < 300) {
       if (destino->write(parte) != parte.size()) {
@@ -215,7 +223,16 @@ QByteArray TCustomIdHTTP::DoRequest(const QByteArray& metodo, const QString& URL
   auto conectou = [&] { relogio.stop(); };
   QObject::connect(reply.get(), &QNetworkReply::encrypted, &espera, conectou);
   QObject::connect(reply.get(), &QNetworkReply::requestSent, &espera, conectou);
-  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &espera, conectou);
+  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &espera, [&] {
+    relogio.stop();
+    // A reply that announces more than the bound is refused before its body is read.
+    bool ok = false;
+    const qint64 anunciado = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    if (ok && anunciado > MaxResponseSize && !excedeu) {
+      excedeu = true;
+      reply->abort();
+    }
+  });
   QObject::connect(reply.get(), &QNetworkReply::redirected, &espera, [&] {
     if (m_connectTimeout > 0) relogio.start(m_connectTimeout);
   });
@@ -244,6 +261,9 @@ QByteArray TCustomIdHTTP::DoRequest(const QByteArray& metodo, const QString& URL
 
   const QString onde = UrlPublica(url);
   if (falhaGravacao) throw EIdException(QStringLiteral("Falha ao gravar a resposta de %1: %2").arg(onde, erroGravacao));
+  if (excedeu)
+    throw EIdException(
+        QStringLiteral("A resposta de %1 passa do limite de %2 bytes e foi recusada.").arg(onde).arg(MaxResponseSize));
   if (esgotou)
     throw EIdConnectTimeout(QStringLiteral("Tempo de conexão esgotado (%1 ms) com %2").arg(m_connectTimeout).arg(onde),
                             QNetworkReply::TimeoutError);

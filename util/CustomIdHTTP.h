@@ -6,13 +6,17 @@
 // verified (the server name goes in the handshake), against the system's certificate
 // authorities plus those added with AddCACertificates. Only http and https URLs are accepted.
 //
+// Every request has a read time-out (60000 ms unless set) and a reply of at most MaxResponseSize
+// bytes (its body, kept or written to Destino): a larger one is refused.
+//
 // Failures raise:
 //   EIdHTTPProtocolException  the server answered 4xx or 5xx (ErrorCode, reply text in ErrorMessage)
 //   EIdConnectTimeout         no connection within ConnectTimeout
 //   EIdReadTimeout            no data for ReadTimeout while waiting for the reply
 //   EIdOSSLConnectError       TLS handshake failed (certificate refused, host name mismatch, ...)
 //   EIdSocketError            any other network failure (refused, host not found, closed, ...)
-//   EIdException              anything else (bad URL, too many redirects, write failure, ...)
+//   EIdException              anything else (bad URL, too many redirects, write failure, a reply
+//                             above MaxResponseSize, ...)
 
 #include <QByteArray>
 #include <QList>
@@ -73,6 +77,10 @@ class EIdHTTPProtocolException : public EIdException {
 class TCustomIdHTTP {
  public:
   using THeaders = QList<QPair<QString, QString>>;
+  // The largest reply body taken (16 MiB, the XML layer's own cap): the web APIs answer far less.
+  static constexpr qint64 MaxResponseSize = 16 * 1024 * 1024;
+  // The read time-out of a client that sets none.
+  static constexpr int ReadTimeoutPadrao = 60000;
 
   TCustomIdHTTP();
   ~TCustomIdHTTP();
@@ -84,7 +92,7 @@ class TCustomIdHTTP {
   // server of a redirect chain; 0: no limit.
   int ConnectTimeout() const { return m_connectTimeout; }
   void SetConnectTimeout(int ms) { m_connectTimeout = ms; }
-  // Milliseconds without any data while the request runs; 0 (the default): no limit.
+  // Milliseconds without any data while the request runs (default ReadTimeoutPadrao); 0: no limit.
   int ReadTimeout() const { return m_readTimeout; }
   void SetReadTimeout(int ms) { m_readTimeout = ms; }
   // Redirects are followed (never from https to http) up to RedirectMaximum; when not handled
@@ -135,7 +143,7 @@ class TCustomIdHTTP {
                        QHttpMultiPart* formulario, QIODevice* destino);
 
   int m_connectTimeout = 10000;
-  int m_readTimeout = 0;
+  int m_readTimeout = ReadTimeoutPadrao;
   bool m_handleRedirects = true;
   int m_redirectMaximum = 15;
   QString m_contentType;

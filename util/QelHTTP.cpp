@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDate>
 #include <QDateTime>
+#include <QHostAddress>
 #include <QHttpMultiPart>
 #include <QHttpPart>
 #include <QIODevice>
@@ -12,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QStringConverter>
 #include <QTime>
+#include <QUrl>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -27,7 +29,7 @@ Q_LOGGING_CATEGORY(lcQelHTTP, "quarn.util.qelhttp")
 TCustomIdHTTP::THeaders HeadersHTTP;
 int UltimoStatusHTTP = 0;
 int TempoConexaoHTTP = 10000;
-int TempoLeituraHTTP = 0;
+int TempoLeituraHTTP = TCustomIdHTTP::ReadTimeoutPadrao;
 
 namespace {
 
@@ -360,6 +362,28 @@ void Preenche(TDataSet* DataSet, const QJsonArray& array, const QStringList& nom
 
 // ---------------------------------------------------------------- HTTP
 
+bool EnderecoAceitaCredenciais(const QString& URL) {
+  const QUrl url(URL.trimmed(), QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty()) return false;
+  const QString esquema = url.scheme().toLower();
+  if (esquema == QLatin1String("https")) return true;
+  if (esquema != QLatin1String("http")) return false;
+  const QString host = url.host().toLower();
+  if (host == QLatin1String("localhost")) return true;
+  const QHostAddress endereco(host);
+  return !endereco.isNull() && endereco.isLoopback();
+}
+
+void ExigeEnderecoParaCredenciais(const QString& URL) {
+  if (EnderecoAceitaCredenciais(URL)) return;
+  const QUrl url(URL.trimmed());
+  // No host, no address: the client refuses it as an invalid URL, sending nothing.
+  if (url.host().isEmpty()) return;
+  throw EIdException(
+      QStringLiteral("O endereço [%1] não é HTTPS: usuário, senha e token só vão a um servidor remoto por HTTPS.")
+          .arg(url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+}
+
 void ExecutaRequisicaoHTTP(const QString& URL, const QString& Metodo, const QString& Corpo, bool UTF8,
                            const QString& ContentType, QIODevice* RespostaStream, QString& Resposta) {
   Resposta.clear();
@@ -402,6 +426,7 @@ void EnviaFormularioHTTP(const QString& URL, QHttpMultiPart* Formulario, QString
 }
 
 QString ObtemTokenAutenticacao(const QString& URLBase, const QString& Usuario, const QString& Senha) {
+  ExigeEnderecoParaCredenciais(URLBase + QStringLiteral("/token"));
   QHttpMultiPart formulario(QHttpMultiPart::FormDataType);
   formulario.append(CampoFormulario(QStringLiteral("username"), Usuario.toUtf8()));
   QHttpPart senha = CampoFormulario(QStringLiteral("password"), Senha.toUtf8());
@@ -422,6 +447,7 @@ void ExecutaRequisicaoAutenticada(const QString& URLBase, const QString& Rota, c
                                   QByteArray* Stream, QString& Resposta) {
   const TLimpaHeadersHTTP limpa;
   HeadersHTTP.clear();
+  ExigeEnderecoParaCredenciais(URLBase);
   const QString token = ObtemTokenAutenticacao(URLBase, Usuario, Senha);
   HeadersHTTP.append({QStringLiteral("Authorization"), token});
   HeadersHTTP.append({QStringLiteral("CodUser"), QString::number(CodUsuario)});

@@ -3,7 +3,8 @@
 // end points, partner services) and the JSON dataset helpers.
 //
 // Every request goes through TCustomIdHTTP (TLS 1.2 or later, certificates and host names
-// verified, connect time-out 10000 ms, redirects followed) and raises its exceptions to the
+// verified, connect time-out 10000 ms, read time-out 60000 ms, replies up to 16 MiB, redirects
+// followed, never from https to http) and raises its exceptions to the
 // caller: EIdHTTPProtocolException for a 4xx or 5xx reply, EIdSocketError and its kinds for
 // network failures (see util/CustomIdHTTP.h). One request at a time: the two globals below are
 // process-wide and unguarded. Passwords, tokens and bodies are never logged.
@@ -28,10 +29,19 @@ extern TCustomIdHTTP::THeaders HeadersHTTP;
 // HTTP status of the last ExecutaRequisicaoHTTP that completed (a raising call leaves it as it was).
 extern int UltimoStatusHTTP;
 // Time-outs, in milliseconds, of the clients of ExecutaRequisicaoHTTP and EnviaFormularioHTTP:
-// to reach the server (10000) and without any data while waiting for the reply (0: no limit).
-// Either one running out raises; it never gives an answer.
+// to reach the server (10000) and without any data while waiting for the reply (60000; 0: no
+// limit). Either one running out raises; it never gives an answer.
 extern int TempoConexaoHTTP;
 extern int TempoLeituraHTTP;
+
+// Whether a request to URL may carry a user, a password or a token: an https address with a host,
+// or plain http to this machine itself (a loopback address, "localhost"). Anything else would
+// hand the secret to whoever is on the way.
+bool EnderecoAceitaCredenciais(const QString& URL);
+// Raises EIdException naming the address (without user, password or query) when it may not
+// carry credentials; nothing is sent. An address without a host passes: the client refuses it as
+// an invalid URL ("URL inválida"), before anything is sent.
+void ExigeEnderecoParaCredenciais(const QString& URL);
 
 // One request. Resposta is emptied first. The body (Corpo) is sent as UTF-8 when UTF8, else in
 // the single-byte Windows-1252 encoding; ContentType is the request's Content-Type, Accept is
@@ -53,10 +63,12 @@ void EnviaFormularioHTTP(const QString& URL, QHttpMultiPart* Formulario, QString
 // Posts to URLBase + "/token" the form fields "username", "password" (as "application/json;
 // charset=utf-8", "8bit") and "grant_type" = "client_credentials"; returns token_type + " " +
 // access_token of the reply ("Bearer abc..."; a lone blank when the reply has neither).
-// EConvertError when the reply is not a JSON object.
+// EConvertError when the reply is not a JSON object; an address that may not carry credentials
+// (ExigeEnderecoParaCredenciais) raises before anything is built.
 QString ObtemTokenAutenticacao(const QString& URLBase, const QString& Usuario, const QString& Senha);
 
-// A new token for every call: HeadersHTTP := "Authorization" = the token and "CodUser" =
+// Refuses URLBase as ObtemTokenAutenticacao does, before any header is built. A new token for
+// every call: HeadersHTTP := "Authorization" = the token and "CodUser" =
 // CodUsuario; ExecutaRequisicaoHTTP(URLBase + "/" + Rota, Metodo, Corpo, UTF-8, "application/json",
 // Stream, Resposta); HeadersHTTP is emptied afterwards, also when something raised. When Stream
 // is given, GET and POST replies replace its contents (Resposta stays empty).

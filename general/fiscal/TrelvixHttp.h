@@ -11,6 +11,10 @@
 
 namespace trelvix {
 
+// The hub is reached over HTTPS only (its calls carry the user, the password and the token): for
+// an address that is not https with a host, the refusal text naming it (no user, password or
+// query); empty for a good one.
+QString EnderecoRecusado(const QString& url);
 // Time-outs, redirects, the fixed headers and, when token is not null, "Authorization: Bearer".
 void PreparaCliente(TCustomIdHTTP& http, const QString& accept, const QString& token);
 // The body for 400, 401, 403, 404 and 422; for other statuses the body, else the status message.

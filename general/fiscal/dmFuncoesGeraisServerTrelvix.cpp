@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QUrl>
 #include <mutex>
 
 #include "core/Aplicacao.h"
@@ -25,6 +26,14 @@ std::mutex& TravaLogTrelvix() {
 }  // namespace
 
 namespace trelvix {
+
+QString EnderecoRecusado(const QString& url) {
+  const QUrl u(url.trimmed(), QUrl::StrictMode);
+  if (u.isValid() && !u.host().isEmpty() && u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+    return QString();
+  return QStringLiteral("Endereço do hub de pagamentos recusado: [%1] não é HTTPS.")
+      .arg(QUrl(url.trimmed()).toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
+}
 
 void PreparaCliente(TCustomIdHTTP& http, const QString& accept, const QString& token) {
   http.SetConnectTimeout(10000);
@@ -98,6 +107,17 @@ void TdmFuncoesGeraisServer::GravaLogTrelvix(const QString& Texto) {
 QString TdmFuncoesGeraisServer::AutenticacaoTrelvix(int /*pEmpresa*/, int /*pRevenda*/) {
   // The session's dealership authenticates, whatever the arguments say.
   CarregaParametrosTrelvix(Aplicacao ? Aplicacao->Empresa() : 0, Aplicacao ? Aplicacao->Revenda() : 0);
+  const auto fim = [this] {
+    GravaLogTrelvix(QStringLiteral("===== Fim Autenticação Trelvix ====="));
+    GravaLogTrelvix(QString());
+  };
+  // Before any header is built: the address must be HTTPS.
+  if (const QString recusa = trelvix::EnderecoRecusado(FUrlCredencialTrelvix); !recusa.isEmpty()) {
+    GravaLogTrelvix(QString());
+    GravaLogTrelvix(recusa);
+    fim();
+    throw Exception(recusa);
+  }
   TCustomIdHTTP http;
   trelvix::PreparaCliente(http, QStringLiteral("application/json, text/plain; q=0.9, text/html;q=0.8,"), QString());
   http.SetContentType(QStringLiteral("application/x-www-form-urlencoded"));
@@ -107,10 +127,6 @@ QString TdmFuncoesGeraisServer::AutenticacaoTrelvix(int /*pEmpresa*/, int /*pRev
            QString::fromLatin1((FUsernameTrelvix + QLatin1Char(':') + FPasswordTrelvix).toUtf8().toBase64())});
   const QByteArray formulario = "grant_type=client_credentials";
   QString resultado;
-  const auto fim = [this] {
-    GravaLogTrelvix(QStringLiteral("===== Fim Autenticação Trelvix ====="));
-    GravaLogTrelvix(QString());
-  };
   try {
     const QByteArray resposta = http.Post(FUrlCredencialTrelvix, formulario);
     resultado = QString::fromUtf8(resposta);
@@ -138,6 +154,14 @@ QString TdmFuncoesGeraisServer::EnviaCancelTrelvix(int pEmpresa, int pRevenda, c
   QString url = FUrlBuscaPagtoTrelvix;
   const qsizetype p = url.indexOf(QLatin1String("/orders/checkout"));
   if (p >= 0) url.replace(p, 16, QStringLiteral("/sales/cancel"));
+  if (const QString recusa = trelvix::EnderecoRecusado(url); !recusa.isEmpty()) {
+    GravaLogTrelvix(QString());
+    GravaLogTrelvix(QStringLiteral("===== Inicio Cancel Trelvix===="));
+    GravaLogTrelvix(recusa);
+    GravaLogTrelvix(QStringLiteral("===== Fim Cancel Trelvix ====="));
+    GravaLogTrelvix(QString());
+    throw Exception(recusa);
+  }
   TCustomIdHTTP http;
   trelvix::PreparaCliente(http, QStringLiteral("*/*"), pToken);
   http.SetContentType(QStringLiteral("application/json"));
@@ -175,6 +199,14 @@ QString TdmFuncoesGeraisServer::EnviaCancelTrelvix(int pEmpresa, int pRevenda, c
 QString TdmFuncoesGeraisServer::BuscaPagamentoTrelvix(int pEmpresa, int pRevenda, int /*pNroOs*/,
                                                       const QString& pToken, const QString& pOrder) {
   CarregaParametrosTrelvix(pEmpresa, pRevenda);
+  if (const QString recusa = trelvix::EnderecoRecusado(FUrlBuscaPagtoTrelvix); !recusa.isEmpty()) {
+    GravaLogTrelvix(QString());
+    GravaLogTrelvix(QStringLiteral("===== Inicio Get-Order Trelvix===="));
+    GravaLogTrelvix(recusa);
+    GravaLogTrelvix(QStringLiteral("===== Fim Get-Order Trelvix ====="));
+    GravaLogTrelvix(QString());
+    throw Exception(recusa);
+  }
   TCustomIdHTTP http;
   trelvix::PreparaCliente(http, QStringLiteral("application/json, text/plain; q=0.9, text/html;q=0.8,"), pToken);
   http.SetContentType(QStringLiteral("application/json"));

@@ -172,6 +172,14 @@ QString TdmFuncoesGeraisServer::PreCheckoutTrelvix(int pEmpresa, int pRevenda, i
                                                    double pValDesconto, const TDataPacket& pDatasetPagamentos,
                                                    const TDataPacket& pDatasetItens, const QString& pTipo) {
   CarregaParametrosTrelvix(Aplicacao ? Aplicacao->Empresa() : 0, Aplicacao ? Aplicacao->Revenda() : 0);
+  if (const QString recusa = trelvix::EnderecoRecusado(FUrlEnvioPagtoTrelvix); !recusa.isEmpty()) {
+    GravaLogTrelvix(QString());
+    GravaLogTrelvix(QStringLiteral("===== Inicio Pré-Checkout Trelvix===="));
+    GravaLogTrelvix(recusa);
+    GravaLogTrelvix(QStringLiteral("===== Fim Pré-Checkout Trelvix ====="));
+    GravaLogTrelvix(QString());
+    throw Exception(recusa);
+  }
   TCustomIdHTTP http;
   trelvix::PreparaCliente(http, QStringLiteral("application/json, text/plain; q=0.9, text/html;q=0.8,"), pToken);
   http.SetContentType(QStringLiteral("application/json"));

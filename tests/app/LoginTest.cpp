@@ -321,6 +321,30 @@ TEST_F(LoginShell, TokenStandsInForThePasswordOnlyForItsOwnUser) {
   EXPECT_EQ(Aplicacao->Usuario(), 1);
 }
 
+// The token is checked only over HTTPS with a remote web API (or over plain http with this
+// machine's own): a plain http remote address is asked nothing and the token opens nothing.
+TEST_F(LoginShell, TheTokenIsNotCheckedOverPlainHttpWithARemoteWebApi) {
+  NovaJanela();
+  ASSERT_TRUE(criado);
+  QStringList pedidos;
+  TfrmLogin& login = *menu->frmLogin();
+  login.Servicos().RequisicaoJSON = [&](const QString&, const QString& url, const QString& corpo) {
+    pedidos << url + " " + corpo;
+    return QStringLiteral("true");
+  };
+  Aplicacao->SetELoginAutomatico(true);
+  db->Exec("update GER_REVENDA set URL_QUARN_KOVO = 'http://api.exemplo.com.br/QuarnKovoPrincipal'");
+  EXPECT_FALSE(login.LogaUsuario("ADMIN", "", "", "", "", TokenDe("admin")));
+  EXPECT_TRUE(pedidos.isEmpty());
+  EXPECT_TRUE(LogLogin().contains("Token inválido, verifique se login QuarnKovo(web) está ativo!"));
+
+  login.bPbEncerra = false;
+  db->Exec("update GER_REVENDA set URL_QUARN_KOVO = 'https://api.exemplo.com.br/QuarnKovoPrincipal'");
+  EXPECT_TRUE(login.LogaUsuario("ADMIN", "", "", "", "", TokenDe("admin")));
+  ASSERT_EQ(pedidos.size(), 1);
+  EXPECT_TRUE(pedidos[0].startsWith("https://api.exemplo.com.br/QuarnKovo/Geral/Cadastros/Usuarios/ValidarToken "));
+}
+
 TEST_F(LoginShell, TokenOfUnknownUserGetsTheWebLoginMessage) {
   NovaJanela();
   ASSERT_TRUE(criado);

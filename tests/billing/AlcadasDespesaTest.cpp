@@ -108,6 +108,43 @@ TEST_F(AlcadasDespesaTest, TwoCentresSendOneRequestPerApproverAndRecordThem) {
   EXPECT_TRUE(fat->TodosUsuariosAprovaram(1, 2, 999, 9, 800));  // nobody to approve
 }
 
+// A value above ALCADA_3 is level 3's to approve: its approvers are found, get the request and
+// must approve. A dealership without FAT_ALCADAS still has no policy: nobody to ask, nothing to
+// wait for, one warning per allocation row.
+TEST_F(AlcadasDespesaTest, AboveTheLastCeilingLevelThreeApproves) {
+  db->Exec("insert into CAC_CARGO (EMPRESA, CARGO, DES_CARGO) values (1, 5, 'PRESIDENTE')");
+  db->Exec("insert into GER_USUARIO (USUARIO, LOGIN, NOME, CARGO) values (54, 'u54', 'U', 5)");
+  db->Exec("insert into FAT_POLITICA_ALCADAS (EMPRESA, REVENDA, CENTRO_CUSTO, ALCADA, CARGO) values (1, 2, 100, 3, 5)");
+  for (bool valida : {false, true}) {
+    EXPECT_EQ(fat->BuscaUsuarioPorAlcada(1, 2, 100, 10000.01, valida), "54") << valida;
+    EXPECT_EQ(fat->BuscaUsuarioPorAlcada(1, 2, 100, 250000, valida), "54") << valida;
+    EXPECT_EQ(fat->BuscaUsuarioPorAlcada(1, 2, 100, 10000, valida), "54") << valida;
+  }
+  Rateio();
+  Linha(100, 1, 2, 25000);
+  EXPECT_EQ(fat->EnviaMensagemPoliticaAlcada(1, 2, rateio, 0, 9, 5, 25000, true), "");
+  EXPECT_EQ(db->Count("GER_MENSAGEM"), 1);
+  EXPECT_EQ(db->Scalar("select MENSAGEM from GER_MENSAGEM where USUARIO_DESTINO = 54").toString(),
+            QString::fromUtf8("SOLICITAÇÃO: 9 - MANUTENCAO PREDIAL VALOR: 25.000,00"));
+  EXPECT_EQ(db->Count("FAT_PROCESSO_DESPESA_APROVADOR", "USUARIO_APROV = 54 and APROVADO is null"), 1);
+  EXPECT_FALSE(fat->TodosUsuariosAprovaram(1, 2, 100, 9, 25000));
+  fat->GravaAprovadores(1, 2, 9, 100, 1, 54, 2, "S");
+  EXPECT_TRUE(fat->TodosUsuariosAprovaram(1, 2, 100, 9, 25000));
+
+  // Dealership 4 has no FAT_ALCADAS row.
+  db->Exec("insert into FAT_POLITICA_ALCADAS (EMPRESA, REVENDA, CENTRO_CUSTO, ALCADA, CARGO) values (1, 4, 100, 3, 5)");
+  EXPECT_EQ(fat->BuscaUsuarioPorAlcada(1, 4, 100, 25000, true), "");
+  EXPECT_TRUE(fat->TodosUsuariosAprovaram(1, 4, 100, 9, 25000));
+  Rateio();
+  Linha(100, 1, 4, 25000);
+  Linha(100, 2, 4, 30000);
+  const QString aviso = QString::fromUtf8(
+      "A revenda não possui política de alçadas cadastrada ou não possui usuários vínculados aos cargos informados na "
+      "política de alçadas.");
+  EXPECT_EQ(fat->EnviaMensagemPoliticaAlcada(1, 2, rateio, 0, 9, 5, 55000, true), aviso + "\r\n" + aviso);
+  EXPECT_EQ(db->Count("GER_MENSAGEM"), 1);
+}
+
 TEST_F(AlcadasDespesaTest, ADepartmentOnlyProcessGetsItsAllocationRow) {
   Rateio();
   EXPECT_EQ(fat->EnviaMensagemPoliticaAlcada(1, 2, rateio, 4, 9, -1, 700, false),

@@ -279,6 +279,38 @@ TEST_F(LoginFederadoTest, TokenReplyFailuresRaise) {
   EXPECT_FALSE(auth->Autenticado());
 }
 
+// The code and its verifier go to a remote provider over HTTPS only: a plain http authority
+// that is not this machine is refused before the form is built, and the provider (a peer on
+// this machine's network address) receives nothing. The local provider of these tests, plain
+// http on 127.0.0.1, keeps working (the other tests).
+TEST_F(LoginFederadoTest, APlainHttpProviderGetsNoCode) {
+  const QHostAddress rede = EnderecoDaRede();
+  std::unique_ptr<TServidorWebTeste> remoto;
+  QStringList autoridades{"http://192.0.2.10:9", "http://login.exemplo.com.br"};
+  if (!rede.isNull()) {
+    remoto = std::make_unique<TServidorWebTeste>(rede);
+    remoto->Responde = [this](const TRequisicaoWeb&) { return TRespostaWeb{200, RespostaToken}; };
+    autoridades.prepend(remoto->Base());
+  }
+  ProvedorDevolve(Token(ClaimsValidos()));
+  for (const QString& autoridade : autoridades) {
+    SCOPED_TRACE(autoridade.toStdString());
+    TAzureFederatedAuth auth(kClientId, QStringLiteral("http://localhost:0/"), QStringLiteral("User.Read"), kTenant,
+                             autoridade);
+    try {
+      auth.GetAccessToken(QStringLiteral("COD-1"));
+      ADD_FAILURE() << "the code went out";
+    } catch (const std::exception& e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8("não é HTTPS"))) << e.what();
+    }
+    EXPECT_FALSE(auth.Autenticado());
+  }
+  if (remoto) {
+    EXPECT_TRUE(remoto->Recebidas.isEmpty());
+  }
+  EXPECT_TRUE(provedor.Recebidas.isEmpty());
+}
+
 TEST_F(LoginFederadoTest, TheLoginComesFromTheClaimsTheTokensCarryAndKeepsAccents) {
   struct Caso {
     const char* nome;

@@ -1,12 +1,13 @@
 #pragma once
-// A local HTTP server for the web tests (127.0.0.1, any free port, on the test's thread: the HTTP
-// client runs the event loop while it waits): each request is recorded and answered with what
-// the test's handler gives. Given a TLS configuration (tests/support/CertificadoTeste.h) it
-// speaks HTTPS.
+// A local HTTP server for the web tests (127.0.0.1 unless given another address of this
+// machine, any free port, on the test's thread: the HTTP client runs the event loop while it
+// waits): each request is recorded and answered with what the test's handler gives. Given a TLS
+// configuration (tests/support/CertificadoTeste.h) it speaks HTTPS.
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QNetworkInterface>
 #include <QPair>
 #include <QString>
 #include <QSslConfiguration>
@@ -37,11 +38,24 @@ struct TRespostaWeb {
   bool Derruba = false;  // the connection is dropped without an answer
 };
 
+// An IPv4 address of this machine that is not a loopback one (null when it has none): a peer
+// listening there stands for a remote service.
+inline QHostAddress EnderecoDaRede() {
+  for (const QHostAddress& a : QNetworkInterface::allAddresses())
+    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && !a.isLinkLocal()) return a;
+  return QHostAddress();
+}
+
 class TServidorWebTeste {
  public:
   using TTratador = std::function<TRespostaWeb(const TRequisicaoWeb&)>;
 
   TServidorWebTeste() : m_servidor(std::make_unique<QTcpServer>()) { Inicia(); }
+  // Plain HTTP on another address of this machine (EnderecoDaRede): to the client, a remote peer.
+  explicit TServidorWebTeste(const QHostAddress& endereco)
+      : m_servidor(std::make_unique<QTcpServer>()), m_endereco(endereco) {
+    Inicia();
+  }
   explicit TServidorWebTeste(const QSslConfiguration& tls) {
     auto s = std::make_unique<QSslServer>();
     s->setSslConfiguration(tls);
@@ -51,14 +65,16 @@ class TServidorWebTeste {
   }
 
   QString Base() const {
-    return QStringLiteral("%1://127.0.0.1:%2").arg(m_tls ? "https" : "http").arg(m_servidor->serverPort());
+    return QStringLiteral("%1://%2:%3")
+        .arg(m_tls ? "https" : "http", m_endereco.toString())
+        .arg(m_servidor->serverPort());
   }
   TTratador Responde = [](const TRequisicaoWeb&) { return TRespostaWeb{}; };
   QList<TRequisicaoWeb> Recebidas;
 
  private:
   void Inicia() {
-    if (!m_servidor->listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("listen failed");
+    if (!m_servidor->listen(m_endereco, 0)) throw std::runtime_error("listen failed");
     QObject::connect(m_servidor.get(), &QTcpServer::pendingConnectionAvailable, m_servidor.get(), [this] {
       while (QTcpSocket* s = m_servidor->nextPendingConnection()) {
         QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { Le(s); });
@@ -105,6 +121,7 @@ class TServidorWebTeste {
 
   std::unique_ptr<QTcpServer> m_servidor;
   bool m_tls = false;
+  QHostAddress m_endereco{QHostAddress::LocalHost};
   std::map<QTcpSocket*, QByteArray> m_buffers;
 };
 

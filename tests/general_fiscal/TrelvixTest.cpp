@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "core/Aplicacao.h"
 #include "platform/data/ClientDataSet.h"
@@ -276,6 +277,62 @@ TEST_F(TrelvixTest, AnUnreachableHubRaisesAfterTheClosingLogLines) {
   EXPECT_EQ(log.count("===== Fim Get-Order Trelvix ====="), 1);
   EXPECT_EQ(log.count("===== Fim Cancel Trelvix ====="), 1);
   SemSegredosNoLog();
+}
+
+// The hub is reached over HTTPS only: with plain http addresses (a capture server on 127.0.0.1)
+// the token, pre-checkout, order-query and cancel calls each raise before any header is built;
+// the peer receives nothing, and the hub log holds the refusal naming the address, the closing
+// lines and no secret.
+TEST_F(TrelvixTest, APlainHttpHubAddressIsRefusedBeforeAnythingIsSent) {
+  TServidorWebTeste captura;
+  captura.Responde = [](const TRequisicaoWeb&) { return TRespostaWeb{200, R"({"access_token":"x"})"}; };
+  const QString base = captura.Base();
+  ASSERT_TRUE(base.startsWith("http://127.0.0.1:"));
+  db->Exec(
+      "update GER_REVENDA set URL_CREDENCIAL_TRELVIX = ?, URL_ENVIO_PAGTO_TRELVIX = ?, URL_BUSCA_PAGTO_TRELVIX = ?",
+      {base + "/oauth/token", base + "/api/precheckout", base + "/api/orders/checkout"});
+  OrdemDeServico();
+  struct {
+    const char* Nome;
+    std::function<QString()> Chama;
+    QString Endereco;
+    const char* Fim;
+  } casos[] = {
+      {"token", [this] { return Servidor().AutenticacaoTrelvix(1, 2); }, base + "/oauth/token",
+       "===== Fim Autenticação Trelvix ====="},
+      {"pre-checkout",
+       [this] {
+         return Servidor().PreCheckoutTrelvix(1, 2, 55, "tok-123456", "ze@exemplo.com.br", 60.0, 1.0, Parcelas(),
+                                              Itens(), "O");
+       },
+       base + "/api/precheckout", "===== Fim Pré-Checkout Trelvix ====="},
+      {"order query", [this] { return Servidor().BuscaPagamentoTrelvix(1, 2, 55, "tok-123456", "1_2_55_1"); },
+       base + "/api/orders/checkout", "===== Fim Get-Order Trelvix ====="},
+      {"cancel",
+       [this] { return Servidor().EnviaCancelTrelvix(1, 2, "tok-123456", "chave-secreta", "1_2_55_1", "req-9"); },
+       base + "/api/sales/cancel", "===== Fim Cancel Trelvix ====="},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    const QString recusa =
+        QString::fromUtf8("Endereço do hub de pagamentos recusado: [%1] não é HTTPS.").arg(c.Endereco);
+    try {
+      c.Chama();
+      ADD_FAILURE() << "the call went on";
+    } catch (const EIdHTTPProtocolException&) {
+      ADD_FAILURE() << "an HTTP answer";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(QString::fromUtf8(e.what()), recusa);
+    }
+    const QString log = Log();
+    const qsizetype linha = log.lastIndexOf(recusa);
+    EXPECT_GE(linha, 0) << log.toStdString();
+    EXPECT_GT(log.indexOf(QString::fromUtf8(c.Fim), linha), linha) << "the closing lines follow the refusal";
+  }
+  EXPECT_TRUE(captura.Recebidas.isEmpty());
+  EXPECT_TRUE(hub->Recebidas.isEmpty());
+  SemSegredosNoLog();
+  EXPECT_FALSE(Log().contains("cliente:")) << "no credential pair either";
 }
 
 }  // namespace

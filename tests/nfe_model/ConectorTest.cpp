@@ -725,6 +725,89 @@ TEST_F(ConectorTest, VoidedRangesAreKept) {
 
 // Last: nothing logged, traced or kept by the authority carries the certificate password, a
 // private key or the PKCS#12 contents.
+// A reply past the bound the connector reads (16 MiB) is refused while it arrives, as a failed
+// call: a status beginning with "9" and Executa false, whether the server announces its size or
+// only closes the connection. The peer is a TLS server of its own (a separate process: the
+// connector's call blocks this thread) sending a well-formed status reply whose reason is padded
+// one byte past the bound.
+TEST_F(ConectorTest, AReplyPastTheBoundIsRefused) {
+  QTemporaryDir pasta;
+  const QString cert = pasta.filePath(QStringLiteral("grande.crt")),
+                chave = pasta.filePath(QStringLiteral("grande.key"));
+  QProcess openssl;
+  openssl.start(QStringLiteral("openssl"),
+                {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                 chave, "-out", cert, "-days", "2", "-subj", "/CN=grande", "-addext", "subjectAltName=IP:127.0.0.1"});
+  ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0)
+      << openssl.readAllStandardError().toStdString();
+  const qint64 limite = 16 * 1024 * 1024;
+  const char* servidor = R"(
+import socket, ssl, sys
+cert, chave, total, anuncia = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1"
+inicio = (b'<?xml version="1.0" encoding="utf-8"?><soap:Envelope xmlns:soap="http://www.w3.org/2003/05/soap-envelope">'
+          b'<soap:Body><nfeResultMsg xmlns="http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4">'
+          b'<retConsStatServ xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00"><tpAmb>2</tpAmb>'
+          b'<verAplic>X</verAplic><cStat>107</cStat><xMotivo>')
+fim = b'</xMotivo><cUF>42</cUF></retConsStatServ></nfeResultMsg></soap:Body></soap:Envelope>'
+enchimento = total - len(inicio) - len(fim)
+ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+ctx.load_cert_chain(cert, chave)
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(4)
+print(s.getsockname()[1], flush=True)
+while True:
+    c, _ = s.accept()
+    try:
+        t = ctx.wrap_socket(c, server_side=True)
+        dados = b""
+        while b"\r\n\r\n" not in dados:
+            dados += t.recv(65536)
+        cab, _, corpo = dados.partition(b"\r\n\r\n")
+        n = 0
+        for l in cab.split(b"\r\n"):
+            if l.lower().startswith(b"content-length:"):
+                n = int(l.split(b":")[1])
+        while len(corpo) < n:
+            corpo += t.recv(65536)
+        t.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n" +
+                  (b"Content-Length: %d\r\n" % total if anuncia else b"") + b"Connection: close\r\n\r\n" + inicio)
+        bloco = b"a" * 65536
+        while enchimento > 0:
+            k = min(len(bloco), enchimento)
+            t.sendall(bloco[:k])
+            enchimento -= k
+        t.sendall(fim)
+        enchimento = total - len(inicio) - len(fim)
+        t.close()
+    except Exception:
+        pass
+)";
+  const QByteArray caAntes = qgetenv("QUARN_NFE_CAINFO");
+  qputenv("QUARN_NFE_CAINFO", QFile::encodeName(cert));
+  for (const char* anuncia : {"1", "0"}) {
+    SCOPED_TRACE(anuncia);
+    QProcess peer;
+    peer.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(servidor), cert, chave,
+                                           QString::number(limite + 1), QLatin1String(anuncia)});
+    ASSERT_TRUE(peer.waitForReadyRead(30000)) << peer.readAllStandardError().toStdString();
+    const int porta = QString::fromLatin1(peer.readLine()).trimmed().toInt();
+    ASSERT_GT(porta, 0);
+    TConsultaServico c;
+    Prepara(c);
+    c.UrlConsultaServico = QStringLiteral("https://127.0.0.1:%1/ws/NFeStatusServico4").arg(porta);
+    EXPECT_FALSE(c.Executa());
+    EXPECT_TRUE(c.Status().startsWith(u'9')) << c.Status().toStdString();
+    EXPECT_EQ(c.Status(), QStringLiteral("9300"));
+    EXPECT_TRUE(c.Motivo().contains(QStringLiteral("acima do limite"))) << c.Motivo().toStdString();
+    EXPECT_TRUE(c.Detalhe().contains(QStringLiteral("16777216"))) << c.Detalhe().toStdString();
+    EXPECT_LT(c.XmlRetorno().size(), 1000);
+    peer.kill();
+    peer.waitForFinished(10000);
+  }
+  qputenv("QUARN_NFE_CAINFO", caAntes);
+}
+
 TEST_F(ConectorTest, ZzNoSecretInLogsOrTraces) {
   Autoriza(++gNumero);
   QStringList textos;

@@ -147,6 +147,30 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoCancelaNfse{"SemResposta", 200, "", true, false, "9100", "O provedor de NFS-e não respondeu"}),
     [](const ::testing::TestParamInfo<TCasoCancelaNfse>& i) { return std::string(i.param.Nome); });
 
+// The provider's reply is taken up to 16 MiB: one byte more is refused as an invalid reply
+// (status 9300), the note not cancelled; at the bound it is read as usual.
+TEST_F(CancelaNfseTest, AReplyPastTheBoundIsRefused) {
+  const qsizetype limite = 16 * 1024 * 1024;
+  for (qsizetype tamanho : {limite + 1, limite}) {
+    SCOPED_TRACE(tamanho);
+    provedor->Responde = [tamanho](const TRequisicaoWeb&) {
+      QByteArray corpo = R"({"Cancelada":true,"Status":"100","Descricao":"ok"})";
+      corpo += QByteArray(tamanho - corpo.size(), ' ');
+      return TRespostaWeb{200, corpo};
+    };
+    QString descricao, status;
+    const bool cancelada = nfe->CancelaNFSe(descricao, status, "S", "S01", 55, 0);
+    if (tamanho == limite) {
+      EXPECT_TRUE(cancelada) << descricao.toStdString();
+      EXPECT_EQ(status, "100");
+      continue;
+    }
+    EXPECT_FALSE(cancelada);
+    EXPECT_EQ(status, "9300");
+    EXPECT_EQ(descricao, QString::fromUtf8("Resposta do provedor de NFS-e acima de 16777216 bytes e recusada."));
+  }
+}
+
 TEST_F(CancelaNfseTest, AReasonCodeWithoutItsRowSendsEmptyReasonTexts) {
   db->Exec("UPDATE FAT_MOVIMENTO_CAPA SET NFE_JUSTIFICA_CANCEL = '9' WHERE NUMERO_NOTA_FISCAL = 55");
   provedor->Responde = [](const TRequisicaoWeb&) {

@@ -4,6 +4,7 @@
 // e-mail log.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -228,6 +229,40 @@ TEST_F(EmailDanfeNfeTest, CarrierInCopyAndCancelledNoteGetsItsCancellationXml) {
   eml = QString::fromUtf8(srv.Arquivo("2.eml"));
   EXPECT_TRUE(eml.contains(chave + "-can.xml"));
   EXPECT_FALSE(eml.contains(chave + "-nfe.xml"));
+}
+
+// A key that is not 44 digits names no file: both routines refuse it before any path is built.
+// Nothing is read, written (no B2B document either) or sent; the answer is false and the e-mail
+// log names the refusal.
+TEST_F(EmailDanfeNfeTest, AKeyThatIsNotFortyFourDigitsSendsNothing) {
+  TServidorSMTP srv("starttls", pastaNfe.path() + "/srv", TCertificadoSMTPSuite::Atual());
+  const QString chave = PreparaNotaEmitida(srv.Porta());
+  ASSERT_FALSE(chave.isEmpty());
+  db->Exec("UPDATE FAT_CLIENTE SET CONSIDERA_NFE_B2B = 'S' WHERE CLIENTE = 900");
+  const QStringList antes = QDir(pastaNfe.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  const QString chaves[] = {
+      "/", "..", chave.left(43), "../" + chave.left(41), chave + "/..", chave.left(43) + "x", " " + chave.left(43)};
+  int logs = db->Count("GER_LOG_ENVIO_XML");
+  for (const QString& c : chaves) {
+    SCOPED_TRACE(c.toStdString());
+    EXPECT_FALSE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", c, "cliente@exemplo.com.br", false, false, QByteArray(),
+                                    QString()));
+    EXPECT_EQ(UltimoLog(), QString::fromUtf8("E-mail não enviado.(Chave de acesso inválida: não tem 44 dígitos.)"));
+    EXPECT_FALSE(nfe->EnviaEmailNFePDF(1, 2, 1234, 1, "1", "AJE", c, "cliente@exemplo.com.br", "pdf@exemplo.com.br"));
+    EXPECT_EQ(UltimoLog(), QString::fromUtf8("E-mail não enviado.(Chave de acesso inválida: não tem 44 dígitos.)"));
+    logs += 2;
+    EXPECT_EQ(db->Count("GER_LOG_ENVIO_XML"), logs);
+  }
+  EXPECT_EQ(srv.Mensagens(), 0);
+  EXPECT_EQ(db->Count("GER_NFE_HISTORICO"), 0);
+  EXPECT_FALSE(QDir(apl->PastaTrabalho() + "/B2B").exists());
+  EXPECT_EQ(QDir(pastaNfe.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), antes);
+  EXPECT_TRUE(dialogos->Texts().isEmpty()) << dialogos->Texts().join("|").toStdString();
+  // The same note with its own key still goes out.
+  EXPECT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br", false, false, QByteArray(),
+                                 QString()))
+      << nfe->UltimaOcorrenciaEmail().toStdString();
+  EXPECT_EQ(srv.Mensagens(), 1);
 }
 
 TEST_F(EmailDanfeNfeTest, B2BCustomerGetsTheB2BDocument) {

@@ -9,6 +9,7 @@
 #include <QHttpPart>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -56,7 +57,16 @@ struct TRespostaPronta {
   QByteArray Corpo;
   QByteArray ContentType = "application/json";
   QList<QPair<QByteArray, QByteArray>> Cabecalhos;
+  bool SemTamanho = false;  // no Content-Length: the body ends when the connection closes
 };
+
+// An IPv4 address of this machine that is not a loopback one (null when it has none): a peer
+// listening there stands for a remote service.
+inline QHostAddress EnderecoDaRede() {
+  for (const QHostAddress& a : QNetworkInterface::allAddresses())
+    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && !a.isLinkLocal()) return a;
+  return QHostAddress();
+}
 
 // Answers each request with the reply its handler gives (one request per connection).
 class ServidorTeste {
@@ -64,6 +74,11 @@ class ServidorTeste {
   using TTratador = std::function<TRespostaPronta(const TRequisicaoRecebida&)>;
 
   ServidorTeste() : m_servidor(std::make_unique<QTcpServer>()) { Inicia(); }
+  // Plain HTTP on another address of this machine (EnderecoDaRede): to the client, a remote peer.
+  explicit ServidorTeste(const QHostAddress& endereco)
+      : m_servidor(std::make_unique<QTcpServer>()), m_endereco(endereco) {
+    Inicia();
+  }
   explicit ServidorTeste(const QSslConfiguration& tls) {
     auto s = std::make_unique<QSslServer>();
     s->setSslConfiguration(tls);
@@ -73,14 +88,16 @@ class ServidorTeste {
   }
 
   QString Base() const {
-    return QStringLiteral("%1://127.0.0.1:%2").arg(m_tls ? "https" : "http").arg(m_servidor->serverPort());
+    return QStringLiteral("%1://%2:%3")
+        .arg(m_tls ? "https" : "http", m_endereco.toString())
+        .arg(m_servidor->serverPort());
   }
   TTratador Responde = [](const TRequisicaoRecebida&) { return TRespostaPronta{}; };
   QList<TRequisicaoRecebida> Recebidas;
 
  private:
   void Inicia() {
-    if (!m_servidor->listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("listen failed");
+    if (!m_servidor->listen(m_endereco, 0)) throw std::runtime_error("listen failed");
     QObject::connect(m_servidor.get(), &QTcpServer::pendingConnectionAvailable, m_servidor.get(), [this] {
       while (QTcpSocket* s = m_servidor->nextPendingConnection()) {
         QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { Le(s); });
@@ -117,13 +134,15 @@ class ServidorTeste {
     QByteArray saida = "HTTP/1.1 " + QByteArray::number(resp.Status) + ' ' + resp.Motivo + "\r\n";
     if (!resp.ContentType.isEmpty()) saida += "Content-Type: " + resp.ContentType + "\r\n";
     for (const auto& [n, v] : resp.Cabecalhos) saida += n + ": " + v + "\r\n";
-    saida += "Content-Length: " + QByteArray::number(resp.Corpo.size()) + "\r\nConnection: close\r\n\r\n" + resp.Corpo;
+    if (!resp.SemTamanho) saida += "Content-Length: " + QByteArray::number(resp.Corpo.size()) + "\r\n";
+    saida += "Connection: close\r\n\r\n" + resp.Corpo;
     s->write(saida);
     s->disconnectFromHost();
   }
 
   std::unique_ptr<QTcpServer> m_servidor;
   bool m_tls = false;
+  QHostAddress m_endereco{QHostAddress::LocalHost};
   std::map<QTcpSocket*, QByteArray> m_buffers;
 };
 
@@ -371,16 +390,64 @@ struct TTemposCurtos {
   }
   ~TTemposCurtos() {
     TempoConexaoHTTP = 10000;
-    TempoLeituraHTTP = 0;
+    TempoLeituraHTTP = TCustomIdHTTP::ReadTimeoutPadrao;
   }
 };
 
 TEST_F(QelHTTPTeste, TemposPadraoDosClientes) {
   EXPECT_EQ(TempoConexaoHTTP, 10000);
-  EXPECT_EQ(TempoLeituraHTTP, 0) << "no read time-out unless configured";
+  EXPECT_EQ(TempoLeituraHTTP, 60000) << "a read time-out unless configured otherwise";
   TCustomIdHTTP http;
   EXPECT_EQ(http.ConnectTimeout(), 10000);
-  EXPECT_EQ(http.ReadTimeout(), 0);
+  EXPECT_EQ(http.ReadTimeout(), 60000);
+}
+
+// A reply body up to the bound is taken; one byte more is refused as the client's error, whether
+// the server announces its size or only closes the connection, kept in memory or written to a
+// stream.
+TEST_F(QelHTTPTeste, RespostaAlemDoLimiteRecusada) {
+  ServidorTeste srv;
+  const qint64 limite = TCustomIdHTTP::MaxResponseSize;
+  ASSERT_EQ(limite, 16 * 1024 * 1024);
+  for (bool semTamanho : {false, true}) {
+    for (qint64 tamanho : {limite, limite + 1}) {
+      SCOPED_TRACE(QStringLiteral("%1 bytes, %2").arg(tamanho).arg(semTamanho ? "closed" : "announced").toStdString());
+      srv.Responde = [&](const TRequisicaoRecebida&) {
+        TRespostaPronta r = Json(QByteArray(tamanho, 'a'));
+        r.ContentType = "application/octet-stream";
+        r.SemTamanho = semTamanho;
+        return r;
+      };
+      TCustomIdHTTP http;
+      if (tamanho <= limite) {
+        EXPECT_EQ(http.Get(srv.Base() + "/grande").size(), tamanho);
+        continue;
+      }
+      try {
+        http.Get(srv.Base() + "/grande");
+        ADD_FAILURE() << "a reply past the bound was taken";
+      } catch (const EIdHTTPProtocolException&) {
+        ADD_FAILURE() << "not an HTTP status";
+      } catch (const EIdException& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("passa do limite de 16777216 bytes")))
+            << e.what();
+      }
+      QByteArray dados;
+      QBuffer stream(&dados);
+      stream.open(QIODevice::WriteOnly);
+      QString resposta = "velho";
+      UltimoStatusHTTP = 777;
+      EXPECT_THROW(
+          ExecutaRequisicaoHTTP(srv.Base() + "/grande", "GET", "", true, "application/json", &stream, resposta),
+          EIdException);
+      EXPECT_LE(dados.size(), limite);
+      EXPECT_EQ(UltimoStatusHTTP, 777);
+      EXPECT_THROW(
+          ExecutaRequisicaoHTTP(srv.Base() + "/grande", "GET", "", true, "application/json", nullptr, resposta),
+          EIdException);
+      EXPECT_TRUE(resposta.isEmpty());
+    }
+  }
 }
 
 TEST_F(QelHTTPTeste, ServidorQueNaoRespondeEsgotaOTempoDeLeitura) {
@@ -622,6 +689,62 @@ TEST_F(QelHTTPTeste, RequisicaoAutenticadaComStream) {
                                resposta);
   EXPECT_EQ(stream, "%PDF-1.4 binário");
   EXPECT_TRUE(resposta.isEmpty());
+}
+
+// A user, password or token goes only to an https address or to this machine itself: any other
+// address is refused before anything is built or sent, and the global headers stay empty.
+TEST_F(QelHTTPTeste, CredenciaisSoPorHTTPSOuParaEstaMaquina) {
+  const struct {
+    const char* Url;
+    bool Aceita;
+  } casos[] = {{"https://api.exemplo.com.br", true},
+               {"HTTPS://api.exemplo.com.br:8443/v1", true},
+               {"http://127.0.0.1:18080", true},
+               {"http://127.9.9.9", true},
+               {"http://localhost:8080", true},
+               {"http://[::1]:8080", true},
+               {"http://api.exemplo.com.br", false},
+               {"http://192.0.2.10:9", false},
+               {"http://10.0.0.5/api", false},
+               {"ftp://api.exemplo.com.br", false},
+               {"https://", false},
+               {"api.exemplo.com.br", false},
+               {"http://127.0.0.1.exemplo.com", false}};
+  for (const auto& c : casos) EXPECT_EQ(EnderecoAceitaCredenciais(c.Url), c.Aceita) << c.Url;
+
+  // A peer on this machine's network address stands for a remote web API over plain http: it
+  // receives nothing.
+  const QHostAddress rede = EnderecoDaRede();
+  std::unique_ptr<ServidorTeste> remoto;
+  QStringList bases{"http://192.0.2.10:9", "http://usuario:senha@api.exemplo.com.br"};
+  if (!rede.isNull()) {
+    remoto = std::make_unique<ServidorTeste>(rede);
+    bases.prepend(remoto->Base());
+  }
+  QString resposta = "velho";
+  for (const QString& base : bases) {
+    SCOPED_TRACE(base.toStdString());
+    try {
+      ObtemTokenAutenticacao(base, "ana", "s3nh@ç");
+      ADD_FAILURE() << "token asked over plain http";
+    } catch (const EIdException& e) {
+      const QString m = QString::fromUtf8(e.what());
+      EXPECT_TRUE(m.contains(QStringLiteral("não é HTTPS"))) << e.what();
+      EXPECT_FALSE(m.contains(QStringLiteral("senha@"))) << e.what();
+    }
+    EXPECT_THROW(ExecutaRequisicaoAutenticada(base, "api/x", "GET", "", "ana", "s3nh@ç", 7, nullptr, resposta),
+                 EIdException);
+    EXPECT_TRUE(HeadersHTTP.isEmpty());
+  }
+  if (remoto) {
+    EXPECT_TRUE(remoto->Recebidas.isEmpty());
+  }
+  // The local web API over plain http keeps serving the authenticated routes.
+  ApiTeste api;
+  ExecutaRequisicaoAutenticada(api.srv.Base(), "api/x", "GET", "", "ana", QString::fromUtf8("s3nh@ç"), 7, nullptr,
+                               resposta);
+  EXPECT_EQ(resposta, "{\"ok\":true}");
+  EXPECT_EQ(api.Tokens, 1);
 }
 
 TEST_F(QelHTTPTeste, FormularioRecebeCabecalhosGlobais) {

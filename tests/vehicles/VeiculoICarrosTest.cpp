@@ -89,6 +89,63 @@ TEST_F(VeiculoICarros, AnErrorReplyNamesTheService) {
   EXPECT_EQ(api->Recebidas.size(), 1);
 }
 
+// The service's reply is taken up to 16 MiB: one byte more fails the service with the bound
+// named; at the bound it is read as usual.
+TEST_F(VeiculoICarros, AReplyPastTheBoundFailsTheService) {
+  const qsizetype limite = 16 * 1024 * 1024;
+  for (qsizetype tamanho : {limite, limite + 1}) {
+    SCOPED_TRACE(tamanho);
+    Rota = [tamanho](const TRequisicaoWeb&) {
+      QByteArray corpo = R"({"resultado":"OK"})";
+      corpo += QByteArray(tamanho - corpo.size(), ' ');
+      return TRespostaWeb{200, corpo};
+    };
+    if (tamanho == limite) {
+      EXPECT_NO_THROW(modulo->ICarrosServico2(1, 2));
+      continue;
+    }
+    try {
+      modulo->ICarrosServico2(1, 2);
+      ADD_FAILURE() << "a reply past the bound was taken";
+    } catch (const std::exception& e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8("acima de 16777216 bytes e recusada")))
+          << e.what();
+    }
+  }
+}
+
+// The dealer's user and password go to the service over HTTPS only (or over plain http to this
+// machine, as in these tests): a plain http address elsewhere is refused before anything is sent.
+TEST_F(VeiculoICarros, APlainHttpRemoteAddressGetsNoCredentials) {
+  const QHostAddress rede = EnderecoDaRede();
+  std::unique_ptr<TServidorWebTeste> remoto;
+  QStringList enderecos{"http://192.0.2.10:9/api", "http://classificados.exemplo.com.br/api", "ftp://x/api"};
+  if (!rede.isNull()) {
+    remoto = std::make_unique<TServidorWebTeste>(rede);
+    enderecos.prepend(remoto->Base() + "/api");
+  }
+  for (const QString& e : enderecos) {
+    SCOPED_TRACE(e.toStdString());
+    qputenv("QUARN_ICARROS_URL", e.toUtf8());
+    try {
+      modulo->ICarrosServico1(1, 2, "senha-1", "usuario-1", "senha-2", "usuario-2");
+      ADD_FAILURE() << "the credentials went out";
+    } catch (const std::exception& x) {
+      EXPECT_TRUE(QString::fromUtf8(x.what()).contains(QString::fromUtf8("não é HTTPS e foi recusado"))) << x.what();
+      EXPECT_FALSE(QString::fromUtf8(x.what()).contains("senha")) << x.what();
+    }
+  }
+  if (remoto) {
+    EXPECT_TRUE(remoto->Recebidas.isEmpty());
+  }
+  EXPECT_TRUE(api->Recebidas.isEmpty());
+  // This machine's service over plain http still gets them.
+  qputenv("QUARN_ICARROS_URL", (api->Base() + QStringLiteral("/api")).toUtf8());
+  modulo->ICarrosServico1(1, 2, "senha-1", "usuario-1", "senha-2", "usuario-2");
+  ASSERT_EQ(api->Recebidas.size(), 1);
+  EXPECT_EQ(Corpo(api->Recebidas[0]).value("parametros").toObject().value("Password").toString(), "senha-1");
+}
+
 TEST_F(VeiculoICarros, AMissingAddressFailsTheService) {
   qunsetenv("QUARN_ICARROS_URL");
   EXPECT_THROW(modulo->ICarrosServico2(1, 2), std::exception);

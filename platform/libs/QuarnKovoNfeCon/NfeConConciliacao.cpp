@@ -12,6 +12,8 @@
 #include <QSslConfiguration>
 #include <QUrl>
 
+#include "NfeConTransporte.h"
+
 namespace nfecon {
 
 namespace {
@@ -46,9 +48,27 @@ TRetorno ConsultaConciliacao(const QString& UrlGetConciliacao, const QString& Ch
   QNetworkAccessManager rede;
   QNetworkReply* resp = rede.get(req);
   QEventLoop espera;
+  // The reply is taken as it arrives, up to the bound the authority's replies have too.
+  QByteArray corpo;
+  bool excedeu = false;
+  const auto le = [&] {
+    if (excedeu) return;
+    corpo += resp->readAll();
+    if (corpo.size() > TamanhoMaximoResposta) {
+      excedeu = true;
+      corpo.clear();
+      resp->abort();
+    }
+  };
+  QObject::connect(resp, &QIODevice::readyRead, &espera, le);
   QObject::connect(resp, &QNetworkReply::finished, &espera, &QEventLoop::quit);
   if (!resp->isFinished()) espera.exec();
-  const QByteArray corpo = resp->readAll();
+  le();
+  if (excedeu) {
+    delete resp;
+    return TRetorno::Falha(QStringLiteral("9300"), QStringLiteral("Resposta do integrador acima do limite e recusada."),
+                           QStringLiteral("A resposta passa do limite de %1 bytes.").arg(TamanhoMaximoResposta));
+  }
   const int http = resp->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const QString erro = resp->errorString();
   delete resp;

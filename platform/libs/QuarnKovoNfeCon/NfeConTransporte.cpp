@@ -14,9 +14,17 @@ namespace {
 
 std::once_flag gCurl;
 
+// Takes the reply as it arrives, up to the bound; past it the transfer is stopped (a short count
+// makes libcurl end with a write error).
 size_t Acumula(char* dados, size_t tam, size_t n, void* destino) {
-  static_cast<QByteArray*>(destino)->append(dados, static_cast<qsizetype>(tam * n));
-  return tam * n;
+  auto* r = static_cast<TResultadoHttp*>(destino);
+  const size_t parte = tam * n;
+  if (r->Excedeu || static_cast<qsizetype>(parte) > TamanhoMaximoResposta - r->Corpo.size()) {
+    r->Excedeu = true;
+    return 0;
+  }
+  r->Corpo.append(dados, static_cast<qsizetype>(parte));
+  return parte;
 }
 
 long TempoLimite() {
@@ -58,7 +66,8 @@ TResultadoHttp PostSoap(const QString& Url, const QString& Acao, const QByteArra
   curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(Envelope.size()));
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, cab);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Acumula);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.Corpo);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &r);
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(TamanhoMaximoResposta));
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
   curl_easy_setopt(c, CURLOPT_TIMEOUT, TempoLimite());
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 15L);
@@ -71,7 +80,12 @@ TResultadoHttp PostSoap(const QString& Url, const QString& Acao, const QByteArra
   }
   qCInfo(lcNfeTransporte) << "POST" << Url << Acao << Envelope.size() << "bytes";
   const CURLcode rc = curl_easy_perform(c);
-  if (rc == CURLE_OK) {
+  if (r.Excedeu || rc == CURLE_FILESIZE_EXCEEDED) {
+    r.Excedeu = true;
+    r.Corpo.clear();
+    r.Erro = QStringLiteral("A resposta passa do limite de %1 bytes e foi recusada.").arg(TamanhoMaximoResposta);
+    qCWarning(lcNfeTransporte) << "recusada" << Url << r.Erro;
+  } else if (rc == CURLE_OK) {
     r.Conectou = true;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.CodigoHttp);
     qCInfo(lcNfeTransporte) << "HTTP" << r.CodigoHttp << r.Corpo.size() << "bytes";

@@ -7,8 +7,13 @@
 
 namespace nfecon {
 
+// The largest reply taken from the authority (16 MiB, the XML layer's own cap; its replies are far
+// smaller): a larger one is dropped while it arrives.
+constexpr qsizetype TamanhoMaximoResposta = 16 * 1024 * 1024;
+
 struct TResultadoHttp {
-  bool Conectou = false;  // an HTTP answer arrived
+  bool Conectou = false;  // an HTTP answer arrived (and was within TamanhoMaximoResposta)
+  bool Excedeu = false;   // the reply passed TamanhoMaximoResposta: refused, Corpo empty
   long CodigoHttp = 0;
   QByteArray Corpo;
   QString Erro;  // transport failure text (never the password)

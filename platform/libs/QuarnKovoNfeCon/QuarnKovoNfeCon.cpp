@@ -127,6 +127,10 @@ TRetorno Envia(const QString& Url, const QString& Servico, const QString& Operac
   const QString ns = NsWsdl.isEmpty() ? kWsdl + Servico : NsWsdl;
   const QString env = Envelope(Servico, Dados, Distribuicao, ns);
   const TResultadoHttp http = PostSoap(Url, ns + u'/' + Operacao, env.toUtf8(), c.Path, c.Senha);
+  if (http.Excedeu)
+    return TRetorno::Falha(QStringLiteral("9300"),
+                           QStringLiteral("Resposta do serviço %1 da SEFAZ acima do limite e recusada.").arg(Servico),
+                           http.Erro);
   if (!http.Conectou)
     return TRetorno::Falha(QStringLiteral("9100"),
                            QStringLiteral("Não foi possível comunicar com o serviço %1 da SEFAZ.").arg(Servico),

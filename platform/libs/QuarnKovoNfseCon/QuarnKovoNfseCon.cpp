@@ -50,6 +50,10 @@ QString DataHoraNfse(double Data) {
   return base.addMSecs(ms).toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"));
 }
 
+// The largest reply taken from the provider (real replies are a few kilobytes): one past it is
+// refused as an invalid reply.
+constexpr qint64 kTamanhoMaximoRespostaNfse = 16 * 1024 * 1024;
+
 TResultadoNfse Falha(const QString& Status, const QString& Descricao) {
   TResultadoNfse r;
   r.Status = Status;
@@ -81,13 +85,33 @@ TResultadoNfse EnviaCancelamentoNfse(const QString& Url, QJsonObject Pedido) {
   req.setTransferTimeout(TempoLimiteNfse() * 1000);
   QNetworkReply* resp = rede.post(req, QJsonDocument(Pedido).toJson(QJsonDocument::Compact));
   QEventLoop espera;
+  QByteArray corpo;
+  bool excedeu = false;
+  // The body is taken as it arrives; past the bound (or announced past it) the reply is dropped.
+  const auto le = [&] {
+    if (excedeu) return;
+    bool ok = false;
+    const qint64 anunciado = resp->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    corpo += resp->readAll();
+    if ((ok && anunciado > kTamanhoMaximoRespostaNfse) || corpo.size() > kTamanhoMaximoRespostaNfse) {
+      excedeu = true;
+      corpo.clear();
+      resp->abort();
+    }
+  };
+  QObject::connect(resp, &QNetworkReply::metaDataChanged, &espera, le);
+  QObject::connect(resp, &QIODevice::readyRead, &espera, le);
   QObject::connect(resp, &QNetworkReply::finished, &espera, &QEventLoop::quit);
   if (!resp->isFinished()) espera.exec();
-  const QByteArray corpo = resp->readAll();
+  le();
   const int http = resp->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const QNetworkReply::NetworkError erro = resp->error();
   const QString erroTexto = resp->errorString();
   delete resp;
+  if (excedeu)
+    return comPedido(Falha(QStringLiteral("9300"), QStringLiteral("Resposta do provedor de NFS-e acima de %1 bytes "
+                                                                  "e recusada.")
+                                                       .arg(kTamanhoMaximoRespostaNfse)));
 
   TResultadoNfse r;
   r.Pedido = pedidoExibido;

@@ -3,8 +3,9 @@
 // interface): one synchronous HTTPS request with Qt Network. Only https addresses are accepted;
 // the peer's certificate is verified against the process's default TLS configuration (the
 // system's authorities and those the program added to it). The caller's thread waits in a local
-// event loop, so a peer served by that same thread keeps answering. Internal linkage, like
-// ZbComum.h.
+// event loop, so a peer served by that same thread keeps answering. A reply body above
+// ZbTamanhoMaximoRespostaHttps (16 MiB, the XML layer's own cap; the services answer far less) is
+// refused. Internal linkage, like ZbComum.h.
 #include <QByteArray>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -17,13 +18,16 @@
 
 namespace {
 
+constexpr qint64 ZbTamanhoMaximoRespostaHttps = 16 * 1024 * 1024;
+
 struct ZbRespostaHttps {
   int Status = 0;
   QByteArray Corpo;
 };
 
 // Raises std::runtime_error on an address that is not https, on a transport failure (no
-// connection, certificate refused, time-out); an HTTP status of any value is returned.
+// connection, certificate refused, time-out) and on a reply above the bound; an HTTP status of
+// any value is returned.
 [[maybe_unused]] ZbRespostaHttps ZbRequisicaoHttps(const QString& endereco, const QByteArray& metodo,
                                                    const QByteArray& tipoConteudo, const QByteArray& corpo,
                                                    int tempoLimiteMs = 30000) {
@@ -41,10 +45,34 @@ struct ZbRespostaHttps {
   QEventLoop laco;
   QTimer limite;
   limite.setSingleShot(true);
+  QByteArray recebido;
+  bool excedeu = false;
+  // The body is taken as it arrives, and the reply dropped once it passes the bound (or
+  // announces more).
+  const auto le = [&] {
+    if (excedeu) return;
+    bool ok = false;
+    const qint64 anunciado = resposta->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    recebido += resposta->readAll();
+    if ((ok && anunciado > ZbTamanhoMaximoRespostaHttps) || recebido.size() > ZbTamanhoMaximoRespostaHttps) {
+      excedeu = true;
+      recebido.clear();
+      resposta->abort();
+    }
+  };
+  QObject::connect(resposta, &QNetworkReply::metaDataChanged, &laco, le);
+  QObject::connect(resposta, &QIODevice::readyRead, &laco, le);
   QObject::connect(resposta, &QNetworkReply::finished, &laco, &QEventLoop::quit);
   QObject::connect(&limite, &QTimer::timeout, &laco, &QEventLoop::quit);
   limite.start(tempoLimiteMs);
   if (!resposta->isFinished()) laco.exec();
+  if (excedeu) {
+    resposta->deleteLater();
+    throw std::runtime_error(QStringLiteral("A resposta de [%1] passa do limite de %2 bytes e foi recusada.")
+                                 .arg(endereco)
+                                 .arg(ZbTamanhoMaximoRespostaHttps)
+                                 .toStdString());
+  }
   if (!resposta->isFinished()) {
     resposta->abort();
     resposta->deleteLater();
@@ -52,7 +80,15 @@ struct ZbRespostaHttps {
   }
   ZbRespostaHttps r;
   r.Status = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  r.Corpo = resposta->readAll();
+  le();
+  if (excedeu) {
+    resposta->deleteLater();
+    throw std::runtime_error(QStringLiteral("A resposta de [%1] passa do limite de %2 bytes e foi recusada.")
+                                 .arg(endereco)
+                                 .arg(ZbTamanhoMaximoRespostaHttps)
+                                 .toStdString());
+  }
+  r.Corpo = recebido;
   const QNetworkReply::NetworkError erro = resposta->error();
   const QString texto = resposta->errorString();
   resposta->deleteLater();

@@ -1,6 +1,7 @@
 #include "platform/libs/ZbICarros01/ZbICarros01.h"
 
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -19,23 +20,63 @@ QString EnderecoICarros() {
   return e;
 }
 
+// The largest reply taken from the service (real ones are far smaller): one past it is refused.
+constexpr qint64 kTamanhoMaximoRespostaICarros = 16 * 1024 * 1024;
+
+// The service gets the dealer's user and password (service 1): only an https address, or plain
+// http to this machine itself (a loopback address, "localhost"), may be asked.
+bool EnderecoSeguroICarros(const QUrl& url) {
+  if (!url.isValid() || url.host().isEmpty()) return false;
+  const QString esquema = url.scheme().toLower();
+  if (esquema == QLatin1String("https")) return true;
+  if (esquema != QLatin1String("http")) return false;
+  if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  const QHostAddress ip(url.host());
+  return !ip.isNull() && ip.isLoopback();
+}
+
 QString ExecutaICarros(int servico, const QString& corpo) {
   const QString endereco = EnderecoICarros();
   if (endereco.isEmpty())
     throw std::runtime_error("Endereço do serviço de classificados não configurado (QUARN_ICARROS_URL).");
+  const QUrl url(endereco + QStringLiteral("/servicos/") + QString::number(servico));
+  if (!EnderecoSeguroICarros(url))
+    throw std::runtime_error(QStringLiteral("O endereço do serviço de classificados [%1] não é HTTPS e foi recusado.")
+                                 .arg(url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))
+                                 .toStdString());
   QNetworkAccessManager rede;
-  QNetworkRequest pedido(QUrl(endereco + QStringLiteral("/servicos/") + QString::number(servico)));
+  QNetworkRequest pedido(url);
   pedido.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
   pedido.setTransferTimeout(30000);
   QNetworkReply* resposta = rede.post(pedido, corpo.toUtf8());
   QEventLoop espera;
+  QByteArray texto;
+  bool excedeu = false;
+  // The body is taken as it arrives; past the bound (or announced past it) the reply is dropped.
+  const auto le = [&] {
+    if (excedeu) return;
+    bool ok = false;
+    const qint64 anunciado = resposta->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    texto += resposta->readAll();
+    if ((ok && anunciado > kTamanhoMaximoRespostaICarros) || texto.size() > kTamanhoMaximoRespostaICarros) {
+      excedeu = true;
+      texto.clear();
+      resposta->abort();
+    }
+  };
+  QObject::connect(resposta, &QNetworkReply::metaDataChanged, &espera, le);
+  QObject::connect(resposta, &QIODevice::readyRead, &espera, le);
   QObject::connect(resposta, &QNetworkReply::finished, &espera, &QEventLoop::quit);
-  espera.exec();
-  const QByteArray texto = resposta->readAll();
+  if (!resposta->isFinished()) espera.exec();
+  le();
   const int status = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const QString falha = resposta->errorString();
   const bool erroRede = resposta->error() != QNetworkReply::NoError && status == 0;
   resposta->deleteLater();
+  if (excedeu)
+    throw std::runtime_error(QStringLiteral("Resposta do serviço de classificados acima de %1 bytes e recusada.")
+                                 .arg(kTamanhoMaximoRespostaICarros)
+                                 .toStdString());
   if (erroRede) throw std::runtime_error(falha.toStdString());
   if (status >= 400)
     throw std::runtime_error(
