@@ -10,6 +10,7 @@
 
 #include "NorvelLocalTeste.h"
 #include "nfe/NfeKovoServer.h"
+#include "tests/general/WebServidorTeste.h"
 #include "util/DigitoModulo11.h"
 #include "util/QelUtils.h"
 
@@ -261,6 +262,33 @@ TEST_F(IntegradorFiscalTest, CallsTheMiddlewareDoesNotOfferAreRefusedWithTheirRe
   EXPECT_FALSE(d.ExecutaBrivo());
   EXPECT_EQ(d.Status(), QStringLiteral("9500"));
   EXPECT_TRUE(Norvel->Pedidos().isEmpty()) << "nothing reached the middleware";
+}
+
+// The middleware's reply is taken up to 16 MiB: one byte more fails the call as status 9300,
+// Executa false; at the bound it is read as usual.
+TEST_F(IntegradorFiscalTest, AReplyPastTheBoundIsRefused) {
+  TServidorWebTeste integrador;
+  const qsizetype limite = 16 * 1024 * 1024;
+  for (qsizetype tamanho : {limite, limite + 1}) {
+    SCOPED_TRACE(tamanho);
+    integrador.Responde = [tamanho](const TRequisicaoWeb&) {
+      QByteArray corpo = R"({"cStat":"107","xMotivo":"Servico em Operacao"})";
+      corpo += QByteArray(tamanho - corpo.size(), ' ');
+      return TRespostaWeb{200, corpo};
+    };
+    TConsultaServico s;
+    Prepara(s, QStringLiteral("SS"));
+    s.UrlWebService = integrador.Base();
+    if (tamanho == limite) {
+      EXPECT_TRUE(s.Executa()) << s.Motivo().toStdString();
+      EXPECT_EQ(s.Status(), QStringLiteral("107"));
+      continue;
+    }
+    EXPECT_FALSE(s.Executa());
+    EXPECT_EQ(s.Status(), QStringLiteral("9300"));
+    EXPECT_TRUE(s.Motivo().contains(QStringLiteral("acima do limite e recusada"))) << s.Motivo().toStdString();
+  }
+  EXPECT_EQ(integrador.Recebidas.size(), 2);
 }
 
 }  // namespace integrador_fiscal_test

@@ -11,6 +11,8 @@
 #include <QSslConfiguration>
 #include <QUrl>
 
+#include "NfeConTransporte.h"
+
 Q_DECLARE_LOGGING_CATEGORY(lcNfeCon)
 
 namespace nfecon {
@@ -68,12 +70,36 @@ bool Posta(const QString& Url, const QJsonObject& Pedido, const QString& Servico
   QNetworkAccessManager rede;
   QNetworkReply* resp = rede.post(req, QJsonDocument(Pedido).toJson(QJsonDocument::Compact));
   QEventLoop espera;
+  QByteArray corpo;
+  bool excedeu = false;
+  // The body is taken as it arrives; past TamanhoMaximoResposta (or announced past it) the reply
+  // is dropped.
+  const auto le = [&] {
+    if (excedeu) return;
+    bool ok = false;
+    const qint64 anunciado = resp->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    corpo += resp->readAll();
+    if ((ok && anunciado > TamanhoMaximoResposta) || corpo.size() > TamanhoMaximoResposta) {
+      excedeu = true;
+      corpo.clear();
+      resp->abort();
+    }
+  };
+  QObject::connect(resp, &QNetworkReply::metaDataChanged, &espera, le);
+  QObject::connect(resp, &QIODevice::readyRead, &espera, le);
   QObject::connect(resp, &QNetworkReply::finished, &espera, &QEventLoop::quit);
   if (!resp->isFinished()) espera.exec();
-  const QByteArray corpo = resp->readAll();
+  le();
   const int http = resp->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const QString erro = resp->errorString();
   delete resp;
+  if (excedeu) {
+    Falha =
+        TRetorno::Falha(QStringLiteral("9300"),
+                        QStringLiteral("Resposta do integrador fiscal (%1) acima do limite e recusada.").arg(Servico),
+                        QStringLiteral("Mais de %1 bytes.").arg(TamanhoMaximoResposta));
+    return false;
+  }
   if (http == 0) {
     Falha =
         TRetorno::Falha(QStringLiteral("9100"),
