@@ -10,6 +10,8 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
+#include "platform/data/SQLConnection.h"
+#include "platform/numeracao/Numeracao.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 
@@ -56,15 +58,21 @@ QVariant TdmFaturamento::ValorRateio(const QString& sql, const QVariantList& val
 }
 
 void TdmFaturamento::NumeraRateio(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves) {
-  QString sql = QStringLiteral("select max(SEQUENCIA) from ") + Tabela + QStringLiteral(" where EMPRESA = :V0 and REVENDA = :V1");
-  QVariantList valores{EmpresaRateio(), RevendaRateio()};
+  // The number the new line shows; the server's provider draws it again when the line is written.
+  TSerieNumerada serie{Tabela,
+                       QStringLiteral("SEQUENCIA"),
+                       {QStringLiteral("EMPRESA"), QStringLiteral("REVENDA")},
+                       {EmpresaRateio(), RevendaRateio()},
+                       QStringLiteral("a linha de rateio")};
   for (const QString& c : Chaves) {
-    sql += QStringLiteral(" and %1 = :V%2").arg(c).arg(valores.size());
-    valores << CampoRateio(DataSet, c.toLatin1().constData());
+    serie.Chave << c;
+    serie.Valores << CampoRateio(DataSet, c.toLatin1().constData());
   }
-  const QVariant maior = ValorRateio(sql, valores);
+  TSQLConnection* c = sdsAux->SQLConnection();
+  if (!c) throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
+  if (!c->Connected()) c->Open();
   if (TField* f = DataSet.FindField(QStringLiteral("SEQUENCIA")))
-    f->SetAsInteger(maior.isValid() ? maior.toInt() + 1 : 1);
+    f->SetAsInteger(Numeracao::Previsto(c->Database(), serie));
 }
 
 void TdmFaturamento::ValidaRateio(TDataSet& DataSet, const QString& Tabela, const QStringList& Grupo,

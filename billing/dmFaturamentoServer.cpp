@@ -459,6 +459,17 @@ void TdmFaturamentoServer::CriaComponentes() {
     ds->AfterOpen = [](TDataSet& s) {
       if (TField* f = s.FindField(QStringLiteral("MOVIDA_STATUS_ENVIO_DESC"))) f->SetProviderFlags(0);
     };
+  // The apportionment lines run per contact (per note for purchases) as their highest + 1: the
+  // number a new line shows is drawn again when it is written.
+  const struct {
+    const char* Provedor;
+    const char* Chave;
+  } rateios[] = {{"dspRateioDespesa", "EMPRESA,REVENDA,CONTATO"},
+                 {"dspRateioDespesaGerencial", "EMPRESA,REVENDA,CONTATO"},
+                 {"dspRateioDespesacompra", "EMPRESA,REVENDA,NUMERO_NOTA_FISCAL,SERIE_NOTA_FISCAL,TIPO_TRANSACAO"}};
+  for (const auto& r : rateios)
+    if (auto* p = FindComponentAs<TDataSetProvider>(QLatin1String(r.Provedor)))
+      p->SetNumeracao(QStringLiteral("SEQUENCIA"), Lista(r.Chave), QStringLiteral("a linha de rateio"));
   sdsAux = FindComponentAs<TSQLDataSet>(QStringLiteral("sdsAux"));
   sdsBux = FindComponentAs<TSQLDataSet>(QStringLiteral("sdsBux"));
   sdsAuxB = FindComponentAs<TSQLDataSet>(QStringLiteral("sdsAuxB"));

@@ -418,6 +418,9 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   TDBXCallback* Callback() const { return FCallback; }
   // The callback of the operations called on their own (IntegraFinanceiro sets its own).
   void DefineCallback(TDBXCallback* cb) { FCallback = cb; }
+  // The connection of the operations called on their own (IntegraFinanceiro sets its own);
+  // nullptr: the main connection.
+  void DefineConexao(TSQLConnection* c) { FConexao = c; }
   // Clears Erro and the failure report of the run.
   void IniciaExecucao() {
     Erro = false;

@@ -38,12 +38,11 @@
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
 #include "platform/data/SQLError.h"
+#include "platform/numeracao/Numeracao.h"
 #include "platform/ui/WaitWindow.h"
 #include "util/MensagemDlg.h"
 
 namespace {
-
-constexpr int kPeriodoTentativasId = 20;
 
 TSQLConnection& PeriodoConexao() {
   if (!dmConexao || !dmConexao->SQLConnection) throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
@@ -75,23 +74,17 @@ void PeriodoExecuta(const QString& sql, const QVariantList& valores) {
   ds.ExecSQL();
 }
 
-// Inserts a row with ID = the table's highest plus one; on a duplicate key (another
-// workstation's row) the next number is tried. The new ID.
+// Inserts a row with ID = the table's highest plus one, drawn through the numbering routine in
+// the writing transaction. The new ID.
 int PeriodoInsere(const QString& tabela, const QString& colunas, const QVariantList& valores) {
   QString marcas;
   for (int i = 0; i < valores.size(); ++i) marcas += QStringLiteral(", :P%1").arg(i);
   const QString sql = QStringLiteral("insert into %1 (ID, %2) values (:ID%3)").arg(tabela, colunas, marcas);
-  for (int tentativa = 0;; ++tentativa) {
-    auto max = PeriodoConsulta(QStringLiteral("select coalesce(max(ID), 0) from %1").arg(tabela), {});
-    const int id = max->Fields()[0]->AsInteger() + 1 + tentativa;
-    max.reset();
-    try {
-      PeriodoExecuta(sql, QVariantList{id} + valores);
-      return id;
-    } catch (const ESQLError& e) {
-      if (!e.IsKeyViolation() || tentativa + 1 >= kPeriodoTentativasId) throw;
-    }
-  }
+  TSQLConnection& c = PeriodoConexao();
+  if (!c.Connected()) c.Open();
+  return Numeracao::Grava(c.Database(),
+                          {tabela, QStringLiteral("ID"), {}, {}, QStringLiteral("o registro de %1").arg(tabela)},
+                          [&](int id) { PeriodoExecuta(sql, QVariantList{id} + valores); });
 }
 
 QVariantList PeriodoChave(int empresa, int revenda, int menu, TDateTime inicio, TDateTime fim) {

@@ -13,6 +13,7 @@
 #include "parts/dmPecaTipos.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/numeracao/Numeracao.h"
 #include "platform/rtl/SysUtils.h"
 
 using namespace ApoioPeca;
@@ -72,21 +73,26 @@ bool TdmPeca::GravaItemBalcao(int Empresa, int Revenda, int Usuario, int Contato
                               bool Compromete) {
   try {
     TComandosNota c(Conexao());
-    const int maior = c.Escalar(QStringLiteral("select max(ORDEM) from PEC_PECA_BALCAO where EMPRESA = ? and REVENDA = ? "
-                                               "and ATENDE_BALCAO = ?"),
-                                {Empresa, Revenda, Contato})
-                          .toInt();
-    const int ordem = maior > 0 ? maior + 1 : 1;
     QVariant comprometida = 0.0, comprometido = QStringLiteral("N");
     if (Compromete) {
       comprometida = QtdeDisponivel != 0 ? QtdeDisponivel : 0.0;
       comprometido = QtdeDisponivel != 0 ? QVariant(QStringLiteral("S")) : QVariant(QMetaType::fromType<QString>());
     }
-    c.Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, USUARIO, ORDEM, ATENDE_BALCAO, ITEM_ESTOQUE, "
-                             "QTDE_DISPONIVEL, QUANTIDADE, VAL_DESCONTO, VAL_UNITARIO, VAL_TOTAL, QTDE_COMPROMETIDA, "
-                             "COMPROMETIDO) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-              {Empresa, Revenda, Usuario, ordem, Contato, ItemEstoque, QtdeDisponivel, Qtde, VlrDesconto, VlrUnitario,
-               VlrTotal, comprometida, comprometido});
+    // The attendance's lines run as their highest + 1, drawn through the numbering routine.
+    NumeraPecas(c,
+                {QStringLiteral("PEC_PECA_BALCAO"),
+                 QStringLiteral("ORDEM"),
+                 {QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("ATENDE_BALCAO")},
+                 {Empresa, Revenda, Contato},
+                 QStringLiteral("a linha do atendimento de balcão %1").arg(Contato)},
+                [&](int ordem) {
+                  c.Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, USUARIO, ORDEM, "
+                                           "ATENDE_BALCAO, ITEM_ESTOQUE, QTDE_DISPONIVEL, QUANTIDADE, VAL_DESCONTO, "
+                                           "VAL_UNITARIO, VAL_TOTAL, QTDE_COMPROMETIDA, COMPROMETIDO) values (?, ?, ?, "
+                                           "?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                            {Empresa, Revenda, Usuario, ordem, Contato, ItemEstoque, QtdeDisponivel, Qtde, VlrDesconto,
+                             VlrUnitario, VlrTotal, comprometida, comprometido});
+                });
     return true;
   } catch (const std::exception&) {
     return false;

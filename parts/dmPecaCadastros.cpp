@@ -10,15 +10,16 @@
 #include "general/RegistroExcluido.h"
 #include "general/dmGeral.h"
 #include "general/functions/dmFuncoesGerais.h"
-#include "parts/dmPecaApoio.h"
 #include "parts/ComandosNota.h"
 #include "parts/MascaraPeca.h"
 #include "parts/dmPeca.h"
+#include "parts/dmPecaApoio.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
+#include "platform/numeracao/Numeracao.h"
 #include "platform/ui/Dialogs.h"
 
 Q_LOGGING_CATEGORY(lcPecaCadastros, "quarn.parts.cadastros")
@@ -563,13 +564,16 @@ void TdmPeca::HistoricoAntesInserir(TDataSet& DataSet) {
 void TdmPeca::HistoricoNovoRegistro(TDataSet& DataSet, const QString& Tabela) {
   if (PEmpresa.isEmpty()) HistoricoAntesInserir(DataSet);
   // The table is one of the two history tables of the callers.
+  // The number the new extension shows; the server's provider draws it again when it is written.
   TComandosNota comandos(dmConexao->SQLConnection);
-  const QVariant maximo = comandos.Escalar(
-      QStringLiteral("select max(NRO_PRORROGACAO) from %1 where EMPRESA = ? and REVENDA = ? and NUMERO_NOTA_FISCAL = ? "
-                     "and SERIE_NOTA_FISCAL = ? and TIPO_TRANSACAO = ? and ITEM_ESTOQUE = ?")
-          .arg(Tabela),
-      {PEmpresa.toInt(), PRevenda.toInt(), Pnota.toDouble(), Pserie, Ptrans, Pitem.toInt()});
-  const int proximo = static_cast<int>(Num(maximo)) + 1;
+  const int proximo = Numeracao::Previsto(
+      comandos.Conexao()->Database(),
+      {Tabela,
+       QStringLiteral("NRO_PRORROGACAO"),
+       {QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("NUMERO_NOTA_FISCAL"),
+        QStringLiteral("SERIE_NOTA_FISCAL"), QStringLiteral("TIPO_TRANSACAO"), QStringLiteral("ITEM_ESTOQUE")},
+       {PEmpresa.toInt(), PRevenda.toInt(), Pnota.toDouble(), Pserie, Ptrans, Pitem.toInt()},
+       QStringLiteral("a prorrogação do item da nota")});
   Atribui(DataSet, "NRO_PRORROGACAO", proximo);
   Atribui(DataSet, "NUMERO_NOTA_FISCAL", Pnota);
   Atribui(DataSet, "SERIE_NOTA_FISCAL", Pserie);

@@ -354,6 +354,15 @@ void TdmPecaServer::CriaComponentes() {
           if (TField* f = s.FindField(QString::fromLatin1(n))) f->SetProviderFlags(f->ProviderFlags() & ~pfInUpdate);
     };
   }
+  // The extensions of a note item run as its highest + 1: the number a new extension shows is
+  // drawn again when it is written.
+  for (const char* nome : {"dspreconhist", "dsparmazemhist"})
+    if (auto* p = FindComponentAs<TDataSetProvider>(QLatin1String(nome)))
+      p->SetNumeracao(
+          QStringLiteral("NRO_PRORROGACAO"),
+          {QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("NUMERO_NOTA_FISCAL"),
+           QStringLiteral("SERIE_NOTA_FISCAL"), QStringLiteral("TIPO_TRANSACAO"), QStringLiteral("ITEM_ESTOQUE")},
+          QStringLiteral("a prorrogação do item da nota"));
   for (const TRascunho& r : kRascunhos) {
     auto* ds = new TSQLDataSet(this);
     ds->SetName(QString::fromLatin1(r.Sds));

@@ -55,15 +55,19 @@ void TdmVeiculo::cdsFormulaLinhaPerBeforePost(TDataSet& DataSet) {
       DataSet.FieldByName(QLatin1String(campo))->SetValue(linha->FieldByName(QLatin1String(campo))->Value());
   // A range is numbered when it is inserted; an edit keeps its key.
   if (DataSet.State() != dsInsert) return;
-  const int ultimo =
-      TComandoVeiculo(QStringLiteral("select max(CONTADOR) from VEI_FORMULA_LINHA_PER where EMPRESA = :Empresa and "
-                                     "FORMULA = :Formula and LINHA_FORMULA = :Linha"),
-                      {DataSet.FieldByName(QStringLiteral("EMPRESA"))->Value(),
-                       DataSet.FieldByName(QStringLiteral("FORMULA"))->Value(),
-                       DataSet.FieldByName(QStringLiteral("LINHA_FORMULA"))->Value()})
-          .Escalar()
-          .toInt();
-  DataSet.FieldByName(QStringLiteral("CONTADOR"))->SetAsInteger(ultimo + 1);
+  // The number the new range shows; the server's provider draws it again when it is written.
+  if (!dmConexao || !dmConexao->SQLConnection) return;
+  if (!dmConexao->SQLConnection->Connected()) dmConexao->SQLConnection->Open();
+  DataSet.FieldByName(QStringLiteral("CONTADOR"))
+      ->SetAsInteger(
+          Numeracao::Previsto(dmConexao->SQLConnection->Database(),
+                              {QStringLiteral("VEI_FORMULA_LINHA_PER"),
+                               QStringLiteral("CONTADOR"),
+                               {QStringLiteral("EMPRESA"), QStringLiteral("FORMULA"), QStringLiteral("LINHA_FORMULA")},
+                               {DataSet.FieldByName(QStringLiteral("EMPRESA"))->Value(),
+                                DataSet.FieldByName(QStringLiteral("FORMULA"))->Value(),
+                                DataSet.FieldByName(QStringLiteral("LINHA_FORMULA"))->Value()},
+                               QStringLiteral("a faixa da linha da fórmula")}));
 }
 
 void TdmVeiculo::cdsDespesaVeicAfterApplyUpdates(TClientDataSet& Sender) {

@@ -10,6 +10,7 @@
 #include "platform/data/Param.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
+#include "platform/numeracao/Numeracao.h"
 
 namespace veiculo_interno {
 
@@ -38,12 +39,5 @@ class TComandoVeiculo {
  private:
   TSQLDataSet FDs;
 };
-
-// Whether the database refused a row for a key another row already has.
-inline bool ViolacaoChaveVeiculo(const std::exception& e) {
-  const QString t = QString::fromUtf8(e.what());
-  return t.contains(QLatin1String("PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive) ||
-         t.contains(QLatin1String("violation of PRIMARY"), Qt::CaseInsensitive);
-}
 
 }  // namespace veiculo_interno

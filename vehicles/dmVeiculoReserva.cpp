@@ -102,29 +102,29 @@ void TdmVeiculo::GravaHistoricoReserva(int iHoras, const QString& sVeiculo, cons
   const QString insercao = QStringLiteral(
       "insert into VEI_HISTORICO_RESERVA (ID_HIST_RESERVA, EMPRESA, REVENDA, VEICULO, DATA_ALTERACAO, USUARIO, "
       "HORAS_ACRESC, ALTERACAO) values (:Id, :Empresa, :Revenda, :Veiculo, :Data, :Usuario, :Horas, :Alteracao)");
-  // The number is the table's greatest + 1 (as the dealership system's other writers take it),
-  // read inside the writing transaction; a clash with a writer that took it first is tried once
-  // more with a fresh number.
-  for (int tentativa = 1;; ++tentativa) {
-    try {
-      dmConexao->IniciaTransacao();
-      const int id =
-          TComandoVeiculo(QStringLiteral("select max(ID_HIST_RESERVA) from VEI_HISTORICO_RESERVA"), {}).Escalar().toInt() +
-          1;
-      TComandoVeiculo(insercao, {id, EmpresaReserva(), RevendaReserva(), sVeiculo,
-                                 DateTimeToQDateTime(AgoraReserva()), UsuarioReserva(), iHoras, alteracao})
-          .Executa();
-      dmConexao->ComitaTransacao();
-      return;
-    } catch (const std::exception& e) {
-      if (dmConexao->EmTransacao()) dmConexao->RollbackTransacao();
-      if (tentativa == 1 && veiculo_interno::ViolacaoChaveVeiculo(e)) continue;
-      if (dmGeral)
-        dmGeral->MensagemErro(Name(), QStringLiteral("Erro ao incluir Reservas no log de cadastros."), insercao,
-                              QString::fromUtf8(e.what()), UsuarioReserva(), EmpresaReserva(), RevendaReserva(),
-                              AgoraReserva());
-      return;
-    }
+  // The number is the table's highest + 1, drawn through the numbering routine inside the
+  // writing transaction.
+  try {
+    dmConexao->IniciaTransacao();
+    Numeracao::Grava(dmConexao->SQLConnection->Database(),
+                     {QStringLiteral("VEI_HISTORICO_RESERVA"),
+                      QStringLiteral("ID_HIST_RESERVA"),
+                      {},
+                      {},
+                      QStringLiteral("o histórico de reservas do veículo %1").arg(sVeiculo)},
+                     [&](int id) {
+                       TComandoVeiculo(insercao,
+                                       {id, EmpresaReserva(), RevendaReserva(), sVeiculo,
+                                        DateTimeToQDateTime(AgoraReserva()), UsuarioReserva(), iHoras, alteracao})
+                           .Executa();
+                     });
+    dmConexao->ComitaTransacao();
+  } catch (const std::exception& e) {
+    if (dmConexao->EmTransacao()) dmConexao->RollbackTransacao();
+    if (dmGeral)
+      dmGeral->MensagemErro(Name(), QStringLiteral("Erro ao incluir Reservas no log de cadastros."), insercao,
+                            QString::fromUtf8(e.what()), UsuarioReserva(), EmpresaReserva(), RevendaReserva(),
+                            AgoraReserva());
   }
 }
 

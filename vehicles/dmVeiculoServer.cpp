@@ -14,6 +14,12 @@ TdmVeiculoServer::TdmVeiculoServer(TComponent* AOwner) : TComponent(AOwner) {
   SetName(QStringLiteral("dmVeiculoServer"));
   if (!dmVeiculoServer) dmVeiculoServer = this;
   CriaCadastros();
+  // A formula line's ranges run as its highest + 1: the number a new range shows is drawn again
+  // when it is written.
+  if (auto* p = FindComponentAs<TDataSetProvider>(QStringLiteral("dspFormulaLinhaPer")))
+    p->SetNumeracao(QStringLiteral("CONTADOR"),
+                    {QStringLiteral("EMPRESA"), QStringLiteral("FORMULA"), QStringLiteral("LINHA_FORMULA")},
+                    QStringLiteral("a faixa da linha da fórmula"));
   auto sds = [this](const char* nome) { return FindComponentAs<TSQLDataSet>(QLatin1String(nome)); };
   auto dsp = [this](const char* nome) { return FindComponentAs<TDataSetProvider>(QLatin1String(nome)); };
   sdsAux = sds("sdsAux");

@@ -8,6 +8,7 @@
 #include "platform/data/Param.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
+#include "platform/numeracao/Numeracao.h"
 #include "platform/rtl/SysUtils.h"
 #include "vehicles/dmVeiculoInterno.h"
 #include "vehicles/dmVeiculoServer.h"
@@ -27,27 +28,33 @@ bool TdmVeiculoServer::GravaIncomingOrder(int pEmpresa, int pRevenda, int pPropo
     ds.SetSQLConnection(propria.get());
     ds.SetCommandText(QStringLiteral(
         "insert into VWB_LOG_INCOMING_ORDER (SEQUENCIA, EMPRESA, REVENDA, PROPOSTA, DTA_ENVIO, TIPO, STATUS, "
-        "CODIGO_RETORNO, MENSAGEM_RETORNO, XML_ENVIO, XML_RETORNO, CHASSI, INCOMING_ORDER) select "
-        "coalesce(max(SEQUENCIA), 0) + 1, :Empresa, :Revenda, :Proposta, :Envio, :Tipo, :Status, :Codigo, :Mensagem, "
-        ":XmlEnvio, :XmlRetorno, :Chassi, :IncomingOrder from VWB_LOG_INCOMING_ORDER"));
+        "CODIGO_RETORNO, MENSAGEM_RETORNO, XML_ENVIO, XML_RETORNO, CHASSI, INCOMING_ORDER) values (:Sequencia, "
+        ":Empresa, :Revenda, :Proposta, :Envio, :Tipo, :Status, :Codigo, :Mensagem, :XmlEnvio, :XmlRetorno, :Chassi, "
+        ":IncomingOrder)"));
     const QVariantList valores{pEmpresa,         static_cast<double>(pRevenda), static_cast<double>(pProposta),
                                DateTimeToQDateTime(envio), pTipo, pStatus, static_cast<double>(pCodigoRetorno),
                                pMensagemRetorno, pXmlEnvio, pXmlRetorno, pChassi, pIncomingOrder};
-    for (int i = 0; i < ds.Params().Count() && i < valores.size(); ++i) ds.Params()[i].SetValue(valores[i]);
-    // The number is the table's greatest + 1, taken inside the insert (as the other writers of
-    // the table take it); a clash with a writer that took it first is tried once more.
-    for (int tentativa = 1;; ++tentativa) {
-      try {
-        propria->StartTransaction();
-        ds.ExecSQL();
-        propria->Commit();
-        gravou = true;
-        break;
-      } catch (const std::exception& e) {
-        if (propria->InTransaction()) propria->Rollback();
-        if (tentativa == 1 && veiculo_interno::ViolacaoChaveVeiculo(e)) continue;
-        break;
-      }
+    // The number is the table's highest + 1, drawn through the numbering routine in a transaction
+    // of the log's own: two workstations logging at once both get their row.
+    propria->StartTransaction();
+    try {
+      Numeracao::Grava(propria->Database(),
+                       {QStringLiteral("VWB_LOG_INCOMING_ORDER"),
+                        QStringLiteral("SEQUENCIA"),
+                        {},
+                        {},
+                        QStringLiteral("o registro do pedido da proposta %1").arg(pProposta)},
+                       [&](int sequencia) {
+                         ds.Params()[0].SetValue(sequencia);
+                         for (int i = 1; i < ds.Params().Count() && i - 1 < valores.size(); ++i)
+                           ds.Params()[i].SetValue(valores[i - 1]);
+                         ds.ExecSQL();
+                       });
+      propria->Commit();
+      gravou = true;
+    } catch (...) {
+      if (propria->InTransaction()) propria->Rollback();
+      throw;
     }
   } catch (const std::exception&) {
     gravou = false;

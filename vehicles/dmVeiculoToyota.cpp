@@ -75,25 +75,21 @@ int TdmVeiculo::CriaEditaPedidoToyota(const QString& sPfNumeroPedidoOriginal, co
   if (bPfCriaNovoPedidoCopiaOriginal) {
     try {
       if (!sPfSituacaoNovoPedido.isEmpty()) situacaoCopia = StrToInt(sPfSituacaoNovoPedido);
-      // The new number is the greatest of every company + 1 (as the other writers of the table
-      // take it), read inside this transaction; a clash with a writer that took it first is
-      // tried once more with a fresh number.
+      // The new number is the highest of every company + 1, drawn through the numbering routine
+      // inside this transaction, so two copies at once get different numbers.
       const QString copia = QStringLiteral(
                                 "insert into VEI_PEDIDO (EMPRESA, PEDIDO, SITUACAO, %1) select EMPRESA, :Novo, "
                                 ":Situacao, %1 from VEI_PEDIDO where EMPRESA = :Empresa and PEDIDO = :Pedido")
                                 .arg(QLatin1String(kColunasCopiaPedidoToyota));
-      for (int tentativa = 1;; ++tentativa) {
-        const int novo =
-            TComandoVeiculo(QStringLiteral("select max(PEDIDO) from VEI_PEDIDO"), {}).Escalar().toInt() + 1;
-        try {
-          TComandoVeiculo(copia, {novo, situacaoCopia, empresa, pedido}).Executa();
-          resultado = novo;
-          break;
-        } catch (const std::exception& e) {
-          if (tentativa == 1 && veiculo_interno::ViolacaoChaveVeiculo(e)) continue;
-          throw;
-        }
-      }
+      resultado = Numeracao::Grava(dmConexao->SQLConnection->Database(),
+                                   {QStringLiteral("VEI_PEDIDO"),
+                                    QStringLiteral("PEDIDO"),
+                                    {},
+                                    {},
+                                    QStringLiteral("a cópia do pedido %1").arg(pedido)},
+                                   [&](int novo) {
+                                     TComandoVeiculo(copia, {novo, situacaoCopia, empresa, pedido}).Executa();
+                                   });
       // The proposal that points to the old order, when there is one.
       QStringList atribuicoes;
       QVariantList valores;

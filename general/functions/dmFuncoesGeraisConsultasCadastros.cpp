@@ -12,6 +12,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
+#include "platform/numeracao/Numeracao.h"
 #include "util/MensagemDlg.h"
 #include "util/MontaSQL.h"
 #include "util/QelUtils.h"
@@ -196,11 +197,18 @@ bool TdmFuncoesGerais::PermissaoMenuLancamentos(int Menu, int Empresa, int Reven
 
 int TdmFuncoesGerais::BuscaProximoNroLancamento(int Contato) {
   try {
-    const QVariant v = PrimeiroValorCadastros(
-        QStringLiteral("select max(NRO_LANCAMENTO) from OFI_PECA_SOLICITADA where EMPRESA = :EMPRESA and REVENDA = "
-                       ":REVENDA and CONTATO = :CONTATO"),
-        {Aplicacao ? Aplicacao->Empresa() : 0, Aplicacao ? Aplicacao->Revenda() : 0, Contato});
-    return v.isValid() && !v.isNull() ? v.toInt() + 1 : 1;
+    // The contact's highest + 1 as committed now; a caller that inserts it draws through the
+    // numbering routine.
+    if (!dmConexao || !dmConexao->SQLConnection)
+      throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
+    TSQLConnection* c = dmConexao->SQLConnection;
+    if (!c->Connected()) c->Open();
+    return Numeracao::Previsto(c->Database(),
+                               {QStringLiteral("OFI_PECA_SOLICITADA"),
+                                QStringLiteral("NRO_LANCAMENTO"),
+                                {QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("CONTATO")},
+                                {Aplicacao ? Aplicacao->Empresa() : 0, Aplicacao ? Aplicacao->Revenda() : 0, Contato},
+                                QStringLiteral("a peça solicitada do contato %1").arg(Contato)});
   } catch (const std::exception& e) {
     ExibeMensagemDlg(QString::fromUtf8(e.what()), mtError, mbOKOnly);
     return 1;

@@ -7,6 +7,7 @@
 #include "general/functions/dmFuncoesGeraisServer.h"
 #include "general/functions/dmFuncoesGeraisServerSQL.h"
 #include "platform/data/SQLConnection.h"
+#include "platform/numeracao/Numeracao.h"
 
 Q_LOGGING_CATEGORY(lcFuncoesGeraisPermissao, "quarn.general.functions.permission")
 
@@ -96,15 +97,20 @@ bool TdmFuncoesGeraisServer::PlublicaConsultaCxGrid(const QStringList& LstUsuari
         continue;
       }
       const int destino = u[0].toInt();
-      const QVariantList max = FuncoesGeraisSQL::PrimeiraLinha(
-          QStringLiteral("select max(CONTADOR) from GER_DEFAULT where EMPRESA = ? and REVENDA = ? and USUARIO = ? "
-                         "and FORMULARIO = ?"),
-          {empresa, revenda, destino, pFormulario});
-      const int proximo = (max.isEmpty() || max[0].isNull() ? 0 : max[0].toInt()) + 1;
-      FuncoesGeraisSQL::ExecutaComando(
-          QStringLiteral("insert into GER_DEFAULT (EMPRESA, REVENDA, FORMULARIO, USUARIO, CONTADOR, CONFIGURACAO, "
-                         "TITULO) values (?, ?, ?, ?, ?, ?, ?)"),
-          {empresa, revenda, pFormulario, destino, proximo, configuracao, titulo});
+      // The user's defaults of the form run as their highest + 1, drawn in this transaction.
+      Numeracao::Grava(con->Database(),
+                       {QStringLiteral("GER_DEFAULT"),
+                        QStringLiteral("CONTADOR"),
+                        {QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("USUARIO"),
+                         QStringLiteral("FORMULARIO")},
+                        {empresa, revenda, destino, pFormulario},
+                        QStringLiteral("a consulta salva do usuário %1").arg(destino)},
+                       [&](int proximo) {
+                         FuncoesGeraisSQL::ExecutaComando(
+                             QStringLiteral("insert into GER_DEFAULT (EMPRESA, REVENDA, FORMULARIO, USUARIO, CONTADOR, "
+                                            "CONFIGURACAO, TITULO) values (?, ?, ?, ?, ?, ?, ?)"),
+                             {empresa, revenda, pFormulario, destino, proximo, configuracao, titulo});
+                       });
     }
     if (propria) con->Commit();
     return true;

@@ -1,7 +1,5 @@
 #include "platform/data/DataSetProvider.h"
 
-#include "platform/data/SQLBinding.h"
-
 #include <QLoggingCategory>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -10,9 +8,11 @@
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/ReconcileError.h"
+#include "platform/data/SQLBinding.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
 #include "platform/data/SQLError.h"
+#include "platform/numeracao/Numeracao.h"
 
 Q_LOGGING_CATEGORY(lcProvider, "quarn.data.provider", QtWarningMsg)
 
@@ -281,6 +281,29 @@ void AddWhere(const TApplyContext& c, const TDataPacket::TRow& row, TStatement& 
   st.Sql += " WHERE " + terms.join(" AND ");
 }
 
+// The inserted record with the number drawn for its numbered column (SetNumeracao).
+TDataPacket::TRow NumeraRegistro(const TApplyContext& c, const TDataPacket::TRow& row, const QString& campo,
+                                 const QStringList& chave, const QString& descricao) {
+  const TFieldDefs& defs = c.Delta.FieldDefs;
+  auto indice = [&](const QString& nome) {
+    for (int i = 0; i < defs.Count(); ++i)
+      if (defs[i].Name.compare(nome, Qt::CaseInsensitive) == 0) return i;
+    throw EDatabaseError(QString("Field '%1' of the numbering not found").arg(nome));
+  };
+  TSerieNumerada serie{c.Table, campo, chave, {}, descricao};
+  for (const QString& k : chave) {
+    const int i = indice(k);
+    const QVariant v = row.Values.value(i);
+    serie.Valores << (IsNullValue(v) ? QVariant() : TField::ConvertToType(v, defs[i].DataType));
+  }
+  TDataPacket::TRow numerada = row;
+  const int i = indice(campo);
+  if (numerada.Values.size() <= i) numerada.Values.resize(i + 1);
+  const QVariant mostrado = numerada.Values[i];
+  numerada.Values[i] = Numeracao::Proximo(c.Con->Database(), serie, IsNullValue(mostrado) ? 0 : mostrado.toInt());
+  return numerada;
+}
+
 // The statement for one record; an empty text when there is nothing to write.
 TStatement BuildStatement(const TApplyContext& c, const TDataPacket::TRow& row) {
   const TFieldDefs& defs = c.Delta.FieldDefs;
@@ -424,7 +447,10 @@ TDataPacket TDataSetProvider::ApplyUpdates(const TDataPacket& delta, int maxErro
       }
       if (!applied) {
         if (m_resolveToDataSet) throw EDatabaseError("Resolving to the dataset is not supported");
-        const TStatement st = BuildStatement(ctx, row);
+        TDataPacket::TRow numerada;
+        const bool numera = kind == ukInsert && !m_numCampo.isEmpty();
+        if (numera) numerada = NumeraRegistro(ctx, row, m_numCampo, m_numChave, m_numDescricao);
+        const TStatement st = BuildStatement(ctx, numera ? numerada : row);
         if (!st.Sql.isEmpty()) {
           const int rows = Run(con, st);
           if (kind != ukInsert && rows == 0) throw EDatabaseError(kRecordChanged);

@@ -68,6 +68,19 @@ class TDataSetProvider : public TComponent {
   bool ResolveToDataSet() const { return m_resolveToDataSet; }
   void SetResolveToDataSet(bool v) { m_resolveToDataSet = v; }
 
+  // ---- Numbered inserts ----
+  // A column of the table that is numbered as its key's highest + 1 (platform/numeracao): the
+  // number an inserted record carries there is what it showed; the insert draws it again through
+  // the numbering routine in the apply's transaction (Numeracao::Proximo with the shown number:
+  // kept while no row holds it, else the highest plus one) and writes the drawn one. Chave names the
+  // record's fields that hold the series' key; Descricao says what is numbered (its failure text).
+  void SetNumeracao(const QString& Campo, const QStringList& Chave, const QString& Descricao) {
+    m_numCampo = Campo;
+    m_numChave = Chave;
+    m_numDescricao = Descricao;
+  }
+  const QString& CampoNumerado() const { return m_numCampo; }
+
   // ---- Hooks ----
   std::function<void(TDataSetProvider&, TDataSet*, QString& tableName)> OnGetTableName;
   // Called before each record is written; setting applied to true skips the generated statement.
@@ -105,4 +118,7 @@ class TDataSetProvider : public TComponent {
   TUpdateMode m_updateMode = upWhereAll;
   TProviderOptions m_options = 0;
   bool m_resolveToDataSet = false;
+  QString m_numCampo;
+  QStringList m_numChave;
+  QString m_numDescricao;
 };

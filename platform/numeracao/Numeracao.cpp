@@ -239,6 +239,12 @@ int Proximo(QSqlDatabase db, const TSerieNumerada& serie) {
   return MaiorMaisUm(db, serie, oque);
 }
 
+int Proximo(QSqlDatabase db, const TSerieNumerada& serie, int mostrado) {
+  const int proximo = Proximo(db, serie);
+  if (mostrado <= 0 || mostrado == proximo) return proximo;
+  return NumeroTomado(db, serie, mostrado) ? proximo : mostrado;
+}
+
 int Grava(QSqlDatabase db, const TSerieNumerada& serie, const std::function<void(int)>& grava) {
   ConfereSerie(serie);
   const QString oque = OqueNumeracao(serie);

@@ -68,6 +68,11 @@ namespace Numeracao {
 // be drawn.
 int Proximo(QSqlDatabase db, const TSerieNumerada& serie);
 
+// As Proximo, for a record that already shows a number (one Previsto gave it): under the same
+// lock, the shown number when it is above zero and no row of the series holds it, else the
+// highest plus one.
+int Proximo(QSqlDatabase db, const TSerieNumerada& serie, int mostrado);
+
 // Draws the number and writes with it: grava(numero) runs right after the draw, in db's open
 // transaction, or, when none is open, in one of the routine's own, committed after grava
 // (rolled back when grava raises, and the exception goes on). When grava fails and the number

@@ -296,14 +296,17 @@ INSTANTIATE_TEST_SUITE_P(Casos, LeValorTest,
 // Another workstation takes the next ID between the read of the highest and the insert: the row
 // is written again with the number after it.
 TEST_F(PeriodoExportacaoTest, IdTomadoPorOutraEstacaoTentaOProximo) {
-  db->Exec("CREATE TRIGGER TRG_TESTE_CONCORRENTE FOR GER_PERIODO BEFORE INSERT AS BEGIN "
-           "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'CONCORRENTE') IS NULL) THEN BEGIN "
-           "RDB$SET_CONTEXT('USER_TRANSACTION', 'CONCORRENTE', '1'); "
-           "INSERT INTO GER_PERIODO (ID, EMPRESA, REVENDA, MENU, DATA_INICIO, DATA_FIM, STATUS) "
-           "VALUES (NEW.ID, 9, 9, 9, NEW.DATA_INICIO, NEW.DATA_FIM, 'A'); END END");
+  db->Exec(
+      "CREATE TRIGGER TRG_TESTE_CONCORRENTE FOR GER_PERIODO BEFORE INSERT AS BEGIN "
+      "IF (NEW.EMPRESA <> 9 AND RDB$GET_CONTEXT('USER_TRANSACTION', 'CONCORRENTE') IS NULL) THEN BEGIN "
+      "RDB$SET_CONTEXT('USER_TRANSACTION', 'CONCORRENTE', '1'); "
+      "IN AUTONOMOUS TRANSACTION DO "
+      "INSERT INTO GER_PERIODO (ID, EMPRESA, REVENDA, MENU, DATA_INICIO, DATA_FIM, STATUS) "
+      "VALUES (NEW.ID, 9, 9, 9, NEW.DATA_INICIO, NEW.DATA_FIM, 'A'); END END");
   Salva("F");
-  // The competing row went with the failed statement; ours took the next number.
-  EXPECT_EQ(Conta("GER_PERIODO"), 1);
+  // The other workstation's row stays (it wrote without the numbering routine's lock); ours took
+  // the next number.
+  EXPECT_EQ(Conta("GER_PERIODO"), 2);
   EXPECT_EQ(db->Scalar("select ID from GER_PERIODO where EMPRESA = 1").toInt(), 2);
   EXPECT_EQ(db->Scalar("select ID_PERIODO from GER_PERIODO_MOVIMENTACAO").toInt(), 2);
 }

@@ -62,6 +62,23 @@ TEST_F(NumeracaoTeste, EachKeyRunsFromItsOwnHighestAndADeletionGivesTheHighestRe
   EXPECT_EQ(banco->Count("GER_NUMERADOR"), 0) << "no counter";
 }
 
+// A record that already shows a number keeps it while no row holds it; a taken, zero or negative
+// one gives way to the highest plus one.
+TEST_F(NumeracaoTeste, AShownNumberIsKeptWhileFree) {
+  InserePortaria(20, 1);
+  InserePortaria(20, 4);
+  struct Caso {
+    int Mostrado;
+    int Esperado;
+  };
+  for (const Caso& c : {Caso{7, 7}, Caso{2, 2}, Caso{5, 5}, Caso{4, 5}, Caso{1, 5}, Caso{0, 5}, Caso{-3, 5}}) {
+    SCOPED_TRACE(c.Mostrado);
+    ASSERT_TRUE(con.transaction());
+    EXPECT_EQ(Numeracao::Proximo(con, Portaria(20), c.Mostrado), c.Esperado);
+    ASSERT_TRUE(con.rollback());
+  }
+}
+
 TEST_F(NumeracaoTeste, ANullKeyValueMatchesTheRowsWhoseColumnIsNull) {
   banco->Exec("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, SEQUENCIA, "
               "NRO_PAGAMENTO, DEPARTAMENTO) values (1, 1, 7, '00', 'AD', 5, 1, 4, null)");
