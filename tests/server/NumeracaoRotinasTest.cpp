@@ -2,11 +2,16 @@
 // workstations on the server: A writes its row and keeps it uncommitted, B writes the same key
 // meanwhile (and waits), A commits. Both rows stay, with distinct numbers, each its key's highest
 // + 1; no message holds the engine's text; once the key's highest row is deleted the next number
-// is again the highest remaining + 1. Skipped with a message when no server is configured.
+// is again the highest remaining + 1. The series: advance titles (the finance library), the NF-e
+// history, gatehouse releases (the finance module), the incoming-order log (the vehicle module),
+// user messages (the general library). Skipped with a message when no server is configured.
 #include <gtest/gtest.h>
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "finance/dmIntegracaoFinanceiraServer.h"
@@ -14,8 +19,10 @@
 #include "platform/data/SQLConnection.h"
 #include "platform/libs/ZbFinanceiro01/ZbFinanceiro01.h"
 #include "platform/libs/ZbGeral01/ZbGeral01.h"
+#include "platform/numeracao/Numeracao.h"
 #include "platform/rtl/DBXCallback.h"
 #include "tests/core/ConexaoTeste.h"
+#include "vehicles/dmVeiculoServer.h"
 
 namespace {
 
@@ -90,6 +97,40 @@ QString PortariaRotinas(TSQLConnection& c) {
   return m.Erro ? (cb.Texto.isEmpty() ? QStringLiteral("portaria não gravada") : cb.Texto) : QString();
 }
 
+// The incoming-order log is written on a connection of the log's own and committed at once: the
+// first workstation is one in the middle of its log (drawn through the routine, not committed),
+// the second the vehicle module's GravaIncomingOrder.
+QString IncomingOrderRotinas(TSQLConnection& c) {
+  try {
+    if (c.InTransaction()) {
+      Numeracao::Grava(c.Database(),
+                       {QStringLiteral("VWB_LOG_INCOMING_ORDER"),
+                        QStringLiteral("SEQUENCIA"),
+                        {},
+                        {},
+                        QStringLiteral("o registro do pedido")},
+                       [&](int sequencia) {
+                         QSqlQuery q(c.Database());
+                         q.prepare(
+                             QStringLiteral("insert into VWB_LOG_INCOMING_ORDER (SEQUENCIA, EMPRESA, REVENDA, "
+                                            "PROPOSTA, TIPO, STATUS) values (?, 1, 1, 500, 'ENVIO', 'OK')"));
+                         q.addBindValue(sequencia);
+                         if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
+                       });
+      return QString();
+    }
+    TdmVeiculoServer m;
+    return m.GravaIncomingOrder(1, 1, 501, 200, 9001, QStringLiteral("ENVIO"), QStringLiteral("OK"),
+                                QStringLiteral("Pedido aceito"), QStringLiteral("CH1"),
+                                QStringLiteral("10/03/2026 14:05:00"), QStringLiteral("<pedido/>"),
+                                QStringLiteral("<retorno/>"))
+               ? QString()
+               : QStringLiteral("o registro não foi gravado");
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  }
+}
+
 class NumeracaoRotinas : public ConexaoTeste {
  protected:
   std::unique_ptr<TestDatabase> CriaBanco() override { return TestDatabase::CreateOnServer(); }
@@ -121,6 +162,8 @@ TEST_F(NumeracaoRotinas, TwoWorkstationsWritingTheSameSeriesAtOnceBothKeepTheirR
       {"NF-e history per note", HistoricoNFeRotinas, "FAT_MOVIMENTO_NFE_HISTORICO", "SEQUENCIA",
        "NUMERO_NOTA_FISCAL = 7001", true},
       {"gatehouse release per operation", PortariaRotinas, "GER_PORTARIA", "CONTADOR", "OPERACAO = 900"},
+      {"incoming-order log, the whole table", IncomingOrderRotinas, "VWB_LOG_INCOMING_ORDER", "SEQUENCIA", "1 = 1",
+       true},
       // The key is the second and the two users: the second stepped back.
       {"user message per second", MensagemRotinas, "GER_MENSAGEM",
        "datediff(second from cast('2000-01-01' as timestamp) to DTA_MENSAGEM)",
