@@ -3,8 +3,9 @@
 // meanwhile (and waits), A commits. Both rows stay, with distinct numbers, each its key's highest
 // + 1; no message holds the engine's text; once the key's highest row is deleted the next number
 // is again the highest remaining + 1. The series: advance titles (the finance library), the NF-e
-// history, gatehouse releases (the finance module), the incoming-order log (the vehicle module),
-// user messages (the general library). Skipped with a message when no server is configured.
+// history, gatehouse releases, card titles, payments and returns per title (the finance module),
+// the incoming-order log (the vehicle module), user messages (the general library). Skipped with
+// a message when no server is configured.
 #include <gtest/gtest.h>
 
 #include <QSqlError>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include "finance/dmIntegracaoFinanceiraServer.h"
 #include "nfe/dmNotaFiscalEletronicaServer.h"
@@ -21,6 +23,7 @@
 #include "platform/libs/ZbGeral01/ZbGeral01.h"
 #include "platform/numeracao/Numeracao.h"
 #include "platform/rtl/DBXCallback.h"
+#include "platform/rtl/SysUtils.h"
 #include "tests/core/ConexaoTeste.h"
 #include "vehicles/dmVeiculoServer.h"
 
@@ -39,6 +42,8 @@ struct TCasoRotina {
   bool SemAplicacaoNaThread = false;
   // The number lives in other tables too: the deleted-highest check is left out.
   bool SemExclusao = false;
+  // Run before the third row is written: gives back what the first two used up (an open title).
+  QString Reabre;
 };
 
 QString AdiantamentoRotinas(TSQLConnection& c) {
@@ -97,6 +102,66 @@ QString PortariaRotinas(TSQLConnection& c) {
   return m.Erro ? (cb.Texto.isEmpty() ? QStringLiteral("portaria não gravada") : cb.Texto) : QString();
 }
 
+// The finance module on the connection with the note of FatOperacao and its conditions loaded,
+// on the first condition line: where the entry stands when it writes that condition's row.
+QString AbreNotaFinanceira(TdmIntegracaoFinanceiraServer& m, TSQLConnection& c, TCallbackFalha& cb, int FatOperacao) {
+  QString versao;
+  if (!m.CriadmServer(versao, false)) return QStringLiteral("módulo financeiro não criado");
+  m.DefineConexao(&c);
+  m.DefineCallback(&cb);
+  m.IniciaExecucao();
+  m.DataAtual = EncodeDate(2026, 12, 1);
+  if (!m.CarregaInformacaoNota(1, 1, FatOperacao, QString()) || !m.CarregaCondicoesNota(1, 1, FatOperacao, QString()))
+    return QStringLiteral("nota %1 não carregada").arg(FatOperacao);
+  return QString();
+}
+
+QString FalhaFinanceira(const TdmIntegracaoFinanceiraServer& m, const TCallbackFalha& cb, const char* oque) {
+  return m.Erro ? (cb.Texto.isEmpty() ? QString::fromUtf8(oque) : cb.Texto) : QString();
+}
+
+// A card sale's title, one parcel: the first workstation's note 106, the second's 107 (each note
+// keeps its own condition row, the number runs per customer).
+QString CartaoRotinas(TSQLConnection& c) {
+  TdmIntegracaoFinanceiraServer m;
+  TCallbackFalha cb;
+  const int fatOperacao = c.InTransaction() ? 106 : 107;
+  const QString falha = AbreNotaFinanceira(m, c, cb, fatOperacao);
+  if (!falha.isEmpty()) return falha;
+  m.ParcelasCartao = 1;
+  m.ParcelasProcessadasCartao = 1;
+  m.NumeroTituloCT = 0;
+  m.CalculaValoresParcelaCartao();
+  m.GeraTituloCartao(1, 1, fatOperacao, QStringLiteral("INTERBASE"));
+  return FalhaFinanceira(m, cb, "título de cartão não gravado");
+}
+
+// An entry note settling the customer's open receivable 1-01 (condition letter V, note 108).
+QString PagamentoRotinas(TSQLConnection& c) {
+  TdmIntegracaoFinanceiraServer m;
+  TCallbackFalha cb;
+  const QString falha = AbreNotaFinanceira(m, c, cb, 108);
+  if (!falha.isEmpty()) return falha;
+  m.BaixaTituloReceberCliente(1, 1, QStringLiteral("INTERBASE"));
+  return FalhaFinanceira(m, cb, "pagamento não gravado");
+}
+
+// The automatic return of a cancelled note's value, 10.00 against the open receivable 5-01 of
+// operation 960.
+QString DevolucaoRotinas(TSQLConnection& c) {
+  TdmIntegracaoFinanceiraServer m;
+  TCallbackFalha cb;
+  const QString falha = AbreNotaFinanceira(m, c, cb, 108);
+  if (!falha.isEmpty()) return falha;
+  if (!m.CarregaTitulosLancados(1, 1, 960, 5, QStringLiteral("01"), QStringLiteral("CR"), QString()))
+    return QStringLiteral("título 5-01 não carregado");
+  m.ValorDevolucao = 10.0;
+  m.DataDevolucao = EncodeDate(2026, 12, 1);
+  m.NotaDevolucao = 4321;
+  m.GravaDevolucaoTitulo(1, 1, QStringLiteral("INTERBASE"));
+  return FalhaFinanceira(m, cb, "devolução não gravada");
+}
+
 // The incoming-order log is written on a connection of the log's own and committed at once: the
 // first workstation is one in the middle of its log (drawn through the routine, not committed),
 // the second the vehicle module's GravaIncomingOrder.
@@ -141,6 +206,35 @@ class NumeracaoRotinas : public ConexaoTeste {
     db->Exec(
         "insert into GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, DES_DEPARTAMENTO, IDENTIFICACAO) values "
         "(1, 1, 10, 'Oficina', 'O')");
+    // The finance module's context: a customer, card and settlement conditions, the card's bank,
+    // the notes whose conditions are written (106, 107 by card; 108 settling the receivable
+    // 1-01) and the open receivable 5-01 a return is written against.
+    db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, TIPO_COBRANCA) values (500, 'Cliente Teste', 'F', 'S')");
+    db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('V51', 'S', 'N')");
+    db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E51', 'E', 'N')");
+    db->Exec("insert into FAT_CONDICAO_PAGAMENTO (EMPRESA, CONDICAO, DES_CONDICAO, TIPO_PAGTO) values (1, 9, "
+             "'Cartão', 'T')");
+    db->Exec("insert into FAT_CONDICAO_PAGAMENTO (EMPRESA, CONDICAO, DES_CONDICAO, TIPO_PAGTO) values (1, 8, "
+             "'Baixa do título', 'V')");
+    db->Exec("insert into FIN_BANCO (EMPRESA, REVENDA, BANCO, TAXA_ADMINISTRADORA, NUMERO_DIAS_CARTAO, "
+             "AREDONDAR_NA_PRIMEIRA_PARCELA, TIPO_ARREDONDAMENTO) values (1, 1, 341, 0, 30, 'S', 'P')");
+    for (const auto& [fatOperacao, transacao, condicao] :
+         {std::tuple{106, "V51", 9}, std::tuple{107, "V51", 9}, std::tuple{108, "E51", 8}}) {
+      db->Exec("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+               "TIPO_TRANSACAO, CONTADOR, CLIENTE, OPERACAO, FATOPERACAO, DEPARTAMENTO, USUARIO, DTA_ENTRADA_SAIDA, "
+               "DTA_DOCUMENTO, TOT_NOTA_FISCAL) values (1, 1, ?, '1', ?, 1, 500, ?, ?, 10, 3, '2026-12-01', "
+               "'2026-12-01', 100)",
+               {fatOperacao, QString::fromLatin1(transacao), fatOperacao, fatOperacao});
+      db->Exec("insert into FAT_OPERACAO_CONDICAO (EMPRESA, REVENDA, OPERACAO, CONDICAO, CONTADOR, "
+               "VAL_OPERACAO_CONDICAO, BANCO, NUMERO_PARCELAS_CARTAO) values (1, 1, ?, ?, 1, 100, ?, ?)",
+               {fatOperacao, condicao, condicao == 9 ? QVariant(341) : QVariant(QMetaType::fromType<int>()),
+                condicao == 9 ? QVariant(1) : QVariant(QMetaType::fromType<int>())});
+    }
+    for (const auto& [titulo, operacao, valor] : {std::tuple{1, 950, 100.0}, std::tuple{5, 960, 200.0}})
+      db->Exec("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, STATUS, PAGAR_RECEBER, "
+               "OPERACAO, DEPARTAMENTO, DTA_EMISSAO, DTA_VENCIMENTO, VAL_TITULO, TIPO_COBRANCA) values (1, 1, ?, "
+               "'01', 500, 'CR', 'EM', 'R', ?, 10, '2026-11-01', '2026-12-01', ?, 'S')",
+               {titulo, operacao, valor});
   }
   QList<int> Numeros(const TCasoRotina& c) {
     QList<int> n;
@@ -162,6 +256,13 @@ TEST_F(NumeracaoRotinas, TwoWorkstationsWritingTheSameSeriesAtOnceBothKeepTheirR
       {"NF-e history per note", HistoricoNFeRotinas, "FAT_MOVIMENTO_NFE_HISTORICO", "SEQUENCIA",
        "NUMERO_NOTA_FISCAL = 7001", true},
       {"gatehouse release per operation", PortariaRotinas, "GER_PORTARIA", "CONTADOR", "OPERACAO = 900"},
+      {"card title per customer", CartaoRotinas, "FIN_TITULO", "TITULO",
+       "EMPRESA = 1 and REVENDA = 1 and TIPO = 'CT' and CLIENTE = 500"},
+      {"payment per title", PagamentoRotinas, "FIN_TITULO_PAGAMENTO", "NRO_PAGAMENTO",
+       "TITULO = 1 and DUPLICATA = '01' and TIPO = 'CR' and CLIENTE = 500", false, false,
+       "update FIN_TITULO set STATUS = 'EM' where TITULO = 1 and TIPO = 'CR'"},
+      {"return per title", DevolucaoRotinas, "FIN_DEVOLUCAO", "NRO_DEVOLUCAO",
+       "TITULO = 5 and DUPLICATA = '01' and TIPO = 'CR' and CLIENTE = 500"},
       {"incoming-order log, the whole table", IncomingOrderRotinas, "VWB_LOG_INCOMING_ORDER", "SEQUENCIA", "1 = 1",
        true},
       // The key is the second and the two users: the second stepped back.
@@ -220,6 +321,7 @@ TEST_F(NumeracaoRotinas, TwoWorkstationsWritingTheSameSeriesAtOnceBothKeepTheirR
       if (c.SemExclusao) continue;
       // The key's highest row deleted: the next is the highest remaining + 1.
       db->Exec(QStringLiteral("delete from %1 where %2 and %3 = 2").arg(c.Tabela, c.Filtro, c.Campo));
+      if (!c.Reabre.isEmpty()) db->Exec(c.Reabre);
       std::unique_ptr<TSQLConnection> d(con->SQLConnection->CloneConnection());
       d->Open();
       const QString falhaD = c.Grava(*d);
