@@ -4,8 +4,9 @@
 // + 1; no message holds the engine's text; once the key's highest row is deleted the next number
 // is again the highest remaining + 1. The series: advance titles (the finance library), the NF-e
 // history, gatehouse releases, card titles, payments and returns per title (the finance module),
-// the incoming-order log (the vehicle module), user messages (the general library). Skipped with
-// a message when no server is configured.
+// the providences of a counter sale's posting (the parts module), the incoming-order log (the
+// vehicle module), user messages (the general library). Skipped with a message when no server is
+// configured.
 #include <gtest/gtest.h>
 
 #include <QSqlError>
@@ -18,6 +19,7 @@
 
 #include "finance/dmIntegracaoFinanceiraServer.h"
 #include "nfe/dmNotaFiscalEletronicaServer.h"
+#include "parts/dmPeca.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/libs/ZbFinanceiro01/ZbFinanceiro01.h"
 #include "platform/libs/ZbGeral01/ZbGeral01.h"
@@ -37,14 +39,20 @@ struct TCasoRotina {
   const char* Nome;
   std::function<QString(TSQLConnection&)> Grava;
   QString Tabela, Campo, Filtro;
-  // The module reads the clock through the application's connection, which belongs to the
-  // test's thread: the second workstation's thread runs it without the application.
+  // The module reaches the application's connection (the clock; the parts library it starts),
+  // which belongs to the test's thread: the second workstation's thread runs it without the
+  // application.
   bool SemAplicacaoNaThread = false;
   // The number lives in other tables too: the deleted-highest check is left out.
   bool SemExclusao = false;
   // Run before the third row is written: gives back what the first two used up (an open title).
   QString Reabre;
+  // The table the second workstation's statement waits on.
+  QString Espera = QStringLiteral("GER_NUMERACAO_TRAVA");
 };
+
+// The counter notes posted so far (each posting its own note of the same attendance).
+std::atomic<int> gNotasBalcao{0};
 
 QString AdiantamentoRotinas(TSQLConnection& c) {
   const QString nome = c.QtConnectionName(), lote, banco = QStringLiteral("FIREBIRD"),
@@ -162,6 +170,19 @@ QString DevolucaoRotinas(TSQLConnection& c) {
   return FalhaFinanceira(m, cb, "devolução não gravada");
 }
 
+// A counter sale of attendance 300 posted by the parts module: its closing of the attendance
+// writes the contact's providence. Each workstation posts a note of its own (3001, 3002, ...).
+QString ProvidenciaRotinas(TSQLConnection& c) {
+  TdmPeca peca;
+  const int nota = 3000 + ++gNotasBalcao;
+  const int r = peca.Transaciona_Nota_Fiscal(&c, 1, 1, nota, QStringLiteral("1"), QStringLiteral("V51"), 0,
+                                             QStringLiteral("INTERBASE"), QStringLiteral("N"),
+                                             EncodeDate(2026, 12, 1), QStringLiteral("ATENDIMENTOBALCAO"), true);
+  if (r == 0) return QString();
+  const QString m = peca.sPbMensagemTran();
+  return m.isEmpty() ? QStringLiteral("postagem %1 devolveu %2").arg(nota).arg(r) : m;
+}
+
 // The incoming-order log is written on a connection of the log's own and committed at once: the
 // first workstation is one in the middle of its log (drawn through the routine, not committed),
 // the second the vehicle module's GravaIncomingOrder.
@@ -230,6 +251,16 @@ class NumeracaoRotinas : public ConexaoTeste {
                {fatOperacao, condicao, condicao == 9 ? QVariant(341) : QVariant(QMetaType::fromType<int>()),
                 condicao == 9 ? QVariant(1) : QVariant(QMetaType::fromType<int>())});
     }
+    // The parts module's context: the open counter attendance 300 and three notes of it.
+    gNotasBalcao = 0;
+    db->Exec("insert into CAC_FORMA_CONTATO (EMPRESA, FORMA_CONTATO, DES_FORMA_CONTATO) values (1, 2, 'Balcão')");
+    db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM, SITUACAO, USUARIO_ABRIU, FORMA_CONTATO) "
+             "values (1, 1, 300, 'P', 'A', 3, 2)");
+    for (int nota : {3001, 3002, 3003})
+      db->Exec("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+               "TIPO_TRANSACAO, CONTADOR, STATUS, DTA_DOCUMENTO, DTA_ENTRADA_SAIDA, USUARIO, CLIENTE, CONTATO) values "
+               "(1, 1, ?, '1', 'V51', 0, 'A', '2026-12-01', '2026-12-01', 3, 500, 300)",
+               {nota});
     for (const auto& [titulo, operacao, valor] : {std::tuple{1, 950, 100.0}, std::tuple{5, 960, 200.0}})
       db->Exec("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, STATUS, PAGAR_RECEBER, "
                "OPERACAO, DEPARTAMENTO, DTA_EMISSAO, DTA_VENCIMENTO, VAL_TITULO, TIPO_COBRANCA) values (1, 1, ?, "
@@ -263,6 +294,10 @@ TEST_F(NumeracaoRotinas, TwoWorkstationsWritingTheSameSeriesAtOnceBothKeepTheirR
        "update FIN_TITULO set STATUS = 'EM' where TITULO = 1 and TIPO = 'CR'"},
       {"return per title", DevolucaoRotinas, "FIN_DEVOLUCAO", "NRO_DEVOLUCAO",
        "TITULO = 5 and DUPLICATA = '01' and TIPO = 'CR' and CLIENTE = 500"},
+      // The posting closes the attendance (an update of its contact row) before it draws the
+      // providence: a second posting of the same attendance waits on that row.
+      {"counter-sale providence per contact", ProvidenciaRotinas, "CAC_PROVIDENCIA", "PROVIDENCIA",
+       "EMPRESA = 1 and REVENDA = 1 and CONTATO = 300", true, false, {}, "CAC_CONTATO"},
       {"incoming-order log, the whole table", IncomingOrderRotinas, "VWB_LOG_INCOMING_ORDER", "SEQUENCIA", "1 = 1",
        true},
       // The key is the second and the two users: the second stepped back.
@@ -299,8 +334,7 @@ TEST_F(NumeracaoRotinas, TwoWorkstationsWritingTheSameSeriesAtOnceBothKeepTheirR
     for (int i = 0; i < 3000 && !terminou; ++i) {
       if (db->Scalar(QStringLiteral("select count(*) from MON$STATEMENTS where MON$STATE = 1 and MON$SQL_TEXT "
                                     "containing '%1' and MON$ATTACHMENT_ID <> CURRENT_CONNECTION")
-                         .arg(c.Tabela == QLatin1String("GER_MENSAGEM") ? QStringLiteral("GER_MENSAGEM")
-                                                                        : QStringLiteral("GER_NUMERACAO_TRAVA")))
+                         .arg(c.Tabela == QLatin1String("GER_MENSAGEM") ? QStringLiteral("GER_MENSAGEM") : c.Espera))
               .toInt() > 0) {
         esperou = true;
         break;
