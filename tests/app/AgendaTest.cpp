@@ -2,6 +2,8 @@
 // the form is restored, its dates moved, the trial run goes through with nobody answering its
 // boxes (they go to the unattended log), the run's files are written, the agenda stored again
 // and the program ends.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QLineEdit>
@@ -10,6 +12,7 @@
 #include "controls/DatePicker.h"
 #include "controls/EditNumero.h"
 #include "finance/dmIntegracaoContabil.h"
+#include "forms/DBLookupComboBox.h"
 #include "finance/dmIntegracaoContabilServer.h"
 #include "general/dmGeral.h"
 #include "general/dmGeralBD.h"
@@ -227,4 +230,52 @@ TEST_F(AgendaShell, TheDemosScheduleEndsWithTheCodeOfItsRun) {
   }
   EXPECT_FALSE(db->Scalar("select ULTIMA_GERACAO from GER_AGENDAMENTO where CONTADOR = 1").isNull());
   EXPECT_EQ(db->Count("GER_APURACAO_NOTA"), 0) << "trial runs";
+}
+
+// The head office's definitive run saved as a schedule and started twice, as a monthly schedule
+// does: the first switches and issues its invoice; the second issues nothing, names the first's
+// invoice and ends with the code of a run that had nothing to do.
+TEST_F(AgendaShell, ScheduledDefinitiveRunsSwitchOnceAndTheNextHasNothingToDo) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  {
+    auto* form = dynamic_cast<TForm1*>(menu->Form1());
+    ASSERT_NE(form, nullptr);
+    form->edtAliquota->setText("18,00");
+    form->edtClassFiscais->setText("");
+    form->chkGeraDefinitiva->setChecked(true);
+    form->chkGeraDefinitivaClick();
+    form->edtCodTransacao->setText("A90");
+    form->edtCodTransacaoExit();
+    const auto escolhe = [](QComboBox* c, const QString& texto) {
+      const int i = c->findText(texto, Qt::MatchContains);
+      c->setCurrentIndex(i);
+      return i >= 0;
+    };
+    ASSERT_TRUE(escolhe(form->dblckDepartamento, "PECAS BALCAO"));
+    ASSERT_TRUE(escolhe(form->dblckViaTransporte, "RODOVIARIO"));
+    dmFuncoesGerais->GravaAgenda(form, form, true, 2, 982000, "btnGerar");
+  }
+  menu.reset();
+  const TCodigoSaida codigos[] = {csNormal, csNadaAFazer};
+  for (int execucao = 0; execucao < 2; ++execucao) {
+    SCOPED_TRACE(execucao + 1);
+    QFile::remove(pasta.path() + QStringLiteral("/logsavrel.txt"));
+    ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo", "/PRO=2", "/MEN=982000"}));
+    EXPECT_TRUE(menu->Encerrado());
+    EXPECT_EQ(menu->CodigoSaida(), codigos[execucao]) << LogLogin().toStdString();
+    EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+    const QString log = LogLogin();
+    if (execucao == 0) {
+      EXPECT_TRUE(log.contains(" Valor Total do ICMS Calculado = 83.651,64")) << log.toStdString();
+      EXPECT_TRUE(log.contains("Foi gerada a N.F. de Ajuste nro.: 1")) << log.toStdString();
+    } else {
+      EXPECT_FALSE(log.contains("Foi gerada a N.F. de Ajuste")) << log.toStdString();
+      EXPECT_TRUE(log.contains(QString::fromUtf8("Ajuste de Inventário de execução anterior (nro./série: 1/AJST)")))
+          << log.toStdString();
+    }
+    // One invoice, the first run's, with its lines; nothing else numbered.
+    EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 1);
+    EXPECT_EQ(db->Count("GER_APURACAO_NOTA"), 1);
+    menu.reset();
+  }
 }
