@@ -1,6 +1,8 @@
 #include "taxswitch/ArquivosApuracao.h"
 
+#include <QDate>
 #include <QDir>
+#include <QRegularExpression>
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <utility>
@@ -638,12 +640,151 @@ void TArquivosApuracao::RegistraFimExecucao(bool Concluida, const QStringList& N
   } else {
     FExecucao.Situacao = TExecucaoArquivos::Desfeita;
   }
-  for (const QString& nome : std::as_const(FRegistrosCriados)) GravaRegistroExecucao(nome);
+  // A definitive run that committed invoices keeps its files: the next run recreates the working set.
+  const bool comitou = FExecucao.Definitiva && (!NotasComitadas.isEmpty() || (Concluida && !FExecucao.NotaFinal.isEmpty()));
+  for (const QString& nome : std::as_const(FRegistrosCriados)) {
+    GravaRegistroExecucao(nome);
+    if (comitou) GuardaArquivos(nome, NotasComitadas);
+  }
+}
+
+// ---- Kept sets of the switch ----
+
+namespace {
+const QString kBaseGuardadoPecas = QStringLiteral("Apur_ICMS_");
+const QString kBaseGuardadoVeiculos = QStringLiteral("Apur_ICMSVeic_");
+
+// Saves the dataset to Caminho through a file beside it, so that a kept file is never left half written.
+void SalvaGuardado(TClientDataSet& c, const QString& Caminho) {
+  const QString temporario = Caminho + QStringLiteral(".tmp");
+  QFile::remove(temporario);
+  c.MergeChangeLog();
+  c.SaveToFile(temporario, dfXMLUTF8);
+  QFile::remove(Caminho);
+  if (!QFile::rename(temporario, Caminho)) {
+    QFile::remove(temporario);
+    throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo [%1].").arg(Caminho));
+  }
+}
+}  // namespace
+
+QString TArquivosApuracao::NomeGuardado(const QString& Nome, int Empresa, int Revenda, const QString& DataBase) {
+  const QDate d = QDate::fromString(DataBase, QStringLiteral("dd/MM/yyyy"));
+  QString data = d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : DataBase;
+  data.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+  qsizetype ponto = Nome.lastIndexOf(u'.');
+  if (ponto < 0) ponto = Nome.size();
+  return Nome.left(ponto) + QStringLiteral("_E%1_R%2_%3").arg(Empresa).arg(Revenda).arg(data) + Nome.mid(ponto);
+}
+
+QString TArquivosApuracao::NomeRegistroDe(const QString& NomeDataset) {
+  if (NomeDataset == NomeDatasetVeiculos) return NomeExecucaoVeiculos;
+  if (NomeDataset == NomeDatasetPecas) return NomeExecucaoPecas;
+  const auto sufixo = [&](const QString& Base) {
+    QString s = NomeDataset.mid(Base.size());
+    const qsizetype ponto = s.lastIndexOf(u'.');
+    if (ponto >= 0) s.truncate(ponto);
+    return s;
+  };
+  if (NomeDataset.startsWith(kBaseGuardadoVeiculos))
+    return QStringLiteral("Apur_ICMSVeic_Execucao_") + sufixo(kBaseGuardadoVeiculos) + QStringLiteral(".txt");
+  if (NomeDataset.startsWith(kBaseGuardadoPecas))
+    return QStringLiteral("Apur_ICMS_Execucao_") + sufixo(kBaseGuardadoPecas) + QStringLiteral(".txt");
+  return NomeExecucaoPecas;
+}
+
+QString TArquivosApuracao::DatasetDoRelatorio(const QString& Pasta, const QString& NomeDataset, int Empresa,
+                                              int Revenda, const QString& DataBase) {
+  const QDir pasta(Pasta.isEmpty() ? QStringLiteral(".") : Pasta);
+  const QString guardado = NomeGuardado(NomeDataset, Empresa, Revenda, DataBase);
+  if (QFile::exists(pasta.filePath(guardado)) && QFile::exists(pasta.filePath(NomeRegistroDe(guardado))))
+    return guardado;
+  return NomeDataset;
+}
+
+bool TArquivosApuracao::TemDatasetGuardado(const QString& Pasta, const QString& NomeDataset) {
+  const QDir pasta(Pasta.isEmpty() ? QStringLiteral(".") : Pasta);
+  const QString base = NomeDataset == NomeDatasetVeiculos ? kBaseGuardadoVeiculos : kBaseGuardadoPecas;
+  return !pasta.entryList({base + QStringLiteral("E*_R*_*.XML")}, QDir::Files).isEmpty();
+}
+
+void TArquivosApuracao::GuardaArquivos(const QString& NomeRegistro, const QStringList& NotasComitadas) {
+  const bool veiculos = NomeRegistro == NomeExecucaoVeiculos;
+  const auto guardado = [this](const QString& Nome) {
+    return NomeGuardado(Nome, FExecucao.Empresa, FExecucao.Revenda, FExecucao.DataBase);
+  };
+  const QString principal = veiculos ? NomeDatasetVeiculos : NomeDatasetPecas;
+  const QString chave = veiculos ? QStringLiteral("VEICULO") : QStringLiteral("ITEM_ESTOQUE");
+  TExecucaoArquivos anterior;
+  const bool haAnterior =
+      QFile::exists(Caminho(guardado(principal))) && LeExecucao(FPasta, guardado(principal), anterior);
+  try {
+    TClientDataSet novo;
+    novo.LoadFromFile(Caminho(principal));
+    std::unique_ptr<TClientDataSet> grupos;
+    if (!veiculos) {
+      grupos = std::make_unique<TClientDataSet>();
+      grupos->LoadFromFile(Caminho(NomeDatasetGrupo));
+    }
+    if (haAnterior) {
+      // A switch finished in two runs: the earlier run's rows this run did not write stay.
+      QSet<QString> escritas;
+      for (novo.First(); !novo.Eof(); novo.Next()) escritas.insert(novo.FieldByName(chave)->AsString());
+      TClientDataSet antigo;
+      antigo.LoadFromFile(Caminho(guardado(principal)));
+      for (antigo.First(); !antigo.Eof(); antigo.Next()) {
+        if (escritas.contains(antigo.FieldByName(chave)->AsString())) continue;
+        novo.Append();
+        for (int i = 0; i < antigo.FieldCount(); ++i) {
+          TField* f = antigo.Fields()[i];
+          if (TField* d = novo.FindField(f->FieldName())) d->SetValue(f->Value());
+        }
+        novo.Post();
+        if (!grupos) continue;
+        const QVariant grupo = antigo.FieldByName(QStringLiteral("GRUPO"))->Value();
+        const QString des = antigo.FieldByName(QStringLiteral("DES_GRUPO"))->AsString();
+        const double unitario = antigo.FieldByName(QStringLiteral("NOVO_CUSTO_MEDIO"))->AsFloat();
+        const double total = antigo.FieldByName(QStringLiteral("NOVO_CUSTO_MEDIO_TOTAL"))->AsFloat();
+        const double quantidade = antigo.FieldByName(QStringLiteral("QTD_CONTABIL"))->AsFloat();
+        if (grupos->Locate(QStringLiteral("GRUPO;DES_GRUPO"), QVariantList{grupo, des})) {
+          grupos->Edit();
+          TField* e = grupos->FieldByName(QStringLiteral("VAL_ESTOQUE"));
+          TField* c = grupos->FieldByName(QStringLiteral("VAL_CUSTO_MEDIO"));
+          TField* q = grupos->FieldByName(QStringLiteral("QTD_CONTABIL"));
+          e->SetAsFloat(e->AsFloat() + unitario);
+          c->SetAsFloat(c->AsFloat() + total);
+          q->SetAsFloat(q->AsFloat() + quantidade);
+        } else {
+          grupos->Append();
+          grupos->FieldByName(QStringLiteral("GRUPO"))->SetValue(grupo);
+          grupos->FieldByName(QStringLiteral("DES_GRUPO"))->SetAsString(des);
+          grupos->FieldByName(QStringLiteral("VAL_ESTOQUE"))->SetAsFloat(unitario);
+          grupos->FieldByName(QStringLiteral("VAL_CUSTO_MEDIO"))->SetAsFloat(total);
+          grupos->FieldByName(QStringLiteral("QTD_CONTABIL"))->SetAsFloat(quantidade);
+        }
+        grupos->Post();
+      }
+    }
+    // The record last: a kept file without its record is not offered to the reports.
+    QFile::remove(Caminho(guardado(NomeRegistro)));
+    SalvaGuardado(novo, Caminho(guardado(principal)));
+    if (grupos) SalvaGuardado(*grupos, Caminho(guardado(NomeDatasetGrupo)));
+    TExecucaoArquivos e = FExecucao;
+    QStringList notas;
+    if (haAnterior) notas << anterior.Notas << anterior.NotaFinal;
+    notas << NotasComitadas << FExecucao.NotaFinal;
+    notas.removeAll(QString());
+    notas.removeDuplicates();
+    e.Notas = notas;
+    EscreveRegistroExecucao(Caminho(guardado(NomeRegistro)), e);
+  } catch (const std::exception& e) {
+    qCWarning(lcArquivos) << "switch files not kept:" << NomeRegistro << e.what();
+  }
 }
 
 bool TArquivosApuracao::LeExecucao(const QString& Pasta, const QString& NomeDataset, TExecucaoArquivos& E) {
   E = TExecucaoArquivos();
-  const QString nome = NomeDataset == NomeDatasetVeiculos ? NomeExecucaoVeiculos : NomeExecucaoPecas;
+  const QString nome = NomeRegistroDe(NomeDataset);
   QFile f(Pasta.isEmpty() ? nome : QDir(Pasta).filePath(nome));
   if (!f.open(QIODevice::ReadOnly)) return false;
   bool temEmpresa = false, temRevenda = false;
@@ -672,7 +813,7 @@ bool TArquivosApuracao::ConfereExecucao(const QString& Pasta, const QString& Nom
       NotaGravada(e, e.NotaFinal)) {
     // Stopped between its last commit and its record: the database says the run committed.
     e.Situacao = TExecucaoArquivos::Concluida;
-    const QString nome = NomeDataset == NomeDatasetVeiculos ? NomeExecucaoVeiculos : NomeExecucaoPecas;
+    const QString nome = NomeRegistroDe(NomeDataset);
     const QString caminho = Pasta.isEmpty() ? nome : QDir(Pasta).filePath(nome);
     EscreveRegistroExecucao(caminho, e);
   }

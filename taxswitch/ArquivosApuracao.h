@@ -12,7 +12,10 @@
 //   run records  "Apur_ICMS_Execucao.txt" (parts and groups), "Apur_ICMSVeic_Execucao.txt"
 //                (vehicles): which company, dealership and cut-over date the dataset files are
 //                of, whether the run was definitive and how it ended ("EM ANDAMENTO" while it
-//                goes, then "CONCLUIDA" or "DESFEITA"); recreated with the files at each run.
+//                goes, then "CONCLUIDA", "DESFEITA" or "PARCIAL"); recreated with the files at each run.
+//   kept sets    a definitive run that committed invoices also copies its dataset files and record
+//                to names of their own (NomeGuardado: "_E<company>_R<dealership>_<yyyymmdd>" added),
+//                which the reports print for that company, dealership and base date.
 
 #include <QFile>
 #include <QHash>
@@ -192,6 +195,22 @@ class TArquivosApuracao {
   static bool ConfereExecucao(const QString& Pasta, const QString& NomeDataset, int Empresa, int Revenda,
                               QString& Mensagem, const TNotaGravada& NotaGravada = {});
 
+  // ---- Kept sets of the switch ----
+  // A definitive run that committed invoices also keeps its dataset files and their record under
+  // names of their own (a mend of Part 7.107's single set: the next run, at any dealership,
+  // recreates the working set). The name of Nome (a working dataset file or run record) kept
+  // for the company, dealership and base date (dd/mm/yyyy): "Apur_ICMS.XML" of company 1,
+  // dealership 2, 31/01/2024 -> "Apur_ICMS_E1_R2_20240131.XML".
+  static QString NomeGuardado(const QString& Nome, int Empresa, int Revenda, const QString& DataBase);
+  // The run record beside a dataset file, working or kept.
+  static QString NomeRegistroDe(const QString& NomeDataset);
+  // The dataset file (name without folder) the reports of the company, dealership and base date
+  // print: the kept file of its switch when there is one, else the working file NomeDataset.
+  static QString DatasetDoRelatorio(const QString& Pasta, const QString& NomeDataset, int Empresa, int Revenda,
+                                    const QString& DataBase);
+  // Whether Pasta holds a kept file of the kind of NomeDataset.
+  static bool TemDatasetGuardado(const QString& Pasta, const QString& NomeDataset);
+
  private:
   QString FPasta;
   QString FNomeLogProcesso, FNomeLogErro, FNomeCSV;
@@ -224,6 +243,10 @@ class TArquivosApuracao {
   QStringList FRegistrosCriados;  // run records written at this run's start
 
   void IniciaRegistroExecucao(const QString& NomeRegistro);
+  // Copies the files of the record to their kept names; the rows of an earlier kept set of the
+  // same company, dealership and base date (a switch finished in two runs) that this run did not
+  // write stay in it, so its book is of all the switch's parts.
+  void GuardaArquivos(const QString& NomeRegistro, const QStringList& NotasComitadas);
   void GravaRegistroExecucao(const QString& NomeRegistro) const;
 
   void CalculaColunasCSV(TCVSItem& Item, double BaseICMSUnit) const;

@@ -132,6 +132,8 @@ class TForm1 : public QWidget {
   // Enables the report buttons when both dataset files of a parts run are in the working folder,
   // and opens the group rows (cdsInventarioPorGrupo) on their file.
   void VerificaArquivosRelatorio();
+  // The form's base date as the run records write it (dd/mm/yyyy).
+  QString DataBaseRelatorio() const;
 
   // ---- Services the main window hands in ----
   // The saved-screen-values service of the main window (nullptr: the form keeps its own).

@@ -55,9 +55,13 @@ void TForm1::VerificaArquivosRelatorio() {
       arquivos = false;
     }
   }
+  // The kept files of a committed switch stay printable whatever run came after it.
+  arquivos = arquivos || TArquivosApuracao::TemDatasetGuardado(PastaTrabalho(), TArquivosApuracao::NomeDatasetPecas);
   btnRelInventario->setEnabled(arquivos);
   btnRelMercSemST->setEnabled(arquivos);
 }
+
+QString TForm1::DataBaseRelatorio() const { return FormatDateTime(FormatSettings().ShortDateFormat, dtAnoMes->Date()); }
 
 void TForm1::PreparaRelInventarioItens() {
   if (!frmSRelInventarioItens) frmSRelInventarioItens = new TfrmSRelInventarioItens;
@@ -77,13 +81,15 @@ void TForm1::AbreRelInventario(const QString& Tipo) {
   }
   if (Tipo == QLatin1String("V")) {
     QString recusa;
-    if (QFile::exists(QDir(PastaTrabalho()).filePath(TArquivosApuracao::NomeDatasetVeiculos)) &&
-        !TArquivosApuracao::ConfereExecucao(PastaTrabalho(), TArquivosApuracao::NomeDatasetVeiculos, Empresa(),
-                                            Revenda(), recusa, NotaGravada(FConexao, kApuracaoVeiculos))) {
+    const QString nome = TArquivosApuracao::DatasetDoRelatorio(PastaTrabalho(), TArquivosApuracao::NomeDatasetVeiculos,
+                                                               Empresa(), Revenda(), DataBaseRelatorio());
+    if (QFile::exists(QDir(PastaTrabalho()).filePath(nome)) &&
+        !TArquivosApuracao::ConfereExecucao(PastaTrabalho(), nome, Empresa(), Revenda(), recusa,
+                                            NotaGravada(FConexao, kApuracaoVeiculos))) {
       MessageDlg(recusa, mtWarning, mbOKOnly);
       return;
     }
-    AbreRelInventarioVeic(frmSRelInventarioVeic, dtAnoMes->Date(), PastaTrabalho());
+    AbreRelInventarioVeic(frmSRelInventarioVeic, dtAnoMes->Date(), PastaTrabalho(), nome);
     return;
   }
   PreparaRelInventarioItens();
@@ -108,7 +114,12 @@ void TForm1::btnMerSemSTClick() {
 
 void TForm1::MostraRelInventarioItens() {
   QPointer<TfrmSRelInventarioItens> f = frmSRelInventarioItens;
-  const QString arquivo = QDir(PastaTrabalho()).filePath(TArquivosApuracao::NomeDatasetPecas);
+  // The kept files of the company's, dealership's and base date's switch when there are some
+  // (another run may have recreated the working set since), else the working set.
+  const QString nome = TArquivosApuracao::DatasetDoRelatorio(PastaTrabalho(), TArquivosApuracao::NomeDatasetPecas,
+                                                             Empresa(), Revenda(), DataBaseRelatorio());
+  const bool guardado = nome != TArquivosApuracao::NomeDatasetPecas;
+  const QString arquivo = QDir(PastaTrabalho()).filePath(nome);
   if (!QFile::exists(arquivo)) {
     delete f.data();
     MessageDlg(QStringLiteral("Arquivo ") + TArquivosApuracao::NomeDatasetPecas +
@@ -118,11 +129,25 @@ void TForm1::MostraRelInventarioItens() {
     return;
   }
   QString recusa;
-  if (!TArquivosApuracao::ConfereExecucao(PastaTrabalho(), TArquivosApuracao::NomeDatasetPecas, Empresa(), Revenda(),
-                                          recusa, NotaGravada(FConexao, kApuracaoPecas))) {
+  if (!TArquivosApuracao::ConfereExecucao(PastaTrabalho(), nome, Empresa(), Revenda(), recusa,
+                                          NotaGravada(FConexao, kApuracaoPecas))) {
     delete f.data();
     MessageDlg(recusa, mtWarning, mbOKOnly);
     return;
+  }
+  // The group totals of the printed set.
+  const QString grupo = QDir(PastaTrabalho()).filePath(
+      guardado ? TArquivosApuracao::NomeGuardado(TArquivosApuracao::NomeDatasetGrupo, Empresa(), Revenda(),
+                                                 DataBaseRelatorio())
+               : TArquivosApuracao::NomeDatasetGrupo);
+  cdsInventarioPorGrupo->Close();
+  if (QFile::exists(grupo)) {
+    try {
+      cdsInventarioPorGrupo->LoadFromFile(grupo);
+    } catch (const std::exception& e) {
+      qCWarning(lcForm1) << "group file not read:" << e.what();
+      cdsInventarioPorGrupo->Close();
+    }
   }
   const QString indice = f->cds5->IndexFieldNames();
   try {

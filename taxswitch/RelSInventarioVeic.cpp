@@ -84,9 +84,10 @@ void PreparaRelInventarioVeic(QPointer<TfrmSRelInventarioVeic>& Form, double Dat
   Form->cds5->SetIndexFieldNames(kOrdemVeiculos);
 }
 
-void AbreRelInventarioVeic(QPointer<TfrmSRelInventarioVeic>& Form, double DataAnoMes, const QString& Pasta) {
+void AbreRelInventarioVeic(QPointer<TfrmSRelInventarioVeic>& Form, double DataAnoMes, const QString& Pasta,
+                           const QString& NomeArquivo) {
   PreparaRelInventarioVeic(Form, DataAnoMes);
-  const QString nome = TArquivosApuracao::NomeDatasetVeiculos;
+  const QString nome = NomeArquivo;
   const QString arquivo = QDir(Pasta).filePath(nome);
   if (!QFile::exists(arquivo)) {
     delete Form.data();

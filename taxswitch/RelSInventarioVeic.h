@@ -42,4 +42,6 @@ class TfrmSRelInventarioVeic : public QDialog {
 // the file "Apur_ICMSVeic.XML" lies in the working folder Pasta, loads it, shows the form
 // modally and then "Processo Encerrado"; otherwise it says the file was not found.
 void PreparaRelInventarioVeic(QPointer<TfrmSRelInventarioVeic>& Form, double DataAnoMes);
-void AbreRelInventarioVeic(QPointer<TfrmSRelInventarioVeic>& Form, double DataAnoMes, const QString& Pasta);
+// NomeArquivo: the vehicles file in Pasta (the working one, or the kept file of a switch).
+void AbreRelInventarioVeic(QPointer<TfrmSRelInventarioVeic>& Form, double DataAnoMes, const QString& Pasta,
+                           const QString& NomeArquivo = QStringLiteral("Apur_ICMSVeic.XML"));

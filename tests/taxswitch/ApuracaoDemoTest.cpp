@@ -19,6 +19,7 @@
 #include "core/dmConexao.h"
 #include "db/DbCreate.h"
 #include "forms/DBLookupComboBox.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "taxswitch/ApuracaoPecas.h"
@@ -207,9 +208,12 @@ TEST_F(ApuracaoDemoDefinitivaTest, RoteiroDoREADME) {
   apl->SetRevenda(1);
   apl->SetUsuario(1);
   QTimer vigia;
-  QObject::connect(&vigia, &QTimer::timeout, [] {
-    if (auto* f = qobject_cast<TfrmSRelInventarioItens*>(QApplication::activeModalWidget()))
+  QStringList livros;  // each report shown: its title and its parts
+  QObject::connect(&vigia, &QTimer::timeout, [&] {
+    if (auto* f = qobject_cast<TfrmSRelInventarioItens*>(QApplication::activeModalWidget())) {
+      livros << f->windowTitle().left(20) + ": " + QString::number(f->cds5->RecordCount());
       QTest::mouseClick(f->btnCancelar, Qt::LeftButton);
+    }
   });
   vigia.start(0);
   TForm1 f(nullptr, con.get());
@@ -260,6 +264,28 @@ TEST_F(ApuracaoDemoDefinitivaTest, RoteiroDoREADME) {
   EXPECT_FALSE(f.Erro);
   EXPECT_EQ(QDir(pasta.path()).entryList({"Confere_SEFAZ_PR_*.csv"}, QDir::Files).size(), 1);
   EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 1);
+
+  // The branch's trial recreated the working files; the head office's switch kept its own, and
+  // its book and no-ST list still print them.
+  EXPECT_TRUE(QFile::exists(pasta.filePath("Apur_ICMS_E1_R1_20210701.XML")));
+  EXPECT_TRUE(QFile::exists(pasta.filePath("Apur_ICMS_Grupo_E1_R1_20210701.XML")));
+  EXPECT_TRUE(QFile::exists(pasta.filePath("Apur_ICMS_Execucao_E1_R1_20210701.txt")));
+  EXPECT_FALSE(QFile::exists(pasta.filePath("Apur_ICMS_E1_R2_20210701.XML")));  // a trial keeps nothing
+  TClientDataSet guardado;
+  guardado.LoadFromFile(pasta.filePath("Apur_ICMS_E1_R1_20210701.XML"));
+  const int pecasDaMatriz = guardado.RecordCount();
+  EXPECT_GT(pecasDaMatriz, 0);
+  dialogos->Clear();
+  livros.clear();
+  f.edtCodRevenda->setText("1");
+  ASSERT_TRUE(f.btnRelInventario->isEnabled());
+  QTest::mouseClick(f.btnRelInventario, Qt::LeftButton);
+  QTest::mouseClick(f.btnRelMercSemST, Qt::LeftButton);
+  textos = dialogos->Texts();
+  EXPECT_EQ(textos, (QStringList{"Processo Encerrado", "Processo Encerrado"})) << textos.join(" | ").toStdString();
+  EXPECT_EQ(livros, (QStringList{"Inventário de Itens: " + QString::number(pecasDaMatriz),
+                                 "Mercadorias Recebida: " + QString::number(pecasDaMatriz)}))
+      << livros.join(" | ").toStdString();
 }
 
 // The invoice writer takes the parts' exit tax codes from the run's selection instead of asking

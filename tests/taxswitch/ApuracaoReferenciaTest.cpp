@@ -76,6 +76,8 @@ class ApuracaoReferenciaTest : public ConexaoTeste {
     // The run records (which run the dataset files are of) have tests of their own.
     nomes.removeAll(TArquivosApuracao::NomeExecucaoPecas);
     nomes.removeAll(TArquivosApuracao::NomeExecucaoVeiculos);
+    // So do the kept files of a committed switch (company, dealership and base date in the name).
+    nomes.removeIf([](const QString& n) { return QRegularExpression("_E\\d+_R\\d+_\\d{8}\\.").match(n).hasMatch(); });
     if (qEnvironmentVariable("QUARN_GRAVA_REFERENCIA") == QLatin1String("1")) {
       QDir(referencia.path()).removeRecursively();
       ASSERT_TRUE(QDir().mkpath(referencia.path()));

@@ -5,6 +5,7 @@
 // connections.
 #include <gtest/gtest.h>
 
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/SQLConnection.h"
 #include "taxswitch/ApuracaoPecas.h"
 #include "taxswitch/ArquivosApuracao.h"
@@ -118,6 +119,40 @@ TEST_F(ApuracaoUmaVezTest, ExecucaoInterrompidaAposOCorteContinuaDeOndeParou) {
   EXPECT_EQ(db->Count("PEC_ESTOQUEINICIAL", "VAL_ESTOQUE = 83"), 1000);
   ASSERT_TRUE(TArquivosApuracao::LeExecucao(p.PastaTrabalho, TArquivosApuracao::NomeDatasetPecas, e));
   EXPECT_EQ(e.Situacao, TExecucaoArquivos::Concluida);
+  // A switch finished in two runs gives one book of all its parts: the kept set holds the first
+  // run's parts and the resumed run's, its group totals those of all of them.
+  const QString guardado =
+      TArquivosApuracao::DatasetDoRelatorio(p.PastaTrabalho, TArquivosApuracao::NomeDatasetPecas, 1, 2, e.DataBase);
+  ASSERT_EQ(guardado, TArquivosApuracao::NomeGuardado(TArquivosApuracao::NomeDatasetPecas, 1, 2, e.DataBase));
+  EXPECT_TRUE(TArquivosApuracao::ConfereExecucao(p.PastaTrabalho, guardado, 1, 2, recusa)) << recusa.toStdString();
+  TExecucaoArquivos eg;
+  ASSERT_TRUE(TArquivosApuracao::LeExecucao(p.PastaTrabalho, guardado, eg));
+  // The first run's invoice and the resumed run's (the number the rolled-back invoice drew is not reused).
+  const int segunda = static_cast<int>(Valor("SELECT MAX(NUMERO_NOTA_FISCAL) FROM FAT_MOVIMENTO_CAPA WHERE SERIE_NOTA_FISCAL = 'AJST'"));
+  EXPECT_EQ(eg.Notas, (QStringList{"1/AJST", QString::number(segunda) + "/AJST"}));
+  const QDir pasta(p.PastaTrabalho);
+  TClientDataSet trabalho, livro, grupos;
+  trabalho.LoadFromFile(pasta.filePath(TArquivosApuracao::NomeDatasetPecas));
+  livro.LoadFromFile(pasta.filePath(guardado));
+  grupos.LoadFromFile(pasta.filePath(
+      TArquivosApuracao::NomeGuardado(TArquivosApuracao::NomeDatasetGrupo, 1, 2, e.DataBase)));
+  EXPECT_LT(trabalho.RecordCount(), 1000);
+  EXPECT_EQ(livro.RecordCount(), 1000);
+  QSet<int> pecas;
+  double quantidade = 0, custo = 0;
+  for (livro.First(); !livro.Eof(); livro.Next()) {
+    pecas.insert(livro.FieldByName("ITEM_ESTOQUE")->AsInteger());
+    quantidade += livro.FieldByName("QTD_CONTABIL")->AsFloat();
+    custo += livro.FieldByName("NOVO_CUSTO_MEDIO_TOTAL")->AsFloat();
+  }
+  EXPECT_EQ(pecas.size(), 1000);
+  double quantidadeGrupos = 0, custoGrupos = 0;
+  for (grupos.First(); !grupos.Eof(); grupos.Next()) {
+    quantidadeGrupos += grupos.FieldByName("QTD_CONTABIL")->AsFloat();
+    custoGrupos += grupos.FieldByName("VAL_CUSTO_MEDIO")->AsFloat();
+  }
+  EXPECT_NEAR(quantidadeGrupos, quantidade, 1e-6);
+  EXPECT_NEAR(custoGrupos, custo, 1e-6);
 }
 
 TEST_F(ApuracaoUmaVezTest, OutraDefinitivaDaRevendaEmAndamentoRecusaNaHora) {

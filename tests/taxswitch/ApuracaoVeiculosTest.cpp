@@ -334,7 +334,8 @@ TEST_F(ApuracaoVeiculosTest, TransacaoDeEntradaLongaDemaisInterrompeOProcesso) {
 }
 
 TEST_F(ApuracaoVeiculosTest, DefinitivaReescreveOsCustosEGravaANotaDosVeiculos) {
-  const TResultadoApuracaoVeiculos r = Executa(Definitiva(false));
+  const TParametrosApuracao p = Definitiva(false);
+  const TResultadoApuracaoVeiculos r = Executa(p);
   ASSERT_FALSE(r.Erro) << Textos(r).join(" | ").toStdString() << LeArquivo(NomeLogErro()).toStdString();
   EXPECT_EQ(r.NotasEmitidas, 1);
   EXPECT_EQ(r.NumeroNota, 1);
@@ -399,6 +400,23 @@ TEST_F(ApuracaoVeiculosTest, DefinitivaReescreveOsCustosEGravaANotaDosVeiculos) 
   EXPECT_FALSE(q.next());
   EXPECT_EQ(db->Count("FAT_MOVIMENTO_ITEM"), 0);
   EXPECT_TRUE(servicos->Pedidos.isEmpty());  // a non-printable invoice is not issued
+  // The committed switch keeps its vehicles file under a name of its own, which the book takes.
+  TExecucaoArquivos e;
+  ASSERT_TRUE(TArquivosApuracao::LeExecucao(p.PastaTrabalho, TArquivosApuracao::NomeDatasetVeiculos, e));
+  const QString guardado = TArquivosApuracao::NomeGuardado(TArquivosApuracao::NomeDatasetVeiculos, p.Empresa,
+                                                           p.Revenda, e.DataBase);
+  EXPECT_TRUE(guardado.startsWith("Apur_ICMSVeic_E" + QString::number(p.Empresa) + "_R")) << guardado.toStdString();
+  EXPECT_EQ(TArquivosApuracao::DatasetDoRelatorio(p.PastaTrabalho, TArquivosApuracao::NomeDatasetVeiculos, p.Empresa,
+                                                  p.Revenda, e.DataBase),
+            guardado);
+  QString recusa;
+  EXPECT_TRUE(TArquivosApuracao::ConfereExecucao(p.PastaTrabalho, guardado, p.Empresa, p.Revenda, recusa))
+      << recusa.toStdString();
+  TClientDataSet trabalho, livro;
+  trabalho.LoadFromFile(QDir(p.PastaTrabalho).filePath(TArquivosApuracao::NomeDatasetVeiculos));
+  livro.LoadFromFile(QDir(p.PastaTrabalho).filePath(guardado));
+  EXPECT_GT(livro.RecordCount(), 0);
+  EXPECT_EQ(livro.RecordCount(), trabalho.RecordCount());
 }
 
 TEST_F(ApuracaoVeiculosTest, DefinitivaImprimivelEmiteANFeDosVeiculos) {

@@ -42,6 +42,15 @@ TEST_F(ArquivosApuracaoTest, NomesDosArquivosPelaDataEHoraDoInicio) {
   EXPECT_EQ(TArquivosApuracao::NomeDatasetPecas, "Apur_ICMS.XML");
   EXPECT_EQ(TArquivosApuracao::NomeDatasetGrupo, "Apur_ICMS_Grupo.XML");
   EXPECT_EQ(TArquivosApuracao::NomeLogCFOP, "LogCFOP.txt");
+  // A committed switch's kept files: company, dealership and base date in their names.
+  EXPECT_EQ(TArquivosApuracao::NomeGuardado("Apur_ICMS.XML", 1, 2, "31/01/2024"), "Apur_ICMS_E1_R2_20240131.XML");
+  EXPECT_EQ(TArquivosApuracao::NomeGuardado("Apur_ICMS_Grupo.XML", 1, 2, "31/01/2024"),
+            "Apur_ICMS_Grupo_E1_R2_20240131.XML");
+  EXPECT_EQ(TArquivosApuracao::NomeRegistroDe("Apur_ICMS_E1_R2_20240131.XML"), "Apur_ICMS_Execucao_E1_R2_20240131.txt");
+  EXPECT_EQ(TArquivosApuracao::NomeRegistroDe("Apur_ICMSVeic_E3_R14_20240131.XML"),
+            "Apur_ICMSVeic_Execucao_E3_R14_20240131.txt");
+  EXPECT_EQ(TArquivosApuracao::NomeRegistroDe("Apur_ICMSVeic.XML"), "Apur_ICMSVeic_Execucao.txt");
+  EXPECT_EQ(TArquivosApuracao::NomeRegistroDe("Apur_ICMS.XML"), "Apur_ICMS_Execucao.txt");
 }
 
 TEST_F(ArquivosApuracaoTest, CabecalhoDoLogReescritoEmCadaExecucao) {
