@@ -816,6 +816,12 @@ bool TArquivosApuracao::ConfereExecucao(const QString& Pasta, const QString& Nom
     const QString nome = NomeRegistroDe(NomeDataset);
     const QString caminho = Pasta.isEmpty() ? nome : QDir(Pasta).filePath(nome);
     EscreveRegistroExecucao(caminho, e);
+    if (nome == NomeExecucaoPecas || nome == NomeExecucaoVeiculos) {
+      // Its files are kept as its end would have kept them, before a later run recreates them.
+      TArquivosApuracao guarda(Pasta, QString(), 0);
+      guarda.FExecucao = e;
+      guarda.GuardaArquivos(nome, {});
+    }
   }
   if (!lido) {
     Mensagem = QStringLiteral("O arquivo %1 não tem o registro do processo que o gerou; refaça o processo de cálculo "

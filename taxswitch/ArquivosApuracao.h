@@ -191,7 +191,7 @@ class TArquivosApuracao {
   // the message naming the file and its run, when the file is of a run that did not end in a
   // commit, of another company or dealership, or has no record.
   // A record left "EM ANDAMENTO" whose final invoice the database holds (NotaGravada) is of a
-  // committed run: it is rewritten "CONCLUIDA" and the file prints.
+  // committed run: it is rewritten "CONCLUIDA", its files are kept and the file prints.
   static bool ConfereExecucao(const QString& Pasta, const QString& NomeDataset, int Empresa, int Revenda,
                               QString& Mensagem, const TNotaGravada& NotaGravada = {});
 

@@ -282,6 +282,7 @@ TEST_F(ArquivosApuracaoTest, RegistroDaExecucaoAcompanhaOsArquivos) {
   // A definitive run stopped between the commit that ends it and its end record: the database
   // tells whether the invoice the record names was committed.
   arq.CriaDatasetsPecas();
+  arq.SalvaDatasetsPecas();  // saved before the final commit, as a run does
   arq.RegistraNotaFinal("7/AJST");
   ASSERT_TRUE(TArquivosApuracao::LeExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, e));
   EXPECT_EQ(e.Situacao, TExecucaoArquivos::EmAndamento);
@@ -303,6 +304,19 @@ TEST_F(ArquivosApuracaoTest, RegistroDaExecucaoAcompanhaOsArquivos) {
   EXPECT_EQ(perguntas, (QStringList{"1.2 7/AJST", "1.2 7/AJST"}));
   ASSERT_TRUE(TArquivosApuracao::LeExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, e));
   EXPECT_EQ(e.Situacao, TExecucaoArquivos::Concluida) << "the record rewritten as the database says";
+  {
+    // ... and its files kept under the names of its switch, as its end would have kept them.
+    const QString guardado =
+        TArquivosApuracao::NomeGuardado(TArquivosApuracao::NomeDatasetPecas, 1, 2, QStringLiteral("01/07/2021"));
+    EXPECT_EQ(TArquivosApuracao::DatasetDoRelatorio(pasta.path(), TArquivosApuracao::NomeDatasetPecas, 1, 2,
+                                                    QStringLiteral("01/07/2021")),
+              guardado);
+    TExecucaoArquivos k;
+    ASSERT_TRUE(TArquivosApuracao::LeExecucao(pasta.path(), guardado, k));
+    EXPECT_EQ(k.Situacao, TExecucaoArquivos::Concluida);
+    EXPECT_TRUE(k.Notas.contains(QStringLiteral("7/AJST"))) << k.Notas.join(",").toStdString();
+    EXPECT_TRUE(TArquivosApuracao::ConfereExecucao(pasta.path(), guardado, 1, 2, m)) << m.toStdString();
+  }
   // A run stopped after committing some invoices is recorded with them, and refused by name.
   arq.RegistraFimExecucao(false, {"1/AJST", "2/AJST"});
   ASSERT_TRUE(TArquivosApuracao::LeExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, e));
