@@ -197,7 +197,7 @@ class TArquivosApuracao {
 
   // ---- Kept sets of the switch ----
   // A definitive run that committed invoices also keeps its dataset files and their record under
-  // names of their own (a mend of Part 7.107's single set: the next run, at any dealership,
+  // names of their own (the working set is one per kind: the next run, at any dealership,
   // recreates the working set). The name of Nome (a working dataset file or run record) kept
   // for the company, dealership and base date (dd/mm/yyyy): "Apur_ICMS.XML" of company 1,
   // dealership 2, 31/01/2024 -> "Apur_ICMS_E1_R2_20240131.XML".
