@@ -238,7 +238,9 @@ TEST_F(SefazLocalOficialTest, EachRequestTheOfficialServiceRefusesGetsItsStatus)
       {"voiding of this year", [] { return Inutiliza(QDate::currentDate().year(), 5, 9); }, "102"},
       {"distribution in production", [] { return Distribui(1, kCnpjOficial); }, "252"},
       {"distribution of another company", [] { return Distribui(2, kOutraEmpresa); }, "593"},
-      {"distribution of the dealership", [] { return Distribui(2, kCnpjOficial); }, "138"},
+      // The batch holds the published samples when they are there, else nothing.
+      {"distribution of the dealership", [] { return Distribui(2, kCnpjOficial); },
+       PastaAmostrasPublicadas().isEmpty() ? "137" : "138"},
   };
   for (const TCaso& c : casos) {
     SCOPED_TRACE(c.Nome);
