@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "NfeConTransporte.h"
+#include "util/RespostaHttpLimitada.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcNfeCon)
 
@@ -69,27 +70,8 @@ bool Posta(const QString& Url, const QJsonObject& Pedido, const QString& Servico
   }
   QNetworkAccessManager rede;
   QNetworkReply* resp = rede.post(req, QJsonDocument(Pedido).toJson(QJsonDocument::Compact));
-  QEventLoop espera;
   QByteArray corpo;
-  bool excedeu = false;
-  // The body is taken as it arrives; past TamanhoMaximoResposta (or announced past it) the reply
-  // is dropped.
-  const auto le = [&] {
-    if (excedeu) return;
-    bool ok = false;
-    const qint64 anunciado = resp->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-    corpo += resp->readAll();
-    if ((ok && anunciado > TamanhoMaximoResposta) || corpo.size() > TamanhoMaximoResposta) {
-      excedeu = true;
-      corpo.clear();
-      resp->abort();
-    }
-  };
-  QObject::connect(resp, &QNetworkReply::metaDataChanged, &espera, le);
-  QObject::connect(resp, &QIODevice::readyRead, &espera, le);
-  QObject::connect(resp, &QNetworkReply::finished, &espera, &QEventLoop::quit);
-  if (!resp->isFinished()) espera.exec();
-  le();
+  const bool excedeu = LeRespostaHttpLimitada(resp, TamanhoMaximoResposta, corpo);
   const int http = resp->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const QString erro = resp->errorString();
   delete resp;

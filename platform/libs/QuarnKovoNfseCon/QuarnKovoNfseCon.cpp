@@ -1,5 +1,6 @@
 #include "platform/libs/QuarnKovoNfseCon/QuarnKovoNfseCon.h"
 #include "platform/libs/VersaoModulo.h"
+#include "util/RespostaHttpLimitada.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -84,26 +85,8 @@ TResultadoNfse EnviaCancelamentoNfse(const QString& Url, QJsonObject Pedido) {
   req.setRawHeader("X-Quarn-Formato", "QuarnNfseCancelamento/1.0");
   req.setTransferTimeout(TempoLimiteNfse() * 1000);
   QNetworkReply* resp = rede.post(req, QJsonDocument(Pedido).toJson(QJsonDocument::Compact));
-  QEventLoop espera;
   QByteArray corpo;
-  bool excedeu = false;
-  // The body is taken as it arrives; past the bound (or announced past it) the reply is dropped.
-  const auto le = [&] {
-    if (excedeu) return;
-    bool ok = false;
-    const qint64 anunciado = resp->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-    corpo += resp->readAll();
-    if ((ok && anunciado > kTamanhoMaximoRespostaNfse) || corpo.size() > kTamanhoMaximoRespostaNfse) {
-      excedeu = true;
-      corpo.clear();
-      resp->abort();
-    }
-  };
-  QObject::connect(resp, &QNetworkReply::metaDataChanged, &espera, le);
-  QObject::connect(resp, &QIODevice::readyRead, &espera, le);
-  QObject::connect(resp, &QNetworkReply::finished, &espera, &QEventLoop::quit);
-  if (!resp->isFinished()) espera.exec();
-  le();
+  const bool excedeu = LeRespostaHttpLimitada(resp, kTamanhoMaximoRespostaNfse, corpo);
   const int http = resp->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const QNetworkReply::NetworkError erro = resp->error();
   const QString erroTexto = resp->errorString();

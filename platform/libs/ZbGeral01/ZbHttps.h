@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <stdexcept>
 
+#include "util/RespostaHttpLimitada.h"
+
 namespace {
 
 constexpr qint64 ZbTamanhoMaximoRespostaHttps = 16 * 1024 * 1024;
@@ -42,30 +44,8 @@ struct ZbRespostaHttps {
   req.setRawHeader("Accept-Charset", "UTF-8");
   if (!tipoConteudo.isEmpty()) req.setHeader(QNetworkRequest::ContentTypeHeader, tipoConteudo);
   QNetworkReply* resposta = rede.sendCustomRequest(req, metodo, corpo);
-  QEventLoop laco;
-  QTimer limite;
-  limite.setSingleShot(true);
   QByteArray recebido;
-  bool excedeu = false;
-  // The body is taken as it arrives, and the reply dropped once it passes the bound (or
-  // announces more).
-  const auto le = [&] {
-    if (excedeu) return;
-    bool ok = false;
-    const qint64 anunciado = resposta->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-    recebido += resposta->readAll();
-    if ((ok && anunciado > ZbTamanhoMaximoRespostaHttps) || recebido.size() > ZbTamanhoMaximoRespostaHttps) {
-      excedeu = true;
-      recebido.clear();
-      resposta->abort();
-    }
-  };
-  QObject::connect(resposta, &QNetworkReply::metaDataChanged, &laco, le);
-  QObject::connect(resposta, &QIODevice::readyRead, &laco, le);
-  QObject::connect(resposta, &QNetworkReply::finished, &laco, &QEventLoop::quit);
-  QObject::connect(&limite, &QTimer::timeout, &laco, &QEventLoop::quit);
-  limite.start(tempoLimiteMs);
-  if (!resposta->isFinished()) laco.exec();
+  const bool excedeu = LeRespostaHttpLimitada(resposta, ZbTamanhoMaximoRespostaHttps, recebido, tempoLimiteMs);
   if (excedeu) {
     resposta->deleteLater();
     throw std::runtime_error(QStringLiteral("A resposta de [%1] passa do limite de %2 bytes e foi recusada.")
@@ -80,14 +60,6 @@ struct ZbRespostaHttps {
   }
   ZbRespostaHttps r;
   r.Status = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  le();
-  if (excedeu) {
-    resposta->deleteLater();
-    throw std::runtime_error(QStringLiteral("A resposta de [%1] passa do limite de %2 bytes e foi recusada.")
-                                 .arg(endereco)
-                                 .arg(ZbTamanhoMaximoRespostaHttps)
-                                 .toStdString());
-  }
   r.Corpo = recebido;
   const QNetworkReply::NetworkError erro = resposta->error();
   const QString texto = resposta->errorString();

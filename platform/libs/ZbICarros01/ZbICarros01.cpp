@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "platform/libs/ZbGeral01/ZbComum.h"
+#include "util/RespostaHttpLimitada.h"
 
 namespace {
 
@@ -49,26 +50,8 @@ QString ExecutaICarros(int servico, const QString& corpo) {
   pedido.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
   pedido.setTransferTimeout(30000);
   QNetworkReply* resposta = rede.post(pedido, corpo.toUtf8());
-  QEventLoop espera;
   QByteArray texto;
-  bool excedeu = false;
-  // The body is taken as it arrives; past the bound (or announced past it) the reply is dropped.
-  const auto le = [&] {
-    if (excedeu) return;
-    bool ok = false;
-    const qint64 anunciado = resposta->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-    texto += resposta->readAll();
-    if ((ok && anunciado > kTamanhoMaximoRespostaICarros) || texto.size() > kTamanhoMaximoRespostaICarros) {
-      excedeu = true;
-      texto.clear();
-      resposta->abort();
-    }
-  };
-  QObject::connect(resposta, &QNetworkReply::metaDataChanged, &espera, le);
-  QObject::connect(resposta, &QIODevice::readyRead, &espera, le);
-  QObject::connect(resposta, &QNetworkReply::finished, &espera, &QEventLoop::quit);
-  if (!resposta->isFinished()) espera.exec();
-  le();
+  const bool excedeu = LeRespostaHttpLimitada(resposta, kTamanhoMaximoRespostaICarros, texto);
   const int status = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const QString falha = resposta->errorString();
   const bool erroRede = resposta->error() != QNetworkReply::NoError && status == 0;
