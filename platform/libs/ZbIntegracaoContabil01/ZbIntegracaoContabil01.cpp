@@ -17,6 +17,8 @@ bool LeVersao(const QString& texto, double& n) {
   return ok;
 }
 
+QDate DataDoDia(double dias) { return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(dias))); }
+
 std::atomic<bool> gContaCliente{false};
 std::atomic<int32_t> gLctoOrigem{0};
 
@@ -62,8 +64,7 @@ void Contabiliza(const QSqlDatabase& db, int usuario, int empresa, int revenda, 
                       .arg(operacao)
                       .arg(empresa)
                       .arg(revenda));
-  if (!data.isValid() && ZbSessao().DataProcessamento > 0)
-    data = QDate(1899, 12, 30).addDays(static_cast<qint64>(ZbSessao().DataProcessamento));
+  if (!data.isValid() && ZbSessao().DataProcessamento > 0) data = DataDoDia(ZbSessao().DataProcessamento);
   if (!data.isValid()) data = QDate::currentDate();
 
   const QVariant ativos =
@@ -126,14 +127,19 @@ void Contabiliza(const QSqlDatabase& db, int usuario, int empresa, int revenda, 
     throw ZbFalha(QStringLiteral("A nota fiscal da operação %1 não tem valor a contabilizar.").arg(operacao));
 }
 
+// A note's postings reversed on the session's processing date (the date of the cancellation the
+// caller runs, the one its titles' reversals take), else the machine's.
 void Estorna(const QSqlDatabase& db, int usuario, int empresa, int revenda, int operacao, int nota) {
+  QDate data;
+  if (ZbSessao().DataProcessamento > 0) data = DataDoDia(ZbSessao().DataProcessamento);
+  if (!data.isValid()) data = QDate::currentDate();
   QString filtro = QStringLiteral("EMPRESA = ? and REVENDA = ? and OPERACAO = ? and TIPO = 'A' and ESTORNADO = 'N'");
   QVariantList valores{empresa, revenda, operacao};
   if (nota > 0) {
     filtro += QStringLiteral(" and NUMERO_NOTA_FISCAL = ?");
     valores << nota;
   }
-  QVariantList insercao{usuario};
+  QVariantList insercao{data, usuario};
   insercao += valores;
   QSqlQuery ins = ZbExecuta(
       db,
@@ -141,7 +147,7 @@ void Estorna(const QSqlDatabase& db, int usuario, int empresa, int revenda, int 
           "insert into CTB_LANCAMENTO_INTEGRACAO (LANCAMENTO, EMPRESA, REVENDA, OPERACAO, TIPO, EVENTO, CONTA, "
           "NATUREZA, VALOR, DTA_LANCAMENTO, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, HISTORICO, USUARIO, "
           "LCTO_ORIGEM, LANCAMENTO_ESTORNADO) select next value for GEN_CTB_LANCAMENTO, EMPRESA, REVENDA, "
-          "OPERACAO, 'C', EVENTO, CONTA, case NATUREZA when 'D' then 'C' else 'D' end, VALOR, CURRENT_DATE, "
+          "OPERACAO, 'C', EVENTO, CONTA, case NATUREZA when 'D' then 'C' else 'D' end, VALOR, ?, "
           "NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, 'Estorno ' || coalesce(HISTORICO, ''), ?, LCTO_ORIGEM, "
           "LANCAMENTO from CTB_LANCAMENTO_INTEGRACAO where ") +
           filtro,
@@ -205,8 +211,6 @@ int32_t DLL_GetiPbLctoOrigem(int32_t /*ChaveSessao*/) { return gLctoOrigem; }
 }  // extern "C"
 
 namespace {
-
-QDate DataDoDia(double dias) { return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(dias))); }
 
 struct ContasRef {
   QString Debito, Credito;

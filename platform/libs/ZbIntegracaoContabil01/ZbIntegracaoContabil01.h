@@ -22,8 +22,9 @@
  *    history "NF <number>/<series> operação <operation>". An operation with postings not yet
  *    reversed is refused (no double posting); so is a note without a value to post.
  *  - Tipo "C" reverses the postings of the operation not yet reversed (only those of note number
- *    LctoInicial when it is above zero): one row of the opposite nature per posting row, that
- *    row marked ESTORNADO "S". Nothing to reverse is refused.
+ *    LctoInicial when it is above zero): one row of the opposite nature per posting row, dated
+ *    with the session's processing date (else the machine's), that row marked ESTORNADO "S".
+ *    Nothing to reverse is refused.
  *  - Any other Tipo is refused.
  * A refusal returns false, sends "mtError#$#<text>" through the callback and keeps the text for
  * DLL_UltimoErroIntegracaoContabil01.
