@@ -513,6 +513,11 @@ void TNotaFiscalDevolucao::EstornaPagamentos(int AEmpresa, int ARevenda, const Q
       ":CLIENTE and TIPO = :TIPO");
   const QString status = m.Escalar(QStringLiteral("select STATUS from FIN_TITULO") + doTitulo, chave).toString().trimmed();
   if (status != u"PT" && status != u"PP") return;
+  // The payments' postings are offset by this reversal's: without the accounting module only
+  // payments never posted can be reversed.
+  if (m.FaltaContabilParaEstornar(AEmpresa, ARevenda, 0, NumeroOuMenosUm(Titulo), Duplicata.trimmed(), Tipo.trimmed(),
+                                  QStringLiteral("P")))
+    return;
   // 1.
   TSQLDataSet& p = m.Abre(*m.sdsAuxiliarA,
                           QStringLiteral("select coalesce(sum(VAL_PAGAMENTO), 0) as PAGO, max(DEPARTAMENTO) as "
@@ -532,12 +537,14 @@ void TNotaFiscalDevolucao::EstornaPagamentos(int AEmpresa, int ARevenda, const Q
   const int ref = BuscaRefCruzadaContabil(AEmpresa, ARevenda, -1, -1, NumeroOuMenosUm(Origem), QStringLiteral("CR"),
                                           QStringLiteral("ES"), QStringLiteral("P"), revendaRef, mensagem,
                                           cbPfMensagem, true, QString());
-  // 4. The reversal row, numbered per title.
+  // 4. The reversal row, numbered per title; it names the return note (its operation), whose
+  // cancellation takes it back.
+  const int operacaoDevolucao = TFin::Int(*m.cdsInformacaoNota, "OPERACAO");
   const auto v = [&](int numero) {
     QVariantList r = chave;
     r << numero << numero << departamento << (usuario > 0 ? QVariant(usuario) : TFin::NuloInt())
       << TFin::DataSQL(m.DataAtual) << -pago << ARevenda << operacao << revendaRef
-      << (ref > 0 ? QVariant(ref) : TFin::NuloInt());
+      << (ref > 0 ? QVariant(ref) : TFin::NuloInt()) << operacaoDevolucao;
     return r;
   };
   m.GravaNumerado(
@@ -546,9 +553,10 @@ void TNotaFiscalDevolucao::EstornaPagamentos(int AEmpresa, int ARevenda, const Q
                      "NRO_PAGAMENTO, SEQUENCIA, DEPARTAMENTO, USUARIO, TIPO_COBRANCA, DTA_PAGAMENTO, DTA_CONTABIL, "
                      "VAL_PAGAMENTO, VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_CONTRIBUICAO, VAL_FLOOR_PLAN, "
                      "VAL_HOLD_BACK, VAL_BONUS, REVENDA_PAGAMENTO, TIPO_TRANSACAO, OPERACAO, REVENDA_REFCRUZADA, "
-                     "REFCRUZADA, LCTO_ESTORNO) values (:EMPRESA, :REVENDA, :TITULO, :DUPLICATA, :CLIENTE, :TIPO, "
-                     ":NRO_PAGAMENTO, :SEQUENCIA, :DEPARTAMENTO, :USUARIO, 'P', :DTA, :DTA, :VAL_PAGAMENTO, 0, 0, 0, "
-                     "0, 0, 0, 0, :REVENDA_PAGAMENTO, 'EN', :OPERACAO, :REVENDA_REFCRUZADA, :REFCRUZADA, 1)"),
+                     "REFCRUZADA, LCTO_ESTORNO, OPERACAO_DEVOLUCAO) values (:EMPRESA, :REVENDA, :TITULO, :DUPLICATA, "
+                     ":CLIENTE, :TIPO, :NRO_PAGAMENTO, :SEQUENCIA, :DEPARTAMENTO, :USUARIO, 'P', :DTA, :DTA, "
+                     ":VAL_PAGAMENTO, 0, 0, 0, 0, 0, 0, 0, :REVENDA_PAGAMENTO, 'EN', :OPERACAO, :REVENDA_REFCRUZADA, "
+                     ":REFCRUZADA, 1, :OPERACAO_DEVOLUCAO)"),
       v, QStringLiteral("o estorno dos pagamentos do título %1-%2").arg(Titulo, Duplicata));
   // 5.
   QVariantList s{TFin::DataSQL(m.DataAtual)};

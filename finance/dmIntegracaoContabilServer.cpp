@@ -142,22 +142,56 @@ bool TdmIntegracaoContabilServer::IntegraContabilidade(const QString& Tipo, TSQL
   return ok;
 }
 
-int TdmIntegracaoContabilServer::LancamentosAEstornar(TSQLConnection* Conexao, int Empresa, int Revenda, int Operacao,
-                                                      int LctoInicial) {
+namespace {
+
+// A count of posting rows on Conexao; the values bind the statement's parameters in order.
+int ContaLancamentos(TSQLConnection* Conexao, const QString& Filtro, const QVariantList& Valores) {
   TSQLDataSet ds;
   ds.SetSQLConnection(Conexao);
   ds.SetNoMetadata(true);
-  ds.SetCommandText(QStringLiteral("select count(*) from CTB_LANCAMENTO_INTEGRACAO where EMPRESA = :EMPRESA and "
-                                   "REVENDA = :REVENDA and OPERACAO = :OPERACAO and TIPO = 'A' and ESTORNADO = 'N'") +
-                    (LctoInicial > 0 ? QStringLiteral(" and NUMERO_NOTA_FISCAL = :NOTA") : QString()));
-  ds.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(Empresa);
-  ds.ParamByName(QStringLiteral("REVENDA")).SetAsInteger(Revenda);
-  ds.ParamByName(QStringLiteral("OPERACAO")).SetAsInteger(Operacao);
-  if (LctoInicial > 0) ds.ParamByName(QStringLiteral("NOTA")).SetAsInteger(LctoInicial);
+  ds.SetCommandText(QStringLiteral("select count(*) from CTB_LANCAMENTO_INTEGRACAO where ") + Filtro);
+  for (int i = 0; i < Valores.size() && i < ds.ParamCount(); ++i) ds.Params()[i].SetValue(Valores[i]);
   ds.Open();
   const int n = ds.Eof() ? 0 : ds.Fields()[0]->AsInteger();
   ds.Close();
   return n;
+}
+
+}  // namespace
+
+int TdmIntegracaoContabilServer::LancamentosAEstornar(TSQLConnection* Conexao, int Empresa, int Revenda, int Operacao,
+                                                      int LctoInicial) {
+  QVariantList v{Empresa, Revenda, Operacao};
+  if (LctoInicial > 0) v << LctoInicial;
+  return ContaLancamentos(Conexao,
+                          QStringLiteral("EMPRESA = :EMPRESA and REVENDA = :REVENDA and OPERACAO = :OPERACAO and TIPO = "
+                                         "'A' and ESTORNADO = 'N'") +
+                              (LctoInicial > 0 ? QStringLiteral(" and NUMERO_NOTA_FISCAL = :NOTA") : QString()),
+                          v);
+}
+
+int TdmIntegracaoContabilServer::LancamentosTituloAbertos(TSQLConnection* Conexao, int Empresa, int Revenda,
+                                                          int Operacao, int Titulo, const QString& Duplicata,
+                                                          const QString& TipoTitulo, const QString& Eventos) {
+  const QString tipo = TipoTitulo.trimmed();
+  QString kinds = Eventos.trimmed().toUpper();
+  if (kinds.isEmpty()) kinds = QStringLiteral("TPD");
+  QString filtro = QStringLiteral(
+      "EMPRESA = :EMPRESA and REVENDA = :REVENDA and TIPO = 'T' and ESTORNADO = 'N' and DOCUMENTO = :DOCUMENTO and "
+      "DUPLICATA = :DUPLICATA and TIPO_TITULO = :TIPO_TITULO");
+  QVariantList v{Empresa, Revenda, Titulo, Duplicata.trimmed(), tipo};
+  if (Operacao > 0) {
+    filtro += QStringLiteral(" and OPERACAO = :OPERACAO");
+    v << Operacao;
+  }
+  QStringList eventos;
+  for (const auto& [letra, prefixo] : {std::pair{u'T', "TITULO_"}, std::pair{u'P', "PAGTO_"}, std::pair{u'D', "DEVOL_"}}) {
+    if (!kinds.contains(QChar(letra))) continue;
+    eventos << QStringLiteral("EVENTO = :EVENTO%1").arg(eventos.size());
+    v << QLatin1String(prefixo) + tipo;
+  }
+  if (eventos.isEmpty()) return 0;
+  return ContaLancamentos(Conexao, filtro + QStringLiteral(" and (") + eventos.join(QStringLiteral(" or ")) + u')', v);
 }
 
 void TdmIntegracaoContabilServer::SetbPbContaCliente(bool pContaCliente) {

@@ -46,6 +46,11 @@ class TdmIntegracaoContabilServer : public TComponent {
   // The postings of the note of Operacao a reversal "C" would reverse (not reversed yet; of note
   // number LctoInicial when above 0), read on Conexao: 0 means the note has nothing to reverse.
   int LancamentosAEstornar(TSQLConnection* Conexao, int Empresa, int Revenda, int Operacao, int LctoInicial);
+  // The open postings of one title that EstornaLancamentosTitulo would reverse (Eventos and
+  // Operacao as there; any customer of that number, installment and type), read on Conexao
+  // without the library: what a reversal made while the module is absent must not leave open.
+  static int LancamentosTituloAbertos(TSQLConnection* Conexao, int Empresa, int Revenda, int Operacao, int Titulo,
+                                      const QString& Duplicata, const QString& TipoTitulo, const QString& Eventos);
   // Posts the titles (Tipo "L", "AD") or the payments (Tipo "P") of a financial operation, on
   // Conexao inside the caller's transaction; DataContabil is a date text of the program's format
   // ("0" or empty: each row's own accounting date). False when the library refused (its text went

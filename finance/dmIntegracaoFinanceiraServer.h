@@ -165,9 +165,14 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
                           const QStringList& Anteriores, TDBXCallback* cbPfMensagem);
   // Reverses the open accounting postings of a title (Eventos: "T" the title's, "P" its
   // payments', "D" its returns'; of Operacao only when above 0), dated DataAtual; a refusal fails
-  // the run.
+  // the run. Without the accounting module it fails only when such postings are open.
   void EstornaContabilTitulo(int Empresa, int Revenda, int Operacao, int Titulo, const QString& Duplicata, int Cliente,
                              const QString& Tipo, const QString& Eventos);
+  // True (and the run failed, the title named) when the accounting module is absent and the title
+  // has postings of Eventos (as EstornaContabilTitulo) still open; false with the module, or when
+  // nothing of the title is open.
+  bool FaltaContabilParaEstornar(int Empresa, int Revenda, int Operacao, int Titulo, const QString& Duplicata,
+                                 const QString& Tipo, const QString& Eventos);
   // Deletes the pending ("N") gatehouse releases of the current launched title.
   void ExcluiPortariaPendente(int Empresa, int Revenda);
   // The payments of the current launched title add up to more than 0.001.
@@ -281,6 +286,8 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
 
   // ---- Side effects and lookups ----
   void AtualizaEstatisticaCliente(int Cliente, const QString& BancoDados, TDateTime Data);
+  // Modo "N" links the proposal payment the current condition row finds to the title; any other
+  // mode unlinks every proposal payment that names the title.
   bool VinculaPagamentoProposta(int Empresa, int Revenda, int Contato, int Operacao, double Titulo, int Cliente,
                                 const QString& Condicao, const QString& Duplicata, const QString& Tipo,
                                 const QString& BancoDados, double Valor, TDateTime DtaVencimento, QChar Modo,

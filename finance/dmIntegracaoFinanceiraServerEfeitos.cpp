@@ -63,6 +63,16 @@ bool TdmIntegracaoFinanceiraServer::VinculaPagamentoProposta(int Empresa, int Re
   };
   VinculaPagamentoVeiculo(Empresa, Revenda);
   if (Erro) return termina();
+  // Unlinking: every proposal payment the title settles lets go of it, whichever condition row
+  // the caller stands on (a cancelled title settles none).
+  if (Modo != u'N') {
+    Grava(QStringLiteral("update VEI_PAGAMENTO set REVENDA_TITULO = null, TITULO = null, DUPLICATA = null, CLIENTE = "
+                         "null, TIPO = null where EMPRESA = :EMPRESA and coalesce(REVENDA_TITULO, REVENDA) = :REVENDA "
+                         "and TITULO = :TITULO and DUPLICATA = :DUPLICATA and CLIENTE = :CLIENTE and TIPO = :TIPO"),
+          {Empresa, Revenda, static_cast<int>(Titulo), Duplicata, Cliente, Tipo},
+          QStringLiteral("o título do pagamento da proposta"));
+    return termina();
+  }
   TClientDataSet& cond = *cdsCondicoesNota;
   QString sql = QStringLiteral(
       "select first 1 VP.PROPOSTA, VP.NEGOCIACAO, VP.NUMERO_PAGAMENTO, VP.DESCONTO_AGREGADO from VEI_PROPOSTA PR join "
@@ -89,23 +99,16 @@ bool TdmIntegracaoFinanceiraServer::VinculaPagamentoProposta(int Empresa, int Re
   const bool agregado = achou && Txt(p, "DESCONTO_AGREGADO") == u"S";
   p.Close();
   if (achou) {
-    if (Modo == u'N') {
-      QVariantList v{Revenda, static_cast<int>(Titulo), Duplicata, Cliente, Tipo};
-      v += chave;
-      Grava(QStringLiteral("update VEI_PAGAMENTO set REVENDA_TITULO = :REVENDA_TITULO, TITULO = :TITULO, DUPLICATA = "
-                           ":DUPLICATA, CLIENTE = :CLIENTE, TIPO = :TIPO where EMPRESA = :EMPRESA and REVENDA = "
-                           ":REVENDA and PROPOSTA = :PROPOSTA and NEGOCIACAO = :NEGOCIACAO and NUMERO_PAGAMENTO = "
-                           ":NUMERO_PAGAMENTO"),
-            v, QStringLiteral("o título do pagamento da proposta"));
-    } else {
-      Grava(QStringLiteral("update VEI_PAGAMENTO set REVENDA_TITULO = null, TITULO = null, DUPLICATA = null, CLIENTE = "
-                           "null, TIPO = null where EMPRESA = :EMPRESA and REVENDA = :REVENDA and PROPOSTA = :PROPOSTA "
-                           "and NEGOCIACAO = :NEGOCIACAO and NUMERO_PAGAMENTO = :NUMERO_PAGAMENTO"),
-            chave, QStringLiteral("o título do pagamento da proposta"));
-    }
+    QVariantList v{Revenda, static_cast<int>(Titulo), Duplicata, Cliente, Tipo};
+    v += chave;
+    Grava(QStringLiteral("update VEI_PAGAMENTO set REVENDA_TITULO = :REVENDA_TITULO, TITULO = :TITULO, DUPLICATA = "
+                         ":DUPLICATA, CLIENTE = :CLIENTE, TIPO = :TIPO where EMPRESA = :EMPRESA and REVENDA = "
+                         ":REVENDA and PROPOSTA = :PROPOSTA and NEGOCIACAO = :NEGOCIACAO and NUMERO_PAGAMENTO = "
+                         ":NUMERO_PAGAMENTO"),
+          v, QStringLiteral("o título do pagamento da proposta"));
   }
   TClientDataSet& nota = *cdsInformacaoNota;
-  if (Modo == u'N' && !Erro && Txt(nota, "TIPO") == u"S" && Txt(nota, "SUBTIPO_TRANSACAO") == u"N") {
+  if (!Erro && Txt(nota, "TIPO") == u"S" && Txt(nota, "SUBTIPO_TRANSACAO") == u"N") {
     BaixaAvaliacaoUsado(Empresa, Revenda, Contato, Operacao, BancoDados, cbPfMensagem);
     if (!Erro && agregado) BaixaDescontoAgregado(Empresa, Revenda, Contato, Operacao, BancoDados, cbPfMensagem);
   }

@@ -449,7 +449,10 @@ void TdmIntegracaoFinanceiraServer::EstornaBaixasNota(int Empresa, int Revenda, 
 void TdmIntegracaoFinanceiraServer::EstornaContabilTitulo(int Empresa, int Revenda, int Operacao, int Titulo,
                                                           const QString& Duplicata, int Cliente, const QString& Tipo,
                                                           const QString& Eventos) {
-  if (!dmIntegracaoContabilServer) return;
+  if (!dmIntegracaoContabilServer) {
+    FaltaContabilParaEstornar(Empresa, Revenda, Operacao, Titulo, Duplicata, Tipo, Eventos);
+    return;
+  }
   if (dmIntegracaoContabilServer->EstornaLancamentosTitulo(Conexao(), Empresa, Revenda, Operacao, Titulo, Duplicata,
                                                            Tipo, Cliente, Eventos, Aplicacao ? Aplicacao->Usuario() : 0,
                                                            DateToStr(DataAtual), nullptr) < 0)
@@ -457,6 +460,21 @@ void TdmIntegracaoFinanceiraServer::EstornaContabilTitulo(int Empresa, int Reven
               .arg(Tipo)
               .arg(Titulo)
               .arg(Duplicata, dmIntegracaoContabilServer->UltimoErro()));
+}
+
+bool TdmIntegracaoFinanceiraServer::FaltaContabilParaEstornar(int Empresa, int Revenda, int Operacao, int Titulo,
+                                                              const QString& Duplicata, const QString& Tipo,
+                                                              const QString& Eventos) {
+  if (dmIntegracaoContabilServer ||
+      TdmIntegracaoContabilServer::LancamentosTituloAbertos(Conexao(), Empresa, Revenda, Operacao, Titulo, Duplicata,
+                                                            Tipo, Eventos) == 0)
+    return false;
+  Falha(QStringLiteral("O título %1 %2-%3 tem lançamentos contábeis em aberto e a integração contábil não está "
+                       "disponível para estorná-los.")
+            .arg(Tipo)
+            .arg(Titulo)
+            .arg(Duplicata));
+  return true;
 }
 
 void TdmIntegracaoFinanceiraServer::ExcluiPortariaPendente(int Empresa, int Revenda) {
@@ -577,6 +595,11 @@ void TdmIntegracaoFinanceiraServer::EstornaDevolucoesOperacao(int Empresa, int R
     QString Rotulo;
   };
   std::vector<Reaberto> titulos;
+  const auto reabre = [&titulos](const QVariantList& chave, const QString& rotulo) {
+    for (const Reaberto& r : titulos)
+      if (r.Chave == chave) return;
+    titulos.push_back({chave, rotulo});
+  };
   for (d.First(); !d.Eof(); d.Next()) {
     const QVariantList chave{Int(d, "EMPRESA"),   Int(d, "REVENDA"), Int(d, "TITULO"),
                              Txt(d, "DUPLICATA"), Int(d, "CLIENTE"), Txt(d, "TIPO")};
@@ -590,17 +613,72 @@ void TdmIntegracaoFinanceiraServer::EstornaDevolucoesOperacao(int Empresa, int R
     if (!Nulo(d, "OPERACAO"))
       EstornaContabilTitulo(Int(d, "EMPRESA"), Int(d, "REVENDA"), Int(d, "OPERACAO"), Int(d, "TITULO"),
                             Txt(d, "DUPLICATA"), Int(d, "CLIENTE"), Txt(d, "TIPO"), QStringLiteral("D"));
-    if (titulos.empty() || titulos.back().Chave != chave) titulos.push_back({chave, rotulo});
+    reabre(chave, rotulo);
   }
-  // Each title reopened by what is left on it: open, or partly settled by its payments and the
-  // other returns; one they still cover in full keeps its status.
+  // The reversals of payments the note wrote on the titles it returned whole (an aggregated
+  // discount's): each deleted with its posting, the payments it offset stand again. A reversal
+  // written before it named its note is known by what it is: it offsets every payment before it,
+  // on a title whose returns this cancellation took away and that has no return left.
+  std::vector<std::pair<QVariantList, QVariant>> estornos;
+  const QString colunasEstorno = QStringLiteral(
+      "select P.EMPRESA, P.REVENDA, P.TITULO, P.DUPLICATA, P.CLIENTE, P.TIPO, P.SEQUENCIA, P.OPERACAO from "
+      "FIN_TITULO_PAGAMENTO P where P.LCTO_ESTORNO = 1 and ");
+  const auto juntaEstornos = [&](const QString& filtro, const QVariantList& valores) {
+    CarregaCds(*cdsPagamentos, colunasEstorno + filtro + QStringLiteral(" order by P.SEQUENCIA"), valores);
+    for (TClientDataSet& p = *cdsPagamentos; !p.Eof(); p.Next())
+      estornos.push_back({{Int(p, "EMPRESA"), Int(p, "REVENDA"), Int(p, "TITULO"), Txt(p, "DUPLICATA"),
+                           Int(p, "CLIENTE"), Txt(p, "TIPO"), Int(p, "SEQUENCIA")},
+                          ValorOuNulo(p, "OPERACAO")});
+    cdsPagamentos->Close();
+  };
+  juntaEstornos(QStringLiteral("P.EMPRESA = :EMPRESA and P.REVENDA = :REVENDA and P.OPERACAO_DEVOLUCAO = :OPERACAO"),
+                {Empresa, Revenda, Operacao});
+  const QString chaveP = QStringLiteral(
+      "X.EMPRESA = P.EMPRESA and X.REVENDA = P.REVENDA and X.TITULO = P.TITULO and X.DUPLICATA = P.DUPLICATA and "
+      "X.CLIENTE = P.CLIENTE and X.TIPO = P.TIPO");
+  for (const Reaberto& r : titulos)
+    juntaEstornos(QStringLiteral("P.EMPRESA = :EMPRESA and P.REVENDA = :REVENDA and P.TITULO = :TITULO and P.DUPLICATA "
+                                 "= :DUPLICATA and P.CLIENTE = :CLIENTE and P.TIPO = :TIPO and P.OPERACAO_DEVOLUCAO is "
+                                 "null and P.TIPO_TRANSACAO = 'EN' and P.VAL_PAGAMENTO < 0 and P.VAL_PAGAMENTO = "
+                                 "-(select sum(X.VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO X where %1 and X.SEQUENCIA < "
+                                 "P.SEQUENCIA) and not exists (select 1 from FIN_DEVOLUCAO X where %1)")
+                      .arg(chaveP),
+                  r.Chave);
+  for (const auto& [pagamento, operacaoEstorno] : estornos) {
+    const QVariantList chave = pagamento.mid(0, 6);
+    const QString rotulo = QStringLiteral("%1-%2").arg(chave[2].toString(), chave[3].toString());
+    if (!Grava(QStringLiteral("delete from FIN_TITULO_PAGAMENTO") + doTitulo +
+                   QStringLiteral(" and SEQUENCIA = :SEQUENCIA"),
+               pagamento, QStringLiteral("o estorno dos pagamentos do título ") + rotulo))
+      continue;
+    if (operacaoEstorno.isValid())
+      EstornaContabilTitulo(chave[0].toInt(), chave[1].toInt(), operacaoEstorno.toInt(), chave[2].toInt(),
+                            chave[3].toString(), chave[4].toInt(), chave[5].toString(), QStringLiteral("P"));
+    reabre(chave, rotulo);
+  }
+  // Each title by what is left on it: open, or partly settled by its payments and the other
+  // returns; settled by its payments alone, paid; one other returns still cover in full keeps its
+  // status. A title cancelled since (its note reversed) stays cancelled.
   for (const Reaberto& r : titulos) {
-    const double valor = Escalar(QStringLiteral("select VAL_TITULO from FIN_TITULO") + doTitulo, r.Chave).toDouble();
-    const double resto = Arredonda2(
-        Escalar(QStringLiteral("select sum(VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO") + doTitulo, r.Chave).toDouble() +
-        Escalar(QStringLiteral("select sum(VAL_DEVOLUCAO) from FIN_DEVOLUCAO") + doTitulo, r.Chave).toDouble());
-    if (!(valor - resto > 0.004)) continue;
-    QVariantList v{DataSQL(DataAtual), resto > 0.004 ? QStringLiteral("PP") : QStringLiteral("EM")};
+    TSQLDataSet& t = Abre(*sdsAux, QStringLiteral("select VAL_TITULO, STATUS from FIN_TITULO") + doTitulo, r.Chave);
+    const bool existe = !t.Eof();
+    const double valor = existe ? Num(t, "VAL_TITULO") : 0;
+    const bool cancelado = existe && Txt(t, "STATUS") == u"CA";
+    t.Close();
+    if (!existe || cancelado) continue;
+    const double pago =
+        Escalar(QStringLiteral("select sum(VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO") + doTitulo, r.Chave).toDouble();
+    const double devolvido =
+        Escalar(QStringLiteral("select sum(VAL_DEVOLUCAO) from FIN_DEVOLUCAO") + doTitulo, r.Chave).toDouble();
+    const double resto = Arredonda2(pago + devolvido);
+    QString status;
+    if (valor - resto > 0.004)
+      status = resto > 0.004 ? QStringLiteral("PP") : QStringLiteral("EM");
+    else if (!(Arredonda2(devolvido) > 0.004))
+      status = QStringLiteral("PT");
+    else
+      continue;
+    QVariantList v{DataSQL(DataAtual), status};
     v += r.Chave;
     Grava(QStringLiteral("update FIN_TITULO set DTA_ULTIMA_ALTERACAO = :DTA, STATUS = :STATUS") + doTitulo, v,
           QStringLiteral("a reabertura do título devolvido ") + r.Rotulo);

@@ -310,6 +310,13 @@ void TdmNotaFiscalEletronicaServer::CancelaNFeErroNFSe(int pEmpresa, int pRevend
         if (ServicosCancelamento.EstornaFinanceiro) {
           ok = ServicosCancelamento.EstornaFinanceiro(con, pEmpresa, pRevenda, nota.FatOperacao, notaFatura, &cb);
         } else {
+          // The financial reversal reverses the titles' postings through the accounting module:
+          // made first. One that refuses the database stays absent, and the reversal then fails
+          // only on a title with postings open (the accounting step below tells the refusal).
+          try {
+            ContabilServerCancelamento();
+          } catch (const std::exception&) {
+          }
           TdmIntegracaoFinanceiraServer* f = ObtemIntegracaoFinanceiraServer(&cb);
           if (!f) return cb.Erro.isEmpty() ? QStringLiteral("a integração financeira não está disponível.") : cb.Erro;
           ok = f->IntegraFinanceiro(con, pEmpresa, pRevenda, nota.FatOperacao, BancoCancelamento(), notaFatura,

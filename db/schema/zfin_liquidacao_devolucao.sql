@@ -32,6 +32,7 @@ BEGIN
       UNION ALL SELECT 'VEI_PARAMETRO', 'DESC_AGREGADO_CON_PAG_USADOS', 'INTEGER' FROM RDB$DATABASE  -- the same, used vehicles; type inferred
       UNION ALL SELECT 'FIN_TITULO_PAGAMENTO', 'TIPO_TRANSACAO', 'VARCHAR(3)' FROM RDB$DATABASE  -- EN: a payment reversal; length inferred
       UNION ALL SELECT 'FIN_TITULO_PAGAMENTO', 'LCTO_ESTORNO', 'INTEGER' FROM RDB$DATABASE  -- 1: the row reverses payments; type inferred
+      UNION ALL SELECT 'FIN_TITULO_PAGAMENTO', 'OPERACAO_DEVOLUCAO', 'INTEGER' FROM RDB$DATABASE  -- a reversal's return note (its OPERACAO), whose cancellation takes it back
       UNION ALL SELECT 'FIN_PARAMETRO', 'ORIGEM_DIFAL', 'INTEGER' FROM RDB$DATABASE  -- origin of the DIFAL payable; type inferred
       UNION ALL SELECT 'FIN_PARAMETRO', 'BANCO_DIFAL', 'INTEGER' FROM RDB$DATABASE  -- type inferred
       UNION ALL SELECT 'FIN_PARAMETRO', 'TRANSACAO_DIFAL', 'INTEGER' FROM RDB$DATABASE  -- the title's TRANSACAO; type inferred

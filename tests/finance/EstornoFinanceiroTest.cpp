@@ -78,6 +78,58 @@ class EstornoFinanceiroTest : public IntegracaoFinanceiraTest {
     ASSERT_EQ(Linhas("select TIPO, TITULO, VAL_PAGAMENTO, OPERACAO from FIN_TITULO_PAGAMENTO"), "AD,1,40.00,900");
     dialogos->Clear();
   }
+  // A vehicle sale of 25000.00 (note 480) in three receivables matched to the proposal's payments:
+  // CR 1234-01 20000.00 paid by the used vehicle (its payable 88-01 of 20000.00 settled against it,
+  // operation 1), CR 1234-02 1500.00 a factory discount aggregated to the sale (operation 2), CR
+  // 1234-03 3500.00 left to pay; each payment posted (debit and credit) on cross references 31 (CR:
+  // 1.1.01 D / 1.1.02 C) and 32 (CP: 2.1.01 D / 1.1.01 C). With Numerados each condition row names
+  // its proposal payment (NUMERO_PAGAMENTO 1, 2, 3).
+  void VendaComTrocaEDesconto(bool Numerados) {
+    Nota(480, "V51", 25000.00);
+    Condicao(5, "F");
+    Dias(5, {30}, 100);
+    for (const auto& [contador, valor] : {std::pair{1, 20000.00}, std::pair{2, 1500.00}, std::pair{3, 3500.00}})
+      Linha(480, 5, contador, valor, Numerados ? QStringLiteral("NUMERO_PAGAMENTO") : QString(),
+            Numerados ? QVariantList{contador} : QVariantList{});
+    db->Exec("INSERT INTO VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO_FINAL, CONTATO) VALUES (1, 1, 1, 1, ?)",
+             {kContato});
+    db->Exec(
+        "INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS, OPERACAO, "
+        "PAGAR_RECEBER) VALUES (1, 1, 88, '01', 'CP', ?, 20000, 'EM', 880, 'P')",
+        {kCliente});
+    db->Exec(
+        "INSERT INTO VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, VAL_PAGAMENTO, "
+        "AVALIACAO, USADO_CP_EMPRESA, USADO_CP_REVENDA, USADO_CP_TITULO, USADO_CP_DUPLICATA, USADO_CP_CLIENTE, "
+        "USADO_CP_TIPO) VALUES (1, 1, 1, 1, 1, 20000, 5, 1, 1, 88, '01', ?, 'CP')",
+        {kCliente});
+    db->Exec(
+        "INSERT INTO VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, VAL_PAGAMENTO, "
+        "DESCONTO_AGREGADO, DES_PAGAMENTO) VALUES (1, 1, 1, 1, 2, 1500, 'S', 'Desconto de fábrica')");
+    db->Exec(
+        "INSERT INTO VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, VAL_PAGAMENTO) VALUES "
+        "(1, 1, 1, 1, 3, 3500)");
+    db->Exec(
+        "INSERT INTO CTB_REF_CRUZADA (EMPRESA, REVENDA, SEQUENCIA, TIPO, OPERACAO, REF_CRUZADA, CONTA_DEBITO, "
+        "CONTA_CREDITO) VALUES (1, 0, 1, 'CR', 'PG', 31, '1.1.01', '1.1.02')");
+    db->Exec(
+        "INSERT INTO CTB_REF_CRUZADA (EMPRESA, REVENDA, SEQUENCIA, TIPO, OPERACAO, REF_CRUZADA, CONTA_DEBITO, "
+        "CONTA_CREDITO) VALUES (1, 0, 2, 'CP', 'PG', 32, '2.1.01', '1.1.01')");
+    ASSERT_TRUE(Integra(480)) << dialogos->Texts().join("|").toStdString();
+    ASSERT_EQ(
+        Linhas("select TIPO, TITULO, DUPLICATA, VAL_TITULO, STATUS from FIN_TITULO order by TIPO, TITULO, DUPLICATA"),
+        "CP,88,01,20000.00,PT|CR,1234,01,20000.00,PT|CR,1234,02,1500.00,PT|CR,1234,03,3500.00,EM");
+    ASSERT_EQ(Linhas("select TIPO, TITULO, DUPLICATA, VAL_PAGAMENTO, TITULO_PGTO, OPERACAO from FIN_TITULO_PAGAMENTO "
+                     "order by TIPO, TITULO, DUPLICATA"),
+              "CP,88,01,20000.00,1234,1|CR,1234,01,20000.00,88,1|CR,1234,02,1500.00,null,2");
+    ASSERT_EQ(Linhas("select OPERACAO, EVENTO, CONTA, NATUREZA, VALOR, HISTORICO from CTB_LANCAMENTO_INTEGRACAO order "
+                     "by LANCAMENTO"),
+              QStringLiteral("1,PAGTO_CP,2.1.01,D,20000.00,Título 88-01 CP cliente 500|"
+                             "1,PAGTO_CP,1.1.01,C,20000.00,Título 88-01 CP cliente 500|"
+                             "1,PAGTO_CR,1.1.01,D,20000.00,Título 1234-01 CR cliente 500|"
+                             "1,PAGTO_CR,1.1.02,C,20000.00,Título 1234-01 CR cliente 500|"
+                             "2,PAGTO_CR,1.1.01,D,1500.00,Título 1234-02 CR cliente 500|"
+                             "2,PAGTO_CR,1.1.02,C,1500.00,Título 1234-02 CR cliente 500"));
+  }
   // The automatic return on its own, for the note's value ValorDevolucao.
   void DevolveAutomaticamente(int fatOperacao, double valor) {
     ASSERT_TRUE(fin->CarregaInformacaoNota(1, 1, fatOperacao, QString()));
@@ -206,50 +258,8 @@ TEST_F(EstornoFinanceiroTest, SecondReversalChangesNothing) {
 // receivables; a payment by someone else still stops it.
 TEST_F(EstornoFinanceiroTest, TradeInAndDiscountSaleIsReversed) {
   TdmIntegracaoContabil contabil;
-  Nota(480, "V51", 25000.00);
-  Condicao(5, "F");
-  Dias(5, {30}, 100);
-  Linha(480, 5, 1, 20000.00);
-  Linha(480, 5, 2, 1500.00);
-  Linha(480, 5, 3, 3500.00);
-  db->Exec("INSERT INTO VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO_FINAL, CONTATO) VALUES (1, 1, 1, 1, ?)",
-           {kContato});
-  db->Exec(
-      "INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS, OPERACAO, "
-      "PAGAR_RECEBER) VALUES (1, 1, 88, '01', 'CP', ?, 20000, 'EM', 880, 'P')",
-      {kCliente});
-  db->Exec(
-      "INSERT INTO VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, VAL_PAGAMENTO, "
-      "AVALIACAO, USADO_CP_EMPRESA, USADO_CP_REVENDA, USADO_CP_TITULO, USADO_CP_DUPLICATA, USADO_CP_CLIENTE, "
-      "USADO_CP_TIPO) VALUES (1, 1, 1, 1, 1, 20000, 5, 1, 1, 88, '01', ?, 'CP')",
-      {kCliente});
-  db->Exec(
-      "INSERT INTO VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, VAL_PAGAMENTO, "
-      "DESCONTO_AGREGADO, DES_PAGAMENTO) VALUES (1, 1, 1, 1, 2, 1500, 'S', 'Desconto de fábrica')");
-  db->Exec(
-      "INSERT INTO VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, VAL_PAGAMENTO) VALUES "
-      "(1, 1, 1, 1, 3, 3500)");
-  db->Exec(
-      "INSERT INTO CTB_REF_CRUZADA (EMPRESA, REVENDA, SEQUENCIA, TIPO, OPERACAO, REF_CRUZADA, CONTA_DEBITO, "
-      "CONTA_CREDITO) VALUES (1, 0, 1, 'CR', 'PG', 31, '1.1.01', '1.1.02')");
-  db->Exec(
-      "INSERT INTO CTB_REF_CRUZADA (EMPRESA, REVENDA, SEQUENCIA, TIPO, OPERACAO, REF_CRUZADA, CONTA_DEBITO, "
-      "CONTA_CREDITO) VALUES (1, 0, 2, 'CP', 'PG', 32, '2.1.01', '1.1.01')");
-  ASSERT_TRUE(Integra(480)) << dialogos->Texts().join("|").toStdString();
-  ASSERT_EQ(
-      Linhas("select TIPO, TITULO, DUPLICATA, VAL_TITULO, STATUS from FIN_TITULO order by TIPO, TITULO, DUPLICATA"),
-      "CP,88,01,20000.00,PT|CR,1234,01,20000.00,PT|CR,1234,02,1500.00,PT|CR,1234,03,3500.00,EM");
-  ASSERT_EQ(Linhas("select TIPO, TITULO, DUPLICATA, VAL_PAGAMENTO, TITULO_PGTO, OPERACAO from FIN_TITULO_PAGAMENTO "
-                   "order by TIPO, TITULO, DUPLICATA"),
-            "CP,88,01,20000.00,1234,1|CR,1234,01,20000.00,88,1|CR,1234,02,1500.00,null,2");
-  ASSERT_EQ(Linhas("select OPERACAO, EVENTO, CONTA, NATUREZA, VALOR, HISTORICO from CTB_LANCAMENTO_INTEGRACAO order "
-                   "by LANCAMENTO"),
-            QStringLiteral("1,PAGTO_CP,2.1.01,D,20000.00,Título 88-01 CP cliente 500|"
-                           "1,PAGTO_CP,1.1.01,C,20000.00,Título 88-01 CP cliente 500|"
-                           "1,PAGTO_CR,1.1.01,D,20000.00,Título 1234-01 CR cliente 500|"
-                           "1,PAGTO_CR,1.1.02,C,20000.00,Título 1234-01 CR cliente 500|"
-                           "2,PAGTO_CR,1.1.01,D,1500.00,Título 1234-02 CR cliente 500|"
-                           "2,PAGTO_CR,1.1.02,C,1500.00,Título 1234-02 CR cliente 500"));
+  VendaComTrocaEDesconto(false);
+  if (HasFatalFailure()) return;
   dialogos->Clear();
 
   // Someone else paid 0.50 of the third receivable: that stops the reversal, nothing is kept.
@@ -293,6 +303,74 @@ TEST_F(EstornoFinanceiroTest, TradeInAndDiscountSaleIsReversed) {
   EXPECT_EQ(Linhas("select CONTA, sum(case NATUREZA when 'D' then VALOR else -VALOR end) from "
                    "CTB_LANCAMENTO_INTEGRACAO group by CONTA order by CONTA"),
             "1.1.01,0.00|1.1.02,0.00|2.1.01,0.00");
+}
+
+// The same sale with each condition row naming its proposal payment (1, 2, 3): the integration
+// links payment 1 to CR 1234-01, 2 to 1234-02, 3 to 1234-03. The cancellation (03/12) undoes the
+// trade-in (CP 88-01 EM 20000.00 owed again) and the discount, cancels the three receivables and
+// unlinks every proposal payment from its cancelled receivable, whichever condition row the walk
+// stood on (before: only the payment of the current condition row let go, two stayed linked to
+// cancelled titles). Postings: the three payments' six rows reversed by six "C" rows; 1.1.01,
+// 1.1.02 and 2.1.01 back to 0.00.
+TEST_F(EstornoFinanceiroTest, TradeInSaleReversalUnlinksEveryProposalPayment) {
+  TdmIntegracaoContabil contabil;
+  VendaComTrocaEDesconto(true);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(Linhas("select NUMERO_PAGAMENTO, REVENDA_TITULO, TITULO, DUPLICATA, CLIENTE, TIPO from VEI_PAGAMENTO order "
+                   "by 1"),
+            "1,1,1234,01,500,CR|2,1,1234,02,500,CR|3,1,1234,03,500,CR");
+  dialogos->Clear();
+  ASSERT_TRUE(Integra(480, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 3)))
+      << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(Linhas("select TIPO, TITULO, DUPLICATA, VAL_TITULO, STATUS from FIN_TITULO order by TIPO, TITULO, DUPLICATA"),
+            "CP,88,01,20000.00,EM|CR,1234,01,20000.00,CA|CR,1234,02,1500.00,CA|CR,1234,03,3500.00,CA");
+  EXPECT_EQ(db->Count("FIN_TITULO_PAGAMENTO"), 0);
+  EXPECT_EQ(Linhas("select NUMERO_PAGAMENTO, REVENDA_TITULO, TITULO, DUPLICATA, CLIENTE, TIPO from VEI_PAGAMENTO order "
+                   "by 1"),
+            "1,null,null,null,null,null|2,null,null,null,null,null|3,null,null,null,null,null");
+  EXPECT_EQ(db->Count("CTB_LANCAMENTO_INTEGRACAO", "TIPO = 'C'"), 6);
+  EXPECT_EQ(db->Count("CTB_LANCAMENTO_INTEGRACAO", "TIPO = 'T' and ESTORNADO = 'N'"), 0);
+  EXPECT_EQ(Linhas("select CONTA, sum(case NATUREZA when 'D' then VALOR else -VALOR end) from "
+                   "CTB_LANCAMENTO_INTEGRACAO group by CONTA order by CONTA"),
+            "1.1.01,0.00|1.1.02,0.00|2.1.01,0.00");
+}
+
+// Without the accounting module (nothing made it) a reversal that would leave postings open
+// fails: the trade-in sale's settlements were posted (six rows), so its cancellation answers
+// False naming the first such title, and every row stays as it was (the receivables "PT", "PT",
+// "EM"; CP 88-01 "PT"; three payments; nothing reversed). A sale never posted (CR 1234-01 and
+// 1234-02 of 50.00) is cancelled whole without it: both "CA", True, no message.
+TEST_F(EstornoFinanceiroTest, WithoutTheAccountingModuleOnlyOpenPostingsStopTheReversal) {
+  {
+    TdmIntegracaoContabil contabil;
+    VendaComTrocaEDesconto(false);
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_EQ(dmIntegracaoContabilServer, nullptr);
+  const auto contabilidade = [&] {
+    return Linhas("select LANCAMENTO, TIPO, ESTORNADO from CTB_LANCAMENTO_INTEGRACAO order by LANCAMENTO");
+  };
+  const QString antes = Tudo() + contabilidade();
+  dialogos->Clear();
+  EXPECT_FALSE(Integra(480, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 3)));
+  EXPECT_EQ(dialogos->Texts(), QStringList{QStringLiteral("O título CR 1234-01 tem lançamentos contábeis em aberto e a "
+                                                          "integração contábil não está disponível para estorná-los.")});
+  EXPECT_EQ(Tudo() + contabilidade(), antes);
+
+  for (const char* t : {"FIN_TITULO", "FIN_TITULO_PAGAMENTO", "FAT_MOVIMENTO_CAPA", "FAT_OPERACAO_CONDICAO",
+                        "FAT_CONDICAO_DIAS", "FAT_CONDICAO_PAGAMENTO", "VEI_PROPOSTA", "VEI_PAGAMENTO"})
+    db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+  Nota(460);
+  Condicao(5, "F");
+  Dias(5, {30, 60}, 50);
+  Linha(460, 5, 1, 100.00);
+  ASSERT_TRUE(Integra(460)) << dialogos->Texts().join("|").toStdString();
+  dialogos->Clear();
+  ASSERT_TRUE(Integra(460, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 3)))
+      << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(Linhas("select DUPLICATA, VAL_TITULO, STATUS from FIN_TITULO order by DUPLICATA"), "01,50.00,CA|02,50.00,CA");
 }
 
 // A purchase of 5000.00 from the customer paid with letter V: its integration paid the

@@ -2,6 +2,9 @@
 // Firebird: each case a hand-made sale, its titles and a return note, worked out by hand.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <tuple>
+
 #include "tests/finance/IntegracaoFinanceiraTeste.h"
 
 namespace {
@@ -17,8 +20,8 @@ class LiquidacaoDevolucaoTest : public IntegracaoFinanceiraTest {
     db->Exec("INSERT INTO FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) VALUES ('DE1', 'E', 'D')");
   }
   // The billed sale 400 (note kNota, operation kOperacaoNota) with one item line.
-  void NotaOrigem() {
-    Nota(400, "V51", 500.00);
+  void NotaOrigem(double total = 500.00) {
+    Nota(400, "V51", total);
     db->Exec("UPDATE FAT_MOVIMENTO_CAPA SET STATUS = 'F' WHERE FATOPERACAO = 400");
     db->Exec("INSERT INTO FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
              "CONTADOR, ORDEM_TRANSACAO, ITEM_ESTOQUE, ORDEM) VALUES (1, 1, ?, '1', 'V51', 1, 1, 1, 1)",
@@ -51,6 +54,28 @@ class LiquidacaoDevolucaoTest : public IntegracaoFinanceiraTest {
              "TIPO_CARTAO = ? WHERE CONDICAO = ?",
              {cartao ? QStringLiteral("S") : QStringLiteral("N"), cartao ? QStringLiteral("C") : QString(), condicao});
     Linha(410, condicao, contador, valor);
+  }
+  // Every title of the sale and the used vehicle's payable: type, number, installment, status and
+  // what is still owed on it (value less payments and returns).
+  QString Saldos() {
+    return Linhas("select T.TIPO, T.TITULO, T.DUPLICATA, T.STATUS, T.VAL_TITULO - coalesce((select sum(P.VAL_PAGAMENTO) "
+                  "from FIN_TITULO_PAGAMENTO P where P.TITULO = T.TITULO and P.DUPLICATA = T.DUPLICATA and P.TIPO = "
+                  "T.TIPO and P.CLIENTE = T.CLIENTE), 0) - coalesce((select sum(D.VAL_DEVOLUCAO) from FIN_DEVOLUCAO D "
+                  "where D.TITULO = T.TITULO and D.DUPLICATA = T.DUPLICATA and D.TIPO = T.TIPO and D.CLIENTE = "
+                  "T.CLIENTE), 0) from FIN_TITULO T order by T.TIPO, T.TITULO, T.DUPLICATA");
+  }
+  // What the customer owes on the titles that stand (not cancelled).
+  QString Devido() {
+    return Linhas("select coalesce(sum(T.VAL_TITULO - coalesce((select sum(P.VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO "
+                  "P where P.TITULO = T.TITULO and P.DUPLICATA = T.DUPLICATA and P.TIPO = T.TIPO and P.CLIENTE = "
+                  "T.CLIENTE), 0) - coalesce((select sum(D.VAL_DEVOLUCAO) from FIN_DEVOLUCAO D where D.TITULO = "
+                  "T.TITULO and D.DUPLICATA = T.DUPLICATA and D.TIPO = T.TIPO and D.CLIENTE = T.CLIENTE), 0)), 0) from "
+                  "FIN_TITULO T where T.TIPO = 'CR' and T.STATUS <> 'CA'");
+  }
+  // Each account's balance (debits less credits).
+  QString Contas() {
+    return Linhas("select CONTA, sum(case NATUREZA when 'D' then VALOR else -VALOR end) from CTB_LANCAMENTO_INTEGRACAO "
+                  "group by CONTA order by CONTA");
   }
 };
 
@@ -248,6 +273,174 @@ TEST_F(LiquidacaoDevolucaoTest, ConditionValuesAreSettledWhateverTheirAmount) {
     EXPECT_EQ(Linhas("select STATUS from FIN_TITULO where TIPO = 'CR'"), QString::fromLatin1(c.Status));
     EXPECT_EQ(Titulos("TIPO = 'CP'"), c.Diferencas);
   }
+}
+
+// A vehicle sale of 50,000.00 in three receivables matched to the proposal's payments: CR
+// 1234-01 28,500.00 left to pay, CR 1234-02 20,000.00 paid by the used vehicle (its payable CP
+// 88-01 of 20,000.00 settled against it, operation 1), CR 1234-03 1,500.00 the factory discount
+// aggregated to the sale (condition 6, paid under operation 2). Cross references: CR "PG" 31
+// (debit 1.1.01, credit 1.1.02), CP "PG" 32 (debit 2.1.01, credit 1.1.01), CR "ES" 33 (debit
+// 1.1.01, credit 1.1.02).
+//   After the sale: CR 01 EM 28,500.00 owed; CR 02 PT 0.00; CR 03 PT 0.00; CP 88-01 PT 0.00.
+//   Postings: op 1 PAGTO_CP 2.1.01 D / 1.1.01 C 20,000.00, PAGTO_CR 1.1.01 D / 1.1.02 C
+//   20,000.00; op 2 PAGTO_CR 1.1.01 D / 1.1.02 C 1,500.00. Balances: 1.1.01 +20,000.00 -
+//   20,000.00 + 1,500.00 = 1,500.00; 1.1.02 -21,500.00; 2.1.01 20,000.00.
+// The return note 77 of 30,000.00 (operation 910, processing date 05/12): the discount's
+// payments are reversed first (-1,500.00 on CR 03 under the new operation 3, posted "EP": 1.1.01
+// D -1,500.00 / 1.1.02 C -1,500.00) and CR 03 is returned whole (1,500.00); 30,000.00 - 1,500.00
+// = 28,500.00 returns CR 01 whole; CR 02 has nothing open. Nothing is left for a difference title.
+//   After it: CR 01 DE 0.00; CR 02 PT 0.00; CR 03 DE 1,500.00 - (1,500.00 - 1,500.00) - 1,500.00
+//   = 0.00; owed 0.00. Balances: 1.1.01 1,500.00 - 1,500.00 = 0.00; 1.1.02 -21,500.00 +
+//   1,500.00 = -20,000.00; 2.1.01 20,000.00.
+// The return note cancelled (08/12): both returns deleted, and the reversal of the discount's
+// payments with them, its posting reversed (1.1.01 C -1,500.00, 1.1.02 D -1,500.00): CR 01 EM
+// 28,500.00 owed, CR 03 PT again (paid 1,500.00 by the discount); owed 28,500.00 (before: CR 03
+// reopened "EM" and 30,000.00 owed); balances back to the sale's: 1.1.01 1,500.00, 1.1.02
+// -21,500.00, 2.1.01 20,000.00. A reversal written before the reversal named its return note
+// (the link empty) is taken back the same way. Without the accounting module the return note
+// cannot reverse the discount's posted payments: it fails and writes nothing.
+TEST_F(LiquidacaoDevolucaoTest, CancellingAReturnNoteTakesBackTheReversalOfTheDiscountPayments) {
+  for (const bool ligado : {true, false}) {
+    SCOPED_TRACE(ligado ? "reversal linked to its return note" : "reversal written before the link");
+    for (const char* t : {"FIN_TITULO", "FIN_TITULO_PAGAMENTO", "FIN_DEVOLUCAO", "FAT_MOVIMENTO_CAPA",
+                          "FAT_MOVIMENTO_ITEM", "FAT_OPERACAO_CONDICAO", "FAT_CONDICAO_DIAS", "FAT_CONDICAO_PAGAMENTO",
+                          "CTB_LANCAMENTO_INTEGRACAO", "CTB_REF_CRUZADA", "VEI_PROPOSTA", "VEI_PAGAMENTO",
+                          "VEI_PARAMETRO", "GER_OPERACAO", "GER_NUMERADOR"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    auto contabil = std::make_unique<TdmIntegracaoContabil>();
+    for (const auto& [seq, tipo, operacao, ref, debito, credito] :
+         {std::tuple{1, "CR", "PG", 31, "1.1.01", "1.1.02"}, std::tuple{2, "CP", "PG", 32, "2.1.01", "1.1.01"},
+          std::tuple{3, "CR", "ES", 33, "1.1.01", "1.1.02"}})
+      db->Exec("INSERT INTO CTB_REF_CRUZADA (EMPRESA, REVENDA, SEQUENCIA, TIPO, OPERACAO, REF_CRUZADA, CONTA_DEBITO, "
+               "CONTA_CREDITO) VALUES (1, 0, ?, ?, ?, ?, ?, ?)",
+               {seq, QString::fromLatin1(tipo), QString::fromLatin1(operacao), ref, QString::fromLatin1(debito),
+                QString::fromLatin1(credito)});
+    db->Exec("INSERT INTO VEI_PARAMETRO (EMPRESA, REVENDA, DESC_AGREGADO_CON_PAG_NOVOS) VALUES (1, 1, 6)");
+    NotaOrigem(50000.00);
+    Condicao(5, "F");
+    Dias(5, {30}, 100);
+    Condicao(6, "F");
+    Dias(6, {30}, 100);
+    Linha(400, 5, 1, 28500.00);
+    Linha(400, 5, 2, 20000.00);
+    Linha(400, 6, 3, 1500.00);
+    db->Exec("INSERT INTO VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO_FINAL, CONTATO) VALUES (1, 1, 1, 1, ?)",
+             {kContato});
+    db->Exec("INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS, OPERACAO, "
+             "PAGAR_RECEBER) VALUES (1, 1, 88, '01', 'CP', ?, 20000, 'EM', 880, 'P')",
+             {kCliente});
+    db->Exec("INSERT INTO VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, VAL_PAGAMENTO) "
+             "VALUES (1, 1, 1, 1, 1, 28500)");
+    db->Exec("INSERT INTO VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, VAL_PAGAMENTO, "
+             "AVALIACAO, USADO_CP_EMPRESA, USADO_CP_REVENDA, USADO_CP_TITULO, USADO_CP_DUPLICATA, USADO_CP_CLIENTE, "
+             "USADO_CP_TIPO) VALUES (1, 1, 1, 1, 2, 20000, 5, 1, 1, 88, '01', ?, 'CP')",
+             {kCliente});
+    db->Exec("INSERT INTO VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, VAL_PAGAMENTO, "
+             "DESCONTO_AGREGADO, DES_PAGAMENTO) VALUES (1, 1, 1, 1, 3, 1500, 'S', 'Desconto de fábrica')");
+    ASSERT_TRUE(Integra(400)) << dialogos->Texts().join("|").toStdString();
+    ASSERT_EQ(Saldos(), "CP,88,01,PT,0.00|CR,1234,01,EM,28500.00|CR,1234,02,PT,0.00|CR,1234,03,PT,0.00");
+    ASSERT_EQ(Linhas("select TIPO, TITULO, DUPLICATA, VAL_PAGAMENTO, OPERACAO from FIN_TITULO_PAGAMENTO order by TIPO, "
+                     "TITULO, DUPLICATA, SEQUENCIA"),
+              "CP,88,01,20000.00,1|CR,1234,02,20000.00,1|CR,1234,03,1500.00,2");
+    ASSERT_EQ(Contas(), "1.1.01,1500.00|1.1.02,-21500.00|2.1.01,20000.00");
+    const QString depoisDaVenda = Saldos() + Contas();
+
+    NotaDevolucao(30000.00);
+    CondicaoAutomatica(20, "F", 30000.00, 1);
+    Dias(20, {30}, 100);
+    // Without the accounting module: the discount's payments are posted, so they cannot be
+    // reversed; nothing is written.
+    contabil.reset();
+    dialogos->Clear();
+    EXPECT_FALSE(Integra(410, QStringLiteral("D"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 5)));
+    EXPECT_EQ(dialogos->Texts(),
+              QStringList{QStringLiteral("O título CR 1234-03 tem lançamentos contábeis em aberto e a integração "
+                                         "contábil não está disponível para estorná-los.")});
+    EXPECT_EQ(Saldos() + Contas(), depoisDaVenda);
+    EXPECT_EQ(db->Count("FIN_DEVOLUCAO"), 0);
+
+    contabil = std::make_unique<TdmIntegracaoContabil>();
+    dialogos->Clear();
+    ASSERT_TRUE(Integra(410, QStringLiteral("D"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 5)))
+        << dialogos->Texts().join("|").toStdString();
+    EXPECT_EQ(Linhas("select TIPO, DUPLICATA, VAL_DEVOLUCAO, OPERACAO from FIN_DEVOLUCAO order by TIPO, DUPLICATA"),
+              "CR,01,28500.00,910|CR,03,1500.00,910");
+    EXPECT_EQ(Linhas("select DUPLICATA, SEQUENCIA, VAL_PAGAMENTO, OPERACAO, TIPO_TRANSACAO, LCTO_ESTORNO, "
+                     "OPERACAO_DEVOLUCAO, DTA_PAGAMENTO from FIN_TITULO_PAGAMENTO where LCTO_ESTORNO = 1"),
+              "03,2,-1500.00,3,EN,1,910,2026-12-05");
+    EXPECT_EQ(Saldos(), "CP,88,01,PT,0.00|CR,1234,01,DE,0.00|CR,1234,02,PT,0.00|CR,1234,03,DE,0.00");
+    EXPECT_EQ(Devido(), "0.00");
+    EXPECT_EQ(Linhas("select OPERACAO, EVENTO, CONTA, NATUREZA, VALOR from CTB_LANCAMENTO_INTEGRACAO where OPERACAO "
+                     "= 3 order by LANCAMENTO"),
+              "3,PAGTO_CR,1.1.01,D,-1500.00|3,PAGTO_CR,1.1.02,C,-1500.00");
+    EXPECT_EQ(Contas(), "1.1.01,0.00|1.1.02,-20000.00|2.1.01,20000.00");
+    if (!ligado) db->Exec("UPDATE FIN_TITULO_PAGAMENTO SET OPERACAO_DEVOLUCAO = NULL");
+
+    dialogos->Clear();
+    ASSERT_TRUE(Integra(410, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 8)))
+        << dialogos->Texts().join("|").toStdString();
+    EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+    EXPECT_EQ(db->Count("FIN_DEVOLUCAO"), 0);
+    EXPECT_EQ(Linhas("select TIPO, TITULO, DUPLICATA, VAL_PAGAMENTO, OPERACAO from FIN_TITULO_PAGAMENTO order by TIPO, "
+                     "TITULO, DUPLICATA, SEQUENCIA"),
+              "CP,88,01,20000.00,1|CR,1234,02,20000.00,1|CR,1234,03,1500.00,2");
+    EXPECT_EQ(Saldos(), "CP,88,01,PT,0.00|CR,1234,01,EM,28500.00|CR,1234,02,PT,0.00|CR,1234,03,PT,0.00");
+    EXPECT_EQ(Devido(), "28500.00");
+    EXPECT_EQ(Linhas("select TIPO, EVENTO, CONTA, NATUREZA, VALOR, DTA_LANCAMENTO from CTB_LANCAMENTO_INTEGRACAO "
+                     "where OPERACAO = 3 and TIPO = 'C' order by LANCAMENTO"),
+              "C,PAGTO_CR,1.1.01,C,-1500.00,2026-12-08|C,PAGTO_CR,1.1.02,D,-1500.00,2026-12-08");
+    EXPECT_EQ(Contas(), "1.1.01,1500.00|1.1.02,-21500.00|2.1.01,20000.00");
+    EXPECT_EQ(db->Count("CTB_LANCAMENTO_INTEGRACAO", "TIPO = 'T' and ESTORNADO = 'N' and OPERACAO = 3"), 0);
+  }
+}
+
+// A sale of 400.00 in CR 1234-01 and 1234-02 of 200.00; the return note 77 returns 150.00 of 01
+// (status "PP", posted by title on cross reference 41: 3.1.02 D / 1.1.04 C 150.00). The sale is
+// cancelled (06/12): a return is no payment, so both receivables are cancelled ("CA") and the
+// return row stays; owed 0.00. Then the return note is cancelled (08/12): its row is deleted and
+// its posting reversed (3.1.02 C / 1.1.04 D 150.00, both accounts back to 0.00), and 01 stays
+// cancelled (before: "EM", 200.00 owed on a cancelled sale).
+TEST_F(LiquidacaoDevolucaoTest, ACancelledTitleStaysCancelledWhenItsReturnNoteIsCancelled) {
+  TdmIntegracaoContabil contabil;
+  db->Exec("INSERT INTO CTB_REF_CRUZADA (EMPRESA, REVENDA, SEQUENCIA, TIPO, OPERACAO, REF_CRUZADA, CONTA_DEBITO, "
+           "CONTA_CREDITO) VALUES (1, 0, 1, 'CR', 'DV', 41, '3.1.02', '1.1.04')");
+  db->Exec("INSERT INTO FIN_PARAMETRO (EMPRESA, REVENDA, INT_CONTABIL_DEV) VALUES (1, 1, 'T')");
+  NotaOrigem(400.00);
+  Condicao(5, "F");
+  Dias(5, {30, 60}, 50);
+  Linha(400, 5, 1, 400.00);
+  ASSERT_TRUE(Integra(400)) << dialogos->Texts().join("|").toStdString();
+  ASSERT_EQ(Saldos(), "CR,1234,01,EM,200.00|CR,1234,02,EM,200.00");
+  NotaDevolucao(150.00);
+  CondicaoAutomatica(20, "F", 150.00, 1);
+  Dias(20, {30}, 100);
+  ASSERT_TRUE(Integra(410, QStringLiteral("D"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 5)))
+      << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(Linhas("select DUPLICATA, VAL_DEVOLUCAO, OPERACAO from FIN_DEVOLUCAO"), "01,150.00,910");
+  EXPECT_EQ(Saldos(), "CR,1234,01,PP,50.00|CR,1234,02,EM,200.00");
+  EXPECT_EQ(Devido(), "250.00");
+  EXPECT_EQ(Contas(), "1.1.04,-150.00|3.1.02,150.00");
+
+  ASSERT_TRUE(Integra(400, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 6)))
+      << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(Linhas("select DUPLICATA, STATUS, DTA_CANCELAMENTO from FIN_TITULO order by DUPLICATA"),
+            "01,CA,2026-12-06|02,CA,2026-12-06");
+  EXPECT_EQ(Linhas("select DUPLICATA, VAL_DEVOLUCAO from FIN_DEVOLUCAO"), "01,150.00");
+  EXPECT_EQ(Devido(), "0.00");
+
+  dialogos->Clear();
+  ASSERT_TRUE(Integra(410, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 8)))
+      << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(db->Count("FIN_DEVOLUCAO"), 0);
+  EXPECT_EQ(Linhas("select DUPLICATA, STATUS, DTA_ULTIMA_ALTERACAO from FIN_TITULO order by DUPLICATA"),
+            "01,CA,2026-12-06|02,CA,2026-12-06");
+  EXPECT_EQ(Devido(), "0.00");
+  EXPECT_EQ(Linhas("select TIPO, CONTA, NATUREZA, VALOR, DTA_LANCAMENTO, ESTORNADO from CTB_LANCAMENTO_INTEGRACAO "
+                   "order by LANCAMENTO"),
+            "T,3.1.02,D,150.00,2026-12-05,S|T,1.1.04,C,150.00,2026-12-05,S|C,3.1.02,C,150.00,2026-12-08,N|"
+            "C,1.1.04,D,150.00,2026-12-08,N");
+  EXPECT_EQ(Contas(), "1.1.04,0.00|3.1.02,0.00");
 }
 
 }  // namespace

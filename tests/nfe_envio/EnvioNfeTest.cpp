@@ -259,11 +259,12 @@ class EnvioNfeTest : public ConexaoTeste {
   // The note's financial and accounting side, for the real reversals: operation Numero, a term
   // condition of 100.00 with its two receivables of 60.00 and 40.00, and, when Contabilizada, the
   // note's posting of 100.00 (one debit and one credit row).
-  void FinanceiroDaNota(int Numero, bool Contabilizada) {
+  // The note is of Data (empty: today).
+  void FinanceiroDaNota(int Numero, bool Contabilizada, const QDate& Data = {}) {
     db->Exec(QStringLiteral("update FAT_MOVIMENTO_CAPA set FATOPERACAO = ?, OPERACAO = ?, DEPARTAMENTO = 10, "
-                            "USUARIO = 7, TOT_NOTA_FISCAL = 100.00, DTA_ENTRADA_SAIDA = CURRENT_DATE where "
-                            "NUMERO_NOTA_FISCAL = ?"),
-             {Numero, Numero, Numero});
+                            "USUARIO = 7, TOT_NOTA_FISCAL = 100.00, DTA_ENTRADA_SAIDA = coalesce(cast(? as date), "
+                            "CURRENT_DATE) where NUMERO_NOTA_FISCAL = ?"),
+             {Numero, Numero, Data.isValid() ? QVariant(Data) : QVariant(QMetaType::fromType<QDate>()), Numero});
     db->Exec(QStringLiteral("UPDATE OR INSERT INTO GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, "
                             "DES_DEPARTAMENTO, IDENTIFICACAO) VALUES (1, 2, 10, 'Oficina', 'S') MATCHING (EMPRESA, "
                             "REVENDA, DEPARTAMENTO)"));
@@ -278,7 +279,9 @@ class EnvioNfeTest : public ConexaoTeste {
                               "values (1, 2, ?, ?, 'CR', 10, ?, 'EM', ?, ?, 5, 'R', CURRENT_DATE + 30)"),
                {Numero, QString::fromLatin1(duplicata), valor, Numero, Numero});
     if (!Contabilizada) return;
-    db->Exec(QStringLiteral("insert into CTB_CONTA_INTEGRACAO values (1, 0, 'NOTA', '1.1.04.001', '3.1.01.001')"));
+    db->Exec(QStringLiteral("update or insert into CTB_CONTA_INTEGRACAO (EMPRESA, REVENDA, EVENTO, CONTA_DEBITO, "
+                            "CONTA_CREDITO) values (1, 0, 'NOTA', '1.1.04.001', '3.1.01.001') matching (EMPRESA, "
+                            "REVENDA, EVENTO)"));
     contabil = std::make_unique<TdmIntegracaoContabilServer>();
     QString versao;
     ASSERT_TRUE(contabil->CriadmServer(versao)) << versao.toStdString();
@@ -746,6 +749,73 @@ TEST_F(EnvioNfeTest, ANeverPostedNoteIsCancelledWhole) {
       << Callback.Mensagens.join(u' ').toStdString();
   EXPECT_TRUE(XmlGravado(n).contains("<tpEvento>110111</tpEvento>"));
   EXPECT_FALSE(con->SQLConnection->InTransaction());
+}
+
+// A note of 01/12 (receivables 60.00 and 40.00 posted through themselves on cross reference 41:
+// 1.1.03 D / 3.1.02 C; the note posted 100.00: 1.1.04.001 D / 3.1.01.001 C) cancelled after 888
+// with the session's processing date 03/12: the titles' reversal rows and the note's own "C" rows
+// are all dated 03/12 (before: the note's rows the machine's date), nothing is left open and every
+// account is back at 0.00. The same when no accounting module is alive when the cancellation
+// starts (the main window makes one at start-up; here none): the road makes it before the
+// financial step, so the titles' postings are reversed too (before: left open, the reversal
+// answering True).
+TEST_F(EnvioNfeTest, TheCancellationReversesEveryPostingOnItsProcessingDate) {
+  ConfiguraAutoridadeCancelamento();
+  db->Exec(QStringLiteral("insert into CTB_REF_CRUZADA (EMPRESA, REVENDA, SEQUENCIA, TIPO, OPERACAO, REF_CRUZADA, "
+                          "CONTA_DEBITO, CONTA_CREDITO) values (1, 0, 1, 'CR', 'LC', 41, '1.1.03', '3.1.02')"));
+  for (const bool moduloVivo : {true, false}) {
+    SCOPED_TRACE(moduloVivo ? "accounting module alive" : "no accounting module alive");
+    contabil.reset();
+    delete dmIntegracaoContabilServer;
+    apl->SetDataProcessamento(Date());
+    QString chave;
+    const int n = Nota(&chave);
+    ASSERT_EQ(Envia(n).Situacao, QStringLiteral("A"));
+    FinanceiroDaNota(n, true, QDate(2026, 12, 1));
+    if (HasFatalFailure()) return;
+    db->Exec(QStringLiteral("update FIN_TITULO set REFCRUZADA = 41, DTA_CONTABIL = '2026-12-01' where TITULO = ?"), {n});
+    ASSERT_TRUE(contabil->LancaContabilidade(QStringLiteral("L"), con->SQLConnection, 1, 2, n, n, 7, &Callback,
+                                             QStringLiteral("null"), QStringLiteral("0"), 0, QString(), 0, QString()))
+        << contabil->UltimoErro().toStdString();
+    const auto lancamentos = [&] {
+      return db->Scalar(QStringLiteral("select list(TIPO || ' ' || CONTA || ' ' || NATUREZA || ' ' || VALOR || ' ' || "
+                                       "DTA_LANCAMENTO || ' ' || ESTORNADO, ', ') from (select * from "
+                                       "CTB_LANCAMENTO_INTEGRACAO where OPERACAO = ? order by LANCAMENTO)"),
+                        {n})
+          .toString();
+    };
+    ASSERT_EQ(lancamentos().toStdString(),
+              "A 1.1.04.001 D 100.00 2026-12-01 N, A 3.1.01.001 C 100.00 2026-12-01 N, T 1.1.03 D 60.00 2026-12-01 N, "
+              "T 3.1.02 C 60.00 2026-12-01 N, T 1.1.03 D 40.00 2026-12-01 N, T 3.1.02 C 40.00 2026-12-01 N");
+    if (!moduloVivo) contabil.reset();
+    ASSERT_EQ(dmIntegracaoContabilServer != nullptr, moduloVivo);
+
+    apl->SetDataProcessamento(EncodeDate(2026, 12, 3));
+    PerdeResposta(n);
+    Sefaz->Controle(QStringLiteral("consulta=888"));
+    Envia(n, QStringLiteral("E"));
+    EXPECT_EQ(Coluna(n, QStringLiteral("STATUS")).toString(), QStringLiteral("C"));
+    EXPECT_TRUE(Mensagens().isEmpty()) << Mensagens().join(u';').toStdString();
+    EXPECT_EQ(db->Scalar(QStringLiteral("select list(DUPLICATA || ' ' || STATUS || ' ' || DTA_CANCELAMENTO, ', ') from "
+                                        "(select DUPLICATA, STATUS, DTA_CANCELAMENTO from FIN_TITULO where TITULO = ? "
+                                        "order by DUPLICATA)"),
+                         {n})
+                  .toString()
+                  .toStdString(),
+              "01 CA 2026-12-03, 02 CA 2026-12-03");
+    EXPECT_EQ(lancamentos().toStdString(),
+              "A 1.1.04.001 D 100.00 2026-12-01 S, A 3.1.01.001 C 100.00 2026-12-01 S, T 1.1.03 D 60.00 2026-12-01 S, "
+              "T 3.1.02 C 60.00 2026-12-01 S, T 1.1.03 D 40.00 2026-12-01 S, T 3.1.02 C 40.00 2026-12-01 S, "
+              "C 1.1.03 C 60.00 2026-12-03 N, C 3.1.02 D 60.00 2026-12-03 N, C 1.1.03 C 40.00 2026-12-03 N, "
+              "C 3.1.02 D 40.00 2026-12-03 N, C 1.1.04.001 C 100.00 2026-12-03 N, C 3.1.01.001 D 100.00 2026-12-03 N");
+    EXPECT_EQ(db->Scalar(QStringLiteral("select count(*) from (select CONTA from CTB_LANCAMENTO_INTEGRACAO where "
+                                        "OPERACAO = ? group by CONTA having sum(case NATUREZA when 'D' then VALOR else "
+                                        "-VALOR end) <> 0)"),
+                         {n})
+                  .toInt(),
+              0);
+    EXPECT_FALSE(con->SQLConnection->InTransaction());
+  }
 }
 
 TEST_F(EnvioNfeTest, ANoteWithoutProtocolStopsOnlyWhenItStood) {
