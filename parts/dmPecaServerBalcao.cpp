@@ -14,6 +14,25 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcPecaServer)
 
+namespace {
+
+// The date of a date literal the program's date formatter makes for any database kind; an invalid
+// date for any other text. The text is accepted only when the formatter gives it back unchanged
+// for the date it holds.
+QDate DataDoLiteralSQL(const QString& Literal) {
+  const QString texto = Literal.trimmed();
+  const QString dentro = texto.section(u'\'', 1, 1);
+  for (const char* formato : {"yyyy-MM-dd", "dd/MM/yyyy", "yyyyMMdd"}) {
+    const QDate d = QDate::fromString(dentro, QLatin1String(formato));
+    if (!d.isValid()) continue;
+    for (const char* banco : {"INTERBASE", "ORACLE", "SQLSERVER", "DB2"})
+      if (FormataDataSQL(QLatin1String(banco), DateTimeFromQDate(d)).compare(texto, Qt::CaseInsensitive) == 0) return d;
+  }
+  return {};
+}
+
+}  // namespace
+
 bool TdmPecaServer::Cancela_Atendimento_Balcao(TSQLConnection* conexao, int Empresa, int Revenda, int Contato) {
   TComandosNota c(conexao);
   const QVariantList chave{Empresa, Revenda, Contato};
@@ -70,6 +89,7 @@ void TdmPecaServer::GuardaItensBalcao(int Empresa, int Revenda, int Contato) {
 bool TdmPecaServer::Cancela_Auto_Giro(TSQLConnection* conexao, int Empresa, int Revenda, int Contato,
                                       const QString& TipoTransacao, const QString& Origem, const QString& DataOperacao,
                                       const QString& Marca) {
+  FsPbMensagemTran.clear();
   TComandosNota c(conexao);
   bool resultado = true;
   // A guarded statement: its failure is the answer's, and the run goes on.
@@ -180,15 +200,18 @@ bool TdmPecaServer::Cancela_Auto_Giro(TSQLConnection* conexao, int Empresa, int 
   guarda(QStringLiteral("delete from FAT_MOVIMENTO_ITEM") + notaWhere, nota);
   guarda(QStringLiteral("delete from FAT_MOVIMENTO_CAPA") + notaWhere, nota);
   if (!Txt(fatOperacao).isEmpty()) {
-    // The operation's date comes as a date text of the session's format.
-    TDateTime data = 0;
-    if (!TryStrToDateTime(DataOperacao.trimmed().remove(u'\''), data)) {
-      qCWarning(lcPecaServer) << "auto-turnover cancellation: operation date" << DataOperacao << "is not a date";
+    // The operation's date comes as a date literal of the database; its date is bound, the text is
+    // never written into the statement.
+    const QDate data = DataDoLiteralSQL(DataOperacao);
+    if (!data.isValid()) {
+      FsPbMensagemTran = QStringLiteral("Data da operação inválida [%1]: a operação %2 não foi excluída.")
+                             .arg(DataOperacao.left(40), Txt(fatOperacao));
+      qCWarning(lcPecaServer) << "auto-turnover cancellation:" << FsPbMensagemTran;
       resultado = false;
     } else {
       guarda(QStringLiteral("delete from FAT_OPERACAO where EMPRESA = ? and REVENDA = ? and cast(DTA_OPERACAO as date) "
                             "= ? and OPERACAO = ?"),
-             {Empresa, Revenda, DateTimeToQDate(data), fatOperacao});
+             {Empresa, Revenda, data, fatOperacao});
     }
   }
   return resultado;

@@ -7,6 +7,7 @@
 #include "platform/data/SQLConnection.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/parts/PecaTeste.h"
+#include "util/QelUtils.h"
 
 namespace {
 
@@ -19,11 +20,12 @@ class BalcaoTeste : public PecaTeste {
     con->SQLConnection->Commit();
     return r;
   }
-  bool AutoGiro(const char* marca) {
+  // The operation date comes as the database's date literal of 17/12/2026, as the program's date
+  // formatter writes it.
+  bool AutoGiro(const char* marca,
+                const QString& data = FormataDataSQL(QStringLiteral("INTERBASE"), EncodeDate(2026, 12, 17))) {
     con->SQLConnection->StartTransaction();
-    const bool r = peca->Cancela_Auto_Giro(con->SQLConnection, 1, 2, 900, "V01", "P",
-                                           DateToStr(DateTimeFromQDate(QDate(2026, 12, 17))),
-                                           QString::fromLatin1(marca));
+    const bool r = peca->Cancela_Auto_Giro(con->SQLConnection, 1, 2, 900, "V01", "P", data, QString::fromLatin1(marca));
     con->SQLConnection->Commit();
     return r;
   }
@@ -194,6 +196,45 @@ TEST_F(BalcaoTeste, AutoTurnoverNoteOfACumminsDealershipGivesBackOnlyItsBackOrde
   EXPECT_EQ(linha(2), "B/3/5/-");
   EXPECT_FALSE(Valor("select DTA_ATUALIZACAO_ERP from CUM_CUMPAS_ORDER").isNull());
   EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA"), 0);
+}
+
+TEST_F(BalcaoTeste, TheOperationDateIsReadOutOfTheDatabaseLiteralAndAnythingElseIsRefused) {
+  NotaAutoGiro();
+  const TDateTime dia = EncodeDate(2026, 12, 17);
+  const struct {
+    QString Data;
+    bool Resultado;
+    int Operacoes;  // FAT_OPERACAO rows left
+  } casos[] = {
+      // The literal of each database kind the formatter writes.
+      {FormataDataSQL("INTERBASE", dia), true, 0},
+      {FormataDataSQL("ORACLE", dia), true, 0},
+      {FormataDataSQL("SQLSERVER", dia), true, 0},
+      {FormataDataSQL("DB2", dia), true, 0},
+      // Another day's literal deletes nothing.
+      {FormataDataSQL("INTERBASE", EncodeDate(2026, 12, 18)), true, 1},
+      // No literal of the formatter: refused, nothing of it reaches a statement.
+      {DateToStr(dia), false, 1},
+      {"'2026-12-17' or 1 = 1", false, 1},
+      {FormataDataSQL("INTERBASE", dia) + " or OPERACAO > 0", false, 1},
+      {"CAST('2026-12-17' AS DATE) or 1 = 1 --", false, 1},
+      {"TO_DATE('2026-12-17','DD/MM/YYYY')", false, 1},
+      {"", false, 1},
+  };
+  for (const auto& k : casos) {
+    SCOPED_TRACE(k.Data.toStdString());
+    db->Exec("delete from FAT_OPERACAO");
+    db->Exec("insert into FAT_OPERACAO (EMPRESA, REVENDA, OPERACAO, DTA_OPERACAO) values (1, 2, 77, '2026-12-17')");
+    db->Exec(
+        "update or insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+        "TIPO_TRANSACAO, CONTADOR, STATUS, FATOPERACAO) values (1, 2, 900, 'R', 'V01', 0, 'F', 77)");
+    EXPECT_EQ(AutoGiro("GM", k.Data), k.Resultado);
+    EXPECT_EQ(db->Count("FAT_OPERACAO"), k.Operacoes);
+    if (!k.Resultado) {
+      EXPECT_TRUE(Servidor().getsPbMensagemTran().startsWith("Data da operação inválida"))
+          << Servidor().getsPbMensagemTran().toStdString();
+    }
+  }
 }
 
 // The copy of the counter lines kept at invoicing: only where the dealership keeps it, every column
