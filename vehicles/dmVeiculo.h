@@ -326,6 +326,7 @@ class TdmVeiculo : public TComponent {
   void AuditaAvaliacao(TDataSet& DataSet, const QString& Acao, const QString& Chave);
   void RestauraDetalhesAvaliacao(int Empresa, int Avaliacao);
   void DesfazExclusaoAvaliacao();
+  bool AplicaExclusaoAvaliacao(TDataSet& DataSet);
   void LigaRegrasManutencao();
   void CopiaModeloItensSerie(TDataSet& DataSet, const QString& Mestre);
   // The public price of the vehicle's model and colour (those edited, or those stored) for its

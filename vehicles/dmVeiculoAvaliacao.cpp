@@ -180,15 +180,22 @@ void TdmVeiculo::cdsAvaliacaoBeforeDelete(TDataSet& DataSet) {
   GuardaRegistroExcluido(DataSet);
 }
 
-void TdmVeiculo::cdsAvaliacaoAfterDelete(TDataSet& DataSet) {
+// Applies the deletion of the appraisal (from either dataset) and ends the transaction its
+// before-delete opened: committed with the details, or rolled back with the details restored.
+bool TdmVeiculo::AplicaExclusaoAvaliacao(TDataSet& DataSet) {
   auto& cds = static_cast<TClientDataSet&>(DataSet);
   if (cds.ApplyUpdates(-1) > 0) {
     cds.CancelUpdates();
     DesfazExclusaoAvaliacao();
-    return;
+    return false;
   }
   if (FTransacaoExclusaoAvaliacao) dmConexao->ComitaTransacao();
   FTransacaoExclusaoAvaliacao = false;
+  return true;
+}
+
+void TdmVeiculo::cdsAvaliacaoAfterDelete(TDataSet& DataSet) {
+  if (!AplicaExclusaoAvaliacao(DataSet)) return;
   if (!cdsLcDelete || !cdsLcDelete->Active() || cdsLcDelete->IsEmpty()) return;
   const QVariant empresa = cdsLcDelete->FieldByName(QStringLiteral("EMPRESA"))->OldValue();
   const QVariant numero = cdsLcDelete->FieldByName(QStringLiteral("AVALIACAO"))->OldValue();
@@ -210,6 +217,8 @@ void TdmVeiculo::LigaRegrasAvaliacao() {
     c->BeforeDelete = [this](TDataSet& d) { cdsAvaliacaoBeforeDelete(d); };
   }
   avaliacao->AfterDelete = [this](TDataSet& d) { cdsAvaliacaoAfterDelete(d); };
+  // The consultation's deletion: the standard one, in the transaction of the shared before-delete.
+  consulta->AfterDelete = [this](TDataSet& d) { AplicaExclusaoAvaliacao(d); };
 
   TClientDataSet* servico = Cds(QStringLiteral("cdsAvaliacaoServ"));
   servico->BeforeInsert = [this](TDataSet& d) {

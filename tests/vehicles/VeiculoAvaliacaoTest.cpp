@@ -143,3 +143,47 @@ TEST_F(VeiculoAvaliacao, AFailedAppraisalDeletionChangesNothing) {
     db->Exec("drop trigger T_AVAL_TESTE");
   }
 }
+
+TEST_F(VeiculoAvaliacao, DeletingThroughTheConsultationEndsItsTransaction) {
+  // The consultation shares the before-delete (the cascade in one transaction) and has the
+  // standard after-delete: the deletion is committed, or rolled back when the database refuses it.
+  for (const bool recusa : {false, true}) {
+    SCOPED_TRACE(recusa ? "refused" : "applied");
+    db->Exec("delete from VEI_AVALIACAO_OPC");
+    db->Exec("delete from VEI_AVALIACAO_COMP");
+    db->Exec("delete from VEI_AVALIACAO_SERV");
+    db->Exec("delete from VEI_AVALIACAO_ATEST");
+    db->Exec("delete from VEI_AVALIACAO");
+    db->Exec("delete from GER_LOG_CADASTROS_ITENS");
+    db->Exec("delete from GER_LOG_CADASTROS");
+    AvaliacaoComDetalhes();
+    if (recusa) {
+      db->Exec("create exception E_AVAL_CONSULTA 'em uso'");
+      db->Exec(
+          "create trigger T_AVAL_CONSULTA for VEI_AVALIACAO before delete as begin exception E_AVAL_CONSULTA; "
+          "end");
+    }
+    int recusas = 0;
+    AoAbrirModal<TReconcileErrorForm>([&](TReconcileErrorForm* f) {
+      ++recusas;
+      f->OK->click();
+    });
+    Avaliacoes();
+    TClientDataSet* consulta = modulo->Cds("cdsConAvaliacao");
+    consulta->Close();
+    consulta->SetCommandText("select * from VEI_AVALIACAO where EMPRESA = 1 order by AVALIACAO");
+    consulta->Open();
+    ASSERT_EQ(consulta->RecordCount(), 1);
+    consulta->Delete();
+    EXPECT_FALSE(dmConexao->EmTransacao()) << "no transaction is left open";
+    EXPECT_EQ(recusas, recusa ? 1 : 0);
+    // Seen from another connection.
+    EXPECT_EQ(db->Count("VEI_AVALIACAO"), recusa ? 1 : 0);
+    EXPECT_EQ(db->Count("VEI_AVALIACAO_SERV"), recusa ? 1 : 0);
+    EXPECT_EQ(Detalhes(), recusa ? 4 : 0);
+    EXPECT_EQ(consulta->RecordCount(), recusa ? 1 : 0);
+    // The consultation writes no appraisal audit of its own; the service row's deletion is audited.
+    EXPECT_EQ(db->Count("GER_LOG_CADASTROS", "TABELA = 'VEI_AVALIACAO' and TIPO_ALTERACAO = 'E'"), 0);
+    EXPECT_EQ(db->Count("GER_LOG_CADASTROS", "TABELA = 'VEI_AVALIACAO_SERV' and TIPO_ALTERACAO = 'E'"), recusa ? 0 : 1);
+  }
+}
