@@ -72,8 +72,8 @@ int TdmVeiculo::CriaEditaPedidoToyota(const QString& sPfNumeroPedidoOriginal, co
     throw;
   }
   int resultado = 0;
-  if (bPfCriaNovoPedidoCopiaOriginal) {
-    try {
+  try {
+    if (bPfCriaNovoPedidoCopiaOriginal) {
       if (!sPfSituacaoNovoPedido.isEmpty()) situacaoCopia = StrToInt(sPfSituacaoNovoPedido);
       // The new number is the highest of every company + 1, drawn through the numbering routine
       // inside this transaction, so two copies at once get different numbers.
@@ -90,28 +90,29 @@ int TdmVeiculo::CriaEditaPedidoToyota(const QString& sPfNumeroPedidoOriginal, co
                                    [&](int novo) {
                                      TComandoVeiculo(copia, {novo, situacaoCopia, empresa, pedido}).Executa();
                                    });
-      // The proposal that points to the old order, when there is one.
-      QStringList atribuicoes;
-      QVariantList valores;
-      if (bPfAtualizaPropostaComNovoPedido) {
-        atribuicoes << QStringLiteral("PEDIDO = :Novo");
-        valores << resultado;
-      }
-      if (bPfRemoveVeiculoProposta) atribuicoes << QStringLiteral("VEICULO = null");
-      if (!atribuicoes.isEmpty()) {
-        valores << empresa << RevendaToyota() << pedido;
-        TComandoVeiculo(QStringLiteral("update VEI_PROPOSTA set ") + atribuicoes.join(QStringLiteral(", ")) +
-                            QStringLiteral(" where EMPRESA = :Empresa and REVENDA = :Revenda and PEDIDO = :Pedido"),
-                        valores)
-            .Executa();
-      }
-    } catch (const std::exception& e) {
-      desfaz();
-      MessageDlg(QStringLiteral("O seguinte erro foi gerado durante a criação do novo pedido:\r\n") +
-                     QString::fromUtf8(e.what()),
-                 mtWarning, MsgButtons({mbOK}));
-      return 0;
     }
+    // The proposal that points to the old order, when there is one: it takes the copy's number
+    // when a copy was made, and gives up its vehicle whether or not.
+    QStringList atribuicoes;
+    QVariantList valores;
+    if (bPfAtualizaPropostaComNovoPedido && resultado != 0) {
+      atribuicoes << QStringLiteral("PEDIDO = :Novo");
+      valores << resultado;
+    }
+    if (bPfRemoveVeiculoProposta) atribuicoes << QStringLiteral("VEICULO = null");
+    if (!atribuicoes.isEmpty()) {
+      valores << empresa << RevendaToyota() << pedido;
+      TComandoVeiculo(QStringLiteral("update VEI_PROPOSTA set ") + atribuicoes.join(QStringLiteral(", ")) +
+                          QStringLiteral(" where EMPRESA = :Empresa and REVENDA = :Revenda and PEDIDO = :Pedido"),
+                      valores)
+          .Executa();
+    }
+  } catch (const std::exception& e) {
+    desfaz();
+    MessageDlg(QStringLiteral("O seguinte erro foi gerado durante a criação do novo pedido:\r\n") +
+                   QString::fromUtf8(e.what()),
+               mtWarning, MsgButtons({mbOK}));
+    return 0;
   }
   if (propria) dmConexao->ComitaTransacao();
   return resultado;

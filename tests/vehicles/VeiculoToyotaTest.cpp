@@ -77,8 +77,10 @@ TEST_F(VeiculoToyota, CopiesAndAdjustments) {
        "-|9|-|PRT|COROLLA|2026-02-01|-", "40|9"},
       {"a copy with its own situation and the proposal moved", "9", true, true, "1", true, true, true, 78,
        "-|9|-|PRT|COROLLA|2026-02-01|-", "-|1|-|PRT|COROLLA|2026-02-01|-", "78|-"},
-      {"no copy: no number taken, the proposal as it was", "5", true, false, "", true, true, false, 0,
-       "F-40|5|-|PRT|COROLLA|2026-02-01|-", "", "40|9"},
+      {"no copy: no number taken, the proposal keeps its order and gives up its vehicle", "5", true, false, "", true,
+       true, false, 0, "F-40|5|-|PRT|COROLLA|2026-02-01|-", "", "40|-"},
+      {"no copy and the vehicle kept: the proposal as it was", "", false, false, "", true, false, false, 0,
+       "F-40|3|12|PRT|COROLLA|2026-02-01|-", "", "40|9"},
   };
   for (const Caso& caso : casos) {
     db->Exec("delete from VEI_PEDIDO where PEDIDO > 77");
