@@ -1,7 +1,8 @@
 // The Nissan e-commerce records: the stock state of a new vehicle (NIS_ECOMMERCE_ESTOQUE) for an
 // event, the state of an e-commerce order (NIS_ECOMMERCE_STATUS), and the records of the
 // reservations that expire. Every row is written with the sending status "P"; the sending is
-// another program's. A row that cannot be written is logged, never raised.
+// another program's. A read that fails reads as empty, and a row that cannot be written is
+// logged: neither is raised to the caller.
 #include <QDateTime>
 #include <QLoggingCategory>
 
@@ -57,6 +58,27 @@ int SequenciaNissan(const QString& tabela, const QString& campo) {
   return dmGeral->BuscaProximoNumero(EmpresaNissan(), RevendaNissan(), tabela, campo, 1);
 }
 
+// A read that decides a record: a failure is logged and reads as empty (the record's conditions
+// then end it silently); never raised to the caller.
+QVariant LeNissan(const QString& sql, const QVariantList& valores) {
+  try {
+    return TComandoVeiculo(sql, valores).Escalar();
+  } catch (const std::exception& e) {
+    qCWarning(lcVeiculoNissan) << "e-commerce read failed, taken as empty:" << e.what();
+    return {};
+  }
+}
+
+// The same for a read of several columns: the open dataset, or null after a logged failure.
+TSQLDataSet* AbreNissan(TComandoVeiculo& leitura) {
+  try {
+    return &leitura.Abre();
+  } catch (const std::exception& e) {
+    qCWarning(lcVeiculoNissan) << "e-commerce read failed, taken as empty:" << e.what();
+    return nullptr;
+  }
+}
+
 void GravaNissan(const QString& sql, const QVariantList& valores) {
   try {
     TComandoVeiculo(sql, valores).Executa();
@@ -69,11 +91,9 @@ void GravaNissan(const QString& sql, const QVariantList& valores) {
 
 void TdmVeiculo::InserirRegistroECommerce(TTipoRegistroECommerce TipoRegistro, const QString& Veiculo) {
   if (!Aplicacao || Aplicacao->Marca() != QLatin1String("NISS") || !dmConexao) return;
-  const QString utiliza =
-      TextoNissan(TComandoVeiculo(QStringLiteral("select UTILIZA_ECOMMERCE from NIS_PARAMETRO where EMPRESA = "
-                                                 ":Empresa and REVENDA = :Revenda"),
-                                  {EmpresaNissan(), RevendaNissan()})
-                      .Escalar());
+  const QString utiliza = TextoNissan(LeNissan(QStringLiteral("select UTILIZA_ECOMMERCE from NIS_PARAMETRO where "
+                                                              "EMPRESA = :Empresa and REVENDA = :Revenda"),
+                                               {EmpresaNissan(), RevendaNissan()}));
   if (utiliza == QLatin1String("N")) return;
   bool numero = false;
   const int codigo = Veiculo.toInt(&numero);
@@ -82,8 +102,9 @@ void TdmVeiculo::InserirRegistroECommerce(TTipoRegistroECommerce TipoRegistro, c
                                          "RESERVADO, DTA_FIM_RESERVA, PRECO_ECOMMERCE, DTA_ENTRADA_ESTOQUE from "
                                          "VEI_VEICULO where EMPRESA = :Empresa and VEICULO = :Veiculo"),
                           {EmpresaNissan(), codigo});
-  TSQLDataSet& v = leitura.Abre();
-  if (v.IsEmpty()) return;
+  TSQLDataSet* lido = AbreNissan(leitura);
+  if (!lido || lido->IsEmpty()) return;
+  TSQLDataSet& v = *lido;
   auto campo = [&v](const char* nome) { return v.FieldByName(QLatin1String(nome)); };
   if (campo("NOVO_USADO")->AsString() != QLatin1String("N")) return;
   const QString situacao = campo("SITUACAO")->AsString();
@@ -121,11 +142,9 @@ void TdmVeiculo::InserirRegistroECommerce(TTipoRegistroECommerce TipoRegistro, c
       break;
   }
   if (TipoRegistro != tTPEMotoNotaExclusao) {
-    const QString emTransito =
-        TextoNissan(TComandoVeiculo(QStringLiteral("select SITUACAO from VEI_PARAMETRO where EMPRESA = :Empresa and "
-                                                   "REVENDA = :Revenda"),
-                                    {EmpresaNissan(), RevendaNissan()})
-                        .Escalar());
+    const QString emTransito = TextoNissan(LeNissan(QStringLiteral("select SITUACAO from VEI_PARAMETRO where "
+                                                                   "EMPRESA = :Empresa and REVENDA = :Revenda"),
+                                                    {EmpresaNissan(), RevendaNissan()}));
     if (!situacao.isEmpty() && situacao == emTransito) tipo = 2;
   }
   const double preco = campo("PRECO_ECOMMERCE")->IsNull() ? 0.0 : campo("PRECO_ECOMMERCE")->AsFloat();
@@ -138,11 +157,15 @@ void TdmVeiculo::InserirRegistroECommerce(TTipoRegistroECommerce TipoRegistro, c
   TComandoVeiculo ficha(QStringLiteral("select COR, ANO_FABRICACAO, ANO_MODELO from OFI_FICHA_SEGUIMENTO where "
                                        "EMPRESA = :Empresa and CHASSI = :Chassi"),
                         {EmpresaNissan(), chassi});
-  TSQLDataSet& f = ficha.Abre();
-  const QVariant cor = f.IsEmpty() ? QVariant() : f.FieldByName(QStringLiteral("COR"))->Value();
-  const QVariant anoFabricacao = f.IsEmpty() ? QVariant() : f.FieldByName(QStringLiteral("ANO_FABRICACAO"))->Value();
-  const QVariant anoModelo = f.IsEmpty() ? QVariant() : f.FieldByName(QStringLiteral("ANO_MODELO"))->Value();
-  f.Close();
+  QVariant cor, anoFabricacao, anoModelo;
+  if (TSQLDataSet* f = AbreNissan(ficha)) {
+    if (!f->IsEmpty()) {
+      cor = f->FieldByName(QStringLiteral("COR"))->Value();
+      anoFabricacao = f->FieldByName(QStringLiteral("ANO_FABRICACAO"))->Value();
+      anoModelo = f->FieldByName(QStringLiteral("ANO_MODELO"))->Value();
+    }
+    f->Close();
+  }
   QString colunas = QStringLiteral(
       "EMPRESA, REVENDA, CHASSI, VEICULO, SEQUENCIA_EST_ECOM, DTA_INCLUSAO, TIPO, DISPONIVEL, STATUS_ENVIO, "
       "PRECO_ECOMMERCE, DTA_ENTRADA_ESTOQUE, EIM, COD_COR, ANO_FABRICACAO, ANO_MODELO, DESC_REGISTRO");
@@ -167,11 +190,11 @@ void TdmVeiculo::InserirRegistroStatus(TDadosStatus pfDadosStatus) {
   TComandoVeiculo parametro(QStringLiteral("select NAME_RESP_DOCUSIGN, EMAIL_RESP_DOCUSIGN, CPF_RESP_DOCUSIGN from "
                                            "NIS_PARAMETRO where EMPRESA = :Empresa and REVENDA = :Revenda"),
                             {EmpresaNissan(), RevendaNissan()});
-  TSQLDataSet& p = parametro.Abre();
+  TSQLDataSet* p = AbreNissan(parametro);
   QVariantList responsavel;
   for (const char* c : {"NAME_RESP_DOCUSIGN", "EMAIL_RESP_DOCUSIGN", "CPF_RESP_DOCUSIGN"})
-    responsavel << (p.IsEmpty() ? QVariant(QString()) : QVariant(p.FieldByName(QLatin1String(c))->AsString()));
-  p.Close();
+    responsavel << (!p || p->IsEmpty() ? QVariant(QString()) : QVariant(p->FieldByName(QLatin1String(c))->AsString()));
+  if (p) p->Close();
   const int sequencia = SequenciaNissan(QStringLiteral("NIS_ECOMMERCE_STATUS"), QStringLiteral("SEQUENCIA_STS_ECOM"));
   // An empty number is written as null.
   auto numeroNissan = [](const QString& t) {
@@ -209,7 +232,9 @@ void TdmVeiculo::RegistraReservasVencidasECommerce(const QString& Empresa, const
                      "VEI_PROPOSTA VPR where VPR.EMPRESA = VEI.EMPRESA and VPR.VEICULO = VEI.VEICULO and "
                      "VPR.SITUACAO in ('2', '5')) order by VEI.VEICULO"),
       {DateTimeToQDateTime(momento), Empresa.toInt()});
-  TSQLDataSet& r = consulta.Abre();
+  TSQLDataSet* lidas = AbreNissan(consulta);
+  if (!lidas) return;
+  TSQLDataSet& r = *lidas;
   struct TVencida {
     QString Veiculo;
     QVariant Empresa, Revenda;
@@ -221,11 +246,9 @@ void TdmVeiculo::RegistraReservasVencidasECommerce(const QString& Empresa, const
                         r.FieldByName(QStringLiteral("REVENDA_ORIGEM"))->Value()});
   r.Close();
   for (const TVencida& v : vencidas) {
-    const QString utiliza =
-        TextoNissan(TComandoVeiculo(QStringLiteral("select UTILIZA_ECOMMERCE from NIS_PARAMETRO where EMPRESA = "
-                                                   ":Empresa and REVENDA = :Revenda"),
-                                    {v.Empresa, v.Revenda})
-                        .Escalar());
+    const QString utiliza = TextoNissan(LeNissan(QStringLiteral("select UTILIZA_ECOMMERCE from NIS_PARAMETRO where "
+                                                                "EMPRESA = :Empresa and REVENDA = :Revenda"),
+                                                 {v.Empresa, v.Revenda}));
     if (utiliza == QLatin1String("S")) InserirRegistroECommerce(tTPECancelamentoAutomaticoVeiculo, v.Veiculo);
   }
 }

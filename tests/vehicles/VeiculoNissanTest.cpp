@@ -134,3 +134,19 @@ TEST_F(VeiculoNissan, TheExpiryWritesTheRecordsOfTheReservationsItLifts) {
             1);
   EXPECT_EQ(db->Count("VEI_VEICULO", "RESERVADO = 'N'"), 1);
 }
+
+TEST_F(VeiculoNissan, AFailedReadIsTakenAsEmptyAndNeverRaised) {
+  // An older database without the channel column: the flag reads empty, which is not "N", and
+  // the record is written.
+  Veiculo("E1", -5);
+  db->Exec("alter table NIS_PARAMETRO alter UTILIZA_ECOMMERCE to UTILIZA_ECOMMERCE_ANTIGO");
+  EXPECT_NO_THROW(modulo->InserirRegistroECommerce(tTPEPropostaEnvio, "1"));
+  EXPECT_EQ(db->Count("NIS_ECOMMERCE_ESTOQUE"), 1);
+  // The vehicle cannot be read: no record, and the reservation expiry still lifts the reservation.
+  db->Exec("alter table NIS_PARAMETRO alter UTILIZA_ECOMMERCE_ANTIGO to UTILIZA_ECOMMERCE");
+  db->Exec("alter table VEI_VEICULO alter DISPONIVEL_ECOMMERCE to DISPONIVEL_ECOMMERCE_ANTIGO");
+  EXPECT_NO_THROW(modulo->InserirRegistroECommerce(tTPEPropostaEnvio, "1"));
+  EXPECT_NO_THROW(modulo->CancelaReservasVencidas(1, DateTimeFromQDateTime(QDateTime::currentDateTime()), ""));
+  EXPECT_EQ(db->Count("NIS_ECOMMERCE_ESTOQUE"), 1);
+  EXPECT_EQ(db->Count("VEI_VEICULO", "RESERVADO = 'N'"), 1);
+}
