@@ -138,9 +138,10 @@ class TdmPecaServer : public TComponent {
                                     const QString& SerieNotaFiscal, const QString& Transacao, const QString& Contador,
                                     const QString& BancoDados, const QString& Dta_Processamento,
                                     const QString& EntradaSaida, const QString& PSinal);
-  // Whether the note (by its whole key) belongs to the Cummins CUMPAS process.
-  bool VerificaSeNotaCumpas(TSQLConnection* conexao, int PEmpresa, int PRevenda, double NroNota, const QString& PSerie,
-                            const QString& PTransacao, int PContador);
+  // Whether an invoice of that number (any series, transaction and counter) belongs to the Cummins
+  // CUMPAS process; read on the connection given. A value that is not a number answers false.
+  bool VerificaSeNotaCumpas(TSQLConnection* conexao, const QString& PEmpresa, const QString& PRevenda,
+                            const QString& NroNota);
   // Dump of the failed posting's statements, "integrapecas.txt" in the log folder (written whole).
   // Never raises: a failure to write is logged and the posting's own error stays the one reported.
   void GravaArquivoIntegraPecas(const QString& Texto);

@@ -251,13 +251,18 @@ bool TdmPecaServer::TransacionaNotaSimplesFatura(TSQLConnection* conexao, int Em
   }
 }
 
-bool TdmPecaServer::VerificaSeNotaCumpas(TSQLConnection* conexao, int PEmpresa, int PRevenda, double NroNota,
-                                         const QString& PSerie, const QString& PTransacao, int PContador) {
+bool TdmPecaServer::VerificaSeNotaCumpas(TSQLConnection* conexao, const QString& PEmpresa, const QString& PRevenda,
+                                         const QString& NroNota) {
+  bool ok[3] = {false, false, false};
+  const int empresa = PEmpresa.trimmed().toInt(&ok[0]);
+  const int revenda = PRevenda.trimmed().toInt(&ok[1]);
+  const double nota = NroNota.trimmed().toDouble(&ok[2]);
+  if (!ok[0] || !ok[1] || !ok[2]) return false;
+  // By the number in any series, transaction and counter.
   TComandosNota c(conexao);
-  return Txt(c.Escalar(QStringLiteral("select PROCESSO_CUMMINS from FAT_MOVIMENTO_CAPA where EMPRESA = ? and REVENDA = "
-                                      "? and NUMERO_NOTA_FISCAL = ? and SERIE_NOTA_FISCAL = ? and TIPO_TRANSACAO = ? "
-                                      "and CONTADOR = ?"),
-                       {PEmpresa, PRevenda, NroNota, PSerie, PTransacao, PContador})) == QLatin1String("C");
+  return c.Existe(QStringLiteral("select first 1 1 from FAT_MOVIMENTO_CAPA where EMPRESA = ? and REVENDA = ? and "
+                                 "NUMERO_NOTA_FISCAL = ? and PROCESSO_CUMMINS = 'C'"),
+                  {empresa, revenda, nota});
 }
 
 QString TdmPecaServer::ArquivoIntegraPecas() const {

@@ -106,8 +106,9 @@ void TdmPecaServer::LeConfiguracoes(TComandosNota& c, TNotaPostagem& n) {
       "TIPO_TRANSACAO_SAIDA = ? and CONTADOR_SAIDA = ?");
   n.RecompraGM = c.Existe(QStringLiteral("select 1 from GMC_RECOMPRA") + ondeSaida, saida);
   n.RecompraMBB = c.Existe(QStringLiteral("select 1 from MBB_RECOMPRA") + ondeSaida, saida);
-  // The Cummins process is asked by the note's whole key.
-  if (VerificaSeNotaCumpas(c.Conexao(), n.Empresa, n.Revenda, n.NotaFiscal, n.Serie, n.Transacao, n.Contador)) {
+  // The Cummins process is asked by the note's number, in any series.
+  if (VerificaSeNotaCumpas(c.Conexao(), QString::number(n.Empresa), QString::number(n.Revenda),
+                           QString::number(n.NotaFiscal, 'g', 15))) {
     n.TabelaCummins = QStringLiteral("CUM_CUMPAS_PEDIDO_ITENS");
     n.ColunaCummins = QStringLiteral("QTD_CTRL_SALDO_ITENS_CUMPAS");
     n.Cumpas = true;
@@ -205,10 +206,12 @@ void TdmPecaServer::LeCabecalho(TComandosNota& c, TNotaPostagem& n) {
                              {n.Empresa, n.Revenda, n.Contato})) == QLatin1String("S");
 }
 
-void TdmPecaServer::ContatoVeiculo(TComandosNota& c, TNotaPostagem& n) {
-  if (n.Contato <= 0) return;
+namespace {
+
+// The vehicle and service order of the note's contact (its Honda revision orders first), and the
+// vehicle's record of the note.
+void VeiculoContato(TComandosNota& c, TNotaPostagem& n) {
   const QVariantList chave{n.Empresa, n.Revenda, n.Contato};
-  // The orders of the contact (its Honda revision orders first), and their vehicle.
   QString campo = QStringLiteral("CONTATO_NFREVISAO_HONDA");
   if (!c.Existe(QStringLiteral("select 1 from OFI_ORDEM_SERVICO where EMPRESA = ? and REVENDA = ? and "
                                "CONTATO_NFREVISAO_HONDA = ?"),
@@ -240,6 +243,13 @@ void TdmPecaServer::ContatoVeiculo(TComandosNota& c, TNotaPostagem& n) {
                                "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, NRO_OS) values (?, ?, ?, ?, ?, ?, ?, ?)"),
                 ficha);
   }
+}
+
+}  // namespace
+
+void TdmPecaServer::ContatoVeiculo(TComandosNota& c, TNotaPostagem& n) {
+  if (n.Contato > 0) VeiculoContato(c, n);
+  // A return's sellers are those of the operation it returns, whether or not it has a contact.
   if (n.Subtipo == QLatin1String("D")) {
     c.Executa(QStringLiteral("delete from FAT_NOTAS_VENDEDOR") + kChaveNota, Chave(n));
     if (n.Operacao != QLatin1String("E"))

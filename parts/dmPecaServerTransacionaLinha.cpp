@@ -186,8 +186,16 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
         livre = Num(d.value(1));
       }
       d.finish();
-      const double disponivel = livre + l.QtdCompromete + q;
-      if (q - disponivel > 0.001) {
+      // A Renault warranty line counts its own quantity only when the note's contact has counter
+      // lines; the orders of types 450, 480 and 490 are never refused for lack of quantity.
+      const bool somaLinha =
+          l.ContatoGarantia == 0 ||
+          c.Existe(
+              QStringLiteral("select 1 from PEC_PECA_BALCAO where EMPRESA = ? and REVENDA = ? and ATENDE_BALCAO = ?"),
+              {n.Empresa, n.Revenda, n.Contato});
+      const double disponivel = livre + l.QtdCompromete + (somaLinha ? q : 0);
+      const bool semRecusa = l.TipoPedidoRenault == 450 || l.TipoPedidoRenault == 480 || l.TipoPedidoRenault == 490;
+      if (!semRecusa && q - disponivel > 0.001) {
         FsPbMensagemTran =
             QStringLiteral("Quantidade em Estoque do Item [%1] não permite Cancelamento/Exclusão.").arg(publico);
         return 1;
@@ -220,15 +228,44 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
                                                  "and I.ORDEM = ?"),
                                   Chave(n) + QVariantList{l.Ordem});
         else
-          terceiros = n.Transacao == Txt(c.Escalar(QStringLiteral("select TIPO_TRANSACAO_RECALL from FCA_PARAMETRO "
-                                                                  "where EMPRESA = ? and REVENDA = ?"),
-                                                   {n.Empresa, n.Revenda}));
+          // The recall type, or a return exit whose referenced operation sent the item under a
+          // remittance CFOP.
+          terceiros =
+              n.Transacao == Txt(c.Escalar(QStringLiteral("select TIPO_TRANSACAO_RECALL from FCA_PARAMETRO "
+                                                          "where EMPRESA = ? and REVENDA = ?"),
+                                           {n.Empresa, n.Revenda})) ||
+              (n.Direcao == QLatin1String("S") && n.Subtipo == QLatin1String("D") && n.FatOperacaoOriginal != 0 &&
+               c.Existe(QStringLiteral("select 1 from FAT_MOVIMENTO_CAPA C join FAT_MOVIMENTO_ITEM I on "
+                                       "I.EMPRESA = C.EMPRESA and I.REVENDA = C.REVENDA and "
+                                       "I.NUMERO_NOTA_FISCAL = C.NUMERO_NOTA_FISCAL and I.SERIE_NOTA_FISCAL = "
+                                       "C.SERIE_NOTA_FISCAL and I.TIPO_TRANSACAO = C.TIPO_TRANSACAO and "
+                                       "I.CONTADOR = C.CONTADOR join FAT_CODFISCAL_OPERACAO O on O.EMPRESA = "
+                                       "I.EMPRESA and O.REVENDA = I.REVENDA and O.CODFISCAL_OPERACAO = "
+                                       "I.CODFISCAL_OPERACAO where C.EMPRESA = ? and C.REVENDA = ? and "
+                                       "C.FATOPERACAO = ? and I.ITEM_ESTOQUE = ? and O.SIMPLES_REMESSA_FCA = "
+                                       "'S'"),
+                        {n.Empresa, n.Revenda, n.FatOperacaoOriginal, l.Item}));
         n.AvaliouTerceiros = true;
       }
       n.TerceirosUltimaLinha = terceiros;
       QStringList sets;
       QVariantList v;
-      if (n.MovInterna) {
+      // The quantity part: a Renault order line without stock moves the stock and the budgeted
+      // quantity; a Renault order of type 480 moves the manufacturing quantity only.
+      const bool renaultSemEstoque = l.SemEstoque == QLatin1String("S");
+      const bool renaultFabricacao = !renaultSemEstoque && l.TipoPedidoRenault == 480;
+      if (renaultSemEstoque) {
+        sets << QStringLiteral("QTD_CONTABIL = coalesce(QTD_CONTABIL, 0) + ?")
+             << QStringLiteral("QTD_ORCADA = coalesce(QTD_ORCADA, 0) + ?");
+        v << s * q << s * q;
+      } else if (renaultFabricacao) {
+        // An exit adds the quantity; an entry adds it while nothing is in manufacturing and
+        // takes it off otherwise.
+        sets << QStringLiteral(
+            "QTD_FABRICACAO = coalesce(QTD_FABRICACAO, 0) + case when coalesce(QTD_FABRICACAO, 0) <= 0 then cast(? as "
+            "double precision) else cast(? as double precision) end");
+        v << q << (s < 0 ? q : -q);
+      } else if (n.MovInterna) {
         sets << QStringLiteral("QTD_MOV_INTERNA = coalesce(QTD_MOV_INTERNA, 0) + ?");
         v << -s * q;
       } else if (terceiros) {
@@ -240,11 +277,12 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
         sets << QStringLiteral("QTD_CONTABIL = coalesce(QTD_CONTABIL, 0) + ?");
         v << s * q;
       }
-      if (n.SerieInterna) {
+      const bool formaRenault = renaultSemEstoque || renaultFabricacao;
+      if (n.SerieInterna && !formaRenault) {
         sets << QStringLiteral("QTD_MOV_INTERNA = coalesce(QTD_MOV_INTERNA, 0) + ?");
         v << s * q;
       }
-      if (n.Boutique) {
+      if (n.Boutique && !formaRenault) {
         sets << QStringLiteral("QTD_BOUTIQUE = coalesce(QTD_BOUTIQUE, 0) + ?");
         v << s * q;
       }
@@ -252,7 +290,7 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
            << QStringLiteral("VAL_ESTOQUE_SEM_ICMSRET = coalesce(VAL_ESTOQUE_SEM_ICMSRET, 0) + ?")
            << QStringLiteral("QTD_CONFERENCIA = coalesce(QTD_CONFERENCIA, 0) + ?");
       v << s * l.ValorCusto << s * l.ValorCustoSemST << s * l.QtdConferencia;
-      if (n.Compromete && l.PedidoPendente) {
+      if (n.Compromete && l.PedidoPendente && !renaultSemEstoque) {
         // Current commitment + the line above the commit quantity: the commit quantity.
         sets << QStringLiteral(
             "QTD_COMPROMETIDA = case when cast(? as double precision) + coalesce(QTD_COMPROMETIDA, 0) > cast(? as "
@@ -674,18 +712,25 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
     }
   }
   if (entrada && lanca) ChegadaPendentes(c, n, l);
-  // End of the line: a stock that is gone takes its value along; a stock without value gets one.
+  // End of the line: a stock that is gone (below 0.01, a negative one too) is cleared to 0 with its
+  // value and retained ICMS; a stock without value gets one.
   {
-    QSqlQuery& f = c.Consulta(QStringLiteral("select QTD_CONTABIL, VAL_ESTOQUE from PEC_ITEM_REVENDA") + kOnde, item);
-    bool achou = false;
+    QSqlQuery& f = c.Consulta(QStringLiteral("select QTD_CONTABIL, VAL_ESTOQUE, coalesce(BASE_ICMS_RETIDO, 0), "
+                                             "coalesce(VAL_ICMS_RETIDO, 0), coalesce(VAL_ESTOQUE_SEM_ICMSRET, 0), "
+                                             "coalesce(QTD_BOUTIQUE, 0) from PEC_ITEM_REVENDA") +
+                                  kOnde,
+                              item);
+    bool achou = false, limpo = true;
     double qtd = 0, val = 0;
     if (f.next()) {
       achou = true;
       qtd = Num(f.value(0));
       val = Num(f.value(1));
+      for (int i = 0; i < 6; ++i) limpo = limpo && Num(f.value(i)) == 0 && !f.value(i).isNull();
     }
     f.finish();
-    if (achou && qtd < 0.01 && qtd >= 0 && (qtd != 0 || val != 0))
+    // A row already at zero throughout is left alone.
+    if (achou && qtd < 0.01 && !limpo)
       c.Executa(
           QStringLiteral("update PEC_ITEM_REVENDA set VAL_ESTOQUE = 0, BASE_ICMS_RETIDO = 0, VAL_ICMS_RETIDO = 0, "
                          "VAL_ESTOQUE_SEM_ICMSRET = 0, QTD_BOUTIQUE = 0, QTD_CONTABIL = 0") +
