@@ -1,7 +1,7 @@
 // The NF-e 2.00 binding: every published 2.00 sample binds (a bare NFe once wrapped in an
 // nfeProc) and reads back the values of the file, keeps its canonical form when bound and
-// serialised; writes skip blank values except where the layout's unit writes every text; every
-// "obsCont", "obsFisco" and "deduc" is reachable; a normal sale built through the classes
+// serialised; writes skip blank values except where the layout's unit writes every text; the first
+// "obsCont", "obsFisco" and "deduc" through its member and every one through the child list; a normal sale built through the classes
 // validates against the official 2.00 schema.
 
 #include <gtest/gtest.h>
@@ -102,35 +102,74 @@ TEST_F(BindingNFe200, BoundAndSerialisedWithoutReadsTheSampleKeepsItsCanonicalFo
   }
 }
 
+// The observations and the deductions are single members: the member gives the first element of
+// its tag every time (making one, empty, where there is none), and the node's generic child list
+// reaches every one of them, typed as its class.
 TEST_F(BindingNFe200, EveryObservationAndDeductionIsReachable) {
-  QUARN_PULA_SEM_AMOSTRAS();
-  IXMLTNfeProc amostra = GetnfeProcData(Texto200(kAmostras200[0]), XMLBindingOptions | doReadOnly);
-  IXMLObsContList obs = amostra->Get_NFe()->Get_infNFe()->Get_infAdic()->Get_obsCont();
-  ASSERT_EQ(obs->GetCount(), 1);
-  EXPECT_FALSE(obs->Items(0)->Get_xCampo().isEmpty());
-
   const QByteArray texto =
       "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\"><NFe><infNFe><infAdic>"
       "<obsCont xCampo=\"a\"><xTexto>1</xTexto></obsCont><obsCont xCampo=\"b\"><xTexto>2</xTexto></obsCont>"
-      "<obsFisco xCampo=\"c\"><xTexto>3</xTexto></obsFisco><obsFisco xCampo=\"d\"><xTexto>4</xTexto></obsFisco>"
+      "<obsCont xCampo=\"c\"><xTexto>3</xTexto></obsCont>"
+      "<obsFisco xCampo=\"d\"><xTexto>4</xTexto></obsFisco><obsFisco xCampo=\"e\"><xTexto>5</xTexto></obsFisco>"
       "</infAdic><cana><deduc><xDed>x</xDed><vDed>1.00</vDed></deduc><deduc><xDed>y</xDed><vDed>2.00</vDed></deduc>"
       "</cana></infNFe></NFe></nfeProc>";
-  IXMLInfNFe inf = GetnfeProcData(texto, XMLBindingOptions | doReadOnly)->Get_NFe()->Get_infNFe();
+  IXMLTNfeProc proc = GetnfeProcData(texto, XMLBindingOptions | doReadOnly);
+  IXMLInfNFe inf = proc->Get_NFe()->Get_infNFe();
   IXMLInfAdic adic = inf->Get_infAdic();
-  ASSERT_EQ(adic->Get_obsCont()->GetCount(), 2);
-  EXPECT_EQ(adic->Get_obsCont()->Items(1)->Get_xCampo(), "b");
-  EXPECT_EQ(adic->Get_obsCont()->Items(1)->Get_xTexto(), "2");
-  ASSERT_EQ(adic->Get_obsFisco()->GetCount(), 2);
-  EXPECT_EQ(adic->Get_obsFisco()->Items(1)->Get_xTexto(), "4");
-  ASSERT_EQ(inf->Get_cana()->Get_deduc()->GetCount(), 2);
-  EXPECT_EQ(inf->Get_cana()->Get_deduc()->Items(1)->Get_vDed(), "2.00");
+  for (int vez = 0; vez < 2; ++vez) {
+    IXMLObsCont primeira = adic->Get_obsCont();
+    EXPECT_EQ(primeira->Get_xCampo(), "a");
+    EXPECT_EQ(primeira->Get_xTexto(), "1");
+    EXPECT_EQ(adic->Get_obsFisco()->Get_xTexto(), "4");
+    EXPECT_EQ(inf->Get_cana()->Get_deduc()->Get_vDed(), "1.00");
+  }
+  // Every element of a tag, in document order, through the generic child list.
+  auto Todos = [](const IXMLNode& pai, const QString& tag) {
+    std::vector<IXMLNode> r;
+    IXMLNodeList filhos = pai->GetChildNodes();
+    for (int i = 0; i < filhos->GetCount(); ++i)
+      if (filhos->Get(i)->GetLocalName() == tag) r.push_back(filhos->Get(i));
+    return r;
+  };
+  const std::vector<IXMLNode> obs = Todos(adic, "obsCont");
+  ASSERT_EQ(obs.size(), 3u);
+  auto terceira = std::dynamic_pointer_cast<TXMLObsCont>(obs[2]);
+  ASSERT_TRUE(terceira);
+  EXPECT_EQ(terceira->Get_xCampo(), "c");
+  EXPECT_EQ(terceira->Get_xTexto(), "3");
+  const std::vector<IXMLNode> fisco = Todos(adic, "obsFisco");
+  ASSERT_EQ(fisco.size(), 2u);
+  ASSERT_TRUE(std::dynamic_pointer_cast<TXMLObsFisco>(fisco[1]));
+  EXPECT_EQ(std::dynamic_pointer_cast<TXMLObsFisco>(fisco[1])->Get_xTexto(), "5");
+  const std::vector<IXMLNode> deducoes = Todos(inf->Get_cana(), "deduc");
+  ASSERT_EQ(deducoes.size(), 2u);
+  ASSERT_TRUE(std::dynamic_pointer_cast<TXMLDeduc>(deducoes[1]));
+  EXPECT_EQ(std::dynamic_pointer_cast<TXMLDeduc>(deducoes[1])->Get_vDed(), "2.00");
 
-  // Written in turn, each list keeps its own items.
-  IXMLInfAdic nova = NewnfeProc()->Get_NFe()->Get_infNFe()->Get_infAdic();
-  nova->Get_obsCont()->Add()->Set_xTexto("um");
-  nova->Get_obsCont()->Add()->Set_xTexto("dois");
-  EXPECT_EQ(nova->Get_obsCont()->GetCount(), 2);
-  EXPECT_EQ(nova->Get_obsFisco()->GetCount(), 0);
+  // Written: the member makes the first element and finds it again; an empty xTexto is written
+  // in obsCont and skipped in obsFisco; a second observation goes through the node itself.
+  IXMLInfNFe nova = NewnfeProc()->Get_NFe()->Get_infNFe();
+  IXMLInfAdic adicNova = nova->Get_infAdic();
+  adicNova->Get_obsCont()->Set_xCampo("");
+  adicNova->Get_obsCont()->Set_xTexto("");
+  adicNova->Get_obsFisco()->Set_xTexto("");
+  adicNova->Get_obsFisco()->Set_xCampo("REGDPEC");
+  auto segunda = std::dynamic_pointer_cast<TXMLObsCont>(adicNova->AddChild("obsCont"));
+  ASSERT_TRUE(segunda);
+  segunda->Set_xTexto("dois");
+  EXPECT_EQ(adicNova->Get_obsCont()->Get_xTexto(), "");
+  nova->Get_cana()->Set_safra("2026");
+  IXMLDeduc deduc = nova->Get_cana()->Get_deduc();  // appended, empty, after the last child
+  const char* const esperado =
+      "<infNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infAdic><obsCont xCampo=\"\"><xTexto></xTexto>"
+      "</obsCont><obsFisco xCampo=\"REGDPEC\"/><obsCont><xTexto>dois</xTexto></obsCont></infAdic>"
+      "<cana><safra>2026</safra><deduc/></cana></infNFe>";
+  EXPECT_EQ(nova->GetXML().toStdString(), esperado);
+
+  // A published note's observation, through the member.
+  if (PastaAmostrasPublicadas().isEmpty()) return;
+  IXMLTNfeProc amostra = GetnfeProcData(Texto200(kAmostras200[0]), XMLBindingOptions | doReadOnly);
+  EXPECT_FALSE(amostra->Get_NFe()->Get_infNFe()->Get_infAdic()->Get_obsCont()->Get_xCampo().isEmpty());
 }
 
 TEST(BindingNFe200Regras, WritesSkipBlankValuesWhereTheUnitSaysSo) {
@@ -295,10 +334,13 @@ TEST_F(BindingNFe200, ANormalSaleBuiltThroughTheClassesValidatesAgainstTheOffici
   inf->Get_transp()->Set_modFrete("9");
   IXMLInfAdic adic = inf->Get_infAdic();
   adic->Set_infCpl("Venda de pecas");
-  adic->Get_obsCont()->Add()->Set_xCampo("Pedido");
-  adic->Get_obsCont()->Items(0)->Set_xTexto("123");
-  adic->Get_obsCont()->Add()->Set_xCampo("Vendedor");
-  adic->Get_obsCont()->Items(1)->Set_xTexto("Ana");
+  // The first observation through its member, the second through the node itself.
+  adic->Get_obsCont()->Set_xCampo("Pedido");
+  adic->Get_obsCont()->Set_xTexto("123");
+  IXMLObsCont vendedor = std::dynamic_pointer_cast<TXMLObsCont>(adic->AddChild("obsCont"));
+  ASSERT_TRUE(vendedor);
+  vendedor->Set_xCampo("Vendedor");
+  vendedor->Set_xTexto("Ana");
   Assinatura200(nfe->Get_Signature(), id);
 
   const QByteArray xml = nfe->GetXML();
@@ -306,7 +348,11 @@ TEST_F(BindingNFe200, ANormalSaleBuiltThroughTheClassesValidatesAgainstTheOffici
   EXPECT_TRUE(xml.contains("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">")) << xml.toStdString();
   EXPECT_EQ(SchemaErrors(xml, Refdata("xsd/nfe-2.00/nfe_v2.00.xsd")), QStringList());
   IXMLTNFe relido = GetNFeData(xml, XMLBindingOptions | doReadOnly);
-  EXPECT_EQ(relido->Get_infNFe()->Get_infAdic()->Get_obsCont()->Items(1)->Get_xTexto(), "Ana");
+  IXMLInfAdic adicRelida = relido->Get_infNFe()->Get_infAdic();
+  EXPECT_EQ(adicRelida->Get_obsCont()->Get_xTexto(), "123");
+  IXMLNodeList filhos = adicRelida->GetChildNodes();
+  ASSERT_EQ(filhos->GetCount(), 3);
+  EXPECT_EQ(std::dynamic_pointer_cast<TXMLObsCont>(filhos->Get(2))->Get_xTexto(), "Ana");
 }
 
 }  // namespace testeBindingNFe200

@@ -2598,15 +2598,13 @@ void TXMLInfAdic::AfterConstruction() {
   RegisterChildNode("obsCont", &TXMLObsCont::Create, nullptr);
   RegisterChildNode("obsFisco", &TXMLObsFisco::Create, nullptr);
   RegisterChildNode("procRef", &TXMLProcRef::Create, nullptr);
-  FObsCont = CreateCollection<TXMLObsContList>("obsCont", &XMLItemIs<TXMLObsCont>);
-  FObsFisco = CreateCollection<TXMLObsFiscoList>("obsFisco", &XMLItemIs<TXMLObsFisco>);
   FProcRef = CreateCollection<TXMLProcRefList>("procRef", &XMLItemIs<TXMLProcRef>);
   TXMLNode::AfterConstruction();
 }
 QString TXMLInfAdic::Get_infAdFisco() { return ChildText("infAdFisco"); }
 QString TXMLInfAdic::Get_infCpl() { return ChildText("infCpl"); }
-IXMLObsContList TXMLInfAdic::Get_obsCont() { return Handle(FObsCont); }
-IXMLObsFiscoList TXMLInfAdic::Get_obsFisco() { return Handle(FObsFisco); }
+IXMLObsCont TXMLInfAdic::Get_obsCont() { return ChildGroup<TXMLObsCont>("obsCont"); }
+IXMLObsFisco TXMLInfAdic::Get_obsFisco() { return ChildGroup<TXMLObsFisco>("obsFisco"); }
 IXMLProcRefList TXMLInfAdic::Get_procRef() { return Handle(FProcRef); }
 void TXMLInfAdic::Set_infAdFisco(const QString& Value) {
   if (IsBlank(Value)) return;
@@ -2623,10 +2621,6 @@ QString TXMLObsCont::Get_xTexto() { return ChildText("xTexto"); }
 void TXMLObsCont::Set_xCampo(const QString& Value) { SetAttributeText("xCampo", Value); }
 void TXMLObsCont::Set_xTexto(const QString& Value) { SetChildText("xTexto", Value); }
 
-IXMLObsCont TXMLObsContList::Add() { return Handle(Cast<TXMLObsCont>(AddItem(-1))); }
-IXMLObsCont TXMLObsContList::Insert(int Index) { return Handle(Cast<TXMLObsCont>(AddItem(Index))); }
-IXMLObsCont TXMLObsContList::Items(int Index) { return Handle(Cast<TXMLObsCont>(ItemNode(Index))); }
-
 TXMLNode* TXMLObsFisco::Create() { return new TXMLObsFisco; }
 QString TXMLObsFisco::Get_xCampo() { return AttributeText("xCampo"); }
 QString TXMLObsFisco::Get_xTexto() { return ChildText("xTexto"); }
@@ -2635,10 +2629,6 @@ void TXMLObsFisco::Set_xTexto(const QString& Value) {
   if (IsBlank(Value)) return;
   SetChildText("xTexto", Value);
 }
-
-IXMLObsFisco TXMLObsFiscoList::Add() { return Handle(Cast<TXMLObsFisco>(AddItem(-1))); }
-IXMLObsFisco TXMLObsFiscoList::Insert(int Index) { return Handle(Cast<TXMLObsFisco>(AddItem(Index))); }
-IXMLObsFisco TXMLObsFiscoList::Items(int Index) { return Handle(Cast<TXMLObsFisco>(ItemNode(Index))); }
 
 TXMLNode* TXMLProcRef::Create() { return new TXMLProcRef; }
 QString TXMLProcRef::Get_nProc() { return ChildText("nProc"); }
@@ -2691,7 +2681,6 @@ void TXMLCana::AfterConstruction() {
   RegisterChildNode("forDia", &TXMLForDia::Create, nullptr);
   RegisterChildNode("deduc", &TXMLDeduc::Create, nullptr);
   FForDia = CreateCollection<TXMLForDiaList>("forDia", &XMLItemIs<TXMLForDia>);
-  FDeduc = CreateCollection<TXMLDeducList>("deduc", &XMLItemIs<TXMLDeduc>);
   TXMLNode::AfterConstruction();
 }
 QString TXMLCana::Get_safra() { return ChildText("safra"); }
@@ -2700,7 +2689,7 @@ IXMLForDiaList TXMLCana::Get_forDia() { return Handle(FForDia); }
 QString TXMLCana::Get_qTotMes() { return ChildText("qTotMes"); }
 QString TXMLCana::Get_qTotAnt() { return ChildText("qTotAnt"); }
 QString TXMLCana::Get_qTotGer() { return ChildText("qTotGer"); }
-IXMLDeducList TXMLCana::Get_deduc() { return Handle(FDeduc); }
+IXMLDeduc TXMLCana::Get_deduc() { return ChildGroup<TXMLDeduc>("deduc"); }
 QString TXMLCana::Get_vFor() { return ChildText("vFor"); }
 QString TXMLCana::Get_vTotDed() { return ChildText("vTotDed"); }
 QString TXMLCana::Get_vLiqFor() { return ChildText("vLiqFor"); }
@@ -2761,10 +2750,6 @@ void TXMLDeduc::Set_vDed(const QString& Value) {
   if (IsBlank(Value)) return;
   SetChildText("vDed", Value);
 }
-
-IXMLDeduc TXMLDeducList::Add() { return Handle(Cast<TXMLDeduc>(AddItem(-1))); }
-IXMLDeduc TXMLDeducList::Insert(int Index) { return Handle(Cast<TXMLDeduc>(AddItem(Index))); }
-IXMLDeduc TXMLDeducList::Items(int Index) { return Handle(Cast<TXMLDeduc>(ItemNode(Index))); }
 
 TXMLNode* TXMLSignatureType::Create() { return new TXMLSignatureType; }
 

@@ -92,9 +92,7 @@ class TXMLDup;
 class TXMLDupList;
 class TXMLInfAdic;
 class TXMLObsCont;
-class TXMLObsContList;
 class TXMLObsFisco;
-class TXMLObsFiscoList;
 class TXMLProcRef;
 class TXMLProcRefList;
 class TXMLExporta;
@@ -103,7 +101,6 @@ class TXMLCana;
 class TXMLForDia;
 class TXMLForDiaList;
 class TXMLDeduc;
-class TXMLDeducList;
 class TXMLSignatureType;
 class TXMLSignedInfoType;
 class TXMLCanonicalizationMethod;
@@ -202,9 +199,7 @@ using IXMLDup = std::shared_ptr<TXMLDup>;
 using IXMLDupList = std::shared_ptr<TXMLDupList>;
 using IXMLInfAdic = std::shared_ptr<TXMLInfAdic>;
 using IXMLObsCont = std::shared_ptr<TXMLObsCont>;
-using IXMLObsContList = std::shared_ptr<TXMLObsContList>;
 using IXMLObsFisco = std::shared_ptr<TXMLObsFisco>;
-using IXMLObsFiscoList = std::shared_ptr<TXMLObsFiscoList>;
 using IXMLProcRef = std::shared_ptr<TXMLProcRef>;
 using IXMLProcRefList = std::shared_ptr<TXMLProcRefList>;
 using IXMLExporta = std::shared_ptr<TXMLExporta>;
@@ -213,7 +208,6 @@ using IXMLCana = std::shared_ptr<TXMLCana>;
 using IXMLForDia = std::shared_ptr<TXMLForDia>;
 using IXMLForDiaList = std::shared_ptr<TXMLForDiaList>;
 using IXMLDeduc = std::shared_ptr<TXMLDeduc>;
-using IXMLDeducList = std::shared_ptr<TXMLDeducList>;
 using IXMLSignatureType = std::shared_ptr<TXMLSignatureType>;
 using IXMLSignedInfoType = std::shared_ptr<TXMLSignedInfoType>;
 using IXMLCanonicalizationMethod = std::shared_ptr<TXMLCanonicalizationMethod>;
@@ -1775,8 +1769,8 @@ class TXMLInfAdic : public TXMLNode {
   static TXMLNode* Create();
   QString Get_infAdFisco();
   QString Get_infCpl();
-  IXMLObsContList Get_obsCont();
-  IXMLObsFiscoList Get_obsFisco();
+  IXMLObsCont Get_obsCont();
+  IXMLObsFisco Get_obsFisco();
   IXMLProcRefList Get_procRef();
   void Set_infAdFisco(const QString& Value);
   void Set_infCpl(const QString& Value);
@@ -1785,8 +1779,6 @@ class TXMLInfAdic : public TXMLNode {
   void AfterConstruction() override;
 
  private:
-  TXMLObsContList* FObsCont = nullptr;
-  TXMLObsFiscoList* FObsFisco = nullptr;
   TXMLProcRefList* FProcRef = nullptr;
 };
 
@@ -1800,14 +1792,6 @@ class TXMLObsCont : public TXMLNode {
   void Set_xTexto(const QString& Value);
 };
 
-// The "obsCont" items of the element that holds them
-class TXMLObsContList : public TXMLNodeCollection {
- public:
-  IXMLObsCont Add();
-  IXMLObsCont Insert(int Index);
-  IXMLObsCont Items(int Index);
-};
-
 // "obsFisco"
 class TXMLObsFisco : public TXMLNode {
  public:
@@ -1816,14 +1800,6 @@ class TXMLObsFisco : public TXMLNode {
   QString Get_xTexto();
   void Set_xCampo(const QString& Value);
   void Set_xTexto(const QString& Value);
-};
-
-// The "obsFisco" items of the element that holds them
-class TXMLObsFiscoList : public TXMLNodeCollection {
- public:
-  IXMLObsFisco Add();
-  IXMLObsFisco Insert(int Index);
-  IXMLObsFisco Items(int Index);
 };
 
 // "procRef"
@@ -1876,7 +1852,7 @@ class TXMLCana : public TXMLNode {
   QString Get_qTotMes();
   QString Get_qTotAnt();
   QString Get_qTotGer();
-  IXMLDeducList Get_deduc();
+  IXMLDeduc Get_deduc();
   QString Get_vFor();
   QString Get_vTotDed();
   QString Get_vLiqFor();
@@ -1894,7 +1870,6 @@ class TXMLCana : public TXMLNode {
 
  private:
   TXMLForDiaList* FForDia = nullptr;
-  TXMLDeducList* FDeduc = nullptr;
 };
 
 // "forDia"
@@ -1923,14 +1898,6 @@ class TXMLDeduc : public TXMLNode {
   QString Get_vDed();
   void Set_xDed(const QString& Value);
   void Set_vDed(const QString& Value);
-};
-
-// The "deduc" items of the element that holds them
-class TXMLDeducList : public TXMLNodeCollection {
- public:
-  IXMLDeduc Add();
-  IXMLDeduc Insert(int Index);
-  IXMLDeduc Items(int Index);
 };
 
 // "Signature"
