@@ -107,7 +107,7 @@ class TNFeSerializer {
   void GeraDetV310();
   void GeraDetV200();
   void GeraDet(int Leiaute);
-  void GeraItem(const std::shared_ptr<TXMLNode>& Det, TProduto& Produto, int Leiaute);
+  void GeraItem(const std::shared_ptr<TXMLNode>& Det, TProduto& Produto, int Item, int Leiaute);
   // Totals and transport (NFeSerializerTotalTransp.cpp).
   void GeraTotalV310();
   void GeraTotalV200();

@@ -106,7 +106,8 @@ void TNFeSerializer::GeraInfAdic(int Leiaute) {
   if (n.infAdFisco().isEmpty() && n.infCpl().isEmpty() && n.ObsCont().isEmpty()) return;
   try {
     auto adic = Filho(FInfEscrita, "infAdic");
-    EscreveOpcional(adic, "infAdFisco", n.infAdFisco());
+    // The note keeps "&" in the text for the tax authority; these layouts write it as "e".
+    EscreveOpcional(adic, "infAdFisco", NormalizaTextoUnicode(n.infAdFisco(), QString(), false));
     EscreveOpcional(adic, "infCpl", n.infCpl());
     auto observacao = [&](const char* Grupo, const QString& Campo, const QString& Texto) {
       // xTexto cannot be empty: an observation without text is not written.

@@ -14,6 +14,30 @@ namespace {
 QString TxtItem(long long v) { return QString::number(v); }
 QString GtinItem(const QString& v) { return v.trimmed().isEmpty() ? QStringLiteral("-") : v; }
 
+// "O item 2 (P000002)": how a refusal names the item.
+QString NomeItem(int Item, const TProduto& p) {
+  return QStringLiteral("O item %1 (%2)").arg(Item).arg(p.cProd().trimmed());
+}
+
+bool Vazio(const QString& v) { return v.trimmed().isEmpty(); }
+
+// What the item holds that these layouts have no valid form for: a new vehicle without its VIN
+// (remarked or normal) or its DENATRAN colour, and in 2.00, where PIS and COFINS are required,
+// an item without their CST.
+void ConfereItem(const TProduto& p, int Item, int Leiaute) {
+  if (!p.veicProd()->chassi.isEmpty()) {
+    if (Vazio(p.veicProd()->VIN))
+      throw ENFeEscrita(QStringLiteral("%1 é um veículo novo sem VIN (R remarcado, N normal).").arg(NomeItem(Item, p)));
+    if (Vazio(p.veicProd()->cCorDENATRAN))
+      throw ENFeEscrita(QStringLiteral("%1 é um veículo novo sem a cor DENATRAN.").arg(NomeItem(Item, p)));
+  }
+  if (Leiaute != lt200) return;
+  if (Vazio(p.Imposto()->Pis()->CST))
+    throw ENFeEscrita(QStringLiteral("%1 não tem o CST do PIS.").arg(NomeItem(Item, p)));
+  if (Vazio(p.Imposto()->Cofins()->CST))
+    throw ENFeEscrita(QStringLiteral("%1 não tem o CST da COFINS.").arg(NomeItem(Item, p)));
+}
+
 }  // namespace
 
 void TNFeSerializer::GeraDetV310() { GeraDet(lt310); }
@@ -26,16 +50,16 @@ void TNFeSerializer::GeraDet(int Leiaute) {
   for (int i = 0; i < n.Produtos().Count(); ++i) {
     // The NCM is required and no code stands for a missing one.
     if (n.Produtos()[i]->NCM().trimmed().isEmpty())
-      throw ENFeEscrita(
-          QStringLiteral("O item %1 (%2) não tem NCM.").arg(i + 1).arg(n.Produtos()[i]->cProd().trimmed()));
+      throw ENFeEscrita(QStringLiteral("%1 não tem NCM.").arg(NomeItem(i + 1, *n.Produtos()[i])));
     auto det = Novo(FInfEscrita, "det");
     det->SetAttribute(QStringLiteral("nItem"), TxtItem(i + 1));
-    GeraItem(det, *n.Produtos()[i], Leiaute);
+    GeraItem(det, *n.Produtos()[i], i + 1, Leiaute);
   }
 }
 
-void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Leiaute) {
+void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Item, int Leiaute) {
   const TLeiaute lt = static_cast<TLeiaute>(Leiaute);
+  ConfereItem(p, Item, Leiaute);
   auto prod = Filho(Det, "prod");
   Escreve(prod, "cProd", p.cProd());
   Escreve(prod, "cEAN", GtinItem(p.cEAN));
@@ -78,15 +102,15 @@ void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Leiaute) {
   }
 
   TImposto& im = *p.Imposto();
+  // The item's approximate tax total (vTotTrib) is not written in these layouts.
   auto imp = Filho(Det, "imposto");
-  if (im.vTotTrib > 0) Escreve(imp, "vTotTrib", Numero("0.00", im.vTotTrib));
   const TISSQN& iss = *im.ISSQN();
   const bool servico =
       DifereDeZero(iss.vBC) || DifereDeZero(iss.vISSQN) || !iss.cListServ.isEmpty() || !iss.cSitTrib.isEmpty();
   if (!servico) GeraICMS(imp, *im.ICMS(), FNota->Emitente()->CRT, lt);
-  GeraIPI(imp, *im.IPI(), lt);
-  // A service item carries no import tax: the layouts pair II with ICMS only.
-  if (!servico) GeraII(imp, *im.II());
+  GeraIPI(imp, *im.IPI(), p.CFOP, lt);
+  // A service item carries no import tax, not even on an import: the layouts pair II with ICMS only.
+  if (!servico) GeraII(imp, *im.II(), p.CFOP);
   if (servico) {
     auto g = Filho(imp, "ISSQN");
     Escreve(g, "vBC", Numero("0.00", iss.vBC));
@@ -103,9 +127,10 @@ void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Leiaute) {
     } else {
       if (porValor && iss.vDeducao > 0) Escreve(g, "vDeducao", Numero("0.00", iss.vDeducao));
       // Unset, the due status follows the regime: "3" (not due) under the Simples Nacional,
-      // "1" (due) otherwise. The incentive indicator is required by the layout.
+      // "1" (due) otherwise. The incentive indicator, required by the layout, is always "2" (no
+      // incentive).
       Escreve(g, "indISS", TxtItem(iss.indISS ? iss.indISS : (FNota->Emitente()->CRT == u"1" ? 3 : 1)));
-      Escreve(g, "indIncentivo", iss.indIncentivo == 1 ? QStringLiteral("1") : QStringLiteral("2"));
+      Escreve(g, "indIncentivo", QStringLiteral("2"));
     }
   }
   GeraPIS(imp, *im.Pis(), lt);
@@ -124,12 +149,6 @@ void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Leiaute) {
     Escreve(g, "vICMSUFDest", Numero("0.00", uf.vICMSUFDest));
     Escreve(g, "vICMSUFRemet", Numero("0.00", uf.vICMSUFRemet));
   }
-  // The tax returned with a return of goods (layout 3.10): the share returned and its IPI.
-  const TImpostoDevolvido& devol = *p.ImpostoDevolvido();
-  if (lt == lt310 && (DifereDeZero(devol.pDevol) || DifereDeZero(devol.vIPIDevol))) {
-    auto g = Filho(Det, "impostoDevol");
-    Escreve(g, "pDevol", Numero("0.00", devol.pDevol));
-    Escreve(Filho(g, "IPI"), "vIPIDevol", Numero("0.00", devol.vIPIDevol));
-  }
+  // No returned tax (impostoDevol) is written in either layout.
   if (!p.infAdProd().isEmpty()) Escreve(Det, "infAdProd", p.infAdProd());
 }

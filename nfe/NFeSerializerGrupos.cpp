@@ -255,10 +255,14 @@ TGrupoContribuicao GrupoContribuicao(const QString& CST, const char* Tributo) {
   throw ENFeEscrita(QStringLiteral("CST de %1 \"%2\" desconhecido.").arg(QLatin1String(Tributo), CST));
 }
 
-const char* PadraoAliquota(TLeiaute Leiaute) { return Leiaute == lt200 ? "0.00" : "0.0000"; }
+// The rates of IPI, PIS and COFINS: two decimals up to layout 3.10, four in 4.00.
+const char* PadraoAliquota(TLeiaute Leiaute) { return Leiaute == lt400 ? "0.0000" : "0.00"; }
 
 void GeraContribuicao(const IXMLNode& Imposto, const char* Tributo, const QString& CSTInformado, double vBC,
                       double Aliquota, double Valor, TLeiaute Leiaute) {
+  // Without a CST layout 4.00 writes the "other operations" code 49; layout 3.10 writes no group
+  // (the item writer of 2.00, where the group is required, refuses the item first).
+  if (Leiaute != lt400 && CSTInformado.trimmed().isEmpty()) return;
   const QString cst = CSTInformado.isEmpty() ? QStringLiteral("49") : CSTInformado;
   const QByteArray t(Tributo);
   const QByteArray pAliq = "p" + t, vTrib = "v" + t;
@@ -370,7 +374,7 @@ void GeraNFref(const IXMLNode& Ide, const TListaObjetos<TNFref>& Referencias, TL
   }
 }
 
-void GeraEndereco(const IXMLNode& x, const TEndereco& a, bool CepObrigatorio) {
+void GeraEndereco(const IXMLNode& x, const TEndereco& a, bool CepObrigatorio, bool PaisComoGuardado) {
   Escreve(x, "xLgr", a.xLgr());
   Escreve(x, "nro", a.nro());
   EscreveOpcional(x, "xCpl", a.xCpl());
@@ -379,12 +383,20 @@ void GeraEndereco(const IXMLNode& x, const TEndereco& a, bool CepObrigatorio) {
   Escreve(x, "xMun", a.xMun());
   Escreve(x, "UF", a.UF());
   if (CepObrigatorio || a.CEP) Escreve(x, "CEP", Numero("00000000", a.CEP));
-  Escreve(x, "cPais", Txt(a.cPais ? a.cPais : 1058));
+  Escreve(x, "cPais", Txt(a.cPais || PaisComoGuardado ? a.cPais : 1058));
   Escreve(x, "xPais", a.xPais().isEmpty() ? QStringLiteral("BRASIL") : a.xPais());
   EscreveOpcional(x, "fone", a.fone);
 }
 
+QString CodigoRegime(const QString& CRT, TLeiaute Leiaute) {
+  if (CRT.isEmpty()) return QStringLiteral("3");
+  if (CRT == u"1" || CRT == u"2" || CRT == u"3") return CRT;
+  throw ENFeEscrita(QStringLiteral("O regime tributário (CRT) \"%1\" do emitente não existe no leiaute %2.")
+                        .arg(CRT, Leiaute == lt200 ? QStringLiteral("2.00") : QStringLiteral("3.10")));
+}
+
 void GeraVeiculo(const IXMLNode& Prod, const TVeiculos& v, TLeiaute Leiaute) {
+  const bool v400 = Leiaute == lt400;
   auto x = Filho(Prod, "veicProd");
   Escreve(x, "tpOp", Txt(v.tpOp + 1 == 4 ? 0 : v.tpOp + 1));
   Escreve(x, "chassi", v.chassi);
@@ -399,11 +411,12 @@ void GeraVeiculo(const IXMLNode& Prod, const TVeiculos& v, TLeiaute Leiaute) {
   Escreve(x, "nMotor", v.nMotor);
   Escreve(x, "CMT", v.CMKG);
   Escreve(x, "dist", v.dist);
-  Escreve(x, "anoMod", Txt(v.anoMod));
-  Escreve(x, "anoFab", Txt(v.anoFab));
+  // Layouts 2.00 and 3.10 write the years with four digits.
+  Escreve(x, "anoMod", v400 ? Txt(v.anoMod) : Numero("0000", v.anoMod));
+  Escreve(x, "anoFab", v400 ? Txt(v.anoFab) : Numero("0000", v.anoFab));
   Escreve(x, "tpPint", v.tpPint);
   // Layouts 2.00 and 3.10 write the vehicle type as its plain number, 4.00 with two digits.
-  Escreve(x, "tpVeic", Leiaute == lt400 ? Numero("00", v.tpVeic) : Txt(v.tpVeic));
+  Escreve(x, "tpVeic", v400 ? Numero("00", v.tpVeic) : Txt(v.tpVeic));
   Escreve(x, "espVeic", Txt(v.espVeic));
   Escreve(x, "VIN", v.VIN.isEmpty() ? QStringLiteral("N") : v.VIN);
   Escreve(x, "condVeic", Txt(v.condVeic));
@@ -455,21 +468,35 @@ void GeraICMS(const IXMLNode& Imposto, const TIcms& Icms, const QString& CRT, TL
     GeraNormal(icms, Icms, Leiaute);
 }
 
-void GeraIPI(const IXMLNode& Imposto, const TIPI& ipi, TLeiaute Leiaute) {
-  if (ipi.CST().isEmpty() || (!DifereDeZero(ipi.vIPI) && ipi.cEnq.isEmpty())) return;
+void GeraIPI(const IXMLNode& Imposto, const TIPI& ipi, const QString& CFOP, TLeiaute Leiaute) {
   static const QStringList Trib = {QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("50"),
                                    QStringLiteral("99")};
   static const QStringList NT = {QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"), QStringLiteral("04"),
                                  QStringLiteral("05"), QStringLiteral("51"), QStringLiteral("52"), QStringLiteral("53"),
                                  QStringLiteral("54"), QStringLiteral("55")};
   const QString& cst = ipi.CST();
+  const bool comCST = !cst.trimmed().isEmpty();
+  if (Leiaute == lt400) {
+    if (cst.isEmpty() || (!DifereDeZero(ipi.vIPI) && ipi.cEnq.isEmpty())) return;
+  } else {
+    // Layouts 2.00 and 3.10: an item with an IPI value, an untaxed code (01-05, 51-55), the
+    // unconditionally taxed exit (50) and an import with a code carry the group; a taxed code
+    // 00, 49 or 99 without value does not. An import without a code has no group to write.
+    const bool grupoPorCodigo = NT.contains(cst) || cst == u"50";
+    if (!(comCST && ipi.vIPI != 0) && !grupoPorCodigo && !(comCST && CFOP.startsWith(u'3'))) return;
+  }
   if (!Trib.contains(cst) && !NT.contains(cst))
     throw ENFeEscrita(QStringLiteral("CST de IPI \"%1\" desconhecido.").arg(cst));
   auto g = Filho(Imposto, "IPI");
   EscreveOpcional(g, "clEnq", ipi.clEnq);
   EscreveOpcional(g, "CNPJProd", ipi.CNPJProd);
   EscreveOpcional(g, "cSelo", ipi.cSelo);
-  if (!ipi.cSelo.isEmpty()) Escreve(g, "qSelo", Txt(static_cast<long long>(ipi.qSelo)));
+  // The number of seals: in layouts 2.00 and 3.10 whenever there are any, in 4.00 with a seal code.
+  if (Leiaute == lt400) {
+    if (!ipi.cSelo.isEmpty()) Escreve(g, "qSelo", Txt(static_cast<long long>(ipi.qSelo)));
+  } else if (ipi.qSelo > 0) {
+    Escreve(g, "qSelo", Numero("0", ipi.qSelo));
+  }
   Escreve(g, "cEnq", ipi.cEnq.isEmpty() ? QStringLiteral("999") : ipi.cEnq);
   if (Trib.contains(cst)) {
     auto t = Filho(g, "IPITrib");
@@ -483,8 +510,8 @@ void GeraIPI(const IXMLNode& Imposto, const TIPI& ipi, TLeiaute Leiaute) {
   }
 }
 
-void GeraII(const IXMLNode& Imposto, const TII& ii) {
-  if (!DifereDeZero(ii.vBC) && !DifereDeZero(ii.vII) && !DifereDeZero(ii.vDespAdu) && !DifereDeZero(ii.vIOF)) return;
+void GeraII(const IXMLNode& Imposto, const TII& ii, const QString& CFOP) {
+  if (ii.vII == 0 && !CFOP.startsWith(u'3')) return;
   auto g = Filho(Imposto, "II");
   Escreve(g, "vBC", Numero("0.00", ii.vBC));
   Escreve(g, "vDespAdu", Numero("0.00", ii.vDespAdu));

@@ -52,9 +52,16 @@ void GeraCompra(const IXMLNode& Inf, const TNotaFiscalEletronica& Nota);
 // The export group, when the state of shipment is set: the state and the place, under the names
 // of the layout.
 void GeraExporta(const IXMLNode& Inf, const TExporta& Exporta, TLeiaute Leiaute);
-// An address group (enderEmit, enderDest): required elements always, optional ones when set.
-void GeraEndereco(const IXMLNode& Grupo, const TEndereco& Endereco, bool CepObrigatorio);
-// The vehicle group of an item.
+// An address group (enderEmit, enderDest): required elements always, optional ones when set. An
+// unset country is written 1058 (Brazil) unless PaisComoGuardado, where it goes as held.
+void GeraEndereco(const IXMLNode& Grupo, const TEndereco& Endereco, bool CepObrigatorio,
+                  bool PaisComoGuardado = false);
+// The issuer's tax regime (CRT) as layouts 2.00 and 3.10 write it: an unset one is the normal
+// regime "3"; any other code than 1, 2 and 3 has no place in these layouts and raises.
+QString CodigoRegime(const QString& CRT, TLeiaute Leiaute);
+// The vehicle group of an item. Layouts 2.00 and 3.10 write the years with four digits; an empty
+// VIN or DENATRAN colour is written "N" and "99" (layout 4.00: the item writer of 2.00 and 3.10
+// refuses such an item first).
 void GeraVeiculo(const IXMLNode& Prod, const TVeiculos& Veiculo, TLeiaute Leiaute);
 // The import declaration of an item (layouts 2.00 and 3.10); an unset dDI or dDesemb raises. In
 // 3.10 the intermediation is always "3", with the issuer's CNPJ and state.
@@ -64,13 +71,16 @@ void GeraDI(const IXMLNode& Prod, const TDI& DI, TLeiaute Leiaute);
 // layout raises. The Simples credit (101, 201, 900) is the model's pCredSN and vCredICMSSN. Layout 4.00 adds its own elements (poverty funds, deferral, the retained detail).
 void GeraICMS(const IXMLNode& Imposto, const TIcms& Icms, const QString& CRT, TLeiaute Leiaute);
 // The IPI of an item when it has one: the taxed or the untaxed group by CST; an unknown CST
-// raises. In layouts 2.00 and 3.10 the value of CST 99 is written 0.00.
-void GeraIPI(const IXMLNode& Imposto, const TIPI& Ipi, TLeiaute Leiaute);
-// The import tax of an item when it has a value.
-void GeraII(const IXMLNode& Imposto, const TII& II);
-// PIS and COFINS of an item, group by whole CST (an empty CST is written "49"); an unknown CST
-// raises.
-// Rates carry two decimals in layout 2.00 and four in the later layouts.
+// raises. Layout 4.00 writes it for a code with a value or a framing code; layouts 2.00 and 3.10
+// for a code with a value, an untaxed code (01-05, 51-55), code 50, and a code on an import
+// (CFOP 3xxx), and write the value of CST 99 as 0.00 and the seals whenever there are any.
+void GeraIPI(const IXMLNode& Imposto, const TIPI& Ipi, const QString& CFOP, TLeiaute Leiaute);
+// The import tax of an item (layouts 2.00 and 3.10) with an import tax value or on an import
+// (CFOP 3xxx).
+void GeraII(const IXMLNode& Imposto, const TII& II, const QString& CFOP);
+// PIS and COFINS of an item, group by whole CST; an unknown CST raises. Without a CST layout 4.00
+// writes "49" and layout 3.10 no group.
+// Rates carry two decimals up to layout 3.10 and four in 4.00.
 void GeraPIS(const IXMLNode& Imposto, const TPIS& Pis, TLeiaute Leiaute);
 void GeraCOFINS(const IXMLNode& Imposto, const TCOFINS& Cofins, TLeiaute Leiaute);
 // PIS-ST and COFINS-ST of an item when one of their values is set: base, rate and value, each

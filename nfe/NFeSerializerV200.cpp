@@ -58,14 +58,15 @@ bool TNFeSerializer::GeraXmlV200() {
     Escreve(xIde, "finNFe", DigitoFinalidadeLeiaute(lt200));
     Escreve(xIde, "procEmi", Txt(static_cast<int>(ide.procEmi)));
     Escreve(xIde, "verProc", ide.verProc);
-    // Contingency: the note's moment and reason for 2, 3 and 4; the moment of writing and the
-    // standard reason where 2, 4, 6 or 7 still lack one. dhCont comes before xJust.
+    // Contingency: the note's moment and reason for 2, 3 and 4; the standard reason where 2, 4, 6
+    // or 7 still lack one, with the moment of writing where the note gave none (a DPEC note keeps
+    // its own moment). dhCont comes before xJust.
     const bool contNota = tpEmis == u"2" || tpEmis == u"3" || tpEmis == u"4";
     QString xJust = contNota ? ide.xJust() : QString();
     QString dhCont = contNota && ide.dhCont != 0 ? FormataDataHora(ide.dhCont) : QString();
     if ((tpEmis == u"2" || tpEmis == u"4" || tpEmis == u"6" || tpEmis == u"7") && xJust.trimmed().isEmpty()) {
       xJust = QLatin1String(JustificativaContingencia);
-      dhCont = FormataDataHora(DateTimeFromQDateTime(QDateTime::currentDateTime()));
+      if (dhCont.isEmpty()) dhCont = FormataDataHora(DateTimeFromQDateTime(QDateTime::currentDateTime()));
     }
     if (!xJust.trimmed().isEmpty() || !dhCont.isEmpty()) {
       if (dhCont.isEmpty() || xJust.trimmed().isEmpty())
@@ -87,7 +88,7 @@ bool TNFeSerializer::GeraXmlV200() {
       Escreve(xEmit, "IM", e.IM);
       EscreveOpcional(xEmit, "CNAE", e.CNAE);
     }
-    Escreve(xEmit, "CRT", e.CRT.isEmpty() ? QStringLiteral("3") : e.CRT);
+    Escreve(xEmit, "CRT", CodigoRegime(e.CRT, lt200));
 
     // dest: required in this layout. A recipient abroad and the homologation stand-in for a
     // short identifier keep the empty CNPJ the layout defines for them ("-" marker).
@@ -108,7 +109,6 @@ bool TNFeSerializer::GeraXmlV200() {
     const QString ie = RetiraSeparadores(d.IE());
     Escreve(xDest, "IE", homologacao || ie.isEmpty() ? QStringLiteral("-") : ie);
     EscreveOpcional(xDest, "ISUF", d.ISUF);
-    EscreveOpcional(xDest, "email", d.Email());
 
     GeraDetV200();
     GeraTotalV200();

@@ -147,7 +147,7 @@ bool TNFeSerializer::GeraXmlV310() {
       Escreve(xEmit, "IM", e.IM);
       EscreveOpcional(xEmit, "CNAE", e.CNAE);
     }
-    Escreve(xEmit, "CRT", e.CRT.isEmpty() ? QStringLiteral("3") : e.CRT);
+    Escreve(xEmit, "CRT", CodigoRegime(e.CRT, lt310));
 
     // dest: only for a note that has a recipient (an NFC-e may have none).
     if (temDestinatario) {
@@ -161,7 +161,8 @@ bool TNFeSerializer::GeraXmlV310() {
         Escreve(xDest, curto ? "CPF" : "CNPJ", docDest);
       Escreve(xDest, "xNome", homologacao ? QString::fromLatin1(HomologacaoNome) : d.xNome());
       const bool comEndereco = ide.modNF == u"55" || (consumidor && !d.enderDest()->xLgr().isEmpty());
-      if (comEndereco) GeraEndereco(Filho(xDest, "enderDest"), *d.enderDest(), false);
+      // A recipient abroad keeps its country code as held.
+      if (comEndereco) GeraEndereco(Filho(xDest, "enderDest"), *d.enderDest(), false, exterior);
       QString ind;
       if (consumidor || exterior || substituiCNPJ)
         ind = QStringLiteral("9");
@@ -174,8 +175,10 @@ bool TNFeSerializer::GeraXmlV310() {
       else
         ind = d.IE().isEmpty() ? QStringLiteral("9") : QStringLiteral("1");
       Escreve(xDest, "indIEDest", ind);
+      // The registration goes whatever the indicator (a non-contributor's or final consumer's
+      // too), except on a consumer invoice, an exempt one, and the homologation stand-in's.
       const QString ie = RetiraSeparadores(d.IE());
-      if (!consumidor && ind == u"1" && !ie.isEmpty() && ie != u"ISENTO" && !(homologacao && (exterior || curto)))
+      if (!consumidor && !ie.isEmpty() && d.IE() != u"ISENTO" && !(homologacao && (exterior || curto)))
         Escreve(xDest, "IE", ie);
       EscreveOpcional(xDest, "ISUF", d.ISUF);
       EscreveOpcional(xDest, "IM", d.IM);

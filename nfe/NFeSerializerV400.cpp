@@ -284,7 +284,7 @@ void TNFeSerializer::GeraItemV400(TXMLDet* Det, TProduto& p, int Item) {
   auto imp = Det->Get_imposto();
   if (im.vTotTrib > 0) imp->Set_vTotTrib(N("0.00", im.vTotTrib));
   NFeGrupos::GeraICMS(imp, *im.ICMS(), FNota->Emitente()->CRT, NFeGrupos::lt400);
-  NFeGrupos::GeraIPI(imp, *im.IPI(), NFeGrupos::lt400);
+  NFeGrupos::GeraIPI(imp, *im.IPI(), p.CFOP, NFeGrupos::lt400);
   NFeGrupos::GeraPIS(imp, *im.Pis(), NFeGrupos::lt400);
   NFeGrupos::GeraCOFINS(imp, *im.Cofins(), NFeGrupos::lt400);
   if (!p.infAdProd().isEmpty()) Det->Set_infAdProd(p.infAdProd());

@@ -289,7 +289,8 @@ void Endereco(TEndereco& e, const QVariantMap& m, const QString& uf) {
 // the two years and the fuel must be recorded (the authority takes no new vehicle without them);
 // the technical data our tables do not keep (power, displacement, weights, serial and engine
 // numbers, traction, wheelbase, RENAVAM type, species and model code, seating, restriction) go
-// as "0", the condition as finished (1) and the DENATRAN colour as "99" (not listed).
+// as "0", the condition as finished (1), the VIN as not remarked ("N") and the DENATRAN colour as
+// "99" (none of DENATRAN's): the register keeps no remarking flag and no DENATRAN colour.
 void GrupoVeiculo(TVeiculos& v, const QVariantMap& it, const TNotaLida& n, const TIde& ide) {
   const QString veiculo = T(it, "ITEM_ESTOQUE");
   const QString chassi = T(it, "CHASSI").toUpper();

@@ -550,10 +550,18 @@ TEST(EscritorV310V200, MissingRequiredPartsAreErrors) {
 // because the reader does not read them: the destination, final-consumer and presence
 // indicators, the recipient's foreign id, IE indicator and IM, the DI's transport, AFRMM and
 // intermediary fields, the IPI framing (cEnq, clEnq, seal), the interstate destination ICMS,
-// vTotTrib, the payments, the delivery place, the purchase and the export groups, the
+// the payments, the delivery place, the purchase and the export groups, the
 // observation entries (only the program's print options and the DPEC registration are decoded),
 // the observations for the tax authority; the 2.00 departure time
 // (hSaiEnt) and the ISSQN situation. Instalments of value zero are not written.
+
+// Whether the writers of 3.10 and 2.00 write the item's IPI: a code with a value, an untaxed code,
+// code 50, or a code on an import.
+bool IpiEscrito(const TIPI& Ipi, const QString& CFOP) {
+  static const QStringList PorCodigo = {"01", "02", "03", "04", "05", "50", "51", "52", "53", "54", "55"};
+  if (Ipi.CST().trimmed().isEmpty()) return false;
+  return Ipi.vIPI != 0 || PorCodigo.contains(Ipi.CST()) || CFOP.startsWith(u'3');
+}
 
 bool PertoV310V200(double a, double b, int Casas) { return std::abs(a - b) <= 0.5 * std::pow(10.0, -Casas) + 1e-9; }
 
@@ -621,7 +629,11 @@ void ConfereLeitura(TNotaFiscalEletronica& o, TNotaFiscalEletronica& r, TVersao 
     ESPERA_PERTO(q.vDesc, p.vDesc, 2);
     EXPECT_EQ(q.indTot, p.indTot);
     EXPECT_EQ(q.cProdANP, p.cProdANP);
-    const TIcms& c = *p.Imposto()->ICMS();
+    // A service item carries no ICMS.
+    const TISSQN& iss = *p.Imposto()->ISSQN();
+    const bool servico = std::abs(iss.vBC) > 0.001 || std::abs(iss.vISSQN) > 0.001 || !iss.cListServ.isEmpty() ||
+                         !iss.cSitTrib.isEmpty();
+    const TIcms& c = servico ? TIcms() : *p.Imposto()->ICMS();
     const TIcms& k = *q.Imposto()->ICMS();
     EXPECT_EQ(k.CST(), c.CST());
     EXPECT_EQ(k.orig, c.orig);
@@ -660,21 +672,21 @@ void ConfereLeitura(TNotaFiscalEletronica& o, TNotaFiscalEletronica& r, TVersao 
       ESPERA_PERTO(k.vCredICMSSN, c.vCredICMSSN, 2);
     }
     const TIPI& ipi = *p.Imposto()->IPI();
-    if (!ipi.CST().isEmpty() && (ipi.vIPI != 0 || !ipi.cEnq.isEmpty())) {
+    if (IpiEscrito(ipi, p.CFOP)) {
       EXPECT_EQ(q.Imposto()->IPI()->CST(), ipi.CST());
       // The IPI of CST 99 is written zero.
       ESPERA_PERTO(q.Imposto()->IPI()->vIPI, ipi.CST() == u"99" ? 0.0 : ipi.vIPI, 2);
       ESPERA_PERTO(q.Imposto()->IPI()->vBC, ipi.vBC, 2);
     }
-    EXPECT_EQ(q.Imposto()->Pis()->CST, p.Imposto()->Pis()->CST);
+    // A blank CST writes no group.
+    EXPECT_EQ(q.Imposto()->Pis()->CST, p.Imposto()->Pis()->CST.trimmed());
     ESPERA_PERTO(q.Imposto()->Pis()->vPIS, p.Imposto()->Pis()->vPIS, 2);
-    EXPECT_EQ(q.Imposto()->Cofins()->CST, p.Imposto()->Cofins()->CST);
+    EXPECT_EQ(q.Imposto()->Cofins()->CST, p.Imposto()->Cofins()->CST.trimmed());
     ESPERA_PERTO(q.Imposto()->PisST()->vPIS, p.Imposto()->PisST()->vPIS, 2);
     ESPERA_PERTO(q.Imposto()->CofinsST()->vCOFINS, p.Imposto()->CofinsST()->vCOFINS, 2);
     ESPERA_PERTO(q.Imposto()->II()->vII, p.Imposto()->II()->vII, 2);
-    if (v == tv310) {
-      ESPERA_PERTO(q.ImpostoDevolvido()->vIPIDevol, p.ImpostoDevolvido()->vIPIDevol, 2);
-    }
+    // The returned tax is not written.
+    ESPERA_PERTO(q.ImpostoDevolvido()->vIPIDevol, 0.0, 2);
     const TDI& di = *p.DI();
     if (!di.nDI.isEmpty() && !di.xLocDesemb.isEmpty() && !di.UFDesemb.isEmpty()) {
       EXPECT_EQ(q.DI()->nDI, di.nDI);
@@ -693,7 +705,8 @@ void ConfereLeitura(TNotaFiscalEletronica& o, TNotaFiscalEletronica& r, TVersao 
       EXPECT_EQ(q.veicProd()->anoMod, ve.anoMod);
       EXPECT_EQ(q.veicProd()->anoFab, ve.anoFab);
       EXPECT_EQ(q.veicProd()->nMotor, ve.nMotor);
-      EXPECT_EQ(q.veicProd()->VIN, ve.VIN.isEmpty() ? QStringLiteral("N") : ve.VIN);
+      EXPECT_EQ(q.veicProd()->VIN, ve.VIN);
+      EXPECT_EQ(q.veicProd()->cCorDENATRAN, ve.cCorDENATRAN);
     }
   }
   const TTotalICMS& t = *o.TotalICMS();
@@ -767,9 +780,9 @@ TEST(EscritorV310V200, WrittenNotesReadBackIntoTheSameValues) {
     }
 }
 
-// The groups that only some items carry: fuel, the ST contributions, the returned tax (3.10);
-// the note's observations for the tax authority, which are not written; and the IPI of a note
-// with an IPI CST 99 item, written zero in that item and in the total.
+// The groups that only some items carry: fuel, the ST contributions; the returned tax and the
+// note's observations for the tax authority, which are not written; and the IPI of a note with an
+// IPI CST 99 item, written zero in that item and in the total, its rate with two decimals.
 TEST(EscritorV310V200, FuelStContributionsReturnedTaxAndTaxAuthorityObservations) {
   for (TVersao v : {tv310, tv200}) {
     SCOPED_TRACE(v == tv310 ? "3.10" : "2.00");
@@ -810,15 +823,14 @@ TEST(EscritorV310V200, FuelStContributionsReturnedTaxAndTaxAuthorityObservations
     EXPECT_TRUE(w.Xml.contains(QStringLiteral("<PISST><vBC>100.00</vBC><pPIS>1.65</pPIS><vPIS>1.65</vPIS></PISST>")));
     EXPECT_TRUE(w.Xml.contains(
         QStringLiteral("<COFINSST><vBC>100.00</vBC><pCOFINS>7.60</pCOFINS><vCOFINS>7.60</vCOFINS></COFINSST>")));
-    EXPECT_EQ(w.Xml.contains(QStringLiteral("<impostoDevol><pDevol>100.00</pDevol><IPI><vIPIDevol>3.50</vIPIDevol>")),
-              v == tv310);
+    EXPECT_FALSE(w.Xml.contains(QStringLiteral("<impostoDevol>")));
+    EXPECT_FALSE(w.Xml.contains(QStringLiteral("<vIPIDevol>")));
     EXPECT_TRUE(w.Xml.contains(QStringLiteral("<IPITrib><CST>99</CST><vBC>100.00</vBC>")));
-    const QString casas = v == tv310 ? QStringLiteral("00") : QString();
-    EXPECT_TRUE(w.Xml.contains(
-        QStringLiteral("<IPITrib><CST>99</CST><vBC>100.00</vBC><pIPI>7.00%1</pIPI><vIPI>0.00</vIPI>").arg(casas)))
+    EXPECT_TRUE(
+        w.Xml.contains(QStringLiteral("<IPITrib><CST>99</CST><vBC>100.00</vBC><pIPI>7.00</pIPI><vIPI>0.00</vIPI>")))
         << w.Xml.toStdString();
-    EXPECT_TRUE(w.Xml.contains(
-        QStringLiteral("<IPITrib><CST>50</CST><vBC>100.00</vBC><pIPI>10.00%1</pIPI><vIPI>10.00</vIPI>").arg(casas)));
+    EXPECT_TRUE(
+        w.Xml.contains(QStringLiteral("<IPITrib><CST>50</CST><vBC>100.00</vBC><pIPI>10.00</pIPI><vIPI>10.00</vIPI>")));
     EXPECT_TRUE(w.Xml.contains(QStringLiteral("<vII>0.00</vII><vIPI>0.00</vIPI>")));
     EXPECT_FALSE(w.Xml.contains(QStringLiteral("<vIPI>17.00</vIPI>")));
     EXPECT_FALSE(w.Xml.contains(QStringLiteral("<obsFisco xCampo=\"PROCESSO\">")));
@@ -1118,16 +1130,244 @@ TEST(EscritorV310V200, WriterCasesFollowTheirRulesAndValidate) {
        {"<tpIntermedio>3</tpIntermedio><CNPJ>11222333000181</CNPJ><UFTerceiro>SC</UFTerceiro><cExportador>"},
        {"<tpIntermedio>1", "<UFTerceiro>PR"},
        nullptr},
-      {"vehicle type as its plain number; empty VIN and DENATRAN colour",
+      {"vehicle type as its plain number; years with four digits",
+       {tv310, tv200},
+       TCaso::Veiculo,
+       [](TNotaFiscalEletronica& n) { n.Produtos()[0]->veicProd()->anoFab = 0; },
+       {"<tpVeic>6</tpVeic>", "<anoMod>2026</anoMod><anoFab>0000</anoFab>", "<VIN>N</VIN>",
+        "<cCorDENATRAN>10</cCorDENATRAN>"},
+       {"<tpVeic>06</tpVeic>"},
+       nullptr},
+      {"new vehicle without VIN refused, naming the item",
+       {tv310, tv200},
+       TCaso::Veiculo,
+       [](TNotaFiscalEletronica& n) { n.Produtos()[0]->veicProd()->VIN = QString(); },
+       {},
+       {},
+       "O item 1 (V000001) é um veículo novo sem VIN (R remarcado, N normal)."},
+      {"new vehicle without DENATRAN colour refused, naming the item",
+       {tv310, tv200},
+       TCaso::Veiculo,
+       [](TNotaFiscalEletronica& n) { n.Produtos()[0]->veicProd()->cCorDENATRAN = QStringLiteral(" "); },
+       {},
+       {},
+       "O item 1 (V000001) é um veículo novo sem a cor DENATRAN."},
+      {"IPI of an untaxed code and of code 50 written at zero",
+       {tv310, tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) {
+         n.Produtos()[0]->Imposto()->IPI()->SetCST(QStringLiteral("50"));
+         n.Produtos()[1]->Imposto()->IPI()->SetCST(QStringLiteral("05"));
+       },
+       {"<IPI><cEnq>999</cEnq><IPITrib><CST>50</CST><vBC>0.00</vBC><pIPI>0.00</pIPI><vIPI>0.00</vIPI></IPITrib></IPI>",
+        "<IPI><cEnq>999</cEnq><IPINT><CST>05</CST></IPINT></IPI>"},
+       {},
+       nullptr},
+      {"no IPI for taxed codes 00 and 49 without value, a framing code set",
+       {tv310, tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) {
+         for (int i = 0; i < 2; ++i) {
+           TIPI& ipi = *n.Produtos()[i]->Imposto()->IPI();
+           ipi.SetCST(i == 0 ? QStringLiteral("00") : QStringLiteral("49"));
+           ipi.cEnq = QStringLiteral("999");
+           ipi.vBC = 100;
+         }
+       },
+       {"<imposto><ICMS>"},
+       {"<IPI>"},
+       nullptr},
+      {"no IPI for code 99 without value, a framing code set",
+       {tv310, tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) {
+         TIPI& ipi = *n.Produtos()[0]->Imposto()->IPI();
+         ipi.SetCST(QStringLiteral("99"));
+         ipi.cEnq = QStringLiteral("301");
+       },
+       {"<imposto><ICMS>"},
+       {"<IPI>"},
+       nullptr},
+      {"import: IPI of a code at zero, the import tax without values; no IPI without a code",
+       {tv310, tv200},
+       TCaso::Importacao,
+       [](TNotaFiscalEletronica& n) {
+         n.Produtos()[0]->Imposto()->IPI()->SetCST(QStringLiteral("00"));
+         TII& ii = *n.Produtos()[1]->Imposto()->II();
+         ii.vBC = ii.vII = 0;
+       },
+       {"<IPI><cEnq>999</cEnq><IPITrib><CST>00</CST><vBC>0.00</vBC><pIPI>0.00</pIPI><vIPI>0.00</vIPI></IPITrib></IPI>"
+        "<II>",
+        "</ICMS><II><vBC>0.00</vBC><vDespAdu>0.00</vDespAdu><vII>0.00</vII><vIOF>0.00</vIOF></II>"},
+       {},
+       nullptr},
+      {"import tax base and expenses without a value, not an import: no II",
+       {tv310, tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) {
+         n.Produtos()[0]->Imposto()->II()->vBC = 100;
+         n.Produtos()[0]->Imposto()->II()->vDespAdu = 5;
+       },
+       {"<imposto><ICMS>"},
+       {"<II>"},
+       nullptr},
+      {"service item on an import CFOP: no II; the incentive indicator 2",
+       {tv310, tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) {
+         TProduto& p = *n.Produtos()[1];
+         p.CFOP = QStringLiteral("3102");
+         TISSQN& iss = *p.Imposto()->ISSQN();
+         iss.vBC = 100;
+         iss.vAliq = 5;
+         iss.vISSQN = 5;
+         iss.cMunFG = 4205407;
+         iss.cListServ = n.Versao == tv310 ? QStringLiteral("14.01") : QStringLiteral("1401");
+         iss.indIncentivo = 1;
+       },
+       {"<ISSQN><vBC>100.00</vBC>"},
+       {"<II>", "<indIncentivo>1"},
+       nullptr},
+      {"empty PIS and COFINS CST: no groups in 3.10",
+       {tv310},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) {
+         for (int i = 0; i < 2; ++i) {
+           TImposto& im = *n.Produtos()[i]->Imposto();
+           im.Pis()->CST = QString();
+           im.Pis()->vPIS = 0;
+           im.Cofins()->CST = QStringLiteral(" ");
+         }
+       },
+       {"</ICMS></imposto>"},
+       {"<PIS>", "<COFINS>", "<CST>49</CST>"},
+       nullptr},
+      {"empty PIS CST refused in 2.00, naming the item",
+       {tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) { n.Produtos()[1]->Imposto()->Pis()->CST = QString(); },
+       {},
+       {},
+       "O item 2 (P000002) não tem o CST do PIS."},
+      {"empty COFINS CST refused in 2.00, naming the item",
+       {tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) { n.Produtos()[0]->Imposto()->Cofins()->CST = QString(); },
+       {},
+       {},
+       "O item 1 (P000001) não tem o CST da COFINS."},
+      {"IPI, PIS and COFINS rates with two decimals",
        {tv310, tv200},
        TCaso::Veiculo,
        [](TNotaFiscalEletronica& n) {
-         n.Produtos()[0]->veicProd()->VIN = QString();
-         n.Produtos()[0]->veicProd()->cCorDENATRAN = QString();
+         TCOFINS& c = *n.Produtos()[0]->Imposto()->Cofins();
+         c.CST = QStringLiteral("01");
+         c.vBC = n.Produtos()[0]->vProd;
+         c.pCOFINS = 7.6;
+         c.vCOFINS = ArredondaValor(-2, c.vBC * 0.076);
        },
-       {"<tpVeic>6</tpVeic>", "<VIN>N</VIN>", "<cCorDENATRAN>99</cCorDENATRAN>"},
-       {"<tpVeic>06</tpVeic>"},
+       {"<pIPI>7.00</pIPI>", "<pPIS>1.65</pPIS>", "<pCOFINS>7.60</pCOFINS>"},
+       {"<pPIS>1.6500</pPIS>"},
        nullptr},
+      {"seals counted whenever there are any",
+       {tv310, tv200},
+       TCaso::Veiculo,
+       [](TNotaFiscalEletronica& n) { n.Produtos()[0]->Imposto()->IPI()->qSelo = 3; },
+       {"<IPI><qSelo>3</qSelo><cEnq>999</cEnq>"},
+       {"<cSelo>"},
+       nullptr},
+      {"a seal code without seals: no count",
+       {tv310, tv200},
+       TCaso::Veiculo,
+       [](TNotaFiscalEletronica& n) { n.Produtos()[0]->Imposto()->IPI()->cSelo = QStringLiteral("SELO01"); },
+       {"<IPI><cSelo>SELO01</cSelo><cEnq>999</cEnq>"},
+       {"<qSelo>"},
+       nullptr},
+      {"a non-contributor's registration is written",
+       {tv310},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) { n.Destinatario()->indIEDest = QStringLiteral("9"); },
+       {"<indIEDest>9</indIEDest><IE>9044016688</IE>"},
+       {},
+       nullptr},
+      {"a final consumer's registration is written",
+       {tv310},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) {
+         n.Destinatario()->indIEDest = QString();
+         n.Identificacao()->indFinal = QStringLiteral("1");
+       },
+       {"<indFinal>1</indFinal>", "<indIEDest>9</indIEDest><IE>9044016688</IE>"},
+       {},
+       nullptr},
+      {"a foreign recipient's unset country code as held in 3.10",
+       {tv310},
+       TCaso::Importacao,
+       [](TNotaFiscalEletronica& n) { n.Destinatario()->enderDest()->cPais = 0; },
+       {"<cPais>0</cPais><xPais>ALEMANHA</xPais>"},
+       {"<cPais>1058</cPais><xPais>ALEMANHA"},
+       nullptr},
+      {"a foreign recipient's unset country code is Brazil's in 2.00",
+       {tv200},
+       TCaso::Importacao,
+       [](TNotaFiscalEletronica& n) { n.Destinatario()->enderDest()->cPais = 0; },
+       {"<cPais>1058</cPais><xPais>ALEMANHA</xPais>"},
+       {},
+       nullptr},
+      {"the recipient's e-mail in 3.10",
+       {tv310},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) { n.Destinatario()->SetEmail(QStringLiteral("fiscal@cliente.com.br")); },
+       {"<email>fiscal@cliente.com.br</email></dest>"},
+       {},
+       nullptr},
+      {"no e-mail in the 2.00 recipient",
+       {tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) { n.Destinatario()->SetEmail(QStringLiteral("fiscal@cliente.com.br")); },
+       {"<IE>9044016688</IE></dest>"},
+       {"<email>", "fiscal@cliente"},
+       nullptr},
+      {"a DPEC note without a reason keeps its own contingency moment in 2.00",
+       {tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) {
+         n.Identificacao()->tpEmis = feDPEC;
+         n.Identificacao()->dhCont = EncodeDate(2026, 12, 17) + EncodeTime(9, 30, 0, 0);
+         n.Identificacao()->SetxJust(QString());
+       },
+       {"<verProc>", "<dhCont>2026-12-17T09:30:00</dhCont>"
+                     "<xJust>Contingencia em funcao de problemas tecnico de internet</xJust></ide>"},
+       {},
+       nullptr},
+      {"the text for the tax authority normalised",
+       {tv310, tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) { n.SetinfAdFisco(QStringLiteral("Ajuste & acerto")); },
+       {"<infAdic><infAdFisco>Ajuste e acerto</infAdFisco><infCpl>"},
+       {"&amp;"},
+       nullptr},
+      {"no approximate tax total in the item",
+       {tv310, tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) { n.Produtos()[0]->Imposto()->vTotTrib = 12.34; },
+       {"<imposto><ICMS>"},
+       {"<vTotTrib>"},
+       nullptr},
+      {"a tax regime code outside 1-3 refused in 3.10",
+       {tv310},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) { n.Emitente()->CRT = QStringLiteral("4"); },
+       {},
+       {},
+       "O regime tributário (CRT) \"4\" do emitente não existe no leiaute 3.10."},
+      {"a tax regime code outside 1-3 refused in 2.00",
+       {tv200},
+       TCaso::Simples,
+       [](TNotaFiscalEletronica& n) { n.Emitente()->CRT = QStringLiteral("0"); },
+       {},
+       {},
+       "O regime tributário (CRT) \"0\" do emitente não existe no leiaute 2.00."},
       {"empty taxable unit: the commercial one",
        {tv310, tv200},
        TCaso::Venda,
@@ -1200,6 +1440,42 @@ TEST(EscritorV310V200, WriterCasesFollowTheirRulesAndValidate) {
       ConfereLeitura(*n, *r, v);
     }
   }
+}
+
+// The item steps layout 4.00 shares with 3.10 and 2.00 (vehicle, IPI, PIS and COFINS) keep their
+// 4.00 output: an empty VIN and DENATRAN colour written "N" and "99", the IPI of a taxed code
+// written with its framing code, the seals counted with a seal code, an empty PIS CST written 49,
+// rates with four decimals, the item's approximate tax total.
+TEST(EscritorV310V200, Layout400KeepsItsOutputOfTheSharedItemSteps) {
+  auto n = Nota(tv400, TCaso::Veiculo);
+  TProduto& p = *n->Produtos()[0];
+  p.veicProd()->VIN = QString();
+  p.veicProd()->cCorDENATRAN = QString();
+  p.Imposto()->IPI()->cSelo = QStringLiteral("SELO01");
+  p.Imposto()->vTotTrib = 12.34;
+  TEscrita w = Escreve(*n);
+  ASSERT_TRUE(w.Ok) << w.Erro.toStdString();
+  for (const char* t : {"<anoMod>2026</anoMod><anoFab>2026</anoFab>", "<tpVeic>06</tpVeic>", "<VIN>N</VIN>",
+                        "<cCorDENATRAN>99</cCorDENATRAN>", "<imposto><vTotTrib>12.34</vTotTrib>",
+                        "<IPI><cSelo>SELO01</cSelo><qSelo>0</qSelo><cEnq>999</cEnq><IPITrib><CST>50</CST>",
+                        "<pIPI>7.0000</pIPI>", "<pPIS>1.6500</pPIS>"})
+    EXPECT_TRUE(w.Xml.contains(QLatin1String(t))) << t << "\n" << w.Xml.toStdString();
+
+  auto m = Nota(tv400, TCaso::Venda);
+  for (int i = 0; i < 2; ++i) {
+    TIPI& ipi = *m->Produtos()[i]->Imposto()->IPI();
+    ipi.SetCST(i == 0 ? QStringLiteral("00") : QStringLiteral("50"));
+    ipi.cEnq = i == 0 ? QStringLiteral("999") : QString();
+    ipi.qSelo = 3;
+  }
+  m->Produtos()[1]->Imposto()->Pis()->CST = QString();
+  w = Escreve(*m);
+  ASSERT_TRUE(w.Ok) << w.Erro.toStdString();
+  EXPECT_EQ(w.Xml.count(QStringLiteral("<IPI>")), 1) << w.Xml.toStdString();
+  EXPECT_TRUE(w.Xml.contains(QStringLiteral(
+      "<IPI><cEnq>999</cEnq><IPITrib><CST>00</CST><vBC>0.00</vBC><pIPI>0.0000</pIPI><vIPI>0.00</vIPI></IPITrib></IPI>")))
+      << w.Xml.toStdString();
+  EXPECT_TRUE(w.Xml.contains(QStringLiteral("<PISOutr><CST>49</CST>"))) << w.Xml.toStdString();
 }
 
 // An error in the additional information ends that step only: the writer goes on with the
