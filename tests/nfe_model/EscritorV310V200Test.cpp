@@ -1430,7 +1430,9 @@ TEST(EscritorV310V200, WriterCasesFollowTheirRulesAndValidate) {
         EXPECT_TRUE(w.Xml.isEmpty());
         continue;
       }
-      ASSERT_TRUE(w.Ok) << w.Erro.toStdString();
+      // A row that fails to write does not hide the rows after it.
+      EXPECT_TRUE(w.Ok) << w.Erro.toStdString();
+      if (!w.Ok) continue;
       for (const QString& t : c.Contem) EXPECT_TRUE(w.Xml.contains(t)) << t.toStdString() << "\n" << w.Xml.toStdString();
       for (const QString& t : c.NaoContem) EXPECT_FALSE(w.Xml.contains(t)) << t.toStdString();
       const QStringList erros = SchemaErrors(Assinado(w.Xml, n->ChaveDeAcesso()).toUtf8(), Esquema(v));
