@@ -1,10 +1,15 @@
 // Forwarders of the general client module to its server half. Dates cross as text in the
 // program's date-time format (no time part at midnight) and come back the same way; a
 // character crosses as a one-character text; the message callbacks are added here.
+#include <QLoggingCategory>
+#include <exception>
+
 #include "core/dmConexao.h"
 #include "general/dmGeral.h"
 #include "general/dmGeralServer.h"
 #include "util/MessageCallback.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcGeral)
 
 namespace {
 
@@ -142,6 +147,13 @@ void TdmGeral::AtualizaVarLogin(int pUsuario, int pEmpresa, int pRevenda, const 
                                 int& pDepartamentoUsuario, int& pMecanicoUsuario) {
   FServidor->AtualizaVarLogin(pUsuario, pEmpresa, pRevenda, pIP, pRamalUsuario, pModalidade, pTipoMarca,
                               pVendedorUsuario, pDepartamentoUsuario, pMecanicoUsuario);
+  // Every login puts the user's own skin back (or the program's look when none is stored). A
+  // skin that cannot be read leaves the look as it is: the login goes on.
+  try {
+    VerificaSkin();
+  } catch (const std::exception& e) {
+    qCWarning(lcGeral) << "skin do usuário não aplicado:" << e.what();
+  }
 }
 
 void TdmGeral::CalculaImpostoNFAjuste(int PCodTributacao, int PCodFiscalOperacao, double PMargemLucro,

@@ -2,6 +2,7 @@
 // the messages of an unattended login in "logsavrel.txt", refusals ending the program, and the
 // token that may stand in for a password only for its own user.
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -12,6 +13,8 @@
 #include <QMdiSubWindow>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 
 #include "app/frmLogin.h"
 #include "forms/DefaultTela.h"
@@ -405,6 +408,37 @@ TEST_F(LoginShell, FederatedSignInLogsInWithoutPassword) {
     }
     menu.reset();
   }
+}
+
+// Each login puts the user's own skin back: the first user's stored style at the start, the
+// program's own look again when the user who logs in next has none.
+TEST_F(LoginShell, EveryLoginAppliesTheUsersSkin) {
+  const QString inicial = QApplication::style()->name();
+  QString outro;
+  for (const QString& k : QStyleFactory::keys())
+    if (k.compare(inicial, Qt::CaseInsensitive) != 0) outro = k;
+  if (outro.isEmpty()) GTEST_SKIP() << "only one window style is installed";
+  struct TVolta {
+    QString estilo;
+    ~TVolta() {
+      if (QApplication::style()->name() != estilo) QApplication::setStyle(QStyleFactory::create(estilo));
+    }
+  } volta{inicial};
+  db->Exec("update GER_USUARIO set SKIN = ? where LOGIN = 'ADMIN'", {outro});
+
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"})) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(QApplication::style()->name().toLower(), outro.toLower());
+
+  TRespondeDialogoScope responde([](QDialog& d) {
+    d.findChild<QLineEdit*>("edtUsuario")->setText("vendedor");
+    d.findChild<QLineEdit*>("edtSenha")->setText("demo");
+    d.findChild<QPushButton*>("btnOk")->click();
+    return int(QDialog::Accepted);
+  });
+  menu->ExecutaMenuPorTag(12000);
+  ASSERT_FALSE(menu->Encerrado()) << dialogos->Texts().join("|").toStdString();
+  ASSERT_EQ(Aplicacao->LoginUsuario(), "VENDEDOR");
+  EXPECT_EQ(QApplication::style()->name(), inicial);
 }
 
 }  // namespace
