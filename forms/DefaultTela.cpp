@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <typeinfo>
 
+#include "controls/CustomMesAnoEdit.h"
 #include "controls/DatePicker.h"
 #include "controls/EditSelRegistro.h"
 #include "core/Aplicacao.h"
@@ -82,7 +84,19 @@ QString TextoData(TDateTime d) {
   return t;
 }
 
-QString ValorDe(QWidget* w) {
+// The control's own visibility (its parents aside): false only when it was hidden.
+bool VisivelProprio(const QWidget* w) { return !(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)); }
+
+// The name part of a check-list item's entry: the index in the screen defaults, the item's text
+// in an agenda.
+QString NomeItem(const TCheckListBox* cl, int i, TFormaTela forma) {
+  return cl->objectName() + QStringLiteral("[") +
+         (forma == TFormaTela::Agenda ? cl->item(i)->text() : QString::number(i)) + QStringLiteral("]");
+}
+
+QString ValorDe(QWidget* w, TFormaTela forma) {
+  if (auto* m = dynamic_cast<TCustomMesAnoEdit*>(w)) return forma == TFormaTela::Agenda ? m->Text() : QString();
+  if (auto* b = dynamic_cast<QRadioButton*>(w)) return b->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
   if (auto* e = dynamic_cast<QLineEdit*>(w)) return e->text();
   if (auto* m = dynamic_cast<QPlainTextEdit*>(w)) return m->toPlainText();
   if (auto* m = dynamic_cast<QTextEdit*>(w)) return m->toPlainText();
@@ -104,24 +118,28 @@ QString ValorDe(QWidget* w) {
   return QString();
 }
 
-bool TemValor(QWidget* w) {
+// Whether the control's class holds a value in texts of this form. The month-year field and the
+// radio button belong to an agenda's classes only (the month-year field is no combo box of the
+// screen defaults).
+bool TemValor(QWidget* w, TFormaTela forma) {
+  if (dynamic_cast<TCustomMesAnoEdit*>(w) || dynamic_cast<QRadioButton*>(w)) return forma == TFormaTela::Agenda;
   return dynamic_cast<QLineEdit*>(w) || dynamic_cast<QPlainTextEdit*>(w) || dynamic_cast<QTextEdit*>(w) ||
          dynamic_cast<TRadioGroup*>(w) || dynamic_cast<QComboBox*>(w) || dynamic_cast<QCheckBox*>(w) ||
          dynamic_cast<QSpinBox*>(w) || dynamic_cast<TDatePicker*>(w) || dynamic_cast<QListWidget*>(w) ||
          dynamic_cast<TEditSelRegistro*>(w);
 }
 
-void DefineValor(QWidget* w, const QString& Config) {
+void DefineValor(QWidget* w, const QString& Config, TFormaTela forma) {
   const QString nome = w->objectName();
   if (auto* cl = dynamic_cast<TCheckListBox*>(w)) {
     for (int i = 0; i < cl->count(); ++i) {
       bool achou = false;
-      const QString v = TDefaultTela::ValorEntrada(
-          Config, nome + QStringLiteral("[") + QString::number(i) + QStringLiteral("]"), achou);
+      const QString v = TDefaultTela::ValorEntrada(Config, NomeItem(cl, i, forma), achou);
       if (achou) cl->SetChecked(i, v == QLatin1String("True"));
     }
     return;
   }
+  if (!TemValor(w, forma)) return;
   bool achou = false;
   const QString v = TDefaultTela::ValorEntrada(Config, nome, achou);
   if (auto* l = dynamic_cast<QListWidget*>(w); l && !dynamic_cast<TCheckListBox*>(w)) {
@@ -134,7 +152,11 @@ void DefineValor(QWidget* w, const QString& Config) {
     return;
   }
   if (!achou) return;
-  if (auto* e = dynamic_cast<QLineEdit*>(w)) {
+  if (auto* m = dynamic_cast<TCustomMesAnoEdit*>(w)) {
+    m->SetText(v);
+  } else if (auto* b = dynamic_cast<QRadioButton*>(w)) {
+    b->setChecked(v == QLatin1String("True"));
+  } else if (auto* e = dynamic_cast<QLineEdit*>(w)) {
     e->setText(v);
   } else if (auto* m = dynamic_cast<QPlainTextEdit*>(w)) {
     m->setPlainText(v);
@@ -160,7 +182,7 @@ void DefineValor(QWidget* w, const QString& Config) {
 
 }  // namespace
 
-TDefaultTela::TDefaultTela(TSQLConnection* Conexao) : FConexao(Conexao) {}
+TDefaultTela::TDefaultTela(TSQLConnection* Conexao, TFormaTela Forma) : Forma(Forma), FConexao(Conexao) {}
 
 TSQLConnection* TDefaultTela::Conexao() const {
   if (FConexao) return FConexao;
@@ -186,35 +208,41 @@ QString TDefaultTela::ValorEntrada(const QString& Texto, const QString& Nome, bo
   return fim < inicio ? QString() : Texto.mid(inicio, fim - inicio);
 }
 
-QString TDefaultTela::EntradasDe(QWidget* w) {
+QString TDefaultTela::EntradasDe(QWidget* w, TFormaTela Forma) {
   if (auto* cl = dynamic_cast<TCheckListBox*>(w)) {
     QString t;
     for (int i = 0; i < cl->count(); ++i)
-      t += Entrada(w->objectName() + QStringLiteral("[") + QString::number(i) + QStringLiteral("]"),
-                   cl->Checked(i) ? QStringLiteral("True") : QStringLiteral("False"));
+      t += Entrada(NomeItem(cl, i, Forma), cl->Checked(i) ? QStringLiteral("True") : QStringLiteral("False"));
     return t;
   }
-  return TemValor(w) ? Entrada(w->objectName(), ValorDe(w)) : QString();
+  if (!TemValor(w, Forma)) return QString();
+  // An agenda keeps a month-year field only when it holds a text and is shown.
+  if (auto* m = dynamic_cast<TCustomMesAnoEdit*>(w); m && (m->Text().isEmpty() || !VisivelProprio(m)))
+    return QString();
+  return Entrada(w->objectName(), ValorDe(w, Forma));
 }
 
-QList<QWidget*> TDefaultTela::ControlesComValor(QWidget* PForm, QWidget* PPai) {
+QList<QWidget*> TDefaultTela::ControlesComValor(QWidget* PForm, QWidget* PPai, TFormaTela Forma) {
   QList<QWidget*> lista;
-  Percorre(PForm, PPai, [&lista](QWidget* w) {
-    if (dynamic_cast<TCheckListBox*>(w) || TemValor(w)) lista << w;
+  Percorre(PForm, PPai, [&lista, Forma](QWidget* w) {
+    if (TemValor(w, Forma)) lista << w;
   });
   return lista;
 }
 
-void TDefaultTela::DefineValorControle(QWidget* Controle, const QString& Texto) { DefineValor(Controle, Texto); }
+void TDefaultTela::DefineValorControle(QWidget* Controle, const QString& Texto, TFormaTela Forma) {
+  DefineValor(Controle, Texto, Forma);
+}
 
 void TDefaultTela::ObjetoToDefault(QWidget* PForm, QWidget* PPai) {
-  Percorre(PForm, PPai, [this](QWidget* w) { Config += EntradasDe(w); });
+  Percorre(PForm, PPai, [this](QWidget* w) { Config += EntradasDe(w, Forma); });
 }
 
 void TDefaultTela::DefaultToObjeto(QWidget* PForm, QWidget* PPai) {
   const QString texto = Config;
-  Percorre(PForm, PPai, [&texto](QWidget* w) {
-    if (TemValor(w)) DefineValor(w, texto);
+  const TFormaTela forma = Forma;
+  Percorre(PForm, PPai, [&texto, forma](QWidget* w) {
+    if (TemValor(w, forma)) DefineValor(w, texto, forma);
   });
 }
 

@@ -17,6 +17,11 @@
 //   TDatePicker               "dd/mm/yyyy", plus " HH:mm:ss" when the value has a time of day
 //   QListWidget               every line followed by a line break
 //   TEditSelRegistro          its Text
+// A report agenda (GER_AGENDAMENTO.CONFIGURACAO) writes the same entries with its own classes
+// (TFormaTela::Agenda): a check-list item is named name[item text], so it comes back to the
+// same item whatever the list's order; a radio button gives "True" / "False"; a month-year
+// field (TCustomMesAnoEdit) its text, only when it has one and is not hidden. The screen
+// defaults skip both of these classes.
 // Containers walked into, at their place in the walk: QGroupBox (not a TRadioGroup), a plain
 // QWidget or QFrame (panel), QTabWidget and its pages. Only named widgets that are direct
 // children of the container take part; other classes are skipped.
@@ -32,10 +37,14 @@
 class QWidget;
 class TSQLConnection;
 
+// Which classes a text holds and how: the screen defaults' (and the period export settings'),
+// or a report agenda's.
+enum class TFormaTela { Padrao, Agenda };
+
 class TDefaultTela {
  public:
   // Conexao: the connection GER_DEFAULT is read from (nullptr: the shared connection of dmConexao).
-  explicit TDefaultTela(TSQLConnection* Conexao = nullptr);
+  explicit TDefaultTela(TSQLConnection* Conexao = nullptr, TFormaTela Forma = TFormaTela::Padrao);
 
   // PGravar true stores the values of the controls under PPai (one row per company, dealership,
   // form name, user and CONTADOR 0, replaced when present); false deletes the row.
@@ -54,13 +63,14 @@ class TDefaultTela {
   static bool EhConteiner(QWidget* Controle, QWidget* PPai);
   // The controls with a saved value under PPai, in the order of the walk (check-list boxes
   // included), containers walked into.
-  static QList<QWidget*> ControlesComValor(QWidget* PForm, QWidget* PPai);
+  static QList<QWidget*> ControlesComValor(QWidget* PForm, QWidget* PPai, TFormaTela Forma = TFormaTela::Padrao);
   // The entries one control adds to the text (a check-list box one per item).
-  static QString EntradasDe(QWidget* Controle);
+  static QString EntradasDe(QWidget* Controle, TFormaTela Forma = TFormaTela::Padrao);
   // Sets one control from the entries of Config (a control without an entry keeps its value; a
   // list box is emptied). Raises EConvertError as DefaultToObjeto does.
-  static void DefineValorControle(QWidget* Controle, const QString& Config);
+  static void DefineValorControle(QWidget* Controle, const QString& Config, TFormaTela Forma = TFormaTela::Padrao);
 
+  TFormaTela Forma;
   QString Config;
 
  private:

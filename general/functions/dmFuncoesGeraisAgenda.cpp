@@ -1,6 +1,7 @@
 // Report agenda: the GER_AGENDAMENTO row of a scheduled form (its control values as the
-// "name||value;;" text the saved screen values use, read and written by TDefaultTela) and the
-// period presets that move the saved dates to the day of a scheduled run.
+// "name||value;;" text of the saved screen values, with the agenda's own classes: TDefaultTela
+// in its agenda form) and the period presets that move the saved dates to the day of a
+// scheduled run.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
@@ -46,14 +47,14 @@ int Ano(TDateTime d) { return RetornaAno(d); }
 }  // namespace
 
 void TdmFuncoesGerais::GravaConfiguracaoTela(QWidget* PForm, QWidget* PPai) {
-  TDefaultTela tela;
+  TDefaultTela tela(nullptr, TFormaTela::Agenda);
   tela.Config = Config;
   tela.ObjetoToDefault(PForm, PPai);
   Config = tela.Config;
 }
 
 void TdmFuncoesGerais::RestauraConfiguracaoTela(QWidget* PForm, QWidget* PPai) {
-  TDefaultTela tela;
+  TDefaultTela tela(nullptr, TFormaTela::Agenda);
   tela.Config = Config;
   tela.DefaultToObjeto(PForm, PPai);
 }

@@ -1,9 +1,14 @@
 // The report agenda: the first save's defaults and what later saves keep, restoring by entry, and
 // the period presets that move the saved dates.
+#include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QWidget>
 
 #include "controls/DatePicker.h"
+#include "controls/MesAnoEdit.h"
+#include "forms/CheckListBox.h"
+#include "forms/DefaultTela.h"
 #include "tests/general_functions/FuncoesGeraisTeste.h"
 #include "util/QelUtils.h"
 
@@ -32,6 +37,44 @@ struct TFormAgenda {
 };
 
 TDateTime D(int d, int m, int a) { return EncodeDate(a, m, d); }
+
+// A report's filters: the stores of a check list, a month of a year (a hidden one and an empty
+// one beside it), a radio button and a combo box.
+struct TFormFiltros {
+  QWidget form;
+  QWidget* pnlFiltro;
+  TCheckListBox* clbLojas;
+  TMesAnoEdit *edtMesAno, *edtMesOculto, *edtMesVazio;
+  QRadioButton* rbtAnalitico;
+  QComboBox* cbxOrdem;
+  explicit TFormFiltros(const QStringList& lojas) {
+    form.setObjectName("frmRelatorio");
+    pnlFiltro = new QWidget(&form);
+    pnlFiltro->setObjectName("pnlFiltro");
+    clbLojas = new TCheckListBox(pnlFiltro);
+    clbLojas->setObjectName("clbLojas");
+    for (const QString& l : lojas) clbLojas->AddItem(l);
+    edtMesAno = new TMesAnoEdit(pnlFiltro);
+    edtMesAno->setObjectName("edtMesAno");
+    edtMesOculto = new TMesAnoEdit(pnlFiltro);
+    edtMesOculto->setObjectName("edtMesOculto");
+    edtMesOculto->hide();
+    edtMesVazio = new TMesAnoEdit(pnlFiltro);
+    edtMesVazio->setObjectName("edtMesVazio");
+    edtMesVazio->SetText("");
+    rbtAnalitico = new QRadioButton(pnlFiltro);
+    rbtAnalitico->setObjectName("rbtAnalitico");
+    cbxOrdem = new QComboBox(pnlFiltro);
+    cbxOrdem->setObjectName("cbxOrdem");
+    cbxOrdem->addItems({"Código", "Nome"});
+  }
+  QStringList Marcadas() const {
+    QStringList l;
+    for (int i = 0; i < clbLojas->count(); ++i)
+      if (clbLojas->Checked(i)) l << clbLojas->item(i)->text();
+    return l;
+  }
+};
 
 }  // namespace
 
@@ -112,4 +155,57 @@ TEST_F(Agenda, PeriodPresetsMoveTheDates) {
   f.dtpDataIni->SetDate(D(1, 3, 2024));
   funcoes->AtualizaDatas(&f.form, f.pnlFiltro, "AU", 0, D(1, 4, 2024));
   EXPECT_EQ(f.dtpDataIni->Date(), D(1, 3, 2024));
+}
+
+// The agenda keeps a check-list item by its text and a month-year field by its text: the stores
+// come back to the same items after the list was reordered or gained an item before the last,
+// and the month filter comes back; a row the replaced system wrote restores the same way. The
+// screen defaults of the same form keep their index form.
+TEST_F(Agenda, ItemsByTextAndTheMonthComeBack) {
+  TFormFiltros f({"Loja 1", "Loja 2", "Loja 3"});
+  f.clbLojas->SetChecked(1, true);
+  f.edtMesAno->SetText("03/2024");
+  f.edtMesOculto->SetText("04/2024");
+  f.rbtAnalitico->setChecked(true);
+  f.cbxOrdem->setCurrentIndex(1);
+  funcoes->GravaAgenda(&f.form, f.pnlFiltro, true, 3, 983000, "btnGerar");
+  EXPECT_EQ(db->Scalar("select CONFIGURACAO from GER_AGENDAMENTO where MENU = 983000 and CONTADOR = 3")
+                .toString()
+                .toStdString(),
+            "clbLojas[Loja 1]||False;;clbLojas[Loja 2]||True;;clbLojas[Loja 3]||False;;edtMesAno||03/2024;;"
+            "rbtAnalitico||True;;cbxOrdem||1;;")
+      << "the hidden and the empty month are not saved";
+
+  // The list now in another order, with a store added before the last one already checked.
+  TFormFiltros g({"Loja 3", "Loja 9", "Loja 2", "Loja 1"});
+  g.clbLojas->SetChecked(1, true);
+  g.clbLojas->SetChecked(3, true);
+  g.edtMesOculto->SetText("12/2025");
+  funcoes->RestauraAgenda(&g.form, g.pnlFiltro, 3, 983000);
+  EXPECT_EQ(g.Marcadas(), QStringList({"Loja 9", "Loja 2"}));
+  EXPECT_EQ(g.edtMesAno->Text(), "03/2024");
+  EXPECT_EQ(g.edtMesOculto->Text(), "12/2025") << "not saved: kept";
+  EXPECT_TRUE(g.rbtAnalitico->isChecked());
+  EXPECT_EQ(g.cbxOrdem->currentIndex(), 1);
+
+  // A row as the replaced system wrote it.
+  db->Exec("insert into GER_AGENDAMENTO (MENU, CONTADOR, CONFIGURACAO) values (983000, 4, "
+           "'clbLojas[Loja 3]||True;;clbLojas[Loja 1]||False;;edtMesAno||11/2023;;rbtAnalitico||False;;')");
+  TFormFiltros h({"Loja 1", "Loja 2", "Loja 3"});
+  h.clbLojas->SetChecked(0, true);
+  h.rbtAnalitico->setChecked(true);
+  funcoes->RestauraAgenda(&h.form, h.pnlFiltro, 4, 983000);
+  EXPECT_EQ(h.Marcadas(), QStringList({"Loja 3"}));
+  EXPECT_EQ(h.edtMesAno->Text(), "11/2023");
+  EXPECT_FALSE(h.rbtAnalitico->isChecked());
+
+  // The screen defaults of the same form: items by index, no radio button, no month-year field.
+  TDefaultTela tela;
+  tela.ObjetoToDefault(&f.form, f.pnlFiltro);
+  EXPECT_EQ(tela.Config.toStdString(), "clbLojas[0]||False;;clbLojas[1]||True;;clbLojas[2]||False;;cbxOrdem||1;;");
+  tela.Config = "clbLojas[0]||True;;edtMesAno||-1;;cbxOrdem||0;;";
+  tela.DefaultToObjeto(&g.form, g.pnlFiltro);
+  EXPECT_TRUE(g.clbLojas->Checked(0));
+  EXPECT_EQ(g.edtMesAno->Text(), "03/2024") << "an index never reaches the month";
+  EXPECT_EQ(g.cbxOrdem->currentIndex(), 0);
 }
