@@ -342,7 +342,7 @@ double TdmGeralServer::BuscaValoresNaoFaturados(int pCliente, int pGrupo, int pc
       "O2.CONTATO = A.CONTATO)");
   const QString orcamentoDoPedido = QStringLiteral(
       "exists (select 1 from OFI_ORCAMENTO OR2 where OR2.EMPRESA = S.EMPRESA and OR2.REVENDA = S.REVENDA and "
-      "OR2.CONTATO = S.CONTATO and OR2.ORCAMENTO = S.NRO_ORCAMENTO)");
+      "OR2.CONTATO = S.CONTATO and OR2.NRO_ORCAMENTO = S.NRO_ORCAMENTO)");
 
   double total = 0;
   if (balcao) {
@@ -411,7 +411,9 @@ double TdmGeralServer::BuscaValoresNaoFaturados(int pCliente, int pGrupo, int pc
         visita(c);
         c << QStringLiteral(
                  " and exists (select 1 from OFI_ORCAMENTO OV where OV.EMPRESA = S.EMPRESA and OV.REVENDA = "
-                 "S.REVENDA and OV.CONTATO = S.CONTATO and OV.ORCAMENTO = S.NRO_ORCAMENTO and OV.DTA_VALIDADE >= ") << TValorCredito{QStringLiteral("Hoje"), hoje}
+                 "S.REVENDA and OV.CONTATO = S.CONTATO and OV.NRO_ORCAMENTO = S.NRO_ORCAMENTO and OV.DTA_VALIDADE "
+                 ">= ")
+          << TValorCredito{QStringLiteral("Hoje"), hoje}
           << QStringLiteral(
                  ") and not exists (select 1 from OFI_ORDEM_SERVICO O3 where O3.EMPRESA = A.EMPRESA and O3.REVENDA "
                  "= A.REVENDA and O3.CONTATO = A.CONTATO))");

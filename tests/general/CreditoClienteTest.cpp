@@ -3,6 +3,14 @@
 // module, the unbilled counter, workshop and budget values counted once each.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <functional>
+#include <utility>
+
+#include "db/DbCreate.h"
 #include "general/dmGeralServer.h"
 #include "general/dmIntegracaoQuarnKovoGeral.h"
 #include "platform/data/ClientDataSet.h"
@@ -52,6 +60,62 @@ class CreditoClienteTest : public GeralClienteTeste {
     db->Exec("insert into OFI_FORMA_PAGAMENTO (EMPRESA, REVENDA, CONTATO, CONTADOR, SEQUENCIA, CONDICAO, VALOR, "
              "ORIGEM) values (1, 2, ?, 1, ?, ?, ?, 'P')",
              {contato, sequencia, condicao, valor});
+  }
+  // Two workshop visits of customer 5 and their budgets (the budget rows written by Orcamento):
+  // visit 300 without an order, its valid budget 7 of requests 1 and 2 (parts of 100 and 200)
+  // and a counter payment line of 250; visit 400 with order 40 (a payment line of 180), request 1
+  // without a budget (2 x 50 - 10 = 90) and request 2 of its budget 8 (1 x 70).
+  void VisitasComOrcamentos(const std::function<void(int Contato, int Numero)>& Orcamento) {
+    Condicao(10, "S");
+    Visita(300, 5, "O", 0);
+    Visita(400, 5, "O", 0);
+    Orcamento(300, 7);
+    Orcamento(400, 8);
+    db->Exec("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, SERVICO_EXTERNO) values (1, 2, 40, "
+             "400, 1)");
+    const struct {
+      int Contato, Solicitacao;
+      QVariant Orcamento;
+      double Quantidade, Unitario, Desconto;
+    } pedidos[] = {{300, 1, 7, 1, 100, 0}, {300, 2, 7, 1, 200, 0}, {400, 1, QVariant(QMetaType(QMetaType::Int)), 2, 50, 10},
+                   {400, 2, 8, 1, 70, 0}};
+    for (const auto& p : pedidos) {
+      db->Exec("insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS, "
+               "NRO_ORCAMENTO) values (1, 2, ?, ?, 'E', ?)",
+               {p.Contato, p.Solicitacao, p.Orcamento});
+      db->Exec("insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, "
+               "QUANTIDADE, VAL_UNITARIO, VAL_DESCONTO) values (1, 2, ?, ?, 1, ?, ?, ?)",
+               {p.Contato, p.Solicitacao, p.Quantidade, p.Unitario, p.Desconto});
+    }
+    FormaPagamento(300, 1, 10, 250);
+    db->Exec("insert into OFI_FORMA_PAGAMENTO_OS (EMPRESA, REVENDA, NRO_OS, TIPO_SERVICO_OS, SEQUENCIA, CONDICAO, "
+             "VALOR, ORIGEM) values (1, 2, 40, 'E', 1, 10, 180, 'P')");
+  }
+  // The unbilled sums of those visits under each switch: worked by hand in the comment of each row.
+  void ConfereSomasDosOrcamentos() {
+    const struct {
+      const char *Oficina, *Orcamentos, *Todo;
+      double Esperado;
+    } casos[] = {
+        // Workshop payments: order 40's line, its visit having request 1 without a budget.
+        {"S", "N", "N", 180},
+        // Budgets without order, payments: visit 300's 250; orders from budgets, payments: order 40's
+        // 180 (request 2 has budget 8).
+        {"N", "S", "N", 250 + 180},
+        {"S", "S", "N", 180 + 250 + 180},
+        // Workshop items: request 1 of visit 400 only (request 2 has its budget): 90.
+        {"S", "N", "S", 90},
+        // Budgets without order, items: 100 + 200 of visit 300; orders from budgets, items: 70.
+        {"N", "S", "S", 300 + 70},
+        {"S", "S", "S", 90 + 300 + 70},
+    };
+    for (const auto& c : casos) {
+      Parametro("SOMAR_VENDAS_OFICINA", c.Oficina);
+      Parametro("SOMAR_VENDAS_ORCAMENTOS", c.Orcamentos);
+      Parametro("SOMAR_TODO_ATENDIMENTO", c.Todo);
+      EXPECT_DOUBLE_EQ(geral->BuscaValoresNaoFaturados(5, 0, 0, true), c.Esperado)
+          << c.Oficina << c.Orcamentos << c.Todo;
+    }
   }
   int Verifica(int cliente, int status, const QString& parcelas, double& prazo, double& vencido) {
     return geral->VerificaCreditoCliente(1, 2, 0, 0, 0, cliente, status, QString(), apl->DataProcessamento(),
@@ -190,7 +254,7 @@ TEST_F(CreditoClienteTest, UnbilledWorkshopAndBudgetValuesCountEachLineOnce) {
   Parametro("SOMAR_VENDAS_OFICINA", "N");
   Parametro("SOMAR_VENDAS_ORCAMENTOS", "S");
   Visita(300, 5, "O", 0);
-  db->Exec("insert into OFI_ORCAMENTO (EMPRESA, REVENDA, ORCAMENTO, CONTATO, DTA_VALIDADE) values (1, 2, 7, 300, ?)",
+  db->Exec("insert into OFI_ORCAMENTO (EMPRESA, REVENDA, NRO_ORCAMENTO, CONTATO, DTA_VALIDADE) values (1, 2, 7, 300, ?)",
            {QDate(2027, 1, 20)});
   for (int s : {1, 2}) {
     db->Exec("insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS, "
@@ -204,6 +268,84 @@ TEST_F(CreditoClienteTest, UnbilledWorkshopAndBudgetValuesCountEachLineOnce) {
   // Expired: nothing.
   apl->SetDataProcessamento(DateTimeFromQDate(QDate(2027, 1, 21)));
   EXPECT_DOUBLE_EQ(geral->BuscaValoresNaoFaturados(5, 0, 0, true), 0);
+}
+
+// The budgets are found by their number NRO_ORCAMENTO, the column the requests name, in every sum
+// that looks for a request's budget.
+TEST_F(CreditoClienteTest, BudgetsAreFoundByTheirNumberInEverySum) {
+  VisitasComOrcamentos([this](int contato, int numero) {
+    db->Exec("insert into OFI_ORCAMENTO (EMPRESA, REVENDA, NRO_ORCAMENTO, CONTATO, DTA_VALIDADE) values (1, 2, ?, ?, "
+             "?)",
+             {numero, contato, QDate(2027, 1, 20)});
+  });
+  ConfereSomasDosOrcamentos();
+}
+
+// A database made when a budget's number was the column ORCAMENTO: the schema script widens it,
+// keeping every row and the old column, and the sums find the budgets as on a new database.
+TEST_F(CreditoClienteTest, AnOlderDatabaseIsWidenedToTheBudgetNumber) {
+  QSqlDatabase c = db->OpenConnection();
+  auto exec = [&c](const QString& sql) {
+    QSqlQuery q(c);
+    ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+  };
+  auto chave = [this] {
+    QStringList campos;
+    for (int i = 0; i < 4; ++i) {
+      const QVariant v = db->Scalar(
+          "select trim(G.RDB$FIELD_NAME) from RDB$RELATION_CONSTRAINTS K join RDB$INDEX_SEGMENTS G on "
+          "G.RDB$INDEX_NAME = K.RDB$INDEX_NAME where K.RDB$RELATION_NAME = 'OFI_ORCAMENTO' and "
+          "K.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and G.RDB$FIELD_POSITION = ?",
+          {i});
+      if (v.isValid() && !v.isNull()) campos << v.toString();
+    }
+    return campos.join(',');
+  };
+  QFile f(TDbCreate::DefaultSchemaDir() + "/ofi_chave_orcamento.sql");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString script = QString::fromUtf8(f.readAll());
+  QString erro;
+  // A new database is already keyed so: nothing changes.
+  ASSERT_EQ(chave(), "EMPRESA,REVENDA,NRO_ORCAMENTO");
+  ASSERT_TRUE(TDbCreate::RunScript(c, script, "ofi_chave_orcamento.sql", &erro)) << erro.toStdString();
+  EXPECT_EQ(chave(), "EMPRESA,REVENDA,NRO_ORCAMENTO");
+  EXPECT_EQ(db->Count("RDB$RELATION_FIELDS", "RDB$RELATION_NAME = 'OFI_ORCAMENTO' and RDB$FIELD_NAME = 'ORCAMENTO'"), 0);
+
+  // The older shape, with its budgets.
+  exec("alter table OFI_ORCAMENTO drop constraint PK_OFI_ORCAMENTO");
+  exec("alter table OFI_ORCAMENTO drop NRO_ORCAMENTO");
+  exec("alter table OFI_ORCAMENTO add ORCAMENTO integer not null");
+  exec("alter table OFI_ORCAMENTO add constraint PK_OFI_ORCAMENTO primary key (EMPRESA, REVENDA, ORCAMENTO)");
+  ASSERT_EQ(chave(), "EMPRESA,REVENDA,ORCAMENTO");
+  VisitasComOrcamentos([&exec](int contato, int numero) {
+    exec(QStringLiteral("insert into OFI_ORCAMENTO (EMPRESA, REVENDA, ORCAMENTO, CONTATO, SITUACAO, DTA_VALIDADE) "
+                        "values (1, 2, %1, %2, 1, '2027-01-20')")
+             .arg(numero)
+             .arg(contato));
+  });
+
+  ASSERT_TRUE(TDbCreate::RunScript(c, script, "ofi_chave_orcamento.sql", &erro)) << erro.toStdString();
+  EXPECT_EQ(chave(), "EMPRESA,REVENDA,NRO_ORCAMENTO");
+  for (const auto& [numero, contato] : {std::pair{7, 300}, std::pair{8, 400}})
+    EXPECT_EQ(db->Scalar("select ORCAMENTO || '/' || CONTATO || '/' || SITUACAO from OFI_ORCAMENTO where EMPRESA = 1 "
+                         "and REVENDA = 2 and NRO_ORCAMENTO = ?",
+                         {numero})
+                  .toString(),
+              QString("%1/%2/1").arg(numero).arg(contato));
+  // The old column is no longer required; the number is, once per dealership.
+  exec("insert into OFI_ORCAMENTO (EMPRESA, REVENDA, NRO_ORCAMENTO, CONTATO) values (1, 2, 9, 500)");
+  QString falha;
+  EXPECT_FALSE(db->TryExec("insert into OFI_ORCAMENTO (EMPRESA, REVENDA, NRO_ORCAMENTO, CONTATO) values (1, 2, 9, 501)",
+                           &falha));
+  EXPECT_FALSE(db->TryExec("insert into OFI_ORCAMENTO (EMPRESA, REVENDA, ORCAMENTO, CONTATO) values (1, 2, 10, 502)",
+                           &falha));
+  // A second run changes nothing.
+  ASSERT_TRUE(TDbCreate::RunScript(c, script, "ofi_chave_orcamento.sql", &erro)) << erro.toStdString();
+  EXPECT_EQ(chave(), "EMPRESA,REVENDA,NRO_ORCAMENTO");
+  EXPECT_EQ(db->Count("OFI_ORCAMENTO"), 3);
+  c.close();
+
+  ConfereSomasDosOrcamentos();
 }
 
 }  // namespace
