@@ -260,15 +260,10 @@ bool TdmGeralServer::GravaPecaPendenteOS(int Empresa, int Revenda, int Contato, 
                          ":Item, :Quantidade, :ValDesconto, :PerDesconto, :ValUnitario, :TipoDesconto, :Vendedor, "
                          ":TipoServico, 1, '1', 'A', :Indtot)"),
           valores);
-  if (MovimentaItem(Conexao(), Empresa, Revenda, item, QStringLiteral("ORCADA"), QStringLiteral("OFICINA"),
-                    quantidade, true) != -1)
-    return true;
-  // The reservation was refused: the line must not stay on the order.
-  Executa(*sdsAAux,
-          QStringLiteral("delete from OFI_PECA_OS where EMPRESA = :Empresa and REVENDA = :Revenda and NRO_OS = :OS and "
-                         "NRO_LANCAMENTO = :Lancamento"),
-          {Empresa, Revenda, Nro_OS, lancamento});
-  return false;
+  // A refused reservation answers False and leaves the inserted line to the caller, whose
+  // transaction covers both.
+  return MovimentaItem(Conexao(), Empresa, Revenda, item, QStringLiteral("ORCADA"), QStringLiteral("OFICINA"),
+                       quantidade, true) != -1;
 }
 
 // ============================================================================================

@@ -136,12 +136,18 @@ TEST_F(DuasTributacoesOficinaTest, PecaPendenteGanhaONumeroDoContadorDaOrdem) {
   EXPECT_EQ(db->Count("OFI_PECA_OS", "NRO_OS = 62"), 0);
 }
 
-TEST_F(DuasTributacoesOficinaTest, ReservaRecusadaNaoDeixaALinhaNaOrdem) {
+// A refused reservation answers False and keeps the line it inserted: the caller's transaction
+// decides what becomes of it.
+TEST_F(DuasTributacoesOficinaTest, ReservaRecusadaMantemALinhaInseridaParaOChamador) {
   Solicitada(1, 500, 2);
   // The stock move answers -1 (what the reservation gives back when it is refused).
   db->Exec("insert into PEC_ITEM_AREA (EMPRESA, REVENDA, ITEM_ESTOQUE, AREA, ORCADA) values (1, 2, 500, 'OFICINA', -3)");
   EXPECT_FALSE(dm->GravaPecaPendenteOS(1, 2, 30, 1, 1, 60, &cb));
-  EXPECT_EQ(db->Count("OFI_PECA_OS", "NRO_OS = 60"), 0);
+  EXPECT_EQ(db->Count("OFI_PECA_OS", "NRO_OS = 60"), 1);
+  EXPECT_EQ(db->Scalar("select NRO_LANCAMENTO || '/' || ITEM_ESTOQUE || '/' || SITUACAO from OFI_PECA_OS where "
+                       "NRO_OS = 60")
+                .toString(),
+            "1/500/A");
 }
 
 TEST_F(DuasTributacoesOficinaTest, AtendimentosAbertosSemOrdem) {
