@@ -5,6 +5,8 @@
 #include "app/ConsultaShell.h"
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
+#include "general/dmGeral.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SQLQuery.h"
 #include "util/QelTexto.h"
@@ -14,6 +16,16 @@ Q_LOGGING_CATEGORY(lcSenha, "quarn.shell.senha")
 
 namespace {
 QString Texto(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The general module's user list, reopened with its command and in the given form.
+void ReabreUsuarios(bool SoLeitura, const QString& Comando) {
+  if (!dmGeral || !dmGeral->cdsUsuarioConAlt) return;
+  TClientDataSet& cds = *dmGeral->cdsUsuarioConAlt;
+  cds.Close();
+  cds.SetReadOnly(SoLeitura);
+  cds.SetCommandText(Comando);
+  cds.Open();
+}
 }  // namespace
 
 QJsonObject TPreparaSenhaResposta::ToJson(bool SomenteLinhaDataSet) const {
@@ -60,11 +72,27 @@ std::unique_ptr<TPreparaSenhaResposta> TdmSenhaFrm::PreparaSenha() {
     }
   } catch (const std::exception& e) {
     r->MensagemErro = QString::fromUtf8(e.what());
+    return r;
+  }
+  // The user list is writable while the password maintenance lives.
+  try {
+    ReabreUsuarios(false, QStringLiteral("select USUARIO, SENHA, DTA_ULT_TROCA_SENHA from GER_USUARIO where "
+                                         "USUARIO >= 0 order by NOME"));
+  } catch (const std::exception& e) {
+    r->MensagemErro = QString::fromUtf8(e.what());
   }
   return r;
 }
 
-void TdmSenhaFrm::FinalizaMntSenha() {}
+void TdmSenhaFrm::FinalizaMntSenha() {
+  // Back to its normal read-only form; the dialog is closing, so a failure is only logged.
+  try {
+    ReabreUsuarios(true, QStringLiteral("select NOME, USUARIO, SENHA, DTA_ULT_TROCA_SENHA   from GER_USUARIO where "
+                                        "USUARIO >= 0 order by NOME"));
+  } catch (const std::exception& e) {
+    qCWarning(lcSenha) << "lista de usuários não reaberta:" << e.what();
+  }
+}
 
 int TdmSenhaFrm::ForcadaSenhaFrm(const QString& pSenha) const { return VerificaForcaSenha(pSenha); }
 

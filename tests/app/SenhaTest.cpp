@@ -6,6 +6,8 @@
 
 #include "app/dmSenhaFrm.h"
 #include "app/frmMntSenha.h"
+#include "general/dmGeral.h"
+#include "platform/data/ClientDataSet.h"
 #include "tests/app/ShellTeste.h"
 #include "util/QelUtils.h"
 
@@ -85,6 +87,41 @@ TEST_F(SenhaShell, HistoryRefusesARecentPassword) {
   EXPECT_EQ(vistas, QStringList{"1:3"});
   t.UsaControleSenhas = "N";
   EXPECT_TRUE(dm.TrocaSenha(t)->Ok);
+}
+
+// While the password maintenance lives, the general module's user list is writable and holds
+// the password columns; when it ends the list is read-only again, with the users' names.
+TEST_F(SenhaShell, TheUserListIsWritableOnlyWhileTheMaintenanceLives) {
+  ASSERT_NE(dmGeral, nullptr);
+  TClientDataSet& usuarios = *dmGeral->cdsUsuarioConAlt;
+  auto campos = [&usuarios] {
+    QStringList l;
+    for (int i = 0; i < usuarios.FieldCount(); ++i) l << usuarios.Fields()[i]->FieldName();
+    return l.join(',');
+  };
+  auto usuario = [&usuarios](int u) { return usuarios.Locate("USUARIO", QVariant(u)); };
+  {
+    TfrmMntSenha dlg;
+    dlg.FormShow();
+    ASSERT_TRUE(usuarios.Active());
+    EXPECT_FALSE(usuarios.ReadOnly());
+    EXPECT_EQ(campos(), "USUARIO,SENHA,DTA_ULT_TROCA_SENHA");
+    EXPECT_TRUE(usuario(1));
+    EXPECT_EQ(usuarios.FieldByName("SENHA")->AsString(), SenhaGuardada());
+    dlg.btnCancelar->click();
+    ASSERT_TRUE(usuarios.Active());
+    EXPECT_TRUE(usuarios.ReadOnly());
+    EXPECT_EQ(campos(), "NOME,USUARIO,SENHA,DTA_ULT_TROCA_SENHA");
+    EXPECT_TRUE(usuario(1));
+    EXPECT_EQ(usuarios.FieldByName("NOME")->AsString(),
+              db->Scalar("select NOME from GER_USUARIO where USUARIO = 1").toString());
+  }
+  // The logic module alone: the same two steps.
+  TdmSenhaFrm dm;
+  EXPECT_TRUE(dm.PreparaSenha()->MensagemErro.isEmpty());
+  EXPECT_FALSE(usuarios.ReadOnly());
+  dm.FinalizaMntSenha();
+  EXPECT_TRUE(usuarios.ReadOnly());
 }
 
 TEST_F(SenhaShell, DialogChecksAndSessionPasswordOnlyAfterTheStore) {
