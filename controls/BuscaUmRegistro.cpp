@@ -16,6 +16,7 @@
 #include "controls/ExecutaEvento.h"
 #include "controls/FindRegistro.h"
 #include "controls/cxDBGridQel.h"
+#include "core/Aplicacao.h"
 #include "core/dmConexao.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
@@ -187,6 +188,8 @@ TfrmBuscaUmRegistro::TfrmBuscaUmRegistro(QWidget* parent) : QDialog(parent) {
   cdsConsDetalhe->Close();
   cdsConsDetalhe->FieldDefs().Clear();
   for (int i = 0; i < cxgrdtvConsulta->ColumnCount(); ++i) LstNomeCol << cxgrdtvConsulta->Columns(i)->Caption;
+  // Each search form moves the top of the next cascading window down.
+  if (Aplicacao) Aplicacao->SetPosicaoForm(Aplicacao->PosicaoForm() + 30);
 }
 
 TfrmBuscaUmRegistro::~TfrmBuscaUmRegistro() {

@@ -34,6 +34,20 @@ class BuscaUmRegistroBanco : public BancoControles {
   static QString Celula(TcxDBGridQel* g, int linha, const QString& campo) { return g->Model()->Texto(linha, campo); }
 };
 
+// Each search form created moves the top of the next cascading window 30 pixels down.
+TEST_F(BuscaUmRegistroBanco, EachFormCreatedMovesTheCascadingPositionDown) {
+  apl->SetPosicaoForm(30);
+  {
+    TfrmBuscaUmRegistro primeiro;
+    EXPECT_EQ(apl->PosicaoForm(), 60);
+    TfrmBuscaUmRegistro segundo;
+    EXPECT_EQ(apl->PosicaoForm(), 90);
+  }
+  EXPECT_EQ(apl->PosicaoForm(), 90) << "freeing a form gives nothing back";
+  TfrmBuscaUmRegistro terceiro;
+  EXPECT_EQ(apl->PosicaoForm(), 120);
+}
+
 TEST_F(BuscaUmRegistroBanco, ATypedSearchRunsOnEnterWithTheTextAsABoundPrefix) {
   TfrmBuscaUmRegistro f;
   f.SelecaoMultipla = true;  // a search field makes it a single choice
