@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,8 +35,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "util/QelUtils.h"
-
-Q_LOGGING_CATEGORY(lcMntCliSimplificado, "quarn.forms.mntclisimplificado")
 
 namespace {
 
@@ -424,14 +421,9 @@ void TfrmMntCliSimplificado::showEvent(QShowEvent* e) {
 }
 
 void TfrmMntCliSimplificado::FormShow() {
-  std::unique_ptr<TResultadoRetornaOnShow> r;
-  try {
-    r = FLogica->RetornaOnShow();
-  } catch (const Exception& e) {
-    // Lists that cannot be read stay empty; the failure is logged and the window still works.
-    qCWarning(lcMntCliSimplificado) << "lists not read:" << e.Message();
-    r = std::make_unique<TResultadoRetornaOnShow>();
-  }
+  std::unique_ptr<TResultadoRetornaOnShow> r = FLogica->RetornaOnShow();
+  // Lists that cannot be read stay empty; the user is told why and the window still works.
+  if (!r->Sucesso()) MessageDlg(r->MensagemErro, mtWarning, mbOKOnly);
   VerificaTelefone = r->REQUISITAR_TELEFONE == QLatin1String("S");
   BPVCategoria = r->BPVCategoria;
   iPVCategoria = static_cast<int>(r->iPVCategoria);

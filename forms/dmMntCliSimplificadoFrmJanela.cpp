@@ -53,35 +53,46 @@ QString TdmMntCliSimplificadoFrm::SqlVendedores(const QString& BancoDados) {
 
 std::unique_ptr<TResultadoRetornaOnShow> TdmMntCliSimplificadoFrm::RetornaOnShow() {
   auto r = std::make_unique<TResultadoRetornaOnShow>();
-  const QList<QVariantList> cac = LinhasConexao(
-      QStringLiteral("select REQUISITAR_TELEFONE, CATEGORIA_PADRAO, REQUISITAR_CATEGORIA from CAC_PARAMETRO where "
-                     "EMPRESA = ? and REVENDA = ?"),
-      {Aplicacao ? Aplicacao->Empresa() : 0, Aplicacao ? Aplicacao->Revenda() : 0});
-  const QVariantList c = cac.isEmpty() ? QVariantList{QVariant(), QVariant(), QVariant()} : cac.first();
-  r->REQUISITAR_TELEFONE = c.value(0).toString().trimmed();
-  r->BPVCategoria = c.value(2).toString().trimmed() == QLatin1String("S");
-  r->iPVCategoria = c.value(1).isNull() ? -1 : c.value(1).toDouble();
-  r->cdsPvCategoriaCliente = ListaJanelaCliSimplificado(QStringLiteral(
-      "select CATEGORIA, DES_CATEGORIA_CLIENTE, INATIVO_CONSULTAS from FAT_CATEGORIA_CLIENTE order by CATEGORIA"));
-  if (r->iPVCategoria == -1 && !r->cdsPvCategoriaCliente->IsEmpty()) {
-    r->cdsPvCategoriaCliente->First();
-    r->iPVCategoria = r->cdsPvCategoriaCliente->FieldByName(QStringLiteral("CATEGORIA"))->AsFloat();
+  // A list that cannot be read ends the reading: the result tells it (status and message) and
+  // the lists read so far go to the window.
+  try {
+    const QList<QVariantList> cac = LinhasConexao(
+        QStringLiteral("select REQUISITAR_TELEFONE, CATEGORIA_PADRAO, REQUISITAR_CATEGORIA from CAC_PARAMETRO where "
+                       "EMPRESA = ? and REVENDA = ?"),
+        {Aplicacao ? Aplicacao->Empresa() : 0, Aplicacao ? Aplicacao->Revenda() : 0});
+    const QVariantList c = cac.isEmpty() ? QVariantList{QVariant(), QVariant(), QVariant()} : cac.first();
+    r->REQUISITAR_TELEFONE = c.value(0).toString().trimmed();
+    r->BPVCategoria = c.value(2).toString().trimmed() == QLatin1String("S");
+    r->iPVCategoria = c.value(1).isNull() ? -1 : c.value(1).toDouble();
+    r->cdsPvCategoriaCliente = ListaJanelaCliSimplificado(QStringLiteral(
+        "select CATEGORIA, DES_CATEGORIA_CLIENTE, INATIVO_CONSULTAS from FAT_CATEGORIA_CLIENTE order by CATEGORIA"));
+    if (r->iPVCategoria == -1 && !r->cdsPvCategoriaCliente->IsEmpty()) {
+      r->cdsPvCategoriaCliente->First();
+      r->iPVCategoria = r->cdsPvCategoriaCliente->FieldByName(QStringLiteral("CATEGORIA"))->AsFloat();
+    }
+    r->cdsPvTipoVia =
+        ListaJanelaCliSimplificado(QStringLiteral("select TIPOVIA, DES_TIPOVIA from GER_TIPOVIA order by TIPOVIA"));
+    r->cdsPvSegmento = ListaJanelaCliSimplificado(
+        QStringLiteral("select SEGMENTO, DES_SEGMENTO from FAT_SEGMENTO where SEGMENTO is not null order by SEGMENTO"));
+    r->cdsPvEstado = ListaJanelaCliSimplificado(QStringLiteral("select UF from GER_ESTADO order by UF"));
+    // The postal-code rows the window takes: the register's columns, no row until a look-up.
+    r->cdsPvCEP = ListaJanelaCliSimplificado(QStringLiteral("select * from FAT_CEP where CEP = -1"));
+    r->cdsPvRegiao = ListaJanelaCliSimplificado(
+        QStringLiteral("select REGIAO, DES_REGIAO from FAT_REGIAO where REGIAO is not null order by REGIAO"));
+    r->cdsPvRamoAtividade = ListaJanelaCliSimplificado(QStringLiteral(
+        "select RAMO_ATIVIDADE, DES_RAMO_ATIVIDADE from CAC_RAMO_ATIVIDADE where RAMO_ATIVIDADE < 9999 order by "
+        "DES_RAMO_ATIVIDADE"));
+    r->cdsPvProfissoes = ListaJanelaCliSimplificado(
+        QStringLiteral("select PROFISSAO, DES_PROFISSAO from FAT_PROFISSAO where PROFISSAO > 0 order by DES_PROFISSAO"));
+    r->cdsPvVendedor = ListaJanelaCliSimplificado(SqlVendedores(Aplicacao ? Aplicacao->BancoDados() : QString()));
+    r->cdsPvCadastro = ListaJanelaCliSimplificado(QStringLiteral("select * from FAT_CLIENTE where CLIENTE = -1"));
+  } catch (const Exception& e) {
+    r->Status = QStringLiteral("00002");
+    r->MensagemErro = e.Message();
+  } catch (const std::exception& e) {
+    r->Status = QStringLiteral("00002");
+    r->MensagemErro = QString::fromUtf8(e.what());
   }
-  r->cdsPvTipoVia = ListaJanelaCliSimplificado(QStringLiteral("select TIPOVIA, DES_TIPOVIA from GER_TIPOVIA order by TIPOVIA"));
-  r->cdsPvSegmento = ListaJanelaCliSimplificado(
-      QStringLiteral("select SEGMENTO, DES_SEGMENTO from FAT_SEGMENTO where SEGMENTO is not null order by SEGMENTO"));
-  r->cdsPvEstado = ListaJanelaCliSimplificado(QStringLiteral("select UF from GER_ESTADO order by UF"));
-  // The postal-code rows the window takes: the register's columns, no row until a look-up.
-  r->cdsPvCEP = ListaJanelaCliSimplificado(QStringLiteral("select * from FAT_CEP where CEP = -1"));
-  r->cdsPvRegiao = ListaJanelaCliSimplificado(
-      QStringLiteral("select REGIAO, DES_REGIAO from FAT_REGIAO where REGIAO is not null order by REGIAO"));
-  r->cdsPvRamoAtividade = ListaJanelaCliSimplificado(QStringLiteral(
-      "select RAMO_ATIVIDADE, DES_RAMO_ATIVIDADE from CAC_RAMO_ATIVIDADE where RAMO_ATIVIDADE < 9999 order by "
-      "DES_RAMO_ATIVIDADE"));
-  r->cdsPvProfissoes = ListaJanelaCliSimplificado(
-      QStringLiteral("select PROFISSAO, DES_PROFISSAO from FAT_PROFISSAO where PROFISSAO > 0 order by DES_PROFISSAO"));
-  r->cdsPvVendedor = ListaJanelaCliSimplificado(SqlVendedores(Aplicacao ? Aplicacao->BancoDados() : QString()));
-  r->cdsPvCadastro = ListaJanelaCliSimplificado(QStringLiteral("select * from FAT_CLIENTE where CLIENTE = -1"));
   return r;
 }
 

@@ -532,6 +532,30 @@ TEST_F(CliSimplificadoTeste, ShowingReadsTheSettingsAndTheTenLists) {
   f.reject();
 }
 
+// A list that cannot be read is told in a warning with the failure's text; the window opens all
+// the same, with the lists read before it.
+TEST_F(CliSimplificadoTeste, AListThatCannotBeReadIsToldAndTheWindowStillOpens) {
+  db->Exec("insert into FAT_CATEGORIA_CLIENTE (CATEGORIA, DES_CATEGORIA_CLIENTE) values (2, 'VAREJO')");
+  db->Exec("alter table FAT_SEGMENTO drop DES_SEGMENTO");
+  TdmMntCliSimplificadoFrm logica(nullptr, fat.get());
+  std::unique_ptr<TResultadoRetornaOnShow> r = logica.RetornaOnShow();
+  EXPECT_EQ(r->Status, "00002");
+  EXPECT_TRUE(r->MensagemErro.contains("DES_SEGMENTO")) << r->MensagemErro.toStdString();
+  ASSERT_TRUE(r->cdsPvCategoriaCliente && r->cdsPvCategoriaCliente->Active()) << "read before the failure";
+  EXPECT_EQ(r->cdsPvSegmento, nullptr);
+
+  TfrmMntCliSimplificado f(nullptr, fat.get());
+  f.show();
+  QApplication::processEvents();
+  ASSERT_EQ(dialogos->CallCount(), 1) << dialogos->Texts().join(" | ").toStdString();
+  EXPECT_EQ(dialogos->LastCall().Type, mtWarning);
+  EXPECT_TRUE(dialogos->LastCall().Text.contains("DES_SEGMENTO")) << dialogos->LastCall().Text.toStdString();
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_EQ(f.cbxCategoria->currentText(), "VAREJO");
+  EXPECT_EQ(f.cbxSegmento->count(), 0);
+  f.reject();
+}
+
 TEST_F(CliSimplificadoTeste, SalesmanKeyInTheDialectOfEachKind) {
   const QString fb = TdmMntCliSimplificadoFrm::SqlVendedores("INTERBASE");
   EXPECT_TRUE(fb.contains("EMPRESA || '.' || REVENDA || '.' || VENDEDOR CHAVE")) << fb.toStdString();
