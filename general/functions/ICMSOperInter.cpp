@@ -237,7 +237,12 @@ TResultadoICMSOperInter VeSeCalcICMSOperInter(TSQLConnection* Conexao, const QSt
                        "CC.REVENDA = GR.REVENDA and CC.CONTATO = ? left join CAC_FORMA_CONTATO CFC on "
                        "CFC.FORMA_CONTATO = CC.FORMA_CONTATO where FC.CLIENTE = ?"),
         {empresa, revenda, PContato, Porigem, PContato, PCliente.toInt()});
-    if (l.isEmpty()) return TResultadoICMSOperInter{};
+    if (l.isEmpty()) {
+      // No customer: every output reset except the caller's poverty-fund base.
+      TResultadoICMSOperInter r;
+      r.PBCFCP = PBCFCP;
+      return r;
+    }
     f.UFEntrega = Texto(l, 0);
     f.UFCobranca = Texto(l, 1);
     f.IndicadorIE = Texto(l, 2);

@@ -83,3 +83,23 @@ TEST_F(PartilhaICMSTeste, TheDeliveryPlaceFactsOrNothing) {
   funcoes->ConfereEnderecoEntrega("70", "OS", 5, uf, consumidor, ie, presenca);
   EXPECT_EQ(QStringList({uf, consumidor, ie, presenca}), QStringList({"PR", "S", "ISENTO", "9"}));
 }
+
+// A customer code without a row resets every output but hands the caller's poverty-fund base back
+// as it came.
+TEST_F(PartilhaICMSTeste, AnUnknownCustomerKeepsTheCallersPovertyFundBase) {
+  Saida s;
+  s.UF = "SP";
+  s.Calcula = true;
+  s.Partilha = s.AliqDest = s.AliqInter = s.AliqFCP = s.Rem = s.Dest = s.FCP = s.Base = 9;
+  s.PctDif = s.Diferido = s.Efetivo = s.Normal = 9;
+  s.BCFCP = 250.75;
+  funcoes->VeSeCalcICMSOperInter("999", "6108", "P", 5, 1000, 0, s.UF, s.Calcula, s.Partilha, s.AliqDest, s.AliqInter,
+                                 s.AliqFCP, s.Rem, s.Dest, s.FCP, s.Base, s.BCFCP, s.PctDif, s.Diferido, s.Efetivo,
+                                 s.Normal);
+  EXPECT_DOUBLE_EQ(s.BCFCP, 250.75);
+  EXPECT_FALSE(s.Calcula);
+  EXPECT_EQ(s.UF, "");
+  for (double v : {s.Partilha, s.AliqDest, s.AliqInter, s.AliqFCP, s.Rem, s.Dest, s.FCP, s.Base, s.PctDif, s.Diferido,
+                   s.Efetivo, s.Normal})
+    EXPECT_EQ(v, 0);
+}
