@@ -69,9 +69,10 @@ std::unique_ptr<TStringList> TdmFuncoesGerais::SeparaCamposChave(const QString& 
       if (!aspasSimples) {
         registro = campos(texto.left(pos));
       } else {
-        registro = campos(texto.mid(1, pos));
+        // The quoted record: from its second character (past the opening quote) up to the
+        // separator, whatever the separator's length, its quotes removed.
+        registro = pos > 1 ? campos(texto.mid(1, pos - 1)) : QString();
         registro.remove(QLatin1Char('\''));
-        registro.chop(SeparadorRegistros.size());
       }
       lista->Add(registro);
       texto = texto.mid(pos + SeparadorRegistros.size());

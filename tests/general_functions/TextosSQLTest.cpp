@@ -33,6 +33,22 @@ TEST_F(TextosSQL, KeyListsSplitAndJoin) {
   ASSERT_EQ(q->Count(), 2);
   EXPECT_EQ((*q)[0], "1<|>2");
   EXPECT_EQ((*q)[1], "3<|>4");
+  // Quoted records keep their fields whatever the record separator's length.
+  const struct {
+    const char *Texto, *Separador, *Campos, *Esperado;
+  } casos[] = {
+      {"'1;2', '3;4'", ", ", ";", "1<|>2/3<|>4"},
+      {"'1;2','3;4','5;6'", ",", ";", "1<|>2/3<|>4/5<|>6"},
+      {"'10;20' , '30;40' , '5'", " , ", ";", "10<|>20/30<|>40/5"},
+      {"'A|B'<r>'C|D'", "<r>", "|", "A<|>B/C<|>D"},
+      {"'',''", ",", ";", "/"},
+  };
+  for (const auto& c : casos) {
+    auto l = funcoes->SeparaCamposChave(c.Texto, c.Separador, true, c.Campos);
+    QStringList itens;
+    for (int i = 0; i < l->Count(); ++i) itens << (*l)[i];
+    EXPECT_EQ(itens.join('/'), c.Esperado) << c.Texto;
+  }
   // Without quoting, a quote inside a record other than the last stays.
   auto r = funcoes->SeparaCamposChave("a'b,c'd", ",", false, ";");
   EXPECT_EQ((*r)[0], "a'b");
