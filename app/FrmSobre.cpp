@@ -1,13 +1,16 @@
 #include "app/FrmSobre.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
@@ -125,6 +128,19 @@ void TFrmSobre::FormCreate() {
 void TFrmSobre::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   FormShow();
+  if (FCentrada) return;
+  FCentrada = true;
+  // Wide enough for the modules' names and build dates, in the middle of the main window (or
+  // of the screen).
+  grdModulos->horizontalHeader()->setStretchLastSection(true);
+  int largura = grdModulos->verticalHeader()->width() + 2 * grdModulos->frameWidth() + 24;
+  for (int c = 0; c < grdModulos->columnCount(); ++c) largura += grdModulos->columnWidth(c);
+  resize(std::max(width(), largura + 40), height());
+  const QWidget* principal = QApplication::activeWindow() && QApplication::activeWindow() != this
+                                 ? QApplication::activeWindow()
+                                 : nullptr;
+  const QRect area = principal ? principal->frameGeometry() : (screen() ? screen()->availableGeometry() : QRect());
+  if (area.isValid()) move(area.center() - rect().center());
 }
 
 void TFrmSobre::FormShow() {
@@ -181,8 +197,8 @@ void TFrmSobre::CarregaModulos() {
 void TFrmSobre::MostraModulos() {
   grdModulos->clear();
   grdModulos->setColumnCount(3);
-  grdModulos->setHorizontalHeaderLabels(
-      {QStringLiteral("MODULO"), QStringLiteral("VERSAO"), QStringLiteral("DTA_BUILD")});
+  // The dataset's fields under headings a user reads.
+  grdModulos->setHorizontalHeaderLabels({Texto("Módulo"), Texto("Versão"), Texto("Data de Compilação")});
   grdModulos->setRowCount(0);
   if (!cdsModulos->Active()) return;
   int linha = 0;
@@ -194,6 +210,7 @@ void TFrmSobre::MostraModulos() {
                           new QTableWidgetItem(cdsModulos->FieldByName(QString::fromLatin1(campo))->AsString()));
     ++linha;
   }
+  grdModulos->resizeColumnsToContents();
 }
 
 void TFrmSobre::Button1Click() { close(); }

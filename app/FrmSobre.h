@@ -57,6 +57,7 @@ class TFrmSobre : public QWidget {
 
  private:
   void MostraModulos();
+  bool FCentrada = false;
 };
 
 // The open about box (cleared when it closes).

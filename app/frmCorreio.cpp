@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <memory>
@@ -247,6 +248,11 @@ void TfrmCorreio::btnReceberClick() {
 }
 
 void TfrmCorreio::pgeCaixaChange() {
+  // Filtering, ordering and positioning the page's list (the first new message) is no viewing:
+  // nothing is marked read until the user clicks a message or moves to it in the grid.
+  const bool marcando = FMarcando;
+  FMarcando = true;
+  const auto fim = qScopeGuard([this, marcando] { FMarcando = marcando; });
   QWidget* pagina = pgeCaixa->currentWidget();
   TDBGridQel* grade = grdEntrada;
   btnExcluir->setText(QStringLiteral("Ex&cluir"));
@@ -254,9 +260,7 @@ void TfrmCorreio::pgeCaixaChange() {
   if (pagina == tbsEntrada) {
     CorreioFiltra(Recebidas(), kFiltroEntrada);
     Recebidas().SetIndexFieldNames(CampoIndice);
-    FMarcando = true;
     if (!Recebidas().Locate(QStringLiteral("SITUACAO"), QVariant(QStringLiteral("N")))) Recebidas().First();
-    FMarcando = false;
     btnResponder->setEnabled(true);
   } else if (pagina == tbsEnviados) {
     if (!Enviadas().Active() || Enviadas().Params().Count() == 0) AbreLista(Enviadas(), ckbTodas->isChecked());

@@ -96,6 +96,10 @@ TfrmMenu::TfrmMenu(QWidget* parent) : QMainWindow(parent), FServicos(TServicosLo
   mdiArea = new QMdiArea(this);
   mdiArea->setObjectName(QStringLiteral("mdiArea"));
   mdiArea->setBackground(palette().color(QPalette::Mid));
+  // A child larger than its share of the area is scrolled to: the area never asks the main
+  // window for the children's minimum sizes, so tiling and cascading keep the window as it is.
+  mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(mdiArea);
   mdiArea->viewport()->installEventFilter(this);
   menuBar()->setObjectName(QStringLiteral("mnuPrincipal"));
@@ -405,7 +409,12 @@ bool TfrmMenu::EfetuaLogin(const QString& Usuario, const QString& Senha, const Q
   } catch (const std::exception& e) {
     MessageDlg(QString::fromUtf8(e.what()), mtError, mbOKOnly);
   }
+  // A work form left open by the session before this login takes the new session's company and
+  // dealership (its other values and the other windows stay): it would otherwise run for a
+  // dealership the new user may not touch.
+  const bool jaAberto = FForm1 && JaExiste(FForm1);
   AbreForm1();
+  if (jaAberto) PoeAmbienteNoForm1(Aplicacao->Empresa(), Aplicacao->Revenda());
   return true;
 }
 
@@ -427,6 +436,36 @@ void TfrmMenu::AtualizaBarra() {
                    .arg(Aplicacao->Revenda())
                    .arg(Aplicacao->RevendaRodape()));
   SetPainel(4, sPvVersao);
+}
+
+void TfrmMenu::MostraSessao() {
+  if (!Aplicacao) return;
+  if (!MonitordeSQLmonitortxt1->isChecked())
+    SetPainel(0, FormatDateTime(QStringLiteral("dd/mm/yyyy"), Aplicacao->DataProcessamento()));
+  // The footer name of the dealership the session is on now (the application object keeps the
+  // one of its last dealership load).
+  QString nome = Aplicacao->RevendaRodape();
+  try {
+    const QVariant v = TConsultaShell::Valor(
+        QStringLiteral("select case when USA_NOME_FANTASIA_RODAPE = 'S' then NOME_FANTASIA else RAZAO_SOCIAL end "
+                       "from GER_REVENDA where EMPRESA = :P0 and REVENDA = :P1"),
+        {Aplicacao->Empresa(), Aplicacao->Revenda()});
+    if (v.isValid()) nome = v.toString();
+  } catch (const std::exception& e) {
+    qCWarning(lcMenu) << "nome da revenda não lido:" << e.what();
+  }
+  SetPainel(3, QStringLiteral("Empresa/Revenda [%1.%2] - %3")
+                   .arg(Aplicacao->Empresa())
+                   .arg(Aplicacao->Revenda())
+                   .arg(nome));
+}
+
+bool TfrmMenu::event(QEvent* e) {
+  if (e->type() == QEvent::StatusTip) {
+    DisplayHint(static_cast<QStatusTipEvent*>(e)->tip());
+    return true;
+  }
+  return QMainWindow::event(e);
 }
 
 bool TfrmMenu::eventFilter(QObject* o, QEvent* e) {
@@ -463,6 +502,7 @@ void TfrmMenu::AbreForm1() {
   }
   // The form's values are saved and restored through the main window's service.
   form->SetDefaultTela(FDefaultTela.get());
+  form->AoMudarSessao = [this] { MostraSessao(); };
   if (form->objectName().isEmpty()) form->setObjectName(QStringLiteral("Form1"));
   if (form->windowTitle().isEmpty()) form->setWindowTitle(Texto(kCaptionForm1));
   QMdiSubWindow* sub = mdiArea->addSubWindow(form);
@@ -490,6 +530,39 @@ void TfrmMenu::FechaFormsMDI() {
 }
 
 void TfrmMenu::Abretelaprograma1Click() { AbreForm1(); }
+
+void TfrmMenu::LadoALado() {
+  // The area's own tiling grows the main window until each child's minimum size fits its tile;
+  // here the tiles share the area as it is, and a child that cannot be as small as its tile
+  // keeps its minimum size, moved back inside the area.
+  QList<QMdiSubWindow*> janelas;
+  for (QMdiSubWindow* w : mdiArea->subWindowList(QMdiArea::StackingOrder))
+    if (w->isVisible() && !w->isMinimized()) janelas << w;
+  if (janelas.isEmpty()) return;
+  const QRect area = mdiArea->viewport()->rect();
+  const int n = static_cast<int>(janelas.size());
+  const int colunas = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n)))));
+  const int linhas = (n + colunas - 1) / colunas;
+  const int altura = area.height() / linhas;
+  for (int i = 0; i < n; ++i) {
+    const int linha = i / colunas;
+    // The last row's windows share its whole width.
+    const int naLinha = linha == linhas - 1 ? n - linha * colunas : colunas;
+    const int largura = area.width() / naLinha;
+    const int coluna = i - linha * colunas;
+    QMdiSubWindow* w = janelas[i];
+    if (w->isMaximized()) w->showNormal();
+    QRect g(area.left() + coluna * largura, area.top() + linha * altura,
+            coluna == naLinha - 1 ? area.width() - coluna * largura : largura,
+            linha == linhas - 1 ? area.height() - linha * altura : altura);
+    g.setSize(g.size().expandedTo(w->minimumSizeHint().expandedTo(w->minimumSize())));
+    if (g.right() > area.right()) g.moveRight(area.right());
+    if (g.bottom() > area.bottom()) g.moveBottom(area.bottom());
+    if (g.left() < area.left()) g.moveLeft(area.left());
+    if (g.top() < area.top()) g.moveTop(area.top());
+    w->setGeometry(g);
+  }
+}
 
 void TfrmMenu::ExibeCorreio() {
   if (FCorreio && JaExiste(FCorreio)) {
@@ -552,7 +625,7 @@ void TfrmMenu::mniItemFixoClick(QAction* Sender) {
       mdiArea->cascadeSubWindows();
       break;
     case 983000:
-      mdiArea->tileSubWindows();
+      LadoALado();
       break;
     case 984000:
       FechaFormsMDI();
@@ -825,10 +898,13 @@ void TfrmMenu::TrocaAmbiente() {
                             {Aplicacao->Empresa(), Aplicacao->Revenda(), Aplicacao->Usuario()});
   if (vendedor.isValid()) Aplicacao->SetVendedorUsuario(vendedor.toInt());
   AbreForm1();
-  if (FForm1) {
-    if (QObject* emp = FForm1->findChild<QObject*>(QStringLiteral("edtCodEmpresa")))
-      emp->setProperty("text", QString::number(dlg.NovaEmpresa));
-    if (QObject* rev = FForm1->findChild<QObject*>(QStringLiteral("edtCodRevenda")))
-      rev->setProperty("text", QString::number(dlg.NovaRevenda));
-  }
+  PoeAmbienteNoForm1(dlg.NovaEmpresa, dlg.NovaRevenda);
+}
+
+void TfrmMenu::PoeAmbienteNoForm1(int Empresa, int Revenda) {
+  if (!FForm1) return;
+  if (QObject* emp = FForm1->findChild<QObject*>(QStringLiteral("edtCodEmpresa")))
+    emp->setProperty("text", QString::number(Empresa));
+  if (QObject* rev = FForm1->findChild<QObject*>(QStringLiteral("edtCodRevenda")))
+    rev->setProperty("text", QString::number(Revenda));
 }

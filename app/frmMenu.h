@@ -120,13 +120,20 @@ class TfrmMenu : public QMainWindow {
 
   // ---- Status bar ----
   void AtualizaBarra();
+  // Panel 3 (and panel 0 unless the SQL monitor holds it) from the session as it is now: the work
+  // form's runs and swaps move the session to the dealership they are for.
+  void MostraSessao();
   QString Painel(int i) const;
   void SetPainel(int i, const QString& Texto);
 
   // ---- Work form ----
   // Shows the work form when it is an MDI child, else creates it.
   void AbreForm1();
+  // "Lado a Lado": the children side by side within the area (the main window keeps its size).
+  void LadoALado();
   QWidget* Form1() const { return FForm1; }
+  // The work form's company and dealership fields take these codes (it stays open as it is).
+  void PoeAmbienteNoForm1(int Empresa, int Revenda);
 
   TfrmLogin* frmLogin() const { return FfrmLogin.get(); }
   // The saved screen values the forms store and restore through the main window.
@@ -155,6 +162,9 @@ class TfrmMenu : public QMainWindow {
   void closeEvent(QCloseEvent* e) override;  // FormClose
   void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
+  // A status tip (a highlighted menu item's "MenuOpcao:" hint) goes to panel 2 through
+  // DisplayHint; the bar's panels are never replaced by a message.
+  bool event(QEvent* e) override;
 
  private:
   bool Encerra(TCodigoSaida Codigo);

@@ -224,6 +224,16 @@ void TDBGridQel::SetFixedCols(int v) {
   viewport()->update();
 }
 
+void TDBGridQel::focusInEvent(QFocusEvent* event) {
+  const bool antes = m_sincronizando;
+  m_sincronizando = true;
+  QTableView::focusInEvent(event);
+  const int linha = m_modelo->LinhaAtual();
+  if (linha >= 0 && currentIndex().row() != linha)
+    setCurrentIndex(m_modelo->index(linha, std::max(0, currentIndex().column())));
+  m_sincronizando = antes;
+}
+
 void TDBGridQel::Sincroniza() {
   const bool antes = m_sincronizando;
   m_sincronizando = true;

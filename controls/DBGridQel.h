@@ -131,6 +131,9 @@ class TDBGridQel : public QTableView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  // Taking the focus never moves the dataset: the view's own choice of a current row (its first,
+  // when it has none) is put back to the dataset's current record.
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
   void Sincroniza();

@@ -239,14 +239,22 @@ bool TDbCreate::RunScript(QSqlDatabase& db, const QString& script, const QString
   return true;
 }
 
-bool TDbCreate::RunScriptDir(QSqlDatabase& db, const QString& dir, QString* error) {
+QStringList TDbCreate::ScriptFiles(const QString& dir) {
+  return QDir(dir).entryList({"*.sql"}, QDir::Files, QDir::Name);
+}
+
+bool TDbCreate::RunScriptDir(QSqlDatabase& db, const QString& dir, QString* error,
+                             const std::function<void(int, int, const QString&)>& Progress, int First, int Total) {
   QDir d(dir);
   if (!d.exists()) {
     SetError(error, QStringLiteral("A pasta de scripts [%1] não existe.").arg(dir));
     return false;
   }
-  const QStringList files = d.entryList({"*.sql"}, QDir::Files, QDir::Name);
+  const QStringList files = ScriptFiles(dir);
+  if (Total <= 0) Total = First - 1 + files.size();
+  int posicao = First;
   for (const QString& f : files) {
+    if (Progress) Progress(posicao++, Total, f);
     QFile file(d.filePath(f));
     if (!file.open(QIODevice::ReadOnly)) {
       SetError(error, QStringLiteral("Não foi possível ler [%1].").arg(file.fileName()));
@@ -308,9 +316,18 @@ bool TDbCreate::Create(const TDbCreateOptions& options, QString* error) {
   {
     QSqlDatabase db = OpenConnection(connName, options.Target, options.User, password, error);
     ok = db.isOpen();
-    for (int i = 0; ok && i < dirs.size(); ++i) ok = RunScriptDir(db, dirs[i], error);
+    int total = 0;
+    for (const QString& dir : dirs) total += ScriptFiles(dir).size();
+    int primeiro = 1;
+    for (int i = 0; ok && i < dirs.size(); ++i) {
+      ok = RunScriptDir(db, dirs[i], error, options.Progress, primeiro, total);
+      primeiro += ScriptFiles(dirs[i]).size();
+    }
     // Data loaded after the schema (the demo dealership): the indexes were built on empty tables.
-    if (ok && !options.ExtraDirs.isEmpty()) ok = UpdateIndexStatistics(db, error);
+    if (ok && !options.ExtraDirs.isEmpty()) {
+      if (options.Progress) options.Progress(0, total, QString());
+      ok = UpdateIndexStatistics(db, error);
+    }
     db.close();
   }
   QSqlDatabase::removeDatabase(connName);

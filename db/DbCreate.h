@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 struct TDbCreateOptions {
   QString Target;  // "/path/file.fdb" or "host:/path/file.fdb"
@@ -21,6 +22,9 @@ struct TDbCreateOptions {
   // Off only for throw-away databases (the tests' template): every commit then skips the wait for
   // the disk. Databases that hold a dealership's data keep the engine's default (on).
   bool ForcedWrites = true;
+  // Told before each script runs: its position (from 1), the number of scripts of every folder,
+  // and its file name; then once more with position 0 while the index statistics are recomputed.
+  std::function<void(int, int, const QString&)> Progress;
 };
 
 class TDbCreate {
@@ -43,7 +47,13 @@ class TDbCreate {
                               QString* error);
   // Runs every *.sql file of dir (name order) on an open connection; stops at the first failure,
   // naming the file, the statement's first line and the driver's text.
-  static bool RunScriptDir(QSqlDatabase& db, const QString& dir, QString* error);
+  // Progress, when given, is told each script as in TDbCreateOptions (First: the position of
+  // this folder's first script; Total: the number of scripts of the whole job).
+  static bool RunScriptDir(QSqlDatabase& db, const QString& dir, QString* error,
+                           const std::function<void(int, int, const QString&)>& Progress = {}, int First = 1,
+                           int Total = 0);
+  // The *.sql files of a folder, in the order RunScriptDir runs them.
+  static QStringList ScriptFiles(const QString& dir);
   static bool RunScript(QSqlDatabase& db, const QString& script, const QString& fileName, QString* error);
 
   // Splits a script into statements: ";" (or the terminator set by SET TERM) outside

@@ -46,6 +46,12 @@ class TForm1 : public QWidget {
   explicit TForm1(QWidget* parent = nullptr, TdmConexao* Conexao = nullptr);
   ~TForm1() override;
 
+  // Told each time a run, a swap or a report moves the session to the company and dealership of
+  // the form's fields (and when a refused run puts it back): the main window's bar follows it.
+  std::function<void()> AoMudarSessao;
+  // The session's company and dealership := the form's fields (telling AoMudarSessao on a change).
+  void SessaoDosCampos();
+
   // ---- Events ----
   void FormCreate();
   void FormShow();

@@ -8,23 +8,32 @@ namespace {
 // The session follows the edits for one run ("Executar" or a swap); a run its checks refused
 // (Recusada) is put back, by Volta, where the session was before the click.
 struct TSessaoDaExecucao {
-  TSessaoDaExecucao(int Empresa, int Revenda)
-      : EmpresaSessao(Aplicacao ? Aplicacao->Empresa() : 0), RevendaSessao(Aplicacao ? Aplicacao->Revenda() : 0) {
-    if (Aplicacao) {
-      Aplicacao->SetEmpresa(Empresa);
-      Aplicacao->SetRevenda(Revenda);
-    }
+  explicit TSessaoDaExecucao(TForm1& Form)
+      : Form(Form), EmpresaSessao(Aplicacao ? Aplicacao->Empresa() : 0),
+        RevendaSessao(Aplicacao ? Aplicacao->Revenda() : 0) {
+    Form.SessaoDosCampos();
   }
   void Volta() const {
     if (!Recusada || !Aplicacao) return;
+    if (Aplicacao->Empresa() == EmpresaSessao && Aplicacao->Revenda() == RevendaSessao) return;
     Aplicacao->SetEmpresa(EmpresaSessao);
     Aplicacao->SetRevenda(RevendaSessao);
+    if (Form.AoMudarSessao) Form.AoMudarSessao();
   }
+  TForm1& Form;
   const int EmpresaSessao, RevendaSessao;
   bool Recusada = false;
 };
 
 }  // namespace
+
+void TForm1::SessaoDosCampos() {
+  if (!Aplicacao) return;
+  if (Aplicacao->Empresa() == Empresa() && Aplicacao->Revenda() == Revenda()) return;
+  Aplicacao->SetEmpresa(Empresa());
+  Aplicacao->SetRevenda(Revenda());
+  if (AoMudarSessao) AoMudarSessao();
+}
 
 // ---- The waiting window ----
 
@@ -142,7 +151,7 @@ void TForm1::btnGerarClick() {
   const auto fimExecucao = qScopeGuard([this] { FEmExecucao = false; });
   // The session follows the edits; a run refused for a dealership the user has no access to
   // puts the session back as it was.
-  TSessaoDaExecucao sessao(Empresa(), Revenda());
+  TSessaoDaExecucao sessao(*this);
   auto valida = [this, &sessao] {
     sessao.Recusada = !ValidaExecucao();
     return !sessao.Recusada;
@@ -358,7 +367,7 @@ void TForm1::btnTrocarCodigosdeTributClick() {
   if (RecusaDuranteExecucao(QStringLiteral("A troca dos códigos de tributação não foi iniciada"))) return;
   FEmExecucao = true;
   const auto fimExecucao = qScopeGuard([this] { FEmExecucao = false; });
-  TSessaoDaExecucao sessao(Empresa(), Revenda());
+  TSessaoDaExecucao sessao(*this);
   bPvSoAtualizaCodTributPecas = true;
   LeDadosRevenda();
   TParametrosApuracao p = ParametrosApuracao();
@@ -393,7 +402,7 @@ void TForm1::btnTrocarCodigosdeTributVeicClick() {
   if (RecusaDuranteExecucao(QStringLiteral("A troca dos códigos de tributação não foi iniciada"))) return;
   FEmExecucao = true;
   const auto fimExecucao = qScopeGuard([this] { FEmExecucao = false; });
-  TSessaoDaExecucao sessao(Empresa(), Revenda());
+  TSessaoDaExecucao sessao(*this);
   bPvSoAtualizaCodTributVeic = true;
   LeDadosRevenda();
   TParametrosApuracao p = ParametrosApuracao();

@@ -98,11 +98,20 @@ void TForm1::AbreRelInventario(const QString& Tipo) {
   MostraRelInventarioItens();
 }
 
-void TForm1::btnInventarioClick() { AbreRelInventario(QStringLiteral("P")); }
+// The reports are for the company and dealership of the fields, as a run is: the session
+// follows them before the report is read (its CSV is named by the session).
+void TForm1::btnInventarioClick() {
+  SessaoDosCampos();
+  AbreRelInventario(QStringLiteral("P"));
+}
 
-void TForm1::btnInventarioVeicClick() { AbreRelInventario(QStringLiteral("V")); }
+void TForm1::btnInventarioVeicClick() {
+  SessaoDosCampos();
+  AbreRelInventario(QStringLiteral("V"));
+}
 
 void TForm1::btnMerSemSTClick() {
+  SessaoDosCampos();
   PreparaRelInventarioItens();
   const QString uf = Aplicacao && !Aplicacao->UFRevenda().isEmpty() ? Aplicacao->UFRevenda() : UFRevenda;
   frmSRelInventarioItens->sPbTipoRel = TfrmSRelInventarioItens::TipoMercSemST;

@@ -75,6 +75,10 @@ void TfrmSRelInventarioVeic::VisualizaInventario() {
     rel->AtribuiDados(cds5);
   }
   rel->rlrPadrao->Preview();
+  // The form stays open for another preview; the focus moves to "Cancelar", so an Enter now
+  // closes it rather than opening the preview again.
+  btnCancelar->setFocus();
+  btnCancelar->setDefault(true);
 }
 
 void PreparaRelInventarioVeic(QPointer<TfrmSRelInventarioVeic>& Form, double DataAnoMes) {

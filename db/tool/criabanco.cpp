@@ -99,6 +99,16 @@ int main(int argc, char** argv) {
     options.ExtraDirs << demoDir;
   }
 
+  // A demo database takes a minute or two: say so at once, then each script as it runs.
+  std::printf("Criando o banco %s%s...\n", qPrintable(options.Target), demo ? " com a revenda de demonstração" : "");
+  std::fflush(stdout);
+  options.Progress = [](int Posicao, int Total, const QString& Script) {
+    if (Posicao > 0)
+      std::printf("  script %d de %d: %s\n", Posicao, Total, qPrintable(Script));
+    else
+      std::printf("  estatísticas dos índices\n");
+    std::fflush(stdout);
+  };
   QString error;
   if (!TDbCreate::Create(options, &error)) {
     std::fprintf(stderr, "criabanco: %s\n", qPrintable(error));

@@ -174,7 +174,12 @@ TResultadoFerramenta Executa(const QStringList& args, const QByteArray& entrada 
   p.waitForStarted();
   if (!entrada.isEmpty()) p.write(entrada);
   p.closeWriteChannel();
-  p.waitForFinished(60000);
+  // A whole schema on a busy disk may take minutes; a tool still running is no result.
+  if (!p.waitForFinished(600000)) {
+    p.kill();
+    p.waitForFinished();
+    return {-1, QStringLiteral("criabanco did not end")};
+  }
   return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
 }
 
@@ -312,6 +317,13 @@ TEST(Criabanco, CreatesRefusesAnExistingFileAndReportsBadUse) {
   auto r = Executa({alvo});
   EXPECT_EQ(r.codigo, 0) << r.saida.toStdString();
   EXPECT_TRUE(QFileInfo::exists(alvo));
+  // The creation says at once what it does, then each script as it runs, numbered out of all.
+  const int scripts = TDbCreate::ScriptFiles(TDbCreate::DefaultSchemaDir()).size();
+  ASSERT_GT(scripts, 1);
+  EXPECT_TRUE(r.saida.startsWith(QStringLiteral("Criando o banco ") + alvo)) << r.saida.toStdString();
+  EXPECT_TRUE(r.saida.contains(QStringLiteral("script 1 de %1: ").arg(scripts))) << r.saida.toStdString();
+  EXPECT_TRUE(r.saida.contains(QStringLiteral("script %1 de %1: ").arg(scripts))) << r.saida.toStdString();
+  EXPECT_EQ(r.saida.count(QStringLiteral(" de %1: ").arg(scripts)), scripts);
   const qint64 tamanho = QFileInfo(alvo).size();
 
   r = Executa({alvo});

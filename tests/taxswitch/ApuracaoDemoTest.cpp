@@ -363,7 +363,7 @@ TEST_F(ApuracaoDemoVeiculosTest, RoteiroDoREADMEVeiculosETrocas) {
     f.edtCodRevenda->setText(rev);
     emit f.edtCodRevenda->editingFinished();
   };
-  // Step 7: the branch's vehicles, trial run.
+  // Step 8: the branch's vehicles, trial run.
   f.rdgPecVeic->SetItemIndex(1);
   f.rdgPecVeicClick();
   revenda("1", "2");
@@ -376,7 +376,7 @@ TEST_F(ApuracaoDemoVeiculosTest, RoteiroDoREADMEVeiculosETrocas) {
   EXPECT_EQ(total(), " Valor Total do ICMS Calculado = 13.200,00") << dialogos->Texts().join(" | ").toStdString();
   EXPECT_EQ(livros, 1);
   EXPECT_EQ(veiculosNoLivro, (QStringList{"2001", "2002"}));
-  // Step 8: the head office's: 1003 was sold on the base date, the cancelled note of 1004 does not count.
+  // Step 9: the head office's: 1003 was sold on the base date, the cancelled note of 1004 does not count.
   revenda("1", "1");
   QTest::qWait(1100);  // the files are named by the second the run starts
   veiculosNoLivro.clear();
@@ -392,7 +392,7 @@ TEST_F(ApuracaoDemoVeiculosTest, RoteiroDoREADMEVeiculosETrocas) {
   QTest::mouseClick(f.btnRelInventarioVeic, Qt::LeftButton);
   EXPECT_EQ(livros, 3);
   EXPECT_EQ(dialogos->Texts(), QStringList{"Processo Encerrado"});
-  // Step 9: the vehicle swap at the head office, ST code 60 to 0.
+  // Step 10: the vehicle swap at the head office, ST code 60 to 0.
   f.PgePrincipal->setCurrentWidget(f.tsCodTribVeic);
   const auto escolhe = [](QComboBox* c, const QString& texto) {
     const int i = c->findText(texto);
@@ -410,7 +410,7 @@ TEST_F(ApuracaoDemoVeiculosTest, RoteiroDoREADMEVeiculosETrocas) {
   EXPECT_EQ(db->Count("VEI_VEICULO", "EMPRESA = 1 and TRIBUTA_VEICULO = 0 and TRIBUTA_FRETE = 0"), 3);
   EXPECT_EQ(db->Count("VEI_VEICULO", "EMPRESA = 1 and TRIBUTA_VEICULO = 60"), 3);  // 1003 sold, the branch's two
 
-  // Step 10: the parts swap is closed for company 1 (SP and PR) and open for company 2 (SP only).
+  // Step 11: the parts swap is closed for company 1 (SP and PR) and open for company 2 (SP only).
   f.rdgPecVeic->SetItemIndex(0);
   f.rdgPecVeicClick();
   f.PgePrincipal->setCurrentWidget(f.tsCodTribPecas);
