@@ -533,8 +533,9 @@ void TfrmMenu::Abretelaprograma1Click() { AbreForm1(); }
 
 void TfrmMenu::LadoALado() {
   // The area's own tiling grows the main window until each child's minimum size fits its tile;
-  // here the tiles share the area as it is, and a child that cannot be as small as its tile
-  // keeps its minimum size, moved back inside the area.
+  // here the tiles share the area as it is: in each row a child that cannot be as narrow as its
+  // share keeps its minimum width and the others share what is left; a child still larger than
+  // what the area offers keeps its minimum size, moved back inside the area.
   QList<QMdiSubWindow*> janelas;
   for (QMdiSubWindow* w : mdiArea->subWindowList(QMdiArea::StackingOrder))
     if (w->isVisible() && !w->isMinimized()) janelas << w;
@@ -544,23 +545,46 @@ void TfrmMenu::LadoALado() {
   const int colunas = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n)))));
   const int linhas = (n + colunas - 1) / colunas;
   const int altura = area.height() / linhas;
-  for (int i = 0; i < n; ++i) {
-    const int linha = i / colunas;
-    // The last row's windows share its whole width.
-    const int naLinha = linha == linhas - 1 ? n - linha * colunas : colunas;
-    const int largura = area.width() / naLinha;
-    const int coluna = i - linha * colunas;
-    QMdiSubWindow* w = janelas[i];
-    if (w->isMaximized()) w->showNormal();
-    QRect g(area.left() + coluna * largura, area.top() + linha * altura,
-            coluna == naLinha - 1 ? area.width() - coluna * largura : largura,
-            linha == linhas - 1 ? area.height() - linha * altura : altura);
-    g.setSize(g.size().expandedTo(w->minimumSizeHint().expandedTo(w->minimumSize())));
-    if (g.right() > area.right()) g.moveRight(area.right());
-    if (g.bottom() > area.bottom()) g.moveBottom(area.bottom());
-    if (g.left() < area.left()) g.moveLeft(area.left());
-    if (g.top() < area.top()) g.moveTop(area.top());
-    w->setGeometry(g);
+  const auto minimo = [](QMdiSubWindow* w) { return w->minimumSizeHint().expandedTo(w->minimumSize()); };
+  for (int linha = 0; linha < linhas; ++linha) {
+    const int primeira = linha * colunas;
+    const int naLinha = std::min(colunas, n - primeira);  // the last row's windows share its whole width
+    // Widths: the row's width shared out, each at least the child's minimum.
+    std::vector<int> larguras(static_cast<size_t>(naLinha), 0);
+    std::vector<bool> fixa(static_cast<size_t>(naLinha), false);
+    int livre = area.width(), soltas = naLinha;
+    for (bool mudou = true; mudou && soltas > 0;) {
+      mudou = false;
+      const int parte = livre / soltas;
+      for (int c = 0; c < naLinha; ++c)
+        if (!fixa[size_t(c)] && minimo(janelas[primeira + c]).width() > parte) {
+          fixa[size_t(c)] = true;
+          larguras[size_t(c)] = minimo(janelas[primeira + c]).width();
+          livre -= larguras[size_t(c)];
+          --soltas;
+          mudou = true;
+        }
+    }
+    for (int c = 0, restantes = soltas; c < naLinha; ++c)
+      if (!fixa[size_t(c)]) {
+        larguras[size_t(c)] = restantes == 1 ? livre : std::max(0, livre) / restantes;
+        livre -= larguras[size_t(c)];
+        --restantes;
+      }
+    int x = area.left();
+    for (int c = 0; c < naLinha; ++c) {
+      QMdiSubWindow* w = janelas[primeira + c];
+      if (w->isMaximized()) w->showNormal();
+      QRect g(x, area.top() + linha * altura, larguras[size_t(c)],
+              linha == linhas - 1 ? area.height() - linha * altura : altura);
+      x += g.width();
+      g.setSize(g.size().expandedTo(minimo(w)));
+      if (g.right() > area.right()) g.moveRight(area.right());
+      if (g.bottom() > area.bottom()) g.moveBottom(area.bottom());
+      if (g.left() < area.left()) g.moveLeft(area.left());
+      if (g.top() < area.top()) g.moveTop(area.top());
+      w->setGeometry(g);
+    }
   }
 }
 

@@ -67,6 +67,12 @@ TEST_F(JanelasShell, TilingAndCascadingNeverResizeTheMainWindow) {
     EXPECT_TRUE(area.contains(w->geometry())) << w->widget()->objectName().toStdString() << " " << w->geometry().x()
                                               << "," << w->geometry().y() << " " << w->width() << "x" << w->height()
                                               << " min " << w->minimumSizeHint().width() << " area " << area.width();
+  // The mailbox cannot be as narrow as half the area: it keeps its minimum width and the work
+  // form takes the rest, beside it.
+  const auto filhas = menu->mdiArea->subWindowList();
+  ASSERT_EQ(filhas.size(), 2);
+  EXPECT_FALSE(filhas[0]->geometry().intersects(filhas[1]->geometry()));
+  EXPECT_EQ(filhas[0]->width() + filhas[1]->width(), area.width());
   menu->ExecutaMenuPorTag(984000);
   Eventos();
   EXPECT_TRUE(menu->mdiArea->subWindowList().isEmpty());
