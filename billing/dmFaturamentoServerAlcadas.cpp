@@ -9,7 +9,9 @@
 #include "general/dmGeralServer.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
+#include "platform/numeracao/Numeracao.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -30,6 +32,15 @@ void ExecutaAlcada(TSQLDataSet& ds, const QString& sql, const QVariantList& valo
   ds.SetCommandText(sql);
   for (int i = 0; i < valores.size() && i < ds.ParamCount(); ++i) ds.Params()[i].SetValue(valores[i]);
   ds.ExecSQL();
+}
+
+// An internal message of the approval on the shared connection (another workstation's message of
+// the same moment, sender and addressee moves this one a second back).
+void GravaMensagemAlcada(const TMensagemUsuario& m) {
+  TSQLConnection* c = dmConexao ? dmConexao->SQLConnection : nullptr;
+  if (!c) throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
+  if (!c->Connected()) c->Open();
+  Numeracao::GravaMensagem(c->Database(), m);
 }
 
 QVariant NuloAlcada(QMetaType::Type t) { return QVariant(QMetaType(t)); }
@@ -117,13 +128,11 @@ QString TdmFaturamentoServer::EnviaMensagemPoliticaAlcada(int pEmpresa, int pRev
       QThread::msleep(1000);
   };
   auto solicita = [&](int destino, double valor) {
-    ExecutaAlcada(*sdsAux,
-                  QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, "
-                                 "MENSAGEM, SITUACAO) values (:Data, :Origem, :Destino, :Assunto, :Mensagem, 'N')"),
-                  {agora(), Aplicacao ? Aplicacao->Usuario() : 0, destino,
-                   QStringLiteral("SOLICITAÇÃO DE APROVAÇÃO DE DESPESA"),
-                   QStringLiteral("SOLICITAÇÃO: ") + QString::number(pNroProcesso) + QStringLiteral(" - ") + descricao +
-                       QStringLiteral(" VALOR: ") + FormatFloat(QStringLiteral("###,###,##0.00"), valor)});
+    GravaMensagemAlcada({agora(), Aplicacao ? Aplicacao->Usuario() : 0, destino,
+                         QStringLiteral("SOLICITAÇÃO DE APROVAÇÃO DE DESPESA"),
+                         QStringLiteral("SOLICITAÇÃO: ") + QString::number(pNroProcesso) + QStringLiteral(" - ") +
+                             descricao + QStringLiteral(" VALOR: ") +
+                             FormatFloat(QStringLiteral("###,###,##0.00"), valor)});
   };
 
   if (pDepartamento >= 1 && rateio.IsEmpty()) {
@@ -253,15 +262,12 @@ QString TdmFaturamentoServer::VerificaPercentual(int pEmpresa, int pRevenda, int
         if (v > 0) quando = DateTimeToQDateTime(v);
       }
       const QString mascara = QStringLiteral("###,###,##0.00");
-      ExecutaAlcada(*sdsAux,
-                    QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, "
-                                   "MENSAGEM, SITUACAO) values (:Data, :Origem, :Destino, :Assunto, :Mensagem, 'N')"),
-                    {quando, Aplicacao ? Aplicacao->Usuario() : 0, usuarioAlerta,
-                     QStringLiteral("PROCESSO DE DESPESA ULTRAPASSA O % DE ALERTA"),
-                     QStringLiteral("SOLICITAÇÃO: ") + QString::number(pNroProcesso) + QStringLiteral("  VALOR: ") +
-                         FormatFloat(mascara, pValor) + QStringLiteral("  % ATINGIDO: ") +
-                         FormatFloat(mascara, atingido) + QStringLiteral("  % ALERTA: ") +
-                         FormatFloat(mascara, alerta)});
+      GravaMensagemAlcada({quando, Aplicacao ? Aplicacao->Usuario() : 0, usuarioAlerta,
+                           QStringLiteral("PROCESSO DE DESPESA ULTRAPASSA O % DE ALERTA"),
+                           QStringLiteral("SOLICITAÇÃO: ") + QString::number(pNroProcesso) + QStringLiteral("  VALOR: ") +
+                               FormatFloat(mascara, pValor) + QStringLiteral("  % ATINGIDO: ") +
+                               FormatFloat(mascara, atingido) + QStringLiteral("  % ALERTA: ") +
+                               FormatFloat(mascara, alerta)});
     } catch (const std::exception&) {
       sdsAux->Close();
     }

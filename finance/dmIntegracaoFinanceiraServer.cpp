@@ -292,6 +292,12 @@ int TdmIntegracaoFinanceiraServer::Numera(const TSerieNumerada& Serie, const std
   return Numeracao::Grava(c->Database(), Serie, grava);
 }
 
+void TdmIntegracaoFinanceiraServer::GravaMensagemUsuario(const TMensagemUsuario& Mensagem) {
+  TSQLConnection* c = Conexao();
+  if (!c->Connected()) c->Open();
+  Numeracao::GravaMensagem(c->Database(), Mensagem);
+}
+
 TSerieNumerada TdmIntegracaoFinanceiraServer::SerieDuplicata(int Empresa, int Revenda, int Titulo, const QString& Tipo,
                                                              int Cliente) {
   return {QStringLiteral("FIN_TITULO"),

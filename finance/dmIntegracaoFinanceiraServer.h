@@ -140,6 +140,14 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
                            TDBXCallback* cbPfMensagem);
   void BaixaDescontoAgregado(int Empresa, int Revenda, int Contato, int Operacao, const QString& BancoDados,
                              TDBXCallback* cbPfMensagem);
+  // Takes an open title (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO) for a settlement:
+  // STATUS "EM" becomes "PT" (and HISTORICO the given text, when given) only while it is still
+  // "EM". False when it changed no row: another note settled the title meanwhile (the update
+  // waited for that note's transaction). A failure sets Erro.
+  bool TomaTitulo(const QVariantList& Chave, const QVariant& Historico = QVariant());
+  // Runs one settlement in the call's transaction or, outside one, in one of its own: committed
+  // when Erro is not set, rolled back otherwise (and on an exception, which goes on).
+  void NaTransacaoDaBaixa(const std::function<void()>& Baixa);
 
   // ---- Reversal of a cancelled note (...Estorno.cpp) ----
   // Undoes what the integration of the note wrote: cash postings reversed by a cash title of the
@@ -412,6 +420,9 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
                     const QString& Onde);
   // The same draw, raising: grava(numero) writes the row(s); ENumeracao when no number was drawn.
   int Numera(const TSerieNumerada& Serie, const std::function<void(int)>& grava);
+  // An internal message on the call's connection (platform/numeracao: a moment another
+  // workstation's message of the same users holds moves it a second back); raises ENumeracao.
+  void GravaMensagemUsuario(const TMensagemUsuario& Mensagem);
   // The series of the finance rows: titles per company, dealership, type and customer; payments and
   // returns per title; a title's instalment codes (DUPLICATA); gatehouse releases per operation.
   static TSerieNumerada SerieTitulo(int Empresa, int Revenda, const QString& Tipo, int Cliente);

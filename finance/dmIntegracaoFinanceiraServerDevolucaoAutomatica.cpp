@@ -151,8 +151,6 @@ void TdmIntegracaoFinanceiraServer::AvisaCreditoDevolucao(int Empresa, int Reven
     if (!ok) continue;
     if (Escalar(QStringLiteral("select count(*) from GER_USUARIO where USUARIO = :USUARIO"), {usuario}).toInt() == 0)
       continue;
-    Executa(QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, MENSAGEM, "
-                           "SITUACAO) values (:DTA_MENSAGEM, 0, :USUARIO_DESTINO, :ASSUNTO, :MENSAGEM, 'N')"),
-            {quando, usuario, QStringLiteral("AVISO CRÉDITO REF. DEVOLUÇÃO"), Mensagem.left(2000)});
+    GravaMensagemUsuario({quando, 0, usuario, QStringLiteral("AVISO CRÉDITO REF. DEVOLUÇÃO"), Mensagem.left(2000)});
   }
 }

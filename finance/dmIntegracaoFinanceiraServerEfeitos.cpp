@@ -208,9 +208,7 @@ void TdmIntegracaoFinanceiraServer::AvisaUsuariosFuncao(int Funcao, const QStrin
   try {
     for (u.First(); !u.Eof(); u.Next()) {
       const QDateTime agora(DateTimeToQDate(DataAtual > 0 ? DataAtual : Date()), QTime::currentTime());
-      Executa(QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, "
-                             "MENSAGEM, SITUACAO) values (:DTA, 0, :DESTINO, :ASSUNTO, :MENSAGEM, 'N')"),
-              {agora, Int(u, "USUARIO"), Assunto.left(40), Mensagem.left(2000)});
+      GravaMensagemUsuario({agora, 0, Int(u, "USUARIO"), Assunto.left(40), Mensagem.left(2000)});
       QThread::msleep(1000);
     }
   } catch (...) {

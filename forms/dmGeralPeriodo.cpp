@@ -322,6 +322,15 @@ void TdmGeral::SalvaPeriodo(int piEmpresa, int piRevenda, int piMenu, TDateTime 
   const QString statusPeriodo = psStatus == QLatin1String("G") ? QStringLiteral("A") : psStatus;
   const QVariant agora = DateTimeToQDateTime(Now());
   TTransacaoConexao transacao(PeriodoConexao());
+  // The period's key is locked before it is looked up: a second workstation saving the same period
+  // waits here, then finds the first one's row instead of making another.
+  Numeracao::Trava(PeriodoConexao().Database(),
+                   {QStringLiteral("GER_PERIODO"),
+                    QStringLiteral("ID"),
+                    {QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("MENU"),
+                     QStringLiteral("DATA_INICIO"), QStringLiteral("DATA_FIM")},
+                    chave,
+                    QStringLiteral("o período do menu %1").arg(piMenu)});
 
   int periodo = 0;
   {

@@ -2,6 +2,7 @@
 #include "general/dmGeralServer.h"
 
 #include "general/dmGeralServerInterno.h"
+#include "platform/numeracao/Numeracao.h"
 
 // ============================================================================================
 // Numbering, invoice form, series and number
@@ -91,56 +92,21 @@ QString TdmGeralServer::BuscaSerieNota(int CodFormulario, TDBXCallback* cbPfMens
   return serie;
 }
 
-namespace {
-
-bool EhConflitoBanco(const QString& erro) {
-  const QString e = erro.toLower();
-  return e.contains(QLatin1String("deadlock")) || e.contains(QLatin1String("update conflict")) ||
-         e.contains(QLatin1String("lock conflict")) || e.contains(QLatin1String("violation of primary or unique key"));
-}
-
-}  // namespace
-
 int TdmGeralServer::BuscaNumeroNF(int PCodFormulario, const QString& PScan) {
   const QString numerador =
       (PScan == QLatin1String("S") ? QStringLiteral("NUMERO_NOTA_SCAN_") : QStringLiteral("NUMERO_NOTA_")) +
       QString::number(PCodFormulario);
-  const QString tabela = QStringLiteral("FAT_MOVIMENTO_CAPA");
-  const QVariantList chave{Empresa(), Revenda(), numerador, tabela};
-  auto umaVez = [&]() -> int {
-    const int alterados = Executa(*sdsConsultaLoc1,
-                                  QStringLiteral("update GER_NUMERADOR set PROXIMO_NUMERO = PROXIMO_NUMERO + 1 where "
-                                                 "EMPRESA = :Empresa and REVENDA = :Revenda and NUMERADOR = :Numerador "
-                                                 "and TABELA = :Tabela"),
-                                  chave);
-    if (alterados <= 0) {
-      // The key of GER_NUMERADOR refuses a second first row made by another session meanwhile.
-      Executa(*sdsConsultaLoc1,
-              QStringLiteral("insert into GER_NUMERADOR (EMPRESA, REVENDA, NUMERADOR, TABELA, PROXIMO_NUMERO) values "
-                             "(:Empresa, :Revenda, :Numerador, :Tabela, 2)"),
-              chave);
-      return 1;
-    }
-    TSQLDataSet& q = Abre(*sdsConsultaLoc1,
-                          QStringLiteral("select PROXIMO_NUMERO from GER_NUMERADOR where EMPRESA = :Empresa and "
-                                         "REVENDA = :Revenda and NUMERADOR = :Numerador and TABELA = :Tabela"),
-                          chave);
-    const int n = q.Fields()[0]->AsInteger() - 1;
-    q.Close();
-    return n;
-  };
-  if (dmConexao && dmConexao->EmTransacao()) return umaVez();
-  for (int tentativa = 1;; ++tentativa) {
-    if (!dmConexao || !dmConexao->IniciaTransacao())
-      throw EDatabaseError(dmConexao ? dmConexao->GetMensagemErro() : QStringLiteral("Sem conexão."));
-    try {
-      const int n = umaVez();
-      if (!dmConexao->ComitaTransacao()) throw EDatabaseError(dmConexao->GetMensagemErro());
-      return n;
-    } catch (const Exception& e) {
-      if (dmConexao->EmTransacao()) dmConexao->RollbackTransacao();
-      if (tentativa >= 50 || !EhConflitoBanco(e.Message())) throw;
-    }
+  TSQLConnection* c = Conexao();
+  if (!c) throw EDatabaseError(QStringLiteral("Sem conexão."));
+  if (!c->Connected()) c->Open();
+  // In the caller's transaction when it holds one (a rollback gives the number back), else in one
+  // of its own; the form's first number made by two sessions at once is 1 for one and 2 for the other.
+  try {
+    return Numeracao::ProximoContador(c->Database(), Empresa(), Revenda(), QStringLiteral("FAT_MOVIMENTO_CAPA"),
+                                      numerador, 1);
+  } catch (const ENumeracao& e) {
+    qCWarning(lcGeralServer).noquote() << e.Mensagem() << e.Detalhe();
+    throw EDatabaseError(e.Mensagem());
   }
 }
 

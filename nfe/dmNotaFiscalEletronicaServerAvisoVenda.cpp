@@ -9,6 +9,7 @@
 #include "nfe/dmNotaFiscalEletronicaServer.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
+#include "platform/numeracao/Numeracao.h"
 #include "util/QelTexto.h"
 #include "util/QelUtils.h"
 
@@ -305,11 +306,10 @@ QString TdmNotaFiscalEletronicaServer::GravaAvisoDeVenda(const QString& Data_Pro
     pNomeArqConn.clear();
     resultado = QStringLiteral("Veículo: ") + PVeiculo + u'\n';
     for (const QString& p : problemas) resultado += p + QStringLiteral("\r\n");
-    ExecutaAviso(con,
-                 QStringLiteral("INSERT INTO GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, "
-                                "MENSAGEM, SITUACAO) VALUES (?, ?, ?, ?, ?, 'N')"),
-                 {QDateTime(DateTimeToQDateTime(geracao)), atendente, atendente,
-                  QStringLiteral("Erro na geração do aviso de venda."), resultado.left(2000)});
+    if (!con->Connected()) con->Open();
+    Numeracao::GravaMensagem(con->Database(), {DateTimeToQDateTime(geracao), atendente, atendente,
+                                               QStringLiteral("Erro na geração do aviso de venda."),
+                                               resultado.left(2000)});
   } else {
     // 10. The file: three lines of 700 characters, every field cut to its width.
     const QString hora = FormatDateTime(QStringLiteral("hhnnss"), geracao);

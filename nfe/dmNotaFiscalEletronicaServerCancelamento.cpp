@@ -17,6 +17,7 @@
 #include "parts/dmPecaServer.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
+#include "platform/numeracao/Numeracao.h"
 #include "platform/rtl/DBXCallback.h"
 #include "platform/ui/Dialogs.h"
 
@@ -113,15 +114,11 @@ int DestinatarioCancelamento(TSQLConnection* Conexao) {
 // One internal message for the fiscal user, on the NF-e module's connection.
 void GravaMensagemCancelamento(TSQLConnection* Conexao, int Destino, const QString& Mensagem) {
   ProcessMessages();
-  auto ds = ComandoCancelamento(Conexao, QStringLiteral("INSERT INTO GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, "
-                                                        "USUARIO_DESTINO, ASSUNTO, MENSAGEM, SITUACAO) VALUES "
-                                                        "(:DTA, :ORIGEM, :DESTINO, :ASSUNTO, :MENSAGEM, 'N')"));
-  ds->ParamByName(QStringLiteral("DTA")).SetAsDateTime(Now());
-  ds->ParamByName(QStringLiteral("ORIGEM")).SetAsInteger(Aplicacao ? Aplicacao->Usuario() : 0);
-  ds->ParamByName(QStringLiteral("DESTINO")).SetAsInteger(Destino);
-  ds->ParamByName(QStringLiteral("ASSUNTO")).SetAsString(QStringLiteral("Erro na tentativa de cancelar NF-e."));
-  ds->ParamByName(QStringLiteral("MENSAGEM")).SetAsString(Mensagem.left(2000));
-  ds->ExecSQL();
+  if (!Conexao) throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
+  if (!Conexao->Connected()) Conexao->Open();
+  Numeracao::GravaMensagem(Conexao->Database(),
+                           {DateTimeToQDateTime(Now()), Aplicacao ? Aplicacao->Usuario() : 0, Destino,
+                            QStringLiteral("Erro na tentativa de cancelar NF-e."), Mensagem.left(2000)});
 }
 
 // The note's STATUS as it stands now ("C" once the stock reversal ran).

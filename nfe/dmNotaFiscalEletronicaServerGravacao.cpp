@@ -19,7 +19,9 @@
 #include "core/Aplicacao.h"
 #include "dmNotaFiscalEletronicaServer.h"
 #include "platform/data/Field.h"
+#include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
+#include "platform/numeracao/Numeracao.h"
 #include "platform/rtl/SysUtils.h"
 #include "util/QelUtils.h"
 
@@ -247,17 +249,12 @@ void TdmNotaFiscalEletronicaServer::AtivaDpecAutomatico(const QString& UF) {
     }
   }
   const TDateTime agora = Aplicacao->DataHora(true, true);
-  auto ds = ComandoGravacao(*this, QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, "
-                                                  "USUARIO_DESTINO, ASSUNTO, MENSAGEM, SITUACAO) values (:DTA, "
-                                                  ":ORIGEM, :DESTINO, :ASSUNTO, :MENSAGEM, 'N')"));
-  for (int u : usuarios) {
-    ds->ParamByName(QStringLiteral("DTA")).SetAsDateTime(agora);
-    ds->ParamByName(QStringLiteral("ORIGEM")).SetAsInteger(Aplicacao->Usuario());
-    ds->ParamByName(QStringLiteral("DESTINO")).SetAsInteger(u);
-    ds->ParamByName(QStringLiteral("ASSUNTO")).SetAsString(QStringLiteral("Ativação de DPEC"));
-    ds->ParamByName(QStringLiteral("MENSAGEM")).SetAsString(texto);
-    ds->ExecSQL();
-  }
+  TSQLConnection* con = SQLConnection();
+  if (!con) throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
+  if (!con->Connected()) con->Open();
+  for (int u : usuarios)
+    Numeracao::GravaMensagem(con->Database(), {DateTimeToQDateTime(agora), Aplicacao->Usuario(), u,
+                                               QStringLiteral("Ativação de DPEC"), texto});
   qCWarning(lcEnvioNfe).noquote() << "DPEC automático ativado para o web service" << UF;
 }
 

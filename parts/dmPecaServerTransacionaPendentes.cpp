@@ -2,6 +2,7 @@
 #include "parts/dmPecaServer.h"
 
 #include "parts/dmPecaServerTransacionaInterno.h"
+#include "platform/numeracao/Numeracao.h"
 
 // ============================================================================================
 // Pending orders and notices
@@ -338,14 +339,8 @@ void TdmPecaServer::ChegadaPendentes(TComandosNota& c, TNotaPostagem& n, TLinhaP
   if (!n.DataMensagem.isValid()) n.DataMensagem = DateTimeToQDateTime(n.Processamento);
   auto insere = [&](int destino, const QString& assunto, const QString& texto) {
     // One message a second for the same sender and addressee.
-    while (c.Existe(QStringLiteral("select 1 from GER_MENSAGEM where DTA_MENSAGEM = ? and USUARIO_ORIGEM = ? and "
-                                   "USUARIO_DESTINO = ?"),
-                    {n.DataMensagem, n.UsuarioNota, destino}))
-      n.DataMensagem = n.DataMensagem.addSecs(-1);
-    c.Executa(
-        QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, MENSAGEM, "
-                       "SITUACAO) values (?, ?, ?, ?, ?, 'N')"),
-        {n.DataMensagem, n.UsuarioNota, destino, assunto, texto});
+    n.DataMensagem = Numeracao::GravaMensagem(c.Conexao()->Database(),
+                                              {n.DataMensagem, n.UsuarioNota, destino, assunto, texto});
   };
   const QString empRev = QString::number(n.Empresa) + u'/' + QString::number(n.Revenda);
   for (const TAviso& a : avisos) {
@@ -450,11 +445,7 @@ void TdmPecaServer::AvisoDivergencia(TComandosNota& c, TNotaPostagem& n, TLinhaP
     descricao = Txt(e.value(1));
   }
   e.finish();
-  QDateTime quando = DateTimeToQDateTime(n.Processamento);
-  while (c.Existe(QStringLiteral("select 1 from GER_MENSAGEM where DTA_MENSAGEM = ? and USUARIO_ORIGEM = ? and "
-                                 "USUARIO_DESTINO = ?"),
-                  {quando, n.UsuarioNota, destino}))
-    quando = quando.addSecs(-1);
+  const QDateTime quando = DateTimeToQDateTime(n.Processamento);
   const TFormatSettings fs = FormatSettings();
   auto valor = [&fs](const char* mascara, double v) { return FormatFloat(QString::fromLatin1(mascara), v, fs); };
   const QString texto =
@@ -463,11 +454,9 @@ void TdmPecaServer::AvisoDivergencia(TComandosNota& c, TNotaPostagem& n, TLinhaP
       valor("###,###,##0.00", l.TotalItem) + QStringLiteral("\n\nVALOR CALCULADO PELO SISTEMA ") +
       valor("###,###,##0.00", esperado) + QStringLiteral("\n\nVALOR DA DIFERENÇA ") + valor("#,###,##0.00", diferenca) +
       QStringLiteral("\n\nVALOR DE TOLERÂNCIA ") + valor("##0.00", tolerancia);
-  c.Executa(
-      QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, MENSAGEM, "
-                     "SITUACAO) values (?, ?, ?, ?, ?, 'N')"),
-      {quando, n.UsuarioNota, destino,
-       ford ? QStringLiteral("DIVERGÊNCIA DE VALORES ENTR. PEÇAS FORD")
-            : QStringLiteral("DIVERGÊNCIA DE VALORES ENTR. PEÇAS GM"),
-       texto});
+  Numeracao::GravaMensagem(c.Conexao()->Database(),
+                           {quando, n.UsuarioNota, destino,
+                            ford ? QStringLiteral("DIVERGÊNCIA DE VALORES ENTR. PEÇAS FORD")
+                                 : QStringLiteral("DIVERGÊNCIA DE VALORES ENTR. PEÇAS GM"),
+                            texto});
 }

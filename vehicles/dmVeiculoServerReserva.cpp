@@ -12,6 +12,7 @@
 #include "platform/data/Param.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
+#include "platform/numeracao/Numeracao.h"
 #include "platform/rtl/SysUtils.h"
 #include "util/QelUtils.h"
 #include "vehicles/dmVeiculoServer.h"
@@ -181,11 +182,11 @@ void TdmVeiculoServer::CancelaReservasVencidas(int PEmpresa, const QString& PDat
     if (!ok) destino = 0;
     const int desvio = enviadas.value(destino, 0);
     enviadas[destino] = desvio + 1;
-    ExecutaReservaVeiculo(
-        ds,
-        QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, MENSAGEM, "
-                       "SITUACAO) values (:Dta, :Origem, :Destino, :Assunto, :Mensagem, 'N')"),
-        {agora.addMSecs(desvio), origem, destino, QStringLiteral("Vencimento de reservas de veículos"), texto});
+    TSQLConnection* con = ds.SQLConnection();
+    if (!con) throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
+    if (!con->Connected()) con->Open();
+    Numeracao::GravaMensagem(con->Database(), {agora.addMSecs(desvio), origem, destino,
+                                               QStringLiteral("Vencimento de reservas de veículos"), texto});
   }
 }
 

@@ -12,6 +12,7 @@
 #include "general/functions/dmFuncoesGeraisServer.h"
 #include "general/functions/dmFuncoesGeraisServerSQL.h"
 #include "platform/data/SQLConnection.h"
+#include "platform/numeracao/Numeracao.h"
 #include "platform/rtl/DBXCallback.h"
 #include "platform/rtl/SysUtils.h"
 #include "util/QelUtils.h"
@@ -165,10 +166,10 @@ void TdmFuncoesGeraisServer::GravaMensagemUsuario(int pOrigem, int pDestino, con
                                        {pOrigem, pDestino, pAssunto});
   }
   const TDateTime agora = StrToDateTime(dmGeralServer->DataHoraBD(false, true));
-  FuncoesGeraisSQL::ExecutaComando(
-      QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, MENSAGEM, "
-                     "SITUACAO) values (?, ?, ?, ?, ?, ?)"),
-      {DateTimeToQDateTime(agora), pOrigem, pDestino, pAssunto, pMensagem, pLida ? QStringLiteral("L") : QStringLiteral("N")});
+  if (!dmConexao || !dmConexao->SQLConnection) throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
+  Numeracao::GravaMensagem(dmConexao->SQLConnection->Database(),
+                           {DateTimeToQDateTime(agora), pOrigem, pDestino, pAssunto, pMensagem,
+                            pLida ? QStringLiteral("L") : QStringLiteral("N")});
 }
 
 void TdmFuncoesGeraisServer::ConsisteMovimentosLocacoes(TDBXCallback* cbPfMensagem) {

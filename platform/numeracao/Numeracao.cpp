@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QThread>
 #include <atomic>
 #include <limits>
 
@@ -168,37 +169,16 @@ bool NumeroTomado(const QSqlDatabase& db, const TSerieNumerada& s, int numero) {
   return ExecutaNumeracao(q, sql, valores) && q.next() && q.value(0).toLongLong() > 0;
 }
 
-// A savepoint around one write, so that a write refused because its number was taken leaves
-// nothing behind and can go again in the same transaction (Firebird; elsewhere a no-op).
-class TPontoNumeracao {
- public:
-  explicit TPontoNumeracao(QSqlDatabase& db) : m_db(db) {
-    static std::atomic<quint64> serie{0};
-    if (m_db.driverName() != QLatin1String("QFIREBIRD")) return;
-    m_nome = QStringLiteral("SP_NUMERACAO_%1").arg(++serie);
-    m_ativo = Executa(QStringLiteral("SAVEPOINT ") + m_nome);
-  }
-  void Libera() {
-    if (m_ativo) Executa(QStringLiteral("RELEASE SAVEPOINT ") + m_nome);
-    m_ativo = false;
-  }
-  void Desfaz() {
-    if (m_ativo) {
-      Executa(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_nome);
-      Executa(QStringLiteral("RELEASE SAVEPOINT ") + m_nome);
-    }
-    m_ativo = false;
-  }
+// Whether a failure's text (a writer's exception) is a primary or unique key refusing the row.
+bool ChaveRecusadaNumeracao(const QString& texto) {
+  return texto.contains(QString::number(kNumUniqueKey)) || texto.contains(QString::number(kNumNoDuplicate)) ||
+         texto.contains(QLatin1String("violation of PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive);
+}
 
- private:
-  bool Executa(const QString& sql) {
-    QSqlQuery q(m_db);
-    return q.exec(sql);
-  }
-  QSqlDatabase& m_db;
-  QString m_nome;
-  bool m_ativo = false;
-};
+bool ExecutaRegistro(QSqlQuery& q, const QString& sql, const QVariantList& valores) {
+  q.setForwardOnly(true);
+  return ExecutaNumeracao(q, sql, valores);
+}
 
 QString OqueNumeracao(const TSerieNumerada& s) {
   return s.Descricao.trimmed().isEmpty() ? s.Tabela.toUpper() : s.Descricao.trimmed();
@@ -207,6 +187,14 @@ QString OqueNumeracao(const TSerieNumerada& s) {
 }  // namespace
 
 namespace Numeracao {
+
+QString TextoFalhaRegistro(const QString& descricao, bool ocupada) {
+  return ocupada ? QStringLiteral("Não foi possível gravar %1: outra gravação está usando o mesmo registro. "
+                                  "Tente novamente.")
+                       .arg(descricao)
+                 : QStringLiteral("Não foi possível gravar %1: o registro não pôde ser gravado no banco de dados.")
+                       .arg(descricao);
+}
 
 QString TextoFalha(const QString& descricao, bool ocupada) {
   return ocupada ? QStringLiteral("Não foi possível numerar %1: outra gravação está usando a mesma numeração. "
@@ -228,7 +216,7 @@ bool ChaveOcupada(const QSqlError& erro) {
 
 bool EsperaEsgotada(const QSqlError& erro) { return CodigosNumeracao(erro).contains(kNumLockTimeout); }
 
-int Proximo(QSqlDatabase db, const TSerieNumerada& serie) {
+void Trava(QSqlDatabase db, const TSerieNumerada& serie) {
   ConfereSerie(serie);
   const QString oque = OqueNumeracao(serie);
   if (!db.isValid() || !db.isOpen())
@@ -236,7 +224,11 @@ int Proximo(QSqlDatabase db, const TSerieNumerada& serie) {
   if (!TransacaoAberta(db))
     throw ENumeracao(TextoFalha(oque, false), QStringLiteral("o número só é tomado dentro da transação que grava a linha"));
   TravaSerie(db, serie, oque);
-  return MaiorMaisUm(db, serie, oque);
+}
+
+int Proximo(QSqlDatabase db, const TSerieNumerada& serie) {
+  Trava(db, serie);
+  return MaiorMaisUm(db, serie, OqueNumeracao(serie));
 }
 
 int Proximo(QSqlDatabase db, const TSerieNumerada& serie, int mostrado) {
@@ -257,15 +249,26 @@ int Grava(QSqlDatabase db, const TSerieNumerada& serie, const std::function<void
     for (int tentativa = 1;; ++tentativa) {
       numero = MaiorMaisUm(db, serie, oque);
       if (!grava) break;
-      TPontoNumeracao ponto(db);
+      TPontoSalvamento ponto(db);
       try {
         grava(numero);
         ponto.Libera();
         break;
-      } catch (...) {
+      } catch (const std::exception& e) {
         ponto.Desfaz();
         // A writer that does not draw through this routine took the number meanwhile: the
         // highest is read again and the row written once more.
+        if (tentativa < kTentativasNumeracao && NumeroTomado(db, serie, numero)) continue;
+        // The row's key holds more than the number (a SEQUENCIA beside it) and a row written
+        // elsewhere already has it: said in the program's words, the engine's kept apart.
+        if (dynamic_cast<const ENumeracao*>(&e) == nullptr && ChaveRecusadaNumeracao(QString::fromUtf8(e.what())))
+          throw ENumeracao(QStringLiteral("Não foi possível gravar %1: a chave da linha já pertence a outro registro "
+                                          "do banco de dados.")
+                               .arg(oque),
+                           QString::fromUtf8(e.what()));
+        throw;
+      } catch (...) {
+        ponto.Desfaz();
         if (tentativa >= kTentativasNumeracao || !NumeroTomado(db, serie, numero)) throw;
       }
     }
@@ -283,6 +286,177 @@ int Previsto(const QSqlDatabase& db, const TSerieNumerada& serie) {
   if (!db.isValid() || !db.isOpen())
     throw ENumeracao(TextoFalha(oque, false), QStringLiteral("conexão fechada"));
   return MaiorMaisUm(db, serie, oque);
+}
+
+}  // namespace Numeracao
+
+// ---- Rows two transactions may make under one key at once ----
+
+TPontoSalvamento::TPontoSalvamento(QSqlDatabase db) : m_db(db) {
+  static std::atomic<quint64> serie{0};
+  if (m_db.driverName() != QLatin1String("QFIREBIRD")) return;
+  m_nome = QStringLiteral("SP_QUARN_%1").arg(++serie);
+  m_ativo = Executa(QStringLiteral("SAVEPOINT ") + m_nome);
+}
+
+TPontoSalvamento::~TPontoSalvamento() { Libera(); }
+
+void TPontoSalvamento::Libera() {
+  if (m_ativo) Executa(QStringLiteral("RELEASE SAVEPOINT ") + m_nome);
+  m_ativo = false;
+}
+
+void TPontoSalvamento::Desfaz() {
+  if (m_ativo) {
+    Executa(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_nome);
+    Executa(QStringLiteral("RELEASE SAVEPOINT ") + m_nome);
+  }
+  m_ativo = false;
+}
+
+bool TPontoSalvamento::Executa(const QString& sql) {
+  QSqlQuery q(m_db);
+  return q.exec(sql);
+}
+
+namespace {
+
+// Runs corpo in db's open transaction, or in one of its own (committed when corpo returns,
+// rolled back when it raises).
+template <class F>
+auto NaTransacaoRegistro(QSqlDatabase& db, const QString& descricao, F corpo) -> decltype(corpo()) {
+  if (!db.isValid() || !db.isOpen())
+    throw ENumeracao(Numeracao::TextoFalhaRegistro(descricao, false), QStringLiteral("conexão fechada"));
+  const bool propria = db.transaction();
+  try {
+    auto r = corpo();
+    if (propria && !db.commit())
+      throw ENumeracao(Numeracao::TextoFalhaRegistro(descricao, Numeracao::ChaveOcupada(db.lastError())),
+                       db.lastError().text(), Numeracao::ChaveOcupada(db.lastError()));
+    return r;
+  } catch (...) {
+    if (propria) db.rollback();
+    throw;
+  }
+}
+
+// The failure of a statement of a row's write, in the program's words.
+[[noreturn]] void FalhaRegistro(const QSqlQuery& q, const QString& descricao) {
+  const bool ocupada = Numeracao::ChaveOcupada(q.lastError());
+  throw ENumeracao(Numeracao::TextoFalhaRegistro(descricao, ocupada), q.lastError().text(),
+                   ocupada && !Numeracao::EsperaEsgotada(q.lastError()));
+}
+
+}  // namespace
+
+namespace Numeracao {
+
+bool AtualizaOuInclui(QSqlDatabase db, const QString& atualiza, const QVariantList& valoresAtualiza,
+                      const QString& inclui, const QVariantList& valoresInclui, const QString& descricao) {
+  return NaTransacaoRegistro(db, descricao, [&]() -> bool {
+    QString ultimo;
+    for (int tentativa = 1; tentativa <= kTentativasNumeracao; ++tentativa) {
+      QSqlQuery upd(db);
+      if (!ExecutaRegistro(upd, atualiza, valoresAtualiza)) FalhaRegistro(upd, descricao);
+      if (upd.numRowsAffected() > 0) return false;
+      TPontoSalvamento ponto(db);
+      QSqlQuery ins(db);
+      if (ExecutaRegistro(ins, inclui, valoresInclui)) {
+        ponto.Libera();
+        return true;
+      }
+      ponto.Desfaz();
+      // Another transaction made the row first (its insert committed while this one waited on the
+      // key): the update finds it now.
+      if (!ChaveOcupada(ins.lastError()) || EsperaEsgotada(ins.lastError())) FalhaRegistro(ins, descricao);
+      ultimo = ins.lastError().text();
+    }
+    throw ENumeracao(TextoFalhaRegistro(descricao), ultimo, true);
+  });
+}
+
+int ProximoContador(QSqlDatabase db, int empresa, int revenda, const QString& tabela, const QString& campo,
+                    int incremento) {
+  const QString oque = QStringLiteral("o numerador %1/%2").arg(tabela, campo);
+  if (tabela.trimmed().isEmpty() || campo.trimmed().isEmpty())
+    throw ENumeracao(TextoFalha(oque, false), QStringLiteral("tabela e campo do numerador devem ser informados"));
+  if (incremento < 1)
+    throw ENumeracao(TextoFalha(oque, false), QStringLiteral("incremento do numerador inválido [%1]").arg(incremento));
+  if (!db.isValid() || !db.isOpen()) throw ENumeracao(TextoFalha(oque, false), QStringLiteral("conexão fechada"));
+  const QVariantList chave{empresa, revenda, campo, tabela};
+  // One advance in the transaction open on db.
+  auto avanca = [&]() -> int {
+    const bool primeiro = AtualizaOuInclui(
+        db,
+        QStringLiteral("update GER_NUMERADOR set PROXIMO_NUMERO = coalesce(PROXIMO_NUMERO, 1) + ? where EMPRESA = ? "
+                       "and REVENDA = ? and NUMERADOR = ? and TABELA = ?"),
+        QVariantList{incremento} + chave,
+        QStringLiteral("insert into GER_NUMERADOR (EMPRESA, REVENDA, NUMERADOR, TABELA, PROXIMO_NUMERO) values (?, ?, "
+                       "?, ?, ?)"),
+        chave + QVariantList{1 + incremento}, oque);
+    if (primeiro) return 1;
+    QSqlQuery q(db);
+    if (!ExecutaRegistro(q,
+                         QStringLiteral("select PROXIMO_NUMERO from GER_NUMERADOR where EMPRESA = ? and REVENDA = ? and "
+                                        "NUMERADOR = ? and TABELA = ?"),
+                         chave))
+      throw ENumeracao(TextoFalha(oque, false), q.lastError().text());
+    if (!q.next()) throw ENumeracao(TextoFalha(oque, false), QStringLiteral("numerador não encontrado após o incremento"));
+    return q.value(0).toInt() - incremento;
+  };
+  for (int tentativa = 1;; ++tentativa) {
+    // transaction() fails when the caller already holds one: then the number is taken in it.
+    if (!db.transaction()) return avanca();
+    try {
+      const int n = avanca();
+      if (!db.commit())
+        throw ENumeracao(TextoFalha(oque, ChaveOcupada(db.lastError())), db.lastError().text(),
+                         ChaveOcupada(db.lastError()) && !EsperaEsgotada(db.lastError()));
+      return n;
+    } catch (const ENumeracao& e) {
+      db.rollback();
+      // A conflict (a deadlock, another transaction's row) goes again in a new transaction.
+      if (tentativa >= kTentativasNumeracao * 5 || !e.Ocupada()) throw;
+      QThread::msleep(static_cast<unsigned long>(tentativa));
+    }
+  }
+}
+
+QDateTime GravaMensagem(QSqlDatabase db, const TMensagemUsuario& m) {
+  const QString oque = QStringLiteral("a mensagem para o usuário %1").arg(m.Destino);
+  return NaTransacaoRegistro(db, oque, [&]() -> QDateTime {
+    QDateTime quando = m.Quando.isValid() ? m.Quando : QDateTime::currentDateTime();
+    QString ultimo;
+    for (int tentativa = 1; tentativa <= kTentativasNumeracao; ++tentativa) {
+      // The moments the two users' committed messages already hold are passed over at once.
+      for (;;) {
+        QSqlQuery q(db);
+        if (!ExecutaRegistro(q,
+                             QStringLiteral("select count(*) from GER_MENSAGEM where DTA_MENSAGEM = ? and "
+                                            "USUARIO_ORIGEM = ? and USUARIO_DESTINO = ?"),
+                             {quando, m.Origem, m.Destino}))
+          FalhaRegistro(q, oque);
+        if (!q.next() || q.value(0).toLongLong() == 0) break;
+        quando = quando.addSecs(-1);
+      }
+      TPontoSalvamento ponto(db);
+      QSqlQuery ins(db);
+      if (ExecutaRegistro(ins,
+                          QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, "
+                                         "ASSUNTO, MENSAGEM, SITUACAO) values (?, ?, ?, ?, ?, ?)"),
+                          {quando, m.Origem, m.Destino, m.Assunto, m.Mensagem, m.Situacao})) {
+        ponto.Libera();
+        return quando;
+      }
+      ponto.Desfaz();
+      // Another workstation took the moment while this one wrote (its insert waited, then the key
+      // refused it): a second earlier.
+      if (!ChaveOcupada(ins.lastError()) || EsperaEsgotada(ins.lastError())) FalhaRegistro(ins, oque);
+      ultimo = ins.lastError().text();
+      quando = quando.addSecs(-1);
+    }
+    throw ENumeracao(TextoFalhaRegistro(oque), ultimo, true);
+  });
 }
 
 }  // namespace Numeracao

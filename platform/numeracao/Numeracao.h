@@ -20,9 +20,16 @@
 // A number not drawn fails with ENumeracao, whose text is the program's own and names what could
 // not be numbered (the engine's text stays in Detalhe, for the logs).
 //
-// Which to use: BuscaProximoNumero/BuscaProximoNumeroTran (ZbGeral01) for a GER_NUMERADOR counter;
+// Which to use: BuscaProximoNumero/BuscaProximoNumeroTran (ZbGeral01) for a GER_NUMERADOR counter
+// (ProximoContador below is the routine behind them and behind the invoice numbers of a form);
 // this routine for a series numbered as its key's highest plus one.
+//
+// The other rows two workstations may write under one key at once, with the same cure (a write
+// refused by the key is undone under a savepoint and made again on what the other one wrote):
+// a row changed or made when missing (AtualizaOuInclui), the first row of a counter, and the
+// internal messages keyed by their time and their two users (GravaMensagem).
 
+#include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -49,15 +56,48 @@ struct TSerieNumerada {
 
 class ENumeracao : public std::runtime_error {
  public:
-  ENumeracao(const QString& mensagem, const QString& detalhe = QString())
-      : std::runtime_error(mensagem.toStdString()), m_mensagem(mensagem), m_detalhe(detalhe) {}
+  ENumeracao(const QString& mensagem, const QString& detalhe = QString(), bool ocupada = false)
+      : std::runtime_error(mensagem.toStdString()), m_mensagem(mensagem), m_detalhe(detalhe), m_ocupada(ocupada) {}
   const QString& Mensagem() const { return m_mensagem; }
   // The engine's text or the reason behind the failure (never shown as the message).
   const QString& Detalhe() const { return m_detalhe; }
+  // Another transaction held the key (a conflict a new transaction of the caller's may not meet).
+  bool Ocupada() const { return m_ocupada; }
 
  private:
   QString m_mensagem;
   QString m_detalhe;
+  bool m_ocupada = false;
+};
+
+// A savepoint in db's open transaction around one write, so that a write refused because another
+// transaction took its key leaves nothing behind and can go again (Firebird; elsewhere nothing).
+// Desfaz undoes what was written since it was set; Libera, or its end, keeps it.
+class TPontoSalvamento {
+ public:
+  explicit TPontoSalvamento(QSqlDatabase db);
+  ~TPontoSalvamento();
+  TPontoSalvamento(const TPontoSalvamento&) = delete;
+  TPontoSalvamento& operator=(const TPontoSalvamento&) = delete;
+  void Libera();
+  void Desfaz();
+
+ private:
+  bool Executa(const QString& sql);
+  QSqlDatabase m_db;
+  QString m_nome;
+  bool m_ativo = false;
+};
+
+// One internal message (GER_MENSAGEM, keyed by DTA_MENSAGEM, USUARIO_ORIGEM and USUARIO_DESTINO),
+// written as given (each writer cuts its texts to its own widths).
+struct TMensagemUsuario {
+  QDateTime Quando;
+  int Origem = 0;
+  int Destino = 0;
+  QString Assunto;
+  QString Mensagem;
+  QString Situacao = QStringLiteral("N");
 };
 
 namespace Numeracao {
@@ -85,6 +125,34 @@ int Grava(QSqlDatabase db, const TSerieNumerada& serie, const std::function<void
 // shows before it is stored; storing it draws through Proximo or Grava).
 int Previsto(const QSqlDatabase& db, const TSerieNumerada& serie);
 
+// Locks the series' key in db's open transaction without drawing a number: two writers that look
+// a key's row up and make it when it is missing run one after the other (the second one's look-up
+// sees the first one's row). Raises ENumeracao as Proximo.
+void Trava(QSqlDatabase db, const TSerieNumerada& serie);
+
+// Changes the row of a key, or makes it when there is none: atualiza (an update with bound values)
+// runs first; when it changed no row, inclui (the insert) runs under a savepoint; when the key
+// refuses it (another transaction made the row meanwhile and has committed it), it is undone and
+// atualiza runs again on that row. In db's open transaction, or in one of its own committed at the
+// end. True when the row was made. Raises ENumeracao with the program's text (the engine's in
+// Detalhe), naming descricao ("o preço do item 10").
+bool AtualizaOuInclui(QSqlDatabase db, const QString& atualiza, const QVariantList& valoresAtualiza,
+                      const QString& inclui, const QVariantList& valoresInclui, const QString& descricao);
+
+// The next number of a GER_NUMERADOR counter (company, dealership, table, column), advanced by
+// incremento: the number to use now. The first row of a counter is made with 1 + incremento (the
+// number is 1); two transactions making it at once both get their number (AtualizaOuInclui). In
+// db's open transaction (the number is given back by its rollback), or in one of its own, tried
+// again on a conflict. Raises ENumeracao.
+int ProximoContador(QSqlDatabase db, int empresa, int revenda, const QString& tabela, const QString& campo,
+                    int incremento);
+
+// Writes one internal message at m.Quando, or, when the sender and the addressee already have a
+// message at that moment (a row committed, or one another transaction makes meanwhile), a second
+// earlier, as often as needed. In db's open transaction or in one of its own. The moment written.
+// Raises ENumeracao.
+QDateTime GravaMensagem(QSqlDatabase db, const TMensagemUsuario& m);
+
 // Whether a statement failed because another transaction holds or took its key: a primary or
 // unique key refusing a duplicate, an update conflict, a deadlock, a lock conflict or time-out.
 bool ChaveOcupada(const QSqlError& erro);
@@ -94,5 +162,7 @@ bool EsperaEsgotada(const QSqlError& erro);
 // The program's failure text for a series that could not be numbered: ocupada, another
 // transaction kept the number's key; otherwise the numbering itself failed (the reason in Detalhe).
 QString TextoFalha(const QString& descricao, bool ocupada = true);
+// The same for a row that is not numbered (a message, a price, a counter's row).
+QString TextoFalhaRegistro(const QString& descricao, bool ocupada = true);
 
 }  // namespace Numeracao

@@ -1,15 +1,12 @@
 #include "platform/libs/ZbGeral01/ZbGeral01.h"
 
 #include <QDateTime>
-#include <QThread>
 #include <cmath>
 
 #include "platform/libs/ZbGeral01/ZbComum.h"
 #include "platform/numeracao/Numeracao.h"
 
 namespace {
-
-constexpr int TentativasNumerador = 50;
 
 double Arredonda2(double v) { return std::round(v * 100.0 + (v >= 0 ? 1e-9 : -1e-9)) / 100.0; }
 
@@ -20,57 +17,12 @@ ZbDateTime ParaTDateTime(const QDateTime& dt) {
   return dias + frac;
 }
 
-bool EhConflito(const QString& erro) {
-  const QString e = erro.toLower();
-  return e.contains(QLatin1String("deadlock")) || e.contains(QLatin1String("update conflict")) ||
-         e.contains(QLatin1String("lock conflict")) || e.contains(QLatin1String("violation of primary or unique key"));
-}
-
-// One increment of the sequence in whatever transaction is open on db.
-int AvancaSequencia(const QSqlDatabase& db, int emp, int rev, const QString& tabela, const QString& campo, int inc) {
-  const QVariantList chave{emp, rev, campo, tabela};
-  QSqlQuery upd = ZbExecuta(db,
-                            QStringLiteral("update GER_NUMERADOR set PROXIMO_NUMERO = coalesce(PROXIMO_NUMERO, 1) + ? "
-                                           "where EMPRESA = ? and REVENDA = ? and NUMERADOR = ? and TABELA = ?"),
-                            QVariantList{inc} + chave);
-  if (upd.numRowsAffected() > 0) {
-    const QVariant v = ZbEscalar(db,
-                                 QStringLiteral("select PROXIMO_NUMERO from GER_NUMERADOR where EMPRESA = ? and "
-                                                "REVENDA = ? and NUMERADOR = ? and TABELA = ?"),
-                                 chave);
-    if (!v.isValid()) throw ZbFalha(QStringLiteral("Numerador [%1/%2] não encontrado após o incremento.").arg(tabela, campo));
-    return v.toInt() - inc;
-  }
-  ZbExecuta(db,
-            QStringLiteral("insert into GER_NUMERADOR (EMPRESA, REVENDA, NUMERADOR, TABELA, PROXIMO_NUMERO) "
-                           "values (?, ?, ?, ?, ?)"),
-            QVariantList{emp, rev, campo, tabela, 1 + inc});
-  return 1;
-}
-
-void ConfereSequencia(const QString& tabela, const QString& campo, int inc) {
+// The next number of a GER_NUMERADOR counter, in the transaction open on db or in one of its own.
+int ProximoNumero(QSqlDatabase db, int emp, int rev, const QString& tabela, const QString& campo, int inc) {
   if (tabela.trimmed().isEmpty() || campo.trimmed().isEmpty())
     throw ZbFalha(QStringLiteral("Tabela e campo do numerador devem ser informados."));
   if (inc < 1) throw ZbFalha(QStringLiteral("Incremento do numerador inválido [%1].").arg(inc));
-}
-
-int ProximoNumero(QSqlDatabase db, int emp, int rev, const QString& tabela, const QString& campo, int inc,
-                  bool transacaoPropriaPermitida) {
-  ConfereSequencia(tabela, campo, inc);
-  for (int tentativa = 1;; ++tentativa) {
-    // transaction() fails when the caller already holds one: then the number is taken in it.
-    const bool propria = transacaoPropriaPermitida && db.transaction();
-    if (!propria) return AvancaSequencia(db, emp, rev, tabela, campo, inc);
-    try {
-      const int n = AvancaSequencia(db, emp, rev, tabela, campo, inc);
-      if (!db.commit()) throw ZbFalha(db.lastError().text());
-      return n;
-    } catch (const ZbFalha& e) {
-      db.rollback();
-      if (tentativa >= TentativasNumerador || !EhConflito(QString::fromStdString(e.what()))) throw;
-      QThread::msleep(static_cast<unsigned long>(tentativa));
-    }
-  }
+  return Numeracao::ProximoContador(db, emp, rev, tabela, campo, inc);
 }
 
 QString EstadoCliente(const QSqlDatabase& db, int cliente, int* categoria) {
@@ -110,7 +62,7 @@ int32_t DLL_BuscaProximoNumero(int32_t PEmpresa, int32_t PRevenda, const char16_
                                const ZbCallback* /*cbPfMensagem*/, int32_t PIncremento,
                                const char16_t* /*BancoDados*/, int32_t /*VersaoSQLServer*/, int32_t /*ChaveSessao*/) {
   return ZbChamada<int32_t>(-1, [&] {
-    return ProximoNumero(ZbConexaoSessao(), PEmpresa, PRevenda, ZbTexto(PTabela), ZbTexto(PCampo), PIncremento, true);
+    return ProximoNumero(ZbConexaoSessao(), PEmpresa, PRevenda, ZbTexto(PTabela), ZbTexto(PCampo), PIncremento);
   });
 }
 
@@ -120,7 +72,7 @@ int32_t DLL_BuscaProximoNumeroTran(const char16_t* PConexao, int32_t PEmpresa, i
                                    int32_t /*ChaveSessao*/) {
   return ZbChamada<int32_t>(-1, [&] {
     return ProximoNumero(ZbConexao(ZbTexto(PConexao)), PEmpresa, PRevenda, ZbTexto(PTabela), ZbTexto(PCampo),
-                         PIncremento, false);
+                         PIncremento);
   });
 }
 
@@ -154,29 +106,9 @@ void DLL_GravaMensagem(int32_t UsuarioOrigem, int32_t UsuarioDestino, const char
     QDateTime quando = ZbEscalar(db, hora).toDateTime();
     if (!quando.isValid()) quando = QDateTime::currentDateTime();
     quando = quando.addMSecs(-quando.time().msec());
-    // The key is the second and the two users: a second a committed row holds is stepped back; one
-    // another workstation takes while this one inserts (its insert waits, then the key refuses it)
-    // is stepped back too and the insert tried again.
-    for (int tentativa = 1;; ++tentativa) {
-      while (ZbEscalar(db,
-                       QStringLiteral("select count(*) from GER_MENSAGEM where DTA_MENSAGEM = ? and "
-                                      "USUARIO_ORIGEM = ? and USUARIO_DESTINO = ?"),
-                       {quando, UsuarioOrigem, UsuarioDestino})
-                 .toInt() > 0)
-        quando = quando.addSecs(-1);
-      QSqlQuery ins(db);
-      if (ins.prepare(QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, "
-                                     "ASSUNTO, MENSAGEM, SITUACAO) values (?, ?, ?, ?, ?, 'N')"))) {
-        for (const QVariant& v : QVariantList{quando, UsuarioOrigem, UsuarioDestino, ZbTexto(Assunto).left(40),
-                                              ZbTexto(Mensagem).left(2000)})
-          ins.addBindValue(v);
-        if (ins.exec()) return 0;
-      }
-      if (!Numeracao::ChaveOcupada(ins.lastError())) throw ZbFalha(ins.lastError().text());
-      if (Numeracao::EsperaEsgotada(ins.lastError()) || tentativa >= kTentativasNumeracao)
-        throw ZbFalha(Numeracao::TextoFalha(QStringLiteral("a mensagem para o usuário %1").arg(UsuarioDestino)));
-      quando = quando.addSecs(-1);
-    }
+    Numeracao::GravaMensagem(
+        db, {quando, UsuarioOrigem, UsuarioDestino, ZbTexto(Assunto).left(40), ZbTexto(Mensagem).left(2000)});
+    return 0;
   });
 }
 
@@ -187,8 +119,7 @@ void DLL_GravaContatoPosVenda(int32_t Empresa, int32_t Revenda, int32_t Cliente,
     QSqlDatabase db = ZbConexaoSessao();
     const bool propria = db.transaction();
     try {
-      const int numero = ProximoNumero(db, Empresa, Revenda, QStringLiteral("CAC_CONTATO"), QStringLiteral("CONTATO"),
-                                       1, false);
+      const int numero = ProximoNumero(db, Empresa, Revenda, QStringLiteral("CAC_CONTATO"), QStringLiteral("CONTATO"), 1);
       const QString hora = ZbFirebird(db) ? QStringLiteral("select CURRENT_TIMESTAMP from RDB$DATABASE")
                                           : QStringLiteral("select CURRENT_TIMESTAMP");
       QDateTime quando = ZbEscalar(db, hora).toDateTime();
