@@ -3,6 +3,7 @@
 #include "finance/dmIntegracaoContabilServer.h"
 #include "finance/dmIntegracaoFinanceiraServer.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
 #include "util/QelUtils.h"
 
@@ -203,6 +204,50 @@ void TdmIntegracaoFinanceiraServer::GeraTituloCartao(int Empresa, int Revenda, i
                   QStringLiteral("null"), QStringLiteral("CT"), QStringLiteral("N"), valor, 0);
 }
 
+bool TdmIntegracaoFinanceiraServer::TomaTitulo(const QVariantList& Chave, const QVariant& Historico) {
+  QVariantList valores{DataSQL(DataAtual)};
+  QString sql = QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = :DTA");
+  if (Historico.isValid()) {
+    sql += QStringLiteral(", HISTORICO = :HISTORICO");
+    valores << Historico;
+  }
+  sql += QStringLiteral(" where EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = "
+                        ":DUPLICATA and CLIENTE = :CLIENTE and TIPO = :TIPO and STATUS = 'EM'");
+  valores += Chave;
+  try {
+    return Executa(sql, valores) == 1;
+  } catch (const std::exception& e) {
+    Falha(QStringLiteral("Falha ao gravar a situação do título %1-%2 (%3): %4")
+              .arg(Chave.value(2).toString(), Chave.value(3).toString(), Chave.value(5).toString(),
+                   QString::fromUtf8(e.what())));
+  }
+  return false;
+}
+
+void TdmIntegracaoFinanceiraServer::NaTransacaoDaBaixa(const std::function<void()>& Baixa) {
+  TSQLConnection* c = Conexao();
+  if (!c->Connected()) c->Open();
+  const bool propria = !c->InTransaction();
+  if (propria) c->StartTransaction();
+  try {
+    Baixa();
+  } catch (...) {
+    if (propria && c->InTransaction()) c->Rollback();
+    throw;
+  }
+  if (!propria) return;
+  if (Erro) {
+    c->Rollback();
+    return;
+  }
+  try {
+    c->Commit();
+  } catch (const std::exception& e) {
+    if (c->InTransaction()) c->Rollback();
+    Falha(QStringLiteral("Falha ao gravar a baixa do título: %1").arg(QString::fromUtf8(e.what())));
+  }
+}
+
 void TdmIntegracaoFinanceiraServer::BaixaTituloReceberCliente(int Empresa, int Revenda,
                                                               const QString& /*BancoDados*/) {
   TClientDataSet& nota = *cdsInformacaoNota;
@@ -211,56 +256,61 @@ void TdmIntegracaoFinanceiraServer::BaixaTituloReceberCliente(int Empresa, int R
   if (cliente == 0) cliente = Int(nota, "CLIENTE");
   const QString colunas = QStringLiteral("select EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, DEPARTAMENTO from "
                                          "FIN_TITULO where ");
-  bool achou = false;
-  if (Int(nota, "USADO_CR_TITULO") != 0) {
-    achou = CarregaCds(*cdsFormaPagamento,
-                       colunas + QStringLiteral("EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and "
-                                                "DUPLICATA = :DUPLICATA and CLIENTE = :CLIENTE and TIPO = :TIPO and "
-                                                "STATUS = 'EM'"),
-                       {Int(nota, "USADO_CR_EMPRESA"), Int(nota, "USADO_CR_REVENDA"), Int(nota, "USADO_CR_TITULO"),
-                        Txt(nota, "USADO_CR_DUPLICATA"), Int(nota, "USADO_CR_CLIENTE"), Txt(nota, "USADO_CR_TIPO")});
-  } else if (Nulo(cond, "ORIGEM")) {
-    achou = CarregaCds(*cdsFormaPagamento,
-                       colunas + QStringLiteral("EMPRESA = :EMPRESA and REVENDA = :REVENDA and CLIENTE = :CLIENTE and "
-                                                "TIPO = 'CR' and STATUS = 'EM' and VAL_TITULO = :VALOR and ORIGEM is "
-                                                "null order by TITULO, DUPLICATA"),
-                       {Empresa, Revenda, cliente, Num(cond, "VAL_OPERACAO_CONDICAO")});
-  } else {
-    achou = CarregaCds(*cdsFormaPagamento,
-                       colunas + QStringLiteral("EMPRESA = :EMPRESA and REVENDA = :REVENDA and CLIENTE = :CLIENTE and "
-                                                "TIPO = 'CR' and STATUS = 'EM' and VAL_TITULO = :VALOR and ORIGEM = "
-                                                ":ORIGEM order by TITULO, DUPLICATA"),
-                       {Empresa, Revenda, cliente, Num(cond, "VAL_OPERACAO_CONDICAO"), Int(cond, "ORIGEM")});
+  // The title is taken (its status guarded) before its payment is written: a title another note
+  // took meanwhile is looked up again, and the next open one is settled, or none.
+  for (int vez = 1; vez <= kTentativasNumeracao; ++vez) {
+    bool achou = false;
+    if (Int(nota, "USADO_CR_TITULO") != 0) {
+      achou = CarregaCds(*cdsFormaPagamento,
+                         colunas + QStringLiteral("EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and "
+                                                  "DUPLICATA = :DUPLICATA and CLIENTE = :CLIENTE and TIPO = :TIPO and "
+                                                  "STATUS = 'EM'"),
+                         {Int(nota, "USADO_CR_EMPRESA"), Int(nota, "USADO_CR_REVENDA"), Int(nota, "USADO_CR_TITULO"),
+                          Txt(nota, "USADO_CR_DUPLICATA"), Int(nota, "USADO_CR_CLIENTE"), Txt(nota, "USADO_CR_TIPO")});
+    } else if (Nulo(cond, "ORIGEM")) {
+      achou = CarregaCds(*cdsFormaPagamento,
+                         colunas + QStringLiteral("EMPRESA = :EMPRESA and REVENDA = :REVENDA and CLIENTE = :CLIENTE and "
+                                                  "TIPO = 'CR' and STATUS = 'EM' and VAL_TITULO = :VALOR and ORIGEM is "
+                                                  "null order by TITULO, DUPLICATA"),
+                         {Empresa, Revenda, cliente, Num(cond, "VAL_OPERACAO_CONDICAO")});
+    } else {
+      achou = CarregaCds(*cdsFormaPagamento,
+                         colunas + QStringLiteral("EMPRESA = :EMPRESA and REVENDA = :REVENDA and CLIENTE = :CLIENTE and "
+                                                  "TIPO = 'CR' and STATUS = 'EM' and VAL_TITULO = :VALOR and ORIGEM = "
+                                                  ":ORIGEM order by TITULO, DUPLICATA"),
+                         {Empresa, Revenda, cliente, Num(cond, "VAL_OPERACAO_CONDICAO"), Int(cond, "ORIGEM")});
+    }
+    if (!achou) return;
+    TClientDataSet& t = *cdsFormaPagamento;
+    const QVariantList chave{Int(t, "EMPRESA"), Int(t, "REVENDA"), Int(t, "TITULO"), Txt(t, "DUPLICATA"),
+                             Int(t, "CLIENTE")};
+    const QString titulo = Txt(t, "TITULO"), duplicata = Txt(t, "DUPLICATA");
+    const QVariant departamento = ValorOuNulo(t, "DEPARTAMENTO");
+    bool tomou = false;
+    NaTransacaoDaBaixa([&] {
+      tomou = TomaTitulo(chave + QVariantList{QStringLiteral("CR")});
+      if (!tomou) return;
+      const auto valores = [&](int numero) {
+        QVariantList v = chave;
+        v << numero << departamento << DataSQL(Dta(nota, "DTA_ENTRADA_SAIDA"))
+          << Arredonda2(Num(cond, "VAL_OPERACAO_CONDICAO")) << Revenda << Int(nota, "OPERACAO")
+          << ValorOuNulo(nota, "USUARIO");
+        return v;
+      };
+      GravaNumerado(
+          SeriePagamento(chave[0].toInt(), chave[1].toInt(), chave[2].toInt(), duplicata, chave[4].toInt(),
+                         QStringLiteral("CR")),
+          QStringLiteral(
+              "insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
+              "NRO_PAGAMENTO, SEQUENCIA, TIPO_COBRANCA, DEPARTAMENTO, DTA_PAGAMENTO, DTA_CONTABIL, VAL_PAGAMENTO, "
+              "VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_HOLD_BACK, VAL_CONTRIBUICAO, VAL_FLOOR_PLAN, "
+              "VAL_BONUS, REVENDA_PAGAMENTO, OPERACAO, USUARIO) values (:EMPRESA, :REVENDA, :TITULO, "
+              ":DUPLICATA, :CLIENTE, 'CR', :NRO, :NRO, 'P', :DEPARTAMENTO, :DTA, :DTA, :VALOR, 0, 0, 0, 0, 0, 0, "
+              "0, :REVENDA_PAGAMENTO, :OPERACAO, :USUARIO)"),
+          valores, QStringLiteral("o pagamento do título a receber %1-%2").arg(titulo, duplicata));
+    });
+    if (tomou || Erro) return;
   }
-  if (!achou) return;
-  TClientDataSet& t = *cdsFormaPagamento;
-  const QVariantList chave{Int(t, "EMPRESA"), Int(t, "REVENDA"), Int(t, "TITULO"), Txt(t, "DUPLICATA"),
-                           Int(t, "CLIENTE")};
-  const auto valores = [&](int numero) {
-    QVariantList v = chave;
-    v << numero << ValorOuNulo(t, "DEPARTAMENTO") << DataSQL(Dta(nota, "DTA_ENTRADA_SAIDA"))
-      << Arredonda2(Num(cond, "VAL_OPERACAO_CONDICAO")) << Revenda << Int(nota, "OPERACAO")
-      << ValorOuNulo(nota, "USUARIO");
-    return v;
-  };
-  GravaNumerado(
-      SeriePagamento(Int(t, "EMPRESA"), Int(t, "REVENDA"), Int(t, "TITULO"), Txt(t, "DUPLICATA"), Int(t, "CLIENTE"),
-                     QStringLiteral("CR")),
-      QStringLiteral(
-          "insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
-          "NRO_PAGAMENTO, SEQUENCIA, TIPO_COBRANCA, DEPARTAMENTO, DTA_PAGAMENTO, DTA_CONTABIL, VAL_PAGAMENTO, "
-          "VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_HOLD_BACK, VAL_CONTRIBUICAO, VAL_FLOOR_PLAN, "
-          "VAL_BONUS, REVENDA_PAGAMENTO, OPERACAO, USUARIO) values (:EMPRESA, :REVENDA, :TITULO, "
-          ":DUPLICATA, :CLIENTE, 'CR', :NRO, :NRO, 'P', :DEPARTAMENTO, :DTA, :DTA, :VALOR, 0, 0, 0, 0, 0, 0, "
-          "0, :REVENDA_PAGAMENTO, :OPERACAO, :USUARIO)"),
-      valores, QStringLiteral("o pagamento do título a receber %1-%2").arg(Txt(t, "TITULO"), Txt(t, "DUPLICATA")));
-  if (Erro) return;
-  QVariantList status{DataSQL(DataAtual)};
-  status += chave;
-  Grava(QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = :DTA where EMPRESA = :EMPRESA and "
-                       "REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA and CLIENTE = :CLIENTE and "
-                       "TIPO = 'CR'"),
-        status, QStringLiteral("a situação do título a receber %1-%2").arg(Txt(t, "TITULO"), Txt(t, "DUPLICATA")));
 }
 
 
@@ -287,34 +337,39 @@ void TdmIntegracaoFinanceiraServer::BaixaAvaliacaoUsado(int Empresa, int Revenda
                                      "order by VP.NUMERO_PAGAMENTO"),
                   {Empresa, Revenda, Operacao}))
     return;
-  const int nova = CriaOperacaoFinanceira(Empresa, Revenda, BancoDados, Int(nota, "USUARIO"), DataAtual, cbPfMensagem);
+  // The new financial operation is made with the first settlement written.
+  int nova = 0;
   for (TClientDataSet& r = *cdsPagamentos; !r.Eof(); r.Next()) {
     const QVariantList cr{Int(r, "EMPRESA"), Int(r, "REVENDA"), Int(r, "TITULO"), Txt(r, "DUPLICATA"), Int(r, "CLIENTE"),
                           QStringLiteral("CR")};
     const QVariantList cp{Int(r, "CP_EMPRESA"),   Int(r, "CP_REVENDA"), Int(r, "CP_TITULO"),
                           Txt(r, "CP_DUPLICATA"), Int(r, "CP_CLIENTE"), QStringLiteral("CP")};
     const double valor = Arredonda2(Num(r, "VAL_PAGAMENTO"));
+    // Both cross references first: without one the settlement is not written.
+    int refs[2] = {-1, -1};
+    for (const bool receber : {true, false}) {
+      int revendaIntegracao = Revenda;
+      QString mensagem;
+      const char* campoOrigem = receber ? "ORIGEM" : "CP_ORIGEM";
+      refs[receber ? 0 : 1] =
+          BuscaRefCruzadaContabil(Empresa, Revenda, -1, -1, Nulo(r, campoOrigem) ? -1 : Int(r, campoOrigem),
+                                  receber ? QStringLiteral("CR") : QStringLiteral("CP"), QStringLiteral("PG"),
+                                  QStringLiteral("P"), revendaIntegracao, mensagem, cbPfMensagem, true, QString());
+      if (refs[receber ? 0 : 1] == -1) break;
+    }
+    if (refs[0] == -1 || refs[1] == -1) {
+      Erro = true;
+      continue;
+    }
     // Each payment names the other's number: both are drawn (each title's highest + 1) before
     // the first is written, and kept until both are.
     const auto paga = [&](int nr, int np) {
       for (const bool receber : {true, false}) {
         const QVariantList& k = receber ? cr : cp;
         const QVariantList& outro = receber ? cp : cr;
-        int revendaIntegracao = Revenda;
-        QString mensagem;
-        const char* campoOrigem = receber ? "ORIGEM" : "CP_ORIGEM";
-        const int ref =
-            BuscaRefCruzadaContabil(Empresa, Revenda, -1, -1, Nulo(r, campoOrigem) ? -1 : Int(r, campoOrigem),
-                                    receber ? QStringLiteral("CR") : QStringLiteral("CP"), QStringLiteral("PG"),
-                                    QStringLiteral("P"), revendaIntegracao, mensagem, cbPfMensagem, true, QString());
-        if (ref == -1) {
-          // Without a cross reference the settlement is not written.
-          Erro = true;
-          break;
-        }
         QVariantList valores = k;
         valores << (receber ? nr : np) << ValorOuNulo(nota, "DEPARTAMENTO") << DataSQL(Dta(nota, "DTA_ENTRADA_SAIDA"))
-                << valor << Revenda << ref;
+                << valor << Revenda << refs[receber ? 0 : 1];
         valores += outro;
         valores << (receber ? np : nr) << nova << ValorOuNulo(nota, "USUARIO");
         Grava(QStringLiteral(
@@ -329,14 +384,7 @@ void TdmIntegracaoFinanceiraServer::BaixaAvaliacaoUsado(int Empresa, int Revenda
                   ":NRO_PAGAMENTO_PGTO, :OPERACAO, :USUARIO)"),
               valores, QStringLiteral("o pagamento da avaliação do usado"));
         if (Erro) break;
-        QVariantList status{DataSQL(DataAtual)};
-        status += k;
-        Grava(
-            QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = :DTA where EMPRESA = :EMPRESA "
-                           "and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA and CLIENTE = "
-                           ":CLIENTE and TIPO = :TIPO"),
-            status, QStringLiteral("a situação do título da avaliação do usado"));
-        if (!receber && !Erro && dmIntegracaoContabilServer &&
+        if (!receber && dmIntegracaoContabilServer &&
             !dmIntegracaoContabilServer->LancaContabilidade(QStringLiteral("P"), sdsInformacaoNota->SQLConnection(),
                                                             Int(r, "CP_EMPRESA"), Revenda, nova, Int(r, "CP_OPERACAO"),
                                                             Int(nota, "USUARIO"), cbPfMensagem, QStringLiteral("null"),
@@ -345,13 +393,25 @@ void TdmIntegracaoFinanceiraServer::BaixaAvaliacaoUsado(int Empresa, int Revenda
       }
     };
     try {
-      Numera(SeriePagamento(cr[0].toInt(), cr[1].toInt(), cr[2].toInt(), cr[3].toString(), cr[4].toInt(),
-                            QStringLiteral("CR")),
-             [&](int nr) {
-               Numera(SeriePagamento(cp[0].toInt(), cp[1].toInt(), cp[2].toInt(), cp[3].toString(), cp[4].toInt(),
-                                     QStringLiteral("CP")),
-                      [&](int np) { paga(nr, np); });
-             });
+      NaTransacaoDaBaixa([&] {
+        // Both titles are taken first; when another note took either meanwhile, neither is.
+        TPontoSalvamento ponto(Conexao()->Database());
+        if (!TomaTitulo(cr) || !TomaTitulo(cp)) {
+          ponto.Desfaz();
+          return;
+        }
+        ponto.Libera();
+        if (nova == 0) nova = CriaOperacaoFinanceira(Empresa, Revenda, BancoDados, Int(nota, "USUARIO"), DataAtual,
+                                                     cbPfMensagem);
+        if (Erro) return;
+        Numera(SeriePagamento(cr[0].toInt(), cr[1].toInt(), cr[2].toInt(), cr[3].toString(), cr[4].toInt(),
+                              QStringLiteral("CR")),
+               [&](int nr) {
+                 Numera(SeriePagamento(cp[0].toInt(), cp[1].toInt(), cp[2].toInt(), cp[3].toString(), cp[4].toInt(),
+                                       QStringLiteral("CP")),
+                        [&](int np) { paga(nr, np); });
+               });
+      });
     } catch (const std::exception& e) {
       Falha(QStringLiteral("Falha ao gravar o pagamento da avaliação do usado: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -375,7 +435,8 @@ void TdmIntegracaoFinanceiraServer::BaixaDescontoAgregado(int Empresa, int Reven
                       "VP.DESCONTO_AGREGADO = 'S' order by VP.NUMERO_PAGAMENTO"),
                   {Empresa, Revenda, Operacao}))
     return;
-  const int nova = CriaOperacaoFinanceira(Empresa, Revenda, BancoDados, Int(nota, "USUARIO"), DataAtual, cbPfMensagem);
+  // The new financial operation is made with the first settlement written.
+  int nova = 0;
   for (TClientDataSet& r = *cdsPagamentos; !r.Eof(); r.Next()) {
     const QVariantList k{Int(r, "EMPRESA"), Int(r, "REVENDA"), Int(r, "TITULO"), Txt(r, "DUPLICATA"),
                          Int(r, "CLIENTE")};
@@ -394,29 +455,34 @@ void TdmIntegracaoFinanceiraServer::BaixaDescontoAgregado(int Empresa, int Reven
         << Arredonda2(Num(r, "VAL_PAGAMENTO")) << Revenda << ref << nova << ValorOuNulo(nota, "USUARIO");
       return v;
     };
-    GravaNumerado(
-        SeriePagamento(Int(r, "EMPRESA"), Int(r, "REVENDA"), Int(r, "TITULO"), Txt(r, "DUPLICATA"), Int(r, "CLIENTE"),
-                       QStringLiteral("CR")),
-        QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
-                       "NRO_PAGAMENTO, SEQUENCIA, TIPO_COBRANCA, DEPARTAMENTO, DTA_PAGAMENTO, DTA_CONTABIL, "
-                       "VAL_PAGAMENTO, VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_HOLD_BACK, VAL_CONTRIBUICAO, "
-                       "VAL_FLOOR_PLAN, VAL_BONUS, REVENDA_PAGAMENTO, REFCRUZADA, OPERACAO, USUARIO) values (:EMPRESA, "
-                       ":REVENDA, :TITULO, :DUPLICATA, :CLIENTE, 'CR', :NRO, :NRO, 'P', :DEPARTAMENTO, :DTA, :DTA, "
-                       ":VALOR, 0, 0, 0, 0, 0, 0, 0, :REVENDA_PAGAMENTO, :REFCRUZADA, :OPERACAO, :USUARIO)"),
-        valores, QStringLiteral("o pagamento do desconto agregado"));
-    if (Erro) continue;
-    QVariantList status{DataSQL(DataAtual), Txt(r, "DES_PAGAMENTO")};
-    status += k;
-    Grava(QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = :DTA, HISTORICO = :HISTORICO "
-                         "where EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = "
-                         ":DUPLICATA and CLIENTE = :CLIENTE and TIPO = 'CR'"),
-          status, QStringLiteral("a situação do título do desconto agregado"));
-    if (!Erro && dmIntegracaoContabilServer &&
-        !dmIntegracaoContabilServer->LancaContabilidade(QStringLiteral("P"), sdsInformacaoNota->SQLConnection(),
-                                                        Int(r, "EMPRESA"), Revenda, nova, Int(r, "OPERACAO"),
-                                                        Int(nota, "USUARIO"), cbPfMensagem, QStringLiteral("null"),
-                                                        QStringLiteral("0"), 0, QString(), 0, QString()))
-      Erro = true;
+    try {
+      NaTransacaoDaBaixa([&] {
+        // The title is taken first: one another note settled meanwhile is left as it is.
+        if (!TomaTitulo(k + QVariantList{QStringLiteral("CR")}, Txt(r, "DES_PAGAMENTO"))) return;
+        if (nova == 0) nova = CriaOperacaoFinanceira(Empresa, Revenda, BancoDados, Int(nota, "USUARIO"), DataAtual,
+                                                     cbPfMensagem);
+        if (Erro) return;
+        GravaNumerado(
+            SeriePagamento(Int(r, "EMPRESA"), Int(r, "REVENDA"), Int(r, "TITULO"), Txt(r, "DUPLICATA"),
+                           Int(r, "CLIENTE"), QStringLiteral("CR")),
+            QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
+                           "NRO_PAGAMENTO, SEQUENCIA, TIPO_COBRANCA, DEPARTAMENTO, DTA_PAGAMENTO, DTA_CONTABIL, "
+                           "VAL_PAGAMENTO, VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_HOLD_BACK, VAL_CONTRIBUICAO, "
+                           "VAL_FLOOR_PLAN, VAL_BONUS, REVENDA_PAGAMENTO, REFCRUZADA, OPERACAO, USUARIO) values "
+                           "(:EMPRESA, :REVENDA, :TITULO, :DUPLICATA, :CLIENTE, 'CR', :NRO, :NRO, 'P', :DEPARTAMENTO, "
+                           ":DTA, :DTA, :VALOR, 0, 0, 0, 0, 0, 0, 0, :REVENDA_PAGAMENTO, :REFCRUZADA, :OPERACAO, "
+                           ":USUARIO)"),
+            valores, QStringLiteral("o pagamento do desconto agregado"));
+        if (!Erro && dmIntegracaoContabilServer &&
+            !dmIntegracaoContabilServer->LancaContabilidade(QStringLiteral("P"), sdsInformacaoNota->SQLConnection(),
+                                                            Int(r, "EMPRESA"), Revenda, nova, Int(r, "OPERACAO"),
+                                                            Int(nota, "USUARIO"), cbPfMensagem, QStringLiteral("null"),
+                                                            QStringLiteral("0"), 0, QString(), 0, QString()))
+          Erro = true;
+      });
+    } catch (const std::exception& e) {
+      Falha(QStringLiteral("Falha ao gravar o pagamento do desconto agregado: %1").arg(QString::fromUtf8(e.what())));
+    }
   }
   cdsPagamentos->Close();
 }

@@ -593,3 +593,32 @@ TEST_F(IntegracaoFinanceiraTest, AutomaticReturnKindIsAnAdvanceOnlyWhenTheParame
 }
 
 }  // namespace
+
+TEST_F(IntegracaoFinanceiraTest, PaymentWhoseKeyIsTakenByARowWrittenElsewhereFailsInTheProgramsOwnWords) {
+  // The open receivable 1-01 of 100.00 already has a payment numbered 1 whose key (SEQUENCIA) is
+  // 2, written by another system. The entry note's payment would be number 2 with key 2: refused
+  // by the key, it is named in the program's words, and the rolled-back run leaves the title open.
+  Nota(108, "E51");
+  Condicao(8, "V");
+  Linha(108, 8, 1, 100.00);
+  db->Exec("INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS) VALUES (1, "
+           "1, 1, '01', 'CR', ?, 100, 'EM')",
+           {kCliente});
+  db->Exec("INSERT INTO FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, SEQUENCIA, "
+           "NRO_PAGAMENTO, VAL_PAGAMENTO) VALUES (1, 1, 1, '01', 'CR', ?, 2, 1, 10)",
+           {kCliente});
+  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 1, 108, QString()));
+  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 1, 108, QString()));
+  fin->IniciaExecucao();
+  fin->DataAtual = EncodeDate(2026, 12, 1);
+  con->SQLConnection->StartTransaction();
+  fin->BaixaTituloReceberCliente(1, 1, QStringLiteral("INTERBASE"));
+  con->SQLConnection->Rollback();
+  EXPECT_TRUE(fin->Erro);
+  ASSERT_EQ(dialogos->CallCount(), 1) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(dialogos->LastCall().Text,
+            QStringLiteral("Falha ao gravar o pagamento do título a receber 1-01: Não foi possível gravar o pagamento "
+                           "do título 1-01 (CR): a chave da linha já pertence a outro registro do banco de dados."));
+  EXPECT_EQ(Linhas("select STATUS from FIN_TITULO"), "EM");
+  EXPECT_EQ(Linhas("select NRO_PAGAMENTO, SEQUENCIA from FIN_TITULO_PAGAMENTO"), "1,2");
+}

@@ -3,9 +3,9 @@
 // meanwhile (and waits), A commits. Both rows stay, with distinct numbers, each its key's highest
 // + 1; no message holds the engine's text; once the key's highest row is deleted the next number
 // is again the highest remaining + 1. The series: advance titles (the finance library), the NF-e
-// history, gatehouse releases, card titles, payments and returns per title (the finance module),
-// the providences of a counter sale's posting (the parts module), the incoming-order log (the
-// vehicle module), user messages (the general library). Skipped with a message when no server is
+// history, gatehouse releases, card titles, payments (of an advance) and returns per title (the
+// finance module), the providences of a counter sale's posting (the parts module), the
+// incoming-order log (the vehicle module), user messages (the general library). Skipped with a message when no server is
 // configured.
 #include <gtest/gtest.h>
 
@@ -45,8 +45,6 @@ struct TCasoRotina {
   bool SemAplicacaoNaThread = false;
   // The number lives in other tables too: the deleted-highest check is left out.
   bool SemExclusao = false;
-  // Run before the third row is written: gives back what the first two used up (an open title).
-  QString Reabre;
   // The table the second workstation's statement waits on.
   QString Espera = QStringLiteral("GER_NUMERACAO_TRAVA");
 };
@@ -144,13 +142,16 @@ QString CartaoRotinas(TSQLConnection& c) {
   return FalhaFinanceira(m, cb, "título de cartão não gravado");
 }
 
-// An entry note settling the customer's open receivable 1-01 (condition letter V, note 108).
+// An advance paid in parts: the entry of note 108 pays 100.00 of the advance 9-00 of 300.00 of
+// customer 501 (a title that takes several payments; a receivable is settled once, by one note).
 QString PagamentoRotinas(TSQLConnection& c) {
   TdmIntegracaoFinanceiraServer m;
   TCallbackFalha cb;
   const QString falha = AbreNotaFinanceira(m, c, cb, 108);
   if (!falha.isEmpty()) return falha;
-  m.BaixaTituloReceberCliente(1, 1, QStringLiteral("INTERBASE"));
+  m.CarregaCds(*m.cdsFormaPagamento, QStringLiteral("select 9 as TITULO, '00' as DUPLICATA, 501 as CLIENTE, 1 as "
+                                                    "REVENDA_TITULO from RDB$DATABASE"));
+  m.BaixaAdiantamento(1, 1, 108, QStringLiteral("INTERBASE"), &cb, 1, -1, false);
   return FalhaFinanceira(m, cb, "pagamento não gravado");
 }
 
@@ -228,8 +229,8 @@ class NumeracaoRotinas : public ConexaoTeste {
         "insert into GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, DES_DEPARTAMENTO, IDENTIFICACAO) values "
         "(1, 1, 10, 'Oficina', 'O')");
     // The finance module's context: a customer, card and settlement conditions, the card's bank,
-    // the notes whose conditions are written (106, 107 by card; 108 settling the receivable
-    // 1-01) and the open receivable 5-01 a return is written against.
+    // the notes whose conditions are written (106, 107 by card; 108 paying the advance 9-00),
+    // and the open receivable 5-01 a return is written against.
     db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, TIPO_COBRANCA) values (500, 'Cliente Teste', 'F', 'S')");
     db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('V51', 'S', 'N')");
     db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E51', 'E', 'N')");
@@ -261,6 +262,8 @@ class NumeracaoRotinas : public ConexaoTeste {
                "TIPO_TRANSACAO, CONTADOR, STATUS, DTA_DOCUMENTO, DTA_ENTRADA_SAIDA, USUARIO, CLIENTE, CONTATO) values "
                "(1, 1, ?, '1', 'V51', 0, 'A', '2026-12-01', '2026-12-01', 3, 500, 300)",
                {nota});
+    db->Exec("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, STATUS, PAGAR_RECEBER, "
+             "VAL_TITULO) values (1, 1, 9, '00', 501, 'AD', 'EM', 'R', 300)");
     for (const auto& [titulo, operacao, valor] : {std::tuple{1, 950, 100.0}, std::tuple{5, 960, 200.0}})
       db->Exec("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, STATUS, PAGAR_RECEBER, "
                "OPERACAO, DEPARTAMENTO, DTA_EMISSAO, DTA_VENCIMENTO, VAL_TITULO, TIPO_COBRANCA) values (1, 1, ?, "
@@ -290,14 +293,13 @@ TEST_F(NumeracaoRotinas, TwoWorkstationsWritingTheSameSeriesAtOnceBothKeepTheirR
       {"card title per customer", CartaoRotinas, "FIN_TITULO", "TITULO",
        "EMPRESA = 1 and REVENDA = 1 and TIPO = 'CT' and CLIENTE = 500"},
       {"payment per title", PagamentoRotinas, "FIN_TITULO_PAGAMENTO", "NRO_PAGAMENTO",
-       "TITULO = 1 and DUPLICATA = '01' and TIPO = 'CR' and CLIENTE = 500", false, false,
-       "update FIN_TITULO set STATUS = 'EM' where TITULO = 1 and TIPO = 'CR'"},
+       "TITULO = 9 and DUPLICATA = '00' and TIPO = 'AD' and CLIENTE = 501"},
       {"return per title", DevolucaoRotinas, "FIN_DEVOLUCAO", "NRO_DEVOLUCAO",
        "TITULO = 5 and DUPLICATA = '01' and TIPO = 'CR' and CLIENTE = 500"},
       // The posting closes the attendance (an update of its contact row) before it draws the
       // providence: a second posting of the same attendance waits on that row.
       {"counter-sale providence per contact", ProvidenciaRotinas, "CAC_PROVIDENCIA", "PROVIDENCIA",
-       "EMPRESA = 1 and REVENDA = 1 and CONTATO = 300", true, false, {}, "CAC_CONTATO"},
+       "EMPRESA = 1 and REVENDA = 1 and CONTATO = 300", true, false, "CAC_CONTATO"},
       {"incoming-order log, the whole table", IncomingOrderRotinas, "VWB_LOG_INCOMING_ORDER", "SEQUENCIA", "1 = 1",
        true},
       // The key is the second and the two users: the second stepped back.
@@ -355,7 +357,6 @@ TEST_F(NumeracaoRotinas, TwoWorkstationsWritingTheSameSeriesAtOnceBothKeepTheirR
       if (c.SemExclusao) continue;
       // The key's highest row deleted: the next is the highest remaining + 1.
       db->Exec(QStringLiteral("delete from %1 where %2 and %3 = 2").arg(c.Tabela, c.Filtro, c.Campo));
-      if (!c.Reabre.isEmpty()) db->Exec(c.Reabre);
       std::unique_ptr<TSQLConnection> d(con->SQLConnection->CloneConnection());
       d->Open();
       const QString falhaD = c.Grava(*d);
