@@ -79,11 +79,16 @@ QString TApuracaoBase::MensagemRestantesSemICMS(const QString& Nome) const {
   for (const QString& i : FItensJaApurados)
     for (const QString& n : FJaApurados.value(i))
       if (!notas.contains(n)) notas << n;
-  return QStringLiteral("A troca de tributação desta empresa e revenda já foi feita: %1 %2 selecionados já constam em "
-                        "N.F. de Ajuste de Inventário de execução anterior (nro./série: %3) e foram desconsiderados; "
-                        "os demais não têm ICMS a apurar.")
+  // The participles agree with the noun ("peças selecionadas", "veículos selecionados").
+  const bool feminino = Nome.endsWith(QLatin1String("as"));
+  return QStringLiteral("A troca de tributação desta empresa e revenda já foi feita: %1 %2 %3 já constam em "
+                        "N.F. de Ajuste de Inventário de execução anterior (nro./série: %4) e foram %5; "
+                        "%6 não têm ICMS a apurar.")
       .arg(FItensJaApurados.size())
-      .arg(Nome, notas.join(QStringLiteral(", ")));
+      .arg(Nome, feminino ? QStringLiteral("selecionadas") : QStringLiteral("selecionados"),
+           notas.join(QStringLiteral(", ")),
+           feminino ? QStringLiteral("desconsideradas") : QStringLiteral("desconsiderados"),
+           feminino ? QStringLiteral("as demais") : QStringLiteral("os demais"));
 }
 
 QString TApuracaoBase::NotaDaExecucao(int Numero, const QString& Serie) {

@@ -336,6 +336,13 @@ TResultadoApuracao TApuracaoPecas::ExecutaEtapas() {
     // Nothing to compute: the dataset files of the last run that found parts are kept.
     FArquivos->FechaLogProcesso();
     r.Abandonada = true;
+    // Parts were found, but those with stock were switched by an earlier run: that is all there
+    // is to say (an empty selection is told as such).
+    if (const QString ja = MensagemRestantesSemICMS(QStringLiteral("peças")); !ja.isEmpty()) {
+      r.JaFeita = true;
+      mensagem(mtInformation, ja);
+      return r;
+    }
     QString texto = QStringLiteral("Não foram encontradas peças!");
     if (semEstoqueInicial) {
       int ano = 0, mes = 0, dia = 0;
@@ -345,7 +352,6 @@ TResultadoApuracao TApuracaoPecas::ExecutaEtapas() {
                    .arg(ano);
     }
     mensagem(mtWarning, texto);
-    if (const QString ja = MensagemRestantesSemICMS(QStringLiteral("peças")); !ja.isEmpty()) mensagem(mtWarning, ja);
     return r;
   }
   if (P.SoAtualizaCodTributPecas) {
@@ -444,6 +450,14 @@ TResultadoApuracao TApuracaoPecas::ExecutaEtapas() {
   r.Erro = Erro;
   r.TotalICMS = ArredondaMeioPar(FTotalICMS);
   r.ValorFinalEstoque = ArredondaMeioPar(FValorFinalEstoque);
+  // A definitive run whose remaining parts were all switched by earlier runs (the rest bring no
+  // ICMS) issued nothing and changed nothing: it shows only the box naming those invoices.
+  if (P.GeraDefinitiva && !Erro && r.NotasEmitidas == 0)
+    if (const QString ja = MensagemRestantesSemICMS(QStringLiteral("peças")); !ja.isEmpty()) {
+      r.JaFeita = true;
+      mensagem(mtInformation, ja);
+      return r;
+    }
   if (!Erro) mensagem(mtInformation, QStringLiteral(" Valor Total do ICMS Calculado = ") + Num(r.TotalICMS));
   if (Erro) {
     const bool e2 = P.GeraDefinitiva && !P.ImprimeNFAjusteInv;
@@ -475,9 +489,11 @@ TResultadoApuracao TApuracaoPecas::ExecutaEtapas() {
   }
   // Parts left out for an earlier run's invoices and nothing to switch in the rest: the switch
   // was already made, and the run says by which invoices.
-  if (!Erro && (P.GeraDefinitiva ? r.NotasEmitidas == 0 : r.TotalICMS == 0))
-    if (const QString ja = MensagemRestantesSemICMS(QStringLiteral("peças")); !ja.isEmpty())
+  if (!Erro && !P.GeraDefinitiva && r.TotalICMS == 0)
+    if (const QString ja = MensagemRestantesSemICMS(QStringLiteral("peças")); !ja.isEmpty()) {
+      r.JaFeita = true;
       mensagem(mtInformation, ja);
+    }
   r.AbrirRelatorio = !Erro;
   MensagemArquivos(r);
   return r;

@@ -47,6 +47,10 @@ struct TResultadoApuracao {
   QString SerieNota;
   QString NomeLogProcesso, NomeLogErro, NomeCSV;
   bool AbrirRelatorio = false;         // open the parts inventory report on "Apur_ICMS.XML"
+  // Every selected part with something to switch is on an earlier run's invoice and the rest
+  // bring nothing: the run switched nothing, says so once (naming those invoices) and has
+  // nothing to do.
+  bool JaFeita = false;
   std::vector<TPecaApuracao> Selecao;  // the selection (kept for the tax-code swap)
   QStringList AvisosNFe;  // committed invoices whose authority answer was not recorded
 };

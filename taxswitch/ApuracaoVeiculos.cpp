@@ -383,6 +383,18 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
 
   r.TotalICMS = total;
   r.ValorFinalEstoque = ArredondaMeioPar(FValorFinalEstoque);
+  // A definitive run whose remaining vehicles were all switched by earlier runs (the rest bring
+  // no ICMS) issued nothing: it shows only the box naming those invoices.
+  if (cancelada)
+    if (const QString ja = MensagemRestantesSemICMS(QStringLiteral("veículos")); !ja.isEmpty()) {
+      Erro = true;
+      r.Erro = true;
+      r.EmissaoCancelada = true;
+      r.JaFeita = true;
+      r.HabilitaRelatorio = true;
+      mensagem(mtInformation, ja);
+      return r;
+    }
   // Step 10.
   if (!Erro) mensagem(mtInformation, QStringLiteral(" Valor Total do ICMS Calculado = ") + Num(total));
   // Step 11.
@@ -418,8 +430,10 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
   r.Erro = Erro;
   // A trial whose vehicles left after the earlier runs' invoices bring nothing names those invoices.
   if (!definitiva && !Erro && total == 0)
-    if (const QString ja = MensagemRestantesSemICMS(QStringLiteral("veículos")); !ja.isEmpty())
+    if (const QString ja = MensagemRestantesSemICMS(QStringLiteral("veículos")); !ja.isEmpty()) {
+      r.JaFeita = true;
       mensagem(mtInformation, ja);
+    }
   // Step 12.
   r.HabilitaRelatorio = true;
   // Step 13.

@@ -245,8 +245,10 @@ void TForm1::btnGerarClick() {
   voltaSessao();
   Erro = r.Erro;
   // A run its checks refused is refused, not a run with nothing to do.
-  RegistraSituacao(sessao.Recusada ? seRecusada
-                                   : SituacaoDe(r.Erro, r.Abandonada, p.GeraDefinitiva && r.NotasEmitidas == 0));
+  // A run, trial or definitive, that found everything already switched had nothing to do.
+  RegistraSituacao(sessao.Recusada
+                       ? seRecusada
+                       : SituacaoDe(r.Erro, r.Abandonada, (p.GeraDefinitiva && r.NotasEmitidas == 0) || r.JaFeita));
   VerificaArquivosRelatorio();
   // A run without failure opens the parts inventory on its file before the closing note on the
   // run files; a scheduled run (/PRO=) has nobody to look at it and leaves it to the files.
@@ -321,7 +323,8 @@ void TForm1::ProcessaVeiculos(const TParametrosApuracao& P, TEmissorNotaAjuste* 
   Erro = r.Erro;
   // A definitive run without ICMS is rolled back: nothing was there to switch.
   RegistraSituacao(r.EmissaoCancelada ? seNadaAFazer
-                                      : SituacaoDe(r.Erro, r.Abandonada, P.GeraDefinitiva && r.NotasEmitidas == 0));
+                                      : SituacaoDe(r.Erro, r.Abandonada,
+                                                   (P.GeraDefinitiva && r.NotasEmitidas == 0) || r.JaFeita));
   if (r.HabilitaRelatorio) btnRelInventarioVeic->setEnabled(true);
   MostraMensagens(r.Mensagens, r.AbrirRelatorio, QStringLiteral("V"));
   pnlProgressao->setVisible(false);

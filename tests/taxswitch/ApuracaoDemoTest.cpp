@@ -200,6 +200,65 @@ TEST_F(ApuracaoDemoDefinitivaTest, TresExecucoesDefinitivasNaMatrizDeixamSoANota
   EXPECT_EQ(db->Count("GER_OPERACAO") - operacoes, operacoesDaPrimeira);
 }
 
+// A second definitive run at the head office switches nothing: one box names the earlier invoice
+// (no total, no "Processo Concluído!", no inventory options, no files message) and the run had
+// nothing to do; a trial then has nothing to do either (a scheduled one ends 9).
+TEST_F(ApuracaoDemoDefinitivaTest, SegundaExecucaoDefinitivaDizUmaVezQueATrocaJaFoiFeita) {
+  apl->SetEmpresa(1);
+  apl->SetRevenda(1);
+  apl->SetUsuario(1);
+  QTimer vigia;
+  int opcoes = 0;  // the inventory options shown
+  QObject::connect(&vigia, &QTimer::timeout, [&] {
+    if (auto* f = qobject_cast<TfrmSRelInventarioItens*>(QApplication::activeModalWidget())) {
+      ++opcoes;
+      QTest::mouseClick(f->btnCancelar, Qt::LeftButton);
+    }
+  });
+  vigia.start(0);
+  TForm1 f(nullptr, con.get());
+  f.show();
+  f.edtAliquota->setText("18,00");
+  QTest::mouseClick(f.chkGeraDefinitiva, Qt::LeftButton);
+  f.edtCodTransacao->setText("A90");
+  f.edtCodTransacaoExit();
+  const auto escolhe = [](QComboBox* c, const QString& texto) {
+    const int i = c->findText(texto, Qt::MatchContains);
+    c->setCurrentIndex(i);
+    return i >= 0;
+  };
+  ASSERT_TRUE(escolhe(f.dblckDepartamento, "PECAS BALCAO"));
+  ASSERT_TRUE(escolhe(f.dblckViaTransporte, "RODOVIARIO"));
+  dialogos->PushAnswer(mrYes);  // no NCM chosen: run anyway
+  QTest::mouseClick(f.btnGerar, Qt::LeftButton);
+  ASSERT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 1) << dialogos->Texts().join(" | ").toStdString();
+  ASSERT_EQ(opcoes, 1);
+  const QString nomeia = QString::fromUtf8(
+      "A troca de tributação desta empresa e revenda já foi feita: 287 peças selecionadas já constam em N.F. de "
+      "Ajuste de Inventário de execução anterior (nro./série: 1/AJST) e foram desconsideradas; as demais não têm "
+      "ICMS a apurar.");
+  for (bool definitiva : {true, false}) {
+    SCOPED_TRACE(definitiva);
+    if (!definitiva) QTest::mouseClick(f.chkGeraDefinitiva, Qt::LeftButton);
+    ASSERT_EQ(f.chkGeraDefinitiva->isChecked(), definitiva);
+    QTest::qWait(1100);  // the files are named by the second the run starts
+    dialogos->Clear();
+    dialogos->PushAnswer(mrYes);
+    QTest::mouseClick(f.btnGerar, Qt::LeftButton);
+    QStringList textos = dialogos->Texts();
+    ASSERT_FALSE(textos.isEmpty());
+    textos.removeFirst();  // the question about the "Classificações Fiscais"
+    if (definitiva) {
+      EXPECT_EQ(textos, QStringList{nomeia});
+      EXPECT_EQ(opcoes, 1);
+    } else {
+      EXPECT_TRUE(textos.contains(nomeia)) << textos.join(" | ").toStdString();
+    }
+    EXPECT_EQ(f.property(TForm1::kPropriedadeSituacao).toInt(), int(TForm1::seNadaAFazer));
+  }
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 1);
+}
+
 // The README's walk-through, typed into the work form as written there: a definitive run at the
 // head office commits invoice nº 1 series "AJST", then a trial run at the branch; the run files
 // go to the working folder.

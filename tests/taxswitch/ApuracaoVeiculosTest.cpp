@@ -559,6 +559,15 @@ TEST_F(ApuracaoVeiculosTest, SegundaDefinitivaNaoCreditaOsVeiculosDeNovo) {
   // bring no ICMS, so nothing is issued or changed.
   EXPECT_EQ(s.NotasEmitidas, 0);
   EXPECT_DOUBLE_EQ(s.TotalICMS, 0);
+  // It switched nothing and says so once: the box naming the earlier invoice, no total, no
+  // inventory options, no files message; a run with nothing to do.
+  EXPECT_EQ(Textos(s), QStringList{QStringLiteral(
+                           "A troca de tributação desta empresa e revenda já foi feita: 2 veículos selecionados já "
+                           "constam em N.F. de Ajuste de Inventário de execução anterior (nro./série: 1/AJST) e foram "
+                           "desconsiderados; os demais não têm ICMS a apurar.")});
+  EXPECT_TRUE(s.JaFeita);
+  EXPECT_TRUE(s.EmissaoCancelada);
+  EXPECT_FALSE(s.AbrirRelatorio);
   const QString log = LeArquivo(NomeLog());
   EXPECT_TRUE(log.contains("2 Veículo(s) já constam em N.F. de Ajuste")) << log.toStdString();
   EXPECT_TRUE(log.contains("Veículo 1 - N.F. de Ajuste nro./série: 1/AJST")) << log.toStdString();
