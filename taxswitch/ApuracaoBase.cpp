@@ -11,6 +11,7 @@
 #include "taxswitch/ConsultaApuracao.h"
 #include "taxswitch/EmissorNotaAjuste.h"
 #include "taxswitch/ExecucaoApuracao.h"
+#include "taxswitch/GuardaApuracao.h"
 
 TApuracaoBase::TApuracaoBase(TdmConexao& Conexao, const TParametrosApuracao& Parametros, TEmissorNotaAjuste* Emissor,
                              TCategoria Categoria)
@@ -163,6 +164,8 @@ void TApuracaoBase::IniciaExecucao(TResultadoApuracao& R) {
   FCVSItem = TCVSItem();
   FCVSItem.NoItem = 1;
 
+  FBanco = std::make_unique<TBancoApuracao>(*FConsulta, FTipoApuracao);
+  FArquivos->SetBancoTroca(FBanco.get());
   FArquivos->ApagaLogs();
   R.NomeLogProcesso = FArquivos->NomeLogProcesso();
   R.NomeLogErro = FArquivos->NomeLogErro();
@@ -240,7 +243,7 @@ bool TApuracaoBase::LinhaNota(TResultadoApuracao& R, double Base, double ICMS, c
   dPvValorICMSTotalNota += ICMS;
   if (Erro) return false;
   if (FLinhasNota >= kLinhasPorNota && FParametros.ImprimeNFAjusteInv) {
-    if (!FechaNotaAjuste(R)) {
+    if (!FechaNotaAjuste(R, false)) {
       Erro = true;
       return false;
     }
@@ -277,12 +280,24 @@ bool TApuracaoBase::AbreNotaAjuste(TResultadoApuracao& R) {
   return true;
 }
 
-bool TApuracaoBase::FechaNotaAjuste(TResultadoApuracao& R) {
+bool TApuracaoBase::FechaNotaAjuste(TResultadoApuracao& R, bool Final) {
   // Every line of the process log is on disk before the invoice is committed.
   try {
     FArquivos->DescarregaLog();
   } catch (const std::exception& e) {
     Falha(QStringLiteral("Erro na gravação do arquivo de log do processo: ") + TextoExcecao(e));
+    return false;
+  }
+  FConsulta->Esquece();
+  // The invoice's rows are kept before it is committed: a stop after the commit finds them.
+  const QString nota = NotaDaExecucao(FEmissor->NumeroNota(), FEmissor->SerieNota());
+  try {
+    FArquivos->PreparaNota(nota, Final);
+  } catch (const std::exception& e) {
+    FConsulta->Esquece();
+    Falha(QStringLiteral("Erro na gravação dos arquivos guardados da troca (a N.F. de Ajuste não foi gravada): ") +
+          TextoExcecao(e));
+    FArquivos->DescartaNota();
     return false;
   }
   FConsulta->Esquece();
@@ -294,8 +309,15 @@ bool TApuracaoBase::FechaNotaAjuste(TResultadoApuracao& R) {
   dPvBaseICMSTotalNota = 0;
   dPvValorICMSTotalNota = 0;
   if (!ok) {
+    FArquivos->DescartaNota();
     Falha(QStringLiteral("Erro no fechamento da N.F. de Ajuste de Inventário: ") + FEmissor->MensagemErro());
     return false;
+  }
+  QString erroGuarda;
+  if (!FArquivos->ConfirmaNota(nota, erroGuarda)) {
+    Falha(QStringLiteral("Erro na gravação dos arquivos guardados da troca (a N.F. de Ajuste ") + nota +
+          QStringLiteral(" está gravada): ") + erroGuarda);
+    Erro = false;  // the invoice is committed: the run goes on, the user is told at its end (AvisoGuarda)
   }
   ++R.NotasEmitidas;
   if (const QString aviso = FEmissor->AvisoPosEmissao(); !aviso.isEmpty()) {
@@ -307,4 +329,37 @@ bool TApuracaoBase::FechaNotaAjuste(TResultadoApuracao& R) {
   R.NumeroNota = FEmissor->NumeroNota();
   R.SerieNota = FEmissor->SerieNota();
   return true;
+}
+
+bool TApuracaoBase::ReparaGuardados(TResultadoApuracao& R, bool Veiculos) {
+  QString erro;
+  if (FArquivos->ReparaGuardados(Veiculos, erro)) return true;
+  const bool definitiva = FParametros.GeraDefinitiva && !FParametros.SoAtualizaCodTributPecas &&
+                          !FParametros.SoAtualizaCodTributVeic;
+  // A trial leaves the kept sets as they are; a definitive run would keep its invoices beside them.
+  if (!definitiva) {
+    qCWarning(FCategoria) << "kept sets not looked at:" << erro;
+    return true;
+  }
+  Falha(QStringLiteral("Erro na conferência dos arquivos guardados da troca: ") + erro);
+  R.Mensagens.push_back({mtError, QStringLiteral("Os arquivos guardados da troca não puderam ser conferidos com o banco "
+                                                 "de dados: %1 Nada foi alterado.")
+                                      .arg(erro)});
+  return false;
+}
+
+void TApuracaoBase::AvisoGuarda(TResultadoApuracao& R) {
+  const QString erro = FArquivos->ErroGuarda();
+  if (erro.isEmpty()) return;
+  R.Mensagens.push_back(
+      {mtWarning, QStringLiteral("ATENÇÃO: as N.F. de Ajuste já estão gravadas no banco de dados, mas os arquivos "
+                                 "guardados do Inventário desta troca não puderam ser gravados: %1\nLibere a pasta "
+                                 "(espaço, permissão) e abra o Inventário: os arquivos serão refeitos a partir dos "
+                                 "arquivos desta execução.")
+                       .arg(erro)});
+}
+
+void TApuracaoBase::ConcluiTrocaFeita(bool Veiculos) {
+  QString erro;
+  if (!FArquivos->ConcluiGuardado(Veiculos, erro)) qCWarning(FCategoria) << "kept set not closed:" << erro;
 }

@@ -20,6 +20,7 @@
 class TdmConexao;
 class TEmissorNotaAjuste;
 class TArquivosApuracao;
+class TBancoApuracao;
 class TConsultaApuracao;
 class TTravaApuracao;
 struct TResultadoApuracao;
@@ -96,7 +97,17 @@ class TApuracaoBase {
   bool LinhaNota(TResultadoApuracao& R, double Base, double ICMS, const std::function<bool()>& Atualiza,
                  const std::function<bool(int Linha)>& Inclui);
   bool AbreNotaAjuste(TResultadoApuracao& R);
-  bool FechaNotaAjuste(TResultadoApuracao& R);
+  // Commits the open invoice (Final: the one that ends the run; else a 990-line cut's), its rows
+  // kept before the commit (a failure to keep them stops the commit) and its record after it.
+  bool FechaNotaAjuste(TResultadoApuracao& R, bool Final);
+  // Before the run recreates its files: the kept sets as a stop left them, brought up to the
+  // database. False (the run must not go on) when a definitive run could not.
+  bool ReparaGuardados(TResultadoApuracao& R, bool Veiculos);
+  // What the user must know when a committed invoice's kept set could not take its names.
+  void AvisoGuarda(TResultadoApuracao& R);
+  // A definitive run that found everything of its selection switched: the switch's kept set is
+  // closed as of a run that ran to its end (a failure only logged: nothing was changed).
+  void ConcluiTrocaFeita(bool Veiculos);
   void Falha(const QString& Texto);
 
   // ---- Once and alone (ExecucaoApuracao.h) ----
@@ -124,6 +135,7 @@ class TApuracaoBase {
   TEmissorNotaAjuste* FEmissor;
   std::unique_ptr<TArquivosApuracao> FArquivos;
   std::unique_ptr<TConsultaApuracao> FConsulta;
+  std::unique_ptr<TBancoApuracao> FBanco;  // the switch invoices, for the kept sets
   TCVSItem FCVSItem;
 
   // Run state (the form's fields of the same names, and the run's locals).

@@ -305,6 +305,14 @@ TResultadoApuracao TApuracaoPecas::ExecutaEtapas() {
     mensagem(mtError, QStringLiteral("Erro na seleção das peças: ") + TextoUsuario(e));
     return r;
   }
+  // The kept sets as a stop left them, before this run writes beside them.
+  if (!P.SoAtualizaCodTributPecas && !ReparaGuardados(r, false)) {
+    fechaLeitura();
+    FArquivos->FechaLogProcesso();
+    r.Abandonada = true;
+    r.Erro = true;
+    return r;
+  }
   // The parts already on an adjustment invoice of an earlier switch run: their credit was taken.
   QStringList jaApuradas;
   if (!FJaApurados.isEmpty()) {
@@ -321,6 +329,7 @@ TResultadoApuracao TApuracaoPecas::ExecutaEtapas() {
   }
   RegistraJaApurados(jaApuradas, QStringLiteral("Peça"));
   if (pecas.empty() && !jaApuradas.isEmpty()) {
+    if (P.GeraDefinitiva) ConcluiTrocaFeita(false);
     fechaLeitura();
     FArquivos->FechaLogProcesso();
     r.Abandonada = true;
@@ -426,8 +435,7 @@ TResultadoApuracao TApuracaoPecas::ExecutaEtapas() {
       } else {
         // The record names the invoice whose commit ends the run, in case the run stops before
         // it can record that end.
-        FArquivos->RegistraNotaFinal(NotaDaExecucao(r.NumeroNota, r.SerieNota));
-        if (!FechaNotaAjuste(r)) Erro = true;
+        if (!FechaNotaAjuste(r, true)) Erro = true;
       }
     }
     if (Erro && FEmissor->TransacaoAberta()) FEmissor->DesfazNotaAjuste();
@@ -446,6 +454,7 @@ TResultadoApuracao TApuracaoPecas::ExecutaEtapas() {
     salvaArquivos();
   }
   FArquivos->RegistraFimExecucao(!Erro, NotasComitadasDaExecucao(r.SerieNota));
+  AvisoGuarda(r);
 
   r.Erro = Erro;
   r.TotalICMS = ArredondaMeioPar(FTotalICMS);

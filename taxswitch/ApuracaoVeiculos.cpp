@@ -290,6 +290,13 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
     mensagem(mtError, QStringLiteral("Erro na seleção dos veículos: ") + TextoUsuario(e));
     return r;
   }
+  // The kept sets as a stop left them, before this run writes beside them.
+  if (!P.SoAtualizaCodTributVeic && !ReparaGuardados(r, true)) {
+    FArquivos->FechaLogProcesso();
+    r.Abandonada = true;
+    r.Erro = true;
+    return r;
+  }
   // The vehicles already on an adjustment invoice of an earlier switch run: their credit was taken.
   QStringList jaApurados;
   if (!FJaApurados.isEmpty()) {
@@ -305,6 +312,7 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
   }
   RegistraJaApurados(jaApurados, QStringLiteral("Veículo"));
   if (veiculos.empty() && !jaApurados.isEmpty()) {
+    if (definitiva) ConcluiTrocaFeita(true);
     FArquivos->FechaLogProcesso();
     r.Abandonada = true;
     mensagem(mtWarning, MensagemTodosJaApurados(QStringLiteral("veículos")));
@@ -357,8 +365,7 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
         FEmissor->DesfazNotaAjuste();
         FNotaAberta = false;
       } else if (FNotaAberta) {
-        FArquivos->RegistraNotaFinal(NotaDaExecucao(r.NumeroNota, r.SerieNota));
-        if (!FechaNotaAjuste(r)) Erro = true;
+        if (!FechaNotaAjuste(r, true)) Erro = true;
       }
     } else if (!Erro) {
       // No vehicle brought ICMS: there is no invoice to keep or to issue.
@@ -380,6 +387,7 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
   }
   FArquivos->FechaLogProcesso();
   FArquivos->RegistraFimExecucao(!Erro, NotasComitadasDaExecucao(r.SerieNota));
+  AvisoGuarda(r);
 
   r.TotalICMS = total;
   r.ValorFinalEstoque = ArredondaMeioPar(FValorFinalEstoque);

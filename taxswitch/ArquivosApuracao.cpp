@@ -10,6 +10,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacketXml.h"
 #include "platform/data/Field.h"
+#include "taxswitch/GuardaApuracao.h"
 #include "taxswitch/ParametrosApuracao.h"
 #include "util/Log.h"
 
@@ -34,7 +35,7 @@ TArquivosApuracao::TArquivosApuracao(const QString& Pasta, const QString& UF, TD
   FNomeLogProcesso = QStringLiteral("Confere_SEFAZ_") + UF + u'_' + dataHora + QStringLiteral(".txt");
   FNomeLogErro = QStringLiteral("LogSubstTribt_") + dataHora + QStringLiteral(".txt");
   FNomeCSV = QStringLiteral("Confere_SEFAZ_") + UF + u'_' + dataHora + QStringLiteral(".csv");
-  FExecucao.Inicio = FormatDateTime(fs.ShortDateFormat, Inicio) + u' ' + FormatDateTime(fs.LongTimeFormat, Inicio);
+  FExecucao.Inicio = TExecucaoArquivos::TextoInicio(Inicio);
 }
 
 TArquivosApuracao::~TArquivosApuracao() = default;
@@ -346,6 +347,7 @@ void TArquivosApuracao::CriaDatasetsPecas() {
   QFile::remove(Caminho(NomeDatasetPecas));
   QFile::remove(Caminho(NomeDatasetGrupo));
   IniciaRegistroExecucao(NomeExecucaoPecas);
+  IniciaGuarda(false);
   FItensGravados.clear();
 
   // No dataset: each row goes to the file's bytes at once, in the order the parts come, one per
@@ -380,6 +382,62 @@ void TextoColuna(TArquivoPacoteXml& Arquivo, const QString& Texto, qsizetype Tam
 
 }  // namespace
 
+void TArquivosApuracao::EscreveLinhaPecas(TArquivoPacoteXml& a, const TLinhaInventarioPecas& L) {
+  // The columns in the order of DefineCamposPecas, each value as its column takes it.
+  const QVariant data = L.DtaNota > 0 ? QVariant(DateTimeToQDate(L.DtaNota)) : QVariant();
+  a.IniciaLinha();
+  a.Inteiro(L.ItemEstoque);
+  TextoColuna(a, L.ItemEdicao, 24);
+  TextoColuna(a, L.PosicaoFiscal, 10);
+  TextoColuna(a, L.UnidadeMedida, 2);
+  TextoColuna(a, L.DesItemEstoque, 40);
+  a.Inteiro(L.Grupo);
+  TextoColuna(a, L.Marca, 4);
+  TextoColuna(a, L.DesGrupo, 40);
+  a.Real(L.ValorUltCompra);
+  a.Real(L.CustoMedioOriginal);
+  a.Real(L.BaseICMS);
+  a.Real(L.ValorICMS);
+  a.Real(L.NovoCustoMedio);
+  a.Real(L.NovoCustoMedioTotal);
+  a.Real(L.QtdContabil);
+  a.Real(L.Aliquota);
+  TextoColuna(a, L.UltNota, 50);
+  a.Valor(data);
+  a.ConcluiLinha();
+}
+
+void TArquivosApuracao::EscreveLinhaVeiculo(TArquivoPacoteXml& a, const TLinhaInventarioVeiculo& L) {
+  // The columns in the order of DefineCamposVeiculos, as GravaVeiculoInventario posts them (the
+  // columns a vehicles run leaves empty NULL).
+  a.IniciaLinha();
+  TextoColuna(a, L.Veiculo.trimmed(), 20);
+  TextoColuna(a, L.PosicaoFiscal, 10);
+  a.Nulo();  // UNIDADE_MEDIDA
+  TextoColuna(a, L.DesModelo, 40);
+  a.Nulo();  // GRUPO
+  a.Nulo();  // MARCA
+  a.Nulo();  // DES_GRUPO
+  a.Real(L.ValorUltCompra);
+  a.Real(L.ValCustoVeiculo);
+  a.Real(L.ValCustoContabil);
+  a.Real(L.BaseICMS);
+  a.Real(L.ValorICMS);
+  a.Real(L.ValCustoContabilNovo);
+  a.Nulo();  // QTD_CONTABIL
+  a.Real(L.Aliquota);
+  TextoColuna(a, L.UltNota, 50);
+  a.Valor(L.DtaNota > 0 ? QVariant(DateTimeToQDate(L.DtaNota)) : QVariant());
+  a.Inteiro(L.QuebraEmpresa);
+  a.Inteiro(L.QuebraRevenda);
+  TextoColuna(a, L.NovoUsado, 10);
+  TextoColuna(a, L.CategoriaVeiculo, 10);
+  TextoColuna(a, L.Chassi, 17);
+  TextoColuna(a, L.Identificacao, 35);
+  TextoColuna(a, L.DesSituacao, 35);
+  a.ConcluiLinha();
+}
+
 bool TArquivosApuracao::GravaItemInventario(const TLinhaInventarioPecas& L, QString& Erro) {
   if (!FArquivoPecas) {
     Erro = QStringLiteral("O arquivo %1 não foi criado.").arg(NomeDatasetPecas);
@@ -390,29 +448,9 @@ bool TArquivosApuracao::GravaItemInventario(const TLinhaInventarioPecas& L, QStr
     return false;
   }
   try {
-    // The columns in the order of DefineCamposPecas, each value as its column takes it.
-    const QVariant data = L.DtaNota > 0 ? QVariant(DateTimeToQDate(L.DtaNota)) : QVariant();
-    TArquivoPacoteXml& a = *FArquivoPecas;
-    a.IniciaLinha();
-    a.Inteiro(L.ItemEstoque);
-    TextoColuna(a, L.ItemEdicao, 24);
-    TextoColuna(a, L.PosicaoFiscal, 10);
-    TextoColuna(a, L.UnidadeMedida, 2);
-    TextoColuna(a, L.DesItemEstoque, 40);
-    a.Inteiro(L.Grupo);
-    TextoColuna(a, L.Marca, 4);
-    TextoColuna(a, L.DesGrupo, 40);
-    a.Real(L.ValorUltCompra);
-    a.Real(L.CustoMedioOriginal);
-    a.Real(L.BaseICMS);
-    a.Real(L.ValorICMS);
-    a.Real(L.NovoCustoMedio);
-    a.Real(L.NovoCustoMedioTotal);
-    a.Real(L.QtdContabil);
-    a.Real(L.Aliquota);
-    TextoColuna(a, L.UltNota, 50);
-    a.Valor(data);
-    a.ConcluiLinha();
+    EscreveLinhaPecas(*FArquivoPecas, L);
+    // The rows of the invoice being filled, for the kept set.
+    if (FGuarda) FGuarda->AcrescentaPeca(L);
   } catch (const std::exception& e) {
     Erro = QString::fromUtf8(e.what());
     return false;
@@ -515,6 +553,7 @@ void TArquivosApuracao::SalvaDatasetsPecas() {
 void TArquivosApuracao::CriaDatasetVeiculos() {
   QFile::remove(Caminho(NomeDatasetVeiculos));
   IniciaRegistroExecucao(NomeExecucaoVeiculos);
+  IniciaGuarda(true);
   FVeiculosGravados.clear();
   FcdsVeiculos = std::make_unique<TClientDataSet>();
   FcdsVeiculos->SetName(QStringLiteral("cdsInventarioVeic"));
@@ -565,6 +604,7 @@ bool TArquivosApuracao::GravaVeiculoInventario(const TLinhaInventarioVeiculo& L,
     c.FieldByName("IDENTIFICACAO")->SetAsString(L.Identificacao.left(35));
     c.FieldByName("DES_SITUACAO")->SetAsString(L.DesSituacao.left(35));
     c.Post();
+    if (FGuarda) FGuarda->AcrescentaVeiculo(L);
   } catch (const std::exception& e) {
     if (c.State() == dsInsert || c.State() == dsEdit) c.Cancel();
     Erro = QString::fromUtf8(e.what());
@@ -588,204 +628,49 @@ const QString kChaveInicioExec = QStringLiteral("INICIO");
 const QString kChaveDefinitivaExec = QStringLiteral("DEFINITIVA");
 const QString kChaveSituacaoExec = QStringLiteral("SITUACAO");
 const QString kChaveNotaFinalExec = QStringLiteral("NOTA_FINAL");
+const QString kChaveNotaCorteExec = QStringLiteral("NOTA_CORTE");
 const QString kChaveNotasExec = QStringLiteral("NOTAS");
+const QString kChaveIniciosExec = QStringLiteral("INICIOS");
+const QString kChaveLinhasExec = QStringLiteral("LINHAS");
+}  // namespace
 
-// Writes a run record whole; a record that cannot be written is removed (the reports then
-// refuse the files instead of taking them for another run's).
-bool EscreveRegistroExecucao(const QString& Caminho, const TExecucaoArquivos& E) {
+QString TExecucaoArquivos::TextoInicio(TDateTime Quando) {
+  // To the millisecond the database keeps, then to the second.
+  const TDateTime t = DateTimeFromQDateTime(DateTimeToQDateTime(Quando));
+  const TFormatSettings& fs = FormatSettings();
+  return FormatDateTime(fs.ShortDateFormat, t) + u' ' + FormatDateTime(fs.LongTimeFormat, t);
+}
+
+bool TArquivosApuracao::EscreveRegistro(const QString& Caminho, const TExecucaoArquivos& E) {
   QString texto = kChaveEmpresaExec + u'=' + QString::number(E.Empresa) + u'\n' + kChaveRevendaExec + u'=' +
                   QString::number(E.Revenda) + u'\n' + kChaveDataBaseExec + u'=' + E.DataBase + u'\n' +
                   kChaveInicioExec + u'=' + E.Inicio + u'\n' + kChaveDefinitivaExec + u'=' +
                   (E.Definitiva ? u'S' : u'N') + u'\n' + kChaveSituacaoExec + u'=' + E.Situacao + u'\n';
   if (!E.NotaFinal.isEmpty()) texto += kChaveNotaFinalExec + u'=' + E.NotaFinal + u'\n';
+  if (!E.NotaCorte.isEmpty()) texto += kChaveNotaCorteExec + u'=' + E.NotaCorte + u'\n';
   if (!E.Notas.isEmpty()) texto += kChaveNotasExec + u'=' + E.Notas.join(u',') + u'\n';
+  if (!E.InicioNotas.isEmpty()) texto += kChaveIniciosExec + u'=' + E.InicioNotas.join(u',') + u'\n';
+  if (!E.LinhasNotas.isEmpty()) {
+    QStringList linhas;
+    for (const int n : E.LinhasNotas) linhas << QString::number(n);
+    texto += kChaveLinhasExec + u'=' + linhas.join(u',') + u'\n';
+  }
+  // Replaced whole by rename: a stop leaves the record before or after, never half of it.
   QSaveFile f(Caminho);
   const QByteArray b = texto.toUtf8();
   if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size() || !f.commit()) {
+    // A record that cannot be written leaves none, so the reports refuse the files instead of
+    // taking them for another run's.
     QFile::remove(Caminho);
     qCWarning(lcArquivos) << "run record not written:" << Caminho << f.errorString();
     return false;
   }
   return true;
 }
-}  // namespace
 
-void TArquivosApuracao::IniciaRegistroExecucao(const QString& NomeRegistro) {
-  // The record of a former run goes with its files; a record that cannot be written leaves
-  // none, so the reports refuse the new files instead of taking them for another run's.
-  QFile::remove(Caminho(NomeRegistro));
-  FExecucao.Situacao = TExecucaoArquivos::EmAndamento;
-  FExecucao.NotaFinal.clear();
-  FExecucao.Notas.clear();
-  if (!FRegistrosCriados.contains(NomeRegistro)) FRegistrosCriados << NomeRegistro;
-  GravaRegistroExecucao(NomeRegistro);
-}
-
-void TArquivosApuracao::GravaRegistroExecucao(const QString& NomeRegistro) const {
-  EscreveRegistroExecucao(Caminho(NomeRegistro), FExecucao);
-}
-
-void TArquivosApuracao::RegistraNotaFinal(const QString& Nota) {
-  FExecucao.NotaFinal = Nota;
-  for (const QString& nome : std::as_const(FRegistrosCriados)) GravaRegistroExecucao(nome);
-}
-
-void TArquivosApuracao::RegistraFimExecucao(bool Concluida, const QStringList& NotasComitadas) {
-  FExecucao.Notas.clear();
-  if (Concluida) {
-    FExecucao.Situacao = TExecucaoArquivos::Concluida;
-  } else if (!NotasComitadas.isEmpty()) {
-    FExecucao.Situacao = TExecucaoArquivos::Parcial;
-    FExecucao.Notas = NotasComitadas;
-  } else {
-    FExecucao.Situacao = TExecucaoArquivos::Desfeita;
-  }
-  // A definitive run that committed invoices keeps its files: the next run recreates the working set.
-  const bool comitou = FExecucao.Definitiva && (!NotasComitadas.isEmpty() || (Concluida && !FExecucao.NotaFinal.isEmpty()));
-  for (const QString& nome : std::as_const(FRegistrosCriados)) {
-    GravaRegistroExecucao(nome);
-    if (comitou) GuardaArquivos(nome, NotasComitadas);
-  }
-}
-
-// ---- Kept sets of the switch ----
-
-namespace {
-const QString kBaseGuardadoPecas = QStringLiteral("Apur_ICMS_");
-const QString kBaseGuardadoVeiculos = QStringLiteral("Apur_ICMSVeic_");
-
-// Saves the dataset to Caminho through a file beside it, so that a kept file is never left half written.
-void SalvaGuardado(TClientDataSet& c, const QString& Caminho) {
-  const QString temporario = Caminho + QStringLiteral(".tmp");
-  QFile::remove(temporario);
-  c.MergeChangeLog();
-  c.SaveToFile(temporario, dfXMLUTF8);
-  QFile::remove(Caminho);
-  if (!QFile::rename(temporario, Caminho)) {
-    QFile::remove(temporario);
-    throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo [%1].").arg(Caminho));
-  }
-}
-}  // namespace
-
-QString TArquivosApuracao::NomeGuardado(const QString& Nome, int Empresa, int Revenda, const QString& DataBase) {
-  const QDate d = QDate::fromString(DataBase, QStringLiteral("dd/MM/yyyy"));
-  QString data = d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : DataBase;
-  data.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-  qsizetype ponto = Nome.lastIndexOf(u'.');
-  if (ponto < 0) ponto = Nome.size();
-  return Nome.left(ponto) + QStringLiteral("_E%1_R%2_%3").arg(Empresa).arg(Revenda).arg(data) + Nome.mid(ponto);
-}
-
-QString TArquivosApuracao::NomeRegistroDe(const QString& NomeDataset) {
-  if (NomeDataset == NomeDatasetVeiculos) return NomeExecucaoVeiculos;
-  if (NomeDataset == NomeDatasetPecas) return NomeExecucaoPecas;
-  const auto sufixo = [&](const QString& Base) {
-    QString s = NomeDataset.mid(Base.size());
-    const qsizetype ponto = s.lastIndexOf(u'.');
-    if (ponto >= 0) s.truncate(ponto);
-    return s;
-  };
-  if (NomeDataset.startsWith(kBaseGuardadoVeiculos))
-    return QStringLiteral("Apur_ICMSVeic_Execucao_") + sufixo(kBaseGuardadoVeiculos) + QStringLiteral(".txt");
-  if (NomeDataset.startsWith(kBaseGuardadoPecas))
-    return QStringLiteral("Apur_ICMS_Execucao_") + sufixo(kBaseGuardadoPecas) + QStringLiteral(".txt");
-  return NomeExecucaoPecas;
-}
-
-QString TArquivosApuracao::DatasetDoRelatorio(const QString& Pasta, const QString& NomeDataset, int Empresa,
-                                              int Revenda, const QString& DataBase) {
-  const QDir pasta(Pasta.isEmpty() ? QStringLiteral(".") : Pasta);
-  const QString guardado = NomeGuardado(NomeDataset, Empresa, Revenda, DataBase);
-  if (QFile::exists(pasta.filePath(guardado)) && QFile::exists(pasta.filePath(NomeRegistroDe(guardado))))
-    return guardado;
-  return NomeDataset;
-}
-
-bool TArquivosApuracao::TemDatasetGuardado(const QString& Pasta, const QString& NomeDataset) {
-  const QDir pasta(Pasta.isEmpty() ? QStringLiteral(".") : Pasta);
-  const QString base = NomeDataset == NomeDatasetVeiculos ? kBaseGuardadoVeiculos : kBaseGuardadoPecas;
-  return !pasta.entryList({base + QStringLiteral("E*_R*_*.XML")}, QDir::Files).isEmpty();
-}
-
-void TArquivosApuracao::GuardaArquivos(const QString& NomeRegistro, const QStringList& NotasComitadas) {
-  const bool veiculos = NomeRegistro == NomeExecucaoVeiculos;
-  const auto guardado = [this](const QString& Nome) {
-    return NomeGuardado(Nome, FExecucao.Empresa, FExecucao.Revenda, FExecucao.DataBase);
-  };
-  const QString principal = veiculos ? NomeDatasetVeiculos : NomeDatasetPecas;
-  const QString chave = veiculos ? QStringLiteral("VEICULO") : QStringLiteral("ITEM_ESTOQUE");
-  TExecucaoArquivos anterior;
-  const bool haAnterior =
-      QFile::exists(Caminho(guardado(principal))) && LeExecucao(FPasta, guardado(principal), anterior);
-  try {
-    TClientDataSet novo;
-    novo.LoadFromFile(Caminho(principal));
-    std::unique_ptr<TClientDataSet> grupos;
-    if (!veiculos) {
-      grupos = std::make_unique<TClientDataSet>();
-      grupos->LoadFromFile(Caminho(NomeDatasetGrupo));
-    }
-    if (haAnterior) {
-      // A switch finished in two runs: the earlier run's rows this run did not write stay.
-      QSet<QString> escritas;
-      for (novo.First(); !novo.Eof(); novo.Next()) escritas.insert(novo.FieldByName(chave)->AsString());
-      TClientDataSet antigo;
-      antigo.LoadFromFile(Caminho(guardado(principal)));
-      for (antigo.First(); !antigo.Eof(); antigo.Next()) {
-        if (escritas.contains(antigo.FieldByName(chave)->AsString())) continue;
-        novo.Append();
-        for (int i = 0; i < antigo.FieldCount(); ++i) {
-          TField* f = antigo.Fields()[i];
-          if (TField* d = novo.FindField(f->FieldName())) d->SetValue(f->Value());
-        }
-        novo.Post();
-        if (!grupos) continue;
-        const QVariant grupo = antigo.FieldByName(QStringLiteral("GRUPO"))->Value();
-        const QString des = antigo.FieldByName(QStringLiteral("DES_GRUPO"))->AsString();
-        const double unitario = antigo.FieldByName(QStringLiteral("NOVO_CUSTO_MEDIO"))->AsFloat();
-        const double total = antigo.FieldByName(QStringLiteral("NOVO_CUSTO_MEDIO_TOTAL"))->AsFloat();
-        const double quantidade = antigo.FieldByName(QStringLiteral("QTD_CONTABIL"))->AsFloat();
-        if (grupos->Locate(QStringLiteral("GRUPO;DES_GRUPO"), QVariantList{grupo, des})) {
-          grupos->Edit();
-          TField* e = grupos->FieldByName(QStringLiteral("VAL_ESTOQUE"));
-          TField* c = grupos->FieldByName(QStringLiteral("VAL_CUSTO_MEDIO"));
-          TField* q = grupos->FieldByName(QStringLiteral("QTD_CONTABIL"));
-          e->SetAsFloat(e->AsFloat() + unitario);
-          c->SetAsFloat(c->AsFloat() + total);
-          q->SetAsFloat(q->AsFloat() + quantidade);
-        } else {
-          grupos->Append();
-          grupos->FieldByName(QStringLiteral("GRUPO"))->SetValue(grupo);
-          grupos->FieldByName(QStringLiteral("DES_GRUPO"))->SetAsString(des);
-          grupos->FieldByName(QStringLiteral("VAL_ESTOQUE"))->SetAsFloat(unitario);
-          grupos->FieldByName(QStringLiteral("VAL_CUSTO_MEDIO"))->SetAsFloat(total);
-          grupos->FieldByName(QStringLiteral("QTD_CONTABIL"))->SetAsFloat(quantidade);
-        }
-        grupos->Post();
-      }
-    }
-    // The record last: a kept file without its record is not offered to the reports.
-    QFile::remove(Caminho(guardado(NomeRegistro)));
-    SalvaGuardado(novo, Caminho(guardado(principal)));
-    if (grupos) SalvaGuardado(*grupos, Caminho(guardado(NomeDatasetGrupo)));
-    TExecucaoArquivos e = FExecucao;
-    QStringList notas;
-    if (haAnterior) notas << anterior.Notas << anterior.NotaFinal;
-    notas << NotasComitadas << FExecucao.NotaFinal;
-    notas.removeAll(QString());
-    notas.removeDuplicates();
-    e.Notas = notas;
-    EscreveRegistroExecucao(Caminho(guardado(NomeRegistro)), e);
-  } catch (const std::exception& e) {
-    qCWarning(lcArquivos) << "switch files not kept:" << NomeRegistro << e.what();
-  }
-}
-
-bool TArquivosApuracao::LeExecucao(const QString& Pasta, const QString& NomeDataset, TExecucaoArquivos& E) {
+bool TArquivosApuracao::LeRegistro(const QString& Caminho, TExecucaoArquivos& E) {
   E = TExecucaoArquivos();
-  const QString nome = NomeRegistroDe(NomeDataset);
-  QFile f(Pasta.isEmpty() ? nome : QDir(Pasta).filePath(nome));
+  QFile f(Caminho);
   if (!f.open(QIODevice::ReadOnly)) return false;
   bool temEmpresa = false, temRevenda = false;
   for (const QString& linha : QString::fromUtf8(f.readAll()).split(u'\n')) {
@@ -799,31 +684,142 @@ bool TArquivosApuracao::LeExecucao(const QString& Pasta, const QString& NomeData
     if (chave == kChaveDefinitivaExec) E.Definitiva = valor == QLatin1String("S");
     if (chave == kChaveSituacaoExec) E.Situacao = valor;
     if (chave == kChaveNotaFinalExec) E.NotaFinal = valor;
+    if (chave == kChaveNotaCorteExec) E.NotaCorte = valor;
     if (chave == kChaveNotasExec) E.Notas = valor.split(u',', Qt::SkipEmptyParts);
+    if (chave == kChaveIniciosExec) E.InicioNotas = valor.split(u',');
+    if (chave == kChaveLinhasExec)
+      for (const QString& n : valor.split(u',', Qt::SkipEmptyParts)) E.LinhasNotas << n.toInt();
   }
+  // Starts or counts that do not match the invoices are not used.
+  if (E.InicioNotas.size() != E.Notas.size()) E.InicioNotas.clear();
+  if (E.LinhasNotas.size() != E.Notas.size()) E.LinhasNotas.clear();
   return temEmpresa && temRevenda && !E.Situacao.isEmpty();
 }
 
-bool TArquivosApuracao::ConfereExecucao(const QString& Pasta, const QString& NomeDataset, int Empresa, int Revenda,
-                                        QString& Mensagem, const TNotaGravada& NotaGravada) {
-  Mensagem.clear();
-  TExecucaoArquivos e;
-  const bool lido = LeExecucao(Pasta, NomeDataset, e);
-  if (lido && e.Situacao == TExecucaoArquivos::EmAndamento && e.Definitiva && !e.NotaFinal.isEmpty() && NotaGravada &&
-      NotaGravada(e, e.NotaFinal)) {
-    // Stopped between its last commit and its record: the database says the run committed.
-    e.Situacao = TExecucaoArquivos::Concluida;
-    const QString nome = NomeRegistroDe(NomeDataset);
-    const QString caminho = Pasta.isEmpty() ? nome : QDir(Pasta).filePath(nome);
-    EscreveRegistroExecucao(caminho, e);
-    if (nome == NomeExecucaoPecas || nome == NomeExecucaoVeiculos) {
-      // Its files are kept as its end would have kept them, before a later run recreates them.
-      TArquivosApuracao guarda(Pasta, QString(), 0);
-      guarda.FExecucao = e;
-      guarda.GuardaArquivos(nome, {});
+bool TArquivosApuracao::LeExecucao(const QString& Pasta, const QString& NomeDataset, TExecucaoArquivos& E) {
+  const QString nome = TGuardaApuracao::NomeRegistroDe(NomeDataset);
+  return LeRegistro(Pasta.isEmpty() ? nome : QDir(Pasta).filePath(nome), E);
+}
+
+void TArquivosApuracao::IniciaRegistroExecucao(const QString& NomeRegistro) {
+  // The record of a former run goes with its files; a record that cannot be written leaves
+  // none, so the reports refuse the new files instead of taking them for another run's.
+  QFile::remove(Caminho(NomeRegistro));
+  FExecucao.Situacao = TExecucaoArquivos::EmAndamento;
+  FExecucao.NotaFinal.clear();
+  FExecucao.NotaCorte.clear();
+  FExecucao.Notas.clear();
+  if (!FRegistrosCriados.contains(NomeRegistro)) FRegistrosCriados << NomeRegistro;
+  GravaRegistroExecucao(NomeRegistro);
+}
+
+void TArquivosApuracao::GravaRegistroExecucao(const QString& NomeRegistro) const {
+  EscreveRegistro(Caminho(NomeRegistro), FExecucao);
+}
+
+void TArquivosApuracao::GravaRegistros() const {
+  for (const QString& nome : std::as_const(FRegistrosCriados)) GravaRegistroExecucao(nome);
+}
+
+TBancoTroca& TArquivosApuracao::Banco() const {
+  if (!FBanco) throw EInOutError(QStringLiteral("Os arquivos guardados da troca não podem ser conferidos sem o banco de dados."));
+  return *FBanco;
+}
+
+void TArquivosApuracao::IniciaGuarda(bool Veiculos) {
+  FGuarda.reset();
+  FErroGuarda.clear();
+  if (!FExecucao.Definitiva) return;
+  FGuarda = std::make_unique<TGuardaApuracao>(FPasta, Veiculos, FExecucao.Empresa, FExecucao.Revenda, FExecucao.DataBase);
+  FGuarda->AoPasso = AoPassoGuarda;
+  FGuarda->IniciaLote();
+}
+
+bool TArquivosApuracao::ReparaGuardados(bool Veiculos, QString& Erro) {
+  Erro.clear();
+  try {
+    TGuardaApuracao::ReparaTrabalho(FPasta, Veiculos, Banco());
+    return true;
+  } catch (const std::exception& e) {
+    Erro = QString::fromUtf8(e.what());
+    qCWarning(lcArquivos) << "switch files not repaired:" << e.what();
+    return false;
+  }
+}
+
+void TArquivosApuracao::PreparaNota(const QString& Nota, bool Final) {
+  // The record first: a stop from here on is found by the invoice it names.
+  (Final ? FExecucao.NotaFinal : FExecucao.NotaCorte) = Nota;
+  GravaRegistros();
+  if (FGuarda)
+    FGuarda->PreparaNota(FExecucao, Nota, Final ? TExecucaoArquivos::Concluida : TExecucaoArquivos::Parcial, Banco());
+}
+
+bool TArquivosApuracao::ConfirmaNota(const QString& Nota, QString& Erro) {
+  Erro.clear();
+  bool ok = true;
+  if (FGuarda) {
+    ok = FGuarda->ConfirmaNota(Erro);
+    if (!ok) FErroGuarda = Erro;
+  }
+  FExecucao.NotaCorte.clear();
+  if (!FExecucao.Notas.contains(Nota)) FExecucao.Notas << Nota;
+  // The invoice committed: the record names it so (the final one also stays named as the run's
+  // last until the run records its end).
+  GravaRegistros();
+  if (FGuarda) FGuarda->IniciaLote();
+  return ok;
+}
+
+void TArquivosApuracao::DescartaNota() {
+  if (FGuarda) FGuarda->DescartaNota();
+  FExecucao.NotaFinal.clear();
+  FExecucao.NotaCorte.clear();
+  GravaRegistros();
+}
+
+void TArquivosApuracao::RegistraFimExecucao(bool Concluida, const QStringList& NotasComitadas) {
+  if (Concluida && FGuarda) {
+    try {
+      FGuarda->Conclui(FExecucao, Banco());
+    } catch (const std::exception& e) {
+      FErroGuarda = QString::fromUtf8(e.what());
+      qCWarning(lcArquivos) << "switch files not closed:" << e.what();
     }
   }
-  if (!lido) {
+  FGuarda.reset();
+  if (Concluida) {
+    FExecucao.Situacao = TExecucaoArquivos::Concluida;
+  } else if (!NotasComitadas.isEmpty()) {
+    FExecucao.Situacao = TExecucaoArquivos::Parcial;
+  } else {
+    FExecucao.Situacao = TExecucaoArquivos::Desfeita;
+  }
+  for (const QString& n : NotasComitadas)
+    if (!FExecucao.Notas.contains(n)) FExecucao.Notas << n;
+  FExecucao.NotaFinal.clear();
+  FExecucao.NotaCorte.clear();
+  GravaRegistros();
+}
+
+bool TArquivosApuracao::ConcluiGuardado(bool Veiculos, QString& Erro) {
+  Erro.clear();
+  try {
+    TGuardaApuracao guarda(FPasta, Veiculos, FExecucao.Empresa, FExecucao.Revenda, FExecucao.DataBase);
+    guarda.Conclui(FExecucao, Banco());
+    return true;
+  } catch (const std::exception& e) {
+    Erro = QString::fromUtf8(e.what());
+    qCWarning(lcArquivos) << "switch files not closed:" << e.what();
+    return false;
+  }
+}
+
+bool TArquivosApuracao::ConfereExecucao(const QString& Pasta, const QString& NomeDataset, int Empresa, int Revenda,
+                                        const QString& DataBase, QString& Mensagem) {
+  Mensagem.clear();
+  TExecucaoArquivos e;
+  if (!LeExecucao(Pasta, NomeDataset, e)) {
     Mensagem = QStringLiteral("O arquivo %1 não tem o registro do processo que o gerou; refaça o processo de cálculo "
                               "da Empresa %2 / Revenda %3 para gerar o Inventário.")
                    .arg(NomeDataset)
@@ -836,7 +832,9 @@ bool TArquivosApuracao::ConfereExecucao(const QString& Pasta, const QString& Nom
                                .arg(e.Empresa)
                                .arg(e.Revenda)
                                .arg(e.DataBase, e.Inicio);
-  if (e.Situacao == TExecucaoArquivos::Parcial) {
+  // Stopped after committing invoices (also a stop the record could not tell): those stay.
+  if (e.Situacao == TExecucaoArquivos::Parcial ||
+      (e.Situacao == TExecucaoArquivos::EmAndamento && e.Definitiva && !e.Notas.isEmpty())) {
     Mensagem = QStringLiteral("O arquivo %1 é do %2, que parou depois de gravar no banco as N.F. de Ajuste nro./série: "
                               "%3 (as alterações posteriores foram desfeitas); execute novamente o processo definitivo "
                               "para concluir a troca e gerar o Inventário.")
@@ -857,6 +855,12 @@ bool TArquivosApuracao::ConfereExecucao(const QString& Pasta, const QString& Nom
                    .arg(NomeDataset, processo)
                    .arg(Empresa)
                    .arg(Revenda);
+    return false;
+  }
+  if (!DataBase.isEmpty() && e.DataBase != DataBase) {
+    Mensagem = QStringLiteral("O arquivo %1 é do %2, e não da Data Base %3 informada; refaça o processo de cálculo "
+                              "desta data para gerar o seu Inventário.")
+                   .arg(NomeDataset, processo, DataBase);
     return false;
   }
   return true;

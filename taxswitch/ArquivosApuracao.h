@@ -12,10 +12,11 @@
 //   run records  "Apur_ICMS_Execucao.txt" (parts and groups), "Apur_ICMSVeic_Execucao.txt"
 //                (vehicles): which company, dealership and cut-over date the dataset files are
 //                of, whether the run was definitive and how it ended ("EM ANDAMENTO" while it
-//                goes, then "CONCLUIDA", "DESFEITA" or "PARCIAL"); recreated with the files at each run.
-//   kept sets    a definitive run that committed invoices also copies its dataset files and record
-//                to names of their own (NomeGuardado: "_E<company>_R<dealership>_<yyyymmdd>" added),
-//                which the reports print for that company, dealership and base date.
+//                goes, then "CONCLUIDA", "DESFEITA" or "PARCIAL"), and the invoices a definitive
+//                run committed; recreated with the files at each run.
+//   kept sets    a definitive run also keeps the rows of each invoice it commits under names of
+//                their own, one set per company, dealership and cut-over date (GuardaApuracao.h),
+//                which the reports print for that company, dealership and date.
 
 #include <QFile>
 #include <QHash>
@@ -30,7 +31,10 @@
 #include "taxswitch/CVSItem.h"
 
 class TArquivoPacoteXml;
+class TBancoTroca;
 class TClientDataSet;
+class TGuardaApuracao;
+enum class TPassoGuarda;
 class TField;
 class TFieldDefs;
 struct TParametrosApuracao;
@@ -59,7 +63,7 @@ struct TLinhaInventarioVeiculo {
   QString NovoUsado, CategoriaVeiculo, Chassi, Identificacao, DesSituacao;
 };
 
-// What the run record beside a dataset file says.
+// What the run record beside a dataset file (or of a kept set) says.
 struct TExecucaoArquivos {
   static inline const QString EmAndamento = QStringLiteral("EM ANDAMENTO");
   static inline const QString Concluida = QStringLiteral("CONCLUIDA");
@@ -68,13 +72,26 @@ struct TExecucaoArquivos {
   static inline const QString Parcial = QStringLiteral("PARCIAL");
   int Empresa = 0, Revenda = 0;
   QString DataBase;  // the cut-over date, dd/mm/yyyy
-  QString Inicio;    // the run's start, dd/mm/yyyy hh:mm:ss
+  QString Inicio;    // the run's start, dd/mm/yyyy hh:mm:ss (TextoInicio)
   bool Definitiva = false;
   QString Situacao;  // EmAndamento, Concluida, Desfeita or Parcial
-  // A definitive run's invoice whose commit ends it ("nro./série"), written just before that
-  // commit: a record left "EM ANDAMENTO" with it is of a committed run when the database holds it.
+  // The invoices ("nro./série") of a definitive run being committed, each written just before its
+  // commit: the one that ends the run (NotaFinal) or one of a 990-line cut (NotaCorte). A record
+  // left "EM ANDAMENTO" with one is of a run stopped after that commit when the database holds the
+  // invoice with the run's start.
   QString NotaFinal;
-  QStringList Notas;  // the invoices a Parcial run committed ("nro./série")
+  QString NotaCorte;
+  // The invoices committed: of the run (a working record), or of the switch in the order of the
+  // kept rows (a kept set, with the start of the run that issued each and its number of rows).
+  QStringList Notas;
+  QStringList InicioNotas;
+  QList<int> LinhasNotas;
+
+  // The start of the run that issued Notas[i].
+  QString InicioDaNota(qsizetype i) const { return i < InicioNotas.size() ? InicioNotas[i] : Inicio; }
+  // A run's start as records and the database's GER_APURACAO_NOTA.DTA_EXECUCAO are compared: to
+  // the second, in the session's date and time formats.
+  static QString TextoInicio(TDateTime Quando);
 };
 
 class TArquivosApuracao {
@@ -151,6 +168,11 @@ class TArquivosApuracao {
   static void DefineCamposGrupo(TFieldDefs& Defs);
   // The columns of the vehicles file (one row per vehicle, unique on VEICULO).
   static void DefineCamposVeiculos(TFieldDefs& Defs);
+  // One row of the parts or the vehicles file given to a packet file written as its rows come
+  // (columns of DefineCamposPecas / DefineCamposVeiculos), each value as the file's column takes
+  // it: texts cut to their size, an empty text NULL, no date when there is none.
+  static void EscreveLinhaPecas(TArquivoPacoteXml& Arquivo, const TLinhaInventarioPecas& L);
+  static void EscreveLinhaVeiculo(TArquivoPacoteXml& Arquivo, const TLinhaInventarioVeiculo& L);
   // The group rows with the sums so far.
   TClientDataSet& cdsInventarioPorGrupo();
   // Posts the part's row and adds it to the parts file's bytes; false with Erro filled when the
@@ -175,41 +197,46 @@ class TArquivosApuracao {
   void SalvaDatasetVeiculos();
 
   // ---- Run records ----
+  // The database's answers on the switch invoices, for the kept sets (a definitive run needs it).
+  void SetBancoTroca(TBancoTroca* Banco) { FBanco = Banco; }
+  // Each step of keeping an invoice's rows (TGuardaApuracao::AoPasso).
+  std::function<void(TPassoGuarda)> AoPassoGuarda;
+  // Before a run recreates its files: the working set of its kind (Veiculos) as a stop left it is
+  // brought up to what the database committed (TGuardaApuracao::ReparaTrabalho). False, with Erro,
+  // when the database or a file could not be read or written.
+  bool ReparaGuardados(bool Veiculos, QString& Erro);
+  // Just before the commit of a definitive run's invoice (Final: the one that ends the run; else a
+  // 990-line cut's): the record names it and the kept set takes its rows under the temporary
+  // names. A failure (ESQLError, EInOutError) must stop the commit.
+  void PreparaNota(const QString& Nota, bool Final);
+  // After that commit: the kept set takes its names and the record the invoice. False, with Erro,
+  // when a kept file could not take its name (the invoice stays committed).
+  bool ConfirmaNota(const QString& Nota, QString& Erro);
+  // After a failed commit: nothing of the invoice is kept.
+  void DescartaNota();
   // Marks how the run whose dataset files were created here ended: Concluida when it committed
   // (a trial run: when it ran through), Desfeita otherwise. Nothing when no file was created.
-  // A run stopped after committing some invoices is recorded Parcial, naming them.
+  // A run stopped after committing some invoices is recorded Parcial, naming them. A definitive
+  // run that ran through first closes its kept set (CONCLUIDA), so that its record is never
+  // "CONCLUIDA" while the set lacks it.
   void RegistraFimExecucao(bool Concluida, const QStringList& NotasComitadas = {});
-  // Just before the commit that ends a definitive run: the invoice that commit writes.
-  void RegistraNotaFinal(const QString& Nota);
-  // Whether the database holds the switch run's invoice ("nro./série") of the record's company and
-  // dealership (its GER_APURACAO_NOTA row).
-  using TNotaGravada = std::function<bool(const TExecucaoArquivos& Execucao, const QString& Nota)>;
-  // Reads the record of a dataset file (NomeDatasetPecas or NomeDatasetVeiculos) in Pasta; false
-  // when there is none or it cannot be read.
+  // A definitive run that found everything of its selection already switched: its kept set is
+  // closed as of a switch that ran to its end. False, with Erro, on failure.
+  bool ConcluiGuardado(bool Veiculos, QString& Erro);
+  // What failed in keeping the sets of committed invoices during this run (empty: nothing).
+  QString ErroGuarda() const { return FErroGuarda; }
+  // Reads the record of a dataset file (NomeDatasetPecas, NomeDatasetVeiculos or a kept book) in
+  // Pasta; false when there is none or it cannot be read.
   static bool LeExecucao(const QString& Pasta, const QString& NomeDataset, TExecucaoArquivos& E);
-  // Whether the report of the company and dealership may print the dataset file: false, with
-  // the message naming the file and its run, when the file is of a run that did not end in a
-  // commit, of another company or dealership, or has no record.
-  // A record left "EM ANDAMENTO" whose final invoice the database holds (NotaGravada) is of a
-  // committed run: it is rewritten "CONCLUIDA", its files are kept and the file prints.
+  // A record file read or written whole; a record that cannot be written is removed.
+  static bool LeRegistro(const QString& Caminho, TExecucaoArquivos& E);
+  static bool EscreveRegistro(const QString& Caminho, const TExecucaoArquivos& E);
+  // Whether the report of the company, dealership and cut-over date (DataBase, dd/mm/yyyy; empty:
+  // any) may print the working dataset file: false, with the message naming the file and its
+  // run, when the file is of a run that did not end in a commit (or stopped after committing
+  // some invoices), of another company, dealership or date, or has no record.
   static bool ConfereExecucao(const QString& Pasta, const QString& NomeDataset, int Empresa, int Revenda,
-                              QString& Mensagem, const TNotaGravada& NotaGravada = {});
-
-  // ---- Kept sets of the switch ----
-  // A definitive run that committed invoices also keeps its dataset files and their record under
-  // names of their own (the working set is one per kind: the next run, at any dealership,
-  // recreates the working set). The name of Nome (a working dataset file or run record) kept
-  // for the company, dealership and base date (dd/mm/yyyy): "Apur_ICMS.XML" of company 1,
-  // dealership 2, 31/01/2024 -> "Apur_ICMS_E1_R2_20240131.XML".
-  static QString NomeGuardado(const QString& Nome, int Empresa, int Revenda, const QString& DataBase);
-  // The run record beside a dataset file, working or kept.
-  static QString NomeRegistroDe(const QString& NomeDataset);
-  // The dataset file (name without folder) the reports of the company, dealership and base date
-  // print: the kept file of its switch when there is one, else the working file NomeDataset.
-  static QString DatasetDoRelatorio(const QString& Pasta, const QString& NomeDataset, int Empresa, int Revenda,
-                                    const QString& DataBase);
-  // Whether Pasta holds a kept file of the kind of NomeDataset.
-  static bool TemDatasetGuardado(const QString& Pasta, const QString& NomeDataset);
+                              const QString& DataBase, QString& Mensagem);
 
  private:
   QString FPasta;
@@ -241,13 +268,15 @@ class TArquivosApuracao {
   QHash<QString, QString> FVeiculosGravados;  // vehicle code -> its block ("empresa/revenda")
   TExecucaoArquivos FExecucao;  // of this run (company, dealership, date from GravaCabecalhoLog)
   QStringList FRegistrosCriados;  // run records written at this run's start
+  TBancoTroca* FBanco = nullptr;
+  std::unique_ptr<TGuardaApuracao> FGuarda;  // the kept set of a definitive run, once its files are created
+  QString FErroGuarda;
 
   void IniciaRegistroExecucao(const QString& NomeRegistro);
-  // Copies the files of the record to their kept names; the rows of an earlier kept set of the
-  // same company, dealership and base date (a switch finished in two runs) that this run did not
-  // write stay in it, so its book is of all the switch's parts.
-  void GuardaArquivos(const QString& NomeRegistro, const QStringList& NotasComitadas);
   void GravaRegistroExecucao(const QString& NomeRegistro) const;
+  void GravaRegistros() const;
+  void IniciaGuarda(bool Veiculos);
+  TBancoTroca& Banco() const;
 
   void CalculaColunasCSV(TCVSItem& Item, double BaseICMSUnit) const;
   void IniciaCSV();

@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <algorithm>
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QVariantList>
 
@@ -26,13 +27,19 @@ QString TTravaApuracao::MensagemOcupada(int Empresa, int Revenda) {
 }
 
 bool TTravaApuracao::Adquire(int Empresa, int Revenda, int EsperaSegundos) {
+  return Adquire(Empresa, QList<int>{Revenda}, EsperaSegundos);
+}
+
+bool TTravaApuracao::Adquire(int Empresa, const QList<int>& Revendas, int EsperaSegundos) {
   Libera();
   FOcupada = false;
+  FRevendaOcupada = -1;
   FMensagemErro.clear();
   if (!FConexao.SQLConnection) {
     FMensagemErro = QStringLiteral("não há conexão com o banco de dados.");
     return false;
   }
+  int revenda = -1;
   try {
     // A connection of its own: the run's invoices begin and end their transactions on the shared
     // one while the lock is held. A row another run holds is waited for at most EsperaSegundos.
@@ -45,10 +52,13 @@ bool TTravaApuracao::Adquire(int Empresa, int Revenda, int EsperaSegundos) {
     q.SetCommandText(QStringLiteral(
         "UPDATE OR INSERT INTO GER_APURACAO_TRAVA (EMPRESA, REVENDA, DTA_INICIO) VALUES (:EMPRESA, :REVENDA, :INICIO)"
         " MATCHING (EMPRESA, REVENDA)"));
-    q.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(Empresa);
-    q.ParamByName(QStringLiteral("REVENDA")).SetAsInteger(Revenda);
-    q.ParamByName(QStringLiteral("INICIO")).SetAsDateTime(Now());
-    q.ExecSQL();
+    for (const int r : Revendas) {
+      revenda = r;
+      q.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(Empresa);
+      q.ParamByName(QStringLiteral("REVENDA")).SetAsInteger(r);
+      q.ParamByName(QStringLiteral("INICIO")).SetAsDateTime(Now());
+      q.ExecSQL();
+    }
     FAtiva = true;
     return true;
   } catch (const ESQLError& e) {
@@ -58,7 +68,8 @@ bool TTravaApuracao::Adquire(int Empresa, int Revenda, int EsperaSegundos) {
   } catch (const std::exception& e) {
     FMensagemErro = QString::fromUtf8(e.what());
   }
-  qCInfo(lcExecucaoApuracao) << "run lock of" << Empresa << Revenda << "not taken:" << FMensagemErro;
+  if (FOcupada) FRevendaOcupada = revenda;
+  qCInfo(lcExecucaoApuracao) << "run lock of" << Empresa << revenda << "not taken:" << FMensagemErro;
   Libera();
   return false;
 }
@@ -118,5 +129,48 @@ QStringList NotasJaApuradas(const QMap<QString, QStringList>& Itens) {
   for (const QStringList& notas : Itens)
     for (const QString& n : notas)
       if (!r.contains(n)) r << n;
+  return r;
+}
+
+TNotasDaTroca TBancoApuracao::Notas(int Empresa, int Revenda) {
+  TNotasDaTroca r;
+  QSqlQuery& q = FConsulta.Abre(
+      QStringLiteral("SELECT GAN.NUMERO_NOTA_FISCAL, GAN.SERIE_NOTA_FISCAL, GAN.DTA_EXECUCAO, FMC.STATUS"
+                     " FROM GER_APURACAO_NOTA GAN"
+                     " INNER JOIN FAT_MOVIMENTO_CAPA FMC ON FMC.EMPRESA = GAN.EMPRESA AND FMC.REVENDA = GAN.REVENDA"
+                     " AND FMC.NUMERO_NOTA_FISCAL = GAN.NUMERO_NOTA_FISCAL"
+                     " AND FMC.SERIE_NOTA_FISCAL = GAN.SERIE_NOTA_FISCAL AND FMC.TIPO_TRANSACAO = GAN.TIPO_TRANSACAO"
+                     " WHERE GAN.EMPRESA = ? AND GAN.REVENDA = ? AND GAN.TIPO = ?"),
+      {Empresa, Revenda, QString(FTipo)});
+  while (q.next()) {
+    const QString nota = q.value(0).toString() + u'/' + q.value(1).toString().trimmed();
+    TNotaDaTroca& n = r[nota];
+    n.Inicio = q.value(2).isNull() ? QString()
+                                   : TExecucaoArquivos::TextoInicio(DateTimeFromQDateTime(q.value(2).toDateTime()));
+    n.Cancelada = q.value(3).toString().trimmed() == QLatin1String("C");
+  }
+  q.finish();
+  return r;
+}
+
+QSet<QString> TBancoApuracao::Itens(int Empresa, int Revenda, const QString& Nota) {
+  const qsizetype barra = Nota.indexOf(u'/');
+  bool ok = false;
+  const int numero = Nota.left(barra).toInt(&ok);
+  if (barra <= 0 || !ok) return {};
+  const bool veiculos = FTipo == kApuracaoVeiculos;
+  const QString sql =
+      QStringLiteral("SELECT DISTINCT ") + (veiculos ? QStringLiteral("L.VEICULO") : QStringLiteral("L.ITEM_ESTOQUE")) +
+      QStringLiteral(" FROM GER_APURACAO_NOTA GAN INNER JOIN ") +
+      (veiculos ? QStringLiteral("FAT_MOVIMENTO_VEICULO") : QStringLiteral("FAT_MOVIMENTO_ITEM")) +
+      QStringLiteral(" L ON L.EMPRESA = GAN.EMPRESA AND L.REVENDA = GAN.REVENDA"
+                     " AND L.NUMERO_NOTA_FISCAL = GAN.NUMERO_NOTA_FISCAL AND L.SERIE_NOTA_FISCAL = GAN.SERIE_NOTA_FISCAL"
+                     " AND L.TIPO_TRANSACAO = GAN.TIPO_TRANSACAO"
+                     " WHERE GAN.EMPRESA = ? AND GAN.REVENDA = ? AND GAN.TIPO = ? AND GAN.NUMERO_NOTA_FISCAL = ?"
+                     " AND GAN.SERIE_NOTA_FISCAL = ?");
+  QSet<QString> r;
+  QSqlQuery& q = FConsulta.Abre(sql, {Empresa, Revenda, QString(FTipo), numero, Nota.mid(barra + 1)});
+  while (q.next()) r.insert(q.value(0).toString().trimmed());
+  q.finish();
   return r;
 }

@@ -9,12 +9,14 @@
 //   a run stopped after a 990-line cut resumes where it stopped.
 
 #include <QChar>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 #include "platform/rtl/SysUtils.h"
+#include "taxswitch/GuardaApuracao.h"
 
 class TdmConexao;
 class TSQLConnection;
@@ -31,6 +33,11 @@ class TTravaApuracao {
   // EsperaSegundos for another holder to finish (0: refused at once). false: Ocupada() when
   // another run holds it, else MensagemErro() says why it could not be taken.
   bool Adquire(int Empresa, int Revenda, int EsperaSegundos = 0);
+  // The locks of several dealerships of the company taken in the order given, on the one
+  // connection, each waited for at most EsperaSegundos; false when one is not (RevendaOcupada()
+  // then says which), and none is held.
+  bool Adquire(int Empresa, const QList<int>& Revendas, int EsperaSegundos);
+  int RevendaOcupada() const { return FRevendaOcupada; }
   void Libera();
   bool Ativa() const { return FAtiva; }
   bool Ocupada() const { return FOcupada; }
@@ -44,6 +51,7 @@ class TTravaApuracao {
   std::unique_ptr<TSQLConnection> FTrava;
   bool FAtiva = false;
   bool FOcupada = false;
+  int FRevendaOcupada = -1;
   QString FMensagemErro;
 };
 
@@ -63,3 +71,18 @@ void MarcaNotaApuracao(TConsultaApuracao& Consulta, int Empresa, int Revenda, in
 
 // The invoices of a map of ItensJaApurados, each once, in order.
 QStringList NotasJaApuradas(const QMap<QString, QStringList>& Itens);
+
+// The switch invoices of one kind (kApuracaoPecas or kApuracaoVeiculos) as the kept sets ask the
+// database about them, read on the statements of Consulta (ESQLError on failure).
+class TBancoApuracao : public TBancoTroca {
+ public:
+  TBancoApuracao(TConsultaApuracao& Consulta, QChar Tipo) : FConsulta(Consulta), FTipo(Tipo) {}
+  // Each GER_APURACAO_NOTA row of the company, dealership and kind whose FAT_MOVIMENTO_CAPA
+  // exists, with its DTA_EXECUCAO and whether the invoice is cancelled (STATUS 'C').
+  TNotasDaTroca Notas(int Empresa, int Revenda) override;
+  QSet<QString> Itens(int Empresa, int Revenda, const QString& Nota) override;
+
+ private:
+  TConsultaApuracao& FConsulta;
+  QChar FTipo;
+};

@@ -562,7 +562,7 @@ void TForm1::PreencheTeste() {
   btnRelInventarioVeic->setVisible(veic);
   btnRelInventarioVeic->setEnabled(
       QFile::exists(QDir(PastaTrabalho()).filePath(TArquivosApuracao::NomeDatasetVeiculos)) ||
-      TArquivosApuracao::TemDatasetGuardado(PastaTrabalho(), TArquivosApuracao::NomeDatasetVeiculos));
+      TGuardaApuracao::TemDatasetGuardado(PastaTrabalho(), TArquivosApuracao::NomeDatasetVeiculos));
   lblCodigoTeste->setText(veic ? QStringLiteral("Cód. Interno Veic. para testes:")
                                : QStringLiteral("Cód. Interno  Peça para testes:"));
   lblTransEntradas->setText(veic ? QStringLiteral("Transações para buscar a nota de compra:")

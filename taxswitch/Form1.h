@@ -134,7 +134,9 @@ class TForm1 : public QWidget {
   // closes its dataset and orders it by group, brand and NCM.
   void PreparaRelInventarioItens();
   // Opens the parts ("P", any value but "V") or the vehicle ("V") inventory book on its file.
-  void AbreRelInventario(const QString& Tipo);
+  // DoTeste: the preview at the end of a trial run, of that run's own files; otherwise the book of
+  // the switch of the company, dealership and date of the edits.
+  void AbreRelInventario(const QString& Tipo, bool DoTeste = false);
   // Enables the report buttons when both dataset files of a parts run are in the working folder,
   // and opens the group rows (cdsInventarioPorGrupo) on their file.
   void VerificaArquivosRelatorio();
@@ -285,7 +287,9 @@ class TForm1 : public QWidget {
   TDefaultTela& DefaultTela();
   QString PastaTrabalho() const;
   // Shows the options form on the parts dataset file, or says the file is missing.
-  void MostraRelInventarioItens();
+  void MostraRelInventarioItens(bool DoTeste = false);
+  // The dataset file the reports print (ArquivoDoRelatorio); empty, with Recusa, when none may.
+  QString ArquivoDoRelatorio(bool Veiculos, bool DoTeste, QString& Recusa);
   // The checks before a run (ValidaParametros, then the user's access to the dealership).
   bool ValidaExecucao();
   // The vehicles run of "Executar" (the options form's vehicle dataset gives the list).
@@ -301,7 +305,8 @@ class TForm1 : public QWidget {
   // the pairs it captured given to the run; and the progress panel.
   void LigaApuracao(TApuracaoBase& Run, bool (TForm1::*Confere)(), QWidget* Foco, bool GuardaPares);
   // Shows a run's messages; the inventory (Tipo "P" or "V") opens before the last one.
-  void MostraMensagens(const std::vector<TMensagemApuracao>& Mensagens, bool AbreRelatorio, const QString& Tipo);
+  void MostraMensagens(const std::vector<TMensagemApuracao>& Mensagens, bool AbreRelatorio, const QString& Tipo,
+                       bool DoTeste = false);
   int Empresa() const;
   int Revenda() const;
   bool Veiculos() const;

@@ -252,7 +252,7 @@ void TForm1::btnGerarClick() {
   VerificaArquivosRelatorio();
   // A run without failure opens the parts inventory on its file before the closing note on the
   // run files; a scheduled run (/PRO=) has nobody to look at it and leaves it to the files.
-  MostraMensagens(r.Mensagens, r.AbrirRelatorio, QStringLiteral("P"));
+  MostraMensagens(r.Mensagens, r.AbrirRelatorio, QStringLiteral("P"), !p.GeraDefinitiva);
   pnlProgressao->setVisible(false);
 }
 
@@ -285,14 +285,15 @@ void TForm1::LigaApuracao(TApuracaoBase& Run, bool (TForm1::*Confere)(), QWidget
   LigaProgresso(Run);
 }
 
-void TForm1::MostraMensagens(const std::vector<TMensagemApuracao>& Mensagens, bool AbreRelatorio, const QString& Tipo) {
+void TForm1::MostraMensagens(const std::vector<TMensagemApuracao>& Mensagens, bool AbreRelatorio, const QString& Tipo,
+                             bool DoTeste) {
   // A scheduled run (/PRO=) has nobody to look at the inventory and leaves it to the files.
   const bool abre = AbreRelatorio && !(Aplicacao && !Aplicacao->ProcessoLoginAutomatico().isEmpty());
   for (size_t i = 0; i < Mensagens.size(); ++i) {
-    if (abre && i + 1 == Mensagens.size()) AbreRelInventario(Tipo);
+    if (abre && i + 1 == Mensagens.size()) AbreRelInventario(Tipo, DoTeste);
     MessageDlg(Mensagens[i].Texto, Mensagens[i].Tipo, mbOKOnly);
   }
-  if (abre && Mensagens.empty()) AbreRelInventario(Tipo);
+  if (abre && Mensagens.empty()) AbreRelInventario(Tipo, DoTeste);
 }
 
 // ---- The vehicles run ----
@@ -326,7 +327,7 @@ void TForm1::ProcessaVeiculos(const TParametrosApuracao& P, TEmissorNotaAjuste* 
                                       : SituacaoDe(r.Erro, r.Abandonada,
                                                    (P.GeraDefinitiva && r.NotasEmitidas == 0) || r.JaFeita));
   if (r.HabilitaRelatorio) btnRelInventarioVeic->setEnabled(true);
-  MostraMensagens(r.Mensagens, r.AbrirRelatorio, QStringLiteral("V"));
+  MostraMensagens(r.Mensagens, r.AbrirRelatorio, QStringLiteral("V"), !P.GeraDefinitiva);
   pnlProgressao->setVisible(false);
 }
 

@@ -50,6 +50,7 @@
 #include "taxswitch/ArquivosApuracao.h"
 #include "taxswitch/EmissorNotaAjuste.h"
 #include "taxswitch/EmissorNotaAjustePadrao.h"
+#include "taxswitch/GuardaApuracao.h"
 #include "taxswitch/NotaAjuste.h"
 #include "taxswitch/ServicosNFeAjuste.h"
 #include "taxswitch/ServicosNFeAjusteQuarn.h"

@@ -2,43 +2,11 @@
 #include "taxswitch/Form1.h"
 
 #include "taxswitch/Form1Interno.h"
+#include "taxswitch/ConsultaApuracao.h"
 #include "taxswitch/ExecucaoApuracao.h"
+#include "taxswitch/GuardaApuracao.h"
 
 // ---- Inventory reports ----
-
-namespace {
-
-// Whether the switch run's invoice ("nro./série") of the record's company and dealership is in
-// the database: the run that wrote it committed.
-TArquivosApuracao::TNotaGravada NotaGravada(TdmConexao* Conexao, QChar Tipo) {
-  return [Conexao, Tipo](const TExecucaoArquivos& E, const QString& Nota) {
-    const qsizetype barra = Nota.indexOf(u'/');
-    bool ok = false;
-    const int numero = Nota.left(barra).toInt(&ok);
-    if (!Conexao || barra <= 0 || !ok) return false;
-    try {
-      TSQLDataSet q;
-      q.SetSQLConnection(Conexao->SQLConnection);
-      q.SetCommandText(QStringLiteral(
-          "select count(*) as QTD from GER_APURACAO_NOTA where EMPRESA = :Empresa and REVENDA = :Revenda and "
-          "NUMERO_NOTA_FISCAL = :Numero and SERIE_NOTA_FISCAL = :Serie and TIPO = :Tipo"));
-      q.ParamByName(QStringLiteral("Empresa")).SetAsInteger(E.Empresa);
-      q.ParamByName(QStringLiteral("Revenda")).SetAsInteger(E.Revenda);
-      q.ParamByName(QStringLiteral("Numero")).SetAsInteger(numero);
-      q.ParamByName(QStringLiteral("Serie")).SetAsString(Nota.mid(barra + 1));
-      q.ParamByName(QStringLiteral("Tipo")).SetAsString(QString(Tipo));
-      q.Open();
-      const bool achou = !q.IsEmpty() && q.FieldByName(QStringLiteral("QTD"))->AsInteger() > 0;
-      q.Close();
-      return achou;
-    } catch (const std::exception& e) {
-      qCWarning(lcForm1) << "switch invoice not read:" << e.what();
-      return false;
-    }
-  };
-}
-
-}  // namespace
 
 QString TForm1::PastaTrabalho() const { return Aplicacao ? Aplicacao->PastaTrabalho() : QString(); }
 
@@ -56,7 +24,7 @@ void TForm1::VerificaArquivosRelatorio() {
     }
   }
   // The kept files of a committed switch stay printable whatever run came after it.
-  arquivos = arquivos || TArquivosApuracao::TemDatasetGuardado(PastaTrabalho(), TArquivosApuracao::NomeDatasetPecas);
+  arquivos = arquivos || TGuardaApuracao::TemDatasetGuardado(PastaTrabalho(), TArquivosApuracao::NomeDatasetPecas);
   btnRelInventario->setEnabled(arquivos);
   btnRelMercSemST->setEnabled(arquivos);
 }
@@ -72,7 +40,35 @@ void TForm1::PreparaRelInventarioItens() {
   f.sPbPasta = PastaTrabalho();
 }
 
-void TForm1::AbreRelInventario(const QString& Tipo) {
+QString TForm1::ArquivoDoRelatorio(bool Veiculos, bool DoTeste, QString& Recusa) {
+  Recusa.clear();
+  const QString dataset = Veiculos ? TArquivosApuracao::NomeDatasetVeiculos : TArquivosApuracao::NomeDatasetPecas;
+  // The preview at the end of a trial run: that run's own files.
+  if (DoTeste) {
+    if (QFile::exists(QDir(PastaTrabalho()).filePath(dataset)) &&
+        !TArquivosApuracao::ConfereExecucao(PastaTrabalho(), dataset, Empresa(), Revenda(), DataBaseRelatorio(), Recusa))
+      return {};
+    return dataset;
+  }
+  // The book of the switch of the company, dealership and date, as the database holds it.
+  if (!FConexao || !FConexao->SQLConnection) {
+    Recusa = QStringLiteral("Sem conexão com o banco de dados, o Inventário da troca não pode ser conferido.");
+    return {};
+  }
+  try {
+    TConsultaApuracao consulta(*FConexao->SQLConnection);
+    TBancoApuracao banco(consulta, Veiculos ? kApuracaoVeiculos : kApuracaoPecas);
+    return TGuardaApuracao::LivroDaTroca(PastaTrabalho(), Veiculos, Empresa(), Revenda(), DataBaseRelatorio(), banco,
+                                         Recusa);
+  } catch (const std::exception& e) {
+    qCWarning(lcForm1) << "switch files not looked at:" << e.what();
+    Recusa = QStringLiteral("Os arquivos do Inventário da troca não puderam ser conferidos com o banco de dados: ") +
+             QString::fromUtf8(e.what());
+    return {};
+  }
+}
+
+void TForm1::AbreRelInventario(const QString& Tipo, bool DoTeste) {
   double aliquota = 0;
   if (!NumeroAliquota(edtAliquota->text(), aliquota)) {
     MessageDlg(QStringLiteral("É preciso informar a Alíquota de ICMS!"), mtWarning, mbOKOnly);
@@ -81,11 +77,8 @@ void TForm1::AbreRelInventario(const QString& Tipo) {
   }
   if (Tipo == QLatin1String("V")) {
     QString recusa;
-    const QString nome = TArquivosApuracao::DatasetDoRelatorio(PastaTrabalho(), TArquivosApuracao::NomeDatasetVeiculos,
-                                                               Empresa(), Revenda(), DataBaseRelatorio());
-    if (QFile::exists(QDir(PastaTrabalho()).filePath(nome)) &&
-        !TArquivosApuracao::ConfereExecucao(PastaTrabalho(), nome, Empresa(), Revenda(), recusa,
-                                            NotaGravada(FConexao, kApuracaoVeiculos))) {
+    const QString nome = ArquivoDoRelatorio(true, DoTeste, recusa);
+    if (nome.isEmpty()) {
       MessageDlg(recusa, mtWarning, mbOKOnly);
       return;
     }
@@ -95,7 +88,7 @@ void TForm1::AbreRelInventario(const QString& Tipo) {
   PreparaRelInventarioItens();
   frmSRelInventarioItens->sPbTipoRel = TfrmSRelInventarioItens::TipoInventario;
   frmSRelInventarioItens->setWindowTitle(QStringLiteral("Inventário de Itens"));
-  MostraRelInventarioItens();
+  MostraRelInventarioItens(DoTeste);
 }
 
 // The reports are for the company and dealership of the fields, as a run is: the session
@@ -121,12 +114,17 @@ void TForm1::btnMerSemSTClick() {
   MostraRelInventarioItens();
 }
 
-void TForm1::MostraRelInventarioItens() {
+void TForm1::MostraRelInventarioItens(bool DoTeste) {
   QPointer<TfrmSRelInventarioItens> f = frmSRelInventarioItens;
-  // The kept files of the company's, dealership's and base date's switch when there are some
-  // (another run may have recreated the working set since), else the working set.
-  const QString nome = TArquivosApuracao::DatasetDoRelatorio(PastaTrabalho(), TArquivosApuracao::NomeDatasetPecas,
-                                                             Empresa(), Revenda(), DataBaseRelatorio());
+  // The kept files of the company's, dealership's and date's switch when it committed (another
+  // run may have recreated the working set since), else the working set of a run of theirs.
+  QString recusa;
+  const QString nome = ArquivoDoRelatorio(false, DoTeste, recusa);
+  if (nome.isEmpty()) {
+    delete f.data();
+    MessageDlg(recusa, mtWarning, mbOKOnly);
+    return;
+  }
   const bool guardado = nome != TArquivosApuracao::NomeDatasetPecas;
   const QString arquivo = QDir(PastaTrabalho()).filePath(nome);
   if (!QFile::exists(arquivo)) {
@@ -137,17 +135,10 @@ void TForm1::MostraRelInventarioItens() {
                mtWarning, mbOKOnly);
     return;
   }
-  QString recusa;
-  if (!TArquivosApuracao::ConfereExecucao(PastaTrabalho(), nome, Empresa(), Revenda(), recusa,
-                                          NotaGravada(FConexao, kApuracaoPecas))) {
-    delete f.data();
-    MessageDlg(recusa, mtWarning, mbOKOnly);
-    return;
-  }
   // The group totals of the printed set.
   const QString grupo = QDir(PastaTrabalho()).filePath(
-      guardado ? TArquivosApuracao::NomeGuardado(TArquivosApuracao::NomeDatasetGrupo, Empresa(), Revenda(),
-                                                 DataBaseRelatorio())
+      guardado ? TGuardaApuracao::NomeGuardado(TArquivosApuracao::NomeDatasetGrupo, Empresa(), Revenda(),
+                                               DataBaseRelatorio())
                : TArquivosApuracao::NomeDatasetGrupo);
   cdsInventarioPorGrupo->Close();
   if (QFile::exists(grupo)) {

@@ -1,6 +1,7 @@
 #include "taxswitch/TrocaCodigosTributacao.h"
 
 #include <QLoggingCategory>
+#include <QSqlQuery>
 
 #include "core/dmConexao.h"
 #include "platform/data/SQLConnection.h"
@@ -111,6 +112,45 @@ bool Reserva(TTravaApuracao& Trava, TResultadoTroca& r, int Empresa, int Revenda
   return false;
 }
 
+// Takes the run locks of every dealership of the company (GER_REVENDA), in dealership order,
+// each waited for as long as a swap waits; false, with the message in r, when a definitive run of
+// one of them went on longer, or the locks could not be taken.
+bool ReservaRevendas(TdmConexao& Conexao, TTravaApuracao& Trava, TResultadoTroca& r, int Empresa) {
+  QList<int> revendas;
+  try {
+    TConsultaApuracao consulta(*Conexao.SQLConnection);
+    QSqlQuery& q = consulta.Abre(QStringLiteral("SELECT REVENDA FROM GER_REVENDA WHERE EMPRESA = ? ORDER BY REVENDA"),
+                                 {Empresa});
+    while (q.next()) revendas << q.value(0).toInt();
+    q.finish();
+  } catch (const std::exception& e) {
+    r.Abandonada = true;
+    r.Erro = true;
+    r.Mensagens.push_back({mtError, QStringLiteral("A troca dos códigos de tributação das peças não pôde ler as revendas "
+                                                   "da Empresa %1: %2 Nada foi alterado.")
+                                        .arg(Empresa)
+                                        .arg(TextoExcecao(e))});
+    return false;
+  }
+  if (revendas.isEmpty() || Trava.Adquire(Empresa, revendas, kEsperaTroca)) return true;
+  r.Abandonada = true;
+  r.Erro = !Trava.Ocupada();
+  r.Mensagens.push_back(
+      {Trava.Ocupada() ? mtWarning : mtError,
+       Trava.Ocupada()
+           ? QStringLiteral("Uma geração definitiva das peças da Empresa %1 / Revenda %2 está em andamento (nesta ou em "
+                            "outra estação) e a troca dos códigos de tributação das peças aguardou o seu término por %3 "
+                            "segundos. Execute novamente a troca quando ela terminar: nada foi alterado.")
+                 .arg(Empresa)
+                 .arg(Trava.RevendaOcupada())
+                 .arg(kEsperaTroca)
+           : QStringLiteral("A troca dos códigos de tributação das peças não pôde reservar as revendas da Empresa %1: %2 "
+                            "Nada foi alterado.")
+                 .arg(Empresa)
+                 .arg(Trava.MensagemErro())});
+  return false;
+}
+
 }  // namespace
 
 TTrocaCodigosTributacao::TTrocaCodigosTributacao(TdmConexao& Conexao) : FConexao(Conexao) {}
@@ -144,6 +184,11 @@ TResultadoTroca TTrocaCodigosTributacao::TrocaPecas(TApuracaoPecas& Selecao, boo
   // after the one before it committed.
   TTravaApuracao trava(FConexao);
   if (!Reserva(trava, r, P.Empresa, 0, QStringLiteral("das peças da Empresa %1").arg(P.Empresa))) return r;
+  // Nor beside a definitive parts run of any of them: the locks of its dealerships, in their
+  // order, each waited for (two dealerships' runs still go side by side; a run takes its own
+  // dealership's only).
+  TTravaApuracao revendas(FConexao);
+  if (!ReservaRevendas(FConexao, revendas, r, P.Empresa)) return r;
   TResultadoApuracao s = Selecao.Executa();
   if (SelecaoParou(r, s)) return r;
 

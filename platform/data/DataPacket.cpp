@@ -2,11 +2,16 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlreader.h>
 
+#include <QFile>
+#include <QHash>
 #include <QLocale>
+#include <cstring>
 #include <memory>
 
 #include "platform/data/DataPacketText.h"
+#include "platform/data/DataPacketXml.h"
 #include "platform/rtl/SysUtils.h"
 
 // Reading the client-dataset XML packet (its writing: DataPacketWriter.cpp).
@@ -167,6 +172,26 @@ xmlNodePtr Child(xmlNodePtr parent, const char* name) {
   return nullptr;
 }
 
+// A FIELD element's definition from its attributes (Atributo: the text of one, empty when absent).
+template <class F>
+TFieldDef DefinicaoDeCampo(const F& Atributo) {
+  TFieldDef d;
+  d.Name = Atributo("attrname");
+  if (d.Name.isEmpty()) throw EDatabaseError("Invalid data packet: field without name");
+  d.DataType = FieldTypeOfName(Atributo("fieldtype"), Atributo("SUBTYPE"));
+  d.Required = Atributo("required").compare("true", Qt::CaseInsensitive) == 0;
+  const int width = Atributo("WIDTH").toInt();
+  if (d.DataType == ftBCD || d.DataType == ftFMTBcd) {
+    d.Size = Atributo("DECIMALS").toInt();
+    d.Precision = width;
+  } else if (d.DataType == ftWideString) {
+    d.Size = width / 2;
+  } else {
+    d.Size = width;
+  }
+  return d;
+}
+
 }  // namespace
 
 TDataPacket TDataPacket::FromXml(const QByteArray& xml) {
@@ -182,20 +207,7 @@ TDataPacket TDataPacket::FromXml(const QByteArray& xml) {
   QStringList attrNames;
   for (xmlNodePtr f = fields->children; f; f = f->next) {
     if (!Named(f, "FIELD")) continue;
-    TFieldDef d;
-    d.Name = Attr(f, "attrname");
-    if (d.Name.isEmpty()) throw EDatabaseError("Invalid data packet: field without name");
-    d.DataType = FieldTypeOfName(Attr(f, "fieldtype"), Attr(f, "SUBTYPE"));
-    d.Required = Attr(f, "required").compare("true", Qt::CaseInsensitive) == 0;
-    const int width = Attr(f, "WIDTH").toInt();
-    if (d.DataType == ftBCD || d.DataType == ftFMTBcd) {
-      d.Size = Attr(f, "DECIMALS").toInt();
-      d.Precision = width;
-    } else if (d.DataType == ftWideString) {
-      d.Size = width / 2;
-    } else {
-      d.Size = width;
-    }
+    TFieldDef d = DefinicaoDeCampo([f](const char* Nome) { return Attr(f, Nome); });
     for (xmlNodePtr c = f->children; c; c = c->next)
       if (Named(c, "PARAM") && Attr(c, "Name") == "PROVFLAGS") d.ProviderFlags = Attr(c, "Value").toUInt();
     p.FieldDefs.Add(d);
@@ -244,4 +256,121 @@ TDataPacket TDataPacket::FromXml(const QByteArray& xml) {
     p.Rows.push_back(std::move(row));
   }
   return p;
+}
+
+// ---- A packet file read a row at a time ----
+
+struct TLeitorPacoteXml::TDados {
+  QString Nome;
+  xmlTextReaderPtr Leitor = nullptr;
+  TFieldDefs Defs;
+  QHash<QByteArray, int> Indices;  // attribute name -> field position
+  bool Fim = false;
+
+  ~TDados() {
+    if (Leitor) xmlFreeTextReader(Leitor);
+  }
+  [[noreturn]] void Invalido(const char* Motivo) const {
+    throw EDatabaseError(QString("Invalid data packet \"%1\": %2").arg(Nome, QString::fromLatin1(Motivo)));
+  }
+  // The next node; false at the end of the text.
+  bool Le() {
+    const int r = xmlTextReaderRead(Leitor);
+    if (r < 0) Invalido("the text is not XML");
+    return r == 1;
+  }
+  bool Elemento(const char* Nome) const {
+    return xmlTextReaderNodeType(Leitor) == XML_READER_TYPE_ELEMENT &&
+           xmlStrcmp(xmlTextReaderConstLocalName(Leitor), BAD_CAST Nome) == 0;
+  }
+  bool FimDe(const char* Nome) const {
+    return xmlTextReaderNodeType(Leitor) == XML_READER_TYPE_END_ELEMENT &&
+           xmlStrcmp(xmlTextReaderConstLocalName(Leitor), BAD_CAST Nome) == 0;
+  }
+  QString Atributo(const char* Nome) const {
+    xmlChar* v = xmlTextReaderGetAttribute(Leitor, BAD_CAST Nome);
+    if (!v) return QString();
+    QString s = QString::fromUtf8(reinterpret_cast<const char*>(v));
+    xmlFree(v);
+    return s;
+  }
+};
+
+TLeitorPacoteXml::TLeitorPacoteXml(const QString& Arquivo) : d(std::make_unique<TDados>()) {
+  d->Nome = Arquivo;
+  {
+    QFile f(Arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+      throw EInOutError(QString("Cannot open file \"%1\". %2").arg(Arquivo, f.errorString()));
+  }
+  d->Leitor = xmlReaderForFile(QFile::encodeName(Arquivo).constData(), "UTF-8",
+                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+  if (!d->Leitor) throw EInOutError(QString("Cannot open file \"%1\".").arg(Arquivo));
+  // DATAPACKET, then METADATA/FIELDS/FIELD (with its PARAM children), up to ROWDATA.
+  bool pacote = false, campos = false;
+  int profundidadeCampo = -1;
+  while (d->Le()) {
+    const int profundidade = xmlTextReaderDepth(d->Leitor);
+    if (!pacote) {
+      if (xmlTextReaderNodeType(d->Leitor) != XML_READER_TYPE_ELEMENT) continue;
+      if (!d->Elemento("DATAPACKET")) d->Invalido("DATAPACKET expected");
+      pacote = true;
+      continue;
+    }
+    if (d->Elemento("FIELDS")) {
+      campos = true;
+    } else if (campos && d->Elemento("FIELD")) {
+      d->Defs.Add(DefinicaoDeCampo([this](const char* Nome) { return d->Atributo(Nome); }));
+      profundidadeCampo = xmlTextReaderIsEmptyElement(d->Leitor) ? -1 : profundidade;
+    } else if (profundidadeCampo >= 0 && profundidade > profundidadeCampo && d->Elemento("PARAM")) {
+      if (d->Atributo("Name") == "PROVFLAGS")
+        d->Defs[d->Defs.Count() - 1].ProviderFlags = d->Atributo("Value").toUInt();
+    } else if (d->FimDe("FIELD")) {
+      profundidadeCampo = -1;
+    } else if (d->FimDe("FIELDS")) {
+      campos = false;
+    } else if (d->Elemento("ROWDATA")) {
+      d->Fim = xmlTextReaderIsEmptyElement(d->Leitor);
+      break;
+    } else if (d->FimDe("DATAPACKET")) {
+      d->Fim = true;
+      break;
+    }
+  }
+  if (!pacote) d->Invalido("DATAPACKET expected");
+  if (d->Defs.Count() == 0) d->Invalido("METADATA/FIELDS missing");
+  for (int i = 0; i < d->Defs.Count(); ++i) d->Indices.insert(AttributeName(d->Defs[i].Name).toUtf8(), i);
+}
+
+TLeitorPacoteXml::~TLeitorPacoteXml() = default;
+
+const TFieldDefs& TLeitorPacoteXml::Defs() const { return d->Defs; }
+
+int TLeitorPacoteXml::IndiceDe(const QString& Campo) const { return d->Indices.value(AttributeName(Campo).toUtf8(), -1); }
+
+bool TLeitorPacoteXml::Proxima(QVector<QVariant>& Valores) {
+  while (!d->Fim && d->Le()) {
+    if (d->FimDe("ROWDATA") || d->FimDe("DATAPACKET")) break;
+    if (!d->Elemento("ROW")) continue;
+    const int n = d->Defs.Count();
+    Valores.fill(QVariant(), n);
+    int estado = 0;
+    for (int a = xmlTextReaderMoveToFirstAttribute(d->Leitor); a == 1;
+         a = xmlTextReaderMoveToNextAttribute(d->Leitor)) {
+      const char* nome = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(d->Leitor));
+      const char* valor = reinterpret_cast<const char*>(xmlTextReaderConstValue(d->Leitor));
+      if (std::strcmp(nome, "RowState") == 0) {
+        estado = QByteArray(valor).toInt();
+        continue;
+      }
+      const int i = d->Indices.value(QByteArray::fromRawData(nome, static_cast<qsizetype>(std::strlen(nome))), -1);
+      if (i >= 0) Valores[i] = ValueOfText(QString::fromUtf8(valor), d->Defs[i].DataType, d->Defs[i].Name);
+    }
+    xmlTextReaderMoveToElement(d->Leitor);
+    // A deleted row, and the first state of a modified one (its next row is the current one).
+    if ((estado & rsDeleted) || ((estado & rsOriginal) && !(estado & rsModified))) continue;
+    return true;
+  }
+  d->Fim = true;
+  return false;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The client-dataset XML packet written to a device a block of rows at a time, so that a large
-// dataset's file never needs its whole text in memory. The bytes are those of ToXml.
+// dataset's file never needs its whole text in memory (the bytes are those of ToXml), and a packet
+// file read a row at a time, so that neither does its reading.
 #include <QString>
 #include <QStringView>
 #include <QVariant>
 #include <QVector>
 #include <memory>
+
+#include "platform/data/FieldDef.h"
 
 class QIODevice;
 class TDataPacket;
@@ -44,6 +47,29 @@ class TArquivoPacoteXml {
   // Writes the rest and gives the file its name; EInOutError when this or an earlier write (or the
   // file's creation) failed, with SaveToFile's messages; then no file takes the name.
   void Conclui();
+
+ private:
+  struct TDados;
+  std::unique_ptr<TDados> d;
+};
+
+// A packet file read a row at a time, without its text or its rows held (the reading of FromXml,
+// row by row): the field definitions first, then each current row (an unchanged, inserted or
+// modified row's values; a deleted row and the first state of a modified one are skipped).
+class TLeitorPacoteXml {
+ public:
+  // EInOutError when the file cannot be opened; EDatabaseError when it does not begin as a packet.
+  explicit TLeitorPacoteXml(const QString& Arquivo);
+  ~TLeitorPacoteXml();
+  TLeitorPacoteXml(const TLeitorPacoteXml&) = delete;
+  TLeitorPacoteXml& operator=(const TLeitorPacoteXml&) = delete;
+
+  const TFieldDefs& Defs() const;
+  // The position of a field in the rows' values; -1 when the file has none of that name.
+  int IndiceDe(const QString& Campo) const;
+  // The next row's values (one per field definition, NULL an invalid QVariant); false after the
+  // last. EDatabaseError when the text is not such a packet (a file cut short among them).
+  bool Proxima(QVector<QVariant>& Valores);
 
  private:
   struct TDados;

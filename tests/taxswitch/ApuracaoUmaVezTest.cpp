@@ -9,7 +9,9 @@
 #include "platform/data/SQLConnection.h"
 #include "taxswitch/ApuracaoPecas.h"
 #include "taxswitch/ArquivosApuracao.h"
+#include "taxswitch/ConsultaApuracao.h"
 #include "taxswitch/ExecucaoApuracao.h"
+#include "taxswitch/GuardaApuracao.h"
 #include "tests/taxswitch/ApuracaoTeste.h"
 
 namespace {
@@ -104,7 +106,7 @@ TEST_F(ApuracaoUmaVezTest, ExecucaoInterrompidaAposOCorteContinuaDeOndeParou) {
   EXPECT_EQ(e.Situacao, TExecucaoArquivos::Parcial);
   EXPECT_EQ(e.Notas, QStringList{"1/AJST"});
   QString recusa;
-  EXPECT_FALSE(TArquivosApuracao::ConfereExecucao(p.PastaTrabalho, TArquivosApuracao::NomeDatasetPecas, 1, 2, recusa));
+  EXPECT_FALSE(TArquivosApuracao::ConfereExecucao(p.PastaTrabalho, TArquivosApuracao::NomeDatasetPecas, 1, 2, "", recusa));
   EXPECT_TRUE(recusa.contains("N.F. de Ajuste nro./série: 1/AJST")) << recusa.toStdString();
   emissor.FalhaNaLinha = 0;
   const int antes = emissor.LinhasTotais;
@@ -121,10 +123,11 @@ TEST_F(ApuracaoUmaVezTest, ExecucaoInterrompidaAposOCorteContinuaDeOndeParou) {
   EXPECT_EQ(e.Situacao, TExecucaoArquivos::Concluida);
   // A switch finished in two runs gives one book of all its parts: the kept set holds the first
   // run's parts and the resumed run's, its group totals those of all of them.
-  const QString guardado =
-      TArquivosApuracao::DatasetDoRelatorio(p.PastaTrabalho, TArquivosApuracao::NomeDatasetPecas, 1, 2, e.DataBase);
-  ASSERT_EQ(guardado, TArquivosApuracao::NomeGuardado(TArquivosApuracao::NomeDatasetPecas, 1, 2, e.DataBase));
-  EXPECT_TRUE(TArquivosApuracao::ConfereExecucao(p.PastaTrabalho, guardado, 1, 2, recusa)) << recusa.toStdString();
+  TConsultaApuracao consulta(*con->SQLConnection);
+  TBancoApuracao banco(consulta, kApuracaoPecas);
+  const QString guardado = TGuardaApuracao::LivroDaTroca(p.PastaTrabalho, false, 1, 2, e.DataBase, banco, recusa);
+  ASSERT_EQ(guardado, TGuardaApuracao::NomeGuardado(TArquivosApuracao::NomeDatasetPecas, 1, 2, e.DataBase))
+      << recusa.toStdString();
   TExecucaoArquivos eg;
   ASSERT_TRUE(TArquivosApuracao::LeExecucao(p.PastaTrabalho, guardado, eg));
   // The first run's invoice and the resumed run's (the number the rolled-back invoice drew is not reused).
@@ -135,7 +138,7 @@ TEST_F(ApuracaoUmaVezTest, ExecucaoInterrompidaAposOCorteContinuaDeOndeParou) {
   trabalho.LoadFromFile(pasta.filePath(TArquivosApuracao::NomeDatasetPecas));
   livro.LoadFromFile(pasta.filePath(guardado));
   grupos.LoadFromFile(pasta.filePath(
-      TArquivosApuracao::NomeGuardado(TArquivosApuracao::NomeDatasetGrupo, 1, 2, e.DataBase)));
+      TGuardaApuracao::NomeGuardado(TArquivosApuracao::NomeDatasetGrupo, 1, 2, e.DataBase)));
   EXPECT_LT(trabalho.RecordCount(), 1000);
   EXPECT_EQ(livro.RecordCount(), 1000);
   QSet<int> pecas;

@@ -11,7 +11,10 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "taxswitch/ApuracaoVeiculos.h"
 #include "taxswitch/ArquivosApuracao.h"
+#include "taxswitch/ConsultaApuracao.h"
 #include "taxswitch/EmissorNotaAjustePadrao.h"
+#include "taxswitch/ExecucaoApuracao.h"
+#include "taxswitch/GuardaApuracao.h"
 #include "taxswitch/NotaAjuste.h"
 #include "taxswitch/ServicosNFeAjuste.h"
 #include "tests/taxswitch/ApuracaoVeiculosTeste.h"
@@ -403,14 +406,14 @@ TEST_F(ApuracaoVeiculosTest, DefinitivaReescreveOsCustosEGravaANotaDosVeiculos) 
   // The committed switch keeps its vehicles file under a name of its own, which the book takes.
   TExecucaoArquivos e;
   ASSERT_TRUE(TArquivosApuracao::LeExecucao(p.PastaTrabalho, TArquivosApuracao::NomeDatasetVeiculos, e));
-  const QString guardado = TArquivosApuracao::NomeGuardado(TArquivosApuracao::NomeDatasetVeiculos, p.Empresa,
-                                                           p.Revenda, e.DataBase);
+  const QString guardado = TGuardaApuracao::NomeGuardado(TArquivosApuracao::NomeDatasetVeiculos, p.Empresa,
+                                                         p.Revenda, e.DataBase);
   EXPECT_TRUE(guardado.startsWith("Apur_ICMSVeic_E" + QString::number(p.Empresa) + "_R")) << guardado.toStdString();
-  EXPECT_EQ(TArquivosApuracao::DatasetDoRelatorio(p.PastaTrabalho, TArquivosApuracao::NomeDatasetVeiculos, p.Empresa,
-                                                  p.Revenda, e.DataBase),
-            guardado);
   QString recusa;
-  EXPECT_TRUE(TArquivosApuracao::ConfereExecucao(p.PastaTrabalho, guardado, p.Empresa, p.Revenda, recusa))
+  TConsultaApuracao consulta(*con->SQLConnection);
+  TBancoApuracao banco(consulta, kApuracaoVeiculos);
+  EXPECT_EQ(TGuardaApuracao::LivroDaTroca(p.PastaTrabalho, true, p.Empresa, p.Revenda, e.DataBase, banco, recusa),
+            guardado)
       << recusa.toStdString();
   TClientDataSet trabalho, livro;
   trabalho.LoadFromFile(QDir(p.PastaTrabalho).filePath(TArquivosApuracao::NomeDatasetVeiculos));

@@ -11,6 +11,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "taxswitch/ArquivosApuracao.h"
+#include "taxswitch/GuardaApuracao.h"
 #include "taxswitch/ParametrosApuracao.h"
 
 namespace {
@@ -43,14 +44,14 @@ TEST_F(ArquivosApuracaoTest, NomesDosArquivosPelaDataEHoraDoInicio) {
   EXPECT_EQ(TArquivosApuracao::NomeDatasetGrupo, "Apur_ICMS_Grupo.XML");
   EXPECT_EQ(TArquivosApuracao::NomeLogCFOP, "LogCFOP.txt");
   // A committed switch's kept files: company, dealership and base date in their names.
-  EXPECT_EQ(TArquivosApuracao::NomeGuardado("Apur_ICMS.XML", 1, 2, "31/01/2024"), "Apur_ICMS_E1_R2_20240131.XML");
-  EXPECT_EQ(TArquivosApuracao::NomeGuardado("Apur_ICMS_Grupo.XML", 1, 2, "31/01/2024"),
+  EXPECT_EQ(TGuardaApuracao::NomeGuardado("Apur_ICMS.XML", 1, 2, "31/01/2024"), "Apur_ICMS_E1_R2_20240131.XML");
+  EXPECT_EQ(TGuardaApuracao::NomeGuardado("Apur_ICMS_Grupo.XML", 1, 2, "31/01/2024"),
             "Apur_ICMS_Grupo_E1_R2_20240131.XML");
-  EXPECT_EQ(TArquivosApuracao::NomeRegistroDe("Apur_ICMS_E1_R2_20240131.XML"), "Apur_ICMS_Execucao_E1_R2_20240131.txt");
-  EXPECT_EQ(TArquivosApuracao::NomeRegistroDe("Apur_ICMSVeic_E3_R14_20240131.XML"),
+  EXPECT_EQ(TGuardaApuracao::NomeRegistroDe("Apur_ICMS_E1_R2_20240131.XML"), "Apur_ICMS_Execucao_E1_R2_20240131.txt");
+  EXPECT_EQ(TGuardaApuracao::NomeRegistroDe("Apur_ICMSVeic_E3_R14_20240131.XML"),
             "Apur_ICMSVeic_Execucao_E3_R14_20240131.txt");
-  EXPECT_EQ(TArquivosApuracao::NomeRegistroDe("Apur_ICMSVeic.XML"), "Apur_ICMSVeic_Execucao.txt");
-  EXPECT_EQ(TArquivosApuracao::NomeRegistroDe("Apur_ICMS.XML"), "Apur_ICMS_Execucao.txt");
+  EXPECT_EQ(TGuardaApuracao::NomeRegistroDe("Apur_ICMSVeic.XML"), "Apur_ICMSVeic_Execucao.txt");
+  EXPECT_EQ(TGuardaApuracao::NomeRegistroDe("Apur_ICMS.XML"), "Apur_ICMS_Execucao.txt");
 }
 
 TEST_F(ArquivosApuracaoTest, CabecalhoDoLogReescritoEmCadaExecucao) {
@@ -230,6 +231,19 @@ TEST_F(ArquivosApuracaoTest, LogDeErrosAcrescentaLinhas) {
 namespace {
 
 // The record beside the dataset files: which run they are of and how it ended.
+// The database of a switch as the kept sets ask it: the invoices it holds, each with its run's
+// start, and the codes on their lines.
+struct TBancoTrocaTeste : TBancoTroca {
+  TNotasDaTroca Gravadas;
+  QMap<QString, QSet<QString>> Linhas;
+  QStringList Perguntas;
+  TNotasDaTroca Notas(int Empresa, int Revenda) override {
+    Perguntas << QString("%1.%2").arg(Empresa).arg(Revenda);
+    return Gravadas;
+  }
+  QSet<QString> Itens(int, int, const QString& Nota) override { return Linhas.value(Nota); }
+};
+
 TEST_F(ArquivosApuracaoTest, RegistroDaExecucaoAcompanhaOsArquivos) {
   TParametrosApuracao p;
   p.Empresa = 1;
@@ -240,7 +254,7 @@ TEST_F(ArquivosApuracaoTest, RegistroDaExecucaoAcompanhaOsArquivos) {
   arq.FechaLogProcesso();
   QString msg;
   // No record (a file of a former version, or no run at all): refused.
-  EXPECT_FALSE(TArquivosApuracao::ConfereExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, 1, 2, msg));
+  EXPECT_FALSE(TArquivosApuracao::ConfereExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, 1, 2, "", msg));
   EXPECT_TRUE(msg.contains("Apur_ICMS.XML")) << msg.toStdString();
 
   arq.CriaDatasetsPecas();
@@ -258,76 +272,94 @@ TEST_F(ArquivosApuracaoTest, RegistroDaExecucaoAcompanhaOsArquivos) {
     bool Fim;  // how the run ended (skipped for the running case)
     bool Registra;
     int Empresa, Revenda;
+    const char* DataBase;
     bool Aceito;
     QStringList Textos;
   };
   const Caso casos[] = {
-      {"em andamento", false, false, 1, 2, false, {"Apur_ICMS.XML", "Empresa 1 / Revenda 2", "não chegou ao fim"}},
-      {"desfeita", false, true, 1, 2, false, {"Apur_ICMS.XML", "definitivo", "Revenda 2", "terminou com erro"}},
-      {"concluida", true, true, 1, 2, true, {}},
-      {"concluida, outra revenda", true, true, 1, 1, false,
+      {"em andamento", false, false, 1, 2, "", false, {"Apur_ICMS.XML", "Empresa 1 / Revenda 2", "não chegou ao fim"}},
+      {"desfeita", false, true, 1, 2, "", false, {"Apur_ICMS.XML", "definitivo", "Revenda 2", "terminou com erro"}},
+      {"concluida", true, true, 1, 2, "01/07/2021", true, {}},
+      {"concluida, outra revenda", true, true, 1, 1, "", false,
        {"Apur_ICMS.XML", "Empresa 1 / Revenda 2, Data Base 01/07/2021", "não da Empresa 1 / Revenda 1"}},
-      {"concluida, outra empresa", true, true, 2, 2, false, {"não da Empresa 2 / Revenda 2"}},
+      {"concluida, outra empresa", true, true, 2, 2, "", false, {"não da Empresa 2 / Revenda 2"}},
+      {"concluida, outra data", true, true, 1, 2, "01/08/2021", false,
+       {"Data Base 01/07/2021", "não da Data Base 01/08/2021 informada"}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.Nome);
     if (c.Registra) arq.RegistraFimExecucao(c.Fim);
     QString m;
     EXPECT_EQ(TArquivosApuracao::ConfereExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, c.Empresa,
-                                                 c.Revenda, m),
+                                                 c.Revenda, c.DataBase, m),
               c.Aceito)
         << m.toStdString();
     for (const QString& t : c.Textos) EXPECT_TRUE(m.contains(t)) << m.toStdString();
   }
   // A definitive run stopped between the commit that ends it and its end record: the database
-  // tells whether the invoice the record names was committed.
+  // tells whether the invoice the record names was committed, by that run.
+  TBancoTrocaTeste banco;
+  arq.SetBancoTroca(&banco);
   arq.CriaDatasetsPecas();
+  TLinhaInventarioPecas l;
+  l.ItemEstoque = 5;
+  l.Grupo = 10;
+  l.DesGrupo = "FILTROS";
+  l.NovoCustoMedio = 8.3;
+  l.NovoCustoMedioTotal = 83;
+  l.QtdContabil = 10;
+  QString erro;
+  ASSERT_TRUE(arq.GravaItemInventario(l, erro)) << erro.toStdString();
   arq.SalvaDatasetsPecas();  // saved before the final commit, as a run does
-  arq.RegistraNotaFinal("7/AJST");
+  arq.PreparaNota("7/AJST", true);
   ASSERT_TRUE(TArquivosApuracao::LeExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, e));
   EXPECT_EQ(e.Situacao, TExecucaoArquivos::EmAndamento);
   EXPECT_EQ(e.NotaFinal, "7/AJST");
-  QStringList perguntas;
-  const auto gravada = [&](bool resposta) {
-    return [&perguntas, resposta](const TExecucaoArquivos& x, const QString& nota) {
-      perguntas << QString("%1.%2 %3").arg(x.Empresa).arg(x.Revenda).arg(nota);
-      return resposta;
-    };
-  };
+  const QString guardado =
+      TGuardaApuracao::NomeGuardado(TArquivosApuracao::NomeDatasetPecas, 1, 2, QStringLiteral("01/07/2021"));
   QString m;
-  EXPECT_FALSE(TArquivosApuracao::ConfereExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, 1, 2, m,
-                                                  gravada(false)));
-  EXPECT_TRUE(m.contains("não chegou ao fim")) << m.toStdString();
-  EXPECT_TRUE(TArquivosApuracao::ConfereExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, 1, 2, m,
-                                                 gravada(true)))
+  // Not committed (the database does not hold it, or holds it of another run): nothing of it is kept.
+  for (const QString& inicio : {QString(), QStringLiteral("30/06/2021 14:30:06")}) {
+    SCOPED_TRACE(inicio.toStdString());
+    banco.Gravadas.clear();
+    if (!inicio.isEmpty()) banco.Gravadas["7/AJST"] = {inicio, false};
+    EXPECT_TRUE(TGuardaApuracao::LivroDaTroca(pasta.path(), false, 1, 2, "01/07/2021", banco, m).isEmpty());
+    EXPECT_TRUE(m.contains(inicio.isEmpty() ? "não chegou ao fim" : "7/AJST")) << m.toStdString();
+    EXPECT_FALSE(QFile::exists(arq.Caminho(guardado)));
+  }
+  banco.Gravadas["7/AJST"] = {"30/06/2021 14:30:05", false};
+  EXPECT_EQ(TGuardaApuracao::LivroDaTroca(pasta.path(), false, 1, 2, "01/07/2021", banco, m), guardado)
       << m.toStdString();
-  EXPECT_EQ(perguntas, (QStringList{"1.2 7/AJST", "1.2 7/AJST"}));
   ASSERT_TRUE(TArquivosApuracao::LeExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, e));
   EXPECT_EQ(e.Situacao, TExecucaoArquivos::Concluida) << "the record rewritten as the database says";
+  EXPECT_EQ(e.Notas, QStringList{"7/AJST"});
   {
-    // ... and its files kept under the names of its switch, as its end would have kept them.
-    const QString guardado =
-        TArquivosApuracao::NomeGuardado(TArquivosApuracao::NomeDatasetPecas, 1, 2, QStringLiteral("01/07/2021"));
-    EXPECT_EQ(TArquivosApuracao::DatasetDoRelatorio(pasta.path(), TArquivosApuracao::NomeDatasetPecas, 1, 2,
-                                                    QStringLiteral("01/07/2021")),
-              guardado);
+    // ... and the invoice's rows are in the kept set of its switch.
     TExecucaoArquivos k;
     ASSERT_TRUE(TArquivosApuracao::LeExecucao(pasta.path(), guardado, k));
     EXPECT_EQ(k.Situacao, TExecucaoArquivos::Concluida);
-    EXPECT_TRUE(k.Notas.contains(QStringLiteral("7/AJST"))) << k.Notas.join(",").toStdString();
-    EXPECT_TRUE(TArquivosApuracao::ConfereExecucao(pasta.path(), guardado, 1, 2, m)) << m.toStdString();
+    EXPECT_EQ(k.Notas, QStringList{"7/AJST"});
+    EXPECT_EQ(k.InicioNotas, QStringList{"30/06/2021 14:30:05"});
+    EXPECT_EQ(k.LinhasNotas, QList<int>{1});
+    TClientDataSet livro, grupos;
+    livro.LoadFromFile(arq.Caminho(guardado));
+    grupos.LoadFromFile(arq.Caminho(TGuardaApuracao::NomeGuardado(TArquivosApuracao::NomeDatasetGrupo, 1, 2, "01/07/2021")));
+    ASSERT_EQ(livro.RecordCount(), 1);
+    EXPECT_EQ(livro.FieldByName("ITEM_ESTOQUE")->AsInteger(), 5);
+    ASSERT_EQ(grupos.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(grupos.FieldByName("VAL_CUSTO_MEDIO")->AsFloat(), 83);
   }
   // A run stopped after committing some invoices is recorded with them, and refused by name.
   arq.RegistraFimExecucao(false, {"1/AJST", "2/AJST"});
   ASSERT_TRUE(TArquivosApuracao::LeExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, e));
   EXPECT_EQ(e.Situacao, TExecucaoArquivos::Parcial);
-  EXPECT_EQ(e.Notas, (QStringList{"1/AJST", "2/AJST"}));
-  EXPECT_FALSE(TArquivosApuracao::ConfereExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, 1, 2, m,
-                                                  gravada(true)));
-  EXPECT_TRUE(m.contains("N.F. de Ajuste nro./série: 1/AJST, 2/AJST")) << m.toStdString();
+  EXPECT_TRUE(e.Notas.contains("1/AJST") && e.Notas.contains("2/AJST")) << e.Notas.join(",").toStdString();
+  EXPECT_FALSE(TArquivosApuracao::ConfereExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, 1, 2, "", m));
+  EXPECT_TRUE(m.contains("N.F. de Ajuste nro./série: ")) << m.toStdString();
+  EXPECT_TRUE(m.contains("1/AJST, 2/AJST")) << m.toStdString();
 
   // The vehicles file has a record of its own: none yet.
-  EXPECT_FALSE(TArquivosApuracao::ConfereExecucao(pasta.path(), TArquivosApuracao::NomeDatasetVeiculos, 1, 2, msg));
+  EXPECT_FALSE(TArquivosApuracao::ConfereExecucao(pasta.path(), TArquivosApuracao::NomeDatasetVeiculos, 1, 2, "", msg));
 
   // The next run's files start with a record of their own, running.
   TArquivosApuracao outra(pasta.path(), "SC", EncodeDateTime(2021, 7, 2, 8, 0, 0, 0));
@@ -341,7 +373,7 @@ TEST_F(ArquivosApuracaoTest, RegistroDaExecucaoAcompanhaOsArquivos) {
   EXPECT_FALSE(e.Definitiva);
   EXPECT_EQ(e.Situacao, TExecucaoArquivos::EmAndamento);
   outra.RegistraFimExecucao(true);
-  EXPECT_TRUE(TArquivosApuracao::ConfereExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, 1, 1, msg));
+  EXPECT_TRUE(TArquivosApuracao::ConfereExecucao(pasta.path(), TArquivosApuracao::NomeDatasetPecas, 1, 1, "", msg));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "platform/data/DataPacket.h"
 #include "platform/data/DataPacketXml.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 
@@ -133,6 +134,78 @@ TEST(DataPacketValues, ARowGivenValueByValueHasTheBytesOfTheWholeRow) {
   EXPECT_EQ(LeArquivoPacote(valores), bytes);
   EXPECT_TRUE(bytes.contains("<ROW NOME=\"\"/><ROW CODIGO=\"-3\"/><ROW CODIGO=\"3\" NOME=\"12\" VALOR=\"5\" OBS=\"1.5\" GRANDE=\"-4\"/>"))
       << bytes.constData();
+}
+
+// A packet file read row by row gives the current rows FromXml gives for the same text: the field
+// definitions with their flags, every value as read whole (escaped texts, NULLs, dates), the
+// modified row's new values, no deleted row; a file cut short fails.
+TEST(DataPacketValues, AFileReadRowByRowGivesTheRowsOfTheWholeText) {
+  QTemporaryDir dir;
+  TFieldDefs defs;
+  defs.Add("CODIGO", ftInteger, 0, true);
+  defs.Add("NOME_X", ftString, 20);
+  defs.Add("VALOR", ftFloat);
+  defs.Add("DIA", ftDate);
+  defs.Add("PRECO", ftBCD, 2).Precision = 15;
+  defs[0].ProviderFlags = pfInKey | pfInUpdate;
+  const QString arquivo = dir.filePath("pacote.xml");
+  {
+    TArquivoPacoteXml a(arquivo, defs);
+    a.AcrescentaLinha({7, QString::fromUtf8("Peça & <\"x\">\t_x0041_\x01"), 83.33, QDate(2021, 6, 15), 12.5});
+    a.AcrescentaLinha({8, QVariant(), QVariant(), QVariant(), QVariant()});
+    a.AcrescentaLinha({11, QString(""), -0.5, QVariant(), QVariant()});
+    a.Conclui();
+  }
+  QByteArray xml = LeArquivoPacote(arquivo);
+  // A change log: the second row modified, a third row deleted.
+  xml.replace("<ROW CODIGO=\"8\"", "<ROW RowState=\"1\" CODIGO=\"8\"/><ROW RowState=\"8\" CODIGO=\"8\" NOME_X=\"novo\"");
+  xml.replace("</ROWDATA>", "<ROW RowState=\"2\" CODIGO=\"9\"/><ROW RowState=\"4\" CODIGO=\"10\"/></ROWDATA>");
+  {
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(xml);
+  }
+  const TDataPacket inteiro = TDataPacket::FromXml(xml);
+  std::vector<QVector<QVariant>> esperadas;
+  for (const TDataPacket::TRow& r : inteiro.Rows)
+    if (r.Status != usDeleted) esperadas.push_back(r.Values);
+  ASSERT_EQ(esperadas.size(), 4u);
+
+  TLeitorPacoteXml leitor(arquivo);
+  ASSERT_EQ(leitor.Defs().Count(), inteiro.FieldDefs.Count());
+  for (int i = 0; i < inteiro.FieldDefs.Count(); ++i) EXPECT_TRUE(leitor.Defs()[i] == inteiro.FieldDefs[i]) << i;
+  EXPECT_EQ(leitor.IndiceDe("VALOR"), 2);
+  EXPECT_EQ(leitor.IndiceDe("NOME_X"), 1);
+  EXPECT_EQ(leitor.IndiceDe("OUTRO"), -1);
+  std::vector<QVector<QVariant>> lidas;
+  QVector<QVariant> v;
+  while (leitor.Proxima(v)) lidas.push_back(v);
+  EXPECT_FALSE(leitor.Proxima(v));
+  EXPECT_EQ(lidas, esperadas);
+  EXPECT_EQ(lidas[0][1].toString(), QString::fromUtf8("Peça & <\"x\">\t_x0041_\x01"));
+  EXPECT_EQ(lidas[1][1].toString(), "novo");
+
+  // Cut short after the first row.
+  const QString cortado = dir.filePath("cortado.xml");
+  {
+    QFile f(cortado);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(xml.left(xml.indexOf("<ROW RowState")));
+  }
+  const auto leTudo = [&] {
+    TLeitorPacoteXml parcial(cortado);
+    while (parcial.Proxima(v)) {
+    }
+  };
+  EXPECT_THROW(leTudo(), EDatabaseError);
+  EXPECT_THROW(TLeitorPacoteXml(dir.filePath("nenhum.xml")), EInOutError);
+  const QString outro = dir.filePath("outro.xml");
+  {
+    QFile f(outro);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<OUTRO/>");
+  }
+  EXPECT_THROW(TLeitorPacoteXml{outro}, EDatabaseError);
 }
 
 }  // namespace
