@@ -422,6 +422,57 @@ TEST_F(ApuracaoVeiculosTest, DefinitivaReescreveOsCustosEGravaANotaDosVeiculos) 
   EXPECT_EQ(livro.RecordCount(), trabalho.RecordCount());
 }
 
+// Stopped just after its invoice's commit, before its kept set took its names (a kill there): the
+// book is the switch's, with the vehicle without ICMS too; a run again finds every vehicle
+// switched; another company's run in the same folder leaves the book as it was.
+TEST_F(ApuracaoVeiculosTest, ParadaAposOCommitDaNotaDosVeiculosDaOLivroDaTroca) {
+  struct TParadaVeiculos {};
+  TParametrosApuracao p = Definitiva(false);
+  {
+    const TArquivosApuracao nomes(p.PastaTrabalho, p.UFRevenda, p.InicioExecucao);
+    emissor = std::make_unique<TEmissorNotaAjustePadrao>(*con, ServidorGeral(),
+                                                         DadosNotaAjuste(p, nomes.Caminho(nomes.NomeLogErro())));
+    TApuracaoVeiculos run(*con, p, emissor.get());
+    run.cdsVeiculos = veiculo->cdsAuxVeiculo;
+    run.Arquivos().AoPassoGuarda = [](TPassoGuarda s) {
+      if (s == TPassoGuarda::Comitada) throw TParadaVeiculos{};
+    };
+    EXPECT_THROW(run.Executa(), TParadaVeiculos);
+  }
+  ASSERT_FALSE(con->EmTransacao());
+  ASSERT_EQ(db->Count("FAT_MOVIMENTO_VEICULO", "TIPO_TRANSACAO = 'AJV'"), 2);
+  const QString guardado = TGuardaApuracao::NomeGuardado(TArquivosApuracao::NomeDatasetVeiculos, 1, 2, "01/07/2021");
+  const auto livro = [&] {
+    QString recusa;
+    TConsultaApuracao consulta(*con->SQLConnection);
+    TBancoApuracao banco(consulta, kApuracaoVeiculos);
+    EXPECT_EQ(TGuardaApuracao::LivroDaTroca(p.PastaTrabalho, true, 1, 2, "01/07/2021", banco, recusa), guardado)
+        << recusa.toStdString();
+    QStringList veiculos;
+    TClientDataSet c;
+    c.LoadFromFile(Arquivo(guardado));
+    for (c.First(); !c.Eof(); c.Next()) veiculos << c.FieldByName("VEICULO")->AsString().trimmed();
+    veiculos.sort();
+    return veiculos;
+  };
+  EXPECT_EQ(livro(), (QStringList{"1", "2", "3"}));
+  p.InicioExecucao = EncodeDateTime(2021, 6, 30, 15, 0, 0, 0);
+  const TResultadoApuracaoVeiculos r = Executa(p);
+  // Nothing left to credit (the vehicle without ICMS stays out of any invoice).
+  EXPECT_TRUE(Textos(r).join(" | ").contains("já constam em N.F. de Ajuste")) << Textos(r).join(" | ").toStdString();
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_VEICULO", "TIPO_TRANSACAO = 'AJV'"), 2);
+  EXPECT_EQ(livro(), (QStringList{"1", "2", "3"}));
+  TParametrosApuracao outra = Parametros();
+  outra.Empresa = 2;
+  outra.Revenda = 1;
+  outra.InicioExecucao = EncodeDateTime(2021, 6, 30, 16, 0, 0, 0);
+  EXPECT_FALSE(Executa(outra).Erro);
+  TExecucaoArquivos e;
+  ASSERT_TRUE(TArquivosApuracao::LeExecucao(p.PastaTrabalho, TArquivosApuracao::NomeDatasetVeiculos, e));
+  EXPECT_EQ(e.Empresa, 2);
+  EXPECT_EQ(livro(), (QStringList{"1", "2", "3"}));
+}
+
 TEST_F(ApuracaoVeiculosTest, DefinitivaImprimivelEmiteANFeDosVeiculos) {
   const TResultadoApuracaoVeiculos r = Executa(Definitiva(true));
   ASSERT_FALSE(r.Erro) << Textos(r).join(" | ").toStdString() << LeArquivo(NomeLogErro()).toStdString();

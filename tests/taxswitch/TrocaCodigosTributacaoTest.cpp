@@ -12,6 +12,7 @@
 #include "taxswitch/ApuracaoPecas.h"
 #include "taxswitch/ApuracaoVeiculos.h"
 #include "taxswitch/ArquivosApuracao.h"
+#include "taxswitch/ExecucaoApuracao.h"
 #include "taxswitch/TrocaCodigosTributacao.h"
 #include "tests/taxswitch/ApuracaoVeiculosTeste.h"
 
@@ -308,6 +309,28 @@ TEST_F(TrocaConcorrenteTest, DuasTrocasDePecasDaEmpresaAoMesmoTempoASegundaNaoMu
   EXPECT_EQ(Codigos(1), "12/71");
   EXPECT_EQ(Codigos(2), "20/61");
   EXPECT_EQ(Codigos(4), "12/80");
+}
+
+// A definitive parts run of dealership 2 holds its run lock and commits a moment later (part 3's
+// exit code written 70): the parts swap of the company waits for it, selects after its commit and
+// swaps what the run left (70 -> 71 by pair 7).
+TEST_F(TrocaConcorrenteTest, TrocaDePecasAguardaADefinitivaDasPecasDeUmaRevendaDaEmpresa) {
+  OutraTroca(2, QStringLiteral("UPDATE PEC_ITEM_ESTOQUE SET CODIGO_TRIBUTACAO_S = 70 WHERE EMPRESA = 1 AND "
+                               "ITEM_ESTOQUE = 3"));
+  ASSERT_TRUE(FErroOutra.isEmpty()) << FErroOutra.toStdString();
+  const auto inicio = std::chrono::steady_clock::now();
+  const TResultadoTroca r = TrocaPecas(ParesPecas());
+  const auto espera = std::chrono::steady_clock::now() - inicio;
+  FOutra.join();
+  ASSERT_TRUE(FErroOutra.isEmpty()) << FErroOutra.toStdString();
+  EXPECT_FALSE(r.Erro) << Textos(r).join(" | ").toStdString() << LogErro().toStdString();
+  EXPECT_GE(espera, std::chrono::milliseconds(1000));
+  EXPECT_EQ(Codigos(3), "30/71");
+  EXPECT_EQ(Codigos(1), "12/71");
+  // Two dealerships' locks of the company are still taken side by side.
+  TTravaApuracao revenda2(*con), revenda3(*con);
+  EXPECT_TRUE(revenda2.Adquire(1, 2));
+  EXPECT_TRUE(revenda3.Adquire(1, 3));
 }
 
 TEST_F(TrocaConcorrenteTest, DuasTrocasDeVeiculosAoMesmoTempoASegundaNaoEncontraVeiculos) {
