@@ -442,10 +442,18 @@ void TGuardaApuracao::ReparaTrabalho(const QString& Pasta, bool Veiculos, TBanco
   if (w.Situacao == TExecucaoArquivos::EmAndamento) {
     for (QString* pendente : {&w.NotaCorte, &w.NotaFinal}) {
       if (pendente->isEmpty() || !NotaValida(notas, *pendente, w.Inicio)) continue;
-      if (!w.Notas.contains(*pendente)) w.Notas << *pendente;
       // The files of a run are whole before the commit that ends it.
       if (pendente == &w.NotaFinal) w.Situacao = TExecucaoArquivos::Concluida;
       pendente->clear();
+      mudou = true;
+    }
+  }
+  // Every invoice the database holds with the run's start is of the run: those a stop kept out of
+  // the record, and those a record of an earlier version of the program did not list.
+  if (!w.Inicio.isEmpty() && w.Situacao != TExecucaoArquivos::Desfeita) {
+    for (auto it = notas.constBegin(); it != notas.constEnd(); ++it) {
+      if (it->Cancelada || it->Inicio != w.Inicio || w.Notas.contains(it.key())) continue;
+      w.Notas << it.key();
       mudou = true;
     }
   }
@@ -455,9 +463,30 @@ void TGuardaApuracao::ReparaTrabalho(const QString& Pasta, bool Veiculos, TBanco
   if (w.Situacao != TExecucaoArquivos::Concluida && w.Situacao != TExecucaoArquivos::Parcial) return;
   const QString arquivo = guarda.Caminho(dataset);
   if (!QFile::exists(arquivo)) return;
-  for (const QString& nota : std::as_const(w.Notas)) {
-    if (!NotaValida(notas, nota, w.Inicio)) continue;
-    TExecucaoArquivos k;
+  QStringList validas;
+  for (const QString& nota : std::as_const(w.Notas))
+    if (NotaValida(notas, nota, w.Inicio)) validas << nota;
+  if (validas.isEmpty()) return;
+  TExecucaoArquivos k;
+  if (w.Situacao == TExecucaoArquivos::Concluida &&
+      !(guarda.Existe() && TArquivosApuracao::LeRegistro(guarda.Caminho(guarda.FNomeRegistro), k))) {
+    // A committed run whose set was never kept: its whole working file is the switch's book.
+    qCInfo(lcGuarda) << "kept set made from the working file:" << guarda.FNomeLivro << validas;
+    TExecucaoArquivos r =
+        guarda.EscreveTemporarios(nullptr, {}, {}, arquivo, validas.last(), w.Inicio, nullptr, w);
+    const int linhas = r.LinhasNotas.value(0);
+    r.Notas = validas;
+    r.InicioNotas = QStringList(validas.size(), w.Inicio);
+    r.LinhasNotas = QList<int>(validas.size() - 1, 0);
+    r.LinhasNotas << linhas;
+    if (!TArquivosApuracao::EscreveRegistro(guarda.Caminho(guarda.FNomeRegistro + kTemporario), r))
+      throw EInOutError(
+          QStringLiteral("Não foi possível gravar o arquivo [%1].").arg(guarda.FNomeRegistro + kTemporario));
+    guarda.Promove();
+    return;
+  }
+  for (const QString& nota : std::as_const(validas)) {
+    k = TExecucaoArquivos();
     const bool existe = guarda.Existe() && TArquivosApuracao::LeRegistro(guarda.Caminho(guarda.FNomeRegistro), k);
     if (existe && k.Notas.contains(nota)) continue;
     const QSet<QString> itens = [&] {
@@ -468,9 +497,8 @@ void TGuardaApuracao::ReparaTrabalho(const QString& Pasta, bool Veiculos, TBanco
     QList<bool> mantem;
     for (qsizetype i = 0; existe && i < k.Notas.size(); ++i)
       mantem << NotaValida(notas, k.Notas[i], k.InicioDaNota(i));
-    TExecucaoArquivos base = w;
     qCInfo(lcGuarda) << "kept set rebuilt from the working file:" << guarda.FNomeLivro << nota;
-    guarda.EscreveTemporarios(existe ? &k : nullptr, mantem, itens, arquivo, nota, w.Inicio, &itens, base);
+    guarda.EscreveTemporarios(existe ? &k : nullptr, mantem, itens, arquivo, nota, w.Inicio, &itens, w);
     guarda.Promove();
   }
 }

@@ -106,11 +106,13 @@ class TGuardaApuracao {
   // ".tmp" files left by a stop after their invoice's commit take the kept names; those of an
   // invoice never committed stay aside (the next invoice's replace them).
   void PromovePendentes(TBancoTroca& Banco);
-  // The working set of the kind, when of a definitive run: the invoices of its record that the
-  // database committed with its start are written in it (a stop between a commit and the record);
-  // its kept set's pending files take their names; and when its files are whole (the run
-  // recorded its end) and the set lacks some of its committed invoices, their rows join the set
-  // from the working file. EInOutError or ESQLError on failure.
+  // The working set of the kind, when of a definitive run: every invoice the database committed
+  // with its start is written in its record (a stop between a commit and the record, or a record
+  // of an earlier version that named only the last one); its kept set's pending files take their
+  // names; and when its files are whole (the run recorded its end or a stop after its committed
+  // invoices) and the set lacks some of those invoices, their rows join the set from the working
+  // file (all of it, when the run ran through and no set was kept). EInOutError or ESQLError on
+  // failure.
   static void ReparaTrabalho(const QString& Pasta, bool Veiculos, TBancoTroca& Banco);
   // The dataset file (name in Pasta) of the switch book of the company, dealership and cut-over
   // date: its kept set, when the database holds exactly its invoices and its last run ran to its

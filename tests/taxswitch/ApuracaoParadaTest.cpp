@@ -163,6 +163,42 @@ TEST_F(ApuracaoParadaTest, LivroDeOutraDataBaseRecusa) {
   LivrosCom(*g, 2, 3);
 }
 
+// A committed switch whose working record says it ran through but whose set was never kept (as a
+// stop between the record and the keeping left it): another dealership's run in the folder and
+// the books still find the switch's book; a run again says everything was switched.
+TEST_F(ApuracaoParadaTest, TrocaGravadaSemConjuntoGuardadoNaoViraBecoSemSaida) {
+  Peca(1, "A1", "87089990", 2, 200);
+  Peca(2, "A2", "87089990", 1, 100);
+  MuitasPecas(2, 3);
+  TEmissorParada emissor(*con);
+  TResultadoApuracao r;
+  ASSERT_FALSE(Executa(Definitiva(0), &emissor, &r));
+  ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
+  // No kept file; the record as the stop left it: ran through, naming its invoice.
+  const QDir pasta(Arquivo(""));
+  for (const QString& n : pasta.entryList({"Apur_ICMS_E1_R2_*"}, QDir::Files)) ASSERT_TRUE(QFile::remove(pasta.filePath(n)));
+  QFile registro(Arquivo(TArquivosApuracao::NomeExecucaoPecas));
+  ASSERT_TRUE(registro.open(QIODevice::ReadOnly));
+  QStringList linhas;
+  for (const QString& l : QString::fromUtf8(registro.readAll()).split('\n', Qt::SkipEmptyParts))
+    if (!l.startsWith("NOTAS=") && !l.startsWith("INICIOS=") && !l.startsWith("LINHAS=") &&
+        !l.startsWith("NOTA_FINAL="))
+      linhas << l;
+  registro.close();
+  ASSERT_TRUE(linhas.contains("SITUACAO=CONCLUIDA")) << linhas.join(" | ").toStdString();
+  linhas << "NOTA_FINAL=1/AJST";
+  ASSERT_TRUE(registro.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  registro.write((linhas.join('\n') + '\n').toUtf8());
+  registro.close();
+  ASSERT_FALSE(Executa(TesteOutraRevenda(0), nullptr, &r));
+  ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
+  auto f = Form();
+  LivrosCom(*f, 2, 3);
+  ASSERT_FALSE(Executa(Definitiva(5), &emissor, &r));
+  EXPECT_TRUE(Textos(r).contains("já constam em N.F. de Ajuste")) << Textos(r).toStdString();
+  LivrosCom(*f, 2, 3);
+}
+
 // The kept files cannot take their names (a folder is in the way): the run, whose invoice is
 // committed, tells the user; once the way is clear the book is the switch's, whatever ran in
 // the folder meanwhile.
