@@ -149,6 +149,11 @@ bool TGuardaApuracao::Existe() const {
   return QFile::exists(Caminho(FNomeLivro)) && QFile::exists(Caminho(FNomeRegistro));
 }
 
+void TGuardaApuracao::EscreveRegistroTemporario(const TExecucaoArquivos& E) const {
+  if (!TArquivosApuracao::EscreveRegistro(Caminho(FNomeRegistro + kTemporario), E))
+    throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo [%1].").arg(FNomeRegistro + kTemporario));
+}
+
 void TGuardaApuracao::Passo(TPassoGuarda P) const {
   if (FPassos && AoPasso) AoPasso(P);
 }
@@ -280,8 +285,7 @@ TExecucaoArquivos TGuardaApuracao::EscreveTemporarios(const TExecucaoArquivos* A
     saida.Conclui();
   }
   if (!FVeiculos) somas.Salva(Caminho(FNomeGrupo + kTemporario));
-  if (!TArquivosApuracao::EscreveRegistro(Caminho(FNomeRegistro + kTemporario), r))
-    throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo [%1].").arg(FNomeRegistro + kTemporario));
+  EscreveRegistroTemporario(r);
   return r;
 }
 
@@ -339,8 +343,7 @@ void TGuardaApuracao::PreparaNota(const TExecucaoArquivos& Execucao, const QStri
     base.Notas = {Nota};
     base.InicioNotas = {Execucao.Inicio};
     base.LinhasNotas = {FLote->Linhas};
-    if (!TArquivosApuracao::EscreveRegistro(Caminho(FNomeRegistro + kTemporario), base))
-      throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo [%1].").arg(FNomeRegistro + kTemporario));
+    EscreveRegistroTemporario(base);
   }
   FLote.reset();
   FPreparada = true;
@@ -401,8 +404,7 @@ void TGuardaApuracao::Conclui(const TExecucaoArquivos& Execucao, TBancoTroca& Ba
   base.Inicio = Execucao.Inicio.isEmpty() ? anterior.Inicio : Execucao.Inicio;
   if (!mantem.contains(false) && !linhas) {
     if (anterior.Situacao != TExecucaoArquivos::Concluida) {
-      if (!TArquivosApuracao::EscreveRegistro(Caminho(FNomeRegistro + kTemporario), base))
-        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo [%1].").arg(FNomeRegistro + kTemporario));
+      EscreveRegistroTemporario(base);
       Promove();
     }
     semLote();
@@ -479,9 +481,7 @@ void TGuardaApuracao::ReparaTrabalho(const QString& Pasta, bool Veiculos, TBanco
     r.InicioNotas = QStringList(validas.size(), w.Inicio);
     r.LinhasNotas = QList<int>(validas.size() - 1, 0);
     r.LinhasNotas << linhas;
-    if (!TArquivosApuracao::EscreveRegistro(guarda.Caminho(guarda.FNomeRegistro + kTemporario), r))
-      throw EInOutError(
-          QStringLiteral("Não foi possível gravar o arquivo [%1].").arg(guarda.FNomeRegistro + kTemporario));
+    guarda.EscreveRegistroTemporario(r);
     guarda.Promove();
     return;
   }

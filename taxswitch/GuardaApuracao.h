@@ -144,6 +144,8 @@ class TGuardaApuracao {
                                        const QSet<QString>& Substitutas, const QString& Novo, const QString& Nota,
                                        const QString& InicioNota, const QSet<QString>* Filtro,
                                        const TExecucaoArquivos& Base);
+  // The record under its ".tmp" name; EInOutError when it cannot be written.
+  void EscreveRegistroTemporario(const TExecucaoArquivos& E) const;
   // The ".tmp" files take the kept names, the record last.
   void Promove();
   void PromovePendentes(const TNotasDaTroca& Notas);

@@ -27,63 +27,44 @@ class ApuracaoParadaGuardaTest : public ApuracaoParadaTeste {
         Arquivo(TGuardaApuracao::NomeGuardado(TArquivosApuracao::NomeExecucaoPecas, 1, 2, "01/07/2021")), e));
     return e;
   }
-  // After a stop that left the switch committed: the books print it, a run again finds it all
-  // switched, another dealership's run in the folder leaves it printable.
-  void TrocaCompletaDepoisDaParada() {
-    auto f = Form();
-    LivrosCom(*f, 1000);
-    TEmissorParada emissor(*con);
-    TResultadoApuracao r;
-    ASSERT_FALSE(Executa(Definitiva(5), &emissor, &r));
-    EXPECT_TRUE(r.Abandonada) << Textos(r).toStdString();
-    EXPECT_EQ(LinhasAjuste(), 1000);
-    LivrosCom(*f, 1000);
-    ASSERT_FALSE(Executa(TesteOutraRevenda(0), nullptr, &r));
-    ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
-    LivrosCom(*f, 1000);
-    const TExecucaoArquivos e = RegistroGuardado();
-    EXPECT_EQ(e.Situacao, TExecucaoArquivos::Concluida);
-    EXPECT_EQ(e.Notas, (QStringList{"1/AJST", "2/AJST"}));
-    EXPECT_EQ(e.LinhasNotas, (QList<int>{990, 10}));
-  }
 };
 
 // Between the book's rename and the record's, at the last invoice.
 TEST_F(ApuracaoParadaGuardaTest, ParadaDuranteACopiaGuardada) {
-  MuitasPecas(1000);
-  MuitasPecas(5, 3);
+  MilPecas();
   TEmissorParada emissor(*con);
   ASSERT_TRUE(Executa(Definitiva(0), &emissor, nullptr, ParaEm(TPassoGuarda::Livro, 2)));
   ASSERT_EQ(LinhasAjuste(), 1000);
-  TrocaCompletaDepoisDaParada();
+  TrocaJaCompleta();
+  const TExecucaoArquivos e = RegistroGuardado();
+  EXPECT_EQ(e.Situacao, TExecucaoArquivos::Concluida);
+  EXPECT_EQ(e.Notas, (QStringList{"1/AJST", "2/AJST"}));
+  EXPECT_EQ(e.LinhasNotas, (QList<int>{990, 10}));
 }
 
 // The kept set whole, the working record not yet told of the last invoice.
 TEST_F(ApuracaoParadaGuardaTest, ParadaAposORegistroGuardadoAntesDoDeTrabalho) {
-  MuitasPecas(1000);
-  MuitasPecas(5, 3);
+  MilPecas();
   TEmissorParada emissor(*con);
   ASSERT_TRUE(Executa(Definitiva(0), &emissor, nullptr, ParaEm(TPassoGuarda::Guardada, 2)));
   ASSERT_EQ(LinhasAjuste(), 1000);
-  TrocaCompletaDepoisDaParada();
+  TrocaJaCompleta();
+  const TExecucaoArquivos e = RegistroGuardado();
+  EXPECT_EQ(e.Situacao, TExecucaoArquivos::Concluida);
+  EXPECT_EQ(e.Notas, (QStringList{"1/AJST", "2/AJST"}));
+  EXPECT_EQ(e.LinhasNotas, (QList<int>{990, 10}));
 }
 
 // The cut's rows prepared, its commit not made: nothing of the switch counts.
 TEST_F(ApuracaoParadaGuardaTest, ParadaAntesDoCommitDoCorte) {
-  MuitasPecas(1000);
-  MuitasPecas(5, 3);
+  MilPecas();
   TEmissorParada emissor(*con);
   ASSERT_TRUE(Executa(Definitiva(0), &emissor, nullptr, ParaEm(TPassoGuarda::Preparada, 1)));
   ASSERT_EQ(LinhasAjuste(), 0);
   auto f = Form();
   LivrosRecusam(*f, {"Apur_ICMS.XML"});
   TResultadoApuracao r;
-  ASSERT_FALSE(Executa(Definitiva(5), &emissor, &r));
-  ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
-  ASSERT_EQ(LinhasAjuste(), 1000);
-  LivrosCom(*f, 1000);
-  ASSERT_FALSE(Executa(TesteOutraRevenda(0), nullptr, &r));
-  LivrosCom(*f, 1000);
+  TerminaATroca(*f, emissor, 5, 0);
   const TExecucaoArquivos e = RegistroGuardado();
   EXPECT_EQ(e.LinhasNotas, (QList<int>{990, 10}));
 }
@@ -91,8 +72,7 @@ TEST_F(ApuracaoParadaGuardaTest, ParadaAntesDoCommitDoCorte) {
 // A switch stopped after its first invoice, resumed, and the resume stopped while the first
 // invoice's rows are written beside its own: the earlier set is as it was; the next run finishes.
 TEST_F(ApuracaoParadaGuardaTest, ParadaDuranteAMesclaComOConjuntoAnterior) {
-  MuitasPecas(1000);
-  MuitasPecas(5, 3);
+  MilPecas();
   TEmissorParada emissor(*con);
   emissor.PararNaLinha = 995;
   ASSERT_TRUE(Executa(Definitiva(0), &emissor));
@@ -111,12 +91,7 @@ TEST_F(ApuracaoParadaGuardaTest, ParadaDuranteAMesclaComOConjuntoAnterior) {
   TResultadoApuracao r;
   ASSERT_FALSE(Executa(TesteOutraRevenda(0), nullptr, &r));
   LivrosRecusam(*f, {"1/AJST"});
-  ASSERT_FALSE(Executa(Definitiva(10), &emissor, &r));
-  ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
-  ASSERT_EQ(LinhasAjuste(), 1000);
-  LivrosCom(*f, 1000);
-  ASSERT_FALSE(Executa(TesteOutraRevenda(5), nullptr, &r));
-  LivrosCom(*f, 1000);
+  TerminaATroca(*f, emissor, 10, 5);
   const TExecucaoArquivos e = RegistroGuardado();
   EXPECT_EQ(e.Situacao, TExecucaoArquivos::Concluida);
   EXPECT_EQ(e.LinhasNotas.size(), 2);

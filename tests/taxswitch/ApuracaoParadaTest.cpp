@@ -16,28 +16,19 @@ class ApuracaoParadaTest : public ApuracaoParadaTeste {};
 // Killed in the second invoice, after the first (990 lines) committed: the books refuse naming
 // the committed invoice, the run again finishes the switch, and the book is of its 1,000 parts.
 TEST_F(ApuracaoParadaTest, ParadaAposOCommitDoCorteDaUmLivroDeTodasAsPecasAoContinuar) {
-  MuitasPecas(1000);
-  MuitasPecas(5, 3);
+  MilPecas();
   TEmissorParada emissor(*con);
   emissor.PararNaLinha = 995;
   ASSERT_TRUE(Executa(Definitiva(0), &emissor));
   ASSERT_EQ(LinhasAjuste(), 990);
   auto f = Form();
   LivrosRecusam(*f, {"1/AJST"});
-  TResultadoApuracao r;
-  ASSERT_FALSE(Executa(Definitiva(5), &emissor, &r));
-  ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
-  ASSERT_EQ(LinhasAjuste(), 1000);
-  LivrosCom(*f, 1000);
-  ASSERT_FALSE(Executa(TesteOutraRevenda(0), nullptr, &r));
-  ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
-  LivrosCom(*f, 1000);
+  TerminaATroca(*f, emissor, 5, 0);
 }
 
 // Killed just after the first invoice's commit, before anything else was written.
 TEST_F(ApuracaoParadaTest, ParadaLogoAposOCommitDoCorte) {
-  MuitasPecas(1000);
-  MuitasPecas(5, 3);
+  MilPecas();
   TEmissorParada emissor(*con);
   emissor.PararAposComitar = 1;
   ASSERT_TRUE(Executa(Definitiva(0), &emissor));
@@ -47,34 +38,18 @@ TEST_F(ApuracaoParadaTest, ParadaLogoAposOCommitDoCorte) {
   TResultadoApuracao r;
   ASSERT_FALSE(Executa(TesteOutraRevenda(0), nullptr, &r));
   LivrosRecusam(*f, {"1/AJST"});
-  ASSERT_FALSE(Executa(Definitiva(5), &emissor, &r));
-  ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
-  ASSERT_EQ(LinhasAjuste(), 1000);
-  LivrosCom(*f, 1000);
-  ASSERT_FALSE(Executa(TesteOutraRevenda(5), nullptr, &r));
-  LivrosCom(*f, 1000);
+  TerminaATroca(*f, emissor, 5, 5);
 }
 
 // Killed just after the last invoice's commit, before the run recorded it: the switch is done,
 // the books print it, a run again finds everything switched, and so it stays.
 TEST_F(ApuracaoParadaTest, ParadaLogoAposOCommitDaUltimaNota) {
-  MuitasPecas(1000);
-  MuitasPecas(5, 3);
+  MilPecas();
   TEmissorParada emissor(*con);
   emissor.PararAposComitar = 2;
   ASSERT_TRUE(Executa(Definitiva(0), &emissor));
   ASSERT_EQ(LinhasAjuste(), 1000);
-  auto f = Form();
-  LivrosCom(*f, 1000);
-  TResultadoApuracao r;
-  ASSERT_FALSE(Executa(Definitiva(5), &emissor, &r));
-  EXPECT_TRUE(r.Abandonada);
-  EXPECT_TRUE(Textos(r).contains("já constam em N.F. de Ajuste")) << Textos(r).toStdString();
-  EXPECT_EQ(LinhasAjuste(), 1000);
-  LivrosCom(*f, 1000);
-  ASSERT_FALSE(Executa(TesteOutraRevenda(0), nullptr, &r));
-  ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
-  LivrosCom(*f, 1000);
+  TrocaJaCompleta();
 }
 
 // Killed just before the commit of its invoice: nothing of it counts. Another folder's run (another

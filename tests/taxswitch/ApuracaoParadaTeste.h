@@ -123,6 +123,13 @@ class ApuracaoParadaTeste : public ApuracaoTeste {
              seq + QStringLiteral("SELECT 1, %1, 2021, 7, I, 1, 100 FROM N").arg(revenda));
   }
 
+  // The switch of the tables: 1,000 parts at dealership 2 (two invoices of 990 and 10 lines), 5
+  // of them at dealership 3 too (another dealership's run in the folder).
+  void MilPecas() {
+    MuitasPecas(1000);
+    MuitasPecas(5, 3);
+  }
+
   // A definitive run of dealership 2, its invoices printable (cut at 990 lines), started at the
   // given minute of 30/06/2021 15h (each run of a user starts at its own time).
   TParametrosApuracao Definitiva(int minuto) const {
@@ -204,6 +211,34 @@ class ApuracaoParadaTeste : public ApuracaoTeste {
       ASSERT_EQ(v.Mensagens.size(), 1) << v.Mensagens.join(" | ").toStdString();
       for (const QString& t : Textos) EXPECT_TRUE(v.Mensagens[0].contains(t)) << v.Mensagens[0].toStdString();
     }
+  }
+  // A run again (started at Minuto) finishes the switch of the 1,000 parts: the books print them
+  // all, and still do after another dealership's run in the folder (started at MinutoOutra).
+  void TerminaATroca(TForm1& F, TEmissorParada& Emissor, int Minuto, int MinutoOutra) {
+    TResultadoApuracao r;
+    ASSERT_FALSE(Executa(Definitiva(Minuto), &Emissor, &r));
+    ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
+    ASSERT_EQ(LinhasAjuste(), 1000);
+    LivrosCom(F, 1000);
+    ASSERT_FALSE(Executa(TesteOutraRevenda(MinutoOutra), nullptr, &r));
+    ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
+    LivrosCom(F, 1000);
+  }
+  // After a stop that left the whole switch of the 1,000 parts committed: the books print it, a
+  // run again finds it all switched, another dealership's run in the folder leaves it printable.
+  void TrocaJaCompleta() {
+    auto f = Form();
+    LivrosCom(*f, 1000);
+    TEmissorParada emissor(*con);
+    TResultadoApuracao r;
+    ASSERT_FALSE(Executa(Definitiva(5), &emissor, &r));
+    EXPECT_TRUE(r.Abandonada) << Textos(r).toStdString();
+    EXPECT_TRUE(Textos(r).contains("já constam em N.F. de Ajuste")) << Textos(r).toStdString();
+    EXPECT_EQ(LinhasAjuste(), 1000);
+    LivrosCom(*f, 1000);
+    ASSERT_FALSE(Executa(TesteOutraRevenda(0), nullptr, &r));
+    ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
+    LivrosCom(*f, 1000);
   }
   static QString Textos(const TResultadoApuracao& r) {
     QStringList t;
