@@ -15,26 +15,7 @@
 
 namespace {
 
-class ApuracaoConcorrenteTest : public ApuracaoTeste {
- protected:
-  // n parts of one unit and 100.00 each, opening stock of July 2021 likewise.
-  void MuitasPecas(int n) {
-    const QString seq =
-        QStringLiteral(
-            "WITH RECURSIVE N (I) AS (SELECT 1 FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < %1) ")
-            .arg(n);
-    db->Exec(
-        "INSERT INTO PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, POSICAO_FISCAL, GRUPO, MARCA,"
-        " CODIGO_TRIBUTACAO_E, CODIGO_TRIBUTACAO_S) " +
-        seq + "SELECT 1, I, 'P' || I, '87089990', 10, 'VW', 60, 60 FROM N");
-    db->Exec(
-        "INSERT INTO PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, VAL_ESTOQUE, QTD_CONTABIL,"
-        " ORDEM_TRANSACAO) " +
-        seq + "SELECT 1, 2, I, 100, 1, 0 FROM N");
-    db->Exec("INSERT INTO PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ANO, MES, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE) " +
-             seq + "SELECT 1, 2, 2021, 7, I, 1, 100 FROM N");
-  }
-};
+class ApuracaoConcorrenteTest : public ApuracaoTeste {};
 
 }  // namespace
 

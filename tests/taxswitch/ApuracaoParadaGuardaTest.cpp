@@ -27,32 +27,27 @@ class ApuracaoParadaGuardaTest : public ApuracaoParadaTeste {
         Arquivo(TGuardaApuracao::NomeGuardado(TArquivosApuracao::NomeExecucaoPecas, 1, 2, "01/07/2021")), e));
     return e;
   }
+  // The switch of the 1,000 parts stopped at Passo of its last invoice, after its commit: the
+  // switch is whole and stays so (TrocaJaCompleta), its set of both invoices.
+  void ParadaNaUltimaNota(TPassoGuarda Passo) {
+    MilPecas();
+    TEmissorParada emissor(*con);
+    ASSERT_TRUE(Executa(Definitiva(0), &emissor, nullptr, ParaEm(Passo, 2)));
+    ASSERT_EQ(LinhasAjuste(), 1000);
+    TrocaJaCompleta();
+    const TExecucaoArquivos e = RegistroGuardado();
+    EXPECT_EQ(e.Situacao, TExecucaoArquivos::Concluida);
+    EXPECT_EQ(e.Notas, (QStringList{"1/AJST", "2/AJST"}));
+    EXPECT_EQ(e.LinhasNotas, (QList<int>{990, 10}));
+  }
 };
 
 // Between the book's rename and the record's, at the last invoice.
-TEST_F(ApuracaoParadaGuardaTest, ParadaDuranteACopiaGuardada) {
-  MilPecas();
-  TEmissorParada emissor(*con);
-  ASSERT_TRUE(Executa(Definitiva(0), &emissor, nullptr, ParaEm(TPassoGuarda::Livro, 2)));
-  ASSERT_EQ(LinhasAjuste(), 1000);
-  TrocaJaCompleta();
-  const TExecucaoArquivos e = RegistroGuardado();
-  EXPECT_EQ(e.Situacao, TExecucaoArquivos::Concluida);
-  EXPECT_EQ(e.Notas, (QStringList{"1/AJST", "2/AJST"}));
-  EXPECT_EQ(e.LinhasNotas, (QList<int>{990, 10}));
-}
+TEST_F(ApuracaoParadaGuardaTest, ParadaDuranteACopiaGuardada) { ParadaNaUltimaNota(TPassoGuarda::Livro); }
 
 // The kept set whole, the working record not yet told of the last invoice.
 TEST_F(ApuracaoParadaGuardaTest, ParadaAposORegistroGuardadoAntesDoDeTrabalho) {
-  MilPecas();
-  TEmissorParada emissor(*con);
-  ASSERT_TRUE(Executa(Definitiva(0), &emissor, nullptr, ParaEm(TPassoGuarda::Guardada, 2)));
-  ASSERT_EQ(LinhasAjuste(), 1000);
-  TrocaJaCompleta();
-  const TExecucaoArquivos e = RegistroGuardado();
-  EXPECT_EQ(e.Situacao, TExecucaoArquivos::Concluida);
-  EXPECT_EQ(e.Notas, (QStringList{"1/AJST", "2/AJST"}));
-  EXPECT_EQ(e.LinhasNotas, (QList<int>{990, 10}));
+  ParadaNaUltimaNota(TPassoGuarda::Guardada);
 }
 
 // The cut's rows prepared, its commit not made: nothing of the switch counts.

@@ -80,12 +80,9 @@ TEST_F(ApuracaoParadaTest, LivroNaoTomaArquivosDeOutraExecucao) {
 // The switch's invoice cancelled: the books refuse its set, naming it; the run again switches the
 // parts anew and the books print them once.
 TEST_F(ApuracaoParadaTest, NotaCanceladaRecusaOLivroAteATrocaSerRefeita) {
-  Peca(1, "A1", "87089990", 2, 200);
-  Peca(2, "A2", "87089990", 1, 100);
   TEmissorParada emissor(*con);
   TResultadoApuracao r;
-  ASSERT_FALSE(Executa(Definitiva(0), &emissor, &r));
-  ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
+  ASSERT_NO_FATAL_FAILURE(TrocaDeDuasPecas(emissor));
   auto f = Form();
   LivrosCom(*f, 2, 3);
   db->Exec("UPDATE FAT_MOVIMENTO_CAPA SET STATUS = 'C' WHERE SERIE_NOTA_FISCAL = 'AJST'");
@@ -99,13 +96,9 @@ TEST_F(ApuracaoParadaTest, NotaCanceladaRecusaOLivroAteATrocaSerRefeita) {
 // not in it): a trial's preview shows that trial's parts, and the books refuse the kept set,
 // naming the invoice the database lacks.
 TEST_F(ApuracaoParadaTest, BancoNovoNaMesmaPastaNaoImprimeOLivroDoOutro) {
-  Peca(1, "A1", "87089990", 2, 200);
-  Peca(2, "A2", "87089990", 1, 100);
   Compra(2, 2, QDate(2021, 6, 10), 1, 2, 120);
   TEmissorParada emissor(*con);
-  TResultadoApuracao r;
-  ASSERT_FALSE(Executa(Definitiva(0), &emissor, &r));
-  ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
+  ASSERT_NO_FATAL_FAILURE(TrocaDeDuasPecas(emissor));
   for (const char* t : {"GER_APURACAO_NOTA", "FAT_MOVIMENTO_ITEM", "FAT_MOVIMENTO_CAPA", "PEC_ESTOQUEINICIAL",
                         "PEC_ITEM_REVENDA", "PEC_ITEM_ESTOQUE"})
     db->Exec(QStringLiteral("DELETE FROM ") + t);
@@ -126,12 +119,8 @@ TEST_F(ApuracaoParadaTest, BancoNovoNaMesmaPastaNaoImprimeOLivroDoOutro) {
 // The book of a typed base date takes only the set of that date: the switch of 01/07/2021 is not
 // printed under 01/08/2021.
 TEST_F(ApuracaoParadaTest, LivroDeOutraDataBaseRecusa) {
-  Peca(1, "A1", "87089990", 2, 200);
-  Peca(2, "A2", "87089990", 1, 100);
   TEmissorParada emissor(*con);
-  TResultadoApuracao r;
-  ASSERT_FALSE(Executa(Definitiva(0), &emissor, &r));
-  ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
+  ASSERT_NO_FATAL_FAILURE(TrocaDeDuasPecas(emissor));
   auto f = Form(EncodeDate(2021, 8, 1));
   LivrosRecusam(*f, {"01/07/2021"});
   auto g = Form();
@@ -142,13 +131,10 @@ TEST_F(ApuracaoParadaTest, LivroDeOutraDataBaseRecusa) {
 // stop between the record and the keeping left it): another dealership's run in the folder and
 // the books still find the switch's book; a run again says everything was switched.
 TEST_F(ApuracaoParadaTest, TrocaGravadaSemConjuntoGuardadoNaoViraBecoSemSaida) {
-  Peca(1, "A1", "87089990", 2, 200);
-  Peca(2, "A2", "87089990", 1, 100);
   MuitasPecas(2, 3);
   TEmissorParada emissor(*con);
   TResultadoApuracao r;
-  ASSERT_FALSE(Executa(Definitiva(0), &emissor, &r));
-  ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
+  ASSERT_NO_FATAL_FAILURE(TrocaDeDuasPecas(emissor));
   // No kept file; the record as the stop left it: ran through, naming its invoice.
   const QDir pasta(Arquivo(""));
   for (const QString& n : pasta.entryList({"Apur_ICMS_E1_R2_*"}, QDir::Files)) ASSERT_TRUE(QFile::remove(pasta.filePath(n)));

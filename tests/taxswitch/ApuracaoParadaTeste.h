@@ -103,26 +103,6 @@ class ApuracaoParadaTeste : public ApuracaoTeste {
     vigia.start();
   }
 
-  // n parts at the dealership (each: stock 1 at 100.00, 17.00 of credit), numbered from Primeira.
-  void MuitasPecas(int n, int revenda = 2, int primeira = 1) {
-    const QString seq =
-        QStringLiteral(
-            "WITH RECURSIVE N (I) AS (SELECT %2 FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < %1) ")
-            .arg(primeira + n - 1)
-            .arg(primeira);
-    if (revenda == 2)
-      db->Exec(
-          "INSERT INTO PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, POSICAO_FISCAL, GRUPO, MARCA,"
-          " CODIGO_TRIBUTACAO_E, CODIGO_TRIBUTACAO_S) " +
-          seq + "SELECT 1, I, 'P' || I, '87089990', 10, 'VW', 60, 60 FROM N");
-    db->Exec(
-        "INSERT INTO PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, VAL_ESTOQUE, QTD_CONTABIL,"
-        " ORDEM_TRANSACAO) " +
-        seq + QStringLiteral("SELECT 1, %1, I, 100, 1, 0 FROM N").arg(revenda));
-    db->Exec("INSERT INTO PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ANO, MES, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE) " +
-             seq + QStringLiteral("SELECT 1, %1, 2021, 7, I, 1, 100 FROM N").arg(revenda));
-  }
-
   // The switch of the tables: 1,000 parts at dealership 2 (two invoices of 990 and 10 lines), 5
   // of them at dealership 3 too (another dealership's run in the folder).
   void MilPecas() {
@@ -223,6 +203,14 @@ class ApuracaoParadaTeste : public ApuracaoTeste {
     ASSERT_FALSE(Executa(TesteOutraRevenda(MinutoOutra), nullptr, &r));
     ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
     LivrosCom(F, 1000);
+  }
+  // A switch of two parts (stocks 2 and 1) committed by one run (one invoice, 1/AJST).
+  void TrocaDeDuasPecas(TEmissorParada& Emissor) {
+    Peca(1, "A1", "87089990", 2, 200);
+    Peca(2, "A2", "87089990", 1, 100);
+    TResultadoApuracao r;
+    ASSERT_FALSE(Executa(Definitiva(0), &Emissor, &r));
+    ASSERT_FALSE(r.Erro) << Textos(r).toStdString();
   }
   // After a stop that left the whole switch of the 1,000 parts committed: the books print it, a
   // run again finds it all switched, another dealership's run in the folder leaves it printable.

@@ -21,23 +21,6 @@ class ApuracaoPecasTest : public ApuracaoTeste {
     for (const auto& m : r.Mensagens) t << m.Texto;
     return t.join(" | ");
   }
-  // n parts of one unit and 100.00 each (at most 1000: the depth of a recursive query).
-  void MuitasPecas(int n) {
-    const QString seq =
-        QStringLiteral(
-            "WITH RECURSIVE N (I) AS (SELECT 1 FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < %1) ")
-            .arg(n);
-    db->Exec(
-        "INSERT INTO PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, POSICAO_FISCAL, GRUPO, MARCA,"
-        " CODIGO_TRIBUTACAO_E, CODIGO_TRIBUTACAO_S) " +
-        seq + "SELECT 1, I, 'P' || I, '87089990', 10, 'VW', 60, 60 FROM N");
-    db->Exec(
-        "INSERT INTO PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, VAL_ESTOQUE, QTD_CONTABIL,"
-        " ORDEM_TRANSACAO) " +
-        seq + "SELECT 1, 2, I, 100, 1, 0 FROM N");
-    db->Exec("INSERT INTO PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ANO, MES, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE) " +
-             seq + "SELECT 1, 2, 2021, 7, I, 1, 100 FROM N");
-  }
   // Parts 1-3 alone (1000.00, 200.00, 200.00 of stock), in place of whatever a case left.
   void TresPecas() {
     db->Exec("DELETE FROM PEC_ESTOQUEINICIAL");

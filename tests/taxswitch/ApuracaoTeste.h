@@ -73,6 +73,28 @@ class ApuracaoTeste : public ConexaoTeste {
         {revenda, ano, mes, item, qtd, val});
   }
 
+  // n parts of one unit and 100.00 each at the dealership, opening stock of July 2021 likewise,
+  // numbered from Primeira (at most 1000 at once: the depth of a recursive query); the parts'
+  // register rows are written for dealership 2's, the others' stock goes on them.
+  void MuitasPecas(int n, int revenda = 2, int primeira = 1) {
+    const QString seq =
+        QStringLiteral(
+            "WITH RECURSIVE N (I) AS (SELECT %2 FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < %1) ")
+            .arg(primeira + n - 1)
+            .arg(primeira);
+    if (revenda == 2)
+      db->Exec(
+          "INSERT INTO PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, POSICAO_FISCAL, GRUPO, MARCA,"
+          " CODIGO_TRIBUTACAO_E, CODIGO_TRIBUTACAO_S) " +
+          seq + "SELECT 1, I, 'P' || I, '87089990', 10, 'VW', 60, 60 FROM N");
+    db->Exec(
+        "INSERT INTO PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, VAL_ESTOQUE, QTD_CONTABIL,"
+        " ORDEM_TRANSACAO) " +
+        seq + QStringLiteral("SELECT 1, %1, I, 100, 1, 0 FROM N").arg(revenda));
+    db->Exec("INSERT INTO PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ANO, MES, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE) " +
+             seq + QStringLiteral("SELECT 1, %1, 2021, 7, I, 1, 100 FROM N").arg(revenda));
+  }
+
   struct Nota {
     int numero = 1;
     QString serie = "1";
