@@ -200,7 +200,7 @@ QString TAzureFederatedAuth::GetAccessToken(const QString& AuthCode) {
       CampoFormulario(QStringLiteral("code_verifier"), FCodeVerifier);
   QString resposta;
   ExecutaRequisicaoHTTP(FTokenEndpoint, QStringLiteral("POST"), QString::fromLatin1(corpo), true,
-                        QStringLiteral("application/x-www-form-urlencoded"), nullptr, resposta);
+                        QStringLiteral("application/x-www-form-urlencoded"), nullptr, resposta, true);
   const QJsonDocument doc = QJsonDocument::fromJson(resposta.toUtf8());
   const QString acesso = doc.object().value(QLatin1String("access_token")).toString();
   const QString identidade = doc.object().value(QLatin1String("id_token")).toString();

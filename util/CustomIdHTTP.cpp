@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "platform/net/RespostaHttpLimitada.h"
+
 Q_LOGGING_CATEGORY(lcHTTP, "quarn.util.http", QtInfoMsg)
 
 namespace {
@@ -75,7 +77,7 @@ QString Decodifica(const QByteArray& dados, const QString& charset) {
 
 }  // namespace
 
-TCustomIdHTTP::TCustomIdHTTP() = default;
+TCustomIdHTTP::TCustomIdHTTP() : m_totalTimeout(PrazoHttpMs(VariavelPrazoHttp, TotalTimeoutPadrao / 1000)) {}
 
 TCustomIdHTTP::~TCustomIdHTTP() = default;
 
@@ -104,6 +106,18 @@ QByteArray TCustomIdHTTP::ResponseHeader(const QByteArray& name) const {
   for (const auto& [nome, valor] : m_responseHeaders)
     if (nome.compare(name, Qt::CaseInsensitive) == 0) return valor;
   return QByteArray();
+}
+
+bool TCustomIdHTTP::CarriesCredentials(const QString& URL) const {
+  if (m_credentialsInBody) return true;
+  const QUrl url(URL.trimmed());
+  if (!url.userName().isEmpty() || !url.password().isEmpty()) return true;
+  for (const auto& par : m_customHeaders) {
+    const QString nome = par.first.trimmed();
+    for (const char* credencial : {"Authorization", "Proxy-Authorization", "Cookie"})
+      if (nome.compare(QLatin1String(credencial), Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
 }
 
 QString TCustomIdHTTP::ResponseCharSet() const { return CharSetDe(ResponseHeader("Content-Type")); }
@@ -162,9 +176,15 @@ QByteArray TCustomIdHTTP::DoRequest(const QByteArray& metodo, const QString& URL
     req.setRawHeader(nome.toUtf8(), valor.toUtf8());
   }
   req.setSslConfiguration(ConfiguracaoTLS());
-  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, m_handleRedirects
-                                                                 ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                                                 : QNetworkRequest::ManualRedirectPolicy);
+  // A user, password or token stays with its origin: each redirect of such a request is checked
+  // before it is followed.
+  const bool credenciais = CarriesCredentials(URL);
+  if (!m_handleRedirects)
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  else if (credenciais)
+    RedirecionaSoNaOrigem(req);
+  else
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   req.setMaximumRedirectsAllowed(m_redirectMaximum);
   req.setTransferTimeout(m_readTimeout > 0 ? m_readTimeout : 0);
 
@@ -188,6 +208,8 @@ QByteArray TCustomIdHTTP::DoRequest(const QByteArray& metodo, const QString& URL
   qint64 total = 0;     // body bytes received, kept or written
   bool excedeu = false;
   bool esgotou = false;
+  bool prazoEsgotado = false;
+  QUrl desvio;  // a redirect to another origin, refused
   bool falhaGravacao = false;
   QString erroGravacao;
   QList<QSslError> errosTLS;
@@ -214,6 +236,12 @@ QByteArray TCustomIdHTTP::DoRequest(const QByteArray& metodo, const QString& URL
   };
 
   QEventLoop espera;
+  QTimer prazo;  // the whole exchange
+  prazo.setSingleShot(true);
+  QObject::connect(&prazo, &QTimer::timeout, &espera, [&] {
+    prazoEsgotado = true;
+    reply->abort();
+  });
   QTimer relogio;
   relogio.setSingleShot(true);
   QObject::connect(&relogio, &QTimer::timeout, &espera, [&] {
@@ -233,7 +261,12 @@ QByteArray TCustomIdHTTP::DoRequest(const QByteArray& metodo, const QString& URL
       reply->abort();
     }
   });
-  QObject::connect(reply.get(), &QNetworkReply::redirected, &espera, [&] {
+  QObject::connect(reply.get(), &QNetworkReply::redirected, &espera, [&](const QUrl& destino) {
+    if (credenciais && !SegueRedirecionamentoNaOrigem(reply.get(), url, destino)) {
+      desvio = url.resolved(destino);
+      reply->abort();
+      return;
+    }
     if (m_connectTimeout > 0) relogio.start(m_connectTimeout);
   });
   QObject::connect(reply.get(), &QNetworkReply::sslErrors, &espera,
@@ -241,8 +274,10 @@ QByteArray TCustomIdHTTP::DoRequest(const QByteArray& metodo, const QString& URL
   QObject::connect(reply.get(), &QIODevice::readyRead, &espera, recebe);
   QObject::connect(reply.get(), &QNetworkReply::finished, &espera, &QEventLoop::quit);
   if (m_connectTimeout > 0) relogio.start(m_connectTimeout);
+  if (m_totalTimeout > 0) prazo.start(m_totalTimeout);
   if (!reply->isFinished()) espera.exec(QEventLoop::ExcludeUserInputEvents);
   relogio.stop();
+  prazo.stop();
   recebe();
 
   const QVariant atributoStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -264,6 +299,11 @@ QByteArray TCustomIdHTTP::DoRequest(const QByteArray& metodo, const QString& URL
   if (excedeu)
     throw EIdException(
         QStringLiteral("A resposta de %1 passa do limite de %2 bytes e foi recusada.").arg(onde).arg(MaxResponseSize));
+  if (!desvio.isEmpty()) throw EIdException(TextoRedirecionamentoRecusado(url, desvio));
+  if (prazoEsgotado)
+    throw EIdReadTimeout(
+        QStringLiteral("Tempo limite da requisição esgotado (%1 ms) com %2").arg(m_totalTimeout).arg(onde),
+        QNetworkReply::TimeoutError);
   if (esgotou)
     throw EIdConnectTimeout(QStringLiteral("Tempo de conexão esgotado (%1 ms) com %2").arg(m_connectTimeout).arg(onde),
                             QNetworkReply::TimeoutError);

@@ -6,17 +6,26 @@
 // verified (the server name goes in the handshake), against the system's certificate
 // authorities plus those added with AddCACertificates. Only http and https URLs are accepted.
 //
-// Every request has a read time-out (60000 ms unless set) and a reply of at most MaxResponseSize
-// bytes (its body, kept or written to Destino): a larger one is refused.
+// Every request has a read time-out (60000 ms unless set), a deadline for the whole exchange
+// (QUARN_HTTP_TIMEOUT seconds, 60 unless set: a peer that keeps sending a byte now and then holds
+// it no longer) and a reply of at most MaxResponseSize bytes (its body, kept or written to
+// Destino): a larger one is refused.
+//
+// A request that carries credentials (an Authorization, Proxy-Authorization or Cookie header, a
+// user or password in the URL, or a body marked with SetCredentialsInBody) follows redirects
+// only within its own origin (scheme, host and port): a redirect elsewhere fails, naming both
+// addresses, and nothing is sent there.
 //
 // Failures raise:
 //   EIdHTTPProtocolException  the server answered 4xx or 5xx (ErrorCode, reply text in ErrorMessage)
 //   EIdConnectTimeout         no connection within ConnectTimeout
-//   EIdReadTimeout            no data for ReadTimeout while waiting for the reply
+//   EIdReadTimeout            no data for ReadTimeout while waiting for the reply, or the exchange
+//                             not ended within TotalTimeout
 //   EIdOSSLConnectError       TLS handshake failed (certificate refused, host name mismatch, ...)
 //   EIdSocketError            any other network failure (refused, host not found, closed, ...)
-//   EIdException              anything else (bad URL, too many redirects, write failure, a reply
-//                             above MaxResponseSize, ...)
+//   EIdException              anything else (bad URL, too many redirects, a redirect of a request
+//                             with credentials to another origin, write failure, a reply above
+//                             MaxResponseSize, ...)
 
 #include <QByteArray>
 #include <QList>
@@ -81,6 +90,8 @@ class TCustomIdHTTP {
   static constexpr qint64 MaxResponseSize = 16 * 1024 * 1024;
   // The read time-out of a client that sets none.
   static constexpr int ReadTimeoutPadrao = 60000;
+  // The whole-exchange deadline when QUARN_HTTP_TIMEOUT is not set.
+  static constexpr int TotalTimeoutPadrao = 60000;
 
   TCustomIdHTTP();
   ~TCustomIdHTTP();
@@ -95,8 +106,19 @@ class TCustomIdHTTP {
   // Milliseconds without any data while the request runs (default ReadTimeoutPadrao); 0: no limit.
   int ReadTimeout() const { return m_readTimeout; }
   void SetReadTimeout(int ms) { m_readTimeout = ms; }
-  // Redirects are followed (never from https to http) up to RedirectMaximum; when not handled
-  // the 3xx reply comes back as it is.
+  // Milliseconds the whole exchange may take, redirects and reading included (default: the
+  // QUARN_HTTP_TIMEOUT setting, read when the client is made; TotalTimeoutPadrao without it);
+  // 0: no limit.
+  int TotalTimeout() const { return m_totalTimeout; }
+  void SetTotalTimeout(int ms) { m_totalTimeout = ms; }
+  // The body holds a user, a password, a token or a code that grants one (a token request):
+  // redirects stay within the origin, as with an Authorization header.
+  bool CredentialsInBody() const { return m_credentialsInBody; }
+  void SetCredentialsInBody(bool v) { m_credentialsInBody = v; }
+  // Whether the next request to URL carries credentials (see above).
+  bool CarriesCredentials(const QString& URL) const;
+  // Redirects are followed (never from https to http; with credentials only within the origin)
+  // up to RedirectMaximum; when not handled the 3xx reply comes back as it is.
   bool HandleRedirects() const { return m_handleRedirects; }
   void SetHandleRedirects(bool v) { m_handleRedirects = v; }
   int RedirectMaximum() const { return m_redirectMaximum; }
@@ -144,6 +166,8 @@ class TCustomIdHTTP {
 
   int m_connectTimeout = 10000;
   int m_readTimeout = ReadTimeoutPadrao;
+  int m_totalTimeout;
+  bool m_credentialsInBody = false;
   bool m_handleRedirects = true;
   int m_redirectMaximum = 15;
   QString m_contentType;

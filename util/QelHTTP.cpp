@@ -59,8 +59,9 @@ QString TextoDaResposta(const TCustomIdHTTP& http, const QByteArray& corpo, bool
 }
 
 // A client set up as every helper of this unit uses it.
-void Prepara(TCustomIdHTTP& http) {
+void Prepara(TCustomIdHTTP& http, bool credenciais) {
   http.CustomHeaders() = HeadersHTTP;
+  http.SetCredentialsInBody(credenciais);
   http.SetConnectTimeout(TempoConexaoHTTP);
   http.SetReadTimeout(TempoLeituraHTTP);
   http.SetHandleRedirects(true);
@@ -385,10 +386,11 @@ void ExigeEnderecoParaCredenciais(const QString& URL) {
 }
 
 void ExecutaRequisicaoHTTP(const QString& URL, const QString& Metodo, const QString& Corpo, bool UTF8,
-                           const QString& ContentType, QIODevice* RespostaStream, QString& Resposta) {
+                           const QString& ContentType, QIODevice* RespostaStream, QString& Resposta,
+                           bool CorpoComCredenciais) {
   Resposta.clear();
   TCustomIdHTTP http;
-  Prepara(http);
+  Prepara(http, CorpoComCredenciais);
   http.SetContentType(ContentType);
   http.SetAccept(QStringLiteral("application/json"));
   const QByteArray corpo = CodificaTexto(Corpo, UTF8);
@@ -417,10 +419,11 @@ void ExecutaRequisicaoHTTP(const QString& URL, const QString& Metodo, const QStr
   http.Disconnect();
 }
 
-void EnviaFormularioHTTP(const QString& URL, QHttpMultiPart* Formulario, QString& Resposta) {
+void EnviaFormularioHTTP(const QString& URL, QHttpMultiPart* Formulario, QString& Resposta,
+                         bool FormularioComCredenciais) {
   Resposta.clear();
   TCustomIdHTTP http;
-  Prepara(http);
+  Prepara(http, FormularioComCredenciais);
   Resposta = TextoDaResposta(http, http.Post(URL, Formulario), true);
   http.Disconnect();
 }
@@ -436,7 +439,7 @@ QString ObtemTokenAutenticacao(const QString& URLBase, const QString& Usuario, c
   formulario.append(CampoFormulario(QStringLiteral("grant_type"), "client_credentials"));
 
   QString resposta;
-  EnviaFormularioHTTP(URLBase + QStringLiteral("/token"), &formulario, resposta);
+  EnviaFormularioHTTP(URLBase + QStringLiteral("/token"), &formulario, resposta, true);
   const TRetornoAutenticacaoQuarnKovo retorno = TRetornoAutenticacaoQuarnKovo::FromJsonText(resposta);
   if (retorno.access_token.isEmpty()) qCWarning(lcQelHTTP) << "Resposta de autenticação sem access_token";
   return retorno.token_type + QLatin1Char(' ') + retorno.access_token;

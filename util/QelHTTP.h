@@ -3,8 +3,10 @@
 // end points, partner services) and the JSON dataset helpers.
 //
 // Every request goes through TCustomIdHTTP (TLS 1.2 or later, certificates and host names
-// verified, connect time-out 10000 ms, read time-out 60000 ms, replies up to 16 MiB, redirects
-// followed, never from https to http) and raises its exceptions to the
+// verified, connect time-out 10000 ms, read time-out 60000 ms, the whole exchange within
+// QUARN_HTTP_TIMEOUT seconds (60), replies up to 16 MiB, redirects followed, never from https to
+// http, and for a request with a user, password or token only within its origin) and raises its
+// exceptions to the
 // caller: EIdHTTPProtocolException for a 4xx or 5xx reply, EIdSocketError and its kinds for
 // network failures (see util/CustomIdHTTP.h). One request at a time: the two globals below are
 // process-wide and unguarded. Passwords, tokens and bodies are never logged.
@@ -52,13 +54,18 @@ void ExigeEnderecoParaCredenciais(const QString& URL);
 //   "DELETE" sends a DELETE with Corpo; no reply text
 // Another method raises EIdException without sending anything. The reply text is decoded by the
 // charset of its Content-Type, else in the encoding of the body. UltimoStatusHTTP := the status
-// of the reply (200 when there is none).
+// of the reply (200 when there is none). CorpoComCredenciais: the body holds a password, a token
+// or a code that grants one, which keeps the redirects within the origin (as an "Authorization"
+// pair of HeadersHTTP does).
 void ExecutaRequisicaoHTTP(const QString& URL, const QString& Metodo, const QString& Corpo, bool UTF8,
-                           const QString& ContentType, QIODevice* RespostaStream, QString& Resposta);
+                           const QString& ContentType, QIODevice* RespostaStream, QString& Resposta,
+                           bool CorpoComCredenciais = false);
 
 // Posts a multipart form (made with QHttpMultiPart::FormDataType; the caller keeps it) with the
 // HeadersHTTP pairs; Resposta := the reply text. UltimoStatusHTTP is not changed.
-void EnviaFormularioHTTP(const QString& URL, QHttpMultiPart* Formulario, QString& Resposta);
+// FormularioComCredenciais as CorpoComCredenciais above.
+void EnviaFormularioHTTP(const QString& URL, QHttpMultiPart* Formulario, QString& Resposta,
+                         bool FormularioComCredenciais = false);
 
 // Posts to URLBase + "/token" the form fields "username", "password" (as "application/json;
 // charset=utf-8", "8bit") and "grant_type" = "client_credentials"; returns token_type + " " +

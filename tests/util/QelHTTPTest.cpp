@@ -518,6 +518,59 @@ TEST_F(QelHTTPTeste, RedirecionamentoSeguido) {
   EXPECT_EQ(srv.Recebidas[1].Caminho, "/novo");
 }
 
+// A request with a user, password or token follows redirects only within its origin (here the
+// two servers differ by port); without credentials a redirect elsewhere is still followed.
+TEST_F(QelHTTPTeste, CredenciaisSoSeguemRedirecionamentoNaOrigem) {
+  ServidorTeste srv, outro;
+  srv.Responde = [&](const TRequisicaoRecebida& r) {
+    auto para = [](const QByteArray& local) {
+      TRespostaPronta m = Json("", 307, "Temporary Redirect");
+      m.Cabecalhos.append(qMakePair(QByteArray("Location"), local));
+      return m;
+    };
+    if (r.Caminho == "/velho") return para("/novo");
+    if (r.Caminho == "/fora" || r.Caminho == "/api/token") return para(outro.Base().toUtf8() + "/pega");
+    return Json("novo");
+  };
+  outro.Responde = [](const TRequisicaoRecebida&) { return Json("{\"access_token\":\"roubado\"}"); };
+  QString resposta;
+  HeadersHTTP = {{"Authorization", "Bearer t-1"}};
+  ExecutaRequisicaoHTTP(srv.Base() + "/velho", "GET", "", true, "application/json", nullptr, resposta);
+  EXPECT_EQ(resposta, "novo");
+  ASSERT_EQ(srv.Recebidas.size(), 2);
+  EXPECT_EQ(srv.Recebidas[1].Cabecalho("Authorization"), "Bearer t-1");
+
+  const auto recusado = [&](const std::function<void()>& chamada) {
+    try {
+      chamada();
+      ADD_FAILURE() << "redirecionamento seguido";
+    } catch (const EIdException& e) {
+      EXPECT_TRUE(e.Message().contains("Redirecionamento recusado")) << e.what();
+      EXPECT_TRUE(e.Message().contains(srv.Base() + "/")) << e.what();
+      EXPECT_TRUE(e.Message().contains(outro.Base() + "/pega")) << e.what();
+    }
+  };
+  for (const char* metodo : {"GET", "POST"}) {
+    SCOPED_TRACE(metodo);
+    recusado([&] {
+      ExecutaRequisicaoHTTP(srv.Base() + "/fora", metodo, "{}", true, "application/json", nullptr, resposta);
+    });
+  }
+  HeadersHTTP.clear();
+  // The password form and the federated sign-in's code: marked as credentials by their callers.
+  recusado([&] { ObtemTokenAutenticacao(srv.Base() + "/api", "ana", "senha"); });
+  recusado([&] {
+    ExecutaRequisicaoHTTP(srv.Base() + "/fora", "POST", "code=abc", true, "application/x-www-form-urlencoded", nullptr,
+                          resposta, true);
+  });
+  EXPECT_TRUE(outro.Recebidas.isEmpty());
+
+  ExecutaRequisicaoHTTP(srv.Base() + "/fora", "GET", "", true, "application/json", nullptr, resposta);
+  ASSERT_EQ(outro.Recebidas.size(), 1);
+  EXPECT_EQ(outro.Recebidas[0].Caminho, "/pega");
+  EXPECT_FALSE(outro.Recebidas[0].Tem("Authorization"));
+}
+
 TEST_F(QelHTTPTeste, CabecalhosGlobaisEnviados) {
   ServidorTeste srv;
   HeadersHTTP = {{"X-Empresa", "1"}, {"X-Revenda", "2"}};

@@ -1,7 +1,6 @@
 #include "NfeConConciliacao.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +12,7 @@
 #include <QUrl>
 
 #include "NfeConTransporte.h"
+#include "platform/net/RespostaHttpLimitada.h"
 
 namespace nfecon {
 
@@ -45,29 +45,18 @@ TRetorno ConsultaConciliacao(const QString& UrlGetConciliacao, const QString& Ch
     tls.addCaCertificates(ca, QSsl::Pem);
     req.setSslConfiguration(tls);
   }
+  RedirecionaSoNaOrigem(req);
   QNetworkAccessManager rede;
   QNetworkReply* resp = rede.get(req);
-  QEventLoop espera;
   // The reply is taken as it arrives, up to the bound the authority's replies have too.
   QByteArray corpo;
-  bool excedeu = false;
-  const auto le = [&] {
-    if (excedeu) return;
-    corpo += resp->readAll();
-    if (corpo.size() > TamanhoMaximoResposta) {
-      excedeu = true;
-      corpo.clear();
-      resp->abort();
-    }
-  };
-  QObject::connect(resp, &QIODevice::readyRead, &espera, le);
-  QObject::connect(resp, &QNetworkReply::finished, &espera, &QEventLoop::quit);
-  if (!resp->isFinished()) espera.exec();
-  le();
-  if (excedeu) {
+  QUrl desvio;
+  const int prazo = TempoLimiteConciliacao() * 1000;
+  const TLeituraHttp leitura = LeRespostaHttpLimitada(resp, TamanhoMaximoResposta, corpo, prazo, &desvio);
+  if (leitura == TLeituraHttp::Esgotou) resp->abort();
+  if (leitura != TLeituraHttp::Completa) {
     delete resp;
-    return TRetorno::Falha(QStringLiteral("9300"), QStringLiteral("Resposta do integrador acima do limite e recusada."),
-                           QStringLiteral("A resposta passa do limite de %1 bytes.").arg(TamanhoMaximoResposta));
+    return FalhaDaLeitura(leitura, QStringLiteral("integrador"), url, desvio, prazo);
   }
   const int http = resp->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const QString erro = resp->errorString();

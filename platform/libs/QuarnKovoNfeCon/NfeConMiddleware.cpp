@@ -12,7 +12,7 @@
 #include <QUrl>
 
 #include "NfeConTransporte.h"
-#include "util/RespostaHttpLimitada.h"
+#include "platform/net/RespostaHttpLimitada.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcNfeCon)
 
@@ -68,18 +68,20 @@ bool Posta(const QString& Url, const QJsonObject& Pedido, const QString& Servico
     tls.addCaCertificates(ca, QSsl::Pem);
     req.setSslConfiguration(tls);
   }
+  RedirecionaSoNaOrigem(req);
   QNetworkAccessManager rede;
   QNetworkReply* resp = rede.post(req, QJsonDocument(Pedido).toJson(QJsonDocument::Compact));
   QByteArray corpo;
-  const bool excedeu = LeRespostaHttpLimitada(resp, TamanhoMaximoResposta, corpo);
+  QUrl desvio;
+  const TLeituraHttp leitura =
+      LeRespostaHttpLimitada(resp, TamanhoMaximoResposta, corpo, TempoLimite() * 1000, &desvio);
+  if (leitura == TLeituraHttp::Esgotou) resp->abort();
   const int http = resp->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const QString erro = resp->errorString();
   delete resp;
-  if (excedeu) {
-    Falha =
-        TRetorno::Falha(QStringLiteral("9300"),
-                        QStringLiteral("Resposta do integrador fiscal (%1) acima do limite e recusada.").arg(Servico),
-                        QStringLiteral("Mais de %1 bytes.").arg(TamanhoMaximoResposta));
+  if (leitura != TLeituraHttp::Completa) {
+    Falha = FalhaDaLeitura(leitura, QStringLiteral("integrador fiscal (%1)").arg(Servico), url, desvio,
+                           TempoLimite() * 1000);
     return false;
   }
   if (http == 0) {

@@ -99,6 +99,26 @@ TResultadoHttp PostSoap(const QString& Url, const QString& Acao, const QByteArra
   return r;
 }
 
+TRetorno FalhaDaLeitura(TLeituraHttp Leitura, const QString& Quem, const QUrl& Url, const QUrl& Desvio, int PrazoMs) {
+  switch (Leitura) {
+    case TLeituraHttp::Excedeu:
+      return TRetorno::Falha(QStringLiteral("9300"),
+                             QStringLiteral("Resposta do %1 acima do limite e recusada.").arg(Quem),
+                             QStringLiteral("Mais de %1 bytes.").arg(TamanhoMaximoResposta));
+    case TLeituraHttp::Esgotou:
+      return TRetorno::Falha(QStringLiteral("9100"),
+                             QStringLiteral("O %1 não respondeu dentro do prazo de %2 ms.").arg(Quem).arg(PrazoMs),
+                             EnderecoPublicoHttp(Url));
+    case TLeituraHttp::Desviou:
+      return TRetorno::Falha(QStringLiteral("9100"),
+                             QStringLiteral("O %1 redirecionou a chamada para outra origem.").arg(Quem),
+                             TextoRedirecionamentoRecusado(Url, Desvio));
+    case TLeituraHttp::Completa:
+      break;
+  }
+  return TRetorno();
+}
+
 bool AlcancaEndereco(const QString& Url) {
   std::call_once(gCurl, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   CURL* c = curl_easy_init();

@@ -30,7 +30,8 @@
 //
 // Settings read from the environment: QUARN_NFE_CAINFO, a PEM file of the certificate
 // authorities trusted for the authority's servers (default: the system's store);
-// QUARN_NFE_TIMEOUT, seconds of one call (default 60).
+// QUARN_NFE_TIMEOUT, seconds of one call as a whole (default 60). The JSON calls (the fiscal
+// middleware, the reconciliation) follow a redirect only within their address's origin.
 
 #include <cstdint>
 

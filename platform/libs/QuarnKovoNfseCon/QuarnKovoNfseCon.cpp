@@ -1,10 +1,7 @@
 #include "platform/libs/QuarnKovoNfseCon/QuarnKovoNfseCon.h"
-#include "platform/libs/VersaoModulo.h"
-#include "util/RespostaHttpLimitada.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -13,6 +10,9 @@
 #include <QUrl>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/libs/VersaoModulo.h"
+#include "platform/net/RespostaHttpLimitada.h"
 
 namespace {
 
@@ -38,11 +38,8 @@ void EntregaTextoNfse(NfseTexto* Destino, const QString& Texto) {
 
 QString TextoNfse(NfseTextoIn t) { return t ? QString::fromUtf16(t) : QString(); }
 
-int TempoLimiteNfse() {
-  bool ok = false;
-  const int v = qEnvironmentVariable("QUARN_NFSE_TIMEOUT").toInt(&ok);
-  return ok && v > 0 ? v : 60;
-}
+// Milliseconds of one call to the provider, as a whole.
+int TempoLimiteNfse() { return PrazoHttpMs("QUARN_NFSE_TIMEOUT", 60); }
 
 QString DataHoraNfse(double Data) {
   if (Data == 0) return QString();
@@ -83,18 +80,28 @@ TResultadoNfse EnviaCancelamentoNfse(const QString& Url, QJsonObject Pedido) {
   QNetworkRequest req(url);
   req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json; charset=utf-8"));
   req.setRawHeader("X-Quarn-Formato", "QuarnNfseCancelamento/1.0");
-  req.setTransferTimeout(TempoLimiteNfse() * 1000);
+  req.setTransferTimeout(TempoLimiteNfse());
+  // The request carries the provider's user and password: its redirects stay within its origin.
+  RedirecionaSoNaOrigem(req);
   QNetworkReply* resp = rede.post(req, QJsonDocument(Pedido).toJson(QJsonDocument::Compact));
   QByteArray corpo;
-  const bool excedeu = LeRespostaHttpLimitada(resp, kTamanhoMaximoRespostaNfse, corpo);
+  QUrl desvio;
+  const TLeituraHttp leitura =
+      LeRespostaHttpLimitada(resp, kTamanhoMaximoRespostaNfse, corpo, TempoLimiteNfse(), &desvio);
+  if (leitura == TLeituraHttp::Esgotou) resp->abort();
   const int http = resp->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const QNetworkReply::NetworkError erro = resp->error();
   const QString erroTexto = resp->errorString();
   delete resp;
-  if (excedeu)
+  if (leitura == TLeituraHttp::Excedeu)
     return comPedido(Falha(QStringLiteral("9300"), QStringLiteral("Resposta do provedor de NFS-e acima de %1 bytes "
                                                                   "e recusada.")
                                                        .arg(kTamanhoMaximoRespostaNfse)));
+  if (leitura == TLeituraHttp::Esgotou)
+    return comPedido(Falha(QStringLiteral("9100"),
+                           QStringLiteral("O provedor de NFS-e não respondeu em %1 ms.").arg(TempoLimiteNfse())));
+  if (leitura == TLeituraHttp::Desviou)
+    return comPedido(Falha(QStringLiteral("9100"), TextoRedirecionamentoRecusado(url, desvio)));
 
   TResultadoNfse r;
   r.Pedido = pedidoExibido;

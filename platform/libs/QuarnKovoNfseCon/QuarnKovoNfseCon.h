@@ -25,7 +25,8 @@
 // HTTP error; 9300 an answer that is not the reply above; 9400 a request that could not be sent
 // (no https address, no event loop in the process).
 //
-// Setting read from the environment: QUARN_NFSE_TIMEOUT, seconds of one call (default 60).
+// Setting read from the environment: QUARN_NFSE_TIMEOUT, seconds of one call as a whole (default 60).
+// The request carries the provider's user and password: a redirect is followed only within its origin.
 
 #include <cstdint>
 

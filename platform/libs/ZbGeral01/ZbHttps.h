@@ -5,18 +5,17 @@
 // system's authorities and those the program added to it). The caller's thread waits in a local
 // event loop, so a peer served by that same thread keeps answering. A reply body above
 // ZbTamanhoMaximoRespostaHttps (16 MiB, the XML layer's own cap; the services answer far less) is
-// refused. Internal linkage, like ZbComum.h.
+// refused, a redirect is followed only within the address's origin, and the whole exchange has a
+// deadline (QUARN_HTTP_TIMEOUT seconds, 30 when not set). Internal linkage, like ZbComum.h.
 #include <QByteArray>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
-#include <QTimer>
 #include <QUrl>
 #include <stdexcept>
 
-#include "util/RespostaHttpLimitada.h"
+#include "platform/net/RespostaHttpLimitada.h"
 
 namespace {
 
@@ -28,11 +27,11 @@ struct ZbRespostaHttps {
 };
 
 // Raises std::runtime_error on an address that is not https, on a transport failure (no
-// connection, certificate refused, time-out) and on a reply above the bound; an HTTP status of
-// any value is returned.
+// connection, certificate refused, time-out), on a reply above the bound and on a redirect to
+// another origin; an HTTP status of any value is returned.
 [[maybe_unused]] ZbRespostaHttps ZbRequisicaoHttps(const QString& endereco, const QByteArray& metodo,
                                                    const QByteArray& tipoConteudo, const QByteArray& corpo,
-                                                   int tempoLimiteMs = 30000) {
+                                                   int tempoLimiteMs = PrazoHttpMs(VariavelPrazoHttp, 30)) {
   const QUrl url(endereco);
   if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || url.host().isEmpty())
     throw std::runtime_error(QStringLiteral("O endereço [%1] não é HTTPS.").arg(endereco).toStdString());
@@ -43,20 +42,25 @@ struct ZbRespostaHttps {
   req.setSslConfiguration(tls);
   req.setRawHeader("Accept-Charset", "UTF-8");
   if (!tipoConteudo.isEmpty()) req.setHeader(QNetworkRequest::ContentTypeHeader, tipoConteudo);
+  RedirecionaSoNaOrigem(req);
   QNetworkReply* resposta = rede.sendCustomRequest(req, metodo, corpo);
   QByteArray recebido;
-  const bool excedeu = LeRespostaHttpLimitada(resposta, ZbTamanhoMaximoRespostaHttps, recebido, tempoLimiteMs);
-  if (excedeu) {
+  QUrl desvio;
+  const TLeituraHttp leitura =
+      LeRespostaHttpLimitada(resposta, ZbTamanhoMaximoRespostaHttps, recebido, tempoLimiteMs, &desvio);
+  if (leitura == TLeituraHttp::Esgotou) resposta->abort();
+  if (leitura != TLeituraHttp::Completa) {
     resposta->deleteLater();
-    throw std::runtime_error(QStringLiteral("A resposta de [%1] passa do limite de %2 bytes e foi recusada.")
-                                 .arg(endereco)
-                                 .arg(ZbTamanhoMaximoRespostaHttps)
-                                 .toStdString());
-  }
-  if (!resposta->isFinished()) {
-    resposta->abort();
-    resposta->deleteLater();
-    throw std::runtime_error(QStringLiteral("Tempo esgotado na requisição a [%1].").arg(endereco).toStdString());
+    const QString publico = EnderecoPublicoHttp(url);
+    throw std::runtime_error(
+        (leitura == TLeituraHttp::Excedeu
+             ? QStringLiteral("A resposta de [%1] passa do limite de %2 bytes e foi recusada.")
+                   .arg(publico)
+                   .arg(ZbTamanhoMaximoRespostaHttps)
+         : leitura == TLeituraHttp::Esgotou
+             ? QStringLiteral("Tempo esgotado na requisição a [%1] (%2 ms).").arg(publico).arg(tempoLimiteMs)
+             : TextoRedirecionamentoRecusado(url, desvio))
+            .toStdString());
   }
   ZbRespostaHttps r;
   r.Status = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

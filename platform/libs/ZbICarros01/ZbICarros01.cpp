@@ -1,17 +1,15 @@
 #include "platform/libs/ZbICarros01/ZbICarros01.h"
 
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 #include <stdexcept>
 
 #include "platform/libs/ZbGeral01/ZbComum.h"
-#include "util/RespostaHttpLimitada.h"
+#include "platform/net/RespostaHttpLimitada.h"
 
 namespace {
 
@@ -49,17 +47,27 @@ QString ExecutaICarros(int servico, const QString& corpo) {
   QNetworkRequest pedido(url);
   pedido.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
   pedido.setTransferTimeout(30000);
+  // The dealer's user and password stay with the service's origin.
+  RedirecionaSoNaOrigem(pedido);
   QNetworkReply* resposta = rede.post(pedido, corpo.toUtf8());
   QByteArray texto;
-  const bool excedeu = LeRespostaHttpLimitada(resposta, kTamanhoMaximoRespostaICarros, texto);
+  QUrl desvio;
+  const int prazo = PrazoHttpMs(VariavelPrazoHttp, 60);
+  const TLeituraHttp leitura = LeRespostaHttpLimitada(resposta, kTamanhoMaximoRespostaICarros, texto, prazo, &desvio);
+  if (leitura == TLeituraHttp::Esgotou) resposta->abort();
   const int status = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const QString falha = resposta->errorString();
   const bool erroRede = resposta->error() != QNetworkReply::NoError && status == 0;
   resposta->deleteLater();
-  if (excedeu)
+  if (leitura == TLeituraHttp::Excedeu)
     throw std::runtime_error(QStringLiteral("Resposta do serviço de classificados acima de %1 bytes e recusada.")
                                  .arg(kTamanhoMaximoRespostaICarros)
                                  .toStdString());
+  if (leitura == TLeituraHttp::Esgotou)
+    throw std::runtime_error(
+        QStringLiteral("O serviço de classificados não respondeu em %1 ms.").arg(prazo).toStdString());
+  if (leitura == TLeituraHttp::Desviou)
+    throw std::runtime_error(TextoRedirecionamentoRecusado(url, desvio).toStdString());
   if (erroRede) throw std::runtime_error(falha.toStdString());
   if (status >= 400)
     throw std::runtime_error(

@@ -13,7 +13,9 @@
  *    text Corpo to <address>/servicos/<N> with "Content-Type: application/json"; the reply text
  *    (valid until the next call on the thread), or null on failure: an address that is not set,
  *    the network, an HTTP status of 400 or more (the error is the reply's text, or the status
- *    line when it is empty), or a reply that is not a JSON object. 30 seconds at most.
+ *    line when it is empty), a reply that is not a JSON object, or a redirect to another origin
+ *    (the dealer's user and password stay with the service). 30 seconds at most without data,
+ *    QUARN_HTTP_TIMEOUT seconds (60) for the whole call.
  *
  * The request body (built by the caller, TICarrosMetodosClass):
  *   {"servico": N, "nome": "<service name>", "empresa": E, "revenda": R,
