@@ -1,5 +1,8 @@
 // The numbering register (GER_NUMERADOR): the next number of a row may not fall at or below the
-// greatest number already used in the table and column the row names.
+// greatest number already used in the table and column the row names. Only a column of whole
+// numbers is checked: the greatest value of any other (a name, a password) is never read into a
+// message, and the row is saved unchecked, as with a column the table does not have.
+#include <QHash>
 #include <QRegularExpression>
 #include <QVariant>
 #include <memory>
@@ -20,14 +23,24 @@ bool IdentificadorSimples(const QString& nome) {
   return simples.match(nome).hasMatch();
 }
 
-// The columns (upper case) of the table, read from a query that returns no row; empty when the
-// name is not a plain identifier or the query fails (no such table).
-QStringList ColunasDaTabela(const QString& tabela) {
+// SMALLINT, INTEGER, BIGINT and NUMERIC/DECIMAL of scale 0.
+bool ColunaInteira(const TField& campo) {
+  const TFieldType tipo = campo.DataType();
+  return IsIntegerFieldType(tipo) || ((tipo == ftBCD || tipo == ftFMTBcd) && campo.Size() == 0);
+}
+
+// The columns of the table (upper case) with whether each holds whole numbers, read from a query
+// that returns no row; empty when the name is not a plain identifier or the query fails (no such
+// table).
+QHash<QString, bool> ColunasDaTabela(const QString& tabela) {
   if (!IdentificadorSimples(tabela)) return {};
-  QStringList colunas;
+  QHash<QString, bool> colunas;
   try {
     auto ds = AbreConsultaConexao(QStringLiteral("select * from %1 where 1 = 0").arg(tabela), {});
-    for (int i = 0; i < ds->Fields().Count(); ++i) colunas << ds->Fields()[i]->FieldName().trimmed().toUpper();
+    for (int i = 0; i < ds->Fields().Count(); ++i) {
+      const TField& campo = *ds->Fields()[i];
+      colunas.insert(campo.FieldName().trimmed().toUpper(), ColunaInteira(campo));
+    }
   } catch (const EDatabaseError&) {
     return {};
   }
@@ -39,16 +52,20 @@ QStringList ColunasDaTabela(const QString& tabela) {
 void TdmGeral::cdsMntNumeradorBeforePost(TDataSet& DataSet) {
   const QString tabela = DataSet.FieldByName(QStringLiteral("TABELA"))->AsString().trimmed().toUpper();
   const QString numerador = DataSet.FieldByName(QStringLiteral("NUMERADOR"))->AsString().trimmed().toUpper();
-  const QStringList colunas = ColunasDaTabela(tabela);
+  const QHash<QString, bool> colunas = ColunasDaTabela(tabela);
   const bool temEmpresa = colunas.contains(QLatin1String("EMPRESA"));
   const bool temRevenda = colunas.contains(QLatin1String("REVENDA"));
-  // The users' table is always checked, whatever the probe found.
-  const bool temNumerador = colunas.contains(numerador) || tabela == QLatin1String("GER_USUARIO");
+  // The receipt counter's greatest is an invoice number, whatever the kind of its own column.
+  const bool cupom = numerador == QLatin1String("NUMERO_CUPOM");
+  // The users' table is always checked, whatever the probe found; a column the probe saw counts
+  // only when it holds whole numbers (the greatest of the query is checked again below).
+  const bool temNumerador =
+      colunas.contains(numerador) ? cupom || colunas.value(numerador) : tabela == QLatin1String("GER_USUARIO");
 
   if (temNumerador) {
     QString sql;
     QVariantList valores{Aplicacao ? Aplicacao->Empresa() : 0, Aplicacao ? Aplicacao->Revenda() : 0};
-    if (numerador == QLatin1String("NUMERO_CUPOM")) {
+    if (cupom) {
       // The receipt counter is the greatest exit invoice number of the "ECF" series.
       sql = QStringLiteral(
           "select max(C.NUMERO_NOTA_FISCAL) from FAT_MOVIMENTO_CAPA C join FAT_TIPO_TRANSACAO T on "
@@ -69,11 +86,15 @@ void TdmGeral::cdsMntNumeradorBeforePost(TDataSet& DataSet) {
     }
     auto ds = AbreConsultaConexao(sql, valores);
     const TField* maior = ds->Fields()[0];
-    const qint64 maximo = maior->IsNull() ? 0 : maior->AsLargeInt();
-    const qint64 proximo = DataSet.FieldByName(QStringLiteral("PROXIMO_NUMERO"))->AsLargeInt();
-    if (maximo >= proximo) {
-      ShowMessage(QStringLiteral("Número menor que o mínimo [%1] aceitável para esta tabela").arg(maximo));
-      Abort();
+    // A greatest value that is no whole number (a column of the users' table the probe did not
+    // see) leaves the row unchecked too.
+    if (ColunaInteira(*maior)) {
+      const qint64 maximo = maior->IsNull() ? 0 : maior->AsLargeInt();
+      const qint64 proximo = DataSet.FieldByName(QStringLiteral("PROXIMO_NUMERO"))->AsLargeInt();
+      if (maximo >= proximo) {
+        ShowMessage(QStringLiteral("Número menor que o mínimo [%1] aceitável para esta tabela").arg(maximo));
+        Abort();
+      }
     }
   }
 

@@ -174,3 +174,60 @@ TEST_F(GeralClienteNumeradorTest, CupomPeloMaiorNumeroDaSerieECFDeSaida) {
   cds.Post();
   EXPECT_EQ(auditoria.size(), 2);
 }
+
+// Only a column of whole numbers is checked: the greatest value of a text or password column is
+// never read, shown or turned into an error, and the row is saved unchecked as with an absent
+// column; the users' table follows the same rule.
+TEST_F(GeralClienteNumeradorTest, SoColunasDeNumerosInteirosSaoConferidas) {
+  db->Exec("insert into GER_EMPRESA (EMPRESA, NOME) values (1, 'Um')");
+  db->Exec(
+      "insert into GER_REVENDA (EMPRESA, REVENDA, NOME, PWD_TRELVIX) values (1, 2, 'Filial Centro', "
+      "'segredo-hub')");
+  db->Exec("insert into GER_USUARIO (USUARIO, LOGIN, NOME, SENHA) values (7, 'u', 'U', 'senha-guardada')");
+  struct Caso {
+    const char* Numerador;
+    const char* Tabela;
+    int Proximo;
+    int Minimo;  // -1: saved unchecked
+  };
+  const Caso casos[] = {
+      {"NOME", "GER_REVENDA", 1, -1},         // a text column
+      {"PWD_TRELVIX", "GER_REVENDA", 1, -1},  // the hub's password
+      {"REVENDA", "GER_REVENDA", 2, 2},       // an integer column: checked
+      {"NAO_EXISTE", "GER_REVENDA", 1, -1},   // an absent column
+      {"SENHA", "GER_USUARIO", 1, -1},        // a stored user password
+      {"USUARIO", "GER_USUARIO", 7, 7},       // the users' numbered column: checked
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.Numerador) + " / " + c.Tabela);
+    dialogos->Clear();
+    auditoria.clear();
+    Linha(c.Numerador, c.Tabela, c.Proximo);
+    QString erro;
+    try {
+      cds.Post();
+    } catch (const EAbort&) {
+      erro = QStringLiteral("abort");
+    } catch (const std::exception& e) {
+      erro = QString::fromUtf8(e.what());
+    }
+    if (c.Minimo < 0) {
+      EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+      EXPECT_EQ(dialogos->CallCount(), 0);
+      EXPECT_EQ(auditoria.size(), 1);
+      if (erro.isEmpty()) cds.Delete();
+    } else {
+      EXPECT_EQ(erro, "abort");
+      ASSERT_EQ(dialogos->CallCount(), 1);
+      EXPECT_EQ(dialogos->LastCall().Text,
+                QStringLiteral("Número menor que o mínimo [%1] aceitável para esta tabela").arg(c.Minimo));
+      EXPECT_TRUE(auditoria.isEmpty());
+      cds.Cancel();
+    }
+    for (const char* segredo : {"segredo-hub", "senha-guardada", "Filial Centro"}) {
+      EXPECT_FALSE(erro.contains(segredo)) << erro.toStdString();
+      EXPECT_FALSE(dialogos->Texts().join(" ").contains(segredo));
+    }
+    if (cds.State() != dsBrowse) cds.Cancel();
+  }
+}
