@@ -136,8 +136,13 @@ QVariantList TApuracaoBase::TransacoesEntrada(const QString& Texto) {
   constexpr int TamanhoTransacao = 3;  // FAT_TIPO_TRANSACAO.TIPO_TRANSACAO
   QVariantList r;
   for (const QString& t : ItensDaLista(Texto)) {
-    if (t.size() > TamanhoTransacao)
-      throw EConvertError(QStringLiteral("Código inválido [%1] em Transações de entrada.").arg(t));
+    // A control or other non-printable character matches no transaction: refused like a long code,
+    // shown as its \uXXXX escape.
+    QString visivel;
+    for (const QChar c : t)
+      visivel += c.isPrint() ? QString(c) : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
+    if (t.size() > TamanhoTransacao || visivel != t)
+      throw EConvertError(QStringLiteral("Código inválido [%1] em Transações de entrada.").arg(visivel));
     r << t;
   }
   return r;

@@ -13,8 +13,9 @@ namespace {
   throw EConvertError(QStringLiteral("Valor inválido para o filtro SQL: \"%1\"").arg(Valor));
 }
 
+// Anchored at the very end of the text (\z): a trailing line break does not pass.
 bool EhLiteralTexto(const QString& Valor) {
-  static const QRegularExpression literal(QStringLiteral("^'(?:[^']|'')*'$"));
+  static const QRegularExpression literal(QStringLiteral("^'(?:[^']|'')*'\\z"));
   return literal.match(Valor).hasMatch();
 }
 
@@ -72,7 +73,8 @@ void MontaFiltroLista(const QString& Campo, const QString& Valores, const QStrin
 }  // namespace
 
 bool EhNumeroSQL(const QString& Valor) {
-  static const QRegularExpression numero(QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)$"));
+  // \z, not $: "1\n" is no number.
+  static const QRegularExpression numero(QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)\\z"));
   return numero.match(Valor).hasMatch();
 }
 

@@ -81,34 +81,43 @@ TEST_F(ApuracaoEntradasTest, FornecedoresQueNaoSaoCodigosInterrompemOProcesso) {
   }
 }
 
-// An entry transaction is a code of at most 3 characters: a longer one stops the run before the
-// parts with its text, even next to valid codes (it would make every part's search fail).
+// An entry transaction is a code of at most 3 printable characters: a longer one, or one with a
+// control character (a saved or scheduled value can hold one), stops the run before the parts
+// with its text, even next to valid codes (it would match no note and the run would take the
+// average cost: 17% of the stock 500.00 is 85.00 where the note's base 200.00 gives 34.00).
 TEST_F(ApuracaoEntradasTest, TransacoesDeEntradaLongasDemaisInterrompemOProcesso) {
   Peca(1, "A1", "87089990", 10, 500);
   Compra(1, 1, QDate(2021, 6, 10), 1, 10, 200, 100);
   struct Caso {
-    const char* texto;
-    const char* invalido;  // null: accepted
+    QString texto;
+    QString invalido;  // as the message shows it; empty: accepted
   };
-  const Caso casos[] = {{"'P01', 'P6000'", "P6000"}, {"'P0001'", "P0001"}, {"'P01', 'P60'", nullptr}};
+  const Caso casos[] = {{"'P01', 'P6000'", "P6000"},
+                        {"'P0001'", "P0001"},
+                        {QString(QChar(0)) + "1", "\\u00001"},
+                        {"'P01', '" + QString(QChar(0x7)) + "P6'", "\\u0007P6"},
+                        {"'P01', 'P60'", ""}};
   int segundo = 0;
   for (const Caso& c : casos) {
-    SCOPED_TRACE(c.texto);
+    SCOPED_TRACE(c.texto.toStdString());
     TParametrosApuracao p = Parametros();
     p.TransacoesEntrada = c.texto;
     p.InicioExecucao = EncodeDateTime(2021, 6, 30, 15, 30, segundo++, 0);
+    const double estoque = Valor("select sum(VAL_ESTOQUE) from PEC_ESTOQUEINICIAL");
     const auto r = Roda(p);
-    if (!c.invalido) {
+    if (c.invalido.isEmpty()) {
       EXPECT_FALSE(r.Erro) << Textos(r).toStdString();
       EXPECT_DOUBLE_EQ(r.TotalICMS, 34.00);
       continue;
     }
     EXPECT_TRUE(r.Erro);
     EXPECT_TRUE(r.Abandonada);
-    EXPECT_TRUE(Textos(r).contains(QStringLiteral("Código inválido [%1] em Transações de entrada").arg(c.invalido)))
+    EXPECT_DOUBLE_EQ(r.TotalICMS, 0);
+    EXPECT_TRUE(Textos(r).contains(QStringLiteral("Código inválido [%1] em Transações de entrada.").arg(c.invalido)))
         << Textos(r).toStdString();
     EXPECT_FALSE(QFile::exists(Arquivo(r.NomeCSV)));
     EXPECT_FALSE(LeArquivo(r.NomeLogErro).contains("Erro na busca da base"));
+    EXPECT_EQ(Valor("select sum(VAL_ESTOQUE) from PEC_ESTOQUEINICIAL"), estoque);
   }
 }
 

@@ -114,6 +114,17 @@ TEST(MontaSQLEmpresaRevenda, NovoGrupoACada900Pares) {
   EXPECT_TRUE(r.contains(QStringLiteral(",900)) or (E = 1 and R in (901,")));
 }
 
+// The number check holds to the very end of the text: a line break after the digits is no
+// number, nor is anything else around them.
+TEST(EhNumeroSQL, AteOFimDoTexto) {
+  const struct {
+    const char* Texto;
+    bool Numero;
+  } casos[] = {{"12", true},    {"-1.5", true}, {".5", true},   {"12\n", false}, {"12\r\n", false},
+               {"\n12", false}, {"12 ", false}, {"1e3", false}, {"", false}};
+  for (const auto& c : casos) EXPECT_EQ(EhNumeroSQL(QString::fromUtf8(c.Texto)), c.Numero) << c.Texto;
+}
+
 TEST(MontaFiltroCamposValores, Registros) {
   EXPECT_EQ(MontaFiltroCamposValores({"EMPRESA", "REVENDA"}, "1.1,2.3"),
             QStringLiteral("((EMPRESA = 1 and REVENDA = 1 ) or ( EMPRESA = 2 and REVENDA = 3))"));
