@@ -552,10 +552,10 @@ TEST_F(ConectorTest, DistributionBatchByNsu) {
   ASSERT_TRUE(d.Executa());
   EXPECT_EQ(d.Status(), QStringLiteral("137"));
 
-  SCOPED_TRACE("calls this installation does not offer fail with a clear reason");
+  SCOPED_TRACE("a DF-e service call without its JSON body fails with a clear reason, nothing sent");
   EXPECT_FALSE(d.ExecutaBrivo());
-  EXPECT_EQ(d.Status(), QStringLiteral("9500"));
-  EXPECT_TRUE(d.Motivo().contains(QStringLiteral("BRIVO")));
+  EXPECT_EQ(d.Status(), QStringLiteral("9400"));
+  EXPECT_TRUE(d.Motivo().contains(QStringLiteral("BRIVO"))) << d.Motivo().toStdString();
   TIniciaVendaNorvelSat sat;  // no middleware address
   EXPECT_FALSE(sat.Executa());
   EXPECT_TRUE(sat.XmlRetorno().contains(QStringLiteral("<NfeStatus>9400</NfeStatus>")));

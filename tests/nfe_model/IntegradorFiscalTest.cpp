@@ -1,12 +1,15 @@
 // The NF-e service objects through the connector against the local fiscal middleware
 // (tools/norvellocal): the NFC-e and CF-e SAT services of the kinds "MD" and "SS", the NF-e of
 // the kind "MI" on the middleware's paths, the card-payment start on the POS and its
-// reconciliation, and the calls the middleware does not offer.
+// reconciliation, the NF-e distribution of the kind "MI", the DF-e service's distribution and the
+// calls the middleware does not offer.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include "NorvelLocalTeste.h"
 #include "nfe/NfeKovoServer.h"
@@ -250,18 +253,98 @@ TEST_F(IntegradorFiscalTest, EventsAndVoidingGoToTheMiddlewaresPaths) {
 }
 
 TEST_F(IntegradorFiscalTest, CallsTheMiddlewareDoesNotOfferAreRefusedWithTheirReason) {
+  // The receipt query: the middleware answers the authorisation at once.
   TRetRecepcaoNFe rr;
   Prepara(rr);
   rr.NroRecibo = QStringLiteral("421000000000001");
   EXPECT_FALSE(rr.Executa());
   EXPECT_EQ(rr.Status(), QStringLiteral("9500"));
+  EXPECT_TRUE(Norvel->Pedidos().isEmpty()) << "nothing reached the middleware";
+}
+
+// A resNFe summary of another company's note addressed to the dealership.
+QByteArray ResumoIntegrador(int Numero) {
+  return QStringLiteral(
+             "<resNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><chNFe>4224039988877700016655001%1"
+             "1000012345</chNFe><CNPJ>99888777000166</CNPJ><xNome>Fornecedor</xNome><IE>253346251</IE><dhEmi>"
+             "2024-03-05T10:20:30-03:00</dhEmi><tpNF>1</tpNF><vNF>10.00</vNF><digVal>vFL68WETQ+mvj1aJAMDx+oVi928="
+             "</digVal><dhRecbto>2024-03-05T10:21:00-03:00</dhRecbto><nProt>142240000012345</nProt><cSitNFe>1"
+             "</cSitNFe></resNFe>")
+      .arg(Numero, 9, 10, QChar(u'0'))
+      .toUtf8();
+}
+
+TEST_F(IntegradorFiscalTest, TheNfeDistributionOfTheKindMiIsTheMiddlewaresBatch) {
+  QTemporaryDir pasta;
+  ASSERT_TRUE(pasta.isValid());
+  QString linhas;
+  for (int i = 1; i <= 3; ++i) {
+    const QString arq = pasta.filePath(QStringLiteral("%1.xml").arg(i));
+    QFile f(arq);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ResumoIntegrador(i));
+    f.close();
+    linhas += QStringLiteral("documento=resNFe_v1.01.xsd %1\n").arg(arq);
+  }
+  Norvel->Controle(QStringLiteral("nsuInicial=100000000000001\n") + linhas);
   TDistribuicaoDFe d;
   Prepara(d, QStringLiteral("MI"));
+  d.urlDistribuicaoDFe = Norvel->Base() + QStringLiteral("NFe/GetChaves_Destinacao");
+  d.ultNSU = 100000000000001LL;
+  ASSERT_TRUE(d.Executa()) << d.Motivo().toStdString();
+  EXPECT_EQ(d.Status(), QStringLiteral("138")) << d.Motivo().toStdString();
+  EXPECT_TRUE(d.XmlRetorno().startsWith(QStringLiteral("<retDistDFeInt"))) << d.XmlRetorno().left(200).toStdString();
+  EXPECT_EQ(d.XmlRetorno().count(QStringLiteral("<docZip ")), 2) << "the two after the NSU asked";
+  EXPECT_TRUE(d.XmlRetorno().contains(QStringLiteral("<ultNSU>100000000000003</ultNSU>")));
+  EXPECT_EQ(UltimoPedido().value("Rota").toString(), QStringLiteral("/NFe/GetChaves_Destinacao"));
+  const QJsonObject pedido = UltimoPedido().value("Corpo").toObject();
+  EXPECT_EQ(pedido.value("ultNSU").toString(), QStringLiteral("100000000000001")) << "the NSU whole";
+  EXPECT_EQ(pedido.value("Cnpj").toString(), kCnpjIntegrador);
+  EXPECT_EQ(pedido.value("TipoServico").toString(), QStringLiteral("MI"));
+  d.ultNSU = 100000000000003LL;
+  ASSERT_TRUE(d.Executa());
+  EXPECT_EQ(d.Status(), QStringLiteral("137"));
+
+  SCOPED_TRACE("an answer whose document is not a distribution reply is refused");
+  TServidorWebTeste outro;
+  outro.Responde = [](const TRequisicaoWeb&) {
+    return TRespostaWeb{200, R"({"cStat":"138","xMotivo":"Documento localizado","xml":"<retConsSitNFe/>"})"};
+  };
+  d.urlDistribuicaoDFe = outro.Base() + QStringLiteral("/NFe/GetChaves_Destinacao");
   EXPECT_FALSE(d.Executa());
-  EXPECT_EQ(d.Status(), QStringLiteral("9500"));
+  EXPECT_EQ(d.Status(), QStringLiteral("9300"));
+  EXPECT_TRUE(d.XmlRetorno().isEmpty());
+}
+
+TEST_F(IntegradorFiscalTest, TheDfeServiceAnswersNullOrItsEnvelope) {
+  TServidorWebTeste servico;
+  QByteArray resposta = "null";
+  servico.Responde = [&resposta](const TRequisicaoWeb&) { return TRespostaWeb{200, resposta}; };
+  TDistribuicaoDFe d;
+  Prepara(d, QStringLiteral("MI"));
+  d.UrlWebService = servico.Base() + QStringLiteral("/dfe/distribuicao");
+  d.BrivoEmpresa = 1;
+  d.BrivoRevenda = 2;
+  d.BrivoCorpoJson = QStringLiteral(R"({"cnpj":"11222333000181","ultNSU":"000000000000041"})");
+  EXPECT_FALSE(d.ExecutaBrivo()) << "null: nothing for the dealership";
+  EXPECT_TRUE(d.Status().isEmpty());
+  ASSERT_EQ(servico.Recebidas.size(), 1);
+  EXPECT_EQ(servico.Recebidas[0].Caminho, QByteArray("/dfe/distribuicao"));
+  EXPECT_EQ(servico.Recebidas[0].Corpo, d.BrivoCorpoJson.toUtf8()) << "the body as it was given";
+
+  resposta = QByteArray(R"({"cStat":"138","xMotivo":"Documento localizado","xml":")") +
+             "<retDistDFeInt xmlns=\\\"http://www.portalfiscal.inf.br/nfe\\\" versao=\\\"1.01\\\"><tpAmb>2</tpAmb>"
+             "<cStat>138</cStat><xMotivo>Documento localizado</xMotivo><ultNSU>000000000000042</ultNSU>"
+             "<maxNSU>000000000000042</maxNSU></retDistDFeInt>\"}";
+  ASSERT_TRUE(d.ExecutaBrivo()) << d.Motivo().toStdString();
+  EXPECT_EQ(d.Status(), QStringLiteral("138"));
+  EXPECT_TRUE(d.XmlRetorno().contains(QStringLiteral("<ultNSU>000000000000042</ultNSU>")));
+
+  SCOPED_TRACE("a body that is not JSON is not sent");
+  d.BrivoCorpoJson = QStringLiteral("cnpj=11222333000181");
   EXPECT_FALSE(d.ExecutaBrivo());
-  EXPECT_EQ(d.Status(), QStringLiteral("9500"));
-  EXPECT_TRUE(Norvel->Pedidos().isEmpty()) << "nothing reached the middleware";
+  EXPECT_EQ(d.Status(), QStringLiteral("9400"));
+  EXPECT_EQ(servico.Recebidas.size(), 2);
 }
 
 // The middleware's reply is taken up to 16 MiB: one byte more fails the call as status 9300,

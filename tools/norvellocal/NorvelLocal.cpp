@@ -14,14 +14,14 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
+#include <algorithm>
 
 namespace {
 
 const QString kNsNfe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
 
-// gzip of the text, in Base64: the middleware's compressed documents.
-QString CompactaBase64(const QString& Texto) {
-  const QByteArray dados = Texto.toUtf8();
+// gzip of the bytes, in Base64: the middleware's compressed documents.
+QString CompactaBase64(const QByteArray& dados) {
   z_stream z{};
   if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return QString();
   QByteArray saida(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(dados.size()))) + 32, '\0');
@@ -34,6 +34,8 @@ QString CompactaBase64(const QString& Texto) {
   deflateEnd(&z);
   return rc == Z_STREAM_END ? QString::fromLatin1(saida.toBase64()) : QString();
 }
+
+QString CompactaBase64(const QString& Texto) { return CompactaBase64(Texto.toUtf8()); }
 
 QString Tag(const QString& Xml, const QString& Nome) {
   const QRegularExpression re(QStringLiteral("<(?:\\w+:)?%1(?:\\s[^>]*)?>([^<]*)</").arg(Nome));
@@ -196,6 +198,8 @@ TNorvelLocal::TResposta TNorvelLocal::Atende(const QByteArray& Metodo, const QSt
     resp.Corpo = Inutiliza(pedido);
   else if (termina("Integrador/IniciaVenda"))
     resp.Corpo = IniciaVenda(pedido);
+  else if (termina("NFe/GetChaves_Destinacao"))
+    resp.Corpo = Distribuicao(pedido);
   else {
     resp.Http = 404;
     resp.Corpo = QJsonObject{{QStringLiteral("cStat"), QStringLiteral("M0404")},
@@ -218,10 +222,18 @@ QJsonObject TNorvelLocal::Controle(const QByteArray& Corpo) {
       FConsulta = valor;
     else if (chave == u"recusaVenda")
       FRecusaVenda = valor == u"S";
+    else if (chave == u"documento") {
+      // "<schema> <file>": the file's document queued for the DF-e distribution.
+      QFile f(valor.section(u' ', 1));
+      if (f.open(QIODevice::ReadOnly)) FDistribuicao.append({valor.section(u' ', 0, 0), f.readAll()});
+    } else if (chave == u"nsuInicial")
+      FNsuInicial = std::max<qint64>(1, valor.toLongLong());
     else if (chave == u"limpa" && valor == u"S") {
       FDocumentos.clear();
       FPagamentos.clear();
       FPedidos.clear();
+      FDistribuicao.clear();
+      FNsuInicial = 1;
     }
   }
   return QJsonObject{{QStringLiteral("cStat"), QStringLiteral("0")}};
@@ -408,4 +420,42 @@ QJsonObject TNorvelLocal::Conciliacao(const QString& Chave) const {
   QJsonObject r = ListaPagamentos(it == FDocumentos.cend() ? QStringList() : it->Referencias);
   if (it == FDocumentos.cend()) r.insert(QStringLiteral("cStat"), QStringLiteral("217"));
   return r;
+}
+
+QJsonObject TNorvelLocal::Distribuicao(const QJsonObject& Pedido) const {
+  static const QRegularExpression cnpj(QStringLiteral("^\\d{14}$"));
+  static const QRegularExpression nsu(QStringLiteral("^\\d{1,15}$"));
+  const QString interessado = Pedido.value(QLatin1String("Cnpj")).toString().trimmed();
+  const QString ultPedido = Pedido.value(QLatin1String("ultNSU")).toString().trimmed();
+  if (!cnpj.match(interessado).hasMatch() || !nsu.match(ultPedido).hasMatch())
+    return QJsonObject{{QStringLiteral("cStat"), QStringLiteral("M0001")},
+                       {QStringLiteral("xMotivo"), QStringLiteral("CNPJ do interessado ou NSU inválido.")}};
+  const qint64 ult = ultPedido.toLongLong();
+  auto texto = [](qint64 v) { return QString::number(v).rightJustified(15, u'0'); };
+  const qint64 ultimo = FNsuInicial + FDistribuicao.size() - 1;
+  const QString maxNSU = texto(FDistribuicao.isEmpty() ? 0 : ultimo);
+  QString cStat = QStringLiteral("137"), xMotivo = QStringLiteral("Nenhum documento localizado"), ultNSU = maxNSU,
+          lote;
+  if (!FDistribuicao.isEmpty() && ult < ultimo) {
+    cStat = QStringLiteral("138");
+    xMotivo = QStringLiteral("Documento localizado");
+    // Batches of 50, as the national service hands them.
+    for (qint64 i = std::max<qint64>(0, ult + 1 - FNsuInicial), n = 0; i < FDistribuicao.size() && n < 50; ++i, ++n) {
+      ultNSU = texto(FNsuInicial + i);
+      lote += QStringLiteral("<docZip NSU=\"%1\" schema=\"%2\">%3</docZip>")
+                  .arg(ultNSU, FDistribuicao.at(i).first.toHtmlEscaped(),
+                       CompactaBase64(FDistribuicao.at(i).second));
+    }
+    lote = QStringLiteral("<loteDistDFeInt>") + lote + QStringLiteral("</loteDistDFeInt>");
+  }
+  const QString dh = DataHora();
+  const QString xml = QStringLiteral(
+                          "<retDistDFeInt xmlns=\"%1\" versao=\"1.01\"><tpAmb>2</tpAmb><verAplic>NORVEL-LOCAL"
+                          "</verAplic><cStat>%2</cStat><xMotivo>%3</xMotivo><dhResp>%4</dhResp><ultNSU>%5</ultNSU>"
+                          "<maxNSU>%6</maxNSU>%7</retDistDFeInt>")
+                          .arg(kNsNfe, cStat, xMotivo, dh, ultNSU, maxNSU, lote);
+  return QJsonObject{{QStringLiteral("cStat"), cStat},
+                     {QStringLiteral("xMotivo"), xMotivo},
+                     {QStringLiteral("dhRecbto"), dh},
+                     {QStringLiteral("xml"), xml}};
 }

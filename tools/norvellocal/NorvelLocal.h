@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -52,6 +53,7 @@ class TNorvelLocal : public QObject {
   QJsonObject Evento(const QJsonObject& Pedido);
   QJsonObject Inutiliza(const QJsonObject& Pedido);
   QJsonObject IniciaVenda(const QJsonObject& Pedido);
+  QJsonObject Distribuicao(const QJsonObject& Pedido) const;
   QJsonObject Conciliacao(const QString& Chave) const;
   QJsonObject Controle(const QByteArray& Corpo);
   QJsonObject DoDocumento(const TDocumento& d) const;
@@ -63,6 +65,9 @@ class TNorvelLocal : public QObject {
   QHash<QString, TDocumento> FDocumentos;
   QList<TPagamento> FPagamentos;
   QList<QJsonObject> FPedidos;  // every request received, for the tests (GET /controle/pedidos)
+  // The DF-e distribution's queue (schema, document): document i has NSU FNsuInicial + i.
+  QList<QPair<QString, QByteArray>> FDistribuicao;
+  qint64 FNsuInicial = 1;
   qint64 FProximoPagamento = 7001;
   int FSequencia = 0;
   // Behaviour set through POST /controle.

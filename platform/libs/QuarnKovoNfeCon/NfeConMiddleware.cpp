@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #include "NfeConTransporte.h"
 #include "platform/net/RespostaHttpLimitada.h"
@@ -43,9 +44,9 @@ QString Texto(const QJsonObject& o, const char* Nome) {
   return v.toString();
 }
 
-// One POST of the JSON object; on success the answer's object in Resposta.
-bool Posta(const QString& Url, const QJsonObject& Pedido, const QString& Servico, QJsonObject& Resposta,
-           TRetorno& Falha) {
+// One POST of the JSON text Pedido; on an HTTP success the answer's body in Resposta.
+bool PostaTexto(const QString& Url, const QByteArray& Pedido, const QString& Servico, QByteArray& Resposta,
+                TRetorno& Falha) {
   const QUrl url(Url);
   const QString esquema = url.scheme().toLower();
   if (Url.isEmpty() || !url.isValid() || url.host().isEmpty() || (esquema != u"https" && esquema != u"http")) {
@@ -70,7 +71,7 @@ bool Posta(const QString& Url, const QJsonObject& Pedido, const QString& Servico
   }
   RedirecionaSoNaOrigem(req);
   QNetworkAccessManager rede;
-  QNetworkReply* resp = rede.post(req, QJsonDocument(Pedido).toJson(QJsonDocument::Compact));
+  QNetworkReply* resp = rede.post(req, Pedido);
   QByteArray corpo;
   QUrl desvio;
   const TLeituraHttp leitura =
@@ -96,6 +97,15 @@ bool Posta(const QString& Url, const QJsonObject& Pedido, const QString& Servico
                             QString::fromUtf8(corpo.left(2000)));
     return false;
   }
+  Resposta = corpo;
+  return true;
+}
+
+// One POST of the JSON object; on success the answer's object in Resposta.
+bool Posta(const QString& Url, const QJsonObject& Pedido, const QString& Servico, QJsonObject& Resposta,
+           TRetorno& Falha) {
+  QByteArray corpo;
+  if (!PostaTexto(Url, QJsonDocument(Pedido).toJson(QJsonDocument::Compact), Servico, corpo, Falha)) return false;
   QJsonParseError pe{};
   const QJsonDocument doc = QJsonDocument::fromJson(corpo, &pe);
   if (pe.error != QJsonParseError::NoError || !doc.isObject()) {
@@ -146,6 +156,41 @@ TRetorno Chama(const QString& Url, const QJsonObject& Pedido, const QString& Ser
   if (!Posta(Url, Pedido, Servico, r, falha)) return falha;
   if (Resposta) *Resposta = r;
   return Retorno(r, Enviado);
+}
+
+// The distribution reply document (retDistDFeInt, NF-e namespace) an answer carries in "xml": its
+// own cStat and xMotivo. False when the text is not such a well-formed document.
+bool LeRetornoDistribuicao(const QString& Xml, QString& cStat, QString& xMotivo) {
+  QXmlStreamReader r(Xml);
+  if (!r.readNextStartElement() || r.name() != u"retDistDFeInt" ||
+      r.namespaceUri() != u"http://www.portalfiscal.inf.br/nfe")
+    return false;
+  while (r.readNextStartElement()) {
+    if (r.name() == u"cStat")
+      cStat = r.readElementText().trimmed();
+    else if (r.name() == u"xMotivo")
+      xMotivo = r.readElementText().trimmed();
+    else
+      r.skipCurrentElement();
+  }
+  return !r.hasError();
+}
+
+// The reply of an answered distribution: the status is the reply document's when there is one
+// (the download reads its batch from that document); an answer whose "xml" is no such document
+// is refused.
+TRetorno RetornoDistribuicao(const QJsonObject& r, const QString& Enviado, const QString& Servico) {
+  TRetorno ret = Retorno(r, Enviado);
+  const QString xml = Texto(r, "xml").trimmed();
+  if (xml.isEmpty()) return ret;
+  QString cStat, xMotivo;
+  if (!LeRetornoDistribuicao(xml, cStat, xMotivo))
+    return TRetorno::Falha(QStringLiteral("9300"),
+                           QStringLiteral("Resposta inválida do integrador fiscal (%1).").arg(Servico),
+                           QStringLiteral("O documento da resposta não é um retDistDFeInt: ") + xml.left(2000));
+  if (!cStat.isEmpty()) ret.Define(QStringLiteral("NfeCStat"), cStat);
+  if (!xMotivo.isEmpty()) ret.Define(QStringLiteral("NfeXMotivo"), xMotivo);
+  return ret;
 }
 
 QString CaminhoEvento(const QString& Xml) {
@@ -203,6 +248,43 @@ TRetorno InutilizaMiddleware(const TChamadaMiddleware& c, const QString& DoServi
   p.insert(QStringLiteral("Xml"), XmlInutilizacao);
   return Chama(Endereco(c, DoServico, QStringLiteral("NFe/Inutiliza")), p, QStringLiteral("inutilização"),
                XmlInutilizacao);
+}
+
+TRetorno DistribuicaoMiddleware(const TChamadaMiddleware& c, const QString& DoServico, qint64 ultNSU,
+                                const QString& Cnpj) {
+  QJsonObject p = Comum(c);
+  p.insert(QStringLiteral("ultNSU"), QString::number(ultNSU).rightJustified(15, u'0'));
+  p.insert(QStringLiteral("Cnpj"), Cnpj.trimmed());
+  const QString servico = QStringLiteral("distribuição de DF-e");
+  QJsonObject r;
+  TRetorno falha;
+  if (!Posta(Endereco(c, DoServico, QStringLiteral("NFe/GetChaves_Destinacao")), p, servico, r, falha)) return falha;
+  return RetornoDistribuicao(r, QString::fromUtf8(QJsonDocument(p).toJson(QJsonDocument::Compact)), servico);
+}
+
+TRetorno DistribuicaoServicoDFe(const QString& Url, const QString& CorpoJson, bool& Nulo) {
+  Nulo = false;
+  const QString servico = QStringLiteral("distribuição BRIVO");
+  const QByteArray pedido = CorpoJson.toUtf8();
+  QJsonParseError pe{};
+  QJsonDocument::fromJson(pedido, &pe);
+  if (pe.error != QJsonParseError::NoError)
+    return TRetorno::Falha(QStringLiteral("9400"),
+                           QStringLiteral("Falha ao montar a requisição da %1: o corpo não é um JSON válido.").arg(servico),
+                           pe.errorString());
+  QByteArray corpo;
+  TRetorno falha;
+  if (!PostaTexto(Url.trimmed(), pedido, servico, corpo, falha)) return falha;
+  if (corpo.trimmed() == "null") {
+    Nulo = true;
+    return TRetorno();
+  }
+  const QJsonDocument doc = QJsonDocument::fromJson(corpo, &pe);
+  if (pe.error != QJsonParseError::NoError || !doc.isObject())
+    return TRetorno::Falha(QStringLiteral("9300"),
+                           QStringLiteral("Resposta inválida do integrador fiscal (%1).").arg(servico),
+                           QString::fromUtf8(corpo.left(2000)));
+  return RetornoDistribuicao(doc.object(), CorpoJson, servico);
 }
 
 TRetorno ForaDoMiddleware(const QString& Servico, const QString& Motivo) {

@@ -9,7 +9,8 @@
 //   IdPagamento and IdReferenciaClient.
 // Paths under the middleware's base address: "Norvel/Consulta_Status", "NFe/Consulta",
 // "NFe/Autoriza", "NFe/CancelaXML", "NFe/CartaCorrecaoXML", "NFEntrada/ManifestaXml", "NFe/Evento"
-// (the other events), "NFe/Inutiliza" and "Integrador/IniciaVenda". With "MI" the settings
+// (the other events), "NFe/Inutiliza", "NFe/GetChaves_Destinacao" (the NF-e distribution, "MI"
+// only) and "Integrador/IniciaVenda". With "MI" the settings
 // already point each service's address at its path; an empty one takes the base address and the
 // path. With "MD" and "SS" the state's addresses are not the middleware's: the base address
 // (UrlWebService) and the path are used.
@@ -34,6 +35,16 @@ TRetorno AutorizaMiddleware(const TChamadaMiddleware& c, const QString& Endereco
 // The event request (envEvento) as built by the caller; the middleware signs it.
 TRetorno EventoMiddleware(const TChamadaMiddleware& c, const QString& Endereco, const QString& XmlEvento);
 TRetorno InutilizaMiddleware(const TChamadaMiddleware& c, const QString& Endereco, const QString& XmlInutilizacao);
+// The NF-e distribution of the kind "MI" ("NFe/GetChaves_Destinacao"): the batch after ultNSU
+// addressed to Cnpj. The request carries ultNSU (15 digits) and Cnpj beside the common fields; the
+// answer carries the distribution reply document (retDistDFeInt) in "xml", whose cStat and xMotivo
+// are the reply's status.
+TRetorno DistribuicaoMiddleware(const TChamadaMiddleware& c, const QString& Endereco, qint64 ultNSU,
+                                const QString& Cnpj);
+// The DF-e service's distribution (DistribuicaoBrivo): the JSON body posted unchanged to Url. An
+// answer "null" sets Nulo (the export then replies "null"); a JSON object is read as the
+// middleware's distribution answer.
+TRetorno DistribuicaoServicoDFe(const QString& Url, const QString& CorpoJson, bool& Nulo);
 // A service the middleware does not offer: status 9500 with the reason.
 TRetorno ForaDoMiddleware(const QString& Servico, const QString& Motivo);
 

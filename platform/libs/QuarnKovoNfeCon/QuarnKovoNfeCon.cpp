@@ -71,8 +71,8 @@ bool ViaMiddleware(const QString& TipoServico) {
 
 TRetorno NaoDisponivel(const QString& Servico) {
   return ForaDoMiddleware(Servico, QStringLiteral("O integrador fiscal atende ao conector no status do serviço, na "
-                                                  "consulta, na autorização, nos eventos, na inutilização e no "
-                                                  "início de venda do POS."));
+                                                  "consulta, na autorização, nos eventos, na inutilização, na "
+                                                  "distribuição de NF-e e no início de venda do POS."));
 }
 
 TChamadaMiddleware Middleware(const TChamada& c) {
@@ -373,7 +373,9 @@ static void Distribuicao(NfeTexto* Retorno, bool Cte, NfeTextoIn Versao, NfeText
   Protegido(Retorno, [&] {
     const TChamada c =
         Chamada(Versao, TipoServico, UrlWebService, Ambiente, CodigoUF, PathCertificado, PasswordCertificado);
-    if (ViaMiddleware(c.TipoServico)) return NaoDisponivel(QStringLiteral("middleware fiscal"));
+    // Only the NF-e distribution has a middleware route ("MI"); the CT-e one, and both with the
+    // kinds "SS" and "MD", whose settings keep the authority's addresses, go to the authority.
+    if (!Cte && c.TipoServico == u"MI") return DistribuicaoMiddleware(Middleware(c), T(Url), ultNSU, T(Cnpj));
     const QString dados = QStringLiteral(
                               "<distDFeInt xmlns=\"%1\" versao=\"%2\"><tpAmb>%3</tpAmb><cUFAutor>%4</cUFAutor>"
                               "<CNPJ>%5</CNPJ><distNSU><ultNSU>%6</ultNSU></distNSU></distDFeInt>")
@@ -404,13 +406,13 @@ void DistribuicaoCTe(NfeTexto* Retorno, NfeTextoIn Versao, NfeTextoIn TipoServic
                PathCertificado, PasswordCertificado);
 }
 
-void DistribuicaoBrivo(NfeTexto* Retorno, int32_t, int32_t, NfeTextoIn, NfeTextoIn, NfeTextoIn, NfeTextoIn) {
-  // The DF-e service's address, the content of the JSON body and the form of its answer are not
-  // this connector's to choose: the call stays refused until that service is given.
-  Protegido(Retorno, [] {
-    return ForaDoMiddleware(QStringLiteral("distribuição de DF-e pelo serviço BRIVO"),
-                            QStringLiteral("O serviço BRIVO não está configurado nesta instalação."));
-  });
+void DistribuicaoBrivo(NfeTexto* Retorno, int32_t empresa, int32_t revenda, NfeTextoIn UrlWebService,
+                       NfeTextoIn TipoServico, NfeTextoIn Cnpj, NfeTextoIn corpoJson) {
+  // The body names what is asked; the company, dealership, kind and CNPJ only mark the log line.
+  qCInfo(lcNfeCon) << "distribuição BRIVO" << empresa << revenda << T(TipoServico) << T(Cnpj);
+  bool nulo = false;
+  Protegido(Retorno, [&] { return DistribuicaoServicoDFe(T(UrlWebService), T(corpoJson), nulo); });
+  if (nulo) Substitui(Retorno, QStringLiteral("null"));
 }
 
 void IniciaVendaNorvelSat(NfeTexto* Retorno, NfeTextoIn UrlServico, NfeTextoIn ChaveRequisicao,

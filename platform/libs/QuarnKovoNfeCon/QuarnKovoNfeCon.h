@@ -27,6 +27,10 @@
 //
 // With the service kinds "MD", "SS" and "MI" the S5 exports and IniciaVendaNorvelSat go to the
 // fiscal middleware (JSON over HTTP, NfeConMiddleware.h); what it does not offer answers 9500.
+// The distributions are the exception: only the NF-e one of "MI" has a middleware route; the CT-e
+// one, and both with "SS" and "MD", go to the authority's address given, as without a middleware.
+// DistribuicaoBrivo posts corpoJson unchanged to UrlWebService and replies "null" when the DF-e
+// service answers null, else the usual reply (its distribution document in NfeXml).
 //
 // Settings read from the environment: QUARN_NFE_CAINFO, a PEM file of the certificate
 // authorities trusted for the authority's servers (default: the system's store);
