@@ -62,7 +62,7 @@ struct TServicosNFeFuncoesGerais {
                      QString& pDtHrProcessamento)>
       ConsultaNfe;
   // Starts the sale; true with both identifiers of the middleware, else false with its text in
-  // Retorno.
+  // Retorno (the identifiers then as the middleware left them).
   std::function<bool(const TVendaSatNorvel& Venda, QString& IdReferenciaClient, QString& IdPagamento,
                      QString& Retorno)>
       IniciaVendaSat;
@@ -526,8 +526,10 @@ class TdmFuncoesGeraisServer : public TComponent {
   // Starts a card-payment sale at the middleware (TAplicacao.UrlNorvelClient) for the session
   // dealership's CNPJ (pCnpj, pEmpresa and pRevenda are not used), with the request key
   // pGuidPOS or, when empty, the installation's (TAplicacao.ChaveRequisicaoSat). True with both
-  // identifiers; false, the var arguments emptied and the middleware's text in the SAT log
-  // (LogVendaSAT.txt of the files folder), when the sale did not start or no key is known.
+  // identifiers as the middleware gave them: a middleware that could not be reached or refused the
+  // sale leaves them empty (its text goes to the SAT log, LogVendaSAT.txt of the files folder).
+  // False, the var arguments unchanged, only when no key is known or the sale's service object
+  // cannot be made (the NF-e services not connected, or raising).
   bool IniciaVendaSatNorvel(int pEmpresa, int pRevenda, const QString& pEstabelecimento, const QString& pSerialPos,
                             const QString& pCnpj, double pIcmsBaseSAT, double pValorTotalVenda,
                             QString& pReferenciaClient, QString& pIdPagamento, const QString& pGuidPOS);

@@ -62,12 +62,12 @@ bool TdmFuncoesGeraisServer::IniciaVendaSatNorvel(int pEmpresa, int pRevenda, co
   Q_UNUSED(pEmpresa);
   Q_UNUSED(pRevenda);
   Q_UNUSED(pCnpj);  // the sale is the session dealership's
-  pReferenciaClient.clear();
-  pIdPagamento.clear();
   auto registra = [](const QString& texto) {
     const QString pasta = Aplicacao ? Aplicacao->DirArquivos() : QString();
     if (!pasta.isEmpty()) GravaLogRotativo(QDir(pasta).filePath(QStringLiteral("LogVendaSAT.txt")), texto, QString());
   };
+  // Without a request key, or without the service object, nothing is sent and the identifiers
+  // stay as they came.
   TVendaSatNorvel venda;
   venda.ChaveRequisicao = pGuidPOS.trimmed().isEmpty() && Aplicacao ? Aplicacao->ChaveRequisicaoSat() : pGuidPOS;
   if (venda.ChaveRequisicao.trimmed().isEmpty()) {
@@ -85,18 +85,15 @@ bool TdmFuncoesGeraisServer::IniciaVendaSatNorvel(int pEmpresa, int pRevenda, co
   venda.ValorTotalVenda = pValorTotalVenda;
   venda.UrlServico = Aplicacao ? Aplicacao->UrlNorvelClient() : QString();
   QString referencia, pagamento, retorno;
-  bool iniciou = false;
   try {
-    iniciou = ServicosNFe().IniciaVendaSat(venda, referencia, pagamento, retorno);
+    ServicosNFe().IniciaVendaSat(venda, referencia, pagamento, retorno);
   } catch (const std::exception& e) {
-    retorno = QString::fromUtf8(e.what());
-    iniciou = false;
-  }
-  // Both identifiers or none: a sale without them cannot be paid.
-  if (!iniciou || referencia.isEmpty() || pagamento.isEmpty()) {
-    registra(QStringLiteral("Venda SAT não iniciada: ") + retorno);
+    registra(QStringLiteral("Venda SAT não iniciada: ") + QString::fromUtf8(e.what()));
     return false;
   }
+  // The middleware's answer as it gave it: a middleware that could not be reached, or refused the
+  // sale, leaves both empty; the caller reads the identifiers.
+  if (referencia.isEmpty() || pagamento.isEmpty()) registra(QStringLiteral("Venda SAT não iniciada: ") + retorno);
   pReferenciaClient = referencia;
   pIdPagamento = pagamento;
   return true;

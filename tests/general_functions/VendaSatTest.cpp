@@ -1,5 +1,6 @@
 // The SAT sale start of the general-functions pair over the NF-e services it is connected to:
-// what goes to the middleware, and a start without both identifiers answered as a failure.
+// what goes to the middleware, the identifiers copied as the middleware gave them, and false only
+// when no request key is known or the sale's service object cannot be made.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -62,16 +63,20 @@ TEST_F(VendaSatTest, AStartedSaleGivesBothIdentifiers) {
 
 TEST_F(VendaSatTest, TheInstallationsKeyWhenTheCallerGivesNone) {
   Liga(true, QStringLiteral("REF-2"), QStringLiteral("PAG-2"));
-  QString ref, pag;
+  QString ref = "x", pag = "y";
   EXPECT_FALSE(funcoes->IniciaVendaSatNorvel(1, 2, "EST", "SER", "", 1, 1, ref, pag, ""));
   EXPECT_EQ(chamadas, 0) << "no key: nothing sent";
+  EXPECT_EQ(ref, "x") << "the arguments unchanged";
+  EXPECT_EQ(pag, "y");
   EXPECT_TRUE(Log().contains("sem chave de requisição"));
   apl->SetChaveRequisicaoSat(QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7"));
   ASSERT_TRUE(funcoes->IniciaVendaSatNorvel(1, 2, "EST", "SER", "", 1, 1, ref, pag, ""));
   EXPECT_EQ(enviada.ChaveRequisicao, "7c9e6679-7425-40de-944b-e07fc1f90ae7");
 }
 
-TEST_F(VendaSatTest, ASaleWithoutBothIdentifiersIsAFailure) {
+TEST_F(VendaSatTest, TheIdentifiersComeBackAsTheMiddlewareGaveThem) {
+  // A middleware that could not be reached or refused the sale leaves them empty: the caller reads
+  // the identifiers, the answer is true.
   apl->SetChaveRequisicaoSat(QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7"));
   struct Caso {
     bool iniciou;
@@ -81,16 +86,34 @@ TEST_F(VendaSatTest, ASaleWithoutBothIdentifiersIsAFailure) {
     SCOPED_TRACE(std::string(c.referencia) + "/" + c.pagamento);
     Liga(c.iniciou, c.referencia, c.pagamento);
     QString ref = "x", pag = "y";
-    EXPECT_FALSE(funcoes->IniciaVendaSatNorvel(1, 2, "EST", "SER", "", 1, 1, ref, pag, ""));
-    EXPECT_TRUE(ref.isEmpty());
-    EXPECT_TRUE(pag.isEmpty());
+    EXPECT_TRUE(funcoes->IniciaVendaSatNorvel(1, 2, "EST", "SER", "", 1, 1, ref, pag, ""));
+    EXPECT_EQ(ref, QLatin1String(c.referencia));
+    EXPECT_EQ(pag, QLatin1String(c.pagamento));
   }
   EXPECT_TRUE(Log().contains("Venda SAT não iniciada: <NfeStatus>9500</NfeStatus>"));
 }
 
+TEST_F(VendaSatTest, AServiceObjectThatCannotBeMadeAnswersFalseAndLeavesTheArguments) {
+  apl->SetChaveRequisicaoSat(QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7"));
+  TServicosNFeFuncoesGerais s;
+  s.IniciaVendaSat = [](const TVendaSatNorvel&, QString& r, QString& p, QString&) -> bool {
+    r = QStringLiteral("meio");
+    p = QStringLiteral("caminho");
+    throw Exception(QStringLiteral("Objeto de venda SAT não criado."));
+  };
+  funcoes->LigaServicosNFe(s);
+  QString ref = "x", pag = "y";
+  EXPECT_FALSE(funcoes->IniciaVendaSatNorvel(1, 2, "EST", "SER", "", 1, 1, ref, pag, ""));
+  EXPECT_EQ(ref, "x");
+  EXPECT_EQ(pag, "y");
+  EXPECT_TRUE(Log().contains("Objeto de venda SAT não criado."));
+}
+
 TEST_F(VendaSatTest, WithoutTheNfeServicesNoSaleStarts) {
-  QString ref, pag;
+  QString ref = "x", pag = "y";
   EXPECT_FALSE(funcoes->IniciaVendaSatNorvel(1, 2, "EST", "SER", "", 1, 1, ref, pag, "k"));
+  EXPECT_EQ(ref, "x");
+  EXPECT_EQ(pag, "y");
   EXPECT_TRUE(Log().contains("não estão ligados"));
 }
 
