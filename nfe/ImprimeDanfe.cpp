@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/libs/QuarnKovoNfeDanfe/DanfeParam.h"
+#include "platform/ui/ProgramaExterno.h"
 
 Q_LOGGING_CATEGORY(lcImprimeDanfe, "quarn.nfe.imprimedanfe", QtInfoMsg)
 
@@ -79,10 +80,29 @@ QString TDanfe::ArquivoModulo() const {
 bool TDanfe::Imprime() {
   FErro.clear();
   if (!PdfDanfe.isEmpty()) {
-    const QString pasta = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("NFCeDanfe"));
+    const QString base = PastaPrograma.isEmpty() ? QCoreApplication::applicationDirPath() : PastaPrograma;
+    const QString pasta = QDir(base).filePath(QStringLiteral("NFCeDanfe"));
     if (!QDir().mkpath(pasta)) throw EInOutError(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta));
-    SalvaBase64EmArquivo(PdfDanfe, QDir(pasta).filePath(ChaveNfe + QStringLiteral("-nfe.pdf")));
-    return true;
+    const QString arquivo = QDir(pasta).filePath(ChaveNfe + QStringLiteral("-nfe.pdf"));
+    SalvaBase64EmArquivo(PdfDanfe, arquivo);
+    // Printed without showing it, or opened in the desktop's viewer: a start that fails is
+    // reported, the file stays.
+    if (ImprimirDireto) {
+      const TInicioPrograma impressao = IniciaProgramaExterno(QStringLiteral("lp"), {arquivo});
+      if (impressao.OK()) return true;
+      FErro = QStringLiteral("DANFE \"%1\" não enviado à impressora: o comando de impressão (lp) não foi iniciado "
+                             "(código %2).")
+                  .arg(arquivo)
+                  .arg(impressao.Resultado);
+    } else {
+      const int abertura = AbreEnderecoExterno(arquivo);
+      if (InicioOK(abertura)) return true;
+      FErro = QStringLiteral("DANFE \"%1\" não aberto: nenhum visualizador de PDF foi iniciado (código %2).")
+                  .arg(arquivo)
+                  .arg(abertura);
+    }
+    qCWarning(lcImprimeDanfe) << FErro;
+    return false;
   }
   QLibrary lib(ArquivoModulo());
   if (!lib.load()) {

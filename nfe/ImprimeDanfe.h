@@ -1,8 +1,11 @@
 #pragma once
 // The DANFE of an NF-e: printed or saved as PDF by the DANFE module (libQuarnKovoNfeDanfe.so,
 // loaded from the program's folder and unloaded around each call), or, for a note whose DANFE
-// came ready as a Base64 PDF, written out from it. Imprime and SalvaPDF report the real
-// outcome: false with Erro() set when the module is missing or fails.
+// came ready as a Base64 PDF, written out from it and opened with the desktop's viewer, or printed
+// by the system's print command ("lp") when ImprimirDireto is set, through the external-program
+// service (platform/ui/ProgramaExterno.h). Imprime and SalvaPDF report the real outcome: false
+// with Erro() set when the module is missing or fails, or the viewer or the print command does
+// not start.
 
 #include <QString>
 
@@ -34,9 +37,12 @@ class TDanfe {
   TDateTime tPbDataHora = 0;
   // The folder of the module (default: the program's folder).
   QString PastaModulo;
+  // The program's folder, which holds "NFCeDanfe" (default: the executable's folder).
+  QString PastaPrograma;
 
   // Prints the DANFE. A ready PDF is written to "NFCeDanfe/<key>-nfe.pdf" under the program's
-  // folder (errors raise); otherwise the module prints it.
+  // folder (errors raise), then opened, or printed when ImprimirDireto is set; otherwise the
+  // module prints it.
   bool Imprime();
   // Saves the PDF into Pasta; Arquivo its full name (empty on failure).
   bool SalvaPDF(const QString& Pasta, QString& Arquivo);

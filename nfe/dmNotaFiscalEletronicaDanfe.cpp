@@ -41,6 +41,7 @@ QString PastaPrograma() {
 void TdmNotaFiscalEletronica::PreparaDanfe(TDanfe& Danfe) const {
   if (Aplicacao && !Aplicacao->ModuloDanfe().isEmpty()) Danfe.NomeModulo = Aplicacao->ModuloDanfe();
   if (!PastaModuloDanfe.isEmpty()) Danfe.PastaModulo = PastaModuloDanfe;
+  Danfe.PastaPrograma = PastaPrograma();
 }
 
 bool TdmNotaFiscalEletronica::FalhaDanfe(const QString& Acao, const QString& Erro) {
