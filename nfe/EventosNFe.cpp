@@ -95,9 +95,14 @@ bool ExecutaEventoNFe(TAplicacao& A, TEvento& e, const TRegraEventoNFe& Regra, Q
     // keeps or mails with the letter. The text built here is only its unsigned draft.
     pXmlEnvioEvento = e.XmlEnvio();
     pProtocoloEvento = e.ProtocoloEvento();
-    if (e.Status() == Regra.StatusGravacao)
-      GravaXmlEventoArquivo(A.PathNfeEmitida(), e.ChaveNfe + QString::number(e.Sequencia).rightJustified(2, u'0'),
-                            e.XmlRetorno(), Regra.Sufixo);
+    if (e.Status() == Regra.StatusGravacao) {
+      // The correction letter's name is its key and sequence; the other events carry their type
+      // as well, so that each reply keeps a file of its own.
+      const QString sequencia = QString::number(e.Sequencia).rightJustified(2, u'0');
+      const QString nome =
+          Regra.Sufixo == u"cce" ? e.ChaveNfe + sequencia : e.ChaveNfe + e.TipoEvento.trimmed() + sequencia;
+      GravaXmlEventoArquivo(A.PathNfeEmitida(), nome, e.XmlRetorno(), Regra.Sufixo);
+    }
   }
   pDescrStatus = e.Motivo();
   pStatus = StatusEventoNFe(e.Status());
@@ -143,7 +148,7 @@ int StatusEventoNFe(const QString& Status) {
 
 bool GravaXmlEventoArquivo(const QString& Pasta, const QString& Nome, const QString& Xml, const QString& Sufixo) {
   // The name comes from a key the authority echoed: only digits can make a file name here.
-  static const QRegularExpression kNomeEvento(QStringLiteral("^[0-9]{44}([0-9]{2})?$"));
+  static const QRegularExpression kNomeEvento(QStringLiteral("^[0-9]{44}([0-9]{2}|[0-9]{8})?$"));
   static const QRegularExpression kSufixoEvento(QStringLiteral("^[a-z]{1,8}$"));
   if (!kNomeEvento.match(Nome).hasMatch() || !kSufixoEvento.match(Sufixo).hasMatch()) return false;
   try {

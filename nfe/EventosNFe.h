@@ -10,7 +10,11 @@
 // service call ran (the authority answered); the outputs carry its answer, the status as an
 // integer (99 when it is not a number). Nothing here writes to the database. The reply XML is
 // kept as a file in the issued notes' folder when the authority accepted the event; the file
-// name comes from the access key, which must be 44 digits (else no file is written).
+// name comes from the access key, which must be 44 digits (else no file is written): the
+// cancellation's "<key>-can.xml", the correction letter's "<key><seq>-cce.xml" and every other
+// event's "<key><type><seq>-eve.xml" (type the six-digit event code, seq two digits), so that no
+// reply overwrites another event's, the EPEC reply "<key>01-eve.xml" of the transmission among
+// them.
 
 #include <QString>
 
@@ -20,8 +24,9 @@ class TAplicacao;
 class TSQLConnection;
 
 // Writes Xml (its UTF-8 bytes, as received) to Pasta/Nome-Sufixo.xml, creating the folder when
-// missing; a failure to write is ignored. Nome must be 44 digits, or 44 digits and a two-digit
-// sequence; any other name writes nothing. True when the file was written.
+// missing; a failure to write is ignored. Nome must be 44 digits, optionally followed by a
+// two-digit sequence or by a six-digit event code and a two-digit sequence; any other name writes
+// nothing. True when the file was written.
 bool GravaXmlEventoArquivo(const QString& Pasta, const QString& Nome, const QString& Xml, const QString& Sufixo);
 
 // The cancellation and event addresses of the dealership's contingency state (production or

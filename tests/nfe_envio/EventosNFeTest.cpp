@@ -242,7 +242,41 @@ TEST_F(EventosNFeTest, ManifestationUsesItsAddressAndKeepsTheAcceptedReply) {
   EXPECT_EQ(status, 135) << descr.toStdString();
   EXPECT_TRUE(envio.contains(QStringLiteral("<CNPJ>") + kCnpjEventos));
   EXPECT_TRUE(envio.contains(QStringLiteral("<cOrgao>91</cOrgao>")));
-  EXPECT_EQ(Le(chave + QStringLiteral("01-eve.xml")), xml.toUtf8());
+  EXPECT_EQ(Le(chave + QStringLiteral("21021001-eve.xml")), xml.toUtf8());
+}
+
+TEST_F(EventosNFeTest, EachAcceptedEventKeepsItsOwnReplyBesideTheEpecOne) {
+  QString emissao;
+  const QString chave = Autoriza(&emissao);
+  apl->SetWsNfeManifestoDest(Sefaz->Url(QStringLiteral("NFeRecepcaoEvento4")));
+  const TAmbienteNacionalLocal nacional(*Sefaz);
+  // The EPEC reply the transmission keeps for the note: "<key>01-eve.xml".
+  ASSERT_TRUE(QDir().mkpath(Emitidas));
+  const QByteArray epec = "<retEnvEvento><retEvento><infEvento><tpEvento>110140</tpEvento><cStat>136</cStat>"
+                          "</infEvento></retEvento></retEnvEvento>";
+  {
+    QFile f(Arquivo(chave + QStringLiteral("01-eve.xml")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(epec);
+  }
+  QStringList respostas;
+  for (const char* tipo : {"210210", "210200", "210220", "210240"}) {
+    SCOPED_TRACE(tipo);
+    QString descr, prot, xml, envio;
+    int status = 0;
+    ASSERT_TRUE(EventoNFe(*apl, 1, 2, 1, QLatin1String(tipo), chave, QString(),
+                          QStringLiteral("Operacao nao reconhecida pelo destinatario da nota"), 6, descr, prot, status,
+                          xml, envio, 3, QString(), QString()))
+        << descr.toStdString();
+    EXPECT_EQ(status, 135) << descr.toStdString();
+    respostas << xml;
+  }
+  const QStringList tipos{QStringLiteral("210210"), QStringLiteral("210200"), QStringLiteral("210220"),
+                          QStringLiteral("210240")};
+  for (int i = 0; i < tipos.size(); ++i)
+    EXPECT_EQ(Le(chave + tipos[i] + QStringLiteral("01-eve.xml")), respostas[i].toUtf8()) << tipos[i].toStdString();
+  EXPECT_EQ(Le(chave + QStringLiteral("01-eve.xml")), epec) << "the EPEC reply is not overwritten";
+  EXPECT_EQ(QDir(Emitidas).entryList({QStringLiteral("*-eve.xml")}, QDir::Files).size(), 5);
 }
 
 TEST_F(EventosNFeTest, VoidingAnswers102AndAVoidedRangeTwiceIsRefused) {
