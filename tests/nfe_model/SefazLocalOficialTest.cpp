@@ -20,6 +20,12 @@ QString Troca(QString Texto, const char* Padrao, const QString& Por) {
   return Texto.replace(QRegularExpression(QLatin1String(Padrao)), Por);
 }
 
+// The note with each item's ICMS group replaced by a CSOSN one (Simples Nacional, CSOSN 102).
+QString ComCsosn(const QString& Nfe) {
+  return Troca(Nfe, "<ICMS>.*?</ICMS>",
+               QStringLiteral("<ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS>"));
+}
+
 class SefazLocalOficialTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -166,6 +172,12 @@ TEST_F(SefazLocalOficialTest, EachRequestTheOfficialServiceRefusesGetsItsStatus)
       {"CRT 1 with a normal-regime CST group",
        [] { return Envia(Troca(NotaAmostra(++gNumeroOficial), "<CRT>\\d</CRT>", QStringLiteral("<CRT>1</CRT>"))); },
        "590"},
+      {"CRT 3 with a CSOSN group",
+       [] { return Envia(ComCsosn(Troca(NotaAmostra(++gNumeroOficial), "<CRT>\\d</CRT>", QStringLiteral("<CRT>3</CRT>")))); },
+       "591"},
+      {"CRT 2 with a CSOSN group",
+       [] { return Envia(ComCsosn(Troca(NotaAmostra(++gNumeroOficial), "<CRT>\\d</CRT>", QStringLiteral("<CRT>2</CRT>")))); },
+       "591"},
       {"vNF above the items' sum",
        [] {
          const QString nfe = NotaAmostra(++gNumeroOficial);

@@ -494,12 +494,19 @@ QString TSefazLocal::Autorizacao(const QString& Payload, bool Svc) {
 }
 
 QString TSefazLocal::ConfereRegrasNota(xmlNodePtr Inf) {
-  // An issuer of the Simples Nacional (CRT 1) writes CSOSN groups (ICMSSN*), never a CST one.
-  if (TXml::Texto(TXml::Busca(TXml::Busca(Inf, "emit"), "CRT")) == u"1")
-    for (xmlNodePtr icms : TXml::Todos(Inf, "ICMS"))
-      for (xmlNodePtr g = icms->children; g; g = g->next)
-        if (g->type == XML_ELEMENT_NODE && xmlStrncmp(g->name, BAD_CAST "ICMSSN", 6) != 0)
-          return QStringLiteral("590|Rejeição: Informado CST para emissor do Simples Nacional (CRT=1)");
+  // An issuer of the Simples Nacional (CRT 1) writes CSOSN groups (ICMSSN*), never a CST one; an
+  // issuer of another regime (CRT 2 or 3) the CST groups, never a CSOSN one.
+  const QString crt = TXml::Texto(TXml::Busca(TXml::Busca(Inf, "emit"), "CRT"));
+  for (xmlNodePtr icms : TXml::Todos(Inf, "ICMS"))
+    for (xmlNodePtr g = icms->children; g; g = g->next) {
+      if (g->type != XML_ELEMENT_NODE) continue;
+      const bool csosn = xmlStrncmp(g->name, BAD_CAST "ICMSSN", 6) == 0;
+      if (crt == u"1" && !csosn)
+        return QStringLiteral("590|Rejeição: Informado CST para emissor do Simples Nacional (CRT=1)");
+      if ((crt == u"2" || crt == u"3") && csosn)
+        return QStringLiteral(
+            "591|Rejeição: Informado CSOSN para emissor que não é do Simples Nacional (CRT diferente de 1)");
+    }
   // The note's total is the sum of its parts: the goods less the discount, plus the ST, the FCP
   // of the ST, freight, insurance, other charges, the import tax, the IPI (and the IPI returned)
   // and the services. The relieved ICMS may be taken off and the import tax left in the goods'
