@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -46,29 +47,37 @@
 
 namespace {
 
-// The statements of one run, in order, each text kept once.
+// The statements of one run, in order, each text kept once and the bound values of all of them
+// in one buffer (a QVariantList per statement took more memory than the run itself: 150,000
+// statements at 50,000 parts).
 class TGravador : public TFirebirdRecorder {
  public:
   struct TPasso {
     int Comando = -1;  // index in Textos; -1: a transaction step
-    QVariantList Valores;
+    int Quantos = 0;   // values bound: the next ones of Valores
     char Transacao = 0;  // 'S'tart, 'C'ommit, 'R'ollback
     bool SoLeitura = false;
   };
+  TGravador() : FEscrita(&Valores, QIODevice::WriteOnly) {}
   void Statement(const QString& sql, const QVariantList& values) override {
     auto i = FIndice.constFind(sql);
     if (i == FIndice.constEnd()) {
       i = FIndice.insert(sql, static_cast<int>(Textos.size()));
       Textos << sql;
     }
-    Passos.push_back({*i, values, 0, false});
+    Passos.push_back({*i, static_cast<int>(values.size()), 0, false});
+    for (const QVariant& v : values) FEscrita << v;
   }
-  void Transaction(const char* what, bool readOnly) override { Passos.push_back({-1, {}, what[0], readOnly}); }
+  void Transaction(const char* what, bool readOnly) override {
+    Passos.push_back({-1, 0, what[0], readOnly});
+  }
   QStringList Textos;
   std::vector<TPasso> Passos;
+  QByteArray Valores;  // QDataStream of every value, in order
 
  private:
   QHash<QString, int> FIndice;
+  QDataStream FEscrita;
 };
 
 // CPU seconds of the process (all its threads, the embedded server's among them): on a shared
@@ -105,6 +114,7 @@ TBruto EnviaBruto(QSqlDatabase db, const TGravador& g) {
   QElapsedTimer t;
   t.start();
   const double cpu0 = SegundosCPU();
+  QDataStream valores(g.Valores);
   for (const TGravador::TPasso& p : g.Passos) {
     if (p.Comando < 0) {
       const bool ok = p.Transacao == 'S'   ? (fb ? fb->BeginTransaction(p.SoLeitura) : db.transaction())
@@ -114,7 +124,11 @@ TBruto EnviaBruto(QSqlDatabase db, const TGravador& g) {
       continue;
     }
     QSqlQuery& q = consultas[static_cast<size_t>(p.Comando)];
-    for (int i = 0; i < p.Valores.size(); ++i) q.bindValue(i, p.Valores.at(i));
+    for (int i = 0; i < p.Quantos; ++i) {
+      QVariant v;
+      valores >> v;
+      q.bindValue(i, v);
+    }
     ++r.Comandos;
     if (!q.exec()) {
       if (r.Falhas++ < 3) std::fprintf(stderr, "    bruto: %s\n", qPrintable(q.lastError().text()));
