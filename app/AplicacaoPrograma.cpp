@@ -1,9 +1,19 @@
 #include "app/AplicacaoPrograma.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIcon>
+#include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QPainter>
+#include <QStyle>
 #include <QTranslator>
+#include <QTreeView>
 #include <QWidget>
 
 #include "core/Aplicacao.h"
@@ -55,9 +65,91 @@ bool& Reportando() {
   return r;
 }
 
+// Qt 6 asks for the file type texts of its file dialogs ("Folder", "File", "%1 File", "Drive")
+// under the file icon provider's name, while Qt's Portuguese translations hold them under the file
+// dialog's: they are read there.
+class TTraducaoTiposArquivo : public QTranslator {
+ public:
+  TTraducaoTiposArquivo(const QTranslator* TraducaoQt, QObject* Pai) : QTranslator(Pai), FQt(TraducaoQt) {}
+  bool isEmpty() const override { return false; }
+  QString translate(const char* Contexto, const char* Texto, const char* Desambiguacao, int n) const override {
+    if (qstrcmp(Contexto, "QAbstractFileIconProvider") != 0) return QString();
+    return FQt->translate("QFileDialog", Texto, Desambiguacao, n);
+  }
+
+ private:
+  const QTranslator* FQt;
+};
+
+// The file dialog's modification dates in the program's locale (Qt writes them in the operating
+// system's, English on a machine set up in English).
+class TDatasArquivoNoLocal : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  static constexpr int ColunaData = 3;
+  QVariant data(const QModelIndex& Indice, int Papel) const override {
+    if (Papel == Qt::DisplayRole && Indice.column() == ColunaData)
+      if (const auto* arquivos = qobject_cast<const QFileSystemModel*>(sourceModel()))
+        return QLocale().toString(arquivos->lastModified(mapToSource(Indice)), QLocale::ShortFormat);
+    return QIdentityProxyModel::data(Indice, Papel);
+  }
+};
+
+// Gives each file dialog of the program, as it is shown, the dates of the program's locale, in a
+// column wide enough for them.
+class TDialogosArquivoNoLocal : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* Objeto, QEvent* Evento) override {
+    if (Evento->type() != QEvent::Show) return false;
+    auto* dialogo = qobject_cast<QFileDialog*>(Objeto);
+    if (!dialogo || dialogo->proxyModel()) return false;
+    dialogo->setProxyModel(new TDatasArquivoNoLocal(dialogo));
+    if (auto* detalhes = dialogo->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+      const QString exemplo = QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+      const int largura = detalhes->fontMetrics().horizontalAdvance(exemplo) +
+                          4 * detalhes->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, detalhes);
+      QHeaderView* cabecalho = detalhes->header();
+      if (cabecalho->count() > TDatasArquivoNoLocal::ColunaData &&
+          cabecalho->sectionSize(TDatasArquivoNoLocal::ColunaData) < largura)
+        cabecalho->resizeSection(TDatasArquivoNoLocal::ColunaData, largura);
+    }
+    return false;
+  }
+};
+
+// The program's emblem, drawn at one size: a per cent sign on a rounded square.
+QPixmap DesenhoIcone(int Lado) {
+  QPixmap p(Lado, Lado);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  const qreal l = Lado;
+  g.setPen(Qt::NoPen);
+  g.setBrush(QColor(0x1f, 0x5f, 0x8b));
+  g.drawRoundedRect(QRectF(0.5, 0.5, l - 1, l - 1), l * 0.2, l * 0.2);
+  QPen traco(Qt::white, qMax(1.5, l * 0.1), Qt::SolidLine, Qt::RoundCap);
+  g.setPen(traco);
+  g.setBrush(Qt::NoBrush);
+  const qreal r = l * 0.12;
+  g.drawEllipse(QPointF(l * 0.32, l * 0.32), r, r);
+  g.drawEllipse(QPointF(l * 0.68, l * 0.68), r, r);
+  g.drawLine(QPointF(l * 0.74, l * 0.22), QPointF(l * 0.26, l * 0.78));
+  return p;
+}
+
 }  // namespace
 
-TAplicacaoPrograma::TAplicacaoPrograma(int& argc, char** argv) : QApplication(argc, argv) {}
+TAplicacaoPrograma::TAplicacaoPrograma(int& argc, char** argv) : QApplication(argc, argv) {
+  setWindowIcon(IconePrograma());
+}
+
+QIcon TAplicacaoPrograma::IconePrograma() {
+  if (QFile::exists(QStringLiteral(":/Icon_1"))) return QIcon(QStringLiteral(":/Icon_1"));
+  QIcon icone;
+  for (int lado : {16, 22, 24, 32, 48, 64, 128}) icone.addPixmap(DesenhoIcone(lado));
+  return icone;
+}
 
 bool TAplicacaoPrograma::notify(QObject* Receptor, QEvent* Evento) {
   try {
@@ -107,6 +199,11 @@ bool TAplicacaoPrograma::CarregaTraducoes() {
   const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
   QLocale::setDefault(ptBR);
   // Installed once per process.
+  static const bool datas = [] {
+    QCoreApplication::instance()->installEventFilter(new TDialogosArquivoNoLocal(QCoreApplication::instance()));
+    return true;
+  }();
+  Q_UNUSED(datas);
   static bool carregou = false;
   if (carregou) return true;
   const QString pasta = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
@@ -114,7 +211,10 @@ bool TAplicacaoPrograma::CarregaTraducoes() {
     auto* t = new QTranslator(QCoreApplication::instance());
     if (t->load(ptBR, QString::fromLatin1(arquivo), QStringLiteral("_"), pasta) &&
         QCoreApplication::installTranslator(t)) {
-      if (QLatin1String(arquivo) == QLatin1String("qtbase")) carregou = true;
+      if (QLatin1String(arquivo) == QLatin1String("qtbase")) {
+        carregou = true;
+        QCoreApplication::installTranslator(new TTraducaoTiposArquivo(t, t));
+      }
     } else {
       delete t;
     }

@@ -6,6 +6,7 @@
 // (EAbort) ends only the handler that raised it.
 
 #include <QApplication>
+#include <QIcon>
 #include <QString>
 #include <functional>
 
@@ -19,10 +20,13 @@ class TAplicacaoPrograma : public QApplication {
   // to). Never raises.
   static void TrataExcecao(const QString& Texto, const QObject* Receptor);
 
+  // The program's window icon (the application object gives it to every window it makes).
+  static QIcon IconePrograma();
+
   // Brazilian Portuguese for Qt's own texts (dialog buttons, context menus, calendars, file and
   // print dialogs): installs Qt's translations of pt_BR from its translations folder and makes
-  // pt-BR the default locale. False (and a log line) when the translations are not installed;
-  // the locale is set all the same.
+  // pt-BR the default locale; the file dialogs show their dates in it. False (and a log line)
+  // when the translations are not installed; the locale is set all the same.
   static bool CarregaTraducoes();
 
   // SIGTERM ends the program with Codigo: the handler only notes the signal; a thread of its own

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <memory>
@@ -51,18 +53,35 @@ TDBGridQel* CorreioGrade(QWidget* pagina, const char* nome, TDataSource* fonte, 
   auto* g = new TDBGridQel(pagina);
   g->setObjectName(QLatin1String(nome));
   g->GravarEstado = false;
-  g->AddColumn(QStringLiteral("LIDA"), QStringLiteral("Lida"), 30);
-  g->AddColumn(enviados ? QStringLiteral("ENVIADOPARA") : QStringLiteral("ENVIADOPOR"),
-               enviados ? QStringLiteral("Enviado para") : QStringLiteral("Enviado por"), 100);
-  g->AddColumn(QStringLiteral("ASSUNTO"), QStringLiteral("Assunto"), 220);
-  g->AddColumn(QStringLiteral("DTA_MENSAGEM"), QStringLiteral("Data Mensagem"), 120);
-  g->AddColumn(QStringLiteral("USUARIO_ORIGEM"), QStringLiteral("Usuário Origem"), 60);
-  g->AddColumn(QStringLiteral("USUARIO_DESTINO"), QStringLiteral("Usuário Destino"), 60);
+  const QList<TColumn*> colunas{
+      g->AddColumn(QStringLiteral("LIDA"), QStringLiteral("Lida"), 30),
+      g->AddColumn(enviados ? QStringLiteral("ENVIADOPARA") : QStringLiteral("ENVIADOPOR"),
+                   enviados ? QStringLiteral("Enviado para") : QStringLiteral("Enviado por"), 100),
+      g->AddColumn(QStringLiteral("ASSUNTO"), QStringLiteral("Assunto"), 220),
+      g->AddColumn(QStringLiteral("DTA_MENSAGEM"), QStringLiteral("Data Mensagem"), 120),
+      g->AddColumn(QStringLiteral("USUARIO_ORIGEM"), QStringLiteral("Usuário Origem"), 60),
+      g->AddColumn(QStringLiteral("USUARIO_DESTINO"), QStringLiteral("Usuário Destino"), 60)};
   g->SetDataSource(fonte);
+  // Every heading whole, and the message's date and time.
+  const int margem = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 2);
+  colunas[3]->Width = qMax(colunas[3]->Width,
+                           g->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + margem);
+  for (int i = 0; i < colunas.size(); ++i)
+    colunas[i]->Width = qMax(colunas[i]->Width, g->horizontalHeader()->sectionSizeHint(i));
+  g->ColumnsChanged();
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   layout->addWidget(g);
   return g;
+}
+
+// A button no narrower than its text: the row of eight buttons is squeezed into the mailbox's
+// opening width, below the style's common button width.
+void CorreioLarguraBotao(QPushButton* b) {
+  const QStyle* estilo = b->style();
+  const int borda = estilo->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) +
+                    estilo->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+  b->setMinimumWidth(b->fontMetrics().size(Qt::TextShowMnemonic, b->text()).width() + 2 * borda);
 }
 
 void CorreioFiltra(TClientDataSet& cds, const char* filtro) {
@@ -111,6 +130,7 @@ TfrmCorreio::TfrmCorreio(QWidget* parent) : QWidget(parent) {
     auto* b = new QPushButton(texto, this);
     b->setObjectName(QLatin1String(nome));
     b->setAutoDefault(false);
+    CorreioLarguraBotao(b);
     topo->addWidget(b);
     return b;
   };
@@ -256,6 +276,7 @@ void TfrmCorreio::pgeCaixaChange() {
   QWidget* pagina = pgeCaixa->currentWidget();
   TDBGridQel* grade = grdEntrada;
   btnExcluir->setText(QStringLiteral("Ex&cluir"));
+  CorreioLarguraBotao(btnExcluir);
   btnExcluir->setEnabled(true);
   if (pagina == tbsEntrada) {
     CorreioFiltra(Recebidas(), kFiltroEntrada);
@@ -275,6 +296,7 @@ void TfrmCorreio::pgeCaixaChange() {
     Recebidas().First();
     btnResponder->setEnabled(true);
     btnExcluir->setText(QStringLiteral("Ex&cluir (342)"));
+    CorreioLarguraBotao(btnExcluir);
     btnExcluir->setEnabled(dmGeral && Aplicacao && dmGeral->PermissaoFuncao(Aplicacao->Usuario(), 342));
     grade = grdLixeira;
   }

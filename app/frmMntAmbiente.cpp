@@ -37,6 +37,7 @@ TfrmMntAmbiente::TfrmMntAmbiente(QWidget* parent) : QDialog(parent) {
   grade->addWidget(new QLabel(QStringLiteral("Revenda"), this), 1, 0);
   cbxRevenda = new QComboBox(this);
   cbxRevenda->setObjectName(QStringLiteral("cbxRevenda"));
+  cbxRevenda->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   grade->addWidget(cbxRevenda, 1, 1);
   raiz->addLayout(grade);
   auto* grpBanco = new QGroupBox(QStringLiteral(" Banco de Dados "), this);
@@ -121,6 +122,11 @@ void TfrmMntAmbiente::FormShow() {
   lblLocal->setText(Aplicacao->BancoDados() == QLatin1String("ORACLE")
                         ? Aplicacao->UsuarioOracle() + QStringLiteral(" - ") + Aplicacao->DataBase()
                         : QStringLiteral("Qel - ") + Aplicacao->DataBase());
+  // The dialog grows to the dealerships' names, about its centre.
+  const QPoint centro = frameGeometry().center();
+  layout()->activate();
+  adjustSize();
+  move(pos() + centro - frameGeometry().center());
 }
 
 void TfrmMntAmbiente::Termina(int Resultado) {

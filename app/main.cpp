@@ -2,9 +2,6 @@
 // program. Every way start-up ends the program returns its exit code here, without a window left
 // open.
 
-#include <QFile>
-#include <QIcon>
-
 #include "app/AplicacaoPrograma.h"
 #include "app/frmLogin.h"
 #include "app/frmMenu.h"
@@ -17,7 +14,6 @@ int main(int argc, char* argv[]) {
   // Exceptions that leave an event handler stop at the event loop (error form and log).
   TAplicacaoPrograma app(argc, argv);
   TAplicacaoPrograma::CarregaTraducoes();
-  if (QFile::exists(QStringLiteral(":/Icon_1"))) QApplication::setWindowIcon(QIcon(QStringLiteral(":/Icon_1")));
   // The program's name, not a display name: the platform would append that to every window
   // title, wider than the dialogs' own titles.
   QApplication::setApplicationName(QString::fromUtf8("Quarn Kovo Savrel (Troca Tipo de Tributação)"));

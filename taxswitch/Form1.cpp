@@ -41,6 +41,12 @@ TDBLookupComboBox* Lookup(QWidget* pai, const QString& nome) {
   return l;
 }
 
+// The headings of the old and new codes' columns of a swap tab.
+void CabecalhosPares(QGridLayout* grade, int linha, QWidget* pai) {
+  grade->addWidget(new QLabel(QStringLiteral("Código antigo"), pai), linha, 0);
+  grade->addWidget(new QLabel(QStringLiteral("Código novo"), pai), linha, 1);
+}
+
 QWidget* Linha(QWidget* pai, std::initializer_list<QWidget*> ws) {
   auto* w = new QWidget(pai);
   // Named, so that the saved screen values walk into it.
@@ -243,16 +249,19 @@ void TForm1::CriaControles() {
   fv->addRow(RdgTipoVeiculo);
   tsVeiculos->layout()->addWidget(pnlVeiculos);
 
-  // The parts pairs.
+  // The parts pairs: the entry codes above the exit codes, each pair on one line, old code on the
+  // left and new on the right, wide enough for the codes' descriptions.
   auto* gp = new QGridLayout(tsCodTribPecas);
   gp->addWidget(new QLabel(QStringLiteral("Código Tributação de ENTRADA"), tsCodTribPecas), 0, 0, 1, 2);
-  gp->addWidget(new QLabel(QStringLiteral("Código Tributação de SAÍDA"), tsCodTribPecas), 0, 2, 1, 2);
+  CabecalhosPares(gp, 1, tsCodTribPecas);
+  gp->addWidget(new QLabel(QStringLiteral("Código Tributação de SAÍDA"), tsCodTribPecas), 7, 0, 1, 2);
+  CabecalhosPares(gp, 8, tsCodTribPecas);
   for (int i = 0; i < 10; ++i) {
     LcCodTribAnt[i] = Lookup(tsCodTribPecas, QStringLiteral("LcCodTribAnt%1").arg(i + 1));
     LcCodTribNov[i] = Lookup(tsCodTribPecas, QStringLiteral("LcCodTribNov%1").arg(i + 1));
-    const int col = i < 5 ? 0 : 2;
-    gp->addWidget(LcCodTribAnt[i], 1 + i % 5, col);
-    gp->addWidget(LcCodTribNov[i], 1 + i % 5, col + 1);
+    const int linha = i < 5 ? 2 + i : 9 + i - 5;
+    gp->addWidget(LcCodTribAnt[i], linha, 0);
+    gp->addWidget(LcCodTribNov[i], linha, 1);
   }
   // The question is long for the tab's width: it is shown on two lines.
   ckbUsarEstesCodTribut = new QCheckBox(
@@ -261,15 +270,15 @@ void TForm1::CriaControles() {
       tsCodTribPecas);
   ckbUsarEstesCodTribut->setObjectName(QStringLiteral("ckbUsarEstesCodTribut"));
   connect(ckbUsarEstesCodTribut, &QCheckBox::clicked, this, [this] { chkGeraDefinitivaClick(); });
-  gp->addWidget(ckbUsarEstesCodTribut, 6, 0, 1, 2);
+  gp->addWidget(ckbUsarEstesCodTribut, 14, 0);
   btnLimpacampos = new QPushButton(QStringLiteral("Limpar"), tsCodTribPecas);
   btnLimpacampos->setObjectName(QStringLiteral("btnLimpacampos"));
   connect(btnLimpacampos, &QPushButton::clicked, this, [this] { btnLimpacamposClick(); });
-  gp->addWidget(btnLimpacampos, 6, 3);
+  gp->addWidget(btnLimpacampos, 14, 1);
   btnTrocarCodigosdeTribut = new QPushButton(QStringLiteral("Fazer a Troca dos códigos de tributação"), tsCodTribPecas);
   btnTrocarCodigosdeTribut->setObjectName(QStringLiteral("btnTrocarCodigosdeTribut"));
   connect(btnTrocarCodigosdeTribut, &QPushButton::clicked, this, [this] { btnTrocarCodigosdeTributClick(); });
-  gp->addWidget(btnTrocarCodigosdeTribut, 7, 0, 1, 4);
+  gp->addWidget(btnTrocarCodigosdeTribut, 15, 0, 1, 2);
   lblAtencaoTrocaCodTribut = new QLabel(
       QStringLiteral("Atenção:\r\nSó será feita a troca dos códigos de tributação antigos pelos novos, se todas as "
                      "filiais desta empresa \r\npertencerem ao mesmo estado. \r\nIsso se faz necessário, pois o "
@@ -277,17 +286,19 @@ void TForm1::CriaControles() {
       tsCodTribPecas);
   lblAtencaoTrocaCodTribut->setObjectName(QStringLiteral("lblAtencaoTrocaCodTribut"));
   lblAtencaoTrocaCodTribut->setWordWrap(true);
-  gp->addWidget(lblAtencaoTrocaCodTribut, 8, 0, 1, 4);
+  gp->addWidget(lblAtencaoTrocaCodTribut, 16, 0, 1, 2);
+  gp->setRowStretch(17, 1);
 
-  // The vehicle pairs.
+  // The vehicle pairs, laid out as the parts'.
   auto* gv = new QGridLayout(tsCodTribVeic);
   gv->addWidget(new QLabel(QStringLiteral("Código Tributação Veículo, frete, seguro e opcionais"), tsCodTribVeic), 0, 0,
                 1, 2);
+  CabecalhosPares(gv, 1, tsCodTribVeic);
   for (int i = 0; i < 5; ++i) {
     LcCodTribAntVeic[i] = Lookup(tsCodTribVeic, QStringLiteral("LcCodTribAnt%1Veic").arg(i + 1));
     LcCodTribNovVeic[i] = Lookup(tsCodTribVeic, QStringLiteral("LcCodTribNov%1Veic").arg(i + 1));
-    gv->addWidget(LcCodTribAntVeic[i], 1 + i, 0);
-    gv->addWidget(LcCodTribNovVeic[i], 1 + i, 1);
+    gv->addWidget(LcCodTribAntVeic[i], 2 + i, 0);
+    gv->addWidget(LcCodTribNovVeic[i], 2 + i, 1);
   }
   ckbUsarEstesCodTributVeic = new QCheckBox(
       QStringLiteral("Usar os códigos de tributação antigos, informados abaixo,\n"
@@ -295,20 +306,23 @@ void TForm1::CriaControles() {
       tsCodTribVeic);
   ckbUsarEstesCodTributVeic->setObjectName(QStringLiteral("ckbUsarEstesCodTributVeic"));
   connect(ckbUsarEstesCodTributVeic, &QCheckBox::clicked, this, [this] { chkGeraDefinitivaClick(); });
-  gv->addWidget(ckbUsarEstesCodTributVeic, 6, 0, 1, 2);
+  gv->addWidget(ckbUsarEstesCodTributVeic, 7, 0);
   btnLimpacamposVeic = new QPushButton(QStringLiteral("Limpar"), tsCodTribVeic);
   btnLimpacamposVeic->setObjectName(QStringLiteral("btnLimpacamposVeic"));
   connect(btnLimpacamposVeic, &QPushButton::clicked, this, [this] { btnLimpacamposVeicClick(); });
-  gv->addWidget(btnLimpacamposVeic, 6, 1);
+  gv->addWidget(btnLimpacamposVeic, 7, 1);
   btnTrocarCodigosdeTributVeic =
       new QPushButton(QStringLiteral("Fazer a troca dos códigos de tributação"), tsCodTribVeic);
   btnTrocarCodigosdeTributVeic->setObjectName(QStringLiteral("btnTrocarCodigosdeTributVeic"));
   connect(btnTrocarCodigosdeTributVeic, &QPushButton::clicked, this, [this] { btnTrocarCodigosdeTributVeicClick(); });
-  gv->addWidget(btnTrocarCodigosdeTributVeic, 7, 0, 1, 2);
+  gv->addWidget(btnTrocarCodigosdeTributVeic, 8, 0, 1, 2);
+  gv->setRowStretch(9, 1);
   connect(PgePrincipal, &QTabWidget::currentChanged, this, [this](int) {
+    TamanhoDaPaginaAtual();
     if (PgePrincipal->currentWidget() == tsCodTribPecas) TabCodigosTributShow();
     if (PgePrincipal->currentWidget() == tsCodTribVeic) TabCodigosTributVeicShow();
   });
+  TamanhoDaPaginaAtual();
 
   // The waiting panel, on a tab that is never shown.
   auto* la = new QVBoxLayout(tsAndamento);
@@ -578,6 +592,14 @@ void TForm1::PreencheTeste() {
 }
 
 // ---- Events of the controls ----
+
+void TForm1::TamanhoDaPaginaAtual() {
+  for (int i = 0; i < PgePrincipal->count(); ++i) {
+    QWidget* pagina = PgePrincipal->widget(i);
+    const auto politica = pagina == PgePrincipal->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+    pagina->setSizePolicy(politica, politica);
+  }
+}
 
 void TForm1::rdgPecVeicClick() { PreencheTeste(); }
 

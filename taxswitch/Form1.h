@@ -277,6 +277,8 @@ class TForm1 : public QWidget {
 
  private:
   void CriaControles();
+  // The pages scroll as far as the page shown needs: the hidden pages leave its size.
+  void TamanhoDaPaginaAtual();
   bool CarregaLookup(TDBLookupComboBox& Lookup, const QString& Comando, const QVariantList& Valores,
                      const QString& Chave, const QString& Lista, bool* Vazio = nullptr);
   void Seleciona(TSelRegistro& Sel, QLineEdit& Edit, const QString& Comando, const QString& CampoChave, bool ChaveTexto,

@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "controls/DatePicker.h"
@@ -127,6 +128,16 @@ void TfrmSRelInventarioItens::FormShow() { btnExportaExcel->setVisible(sPbTipoRe
 void TfrmSRelInventarioItens::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   FormShow();
+}
+
+void TfrmSRelInventarioItens::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() != QEvent::WindowTitleChange) return;
+  // Title bars set their text in bold, beside the window's icon and its three buttons.
+  QFont negrito = font();
+  negrito.setBold(true);
+  const int botoes = 4 * style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+  setMinimumWidth(QFontMetrics(negrito).horizontalAdvance(windowTitle()) + botoes);
 }
 
 void TfrmSRelInventarioItens::btnVisualizarClick() {

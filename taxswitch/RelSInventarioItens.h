@@ -66,6 +66,8 @@ class TfrmSRelInventarioItens : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // The form is as wide as its caption needs (the no-ST list's names the state in a long text).
+  void changeEvent(QEvent* event) override;
 
  private:
   // Closes and opens a dataset in the given order (on its file when it has one).

@@ -31,6 +31,8 @@ const QString kMsgEncerrado = QStringLiteral("Processo Encerrado");
 struct TOpcoesVistas {
   QString Tipo, Titulo, Data, Indice, CodEmpresa, CodRevenda;
   int Registros = -1;
+  // The form's width and the advance of its caption: the whole caption fits its title bar.
+  int Largura = 0, LarguraTitulo = 0;
   bool GrupoAberto = false;
   QPointer<TfrmSRelInventarioItens> Form;
 };
@@ -51,6 +53,8 @@ class Form1RelatorioTest : public ApuracaoTeste {
       TOpcoesVistas v;
       v.Tipo = f->sPbTipoRel;
       v.Titulo = f->windowTitle();
+      v.Largura = f->width();
+      v.LarguraTitulo = f->fontMetrics().horizontalAdvance(f->windowTitle());
       v.Data = f->dpDataInventario->Text();
       v.Indice = f->cds5->IndexFieldNames();
       v.Registros = f->cds5->Active() ? f->cds5->RecordCount() : -1;
@@ -175,6 +179,7 @@ TEST_F(Form1RelatorioTest, ExecucaoDeTesteAbreOInventarioEHabilitaOsRelatorios) 
     ASSERT_EQ(vistas.size(), antes + 1);
     EXPECT_EQ(vistas.back().Tipo, c.Tipo);
     EXPECT_EQ(vistas.back().Titulo, c.Titulo);
+    EXPECT_GE(vistas.back().Largura, vistas.back().LarguraTitulo);
     EXPECT_EQ(vistas.back().Indice, c.Indice);
     EXPECT_EQ(vistas.back().Registros, 2);
     EXPECT_EQ(dialogos->Texts(), QStringList{kMsgEncerrado});
