@@ -35,13 +35,6 @@ namespace {
 
 using AparenciaShell = ShellTeste;
 
-void Eventos() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::sendPostedEvents(nullptr, 0);
-    QCoreApplication::processEvents();
-  }
-}
-
 // The room a combo box leaves for its text.
 int LarguraTextoCombo(const QComboBox& c) {
   QStyleOptionComboBox opcao;

@@ -30,13 +30,6 @@ namespace {
 
 using JanelasShell = ShellTeste;
 
-void Eventos() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::sendPostedEvents(nullptr, 0);
-    QCoreApplication::processEvents();
-  }
-}
-
 // "Lado a Lado", "Cascata" and "Fechar Janelas" with the work form and the mailbox open arrange
 // the children inside the main window's area: the main window keeps its size and stays
 // maximised, and every child lies within the area it is shown in (scrolled to when it is larger).

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -71,6 +72,14 @@ class ShellTeste : public ::testing::Test {
     NovaJanela(parametros);
     if (!criado) return false;
     return menu->FormShow();
+  }
+
+  // Turns the event loop until the posted events (layouts, deferred deletions) have run.
+  static void Eventos() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents(nullptr, 0);
+      QCoreApplication::processEvents();
+    }
   }
 
   QString LogLogin() {
