@@ -202,8 +202,11 @@ int TNFeSerializer::TimeZoneDoBias(int Bias) { return -BiasEfetivo(Bias) / 60; }
 
 QString TNFeSerializer::FormataDataHora(TDateTime Data) {
   int h = 0, n = 0, s = 0, z = 0;
-  // Whole seconds: a value a hair under the next second reads as that second.
-  const TDateTime Arredondado = std::round(Data * 86400.0) / 86400.0;
-  DecodeTime(Arredondado, h, n, s, z);
-  return FormataData(Arredondado) + u'T' + Dois(h) + u':' + Dois(n) + u':' + Dois(s);
+  // The second the instant is in (12:12.6 is still 12:12, never the second after it). The value is
+  // first taken to the millisecond, so that a value a hair under the next second (what a sum of
+  // fractions of a day leaves, 12:12.9999999) reads as that next second.
+  const long long ms = std::llround(Data * 86400000.0);
+  const TDateTime Segundo = static_cast<double>(ms - ms % 1000) / 86400000.0;
+  DecodeTime(Segundo, h, n, s, z);
+  return FormataData(Segundo) + u'T' + Dois(h) + u':' + Dois(n) + u':' + Dois(s);
 }

@@ -107,6 +107,10 @@ void TNFeSerializer::GeraItem(const IXMLNode& Det, TProduto& p, int Item, int Le
   const TISSQN& iss = *im.ISSQN();
   const bool servico =
       DifereDeZero(iss.vBC) || DifereDeZero(iss.vISSQN) || !iss.cListServ.isEmpty() || !iss.cSitTrib.isEmpty();
+  // Layout 2.00 pairs the IPI with the ICMS only: a service item there has no place for it.
+  if (servico && lt == lt200 && TemGrupoIPI(*im.IPI(), p.CFOP, lt))
+    throw ENFeEscrita(QStringLiteral("%1 é um serviço (ISSQN) com IPI, que o leiaute 2.00 não comporta.")
+                          .arg(NomeItem(Item, p)));
   if (!servico) GeraICMS(imp, *im.ICMS(), FNota->Emitente()->CRT, lt);
   GeraIPI(imp, *im.IPI(), p.CFOP, lt);
   // A service item carries no import tax, not even on an import: the layouts pair II with ICMS only.

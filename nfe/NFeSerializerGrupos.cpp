@@ -468,23 +468,39 @@ void GeraICMS(const IXMLNode& Imposto, const TIcms& Icms, const QString& CRT, TL
     GeraNormal(icms, Icms, Leiaute);
 }
 
-void GeraIPI(const IXMLNode& Imposto, const TIPI& ipi, const QString& CFOP, TLeiaute Leiaute) {
+namespace {
+
+const QStringList& CodigosIPITrib() {
   static const QStringList Trib = {QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("50"),
                                    QStringLiteral("99")};
+  return Trib;
+}
+
+const QStringList& CodigosIPINT() {
   static const QStringList NT = {QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"), QStringLiteral("04"),
                                  QStringLiteral("05"), QStringLiteral("51"), QStringLiteral("52"), QStringLiteral("53"),
                                  QStringLiteral("54"), QStringLiteral("55")};
+  return NT;
+}
+
+}  // namespace
+
+bool TemGrupoIPI(const TIPI& ipi, const QString& CFOP, TLeiaute Leiaute) {
   const QString& cst = ipi.CST();
+  if (Leiaute == lt400) return !cst.isEmpty() && (DifereDeZero(ipi.vIPI) || !ipi.cEnq.isEmpty());
+  // Layouts 2.00 and 3.10: an item with an IPI value, an untaxed code (01-05, 51-55), the
+  // unconditionally taxed exit (50) and an import with a code carry the group; a taxed code
+  // 00, 49 or 99 without value does not. An import without a code has no group to write.
   const bool comCST = !cst.trimmed().isEmpty();
-  if (Leiaute == lt400) {
-    if (cst.isEmpty() || (!DifereDeZero(ipi.vIPI) && ipi.cEnq.isEmpty())) return;
-  } else {
-    // Layouts 2.00 and 3.10: an item with an IPI value, an untaxed code (01-05, 51-55), the
-    // unconditionally taxed exit (50) and an import with a code carry the group; a taxed code
-    // 00, 49 or 99 without value does not. An import without a code has no group to write.
-    const bool grupoPorCodigo = NT.contains(cst) || cst == u"50";
-    if (!(comCST && ipi.vIPI != 0) && !grupoPorCodigo && !(comCST && CFOP.startsWith(u'3'))) return;
-  }
+  const bool grupoPorCodigo = CodigosIPINT().contains(cst) || cst == u"50";
+  return (comCST && ipi.vIPI != 0) || grupoPorCodigo || (comCST && CFOP.startsWith(u'3'));
+}
+
+void GeraIPI(const IXMLNode& Imposto, const TIPI& ipi, const QString& CFOP, TLeiaute Leiaute) {
+  const QStringList& Trib = CodigosIPITrib();
+  const QStringList& NT = CodigosIPINT();
+  const QString& cst = ipi.CST();
+  if (!TemGrupoIPI(ipi, CFOP, Leiaute)) return;
   if (!Trib.contains(cst) && !NT.contains(cst))
     throw ENFeEscrita(QStringLiteral("CST de IPI \"%1\" desconhecido.").arg(cst));
   auto g = Filho(Imposto, "IPI");

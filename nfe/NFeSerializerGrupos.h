@@ -75,6 +75,8 @@ void GeraICMS(const IXMLNode& Imposto, const TIcms& Icms, const QString& CRT, TL
 // for a code with a value, an untaxed code (01-05, 51-55), code 50, and a code on an import
 // (CFOP 3xxx), and write the value of CST 99 as 0.00 and the seals whenever there are any.
 void GeraIPI(const IXMLNode& Imposto, const TIPI& Ipi, const QString& CFOP, TLeiaute Leiaute);
+// Whether the item carries the IPI group in the layout (the rule GeraIPI writes by).
+bool TemGrupoIPI(const TIPI& Ipi, const QString& CFOP, TLeiaute Leiaute);
 // The import tax of an item (layouts 2.00 and 3.10) with an import tax value or on an import
 // (CFOP 3xxx).
 void GeraII(const IXMLNode& Imposto, const TII& II, const QString& CFOP);

@@ -1256,6 +1256,26 @@ TEST(EscritorV310V200, WriterCasesFollowTheirRulesAndValidate) {
        {},
        {},
        "O item 1 (P000001) não tem o CST da COFINS."},
+      {"a 2.00 service item with IPI refused, naming the item",
+       {tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) {
+         TProduto& p = *n.Produtos()[1];
+         TISSQN& iss = *p.Imposto()->ISSQN();
+         iss.vBC = 100;
+         iss.vAliq = 5;
+         iss.vISSQN = 5;
+         iss.cMunFG = 4205407;
+         iss.cListServ = QStringLiteral("1401");
+         TIPI& ipi = *p.Imposto()->IPI();
+         ipi.SetCST(QStringLiteral("50"));
+         ipi.vBC = 100;
+         ipi.pIPI = 10;
+         ipi.vIPI = 10;
+       },
+       {},
+       {},
+       "O item 2 (P000002) é um serviço (ISSQN) com IPI, que o leiaute 2.00 não comporta."},
       {"IPI, PIS and COFINS rates with two decimals",
        {tv310, tv200},
        TCaso::Veiculo,

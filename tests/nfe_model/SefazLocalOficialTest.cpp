@@ -26,6 +26,16 @@ QString ComCsosn(const QString& Nfe) {
                QStringLiteral("<ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS>"));
 }
 
+// The note with the amount right after Marca (in its totals) a cent higher.
+QString MaisUmCentavo(QString Nfe, const char* Marca) {
+  const QString marca = QLatin1String(Marca);
+  const qsizetype i = Nfe.indexOf(marca);
+  EXPECT_GE(i, 0) << Marca;
+  const qsizetype ini = i + marca.size(), fim = Nfe.indexOf(u'<', ini);
+  const double valor = Nfe.mid(ini, fim - ini).toDouble();
+  return Nfe.replace(ini, fim - ini, QString::number(valor + 0.01, 'f', 2));
+}
+
 class SefazLocalOficialTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -187,6 +197,13 @@ TEST_F(SefazLocalOficialTest, EachRequestTheOfficialServiceRefusesGetsItsStatus)
          return Envia(Troca(nfe, "<vNF>\\d+\\.\\d{2}</vNF>", QStringLiteral("<vNF>%1</vNF>").arg(acima)));
        },
        "610"},
+      // The ICMS totals against the items', to the cent: a cent off is refused.
+      {"ICMSTot/vBC a cent off the items' sum",
+       [] { return Envia(MaisUmCentavo(NotaAmostra(++gNumeroOficial), "<ICMSTot><vBC>")); }, "531"},
+      {"ICMSTot/vICMS a cent off the items' sum",
+       [] { return Envia(MaisUmCentavo(NotaAmostra(++gNumeroOficial), "</vBC><vICMS>")); }, "532"},
+      {"ICMSTot/vProd a cent off the items' sum",
+       [] { return Envia(MaisUmCentavo(NotaAmostra(++gNumeroOficial), "</vFCPSTRet><vProd>")); }, "564"},
       {"the note's own totals", [] { return Envia(NotaAmostra(++gNumeroOficial)); }, "100"},
       {"cancellation signed by another CNPJ of the CA",
        [] {
@@ -295,3 +312,54 @@ TEST_F(SefazLocalOficialTest, DistributionByNsuAndByKeyHandsThatDocumentOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The authorisation batch of the signed notes, as the connector posts it.
+QByteArray LoteAutorizacao(const QStringList& Assinadas, const char* IndSinc) {
+  QString notas;
+  for (QString n : Assinadas) notas += n.remove(QRegularExpression(QStringLiteral("^<\\?xml[^>]*\\?>\\s*")));
+  return QStringLiteral(
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap12:Envelope "
+             "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body><nfeDadosMsg "
+             "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4\"><enviNFe "
+             "xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>%1</idLote><indSinc>%2</indSinc>%3"
+             "</enviNFe></nfeDadosMsg></soap12:Body></soap12:Envelope>")
+      .arg(QString::number(++gNumeroOficial), QLatin1String(IndSinc), notas)
+      .toUtf8();
+}
+
+}  // namespace
+
+// A synchronous answer holds one protocol: a synchronous batch of two notes is refused whole, in a
+// reply of the official layout; the same batch asked for a receipt is received.
+TEST_F(SefazLocalOficialTest, SynchronousBatchOfTwoNotesIsRefusedWhole) {
+  QStringList assinadas;
+  for (int i = 0; i < 2; ++i) {
+    TAssinaNFe a;
+    Prepara(a);
+    a.TipoAssinatura = QStringLiteral("LN");
+    a.XmlNfe = NotaAmostra(++gNumeroOficial);
+    ASSERT_TRUE(a.Executa()) << a.Motivo().toStdString();
+    assinadas << a.XmlRetorno();
+  }
+  auto retorno = [](const QByteArray& Resposta) {
+    const QString r = QString::fromUtf8(Resposta);
+    const qsizetype ini = r.indexOf(QStringLiteral("<retEnviNFe"));
+    const qsizetype fim = r.indexOf(QStringLiteral("</retEnviNFe>"));
+    return ini < 0 || fim < 0 ? r : r.mid(ini, fim - ini + 13);
+  };
+  const QString sinc = retorno(Sefaz->Envia(QStringLiteral("NFeAutorizacao4"), LoteAutorizacao(assinadas, "1")));
+  EXPECT_TRUE(sinc.contains(QStringLiteral("<cStat>452</cStat>"))) << sinc.toStdString();
+  EXPECT_TRUE(sinc.contains(
+      QStringLiteral("<xMotivo>Rejeição: Solicitada resposta síncrona para Lote com mais de uma NF-e (indSinc=1)</xMotivo>")))
+      << sinc.toStdString();
+  EXPECT_FALSE(sinc.contains(QStringLiteral("<protNFe")));
+  QString saida;
+  EXPECT_TRUE(TSefazLocalTeste::ValidaEsquema(sinc, QStringLiteral("nfe-4.00/retEnviNFe_v4.00.xsd"), &saida))
+      << saida.toStdString();
+  const QString assinc = retorno(Sefaz->Envia(QStringLiteral("NFeAutorizacao4"), LoteAutorizacao(assinadas, "0")));
+  EXPECT_TRUE(assinc.contains(QStringLiteral("<cStat>103</cStat>"))) << assinc.toStdString();
+  EXPECT_TRUE(TSefazLocalTeste::ValidaEsquema(assinc, QStringLiteral("nfe-4.00/retEnviNFe_v4.00.xsd"), &saida))
+      << saida.toStdString();
+}

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "nfe/NFeSerializer.h"
+#include "nfe/NfeKovoServer.h"
 
 namespace {
 
@@ -85,6 +86,48 @@ TEST(FormataDataHoraUTCTest, OffsetOfTheNote) {
     n.TimeZone = fuso;
     EXPECT_EQ(s.FormataDataHoraUTC(dt), QStringLiteral("2020-03-05T10:15:30") + QString::fromLatin1(fim));
   }
+}
+
+// A date-time is the second its instant is in, in the note's fields and in an event's alike; only a
+// value a hair under the next second (the error a sum of fractions of a day leaves) reads as that
+// next second.
+TEST(FormataDataHoraTest, TheSecondTheInstantIsIn) {
+  TNotaFiscalEletronica n;
+  TNFeSerializer s;
+  QString xml, erro;
+  n.Versao = tv110;
+  s.NotaToXML(&n, xml, erro);  // lends the note
+  n.TimeZone = -3;
+  const TDateTime base = EncodeDate(2021, 7, 31) + EncodeTime(10, 12, 0, 0);
+  const double segundo = 1.0 / 86400.0;
+  struct TCaso {
+    double Segundos;
+    const char* Esperado;
+  };
+  for (const TCaso& c : {TCaso{12.0, "2021-07-31T10:12:12"}, TCaso{12.6, "2021-07-31T10:12:12"},
+                         TCaso{12.999, "2021-07-31T10:12:12"}, TCaso{12.9999999, "2021-07-31T10:12:13"}}) {
+    SCOPED_TRACE(c.Segundos);
+    const TDateTime instante = base + c.Segundos * segundo;
+    const QString esperado = QString::fromLatin1(c.Esperado);
+    EXPECT_EQ(TNFeSerializer::FormataDataHora(instante), esperado);
+    EXPECT_EQ(s.FormataDataHoraUTC(instante), esperado + QStringLiteral("-03:00"));
+    TEvento e;
+    e.TipoEvento = QStringLiteral("110110");
+    e.ChaveNfe = QStringLiteral("35210799999999000191550010000000011000000011");
+    e.Sequencia = 1;
+    e.FusoLocal = 3;
+    e.MotivoOUCorrecao = QStringLiteral("Corrige o peso");
+    e.DtHrRequisicao = instante;
+    QString evento;
+    e.MontaXmlEvento(evento);
+    EXPECT_TRUE(evento.contains(QStringLiteral("<dhEvento>") + esperado + QStringLiteral("-03:00</dhEvento>")))
+        << evento.left(600).toStdString();
+  }
+  // The last instant of a day stays on that day; a hair under midnight is the next day.
+  EXPECT_EQ(TNFeSerializer::FormataDataHora(EncodeDate(2021, 7, 31) + EncodeTime(23, 59, 59, 999)),
+            QStringLiteral("2021-07-31T23:59:59"));
+  EXPECT_EQ(TNFeSerializer::FormataDataHora(EncodeDate(2021, 8, 1) - 1e-7 * segundo),
+            QStringLiteral("2021-08-01T00:00:00"));
 }
 
 TEST(NotaToXMLTest, UnwrittenLayoutGivesFalseAndNoError) {

@@ -400,6 +400,12 @@ QString TSefazLocal::Autorizacao(const QString& Payload, bool Svc) {
     Registra(QStringLiteral("autorização rejeitada %1").arg(erro));
     return retorno(erro.section(u'|', 0, 0), erro.section(u'|', 1), {});
   }
+  // A synchronous answer holds one protocol: a batch of more notes asks for the receipt.
+  if (sinc && TXml::Todos(d.Raiz(), "NFe").size() > 1) {
+    Registra(QStringLiteral("autorização rejeitada 452"));
+    return retorno(QStringLiteral("452"),
+                   QStringLiteral("Rejeição: Solicitada resposta síncrona para Lote com mais de uma NF-e (indSinc=1)"), {});
+  }
   const QString modo = FControle.value(QStringLiteral("modo"));
   const QString alvo = FControle.value(QStringLiteral("alvo"));
   QList<QString> protocolos;
@@ -507,13 +513,38 @@ QString TSefazLocal::ConfereRegrasNota(xmlNodePtr Inf) {
         return QStringLiteral(
             "591|Rejeição: Informado CSOSN para emissor que não é do Simples Nacional (CRT diferente de 1)");
     }
+  xmlNodePtr total = TXml::Busca(Inf, "total");
+  xmlNodePtr tot = TXml::Busca(total, "ICMSTot");
+  if (!tot) return {};
+  // The ICMS totals are the sums of the items', to the cent: the base and the tax of the groups
+  // that carry them, and the value of the goods that make up the note's total (indTot 1).
+  auto centavos = [](xmlNodePtr no) { return qRound64(TXml::Texto(no).toDouble() * 100); };
+  auto filho = [](xmlNodePtr pai, const char* nome) -> xmlNodePtr {
+    for (xmlNodePtr n = pai ? pai->children : nullptr; n; n = n->next)
+      if (n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST nome) == 0) return n;
+    return nullptr;
+  };
+  qint64 somaBC = 0, somaICMS = 0, somaProd = 0;
+  for (xmlNodePtr det : TXml::Todos(Inf, "det")) {
+    xmlNodePtr prod = filho(det, "prod");
+    if (TXml::Texto(filho(prod, "indTot")) == u"1") somaProd += centavos(filho(prod, "vProd"));
+    xmlNodePtr icms = filho(filho(det, "imposto"), "ICMS");
+    for (xmlNodePtr g = icms ? icms->children : nullptr; g; g = g->next) {
+      if (g->type != XML_ELEMENT_NODE) continue;
+      somaBC += centavos(filho(g, "vBC"));
+      somaICMS += centavos(filho(g, "vICMS"));
+    }
+  }
+  if (centavos(filho(tot, "vBC")) != somaBC)
+    return QStringLiteral("531|Rejeição: Total da BC ICMS difere do somatório dos itens");
+  if (centavos(filho(tot, "vICMS")) != somaICMS)
+    return QStringLiteral("532|Rejeição: Total do ICMS difere do somatório dos itens");
+  if (centavos(filho(tot, "vProd")) != somaProd)
+    return QStringLiteral("564|Rejeição: Total do Produto / Serviço difere do somatório dos itens");
   // The note's total is the sum of its parts: the goods less the discount, plus the ST, the FCP
   // of the ST, freight, insurance, other charges, the import tax, the IPI (and the IPI returned)
   // and the services. The relieved ICMS may be taken off and the import tax left in the goods'
   // value, as the published notes do.
-  xmlNodePtr total = TXml::Busca(Inf, "total");
-  xmlNodePtr tot = TXml::Busca(total, "ICMSTot");
-  if (!tot) return {};
   auto v = [](xmlNodePtr pai, const char* nome) { return TXml::Texto(TXml::Busca(pai, nome)).toDouble(); };
   const double base = v(tot, "vProd") - v(tot, "vDesc") + v(tot, "vST") + v(tot, "vFCPST") + v(tot, "vFrete") +
                       v(tot, "vSeg") + v(tot, "vOutro") + v(tot, "vIPI") + v(tot, "vIPIDevol") +
