@@ -13,7 +13,9 @@
 // condition value is marked used up by its own flag (never by a magic amount), so a real 9999.00
 // is settled like any other value.
 #include <QString>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
@@ -174,6 +176,8 @@ class TNotaFiscalDevolucao {
   // The source note's OPERACAO (0 when it is not a billed note of this dealership).
   int OperacaoOrigem(int FatOperacaoOriginal);
   std::unique_ptr<TClientDataSet> FLinhas;
+  // The advance numbers drawn while posting: company, dealership, customer and planned number.
+  std::map<std::tuple<int, int, int, int>, int> FAdiantamentosSorteados;
 };
 
 // The settlement being planned or posted (null outside a kind "D" call).

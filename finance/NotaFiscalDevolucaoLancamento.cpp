@@ -259,12 +259,21 @@ void TNotaFiscalDevolucao::GravaTituloDiferenca(TTituloDiferenca& Titulo, const 
   const auto duplicata = [&] {
     m.Numera(TFinLanc::SerieDuplicata(Titulo.Empresa, Titulo.Revenda, Titulo.Titulo, tipo, Titulo.Cliente), grava);
   };
-  if (tipo == u"AD")
+  // An advance's number is drawn once per return note, at its first advance (another workstation
+  // may have taken the planned one meanwhile); its later advances are that advance's next
+  // installments.
+  const auto sorteado = FAdiantamentosSorteados.find({Titulo.Empresa, Titulo.Revenda, Titulo.Cliente, Titulo.Titulo});
+  if (tipo == u"AD" && sorteado != FAdiantamentosSorteados.end()) {
+    Titulo.Titulo = sorteado->second;
+    duplicata();
+  } else if (tipo == u"AD") {
+    const std::tuple<int, int, int, int> planejado{Titulo.Empresa, Titulo.Revenda, Titulo.Cliente, Titulo.Titulo};
     m.Numera(TFinLanc::SerieTitulo(Titulo.Empresa, Titulo.Revenda, tipo, Titulo.Cliente), [&](int n) {
       Titulo.Titulo = n;
       duplicata();
     });
-  else
+    FAdiantamentosSorteados[planejado] = Titulo.Titulo;
+  } else
     duplicata();
   // 3.
   if (comRef && dmIntegracaoContabilServer &&
@@ -307,15 +316,19 @@ void TNotaFiscalDevolucao::LancaDevolucaoAutomatica(int /*AEmpresa*/, int /*ARev
       TTituloOrigem& t = TitulosFormulaCusteio.GetTituloOrigem(i);
       if (t.DevolucaoAutomatica && t.Devolver) TTituloOrigem::LancaDevolucao(t, BancoDados, cbPfMensagem, true, -1);
     }
-    // 5. The difference titles.
+    // 5. The difference titles (compared by their planned numbers: writing an advance draws its own).
+    FAdiantamentosSorteados.clear();
+    int tituloAnterior = 0;
     for (int i = 0; i < TitulosDiferenca.Count(); ++i) {
       TTituloDiferenca& d = TitulosDiferenca.GetTituloDiferenca(i);
+      const int planejado = d.Titulo;
       if (i > 0) {
         const TTituloDiferenca& a = TitulosDiferenca.GetTituloDiferenca(i - 1);
-        if (a.Empresa == d.Empresa && a.Revenda == d.Revenda && a.Titulo == d.Titulo && a.Cliente == d.Cliente &&
+        if (a.Empresa == d.Empresa && a.Revenda == d.Revenda && tituloAnterior == d.Titulo && a.Cliente == d.Cliente &&
             a.Tipo == d.Tipo)
           d.Duplicata = CompletaZerosEsquerda(a.Duplicata.toInt() + 1, 2);
       }
+      tituloAnterior = planejado;
       GravaTituloDiferenca(d, BancoDados, cbPfMensagem);
       if (m.Erro) break;
     }

@@ -443,4 +443,25 @@ TEST_F(LiquidacaoDevolucaoTest, ACancelledTitleStaysCancelledWhenItsReturnNoteIs
   EXPECT_EQ(Contas(), "1.1.04,0.00|3.1.02,0.00");
 }
 
+// Two conditions of the return note 77 settled whole as difference titles, advances by the
+// parameter: 100.00 and 60.00 for the customer, whose last advance is AD 5-01. Both are one advance
+// of the note, AD 6, in two installments: 6-01 100.00 and 6-02 60.00 (before: 6-01 and 7-01).
+TEST_F(LiquidacaoDevolucaoTest, TwoAdvanceDifferenceTitlesOfOneReturnNoteAreInstallmentsOfOneAdvance) {
+  db->Exec("INSERT INTO FIN_PARAMETRO (EMPRESA, REVENDA, TIPO_DEVOLUCAO_AUTOMATICA) VALUES (1, 1, 2)");
+  db->Exec("INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS) VALUES "
+           "(1, 1, 5, '01', 'AD', ?, 10, 'EM')",
+           {kCliente});
+  NotaOrigem();
+  NotaDevolucao(160.00);
+  CondicaoAutomatica(20, "P", 100.00, 1);
+  Dias(20, {0}, 100);
+  CondicaoAutomatica(21, "P", 60.00, 2);
+  Dias(21, {0}, 100);
+  ASSERT_TRUE(Integra(410, QStringLiteral("D"))) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(Linhas("select TITULO, DUPLICATA, VAL_TITULO, PAGAR_RECEBER, CONDICAO from FIN_TITULO where TIPO = 'AD' "
+                   "and FATOPERACAO = 410 order by TITULO, DUPLICATA"),
+            "6,01,100.00,P,20|6,02,60.00,P,21");
+}
+
 }  // namespace
