@@ -8,8 +8,8 @@
 #include <functional>
 #include <map>
 
+#include "controls/DBLookupComboBox.h"
 #include "controls/FieldDataLink.h"
-#include "forms/DBLookupComboBox.h"
 
 class QToolButton;
 class TDataSource;

@@ -17,16 +17,16 @@
 #include <QVBoxLayout>
 
 #include "billing/dmFaturamento.h"
+#include "controls/DBLookupComboBox.h"
 #include "controls/DatePicker.h"
 #include "controls/ExecutaEvento.h"
+#include "controls/RadioGroup.h"
 #include "controls/SelRegistro.h"
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
 #include "forms/BuscaCEP.h"
 #include "forms/BuscaUmCliente.h"
-#include "forms/DBLookupComboBox.h"
 #include "forms/IncluirCEP.h"
-#include "forms/RadioGroup.h"
 #include "forms/dmMntCliSimplificadoFrm.h"
 #include "general/GerLumoraMetodos.h"
 #include "general/dmGeral.h"

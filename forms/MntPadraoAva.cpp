@@ -21,17 +21,17 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "controls/CheckListBox.h"
 #include "controls/DBGridQel.h"
+#include "controls/DBLookupComboBox.h"
 #include "controls/DataSource.h"
 #include "controls/DatePicker.h"
 #include "controls/EditSelRegistro.h"
 #include "controls/ExecutaEvento.h"
+#include "controls/RadioGroup.h"
 #include "core/Aplicacao.h"
-#include "forms/CheckListBox.h"
 #include "forms/DBEdit.h"
-#include "forms/DBLookupComboBox.h"
 #include "forms/PontoEntrada.h"
-#include "forms/RadioGroup.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/rtl/SysUtils.h"

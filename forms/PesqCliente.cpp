@@ -12,10 +12,10 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "controls/DBLookupComboBox.h"
 #include "controls/DataSource.h"
 #include "controls/DatePicker.h"
-#include "forms/DBLookupComboBox.h"
-#include "forms/RadioGroup.h"
+#include "controls/RadioGroup.h"
 #include "forms/dmPesqClienteFrm.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"

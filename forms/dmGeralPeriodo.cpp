@@ -21,16 +21,16 @@
 #include <memory>
 #include <optional>
 
+#include "controls/CheckListBox.h"
 #include "controls/DBGridQel.h"
+#include "controls/DBLookupComboBox.h"
 #include "controls/DataSource.h"
 #include "controls/DatePicker.h"
+#include "controls/RadioGroup.h"
 #include "controls/TransacaoConexao.h"
+#include "controls/ValoresTela.h"
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
-#include "forms/CheckListBox.h"
-#include "forms/DBLookupComboBox.h"
-#include "forms/DefaultTela.h"
-#include "forms/RadioGroup.h"
 #include "general/dmGeral.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -155,13 +155,13 @@ struct TPeriodoMudanca {
 
 void PeriodoComparaControle(QWidget* w, const QString& anterior, QList<TPeriodoMudanca>& mudancas) {
   if (anterior.trimmed().isEmpty()) return;
-  const QString atuais = TDefaultTela::EntradasDe(w);
+  const QString atuais = TValoresTela::EntradasDe(w);
   auto compara = [&](const QString& nome, auto mostra, const QString& campo) {
     bool achou = false;
-    const QString velho = TDefaultTela::ValorEntrada(anterior, nome, achou);
+    const QString velho = TValoresTela::ValorEntrada(anterior, nome, achou);
     if (!achou) return;
     bool tem = false;
-    const QString novo = TDefaultTela::ValorEntrada(atuais, nome, tem);
+    const QString novo = TValoresTela::ValorEntrada(atuais, nome, tem);
     if (velho == novo) return;
     mudancas << TPeriodoMudanca{campo, mostra(velho), mostra(novo)};
   };
@@ -379,8 +379,8 @@ void TdmGeral::SalvaPeriodo(int piEmpresa, int piRevenda, int piMenu, TDateTime 
                       {movimento, QStringLiteral("C"), d.Nomes.first(), PeriodoDataSetJson(*d.DataSet)});
     QString texto;
     QList<TPeriodoMudanca> mudancas;
-    for (QWidget* w : TDefaultTela::ControlesComValor(PForm, PForm)) {
-      texto += TDefaultTela::EntradasDe(w);
+    for (QWidget* w : TValoresTela::ControlesComValor(PForm, PForm)) {
+      texto += TValoresTela::EntradasDe(w);
       PeriodoComparaControle(w, anterior, mudancas);
     }
     for (const TPeriodoMudanca& m : mudancas)
@@ -434,9 +434,9 @@ QString TdmGeral::CarregaConfTelaPeriodo(int piEmpresa, int piRevenda, int piMen
   const QList<TPeriodoConfTela> linhas = PeriodoLinhasConfTela(*movimento);
   const QString texto = PeriodoTextoTela(linhas);
   if (texto.isEmpty()) return ultimo;
-  for (QWidget* w : TDefaultTela::ControlesComValor(PForm, PForm)) {
+  for (QWidget* w : TValoresTela::ControlesComValor(PForm, PForm)) {
     ultimo = w->objectName();
-    TDefaultTela::DefineValorControle(w, texto);
+    TValoresTela::DefineValorControle(w, texto);
   }
   for (const TPeriodoDataSet& d : PeriodoDataSets(PForm))
     for (const TPeriodoConfTela& l : linhas)
@@ -450,7 +450,7 @@ QString TdmGeral::CarregaConfTelaPeriodo(int piEmpresa, int piRevenda, int piMen
 
 QString TdmGeral::LeValor(const QString& ComponentName, const QString& Config) {
   bool achou = false;
-  return TDefaultTela::ValorEntrada(Config, ComponentName, achou);
+  return TValoresTela::ValorEntrada(Config, ComponentName, achou);
 }
 
 void TdmGeral::ConfiguraComponente(QObject* Component, const QString& ValorComp, const QString& Config) {
@@ -458,13 +458,13 @@ void TdmGeral::ConfiguraComponente(QObject* Component, const QString& ValorComp,
   if (!w) return;
   try {
     if (dynamic_cast<TCheckListBox*>(w)) {
-      TDefaultTela::DefineValorControle(w, Config);
+      TValoresTela::DefineValorControle(w, Config);
     } else if (auto* r = dynamic_cast<TRadioGroup*>(w); r && ValorComp.isEmpty()) {
       r->SetItemIndex(0);
     } else if ((dynamic_cast<QSpinBox*>(w) || dynamic_cast<TDatePicker*>(w)) && ValorComp.isEmpty()) {
       // an empty value leaves the control as it is
     } else {
-      TDefaultTela::DefineValorControle(w, PeriodoEntrada(w->objectName(), ValorComp));
+      TValoresTela::DefineValorControle(w, PeriodoEntrada(w->objectName(), ValorComp));
     }
   } catch (...) {
     // a value this control cannot take leaves it as it is
@@ -479,7 +479,7 @@ void TdmGeral::CarregaConfTelaPeriodoExt(int piEmpresa, int piRevenda, int piMen
     const QList<TPeriodoConfTela> linhas = PeriodoLinhasConfTela(*movimento);
     const QString texto = PeriodoTextoTela(linhas);
     if (texto.isEmpty()) return;
-    for (QWidget* w : TDefaultTela::ControlesComValor(PForm, PForm))
+    for (QWidget* w : TValoresTela::ControlesComValor(PForm, PForm))
       ConfiguraComponente(w, LeValor(w->objectName(), texto), texto);
     PeriodoCarregaDataSets(PForm, linhas);
   } catch (...) {
@@ -546,7 +546,7 @@ void TdmGeral::CarregaConfig(const QString& Arquivo, QWidget* PForm, bool pExibe
         dados << TPeriodoConfTela{QStringLiteral("C"), l.left(igual), valor};
       }
     }
-    for (QWidget* w : TDefaultTela::ControlesComValor(PForm, PForm))
+    for (QWidget* w : TValoresTela::ControlesComValor(PForm, PForm))
       ConfiguraComponente(w, LeValor(w->objectName(), texto), texto);
     PeriodoCarregaDataSets(PForm, dados);
   } catch (...) {

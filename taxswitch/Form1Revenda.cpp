@@ -8,11 +8,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "controls/DBLookupComboBox.h"
 #include "core/dmConexao.h"
-#include "forms/DBLookupComboBox.h"
+#include "platform/data/Field.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
-#include "platform/data/Field.h"
 #include "platform/ui/Dialogs.h"
 #include "taxswitch/Form1.h"
 

@@ -1,7 +1,6 @@
 // Report agenda: the GER_AGENDAMENTO row of a scheduled form (its control values as the
-// "name||value;;" text of the saved screen values, with the agenda's own classes: TDefaultTela
-// in its agenda form) and the period presets that move the saved dates to the day of a
-// scheduled run.
+// "name||value;;" text of the controls' walk in its agenda form, TValoresTela) and the period
+// presets that move the saved dates to the day of a scheduled run.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
@@ -9,8 +8,8 @@
 #include <cmath>
 
 #include "controls/DatePicker.h"
+#include "controls/ValoresTela.h"
 #include "core/Aplicacao.h"
-#include "forms/DefaultTela.h"
 #include "general/functions/dmFuncoesGerais.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -47,16 +46,11 @@ int Ano(TDateTime d) { return RetornaAno(d); }
 }  // namespace
 
 void TdmFuncoesGerais::GravaConfiguracaoTela(QWidget* PForm, QWidget* PPai) {
-  TDefaultTela tela(nullptr, TFormaTela::Agenda);
-  tela.Config = Config;
-  tela.ObjetoToDefault(PForm, PPai);
-  Config = tela.Config;
+  Config += TValoresTela::Grava(PForm, PPai, TFormaTela::Agenda);
 }
 
 void TdmFuncoesGerais::RestauraConfiguracaoTela(QWidget* PForm, QWidget* PPai) {
-  TDefaultTela tela(nullptr, TFormaTela::Agenda);
-  tela.Config = Config;
-  tela.DefaultToObjeto(PForm, PPai);
+  TValoresTela::Restaura(PForm, PPai, Config, TFormaTela::Agenda);
 }
 
 void TdmFuncoesGerais::GravaAgenda(QWidget* PForm, QWidget* PPai, bool PGravar, int Contador, int Menu,
@@ -139,7 +133,7 @@ void TdmFuncoesGerais::AtualizaDatasPasso(QWidget* PForm, QWidget* PPai, const Q
                                           TDateTime Hoje) {
   const double D = Hoje - DataAnt;
   const bool mesMudou = Mes(Hoje) != Mes(DataAnt) || Ano(Hoje) != Ano(DataAnt);
-  const QList<QWidget*> controles = TDefaultTela::Controles(PForm, PPai);
+  const QList<QWidget*> controles = TValoresTela::Controles(PForm, PPai);
   auto data = [](QWidget* w) { return dynamic_cast<TDatePicker*>(w); };
   auto fimDe = [PForm](const QString& nomeIni) -> TDatePicker* {
     QString nome = nomeIni;
@@ -176,7 +170,7 @@ void TdmFuncoesGerais::AtualizaDatasPasso(QWidget* PForm, QWidget* PPai, const Q
         }
       }
     }
-    if (TDefaultTela::EhConteiner(w, PPai)) AtualizaDatasPasso(PForm, w, Tipo, DataAnt, Hoje);
+    if (TValoresTela::EhConteiner(w, PPai)) AtualizaDatasPasso(PForm, w, Tipo, DataAnt, Hoje);
   }
 
   // Pass 2: end dates, under this container only.

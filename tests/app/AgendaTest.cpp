@@ -9,10 +9,10 @@
 #include <QLineEdit>
 #include <cstdlib>
 
+#include "controls/DBLookupComboBox.h"
 #include "controls/DatePicker.h"
 #include "controls/EditNumero.h"
 #include "finance/dmIntegracaoContabil.h"
-#include "forms/DBLookupComboBox.h"
 #include "finance/dmIntegracaoContabilServer.h"
 #include "general/dmGeral.h"
 #include "general/dmGeralBD.h"

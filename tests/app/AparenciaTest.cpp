@@ -26,8 +26,8 @@
 #include "app/frmCorreio.h"
 #include "app/frmMntAmbiente.h"
 #include "controls/DBGridQel.h"
-#include "forms/DBLookupComboBox.h"
-#include "forms/RadioGroup.h"
+#include "controls/DBLookupComboBox.h"
+#include "controls/RadioGroup.h"
 #include "taxswitch/Form1.h"
 #include "tests/app/ShellTeste.h"
 

@@ -23,11 +23,11 @@
 
 #include "app/FrmSobre.h"
 #include "app/frmMntAmbiente.h"
+#include "controls/DBLookupComboBox.h"
 #include "core/dmConexao.h"
 #include "general/dmGeral.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SQLConnection.h"
-#include "forms/DBLookupComboBox.h"
 #include "taxswitch/Form1.h"
 #include "tests/app/ShellTeste.h"
 

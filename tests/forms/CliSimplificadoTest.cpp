@@ -12,21 +12,21 @@
 #include <QToolButton>
 #include <QTest>
 
+#include "controls/DBLookupComboBox.h"
+#include "controls/DataSetModel.h"
+#include "controls/DatePicker.h"
+#include "controls/FindRegistro.h"
+#include "controls/RadioGroup.h"
+#include "controls/cxDBGridQel.h"
 #include "forms/BuscaUmCliente.h"
-#include "forms/DBLookupComboBox.h"
 #include "forms/IncluirCEP.h"
 #include "forms/MntCliSimplificado.h"
-#include "forms/RadioGroup.h"
 #include "forms/dmMntCliSimplificadoFrm.h"
-#include "controls/DatePicker.h"
-#include "controls/DataSetModel.h"
-#include "controls/FindRegistro.h"
-#include "controls/cxDBGridQel.h"
-#include "platform/data/SQLDataSet.h"
 #include "general/GerLumoraClasses.h"
-#include "platform/rtl/SysUtils.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/SQLDataSet.h"
+#include "platform/rtl/SysUtils.h"
 #include "tests/forms/CadastroFormsTeste.h"
 
 class CliSimplificadoTeste : public CadastroFormsTeste {

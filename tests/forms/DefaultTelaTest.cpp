@@ -11,11 +11,11 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "controls/CheckListBox.h"
 #include "controls/DatePicker.h"
 #include "controls/EditNumero.h"
-#include "forms/CheckListBox.h"
+#include "controls/RadioGroup.h"
 #include "forms/DefaultTela.h"
-#include "forms/RadioGroup.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/core/ConexaoTeste.h"
 
@@ -175,7 +175,7 @@ TEST(DefaultTela, ReadingFindsTheFirstNameFollowedBySeparator) {
   };
   for (const auto& c : casos) {
     bool achou = false;
-    EXPECT_EQ(TDefaultTela::ValorEntrada(c.Texto, c.Nome, achou), QString::fromUtf8(c.Valor)) << c.Texto;
+    EXPECT_EQ(TValoresTela::ValorEntrada(c.Texto, c.Nome, achou), QString::fromUtf8(c.Valor)) << c.Texto;
     EXPECT_EQ(achou, c.Achou) << c.Texto;
   }
 }

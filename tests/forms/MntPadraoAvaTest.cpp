@@ -21,11 +21,11 @@
 
 #include "controls/DBGridQel.h"
 #include "controls/DataSource.h"
+#include "controls/RadioGroup.h"
 #include "core/Aplicacao.h"
 #include "forms/DBEdit.h"
 #include "forms/MntPadraoAva.h"
 #include "forms/PontoEntrada.h"
-#include "forms/RadioGroup.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/ui/ScriptedDialogs.h"

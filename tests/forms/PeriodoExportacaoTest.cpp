@@ -10,12 +10,12 @@
 #include <QTemporaryDir>
 #include <tuple>
 
+#include "controls/CheckListBox.h"
 #include "controls/DBGridQel.h"
 #include "controls/DataSource.h"
-#include "forms/CheckListBox.h"
+#include "controls/RadioGroup.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
-#include "forms/RadioGroup.h"
 #include "tests/general/GeralClienteTeste.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <QTest>
 #include <set>
 
+#include "controls/DBLookupComboBox.h"
 #include "controls/DataSource.h"
-#include "forms/DBLookupComboBox.h"
+#include "controls/RadioGroup.h"
 #include "forms/PesqCliente.h"
-#include "forms/RadioGroup.h"
 #include "forms/dmPesqClienteFrm.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"

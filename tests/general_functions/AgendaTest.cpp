@@ -2,13 +2,14 @@
 // the period presets that move the saved dates.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QWidget>
 
+#include "controls/CheckListBox.h"
 #include "controls/DatePicker.h"
 #include "controls/MesAnoEdit.h"
-#include "forms/CheckListBox.h"
-#include "forms/DefaultTela.h"
+#include "controls/ValoresTela.h"
 #include "tests/general_functions/FuncoesGeraisTeste.h"
 #include "util/QelUtils.h"
 
@@ -200,12 +201,45 @@ TEST_F(Agenda, ItemsByTextAndTheMonthComeBack) {
   EXPECT_FALSE(h.rbtAnalitico->isChecked());
 
   // The screen defaults of the same form: items by index, no radio button, no month-year field.
-  TDefaultTela tela;
-  tela.ObjetoToDefault(&f.form, f.pnlFiltro);
-  EXPECT_EQ(tela.Config.toStdString(), "clbLojas[0]||False;;clbLojas[1]||True;;clbLojas[2]||False;;cbxOrdem||1;;");
-  tela.Config = "clbLojas[0]||True;;edtMesAno||-1;;cbxOrdem||0;;";
-  tela.DefaultToObjeto(&g.form, g.pnlFiltro);
+  EXPECT_EQ(TValoresTela::Grava(&f.form, f.pnlFiltro).toStdString(),
+            "clbLojas[0]||False;;clbLojas[1]||True;;clbLojas[2]||False;;cbxOrdem||1;;");
+  TValoresTela::Restaura(&g.form, g.pnlFiltro, "clbLojas[0]||True;;edtMesAno||-1;;cbxOrdem||0;;");
   EXPECT_TRUE(g.clbLojas->Checked(0));
   EXPECT_EQ(g.edtMesAno->Text(), "03/2024") << "an index never reaches the month";
   EXPECT_EQ(g.cbxOrdem->currentIndex(), 0);
+}
+
+// A schedule saved before its form gained a list box runs with the list as the form fills it;
+// an empty or hidden date is not saved and keeps its value; a saved date that does not read as
+// one stops the run.
+TEST_F(Agenda, ControlsWithoutAnEntryKeepTheirValues) {
+  TFormAgenda f;
+  auto* lstContas = new QListWidget(f.pnlFiltro);
+  lstContas->setObjectName("lstContas");
+  lstContas->addItems({"1.1.01", "1.1.02"});
+  f.dtpDataIni->SetDate(D(1, 3, 2024));
+  f.dtpDataFim->SetDate(D(31, 3, 2024));
+  f.dtpDataFim->hide();
+  funcoes->GravaAgenda(&f.form, f.pnlFiltro, true, 6, 982000, "btnGerar");
+  EXPECT_EQ(db->Scalar("select CONFIGURACAO from GER_AGENDAMENTO where MENU = 982000 and CONTADOR = 6")
+                .toString()
+                .toStdString(),
+            "dtpDataIni||01/03/2024;;edtData||;;lstContas||1.1.01\r\n1.1.02\r\n;;")
+      << "the hidden end date and the empty date are not saved";
+
+  db->Exec("insert into GER_AGENDAMENTO (MENU, CONTADOR, CONFIGURACAO) values (982000, 7, "
+           "'dtpDataIni||01/02/2024;;edtData||x;;')");
+  TFormAgenda g;
+  auto* lst = new QListWidget(g.pnlFiltro);
+  lst->setObjectName("lstContas");
+  lst->addItems({"2.1.01"});
+  g.dtpDataFim->SetDate(D(29, 2, 2024));
+  funcoes->RestauraAgenda(&g.form, g.pnlFiltro, 7, 982000);
+  EXPECT_EQ(g.dtpDataIni->Date(), D(1, 2, 2024));
+  EXPECT_EQ(g.dtpDataFim->Date(), D(29, 2, 2024));
+  ASSERT_EQ(lst->count(), 1) << "no entry: the list keeps its items";
+  EXPECT_EQ(lst->item(0)->text(), "2.1.01");
+
+  db->Exec("update GER_AGENDAMENTO set CONFIGURACAO = 'dtpDataIni||31/02/2024;;' where CONTADOR = 7");
+  EXPECT_THROW(funcoes->RestauraAgenda(&g.form, g.pnlFiltro, 7, 982000), EConvertError);
 }

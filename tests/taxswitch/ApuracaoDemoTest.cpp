@@ -13,12 +13,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include "controls/DBLookupComboBox.h"
 #include "controls/DatePicker.h"
 #include "controls/EditNumero.h"
+#include "controls/RadioGroup.h"
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
 #include "db/DbCreate.h"
-#include "forms/DBLookupComboBox.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -29,7 +30,6 @@
 #include "taxswitch/NotaAjuste.h"
 #include "taxswitch/RelSInventarioItens.h"
 #include "taxswitch/RelSInventarioVeic.h"
-#include "forms/RadioGroup.h"
 #include <QTabWidget>
 #include "tests/general/GeralServerTeste.h"
 #include "tests/general_functions/FuncoesGeraisTeste.h"

@@ -23,10 +23,10 @@
 #include <QTimer>
 #include <memory>
 
+#include "controls/DBLookupComboBox.h"
 #include "controls/DatePicker.h"
 #include "controls/EditNumero.h"
 #include "finance/dmIntegracaoContabil.h"
-#include "forms/DBLookupComboBox.h"
 #include "general/dmGeral.h"
 #include "general/functions/dmFuncoesGerais.h"
 #include "nfe/EnvioNfe.h"

@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "forms/RadioGroup.h"
+#include "controls/RadioGroup.h"
 #include "tests/taxswitch/ApuracaoVeiculosTeste.h"
 #include "tests/taxswitch/EmissaoNFeAceitacao.h"
 #include "vehicles/dmVeiculo.h"

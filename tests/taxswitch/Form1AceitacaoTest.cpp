@@ -26,10 +26,10 @@
 #include <QTimer>
 #include <functional>
 
+#include "controls/DBLookupComboBox.h"
 #include "controls/DatePicker.h"
 #include "controls/EditNumero.h"
-#include "forms/DBLookupComboBox.h"
-#include "forms/RadioGroup.h"
+#include "controls/RadioGroup.h"
 #include "general/dmGeralServer.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"

@@ -10,10 +10,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "controls/DBLookupComboBox.h"
 #include "controls/DatePicker.h"
 #include "controls/EditNumero.h"
-#include "forms/DBLookupComboBox.h"
-#include "forms/RadioGroup.h"
+#include "controls/RadioGroup.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "taxswitch/Form1.h"
 #include "tests/core/ConexaoTeste.h"

@@ -13,9 +13,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "controls/DBLookupComboBox.h"
 #include "controls/EditNumero.h"
-#include "forms/DBLookupComboBox.h"
-#include "forms/RadioGroup.h"
+#include "controls/RadioGroup.h"
 #include "taxswitch/ArquivosApuracao.h"
 #include "taxswitch/Form1.h"
 #include "taxswitch/RelSInventarioVeic.h"

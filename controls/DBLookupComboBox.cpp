@@ -1,4 +1,4 @@
-#include "forms/DBLookupComboBox.h"
+#include "controls/DBLookupComboBox.h"
 
 #include <QWheelEvent>
 

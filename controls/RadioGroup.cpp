@@ -1,4 +1,4 @@
-#include "forms/RadioGroup.h"
+#include "controls/RadioGroup.h"
 
 #include <QGridLayout>
 #include <QRadioButton>

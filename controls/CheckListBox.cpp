@@ -1,4 +1,4 @@
-#include "forms/CheckListBox.h"
+#include "controls/CheckListBox.h"
 
 TCheckListBox::TCheckListBox(QWidget* parent) : QListWidget(parent) {}
 
