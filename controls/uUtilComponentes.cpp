@@ -96,8 +96,9 @@ QString AdaptaSQLBancoComponentes(const QString& SQL, const QString& BancoDados,
     }
   }
   // The rest of the steps are the general adapter's: its price rewrite leaves a rewritten text
-  // alone and its own aggregate spacing finds nothing left to do.
-  return AdaptaSQLBanco(sql, BancoDados, Revenda, ForcaAjuste);
+  // alone and its own aggregate spacing finds nothing left to do. This copy keeps 15 aliases of
+  // a sub-select's tables.
+  return AdaptaSQLBancoAliases(sql, BancoDados, Revenda, ForcaAjuste, 15);
 }
 
 QWidget* FormDono(const QWidget* Controle) {

@@ -114,8 +114,9 @@ QString RemovePrimeiroGrupo(const QString& Texto) {
   return Texto.left(ini);
 }
 
-// The aliases of the tables read by the sub-select (at most 20).
-QStringList AliasesSubSelect(const QString& S) {
+// The aliases of the tables read by the sub-select (at most MaxAliases; the items after those
+// are read but not kept).
+QStringList AliasesSubSelect(const QString& S, int MaxAliases) {
   QStringList aliases;
   const int pFrom = PosicaoMaiuscula(" FROM ", S);
   if (pFrom == 0) return aliases;
@@ -160,7 +161,7 @@ QStringList AliasesSubSelect(const QString& S) {
       }
     }
     alias = Apara(alias);
-    if (aliases.size() < 20 && !alias.isEmpty()) aliases << alias;
+    if (aliases.size() < MaxAliases && !alias.isEmpty()) aliases << alias;
   }
   return aliases;
 }
@@ -221,7 +222,7 @@ QString ArrumaSubSelect(QString S) {
 
 // Moves the sub-select of the first call of aggregate O into a derived table Tn joined to the
 // outer query; the call then reads Tn.VALOR.
-QString TransformaAgregado(QString W, const QString& O, int n) {
+QString TransformaAgregado(QString W, const QString& O, int n, int MaxAliases) {
   const QString tn = QStringLiteral("T") + QString::number(n);
   const QString a = ArgumentoAgregado(W, O);
 
@@ -248,7 +249,7 @@ QString TransformaAgregado(QString W, const QString& O, int n) {
   if (!x.isEmpty()) S = SubstituiPrimeiro(S, x, x + " VALOR ");
 
   // 3. and 4. The sub-select's own aliases and the outer alias.
-  const QStringList aliases = AliasesSubSelect(S);
+  const QStringList aliases = AliasesSubSelect(S, MaxAliases);
   const QString q = AliasExterno(S, aliases);
 
   // 5. Correlation conditions leave the WHERE for the join condition; their inner columns go
@@ -351,7 +352,7 @@ QString TransformaAgregado(QString W, const QString& O, int n) {
   return antes + resto;
 }
 
-QString AgregadosSobreSubSelect(QString sql) {
+QString AgregadosSobreSubSelect(QString sql, int MaxAliases) {
   int n = 0;
   bool transformou = true;
   int passos = 0;
@@ -372,7 +373,7 @@ QString AgregadosSobreSubSelect(QString sql) {
           w = SubstituiPrimeiro(w, nome, MarcadorAgregado(nome));
       }
       if (o.isEmpty()) continue;
-      w = TransformaAgregado(w, o, ++n);
+      w = TransformaAgregado(w, o, ++n, MaxAliases);
       transformou = true;
       w = SubstituiPrimeiro(w, o, MarcadorAgregado(o));
     }
@@ -523,11 +524,16 @@ QString Renomeia(QString sql) {
 }  // namespace
 
 QString AdaptaSQLBanco(const QString& SQL, const QString& BancoDados, int Revenda, bool ForcaAjuste) {
+  return AdaptaSQLBancoAliases(SQL, BancoDados, Revenda, ForcaAjuste, 20);
+}
+
+QString AdaptaSQLBancoAliases(const QString& SQL, const QString& BancoDados, int Revenda, bool ForcaAjuste,
+                              int MaxAliases) {
   QString sql = AjustaColunasPreco(SQL, Revenda, ForcaAjuste);
   if (Maiusculas(BancoDados) != QLatin1String("SQLSERVER")) return sql;
   sql = EspacamentoAgregados(sql);
   sql = ParentesesJuncoes(sql);
-  sql = AgregadosSobreSubSelect(sql);
+  sql = AgregadosSobreSubSelect(sql, MaxAliases);
   sql.replace(u'\n', u' ');
   sql = CastConcatenacao(sql);
   sql = Renomeia(sql);

@@ -15,6 +15,11 @@
 // upper-casing). Revenda and ForcaAjuste are handed to the price-column rewrite.
 QString AdaptaSQLBanco(const QString& SQL, const QString& BancoDados, int Revenda, bool ForcaAjuste);
 
+// The same, keeping at most MaxAliases table aliases of a sub-select when it looks for the
+// outer query's alias (AdaptaSQLBanco keeps 20; the controls' copy keeps 15).
+QString AdaptaSQLBancoAliases(const QString& SQL, const QString& BancoDados, int Revenda, bool ForcaAjuste,
+                              int MaxAliases);
+
 // The form the general-functions modules expose: the adapted text in Resultado.
 void AdaptaSQLBanco(const QString& SQL, const QString& BancoDados, int Revenda, QString& Resultado,
                     bool ForcaAjustePreco);

@@ -106,4 +106,26 @@ TEST(uUtilComponentes, AdapterCopyJoinsAggregatesToTheirParenthesis) {
   EXPECT_EQ(MontaSubSelectPrecoComponentes("PRECO_GARANTIA", "I", 3), MontaSubSelectPreco("PRECO_GARANTIA", "I", 3));
 }
 
+// A sub-select reading 16 tables whose first condition names the sixteenth table: the general
+// adapter knows all 16 aliases and correlates with the outer alias A; the controls' copy keeps
+// only 15, so it takes B16 for the outer alias, as it does for any alias it did not keep.
+TEST(uUtilComponentes, AdapterCopyKeepsFifteenAliasesOfASubSelect) {
+  auto sql = [](int tabelas) {
+    QString de;
+    for (int i = 1; i <= tabelas; ++i) de += QStringLiteral("%1T%2 B%2").arg(i > 1 ? ", " : "").arg(i);
+    return "select A.X, sum((select sum(B1.Q) from " + de + " where B" + QString::number(tabelas) +
+           ".K = A.K)) V from TA A group by A.X";
+  };
+  for (int tabelas : {15, 16}) {
+    SCOPED_TRACE(tabelas);
+    const QString geral = AdaptaSQLBanco(sql(tabelas), "SQLSERVER", 1, false);
+    const QString copia = AdaptaSQLBancoComponentes(sql(tabelas), "SQLSERVER", 1, false);
+    EXPECT_TRUE(geral.contains("T1 on ( T1.K = A.K)")) << geral.toStdString();
+    if (tabelas == 15)
+      EXPECT_EQ(copia, geral);
+    else
+      EXPECT_FALSE(copia.contains("T1 on ( T1.K = A.K)")) << copia.toStdString();
+  }
+}
+
 }  // namespace
