@@ -49,7 +49,8 @@ int TdmGeralServer::BuscaFormularioNotas(const QString& PSaidaEntrada, const QSt
         QStringLiteral("[Erro 2050] A Revenda [%1] não possui formulário de nota fiscal cadastrado.").arg(Revenda()));
     return -1;
   }
-  const QString origem = POrigem.left(1).toUpper();
+  // The origin letters are capitals; any other letter gives no form.
+  const QString origem = POrigem.left(1);
   if (PSaidaEntrada == QLatin1String("E") && !q.FieldByName(QStringLiteral("MODELO_NFENTRADA"))->IsNull())
     formulario = q.FieldByName(QStringLiteral("MODELO_NFENTRADA"))->AsInteger();
   else if (origem == QLatin1String("A") || origem == QLatin1String("P"))

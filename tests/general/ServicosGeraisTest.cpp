@@ -35,7 +35,7 @@ TEST_F(ServicosGeraisTest, FormularioDaNotaPelaOrigem) {
   const Caso casos[] = {
       {"S", "P", 10, true, "1", "900"}, {"S", "Aaa", 10, true, "1", "900"}, {"S", "O", 20, false, "2", ""},
       {"S", "S", 20, false, "2", ""},   {"E", "P", 10, true, "1", "900"},   {"S", "V", 30, false, "", ""},
-      {"S", "X", -1, true, "X", "Y"},   {"S", "", -1, true, "X", "Y"},
+      {"S", "X", -1, true, "X", "Y"},   {"S", "", -1, true, "X", "Y"},     {"S", "p", -1, true, "X", "Y"},
   };
   for (const Caso& c : casos) {
     EXPECT_EQ(dm->BuscaFormularioNotas(c.SaidaEntrada, c.Origem, &cb), c.Formulario) << c.Origem;
