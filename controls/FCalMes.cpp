@@ -50,7 +50,11 @@ TFCalMes::TFCalMes(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
   connect(BtnProxAno, &QToolButton::clicked, this, [this] { MudaAno(1); });
 }
 
-void TFCalMes::MostraAno() { LblAno->setText(QString::number(RetornaAnoQuatroDigitos(VData))); }
+void TFCalMes::MostraAno() {
+  int ano = 0, mes = 0, dia = 0;
+  DecodeDate(VData, ano, mes, dia);
+  LblAno->setText(QString::number(ano));
+}
 
 void TFCalMes::showEvent(QShowEvent* event) {
   const TFormatSettings& fs = FormatSettings();
@@ -65,7 +69,7 @@ void TFCalMes::showEvent(QShowEvent* event) {
 
 void TFCalMes::MudaAno(int anos) {
   VData = SomaAnosData(anos, VData);
-  MostraAno();
+  LblAno->setText(QString::number(RetornaAnoQuatroDigitos(VData)));
 }
 
 void TFCalMes::EscolheMes(int mes) {

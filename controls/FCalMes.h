@@ -24,7 +24,8 @@ class TFCalMes : public QDialog {
   QToolButton* BtnMes[12];  // BtnJan .. BtnDez
   QPushButton* BtnOk;
 
-  // Shows the year of VData (called by the edit before showing the form).
+  // Shows the year of VData as it is (called by the edit before showing the form); the year
+  // buttons show the year they reach in four digits.
   void MostraAno();
 
  protected:

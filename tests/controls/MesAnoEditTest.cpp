@@ -106,6 +106,30 @@ TEST(MesAnoEdit, PickerNextYearThenMarch) {
   EXPECT_EQ(mudancas, 1);
 }
 
+// A two-digit year is read as written: the picker opens on the year 21 and a month chosen
+// there stays in it; a year button shows the year it reaches in four digits.
+TEST(MesAnoEdit, PickerOnATwoDigitYearShowsThatYear) {
+  struct Caso {
+    bool muda;
+    const char* ano;
+    const char* texto;
+  };
+  for (const Caso& c : {Caso{false, "21", "03/21"}, Caso{true, "2022", "03/2022"}}) {
+    TJanelaMesAno j;
+    ASSERT_TRUE(Ativa(j.janela));
+    j.edit->SetText("07-21");
+    QString ano;
+    AoAbrir<TFCalMes>([&](TFCalMes* f) {
+      if (c.muda) f->findChild<QToolButton*>("BtnProxAno")->click();
+      ano = f->LblAno->text();
+      f->findChild<QToolButton*>("BtnMar")->click();
+    });
+    j.abre();
+    EXPECT_EQ(ano, c.ano);
+    EXPECT_EQ(j.edit->Text(), c.texto);
+  }
+}
+
 TEST(MesAnoEdit, PickerOnAnInvalidTextStartsOnTodaysYear) {
   TJanelaMesAno j;
   ASSERT_TRUE(Ativa(j.janela));
