@@ -204,7 +204,7 @@ void LeContribuicao(TNo Grupo, const char* Aliq, const char* NT, const char* Out
   le(Sub(Grupo, Outr));
 }
 
-void LeOutrosImpostos(TNo det, TProduto* p) {
+void LeOutrosImpostos(TNo det, TProduto* p, TLeiaute Leiaute) {
   TNo imp = Sub(det, "imposto");
   TImposto* t = p->Imposto();
   TNo ii = Sub(imp, "II");
@@ -238,7 +238,7 @@ void LeOutrosImpostos(TNo det, TProduto* p) {
   t->ISSQN()->vISSQN = Nr(iss, "vISSQN");
   t->ISSQN()->cMunFG = Int(iss, "cMunFG");
   t->ISSQN()->cListServ = Tx(iss, "cListServ");
-  t->ISSQN()->vISSRet = Nr(iss, "vISSRet");  // from 3.10 on
+  if (Leiaute != lt200) t->ISSQN()->vISSRet = Nr(iss, "vISSRet");  // from 3.10 on
   TNo devol = Sub(det, "impostoDevol");
   p->ImpostoDevolvido()->pDevol = Nr(devol, "pDevol");
   p->ImpostoDevolvido()->vIPIDevol = Numero(Tx(devol, {"IPI", "vIPIDevol"}));

@@ -349,7 +349,7 @@ void LeRetiradaEntrega(TLeitura& L);
 // NFeSerializerLeituraImpostos.cpp: the items' ICMS, their other taxes and the consumption-tax
 // reform groups of layout 4.00 (items and totals).
 void LeICMS(TNo x, TIcms* icms, TLeiaute Leiaute);
-void LeOutrosImpostos(TNo det, TProduto* p);
+void LeOutrosImpostos(TNo det, TProduto* p, TLeiaute Leiaute);
 void LeReforma(const IXMLDet& det, TProduto* p);
 void LeTotaisReforma(TLeitura& L);
 

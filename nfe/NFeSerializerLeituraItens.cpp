@@ -7,12 +7,12 @@ namespace NFeLeitura {
 
 // ---- Items ---------------------------------------------------------------------------------
 
-void LeProd(TNo x, TProduto* p) {
+void LeProd(TNo x, TProduto* p, TLeiaute Leiaute) {
   p->SetcProd(Tx(x, "cProd"));
   p->cEAN = Tx(x, "cEAN");
   p->SetxProd(Tx(x, "xProd"));
   p->SetNCM(Tx(x, "NCM"));
-  p->CEST = Tx(x, "CEST");
+  if (Leiaute != lt200) p->CEST = Tx(x, "CEST");  // from 3.10 on
   p->EXTIPI = Tx(x, "EXTIPI");
   p->CFOP = Tx(x, "CFOP");
   p->uCom = Tx(x, "uCom");
@@ -116,15 +116,21 @@ void LeDet(TLeitura& L) {
     // Built aside and handed to the note's list only once complete: a failure inside the item
     // leaves no half-read item behind.
     auto p = std::make_unique<TProduto>();
-    LeProd(prod, p.get());
+    LeProd(prod, p.get(), L.Leiaute);
     LeICMS(Sub(det, {"imposto", "ICMS"}), p->Imposto()->ICMS(), L.Leiaute);
-    LeOutrosImpostos(det, p.get());
+    LeOutrosImpostos(det, p.get(), L.Leiaute);
     try {
       p->SetinfAdProd(Tx(det, "infAdProd"));
     } catch (const Exception&) {
       p->SetinfAdProd(QString());
     }
-    p->vItem = Nr(det, "vItem");
+    // The item's value is read under a guard of its own, like its information: an unreadable one
+    // is 0 and the item goes on being read.
+    try {
+      p->vItem = Nr(det, "vItem");
+    } catch (const Exception&) {
+      p->vItem = 0;
+    }
     if (L.Atual() && TemReforma(L.Inf, det)) LeReforma(XMLCast<TXMLDet>(L.Objeto(det)), p.get());
     L.Nota.Produtos().Add(std::move(p));
   }

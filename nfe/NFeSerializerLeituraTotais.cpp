@@ -13,7 +13,7 @@ void LeTotal(TLeitura& L) {
   TTotalICMS* t = L.Nota.TotalICMS();
   t->vBC = Nr(icms, "vBC");
   t->vICMS = Nr(icms, "vICMS");
-  t->vICMSDeson = Nr(icms, "vICMSDeson");  // from 3.10 on
+  if (L.Leiaute != lt200) t->vICMSDeson = Nr(icms, "vICMSDeson");  // from 3.10 on
   t->vBCST = Nr(icms, "vBCST");
   t->vST = Nr(icms, "vST");
   t->vFCPST = Nr(icms, "vFCPST");

@@ -353,6 +353,32 @@ TEST(LeituraAnteriores, TotaisDeCadaLeiaute) {
   EXPECT_DOUBLE_EQ(v200.nota.TotalICMS()->vNF, 118);
 }
 
+TEST(LeituraAnteriores, ElementosDe310NumaNotaDe200NaoSaoLidos) {
+  // The product's CEST, the retained ISS of the item and the total exempted ICMS are elements of
+  // 3.10 on: a 2.00 note that carries them is read without them, a 3.10 note with them.
+  const QString texto =
+      Det(QStringLiteral("<ICMS00><orig>0</orig><CST>00</CST></ICMS00>"),
+          QStringLiteral("<ISSQN><vBC>90.00</vBC><vISSRet>5.00</vISSRet></ISSQN>"),
+          QStringLiteral("<CEST>0100100</CEST>")) +
+      QStringLiteral("<total><ICMSTot><vICMSDeson>7.50</vICMSDeson><vNF>100.00</vNF></ICMSTot></total>");
+  struct {
+    TLeiauteCaso L;
+    const char* cest;
+    double vISSRet, vICMSDeson;
+  } casos[] = {{c310, "0100100", 5, 7.5}, {c200, "", 0, 0}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(Versao(c.L));
+    Leitura l(NFe(c.L, texto));
+    ASSERT_FALSE(l.falhou) << l.erro.toStdString();
+    const TProduto* p = l.nota.Produtos()[0];
+    EXPECT_EQ(p->CEST, QLatin1String(c.cest));
+    EXPECT_DOUBLE_EQ(p->Imposto()->ISSQN()->vBC, 90);
+    EXPECT_DOUBLE_EQ(p->Imposto()->ISSQN()->vISSRet, c.vISSRet);
+    EXPECT_DOUBLE_EQ(l.nota.TotalICMS()->vICMSDeson, c.vICMSDeson);
+    EXPECT_DOUBLE_EQ(l.nota.TotalICMS()->vNF, 100);
+  }
+}
+
 TEST(LeituraAnteriores, AjustesDoProcessoNaoMudamNemInfluem) {
   // The reader has its own format set: with "," as the process-wide decimal separator the values
   // still read with ".", and the process-wide settings are left as they were.

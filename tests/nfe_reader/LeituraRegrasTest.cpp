@@ -394,6 +394,21 @@ TEST(LeituraGrupos, ItensEmBrancoSaltadosEImpostosSobrepostos) {
   EXPECT_EQ(p->veicProd()->tpOp, toOutros);
 }
 
+TEST(LeituraGrupos, ValorDoItemIlegivelFicaZeroEOItemSegue) {
+  // An item's value holding an element where its number belongs is read as 0, as an unreadable
+  // item information is read as empty: the item and the rest of the note are still read.
+  Leitura l(Proc(QStringLiteral("<det nItem=\"1\"><prod><cProd>A</cProd><vProd>150.00</vProd></prod><imposto/>"
+                                "<infAdProd>A<b>B</b></infAdProd><vItem>150<b/></vItem></det>"
+                                "<det nItem=\"2\"><prod><cProd>B</cProd></prod><imposto/><vItem>20.50</vItem></det>"
+                                "<total><ICMSTot><vNF>170.50</vNF></ICMSTot></total>")));
+  ASSERT_FALSE(l.falhou) << l.erro.toStdString();
+  ASSERT_EQ(l.nota.Produtos().Count(), 2);
+  EXPECT_TRUE(l.nota.Produtos()[0]->infAdProd().isEmpty());
+  EXPECT_EQ(l.nota.Produtos()[0]->vItem, 0);
+  EXPECT_DOUBLE_EQ(l.nota.Produtos()[1]->vItem, 20.5);
+  EXPECT_DOUBLE_EQ(l.nota.TotalICMS()->vNF, 170.5);
+}
+
 TEST(LeituraGrupos, ReformaIsentoQuandoABaseEZero) {
   const char* bases[][2] = {
       {"", "150"}, {"<vBC>0.0009</vBC>", "150"}, {"<vBC>0.001</vBC>", "0"}, {"<vBC>100.00</vBC>", "0"}};
