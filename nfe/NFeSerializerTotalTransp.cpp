@@ -4,6 +4,7 @@
 
 #include "nfe/NFeSerializer.h"
 #include "nfe/NFeSerializerGrupos.h"
+#include "util/QelTexto.h"
 
 using namespace NFeGrupos;
 
@@ -139,8 +140,8 @@ void TNFeSerializer::GeraTransp(int Leiaute) {
   if (f.qVol > 0 || !f.esp.isEmpty() || !f.marca.isEmpty() || !f.nVol.isEmpty() || f.pesoL > 0 || f.pesoB > 0) {
     auto v = Novo(transp, "vol");
     if (f.qVol > 0) Escreve(v, "qVol", QString::number(f.qVol));
-    EscreveOpcional(v, "esp", f.esp);
-    EscreveOpcional(v, "marca", f.marca);
+    EscreveOpcional(v, "esp", NormalizaTextoUnicode(f.esp, QString(), false));
+    EscreveOpcional(v, "marca", NormalizaTextoUnicode(f.marca, QString(), false));
     EscreveOpcional(v, "nVol", f.nVol);
     if (f.pesoL > 0) Escreve(v, "pesoL", Numero("0.000", f.pesoL));
     if (f.pesoB > 0) Escreve(v, "pesoB", Numero("0.000", f.pesoB));

@@ -16,6 +16,7 @@
 #include "nfe/NFeSerializer.h"
 #include "nfe/NfeKovoServer.h"
 #include "tests/nfe/ApoioXml.h"
+#include "util/QelTexto.h"
 #include "util/QelUtils.h"
 
 namespace {
@@ -737,7 +738,7 @@ void ConfereLeitura(TNotaFiscalEletronica& o, TNotaFiscalEletronica& r, TVersao 
     EXPECT_EQ(fs.xNome(), fr.xNome());
     EXPECT_EQ(fs.placa, fr.placa);
     EXPECT_EQ(fs.qVol, fr.qVol);
-    EXPECT_EQ(fs.esp, fr.esp);
+    EXPECT_EQ(fs.esp, NormalizaTextoUnicode(fr.esp, QString(), false));  // written normalised
     ESPERA_PERTO(fs.pesoB, fr.pesoB, 3);
     if (v == tv310) {
       ESPERA_PERTO(fs.vICMSRet, fr.vICMSRet, 2);
@@ -1394,6 +1395,16 @@ TEST(EscritorV310V200, WriterCasesFollowTheirRulesAndValidate) {
        [](TNotaFiscalEletronica& n) { n.Produtos()[0]->uTrib = QString(); },
        {"<uTrib>UN</uTrib>"},
        {"<uTrib></uTrib>"},
+       nullptr},
+      {"the volumes' kind and brand normalised",
+       {tv310, tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) {
+         n.Frete()->esp = QStringLiteral("Caixões");
+         n.Frete()->marca = QStringLiteral("Peças São João");
+       },
+       {"<esp>Caixoes</esp><marca>Pecas Sao Joao</marca>"},
+       {"Caixões", "Peças"},
        nullptr},
       {"blank carrier IE not written in 2.00",
        {tv200},
