@@ -55,7 +55,7 @@ const TDefinicao kDefinicoes[] = {
      "FVE.EMPRESA = :Empresa and FVE.REVENDA = :Revenda order by FVE.VENDEDOR",
      "EMPRESA,REVENDA,VENDEDOR", "ATIVO_INVERTIDO", "K", true, nullptr},
     {"sdsRegiaoVendedor",
-     "select FRV.*, FRE.DES_REGIAO from FAT_REGIAO_VENDEDOR FRV left join FAT_REGIAO FRE on FRE.REGIAO = FRV.REGIAO "
+     "select FRV.*, FRE.DES_REGIAO from FAT_REGIAO_VENDEDOR FRV join FAT_REGIAO FRE on FRE.REGIAO = FRV.REGIAO "
      "where FRV.EMPRESA = :Empresa and FRV.REVENDA = :Revenda and FRV.VENDEDOR = :Vendedor order by FRE.DES_REGIAO",
      "EMPRESA,REVENDA,VENDEDOR,REGIAO", "DES_REGIAO", "K", true, nullptr},
     {"sdsObjetivoVendedor",
@@ -201,17 +201,17 @@ const TDefinicao kDefinicoes[] = {
      ":Nro_Processo",
      "EMPRESA,REVENDA,NRO_PROCESSO,TIPO_TRANSACAO,CONDICAO,NRO_DIAS", nullptr, "KC", true, nullptr},
     {"sdsPolAlcada1",
-     "select FPA.*, CCA.DES_CARGO from FAT_POLITICA_ALCADAS FPA left join CAC_CARGO CCA on CCA.EMPRESA = FPA.EMPRESA "
+     "select FPA.*, CCA.DES_CARGO from FAT_POLITICA_ALCADAS FPA join CAC_CARGO CCA on CCA.EMPRESA = FPA.EMPRESA "
      "and CCA.CARGO = FPA.CARGO where FPA.EMPRESA = :Empresa and FPA.REVENDA = :Revenda and FPA.CENTRO_CUSTO = "
      ":Centro_Custo and FPA.ALCADA = 1",
      "EMPRESA,REVENDA,CENTRO_CUSTO,ALCADA,CARGO", nullptr, "K", false, nullptr},
     {"sdsPolAlcada2",
-     "select FPA.*, CCA.DES_CARGO from FAT_POLITICA_ALCADAS FPA left join CAC_CARGO CCA on CCA.EMPRESA = FPA.EMPRESA "
+     "select FPA.*, CCA.DES_CARGO from FAT_POLITICA_ALCADAS FPA join CAC_CARGO CCA on CCA.EMPRESA = FPA.EMPRESA "
      "and CCA.CARGO = FPA.CARGO where FPA.EMPRESA = :Empresa and FPA.REVENDA = :Revenda and FPA.CENTRO_CUSTO = "
      ":Centro_Custo and FPA.ALCADA = 2",
      "EMPRESA,REVENDA,CENTRO_CUSTO,ALCADA,CARGO", nullptr, "K", false, nullptr},
     {"sdsPolAlcada3",
-     "select FPA.*, CCA.DES_CARGO from FAT_POLITICA_ALCADAS FPA left join CAC_CARGO CCA on CCA.EMPRESA = FPA.EMPRESA "
+     "select FPA.*, CCA.DES_CARGO from FAT_POLITICA_ALCADAS FPA join CAC_CARGO CCA on CCA.EMPRESA = FPA.EMPRESA "
      "and CCA.CARGO = FPA.CARGO where FPA.EMPRESA = :Empresa and FPA.REVENDA = :Revenda and FPA.CENTRO_CUSTO = "
      ":Centro_Custo and FPA.ALCADA = 3",
      "EMPRESA,REVENDA,CENTRO_CUSTO,ALCADA,CARGO", nullptr, "K", false, nullptr},
@@ -276,7 +276,7 @@ const TDefinicao kDefinicoes[] = {
      nullptr, nullptr, "", true, nullptr},
     {"sdsConTimeVendas",
      "select FVE.VENDEDOR, FVE.USUARIO, FVE.NOME, GDE.NOME NOME_DEPARTAMENTO from FAT_TIME_VENDA FTV join FAT_VENDEDOR "
-     "FVE on FVE.EMPRESA = FTV.EMPRESA and FVE.REVENDA = FTV.REVENDA and FVE.TIME_VENDA = FTV.TIME_VENDA left join "
+     "FVE on FVE.EMPRESA = FTV.EMPRESA and FVE.REVENDA = FTV.REVENDA and FVE.TIME_VENDA = FTV.TIME_VENDA join "
      "GER_DEPARTAMENTO GDE on GDE.EMPRESA = FVE.EMPRESA and GDE.REVENDA = FVE.REVENDA and GDE.DEPARTAMENTO = "
      "FVE.DEPARTAMENTO where FTV.EMPRESA = :Empresa and FTV.REVENDA = :Revenda and FTV.TIME_VENDA = :TimeVenda order "
      "by FVE.NOME",

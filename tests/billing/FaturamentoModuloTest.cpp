@@ -122,6 +122,43 @@ TEST_F(FaturamentoTeste, AuthorityLevelsMarkTheirKeysOnly) {
   sds->Close();
 }
 
+// The lookups that join a description from another table show only the rows that find it: a
+// salesperson's region gone from FAT_REGIAO, a position gone from CAC_CARGO, a salesperson of the
+// team without a department of the dealership.
+TEST_F(FaturamentoTeste, JoinedDescriptionsShowOnlyTheRowsThatFindThem) {
+  db->Exec("insert into FAT_REGIAO (REGIAO, DES_REGIAO) values (1, 'NORTE')");
+  db->Exec("insert into FAT_REGIAO_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, REGIAO) values (1, 2, 5, 1)");
+  db->Exec("insert into FAT_REGIAO_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, REGIAO) values (1, 2, 5, 9)");
+  db->Exec("insert into CAC_CARGO (EMPRESA, CARGO, DES_CARGO) values (1, 3, 'GERENTE')");
+  for (int cargo : {3, 8})
+    db->Exec("insert into FAT_POLITICA_ALCADAS (EMPRESA, REVENDA, CENTRO_CUSTO, ALCADA, CARGO) values (1, 2, 40, 1, ?)",
+             {cargo});
+  db->Exec("insert into GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, NOME) values (1, 2, 10, 'VENDAS')");
+  db->Exec("insert into FAT_TIME_VENDA (EMPRESA, REVENDA, TIME_VENDA) values (1, 2, 7)");
+  db->Exec("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, NOME, DEPARTAMENTO, TIME_VENDA) values "
+           "(1, 2, 5, 'ANA', 10, 7)");
+  db->Exec("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, NOME, DEPARTAMENTO, TIME_VENDA) values "
+           "(1, 2, 6, 'BIA', 99, 7)");
+  const struct {
+    const char* Sds;
+    const char* Coluna;
+    const char* Linhas;
+  } casos[] = {{"sdsRegiaoVendedor", "REGIAO", "1"}, {"sdsPolAlcada1", "CARGO", "3"}, {"sdsConTimeVendas", "VENDEDOR", "5"}};
+  for (const auto& c : casos) {
+    auto* sds = Servidor().FindComponentAs<TSQLDataSet>(QString::fromLatin1(c.Sds));
+    ASSERT_NE(sds, nullptr) << c.Sds;
+    for (TParam& p : sds->Params()) {
+      const QString n = p.Name().toUpper();
+      p.SetAsInteger(n == u"REVENDA" ? 2 : n == u"VENDEDOR" ? 5 : n == u"CENTRO_CUSTO" ? 40 : n == u"TIMEVENDA" ? 7 : 1);
+    }
+    sds->Open();
+    QStringList linhas;
+    for (sds->First(); !sds->Eof(); sds->Next()) linhas << sds->FieldByName(QLatin1String(c.Coluna))->AsString();
+    sds->Close();
+    EXPECT_EQ(linhas.join(u'|').toStdString(), c.Linhas) << c.Sds;
+  }
+}
+
 TEST_F(FaturamentoTeste, RegisterEditsAreWrittenBackByTheKey) {
   db->Exec("insert into FAT_CATEGORIA_CLIENTE (CATEGORIA, DES_CATEGORIA_CLIENTE) values (3, 'NORMAL')");
   db->Exec("insert into FAT_CATEGORIA_CLIENTE (CATEGORIA, DES_CATEGORIA_CLIENTE) values (4, 'ESPECIAL')");
