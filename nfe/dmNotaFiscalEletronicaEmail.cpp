@@ -130,6 +130,47 @@ TNotaEmail LeNota(TSQLDataSet& ds, const QString& filtro, const QList<QPair<QStr
   return n;
 }
 
+// The coupon a note refers to: its customer (who must exist), flags and delivery forecast, and
+// the workshop parameters' warranty transaction of the dealership (no row of either: nothing).
+struct TCupomEmail {
+  bool Existe = false;
+  TNotaEmail Dados;
+  QString TransacaoGarantia;
+};
+
+TCupomEmail LeCupom(TSQLDataSet& ds, int Empresa, int Revenda, const QString& Transacao, int Contador, int Numero) {
+  TCupomEmail c;
+  ds.Close();
+  ds.SetCommandText(QStringLiteral(
+      "select CL.NOME, CL.CONSIDERA_NFE_B2B, C.STATUS, D.NFE_ENVIA_PDF, C.CLIENTE, DA.DTA_B2B_PREVISAO_ENTREGA, "
+      "OP.TIPO_TRANSACAO_ENV_GAR from FAT_MOVIMENTO_CAPA C join FAT_CLIENTE CL on CL.CLIENTE = C.CLIENTE "
+      "left join FAT_DADO_ADICIONAL DA on DA.EMPRESA = C.EMPRESA and DA.REVENDA = C.REVENDA and DA.CONTATO = "
+      "C.CONTATO left join GER_DEPARTAMENTO D on D.EMPRESA = C.EMPRESA and D.REVENDA = C.REVENDA and "
+      "D.DEPARTAMENTO = C.DEPARTAMENTO join OFI_PARAMETRO OP on OP.EMPRESA = C.EMPRESA and OP.REVENDA = C.REVENDA "
+      "where C.EMPRESA = :EMPRESA and C.REVENDA = :REVENDA and C.TIPO_TRANSACAO = :TIPO and C.CONTADOR = :CONTADOR "
+      "and C.NUMERO_NOTA_FISCAL = :NUMERO and C.SERIE_NOTA_FISCAL = 'ECF'"));
+  ds.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(Empresa);
+  ds.ParamByName(QStringLiteral("REVENDA")).SetAsInteger(Revenda);
+  ds.ParamByName(QStringLiteral("TIPO")).SetAsString(Transacao);
+  ds.ParamByName(QStringLiteral("CONTADOR")).SetAsInteger(Contador);
+  ds.ParamByName(QStringLiteral("NUMERO")).SetAsInteger(Numero);
+  ds.Open();
+  if (!ds.IsEmpty()) {
+    auto t = [&ds](const char* n) { return ds.FieldByName(QLatin1String(n))->AsString(); };
+    c.Existe = true;
+    c.Dados.Nome = t("NOME");
+    c.Dados.B2B = t("CONSIDERA_NFE_B2B").trimmed();
+    c.Dados.Status = t("STATUS").trimmed();
+    c.Dados.EnviaPdfDepartamento = t("NFE_ENVIA_PDF").trimmed();
+    c.Dados.Cliente = ds.FieldByName(QStringLiteral("CLIENTE"))->AsInteger();
+    TField* prev = ds.FieldByName(QStringLiteral("DTA_B2B_PREVISAO_ENTREGA"));
+    c.Dados.PrevisaoEntrega = prev->IsNull() ? 0 : prev->AsDateTime();
+    c.TransacaoGarantia = t("TIPO_TRANSACAO_ENV_GAR").trimmed();
+  }
+  ds.Close();
+  return c;
+}
+
 QString Substitui(QString texto, const QString& de, const QString& para) {
   return texto.replace(de, para, Qt::CaseInsensitive);
 }
@@ -261,29 +302,16 @@ bool TdmNotaFiscalEletronica::EnviaEmailNFe(int PEmpresa, int PRevenda, int PNum
     // 4. A note of a coupon: the coupon's customer and flags.
     bool fornecedorAutomotivo = false;
     if (nota.NotaCupom == u"S" && !nota.NumeroCupom.isEmpty()) {
-      const TNotaEmail cupom =
-          LeNota(ds, QStringLiteral(" and C.NUMERO_NOTA_FISCAL = :NUMERO and C.SERIE_NOTA_FISCAL = 'ECF'"),
-                 {{QStringLiteral("EMPRESA"), PEmpresa},
-                  {QStringLiteral("REVENDA"), PRevenda},
-                  {QStringLiteral("TIPO"), PTransacao},
-                  {QStringLiteral("CONTADOR"), PContador},
-                  {QStringLiteral("NUMERO"), nota.NumeroCupom.toInt()}});
+      const TCupomEmail cupom = LeCupom(ds, PEmpresa, PRevenda, PTransacao, PContador, nota.NumeroCupom.toInt());
       if (cupom.Existe) {
-        nota.Nome = cupom.Nome;
-        nota.Status = cupom.Status;
-        nota.B2B = cupom.B2B;
-        nota.Cliente = cupom.Cliente;
-        nota.EnviaPdfDepartamento = cupom.EnviaPdfDepartamento;
-        nota.PrevisaoEntrega = cupom.PrevisaoEntrega;
+        nota.Nome = cupom.Dados.Nome;
+        nota.Status = cupom.Dados.Status;
+        nota.B2B = cupom.Dados.B2B;
+        nota.Cliente = cupom.Dados.Cliente;
+        nota.EnviaPdfDepartamento = cupom.Dados.EnviaPdfDepartamento;
+        nota.PrevisaoEntrega = cupom.Dados.PrevisaoEntrega;
+        fornecedorAutomotivo = cupom.TransacaoGarantia == PTransacao;
       }
-      ds.Close();
-      ds.SetCommandText(QStringLiteral(
-          "select TIPO_TRANSACAO_ENV_GAR from OFI_PARAMETRO where EMPRESA = :EMPRESA and REVENDA = :REVENDA"));
-      ds.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(PEmpresa);
-      ds.ParamByName(QStringLiteral("REVENDA")).SetAsInteger(PRevenda);
-      ds.Open();
-      fornecedorAutomotivo = !ds.IsEmpty() && ds.Fields()[0]->AsString().trimmed() == PTransacao;
-      ds.Close();
     }
 
     // 5. The dealership's settings.

@@ -306,4 +306,42 @@ TEST_F(EmailDanfeNfeTest, B2BCustomerGetsTheB2BDocument) {
   EXPECT_EQ(comFornecedor.count("<automotivo><tpFornec>4</tpFornec></automotivo>"), 3);
 }
 
+// A note issued for coupon 55: the coupon's customer (a B2B customer) is the one the mail names,
+// and with the workshop's warranty transaction equal to the note's the B2B items are those of an
+// automotive supplier. Without the workshop parameters of the dealership nothing is read from the
+// coupon: the note's own customer, no B2B document.
+TEST_F(EmailDanfeNfeTest, ANoteOfACouponIsMailedAsTheCouponsCustomer) {
+  TServidorSMTP srv("starttls", pastaNfe.path() + "/srv", TCertificadoSMTPSuite::Atual());
+  const QString chave = PreparaNotaEmitida(srv.Porta());
+  db->Exec("UPDATE GER_REVENDA SET NFE_ENVIA_PDF = 'N'");
+  db->Exec("UPDATE FAT_MOVIMENTO_CAPA SET NOTA_REFERENTE_CUPOM = 'S', NUMERO_CUPOM = '55'");
+  db->Exec("INSERT INTO FAT_CLIENTE (CLIENTE, NOME, FISJUR, CONSIDERA_NFE_B2B) VALUES (901, 'Oficina do Cupom', 'J', "
+           "'S')");
+  db->Exec("INSERT INTO FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+           "CONTADOR, CLIENTE, CONTATO, STATUS, DTA_DOCUMENTO, DEPARTAMENTO) VALUES (1, 2, 55, 'ECF', 'AJE', 1, 901, "
+           "78, 'F', '2026-12-17', 5)");
+  const struct {
+    bool Oficina;
+    const char* Nome;
+    bool B2B;
+  } casos[] = {{true, "Oficina do Cupom", true}, {false, "Revenda de Veículos Teste Ltda", false}};
+  int enviadas = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Oficina);
+    db->Exec("DELETE FROM OFI_PARAMETRO");
+    if (c.Oficina) db->Exec("INSERT INTO OFI_PARAMETRO (EMPRESA, REVENDA, TIPO_TRANSACAO_ENV_GAR) VALUES (1, 2, 'AJE')");
+    QFile::remove(apl->PastaTrabalho() + "/B2B/" + chave + "-nfe.xml");
+    ASSERT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br", false, false,
+                                   QByteArray(), QString()))
+        << nfe->UltimaOcorrenciaEmail().toStdString();
+    ++enviadas;
+    EXPECT_EQ(CorpoRecebido(pastaNfe.path() + QStringLiteral("/srv/%1.eml").arg(enviadas)).toStdString(),
+              (QString::fromUtf8("Prezado ") + QString::fromUtf8(c.Nome) + ",|segue a NF-e " + chave + ".")
+                  .toStdString());
+    QFile b2b(apl->PastaTrabalho() + "/B2B/" + chave + "-nfe.xml");
+    EXPECT_EQ(b2b.open(QIODevice::ReadOnly), c.B2B);
+    if (c.B2B) EXPECT_EQ(b2b.readAll().count("<automotivo><tpFornec>4</tpFornec></automotivo>"), 3);
+  }
+}
+
 }  // namespace nfe_email_danfe_test
