@@ -84,9 +84,9 @@ void TdmFuncoesGerais::ColetaFiltros(QWidget* PForm, QWidget* PPai) {
     } else if (auto* t = qobject_cast<QTextEdit*>(w)) {
       if (!t->toPlainText().isEmpty() && visivel) InsereParametroRel(rotulo, t->toPlainText());
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-      if (!c->currentText().isEmpty() && visivel) InsereParametroRel(rotulo, c->currentText());
-      else if (visivel && !c->isEditable() && c->currentIndex() < 0 && c->count() > 0)
-        InsereParametroRel(rotulo, QString::fromUtf8(kNenhumItem));
+      // A combo box that shows a text: the chosen item, or none chosen when the text is no item.
+      if (!c->currentText().isEmpty() && visivel)
+        InsereParametroRel(rotulo, c->currentIndex() < 0 ? QString::fromUtf8(kNenhumItem) : c->currentText());
     } else if (auto* k = qobject_cast<QCheckBox*>(w)) {
       if (visivel) InsereParametroRel(rotulo, k->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
     } else if (auto* s = qobject_cast<QSpinBox*>(w)) {

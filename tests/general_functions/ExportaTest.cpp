@@ -102,11 +102,20 @@ TEST_F(ExportaTest, FiltersOfAPanelInTheirRowOrder) {
   Controle<QSpinBox>(painel, "Dias")->setValue(30);
   auto* sub = new QGroupBox(painel);  // a container without radio buttons: walked into
   Controle<QLineEdit>(sub, "Cidade")->setText("Curitiba");
-  auto* combo = Controle<QComboBox>(painel, "Tipo");
+  auto* combo = Controle<QComboBox>(painel, "Tipo");  // no text shown: nothing
   combo->addItems({"Novo", "Usado"});
   combo->setCurrentIndex(-1);
+  auto* digitado = Controle<QComboBox>(painel, "Cor");  // a text that is no item
+  digitado->setEditable(true);
+  digitado->addItems({"Azul", "Preto"});
+  digitado->setCurrentIndex(-1);
+  digitado->setEditText("Verde");
+  auto* escolhido = Controle<QComboBox>(painel, "Ano");
+  escolhido->addItems({"2024", "2025"});
+  escolhido->setCurrentIndex(1);
   funcoes->ExportaFiltro(&form, painel);
-  const QList<QPair<QString, QString>> esperado{{"Tipo", ": Nenhum item selecionado"},
+  const QList<QPair<QString, QString>> esperado{{"Ano", "2025"},
+                                                {"Cor", ": Nenhum item selecionado"},
                                                 {"Cidade", "Curitiba"},
                                                 {"Dias", "30"},
                                                 {"Inativos", "True"},
