@@ -30,6 +30,10 @@
 #include "controls/ExecutaEvento.h"
 #include "controls/RadioGroup.h"
 #include "core/Aplicacao.h"
+#include "core/dmConexao.h"
+#include "general/dmGeral.h"
+#include "general/functions/dmFuncoesGerais.h"
+#include "platform/data/SQLDataSet.h"
 #include "forms/DBEdit.h"
 #include "forms/PontoEntrada.h"
 #include "platform/data/ClientDataSet.h"
@@ -250,6 +254,10 @@ bool TfrmMntPadraoAva::FormClose() {
       d->Cancel();
     }
   }
+  // The window's own queries on the shared connection; the datasets of the other open windows
+  // (the work form, the mailbox) stay open.
+  for (TSQLDataSet* ds : DataSetsJanela())
+    if (ds && ds->Active() && dmConexao && ds->SQLConnection() == dmConexao->SQLConnection) ds->Close();
   if (Aplicacao) {
     if (Aplicacao->FecharAposExecucao()) QApplication::quit();
     Aplicacao->SetPosicaoForm(y());
@@ -579,8 +587,12 @@ bool TfrmMntPadraoAva::FocaPrimeiroCampoEdicao(QWidget* Parent, bool SoChave) {
 }
 
 void TfrmMntPadraoAva::SpbPadraoAvaClick() {
-  // The text export of the grid: one line of titles and one per row, columns separated by ";".
-  grdResultado->ExportToTxt();
+  // The text export of the grid into the dealership's files folder (the general service writes it
+  // to the export folder), named after the processing date and the user.
+  if (!Aplicacao) return;
+  const QString nome = DateToStr(Aplicacao->DataProcessamento()).remove(QLatin1Char('/')) +
+                       QString::number(Aplicacao->Usuario());
+  TdmGeral::GeraTexto(*grdResultado, nome, Aplicacao->DirArquivos(), QString());
 }
 
 void TfrmMntPadraoAva::dtsCadastroStateChange() {
@@ -598,4 +610,5 @@ void TfrmMntPadraoAva::dtsCadastroStateChange() {
   const bool editando = Editando();
   btnFechar->setEnabled(!editando);
   tabConsulta->setEnabled(!editando);
+  if (editando) TdmFuncoesGerais::AjustaCampoIndeterminado(this);
 }

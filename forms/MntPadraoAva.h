@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <vector>
 #include <memory>
 
 class QLabel;
@@ -21,6 +22,7 @@ class TDBGridQel;
 class TDBNavigator;
 class TDataSource;
 class TPontoEntrada;
+class TSQLDataSet;
 
 class TfrmMntPadraoAva : public QWidget {
  public:
@@ -94,6 +96,8 @@ class TfrmMntPadraoAva : public QWidget {
   void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
+  // The window's own queries (look-up lists and the like): closed when the window closes.
+  virtual std::vector<TSQLDataSet*> DataSetsJanela() const { return {}; }
 
  private:
   void MontaTela();

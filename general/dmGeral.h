@@ -702,10 +702,11 @@ class TdmGeral : public TComponent {
   // The grid to a ";"-separated text file: the titles of the visible columns, then one line per
   // record of an open client dataset. The file is PDiretorio + PArquivo + "." + pExtensao (".txt"
   // without one); an empty folder asks for the whole name. The first two take the export folder.
-  void GeraTexto(class TDBGridQel& grdAux, const QString& PArquivo);
-  void GeraTexto(const QString& PExtensao, class TDBGridQel& grdAux, const QString& PArquivo);
-  void GeraTexto(class TDBGridQel& grdAux, const QString& PArquivo, const QString& PDiretorio,
-                 const QString& pExtensao);
+  // It reads only the session, so windows call it without the module.
+  static void GeraTexto(class TDBGridQel& grdAux, const QString& PArquivo);
+  static void GeraTexto(const QString& PExtensao, class TDBGridQel& grdAux, const QString& PArquivo);
+  static void GeraTexto(class TDBGridQel& grdAux, const QString& PArquivo, const QString& PDiretorio,
+                        const QString& pExtensao);
   // The query (not run) of the item's stored sales of the session company and dealership still
   // available (QUANTIDADE_DISP above 0). Contato and tipo do not enter it.
   QString VerificaArmazem(int Contato, int item, const QString& tipo);

@@ -17,8 +17,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
+#include "controls/DBCheckBox.h"
 #include "controls/DBGridQel.h"
 #include "controls/DataSource.h"
 #include "controls/RadioGroup.h"
@@ -28,6 +30,7 @@
 #include "forms/PontoEntrada.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/ScriptedDialogs.h"
 
 namespace {
@@ -237,6 +240,48 @@ TEST_F(MntPadraoAvaTeste, TotalsOfTheResultGrid) {
     }
     EXPECT_TRUE(f.barMsg->currentMessage().startsWith(" Foram encontrados 3 registros ")) << c.Caso;
   }
+}
+
+TEST_F(MntPadraoAvaTeste, ExportWritesTheGridToTheExportFolderUnderTheDateAndUser) {
+  QTemporaryDir pasta;
+  const QString dir = pasta.path() + "/";
+  apl->SetDirArquivos(dir + "arquivos/");
+  apl->SetDirArquivosExportacao(dir);
+  apl->SetDataProcessamento(EncodeDate(2026, 3, 9));
+  apl->SetUsuario(57);
+  TfrmTesteMnt f(&cds);
+  f.grdResultado->ClearColumns();
+  f.grdResultado->AddColumn("NOME", "Nome");
+  f.show();
+  f.MostraResultado();
+  // No folder is asked for: a dialog left open would be closed here and the file never written.
+  QTimer::singleShot(0, [] {
+    if (QWidget* m = QApplication::activeModalWidget()) m->close();
+  });
+  f.SpbPadraoAvaClick();
+  QFile arquivo(dir + "0903202657.txt");
+  ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromLocal8Bit(arquivo.readAll()), "Nome;\r\nLINHA 1;\r\nLINHA 2;\r\nLINHA 3;\r\n");
+  EXPECT_EQ(dialogos->LastCall().Text, "Arquivo Texto [" + dir + "0903202657.txt] gerado.");
+}
+
+TEST_F(MntPadraoAvaTeste, AGrayedDataCheckBoxIsWrittenUncheckedWhileEditing) {
+  TfrmTesteMnt f(&cds);
+  auto* chkAtivo = new TDBCheckBox(f.pnlCentral);
+  chkAtivo->setObjectName("chkAtivo");
+  chkAtivo->ValueChecked = "S";
+  chkAtivo->ValueUnchecked = "N";
+  chkAtivo->SetAllowGrayed(true);
+  chkAtivo->SetDataSource(f.dtsCadastro);
+  chkAtivo->SetDataField("OBS");
+  f.show();
+  cds.First();
+  ASSERT_EQ(chkAtivo->checkState(), Qt::PartiallyChecked);
+  EXPECT_TRUE(cds.FieldByName("OBS")->IsNull());  // browsing writes nothing
+  cds.Edit();
+  EXPECT_EQ(cds.FieldByName("OBS")->AsString(), "N");
+  cds.Post();
+  EXPECT_EQ(cds.FieldByName("OBS")->AsString(), "N");
 }
 
 TEST_F(MntPadraoAvaTeste, ClosingWithARejectedPostKeepsTheWindowOpen) {
