@@ -185,8 +185,9 @@ void TEditSelRegistro::MostraDescricao() {
 
 void TEditSelRegistro::AbreConsulta() {
   if (FCommandText.isEmpty()) return;
-  if (FAberto && FCommandText == FComandoAnterior) return;
+  if (FAberto && FCommandText == FComandoAnterior && Valores == FValoresAnteriores) return;
   FComandoAnterior = FCommandText;
+  FValoresAnteriores = Valores;
   if (FTecnologia.isEmpty()) {
     FTecnologia = UVariaveis::Tecnologia;
     FRemoteServer = UVariaveis::RemoteServer;
@@ -205,11 +206,17 @@ void TEditSelRegistro::AbreConsulta() {
     sds->SetSQLConnection(FConnection);
     sds->SetNoMetadata(true);
     sds->SetCommandText(comando);
+    for (int i = 0; i < sds->Params().Count() && i < Valores.size(); ++i) sds->Params().Items(i).SetValue(Valores[i]);
   } else {
     auto* cds = new TClientDataSet();
     temporario.reset(cds);
     LigaProvedorRemoto(*cds, FRemoteServer, "dspEditSelRegistro");
     cds->SetCommandText(comando);
+    if (!Valores.isEmpty()) {
+      cds->FetchParams();
+      for (int i = 0; i < cds->Params().Count() && i < Valores.size(); ++i)
+        cds->Params().Items(i).SetValue(Valores[i]);
+    }
   }
   temporario->Open();
 

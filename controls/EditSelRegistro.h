@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QFrame>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 #include "controls/CamposColumns.h"
@@ -86,6 +87,9 @@ class TEditSelRegistro : public QWidget {
   QString Selecionados;
   QString DescSelecionados;
   bool LiberaInvalidos = false;
+  // The values bound, in order, to the parameters of CommandText; the rows are loaded again when
+  // they change.
+  QVariantList Valores;
   bool ChaveTipoString() const { return FChaveTipoString; }
   bool Carregada() const { return FAberto; }
 
@@ -143,6 +147,7 @@ class TEditSelRegistro : public QWidget {
   QString FSeparadorCampos = QStringLiteral(";");
   QString FSeparadorRegistros = QStringLiteral(",");
   QString FComandoAnterior;
+  QVariantList FValoresAnteriores;
   bool FAberto = false;
   bool FSomenteMaiusculasAtiva = false;  // the edit turns typing to upper case (Open)
   TFocoControle m_foco;

@@ -1,5 +1,7 @@
 #include "forms/MntCEP.h"
 
+#include "controls/DBEditSelRegistro.h"
+
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "billing/dmFaturamento.h"
+#include "controls/DBEditSelRegistro.h"
 #include "controls/DBGridQel.h"
 #include "controls/DataSource.h"
 #include "controls/ExecutaEvento.h"
@@ -118,7 +121,17 @@ void TfrmMntCEP::MontaCampos() {
   DBEdit3 = CampoMntCEP(pnlCentral, dtsCadastro, "DBEdit3", "CIDADE", 50, true);
   DBEdit4 = CampoMntCEP(pnlCentral, dtsCadastro, "DBEdit4", "LOGRADOURO", 50, true);
   DBEdit1 = CampoMntCEP(pnlCentral, dtsCadastro, "DBEdit1", "BAIRRO", 50, true);
-  edtMunicipio = CampoMntCEP(pnlCentral, dtsCadastro, "edtMunicipio", "COD_MUNICIPIO", 7, false);
+  // The municipality code: a lookup of the register of municipalities of the row's state.
+  edtMunicipio = new TDBEditSelRegistro(pnlCentral);
+  edtMunicipio->setObjectName(QStringLiteral("edtMunicipio"));
+  edtMunicipio->SetDataSource(dtsCadastro);
+  edtMunicipio->SetDataField(QStringLiteral("COD_MUNICIPIO"));
+  edtMunicipio->SetFieldIndex(QStringLiteral("COD_MUNICIPIO"));
+  edtMunicipio->SetFieldLabel(QStringLiteral("MUNICIPIO"));
+  edtMunicipio->Columns().Add(QStringLiteral("Cód."), 20, true, QString());
+  edtMunicipio->Columns().Add(QStringLiteral("UF"), 2, false, QString());
+  edtMunicipio->Columns().Add(QStringLiteral("Município"), 40, false, QString());
+  edtMunicipio->SetMensagemInvalido(QStringLiteral("Registro não encontrado!"));
   DBEdit6 = CampoMntCEP(pnlCentral, dtsCadastro, "DBEdit6", "SIAFI_MUNICIPIO", 10, true);
   DBEdit6->setToolTip(QStringLiteral("Código do SIAFI que define o município"));
   edtCodANP = CampoMntCEP(pnlCentral, dtsCadastro, "edtCodANP", "COD_MUNICIPIO_ANP", 5, false);
@@ -179,7 +192,9 @@ void TfrmMntCEP::MontaCampos() {
   connect(spbSelMunic, &QToolButton::clicked, this, [this] { ExecutaEvento([this] { spbSelMunicClick(); }); });
   connect(btnGrava, &QToolButton::clicked, this, [this] { ExecutaEvento([this] { btnGravaClick(); }); });
   connect(btnLegenda, &QToolButton::clicked, this, [this] { btnLegendaClick(); });
-  connect(edtMunicipio, &QLineEdit::editingFinished, this, [this] { ExecutaEvento([this] { edtMunicipioAfterFind(); }); });
+  edtMunicipio->OnBeforeFind = [this](QObject*) { DBEdit3Exit(); };
+  edtMunicipio->OnAfterFind = [this](QObject*) { ExecutaEvento([this] { edtMunicipioAfterFind(); }); };
+  connect(DBEdit3, &QLineEdit::editingFinished, this, [this] { DBEdit3Exit(); });
   navManutencao->BeforeAction = [this](TNavigateBtn) { navManutencaoBeforeAction(); };
 }
 
@@ -194,6 +209,9 @@ void TfrmMntCEP::FormCreate() {
   dtsCadastro->SetDataSet(FCadastro);
   TfrmMntPadraoAva::FormCreate();
   CodigoCep = 0;
+  edtMunicipio->SetConnection(dmConexao ? dmConexao->SQLConnection : nullptr);
+  edtMunicipio->LiberaInvalidos =
+      dmGeral && Aplicacao && dmGeral->PermissaoFuncao(Aplicacao->Usuario(), 455);
   ReabreCadastroVazio();
   FAfterScrollAnterior = FCadastro->AfterScroll;
   FBeforePostAnterior = FCadastro->BeforePost;
@@ -317,6 +335,19 @@ void TfrmMntCEP::navManutencaoBeforeAction() {
   FCadastro->FieldByName(QStringLiteral("LOGRADOURO"))->SetAsString(DBEdit4->text().trimmed());
 }
 
+void TfrmMntCEP::DBEdit3Exit() {
+  const QString uf = FCadastro && FCadastro->Active() ? FCadastro->FieldByName(QStringLiteral("UF"))->AsString().trimmed()
+                                                      : QString();
+  QString sql = QStringLiteral("select COD_MUNICIPIO, UF, MUNICIPIO from FAT_COD_MUNICIPIO");
+  if (uf.isEmpty()) {
+    edtMunicipio->Valores.clear();
+  } else {
+    sql += QStringLiteral(" where (UF = :UF or UF is null)");
+    edtMunicipio->Valores = {uf};
+  }
+  edtMunicipio->SetCommandText(sql);
+}
+
 void TfrmMntCEP::BuscaNomeMunicipio(int Codigo, QString& Municipio) {
   Municipio.clear();
   const QString uf = FCadastro->FieldByName(QStringLiteral("UF"))->AsString();
@@ -330,7 +361,7 @@ bool TfrmMntCEP::PreencheCidadeMunicipio() {
   if (FCadastro->State() == dsBrowse) FCadastro->Edit();
   if (FCadastro->State() != dsEdit && FCadastro->State() != dsInsert) return false;
   TField* cod = FCadastro->FieldByName(QStringLiteral("COD_MUNICIPIO"));
-  if (cod->IsNull() || cod->AsString().trimmed().isEmpty() || edtMunicipio->text().trimmed().isEmpty()) return false;
+  if (cod->IsNull() || cod->AsString().trimmed().isEmpty() || edtMunicipio->fEditCampo->text().trimmed().isEmpty()) return false;
   QString nome;
   BuscaNomeMunicipio(cod->AsInteger(), nome);
   if (nome.isEmpty()) return false;

@@ -18,6 +18,7 @@ class QTimer;
 class QToolButton;
 class TClientDataSet;
 class TDBEdit;
+class TDBEditSelRegistro;
 class TDBLookupCampo;
 class TSQLDataSet;
 class TdmFaturamento;
@@ -35,6 +36,8 @@ class TfrmMntCEP : public TfrmMntPadraoAva {
   void tabManutencaoShow() override;
   void btnProcurarClick();
   void navManutencaoBeforeAction();
+  // The municipality lookup of the row's state (before every search of edtMunicipio).
+  void DBEdit3Exit();
   void edtMunicipioAfterFind();
   void tmrMunicipioTimer();
   void spbSelMunicClick();
@@ -60,7 +63,8 @@ class TfrmMntCEP : public TfrmMntPadraoAva {
   TDBEdit* DBEdit5;
   TDBLookupCampo* DBLookupComboBox1;
   TDBLookupCampo* DBLookupComboBox3;
-  TDBEdit *DBEdit3, *DBEdit4, *DBEdit1, *edtMunicipio, *DBEdit6, *edtCodANP, *edtCodTom, *DBEditNumero2,
+  TDBEditSelRegistro* edtMunicipio;
+  TDBEdit *DBEdit3, *DBEdit4, *DBEdit1, *DBEdit6, *edtCodANP, *edtCodTom, *DBEditNumero2,
       *DBEditNumero3, *dbEdtCOD_MUNICIPIO_GOIANIA;
   QLabel* lblCodANP;
   QGroupBox* gbxDuplicacao;
@@ -71,6 +75,7 @@ class TfrmMntCEP : public TfrmMntPadraoAva {
   QTimer* tmrMunicipio;
 
  protected:
+  std::vector<TSQLDataSet*> DataSetsJanela() const override { return {FEstados.get(), FTiposVia.get()}; }
   TdmFaturamento* FFaturamento;
 
  private:

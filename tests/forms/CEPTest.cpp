@@ -17,7 +17,10 @@
 #include "forms/IncluirCEP.h"
 #include "forms/MntCEP.h"
 #include "platform/data/ClientDataSet.h"
+#include "controls/DBEditSelRegistro.h"
+#include "core/dmConexao.h"
 #include "platform/data/Field.h"
+#include "platform/data/SQLDataSet.h"
 #include "tests/forms/CadastroFormsTeste.h"
 
 namespace {
@@ -123,6 +126,24 @@ TEST_F(CEPTeste, MaintenanceSearchOfOneRowOpensItAndThePostKeepsTheBillingStampA
   EXPECT_FALSE(db->Scalar("select DTA_ULT_ALTERACAO from FAT_CEP where CEP = 80010000").isNull());
 }
 
+// The window's look-up lists are closed with it; a query of another window on the shared
+// connection stays open.
+TEST_F(CEPTeste, ClosingTheMaintenanceWindowClosesOnlyItsOwnQueries) {
+  struct TJanela : TfrmMntCEP {
+    using TfrmMntCEP::TfrmMntCEP;
+    using TfrmMntCEP::DataSetsJanela;
+  } f(nullptr, fat.get());
+  auto outra = AbreConsultaConexao("select UF from GER_ESTADO", {});
+  f.show();
+  const std::vector<TSQLDataSet*> proprias = f.DataSetsJanela();
+  ASSERT_EQ(proprias.size(), 2u);
+  for (TSQLDataSet* ds : proprias) EXPECT_TRUE(ds->Active());
+  f.close();
+  EXPECT_FALSE(f.isVisible());
+  for (TSQLDataSet* ds : proprias) EXPECT_FALSE(ds->Active());
+  EXPECT_TRUE(outra->Active());
+}
+
 TEST_F(CEPTeste, MandatoryMunicipalityCodeIsCheckedBeforeThePost) {
   MunicipioObrigatorio();
   TfrmMntCEP f(nullptr, fat.get());
@@ -147,7 +168,7 @@ TEST_F(CEPTeste, MandatoryMunicipalityCodeIsCheckedBeforeThePost) {
     cds->FieldByName("UF")->SetAsString("SC");
     cds->FieldByName("CIDADE")->SetAsString("X");
     cds->FieldByName("COD_MUNICIPIO")->SetValue(c.Codigo);
-    f.edtMunicipio->setText(c.Codigo.toString());
+    f.edtMunicipio->fEditCampo->setText(c.Codigo.toString());
     f.navManutencao->Botao(nbPost)->click();
     if (c.Erro) {
       EXPECT_EQ(dialogos->LastCall().Text, QString::fromUtf8(c.Erro)) << c.Caso;
@@ -160,6 +181,44 @@ TEST_F(CEPTeste, MandatoryMunicipalityCodeIsCheckedBeforeThePost) {
     }
   }
   f.close();
+}
+
+// The municipality code is looked up among the municipalities of the row's state (and those of
+// no state): its name shows beside it; an unknown code is refused unless the user holds function
+// 455.
+TEST_F(CEPTeste, MunicipalityCodeIsLookedUpInTheRowsState) {
+  for (const bool funcao455 : {false, true}) {
+    if (funcao455) db->Exec("insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (7, 455)");
+    TfrmMntCEP f(nullptr, fat.get());
+    f.show();
+    TClientDataSet* cds = f.Cadastro();
+    cds->Insert();
+    cds->FieldByName("CEP")->SetAsInteger(88030000);
+    cds->FieldByName("UF")->SetAsString("SC");
+    const struct {
+      const char* Codigo;
+      const char* Nome;  // nullptr: not in the state's list
+    } casos[] = {{"4205407", "Florianopolis"}, {"9999999", "Qualquer"}, {"4106902", nullptr}};
+    for (const auto& c : casos) {
+      dialogos->Clear();
+      f.edtMunicipio->fEditCampo->setText(c.Codigo);
+      f.edtMunicipio->EditExit();
+      const std::string caso = std::string(c.Codigo) + (funcao455 ? " with 455" : " without 455");
+      if (c.Nome) {
+        EXPECT_EQ(f.edtMunicipio->LabelCaption(), c.Nome) << caso;
+        EXPECT_EQ(cds->FieldByName("COD_MUNICIPIO")->AsString(), c.Codigo) << caso;
+        EXPECT_EQ(dialogos->CallCount(), 0) << caso;
+      } else if (funcao455) {
+        EXPECT_EQ(dialogos->CallCount(), 0) << caso;
+        EXPECT_EQ(f.edtMunicipio->fEditCampo->text(), c.Codigo) << caso;
+      } else {
+        EXPECT_EQ(dialogos->Texts(), QStringList{QString::fromUtf8("Registro não encontrado!")}) << caso;
+        EXPECT_EQ(f.edtMunicipio->fEditCampo->text(), "") << caso;
+      }
+    }
+    cds->Cancel();
+    f.close();
+  }
 }
 
 TEST_F(CEPTeste, RateCopiedToThreeCitiesUpdatesEveryCodeOfThem) {
