@@ -555,7 +555,7 @@ void TForm1::CarregaListas() {
                   QStringLiteral("DES_CODIGO_TRIBUTACAO"));
   }
   edtCodTransacao->clear();
-  CarregaListasNota();
+  CarregaListasNota(false);
 }
 
 void TForm1::PreencheTeste() {

@@ -99,8 +99,9 @@ class TForm1 : public QWidget {
   // ---- Methods used by the runs ----
   void CarregaListas();
   // The adjustment invoice's lists of the company and dealership of the edits: transactions,
-  // transport modes and departments. The transaction typed stays chosen; the department does not.
-  void CarregaListasNota();
+  // transport modes and departments. The transaction typed stays chosen; the department does not,
+  // nor the transport mode unless MantemVia.
+  void CarregaListasNota(bool MantemVia);
   // The company and dealership edits hold codes (digits, above 0, within an integer); false with
   // a message naming what was typed otherwise.
   bool ConfereEmpresaRevenda();

@@ -29,10 +29,10 @@ void TForm1::edtCodEmpresaRevendaExit() {
   if (empresa != FEmpresaListas)
     CarregaListas();
   else
-    CarregaListasNota();
+    CarregaListasNota(true);
 }
 
-void TForm1::CarregaListasNota() {
+void TForm1::CarregaListasNota(bool MantemVia) {
   FEmpresaListas = Empresa();
   FRevendaListas = Revenda();
   const QString transacao = edtCodTransacao->text().trimmed();
@@ -50,7 +50,8 @@ void TForm1::CarregaListasNota() {
                 QStringLiteral("select VIA_TRANSPORTE, DES_VIA_TRANSPORTE from FAT_VIA_TRANSPORTE where "
                                "VIA_TRANSPORTE > 0 order by DES_VIA_TRANSPORTE"),
                 {}, QStringLiteral("VIA_TRANSPORTE"), QStringLiteral("DES_VIA_TRANSPORTE"));
-  if (via.isValid() && !via.isNull()) dblckViaTransporte->SetKeyValue(via);
+  // A full reload leaves no transport mode chosen; a change of dealership keeps it.
+  if (MantemVia && via.isValid() && !via.isNull()) dblckViaTransporte->SetKeyValue(via);
   CarregaLookup(*dblckDepartamento,
                 QStringLiteral("select DEPARTAMENTO, NOME, IDENTIFICACAO from GER_DEPARTAMENTO where EMPRESA = "
                                ":Empresa and REVENDA = :Revenda and IDENTIFICACAO = :Identificacao order by NOME"),

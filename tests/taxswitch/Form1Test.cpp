@@ -121,8 +121,14 @@ TEST_F(Form1Test, TrocarParaVeiculosRecarregaTransacoesEDepartamentos) {
   EXPECT_EQ(Controle<QLineEdit>(*f, "edtCodTransacao")->text(), "AJI");
   EXPECT_EQ(transacao->KeyValue().toString(), "AJI");
   Controle<TDBLookupComboBox>(*f, "dblckDepartamento")->SetKeyValue(4);
+  auto* via = Controle<TDBLookupComboBox>(*f, "dblckViaTransporte");
+  via->SetKeyValue(2);
+  ASSERT_EQ(via->KeyValue().toInt(), 2);
   Clica(Controle<TRadioGroup>(*f, "rdgPecVeic")->Botao(1));
   EXPECT_EQ(Itens(transacao), QStringList{"AJUSTE VEICULOS"});
+  // The transport mode is chosen again, as the transaction and the department are.
+  EXPECT_EQ(Itens(via), (QStringList{"AEREO", "RODOVIARIO"}));
+  EXPECT_TRUE(via->KeyValue().isNull());
   EXPECT_TRUE(transacao->KeyValue().isNull());
   EXPECT_TRUE(Controle<QLineEdit>(*f, "edtCodTransacao")->text().isEmpty());
   EXPECT_EQ(Itens(Controle<TDBLookupComboBox>(*f, "dblckDepartamento")), QStringList{"VEICULOS"});
