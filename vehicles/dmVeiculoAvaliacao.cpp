@@ -153,9 +153,10 @@ void TdmVeiculo::DesfazExclusaoAvaliacao() {
 }
 
 void TdmVeiculo::cdsAvaliacaoBeforeDelete(TDataSet& DataSet) {
-  TClientDataSet* avaliacao = Cds(QStringLiteral("cdsAvaliacao"));
-  const int empresa = avaliacao->FieldByName(QStringLiteral("EMPRESA"))->AsInteger();
-  const int numero = avaliacao->FieldByName(QStringLiteral("AVALIACAO"))->AsInteger();
+  // The details of the appraisal being deleted, from whichever dataset deletes it (the register's
+  // own or the consultation, which may stand on another appraisal than the register).
+  const int empresa = DataSet.FieldByName(QStringLiteral("EMPRESA"))->AsInteger();
+  const int numero = DataSet.FieldByName(QStringLiteral("AVALIACAO"))->AsInteger();
   FChaveExclusaoAvaliacao = {empresa, numero};
   FTransacaoExclusaoAvaliacao = !dmConexao->EmTransacao();
   if (FTransacaoExclusaoAvaliacao) dmConexao->IniciaTransacao();

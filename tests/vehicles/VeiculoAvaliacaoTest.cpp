@@ -35,18 +35,21 @@ class VeiculoAvaliacao : public FuncoesGeraisTeste {
     c->Open();
     return *c;
   }
-  // Appraisal 10 of company 1, signed, with one row of each detail.
-  void AvaliacaoComDetalhes() {
-    db->Exec("insert into VEI_AVALIACAO (EMPRESA, AVALIACAO, PLACA, ASSINATURA) values (1, 10, 'ABC1D23', ?)",
-             {TdmVeiculo::AssinaturaAvaliacao(1, 10)});
-    db->Exec("insert into VEI_AVALIACAO_OPC (EMPRESA, AVALIACAO, OPCIONAL_AVAL) values (1, 10, 1)");
-    db->Exec("insert into VEI_AVALIACAO_COMP (EMPRESA, AVALIACAO, COMPONETE_AVAL) values (1, 10, 2)");
-    db->Exec("insert into VEI_AVALIACAO_SERV (EMPRESA, AVALIACAO, SEQUENCIA, VAL_SERVICO) values (1, 10, 1, 350)");
-    db->Exec("insert into VEI_AVALIACAO_ATEST (EMPRESA, AVALIACAO, CODIGO) values (1, 10, 3)");
+  // Appraisal numero (10 unless given) of company 1, signed, with one row of each detail.
+  void AvaliacaoComDetalhes(int numero = 10) {
+    db->Exec("insert into VEI_AVALIACAO (EMPRESA, AVALIACAO, PLACA, ASSINATURA) values (1, ?, 'ABC1D23', ?)",
+             {numero, TdmVeiculo::AssinaturaAvaliacao(1, numero)});
+    db->Exec("insert into VEI_AVALIACAO_OPC (EMPRESA, AVALIACAO, OPCIONAL_AVAL) values (1, ?, 1)", {numero});
+    db->Exec("insert into VEI_AVALIACAO_COMP (EMPRESA, AVALIACAO, COMPONETE_AVAL) values (1, ?, 2)", {numero});
+    db->Exec("insert into VEI_AVALIACAO_SERV (EMPRESA, AVALIACAO, SEQUENCIA, VAL_SERVICO) values (1, ?, 1, 350)",
+             {numero});
+    db->Exec("insert into VEI_AVALIACAO_ATEST (EMPRESA, AVALIACAO, CODIGO) values (1, ?, 3)", {numero});
   }
-  int Detalhes() {
-    return db->Count("VEI_AVALIACAO_OPC") + db->Count("VEI_AVALIACAO_COMP") + db->Count("VEI_AVALIACAO_SERV") +
-           db->Count("VEI_AVALIACAO_ATEST");
+  // The detail rows (of appraisal numero, or of all).
+  int Detalhes(int numero = 0) {
+    const QString filtro = numero ? QStringLiteral("AVALIACAO = %1").arg(numero) : QString();
+    return db->Count("VEI_AVALIACAO_OPC", filtro) + db->Count("VEI_AVALIACAO_COMP", filtro) +
+           db->Count("VEI_AVALIACAO_SERV", filtro) + db->Count("VEI_AVALIACAO_ATEST", filtro);
   }
   std::unique_ptr<TdmVeiculo> modulo;
 };
@@ -186,4 +189,25 @@ TEST_F(VeiculoAvaliacao, DeletingThroughTheConsultationEndsItsTransaction) {
     EXPECT_EQ(db->Count("GER_LOG_CADASTROS", "TABELA = 'VEI_AVALIACAO' and TIPO_ALTERACAO = 'E'"), 0);
     EXPECT_EQ(db->Count("GER_LOG_CADASTROS", "TABELA = 'VEI_AVALIACAO_SERV' and TIPO_ALTERACAO = 'E'"), recusa ? 0 : 1);
   }
+}
+
+TEST_F(VeiculoAvaliacao, TheConsultationDeletesTheDetailsOfTheAppraisalItDeletes) {
+  // The register stands on appraisal 11 while the consultation deletes appraisal 10: 10 leaves no
+  // detail behind and 11 keeps its four.
+  AvaliacaoComDetalhes(10);
+  AvaliacaoComDetalhes(11);
+  TClientDataSet& avaliacoes = Avaliacoes();
+  ASSERT_TRUE(avaliacoes.Locate("AVALIACAO", 11));
+  TClientDataSet* consulta = modulo->Cds("cdsConAvaliacao");
+  consulta->Close();
+  consulta->SetCommandText("select * from VEI_AVALIACAO where EMPRESA = 1 and AVALIACAO = 10");
+  consulta->Open();
+  ASSERT_EQ(consulta->RecordCount(), 1);
+  consulta->Delete();
+  EXPECT_FALSE(dmConexao->EmTransacao()) << "no transaction is left open";
+  EXPECT_EQ(db->Count("VEI_AVALIACAO", "AVALIACAO = 10"), 0);
+  EXPECT_EQ(Detalhes(10), 0) << "the deleted appraisal leaves no detail";
+  EXPECT_EQ(db->Count("VEI_AVALIACAO", "AVALIACAO = 11"), 1);
+  EXPECT_EQ(Detalhes(11), 4) << "the other appraisal keeps its details";
+  EXPECT_EQ(avaliacoes.FieldByName("AVALIACAO")->AsInteger(), 11);
 }
