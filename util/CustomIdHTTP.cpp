@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
 
 #include "platform/net/RespostaHttpLimitada.h"
 
@@ -176,17 +177,31 @@ QByteArray TCustomIdHTTP::DoRequest(const QByteArray& metodo, const QString& URL
     req.setRawHeader(nome.toUtf8(), valor.toUtf8());
   }
   req.setSslConfiguration(ConfiguracaoTLS());
-  // A user, password or token stays with its origin: each redirect of such a request is checked
-  // before it is followed.
-  const bool credenciais = CarriesCredentials(URL);
+  // A user, password or token stays with its origin, and so does a body (a post of a customer's
+  // data is meant for the server it was posted to): each redirect of such a request is checked
+  // before it is followed, and nothing is sent elsewhere.
+  const bool comCorpo =
+      formulario || metodo == "POST" || metodo == "PUT" || (corpo && !corpo->isEmpty());
+  const bool soNaOrigem = comCorpo || CarriesCredentials(URL);
   if (!m_handleRedirects)
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  else if (credenciais)
+  else if (soNaOrigem)
     RedirecionaSoNaOrigem(req);
   else
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   req.setMaximumRedirectsAllowed(m_redirectMaximum);
   req.setTransferTimeout(m_readTimeout > 0 ? m_readTimeout : 0);
+
+  // The exchange's own deadline, shortened to what is left of the call's.
+  const auto textoPrazo = [&] {
+    return QStringLiteral("Tempo limite da requisição esgotado (%1 ms) com %2").arg(m_totalTimeout).arg(UrlPublica(url));
+  };
+  qint64 prazoMs = m_totalTimeout > 0 ? m_totalTimeout : -1;
+  if (!m_deadline.isForever()) {
+    const qint64 resta = m_deadline.remainingTime();
+    if (resta <= 0) throw EIdReadTimeout(textoPrazo(), QNetworkReply::TimeoutError);
+    if (prazoMs < 0 || resta < prazoMs) prazoMs = resta;
+  }
 
   if (!m_manager) m_manager = std::make_unique<QNetworkAccessManager>();
   qCDebug(lcHTTP).noquote() << QString::fromLatin1(metodo) << UrlPublica(url);
@@ -262,7 +277,7 @@ QByteArray TCustomIdHTTP::DoRequest(const QByteArray& metodo, const QString& URL
     }
   });
   QObject::connect(reply.get(), &QNetworkReply::redirected, &espera, [&](const QUrl& destino) {
-    if (credenciais && !SegueRedirecionamentoNaOrigem(reply.get(), url, destino)) {
+    if (soNaOrigem && !SegueRedirecionamentoNaOrigem(reply.get(), url, destino)) {
       desvio = url.resolved(destino);
       reply->abort();
       return;
@@ -274,7 +289,7 @@ QByteArray TCustomIdHTTP::DoRequest(const QByteArray& metodo, const QString& URL
   QObject::connect(reply.get(), &QIODevice::readyRead, &espera, recebe);
   QObject::connect(reply.get(), &QNetworkReply::finished, &espera, &QEventLoop::quit);
   if (m_connectTimeout > 0) relogio.start(m_connectTimeout);
-  if (m_totalTimeout > 0) prazo.start(m_totalTimeout);
+  if (prazoMs > 0) prazo.start(std::chrono::milliseconds(prazoMs));
   if (!reply->isFinished()) espera.exec(QEventLoop::ExcludeUserInputEvents);
   relogio.stop();
   prazo.stop();
@@ -300,10 +315,7 @@ QByteArray TCustomIdHTTP::DoRequest(const QByteArray& metodo, const QString& URL
     throw EIdException(
         QStringLiteral("A resposta de %1 passa do limite de %2 bytes e foi recusada.").arg(onde).arg(MaxResponseSize));
   if (!desvio.isEmpty()) throw EIdException(TextoRedirecionamentoRecusado(url, desvio));
-  if (prazoEsgotado)
-    throw EIdReadTimeout(
-        QStringLiteral("Tempo limite da requisição esgotado (%1 ms) com %2").arg(m_totalTimeout).arg(onde),
-        QNetworkReply::TimeoutError);
+  if (prazoEsgotado) throw EIdReadTimeout(textoPrazo(), QNetworkReply::TimeoutError);
   if (esgotou)
     throw EIdConnectTimeout(QStringLiteral("Tempo de conexão esgotado (%1 ms) com %2").arg(m_connectTimeout).arg(onde),
                             QNetworkReply::TimeoutError);

@@ -12,22 +12,24 @@
 // Destino): a larger one is refused.
 //
 // A request that carries credentials (an Authorization, Proxy-Authorization or Cookie header, a
-// user or password in the URL, or a body marked with SetCredentialsInBody) follows redirects
-// only within its own origin (scheme, host and port): a redirect elsewhere fails, naming both
-// addresses, and nothing is sent there.
+// user or password in the URL, or a body marked with SetCredentialsInBody) or that sends a body
+// (POST, PUT, or any request with a body: what it posts goes to whoever it was meant for) follows
+// redirects only within its own origin (scheme, host and port): a redirect elsewhere fails,
+// naming both addresses, and nothing is sent there.
 //
 // Failures raise:
 //   EIdHTTPProtocolException  the server answered 4xx or 5xx (ErrorCode, reply text in ErrorMessage)
 //   EIdConnectTimeout         no connection within ConnectTimeout
 //   EIdReadTimeout            no data for ReadTimeout while waiting for the reply, or the exchange
-//                             not ended within TotalTimeout
+//                             not ended within TotalTimeout (or by the Deadline of the call)
 //   EIdOSSLConnectError       TLS handshake failed (certificate refused, host name mismatch, ...)
 //   EIdSocketError            any other network failure (refused, host not found, closed, ...)
 //   EIdException              anything else (bad URL, too many redirects, a redirect of a request
-//                             with credentials to another origin, write failure, a reply above
-//                             MaxResponseSize, ...)
+//                             with credentials or a body to another origin, write failure, a reply
+//                             above MaxResponseSize, ...)
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QPair>
 #include <QSslCertificate>
@@ -111,14 +113,19 @@ class TCustomIdHTTP {
   // 0: no limit.
   int TotalTimeout() const { return m_totalTimeout; }
   void SetTotalTimeout(int ms) { m_totalTimeout = ms; }
+  // The moment a call made of several requests (a token, then the call itself) must be over by:
+  // each request ends by then at the latest, and one started after it fails at once with the
+  // time-out error naming TotalTimeout (the call's whole deadline). Forever unless set.
+  const QDeadlineTimer& Deadline() const { return m_deadline; }
+  void SetDeadline(const QDeadlineTimer& d) { m_deadline = d; }
   // The body holds a user, a password, a token or a code that grants one (a token request):
   // redirects stay within the origin, as with an Authorization header.
   bool CredentialsInBody() const { return m_credentialsInBody; }
   void SetCredentialsInBody(bool v) { m_credentialsInBody = v; }
   // Whether the next request to URL carries credentials (see above).
   bool CarriesCredentials(const QString& URL) const;
-  // Redirects are followed (never from https to http; with credentials only within the origin)
-  // up to RedirectMaximum; when not handled the 3xx reply comes back as it is.
+  // Redirects are followed (never from https to http; with credentials or a body only within the
+  // origin) up to RedirectMaximum; when not handled the 3xx reply comes back as it is.
   bool HandleRedirects() const { return m_handleRedirects; }
   void SetHandleRedirects(bool v) { m_handleRedirects = v; }
   int RedirectMaximum() const { return m_redirectMaximum; }
@@ -167,6 +174,7 @@ class TCustomIdHTTP {
   int m_connectTimeout = 10000;
   int m_readTimeout = ReadTimeoutPadrao;
   int m_totalTimeout;
+  QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
   bool m_credentialsInBody = false;
   bool m_handleRedirects = true;
   int m_redirectMaximum = 15;

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDate>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QHttpMultiPart>
 #include <QHttpPart>
@@ -22,6 +23,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/FieldDef.h"
 #include "platform/data/SQLDataSet.h"
+#include "platform/net/RespostaHttpLimitada.h"
 #include "platform/rtl/SysUtils.h"
 
 Q_LOGGING_CATEGORY(lcQelHTTP, "quarn.util.qelhttp")
@@ -58,6 +60,13 @@ QString TextoDaResposta(const TCustomIdHTTP& http, const QByteArray& corpo, bool
   return DecodificaTexto(corpo, http.ResponseCharSet(), utf8);
 }
 
+// The deadline of the authenticated call in progress on this thread (its token request and the
+// call itself share it); forever outside one.
+thread_local struct {
+  QDeadlineTimer Fim{QDeadlineTimer::Forever};
+  int Ms = 0;
+} PrazoChamadaAutenticada;
+
 // A client set up as every helper of this unit uses it.
 void Prepara(TCustomIdHTTP& http, bool credenciais) {
   http.CustomHeaders() = HeadersHTTP;
@@ -65,7 +74,23 @@ void Prepara(TCustomIdHTTP& http, bool credenciais) {
   http.SetConnectTimeout(TempoConexaoHTTP);
   http.SetReadTimeout(TempoLeituraHTTP);
   http.SetHandleRedirects(true);
+  if (!PrazoChamadaAutenticada.Fim.isForever()) {
+    http.SetTotalTimeout(PrazoChamadaAutenticada.Ms);
+    http.SetDeadline(PrazoChamadaAutenticada.Fim);
+  }
 }
+
+// One deadline for the requests of an authenticated call while in scope: QUARN_HTTP_TIMEOUT
+// seconds from its start, for the token and the call together.
+struct TPrazoChamadaAutenticada {
+  TPrazoChamadaAutenticada() {
+    PrazoChamadaAutenticada.Ms = PrazoHttpMs(VariavelPrazoHttp, TCustomIdHTTP::TotalTimeoutPadrao / 1000);
+    PrazoChamadaAutenticada.Fim = QDeadlineTimer(PrazoChamadaAutenticada.Ms);
+  }
+  TPrazoChamadaAutenticada(const TPrazoChamadaAutenticada&) = delete;
+  TPrazoChamadaAutenticada& operator=(const TPrazoChamadaAutenticada&) = delete;
+  ~TPrazoChamadaAutenticada() { PrazoChamadaAutenticada.Fim = QDeadlineTimer(QDeadlineTimer::Forever); }
+};
 
 // HeadersHTTP is emptied when this goes out of scope, whatever happened.
 struct TLimpaHeadersHTTP {
@@ -449,6 +474,7 @@ void ExecutaRequisicaoAutenticada(const QString& URLBase, const QString& Rota, c
                                   const QString& Corpo, const QString& Usuario, const QString& Senha, int CodUsuario,
                                   QByteArray* Stream, QString& Resposta) {
   const TLimpaHeadersHTTP limpa;
+  const TPrazoChamadaAutenticada prazo;
   HeadersHTTP.clear();
   ExigeEnderecoParaCredenciais(URLBase);
   const QString token = ObtemTokenAutenticacao(URLBase, Usuario, Senha);

@@ -5,7 +5,7 @@
 // Every request goes through TCustomIdHTTP (TLS 1.2 or later, certificates and host names
 // verified, connect time-out 10000 ms, read time-out 60000 ms, the whole exchange within
 // QUARN_HTTP_TIMEOUT seconds (60), replies up to 16 MiB, redirects followed, never from https to
-// http, and for a request with a user, password or token only within its origin) and raises its
+// http, and for a request with a user, password, token or body only within its origin) and raises its
 // exceptions to the
 // caller: EIdHTTPProtocolException for a 4xx or 5xx reply, EIdSocketError and its kinds for
 // network failures (see util/CustomIdHTTP.h). One request at a time: the two globals below are
@@ -74,8 +74,9 @@ void EnviaFormularioHTTP(const QString& URL, QHttpMultiPart* Formulario, QString
 // (ExigeEnderecoParaCredenciais) raises before anything is built.
 QString ObtemTokenAutenticacao(const QString& URLBase, const QString& Usuario, const QString& Senha);
 
-// Refuses URLBase as ObtemTokenAutenticacao does, before any header is built. A new token for
-// every call: HeadersHTTP := "Authorization" = the token and "CodUser" =
+// Refuses URLBase as ObtemTokenAutenticacao does, before any header is built. The token request
+// and the call share one deadline of QUARN_HTTP_TIMEOUT seconds (60) from the start: the call
+// fails with EIdReadTimeout when both together take longer. A new token for every call: HeadersHTTP := "Authorization" = the token and "CodUser" =
 // CodUsuario; ExecutaRequisicaoHTTP(URLBase + "/" + Rota, Metodo, Corpo, UTF-8, "application/json",
 // Stream, Resposta); HeadersHTTP is emptied afterwards, also when something raised. When Stream
 // is given, GET and POST replies replace its contents (Resposta stays empty).

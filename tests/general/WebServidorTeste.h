@@ -36,6 +36,8 @@ struct TRespostaWeb {
   QByteArray Corpo;
   QByteArray ContentType = "application/json; charset=utf-8";
   bool Derruba = false;  // the connection is dropped without an answer
+  bool Cala = false;     // the request is left without an answer, the connection open
+  QList<QPair<QByteArray, QByteArray>> Cabecalhos = {};  // further headers of the answer ("Location", ...)
 };
 
 // An IPv4 address of this machine that is not a loopback one (null when it has none): a peer
@@ -112,8 +114,10 @@ class TServidorWebTeste {
       s->abort();
       return;
     }
+    if (resp.Cala) return;
     QByteArray saida = "HTTP/1.1 " + QByteArray::number(resp.Status) + (resp.Status < 400 ? " OK" : " Erro") + "\r\n";
     if (!resp.ContentType.isEmpty()) saida += "Content-Type: " + resp.ContentType + "\r\n";
+    for (const auto& [n, v] : resp.Cabecalhos) saida += n + ": " + v + "\r\n";
     saida += "Content-Length: " + QByteArray::number(resp.Corpo.size()) + "\r\nConnection: close\r\n\r\n" + resp.Corpo;
     s->write(saida);
     s->disconnectFromHost();

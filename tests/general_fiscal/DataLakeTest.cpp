@@ -325,6 +325,29 @@ TEST_F(DataLakeTest, AnHttpAddressOrAnUnreachablePeerMarksNothing) {
   EXPECT_EQ(log.count("===== Fim Envio Quarn DLK ====="), 2);
 }
 
+// The data lake answers 307 to another HTTPS origin (trusted as well): the customers' form is not
+// handed over there, nothing is marked as sent, and the log says why.
+TEST_F(DataLakeTest, ARedirectOfThePostToAnotherOriginSendsNothingThereAndMarksNothing) {
+  LigaLog();
+  Cliente(700, "ANA", "98765432100");
+  TServidorWebTeste fora(s_cert->ConfiguracaoServidor());
+  fora.Responde = [](const TRequisicaoWeb&) { return TRespostaWeb{200, "ok"}; };
+  dlk->Responde = [&fora](const TRequisicaoWeb& r) {
+    TRespostaWeb w{307, ""};
+    w.Cabecalhos.append({"Location", fora.Base().toUtf8() + r.Caminho});
+    return w;
+  };
+  funcoes->EnviaCustomersDataLake(1, 2, 0);
+  Servidor().AguardaEnviosDataLake();
+  EXPECT_EQ(dlk->Recebidas.size(), 1);
+  EXPECT_TRUE(fora.Recebidas.isEmpty()) << fora.Recebidas.value(0).Corpo.toStdString();
+  EXPECT_EQ(Marcados(), 0);
+  const QString log = Log();
+  EXPECT_TRUE(log.contains("Erro ao enviar Quarn DLK: [Redirecionamento recusado")) << log.toStdString();
+  EXPECT_TRUE(log.contains(fora.Base() + "/datalake/restregistra.php")) << log.toStdString();
+  EXPECT_FALSE(log.contains("Retorno: ")) << log.toStdString();
+}
+
 TEST_F(DataLakeTest, ProductsWithCategoryAndGroupAreMarkedAfterTheirPost) {
   db->Exec("insert into PEC_CATEGORIA (EMPRESA, CATEGORIA, DES_CATEGORIA) values (1, 3, 'FILTROS')");
   db->Exec("insert into PEC_GRUPO (EMPRESA, MARCA, GRUPO, DES_GRUPO) values (1, 'VW', 4, 'MOTOR')");

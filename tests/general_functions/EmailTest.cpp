@@ -198,6 +198,29 @@ TEST_F(Email, WebApiRoadForOAuth2MailboxesReportsTheServersAnswer) {
   EXPECT_TRUE(desconfia.MensagemErro.startsWith(QString::fromUtf8("Erro ao buscar parâmetro: ")));
 }
 
+// The web API redirects the message's post to another origin: the message (addresses, subject,
+// text, attachments) goes nowhere else and the sending fails naming the refusal.
+TEST_F(Email, WebApiRoadRefusesARedirectOfTheMessageToAnotherOrigin) {
+  TServidorWebTeste api(s_local->ConfiguracaoServidor()), fora(s_local->ConfiguracaoServidor());
+  fora.Responde = [](const TRequisicaoWeb&) { return TRespostaWeb{200, "{\"Sucesso\":true}"}; };
+  api.Responde = [&fora](const TRequisicaoWeb& r) {
+    TRespostaWeb w;
+    if (r.Caminho.endsWith("/NFeUsaMicrosoftOAuth2")) {
+      w.Corpo = "true";
+    } else {
+      w.Status = 307;
+      w.Cabecalhos.append({"Location", fora.Base().toUtf8() + r.Caminho});
+    }
+    return w;
+  };
+  TEmailQuarnObject e;
+  EXPECT_FALSE(e.Enviar365("smtp.invalido", "usuario", "segredo", 587, msg, 5, 1, 2, api.Base()));
+  EXPECT_TRUE(e.MensagemErro.startsWith(QString::fromUtf8("Erro ao enviar e-mail: Redirecionamento recusado")))
+      << e.MensagemErro.toStdString();
+  EXPECT_EQ(api.Recebidas.size(), 2);
+  EXPECT_TRUE(fora.Recebidas.isEmpty());
+}
+
 TEST_F(Email, ZeroCompanyOrNoWebApiGoesStraightToSmtp) {
   TServidorWebTeste api(s_local->ConfiguracaoServidor());
   TServidorSMTP srv("starttls", pasta.path() + "/srv", s_local.get());

@@ -19,6 +19,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,6 +59,7 @@ struct TRespostaPronta {
   QByteArray ContentType = "application/json";
   QList<QPair<QByteArray, QByteArray>> Cabecalhos;
   bool SemTamanho = false;  // no Content-Length: the body ends when the connection closes
+  int AtrasoMs = 0;         // the answer is written this long after the request came
 };
 
 // An IPv4 address of this machine that is not a loopback one (null when it has none): a peer
@@ -136,8 +138,14 @@ class ServidorTeste {
     for (const auto& [n, v] : resp.Cabecalhos) saida += n + ": " + v + "\r\n";
     if (!resp.SemTamanho) saida += "Content-Length: " + QByteArray::number(resp.Corpo.size()) + "\r\n";
     saida += "Connection: close\r\n\r\n" + resp.Corpo;
-    s->write(saida);
-    s->disconnectFromHost();
+    const auto responde = [s, saida] {
+      s->write(saida);
+      s->disconnectFromHost();
+    };
+    if (resp.AtrasoMs > 0)
+      QTimer::singleShot(resp.AtrasoMs, s, responde);
+    else
+      responde();
   }
 
   std::unique_ptr<QTcpServer> m_servidor;
@@ -571,6 +579,42 @@ TEST_F(QelHTTPTeste, CredenciaisSoSeguemRedirecionamentoNaOrigem) {
   EXPECT_FALSE(outro.Recebidas[0].Tem("Authorization"));
 }
 
+// What a request posts or puts goes only to the origin it was sent to: a redirect elsewhere of a
+// POST or a PUT (even without credentials) is refused and nothing reaches the other server; within
+// the origin it is followed with its body, and a GET is still followed anywhere.
+TEST_F(QelHTTPTeste, CorpoSoSegueRedirecionamentoNaOrigem) {
+  ServidorTeste srv, outro;
+  srv.Responde = [&](const TRequisicaoRecebida& r) {
+    auto para = [](const QByteArray& local) {
+      TRespostaPronta m = Json("", 307, "Temporary Redirect");
+      m.Cabecalhos.append(qMakePair(QByteArray("Location"), local));
+      return m;
+    };
+    if (r.Caminho == "/velho") return para("/novo");
+    if (r.Caminho == "/fora") return para(outro.Base().toUtf8() + "/pega");
+    return Json("novo:" + r.Corpo);
+  };
+  outro.Responde = [](const TRequisicaoRecebida&) { return Json("{\"ok\":true}"); };
+  QString resposta;
+  for (const char* metodo : {"POST", "PUT"}) {
+    SCOPED_TRACE(metodo);
+    try {
+      ExecutaRequisicaoHTTP(srv.Base() + "/fora", metodo, "{\"cpf\":\"12345678909\"}", true, "application/json",
+                            nullptr, resposta);
+      ADD_FAILURE() << "redirecionamento seguido";
+    } catch (const EIdException& e) {
+      EXPECT_TRUE(e.Message().contains("Redirecionamento recusado")) << e.what();
+      EXPECT_TRUE(e.Message().contains(outro.Base() + "/pega")) << e.what();
+    }
+    ExecutaRequisicaoHTTP(srv.Base() + "/velho", metodo, "{\"a\":1}", true, "application/json", nullptr, resposta);
+    EXPECT_EQ(resposta, "novo:{\"a\":1}");
+  }
+  EXPECT_TRUE(outro.Recebidas.isEmpty());
+  ExecutaRequisicaoHTTP(srv.Base() + "/fora", "GET", "", true, "application/json", nullptr, resposta);
+  ASSERT_EQ(outro.Recebidas.size(), 1);
+  EXPECT_EQ(outro.Recebidas[0].Metodo, "GET");
+}
+
 TEST_F(QelHTTPTeste, CabecalhosGlobaisEnviados) {
   ServidorTeste srv;
   HeadersHTTP = {{"X-Empresa", "1"}, {"X-Revenda", "2"}};
@@ -731,6 +775,41 @@ TEST_F(QelHTTPTeste, RequisicaoAutenticadaQueFalhaTambemEsvaziaCabecalhos) {
   EXPECT_FALSE(api.srv.Recebidas[api.srv.Recebidas.size() - 2].Tem("Authorization"));
   EXPECT_TRUE(HeadersHTTP.isEmpty());
   EXPECT_EQ(UltimoStatusHTTP, 200);
+}
+
+// The token request and the call share one deadline (QUARN_HTTP_TIMEOUT, here 4 s): a token
+// answered after 3 s and a reply complete 3 s after it end with the time-out error, each of them
+// well within 4 s; both quick, the call goes through.
+TEST_F(QelHTTPTeste, TokenEChamadaDividemUmPrazo) {
+  const QByteArray antes = qgetenv("QUARN_HTTP_TIMEOUT");
+  const bool tinha = qEnvironmentVariableIsSet("QUARN_HTTP_TIMEOUT");
+  qputenv("QUARN_HTTP_TIMEOUT", "4");
+  ApiTeste api;
+  const auto chama = [&](int atrasoToken, int atrasoRota) {
+    api.RespostaToken = Json("{\"access_token\":\"tok0\",\"token_type\":\"Bearer\"}");
+    api.RespostaToken.AtrasoMs = atrasoToken;
+    api.RespostaRota = Json("{\"ok\":true}");
+    api.RespostaRota.AtrasoMs = atrasoRota;
+    QString resposta;
+    try {
+      ExecutaRequisicaoAutenticada(api.srv.Base(), "api/x", "GET", "", "ana", "s3nh@ç", 7, nullptr, resposta);
+    } catch (const EIdReadTimeout& e) {
+      return QString::fromUtf8(e.what());
+    }
+    return resposta;
+  };
+  EXPECT_EQ(chama(200, 200), "{\"ok\":true}");
+  const QString falha = chama(3000, 3000);
+  EXPECT_TRUE(falha.startsWith(QString::fromUtf8("Tempo limite da requisição esgotado (4000 ms)"))) << falha.toStdString();
+  EXPECT_TRUE(HeadersHTTP.isEmpty());
+  // A plain request afterwards has its own deadline again (the call's has passed).
+  QString livre;
+  EXPECT_NO_THROW(ExecutaRequisicaoHTTP(api.srv.Base() + "/livre", "GET", "", true, "application/json", nullptr, livre));
+  EXPECT_EQ(livre, "{}");
+  if (tinha)
+    qputenv("QUARN_HTTP_TIMEOUT", antes);
+  else
+    qunsetenv("QUARN_HTTP_TIMEOUT");
 }
 
 TEST_F(QelHTTPTeste, RequisicaoAutenticadaComStream) {

@@ -114,6 +114,33 @@ TEST_F(VeiculoICarros, AReplyPastTheBoundFailsTheService) {
   }
 }
 
+// A service that keeps silent: the call ends after the silence time-out, half the settings'
+// deadline (here 2 s, so one second), with the library's own text rather than Qt's.
+TEST_F(VeiculoICarros, ASilentServiceEndsWithTheLibrarysOwnTimeOutText) {
+  const QByteArray antes = qgetenv("QUARN_HTTP_TIMEOUT");
+  const bool tinha = qEnvironmentVariableIsSet("QUARN_HTTP_TIMEOUT");
+  qputenv("QUARN_HTTP_TIMEOUT", "2");
+  Rota = [](const TRequisicaoWeb&) {
+    TRespostaWeb w;
+    w.Cala = true;
+    return w;
+  };
+  QString falha;
+  try {
+    modulo->ICarrosServico2(1, 2);
+  } catch (const std::exception& e) {
+    falha = QString::fromUtf8(e.what());
+  }
+  if (tinha)
+    qputenv("QUARN_HTTP_TIMEOUT", antes);
+  else
+    qunsetenv("QUARN_HTTP_TIMEOUT");
+  EXPECT_TRUE(falha.contains(QString::fromUtf8("O serviço de classificados ficou 1000 ms sem responder.")))
+      << falha.toStdString();
+  EXPECT_FALSE(falha.contains("Operation canceled")) << falha.toStdString();
+  EXPECT_EQ(api->Recebidas.size(), 1);
+}
+
 // The dealer's user and password go to the service over HTTPS only (or over plain http to this
 // machine, as in these tests): a plain http address elsewhere is refused before anything is sent.
 TEST_F(VeiculoICarros, APlainHttpRemoteAddressGetsNoCredentials) {

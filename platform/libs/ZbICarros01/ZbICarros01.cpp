@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/libs/ZbGeral01/ZbComum.h"
@@ -43,21 +44,27 @@ QString ExecutaICarros(int servico, const QString& corpo) {
     throw std::runtime_error(QStringLiteral("O endereço do serviço de classificados [%1] não é HTTPS e foi recusado.")
                                  .arg(url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))
                                  .toStdString());
+  // The whole call's deadline and, half of it, the longest silence of the service (30 s of 60).
+  const int prazo = PrazoHttpMs(VariavelPrazoHttp, 60);
+  const int silencio = std::max(1, prazo / 2);
   QNetworkAccessManager rede;
   QNetworkRequest pedido(url);
   pedido.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-  pedido.setTransferTimeout(30000);
+  pedido.setTransferTimeout(silencio);
   // The dealer's user and password stay with the service's origin.
   RedirecionaSoNaOrigem(pedido);
   QNetworkReply* resposta = rede.post(pedido, corpo.toUtf8());
   QByteArray texto;
   QUrl desvio;
-  const int prazo = PrazoHttpMs(VariavelPrazoHttp, 60);
   const TLeituraHttp leitura = LeRespostaHttpLimitada(resposta, kTamanhoMaximoRespostaICarros, texto, prazo, &desvio);
   if (leitura == TLeituraHttp::Esgotou) resposta->abort();
   const int status = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const QString falha = resposta->errorString();
-  const bool erroRede = resposta->error() != QNetworkReply::NoError && status == 0;
+  const QNetworkReply::NetworkError erro = resposta->error();
+  const bool erroRede = erro != QNetworkReply::NoError && status == 0;
+  // The silence time-out cancels the reply: its own failure, not Qt's "Operation canceled".
+  const bool calou = leitura == TLeituraHttp::Completa &&
+                     (erro == QNetworkReply::OperationCanceledError || erro == QNetworkReply::TimeoutError);
   resposta->deleteLater();
   if (leitura == TLeituraHttp::Excedeu)
     throw std::runtime_error(QStringLiteral("Resposta do serviço de classificados acima de %1 bytes e recusada.")
@@ -68,6 +75,9 @@ QString ExecutaICarros(int servico, const QString& corpo) {
         QStringLiteral("O serviço de classificados não respondeu em %1 ms.").arg(prazo).toStdString());
   if (leitura == TLeituraHttp::Desviou)
     throw std::runtime_error(TextoRedirecionamentoRecusado(url, desvio).toStdString());
+  if (calou)
+    throw std::runtime_error(
+        QStringLiteral("O serviço de classificados ficou %1 ms sem responder.").arg(silencio).toStdString());
   if (erroRede) throw std::runtime_error(falha.toStdString());
   if (status >= 400)
     throw std::runtime_error(

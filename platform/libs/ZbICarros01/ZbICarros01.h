@@ -14,8 +14,9 @@
  *    (valid until the next call on the thread), or null on failure: an address that is not set,
  *    the network, an HTTP status of 400 or more (the error is the reply's text, or the status
  *    line when it is empty), a reply that is not a JSON object, or a redirect to another origin
- *    (the dealer's user and password stay with the service). 30 seconds at most without data,
- *    QUARN_HTTP_TIMEOUT seconds (60) for the whole call.
+ *    (the dealer's user and password stay with the service). QUARN_HTTP_TIMEOUT seconds (60) for
+ *    the whole call and half of that at most without data (30 seconds); either one running out
+ *    fails the call with the library's own text.
  *
  * The request body (built by the caller, TICarrosMetodosClass):
  *   {"servico": N, "nome": "<service name>", "empresa": E, "revenda": R,
