@@ -128,6 +128,18 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   bool CarregaTitulosProposta(int Empresa, int Revenda, int Contato);
   double retornaSaldoAd(int Empresa, int Revenda, int Operacao, int Revenda_Origem, double ValorPago,
                         double ValorTitulo);
+  // Takes the row of the title Chave (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO) for the
+  // rest of the call's transaction, before its balance is read and a payment or return is written
+  // from it: a second note that meets it waits for the first one's transaction and then reads
+  // what that one wrote. False, with Erro and a message naming the title, when the row stays held
+  // past the lock time-out or cannot be taken.
+  bool TomaSaldoTitulo(const QVariantList& Chave);
+  // The same for the advance current in cdsFormaPagamento, of dealership Revenda_Origem (Revenda
+  // when not above 0).
+  bool TomaAdiantamento(int Empresa, int Revenda, int Revenda_Origem);
+  // The same for every advance a lookup's rows name (Sql: a select with the columns TITULO,
+  // DUPLICATA, REVENDA_TITULO and CLIENTE, bound to Valores), in key order.
+  bool TomaAdiantamentosDe(int Empresa, const QString& Sql, const QVariantList& Valores);
   bool VerificaProxAdiantamento(int Empresa, int Revenda, int Operacao, int Revenda_Origem, double ValorPago,
                                 double ValorTitulo, double rlcSaldoTitulo);
   void VinculaPagamentoVeiculo(int Empresa, int Revenda);

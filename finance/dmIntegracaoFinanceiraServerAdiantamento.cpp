@@ -6,6 +6,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SQLDataSet.h"
+#include "platform/data/SQLError.h"
 #include "util/QelUtils.h"
 
 namespace {
@@ -65,42 +66,52 @@ bool TdmIntegracaoFinanceiraServer::LocalizaAdiantamento(int Empresa, int Revend
                                 "FP.CONDICAO = :CONDICAO and FP.CONTADOR = 1 and FP.NRO_DIAS = :NRO_DIAS"),
                  {Empresa, Revenda, Contato, Condicao, NroDias}))
     return true;
-  // 3. The proposal's payment with enough balance; a short one is reported.
+  // 3. The proposal's payment with enough balance; a short one is reported. The advances such a
+  // payment names are taken first, so their balances are read after any other note that pays
+  // them at the same time has ended.
   const int numeroPagamento = Nulo(cond, "NUMERO_PAGAMENTO") ? -1 : Int(cond, "NUMERO_PAGAMENTO");
-  const QString proposta = QStringLiteral(
-                               "select VP.TITULO, VP.DUPLICATA, VP.REVENDA_TITULO, VP.CLIENTE ") +
-                           kPagamentosPropostaAdiantamento +
+  const QString proposta = kPagamentosPropostaAdiantamento +
                            QStringLiteral(
                                "join FIN_TITULO T on T.EMPRESA = VP.EMPRESA and T.REVENDA = VP.REVENDA_TITULO and "
                                "T.TITULO = VP.TITULO and T.DUPLICATA = VP.DUPLICATA and T.CLIENTE = VP.CLIENTE and "
                                "T.TIPO = 'AD' where PR.EMPRESA = :EMPRESA and PR.REVENDA = :REVENDA and PR.CONTATO = "
                                ":CONTATO and CP.TIPO_PAGTO in ('A', 'B') and VP.NUMERO_PAGAMENTO = :NUMERO_PAGAMENTO "
-                               "and VP.VAL_PAGAMENTO = :VALOR and ") +
-                           SaldoTituloAdiantamento(QStringLiteral("T"));
+                               "and VP.VAL_PAGAMENTO = :VALOR");
+  const QString colunasProposta = QStringLiteral("select VP.TITULO, VP.DUPLICATA, VP.REVENDA_TITULO, VP.CLIENTE ");
+  const QString saldoProposta = QStringLiteral(" and ") + SaldoTituloAdiantamento(QStringLiteral("T"));
   const QVariantList valoresProposta{Empresa, Revenda, Contato, numeroPagamento, v};
-  const bool achou = CarregaCds(*cdsFormaPagamento, proposta + QStringLiteral(" >= VP.VAL_PAGAMENTO"), valoresProposta);
-  if (Escalar(QStringLiteral("select count(*) from (") + proposta + QStringLiteral(" < VP.VAL_PAGAMENTO)"),
+  if (!TomaAdiantamentosDe(Empresa, colunasProposta + proposta, valoresProposta)) return false;
+  const bool achou = CarregaCds(*cdsFormaPagamento,
+                                colunasProposta + proposta + saldoProposta + QStringLiteral(" >= VP.VAL_PAGAMENTO"),
+                                valoresProposta);
+  if (Escalar(QStringLiteral("select count(*) ") + proposta + saldoProposta + QStringLiteral(" < VP.VAL_PAGAMENTO"),
               valoresProposta)
           .toInt() > 0) {
     Erro = true;
     MensagemErro(QStringLiteral("[Erro 2639] Adiantamento possui saldo menor que o valor do pagamento."));
   }
   if (achou) return true;
-  // 4. The order's forms reached through the contact.
+  // 4. The order's forms reached through the contact (their advances taken first, as above).
+  const QString ordem = QStringLiteral(
+      "from OFI_FORMA_PAGAMENTO FP join FAT_CONDICAO_PAGAMENTO CP on CP.EMPRESA = FP.EMPRESA and CP.CONDICAO = "
+      "FP.CONDICAO join CAC_CONTATO C on C.EMPRESA = FP.EMPRESA and C.REVENDA = FP.REVENDA and C.CONTATO = FP.CONTATO "
+      "join OFI_FORMA_PAGAMENTO_OS FO on FO.EMPRESA = FP.EMPRESA and FO.REVENDA = FP.REVENDA and FO.NRO_OS = C.NRO_OS "
+      "and FO.CONDICAO = FP.CONDICAO and FO.NRO_DIAS = FP.NRO_DIAS join FIN_TITULO T on T.EMPRESA = FO.EMPRESA and "
+      "T.REVENDA = FO.REVENDA_TITULO and T.TITULO = FO.TITULO and T.DUPLICATA = FO.DUPLICATA and T.CLIENTE = "
+      "FO.CLIENTE_TITULO and T.TIPO = 'AD' where FP.EMPRESA = :EMPRESA and FP.REVENDA = :REVENDA and FP.CONTATO = "
+      ":CONTATO and FP.CONDICAO = :CONDICAO and FP.NRO_DIAS = 1 and FP.VALOR = :VALOR and CP.TIPO_PAGTO in ('A', 'B')");
+  const QVariantList valoresOrdem{Empresa, Revenda, Contato, Condicao, v};
+  if (!TomaAdiantamentosDe(Empresa,
+                           QStringLiteral("select FO.TITULO, FO.DUPLICATA, FO.REVENDA_TITULO, FO.CLIENTE_TITULO as "
+                                          "CLIENTE ") +
+                               ordem,
+                           valoresOrdem))
+    return false;
   if (CarregaCds(*cdsFormaPagamento,
-                 QStringLiteral("select FP.TITULO, FP.DUPLICATA, FP.REVENDA_TITULO, FO.CLIENTE_TITULO as CLIENTE from "
-                                "OFI_FORMA_PAGAMENTO FP join FAT_CONDICAO_PAGAMENTO CP on CP.EMPRESA = FP.EMPRESA and "
-                                "CP.CONDICAO = FP.CONDICAO join CAC_CONTATO C on C.EMPRESA = FP.EMPRESA and C.REVENDA = "
-                                "FP.REVENDA and C.CONTATO = FP.CONTATO join OFI_FORMA_PAGAMENTO_OS FO on FO.EMPRESA = "
-                                "FP.EMPRESA and FO.REVENDA = FP.REVENDA and FO.NRO_OS = C.NRO_OS and FO.CONDICAO = "
-                                "FP.CONDICAO and FO.NRO_DIAS = FP.NRO_DIAS join FIN_TITULO T on T.EMPRESA = FO.EMPRESA "
-                                "and T.REVENDA = FO.REVENDA_TITULO and T.TITULO = FO.TITULO and T.DUPLICATA = "
-                                "FO.DUPLICATA and T.CLIENTE = FO.CLIENTE_TITULO and T.TIPO = 'AD' where FP.EMPRESA = "
-                                ":EMPRESA and FP.REVENDA = :REVENDA and FP.CONTATO = :CONTATO and FP.CONDICAO = "
-                                ":CONDICAO and FP.NRO_DIAS = 1 and FP.VALOR = :VALOR and CP.TIPO_PAGTO in ('A', 'B') "
-                                "and ") +
-                     SaldoTituloAdiantamento(QStringLiteral("T")) + QStringLiteral(" >= FO.VALOR"),
-                 {Empresa, Revenda, Contato, Condicao, v}))
+                 QStringLiteral("select FP.TITULO, FP.DUPLICATA, FP.REVENDA_TITULO, FO.CLIENTE_TITULO as CLIENTE ") +
+                     ordem + QStringLiteral(" and ") + SaldoTituloAdiantamento(QStringLiteral("T")) +
+                     QStringLiteral(" >= FO.VALOR"),
+                 valoresOrdem))
     return true;
   // 5. The advance of the contact's form.
   return CarregaCds(*cdsFormaPagamento,
@@ -126,7 +137,10 @@ void TdmIntegracaoFinanceiraServer::BaixaAdiantamento(int Empresa, int Revenda, 
   const QString duplicata = Txt(fp, "DUPLICATA");
   const double v = Arredonda2(Num(*cdsCondicoesNota, "VAL_OPERACAO_CONDICAO"));
   const QVariantList chave{Empresa, d, titulo, duplicata, cliente};
-  // 1. (The payment's number is drawn when it is written, step 4.)
+  // 1. The advance is taken before what was paid from it is read: another note paying it at the
+  // same time waits here and then sees this one's payment. (The payment's number is drawn when
+  // it is written, step 4.)
+  if (!TomaAdiantamento(Empresa, Revenda, RevendaTitulo)) return;
   const double pago = Escalar(QStringLiteral("select coalesce(sum(VAL_PAGAMENTO), 0) from FIN_TITULO_PAGAMENTO where "
                                              "EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and "
                                              "DUPLICATA = :DUPLICATA and CLIENTE = :CLIENTE and TIPO = 'AD'"),
@@ -416,6 +430,51 @@ bool TdmIntegracaoFinanceiraServer::CarregaTitulosProposta(int Empresa, int Reve
                          "'CR' order by 1"),
       {Empresa, revendaTitulo, operacao, titulo, duplicata});
   return achou;
+}
+
+bool TdmIntegracaoFinanceiraServer::TomaSaldoTitulo(const QVariantList& Chave) {
+  const QString nome = QStringLiteral("%1-%2 (%3)").arg(Chave.value(2).toString(), Chave.value(3).toString().trimmed(),
+                                                         Chave.value(5).toString().trimmed());
+  try {
+    // A change that leaves the row as it is: the row is this transaction's until it ends.
+    Executa(QStringLiteral("update FIN_TITULO set STATUS = STATUS where EMPRESA = :EMPRESA and REVENDA = :REVENDA and "
+                           "TITULO = :TITULO and DUPLICATA = :DUPLICATA and CLIENTE = :CLIENTE and TIPO = :TIPO"),
+            Chave);
+    return true;
+  } catch (const ESQLError& e) {
+    if (e.IsLockTimeout() || e.IsUpdateConflict())
+      Falha(QStringLiteral("O título %1 está sendo baixado por outra nota neste momento; a integração não foi gravada. "
+                           "Tente novamente em seguida.")
+                .arg(nome));
+    else
+      Falha(QStringLiteral("Falha ao reservar o título %1: %2").arg(nome, e.Message()));
+  } catch (const std::exception& e) {
+    Falha(QStringLiteral("Falha ao reservar o título %1: %2").arg(nome, QString::fromUtf8(e.what())));
+  }
+  return false;
+}
+
+bool TdmIntegracaoFinanceiraServer::TomaAdiantamentosDe(int Empresa, const QString& Sql, const QVariantList& Valores) {
+  // The keys first (in key order, so that two notes take shared advances in the same order), then
+  // each row.
+  QList<QVariantList> chaves;
+  TSQLDataSet& q = Abre(*sdsAuxiliarA,
+                        QStringLiteral("select distinct REVENDA_TITULO, TITULO, DUPLICATA, CLIENTE from (") + Sql +
+                            QStringLiteral(") order by 1, 2, 3, 4"),
+                        Valores);
+  for (; !q.Eof(); q.Next())
+    chaves << QVariantList{Empresa, Int(q, "REVENDA_TITULO"), Int(q, "TITULO"), Txt(q, "DUPLICATA"), Int(q, "CLIENTE"),
+                           QStringLiteral("AD")};
+  q.Close();
+  for (const QVariantList& chave : chaves)
+    if (!TomaSaldoTitulo(chave)) return false;
+  return true;
+}
+
+bool TdmIntegracaoFinanceiraServer::TomaAdiantamento(int Empresa, int Revenda, int Revenda_Origem) {
+  const TClientDataSet& fp = *cdsFormaPagamento;
+  return TomaSaldoTitulo({Empresa, Revenda_Origem > 0 ? Revenda_Origem : Revenda, Int(fp, "TITULO"),
+                          Txt(fp, "DUPLICATA"), Int(fp, "CLIENTE"), QStringLiteral("AD")});
 }
 
 double TdmIntegracaoFinanceiraServer::retornaSaldoAd(int Empresa, int Revenda, int /*Operacao*/, int Revenda_Origem,

@@ -87,6 +87,8 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosCondicoes(int Empresa, int Revend
       const int nroDias = comBalanco && okNum ? identificacao : Int(cond, "CONTADOR");
       if (LocalizaAdiantamento(Empresa, Revenda, Int(nota, "CONTATO"), Int(cond, "CONDICAO"), nroDias, cbPfMensagem)) {
         const int revendaTitulo = Int(*cdsFormaPagamento, "REVENDA_TITULO");
+        // The advance is this note's before its balance is read (another note paying it waits).
+        if (!TomaAdiantamento(Empresa, Revenda, revendaTitulo)) break;
         if (comBalanco && Num(nota, "TOT_SERVICOS") > 0) {
           if (sobra > 0) {
             cond.Edit();

@@ -329,6 +329,98 @@ TEST_F(EncontrosRotinas, ATitleAnEntryNoteSettlesMeanwhileIsLeftOutOfTheSalesSet
   }
 }
 
+TEST_F(EncontrosRotinas, TwoNotesPayingOneAdvanceAtOnceSpendItOnce) {
+  // Advance AD 1-00 of 400.00 with no payment; two sales (notes 120 and 121, one contact each)
+  // each pay 300.00 of it with condition 9 (letter A), each through the whole integration in a
+  // transaction of its own. A pays 300.00 (balance 100.00, "PP"); B waits on the advance and,
+  // once A commits, reads 400.00 - 300.00 = 100.00 left, short of its 300.00: its integration
+  // fails in the program's words and rolls back. The advance keeps one payment of 300.00, "PP".
+  // The cases reach the advance by each road that reads its balance: the contact's payment form
+  // (the balance read by the payment itself), a merged service row (the condition walk reads it
+  // first) and the vehicle proposal's payment (the lookup filters on it, and reports 2639).
+  db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('V51', 'S', 'N')");
+  db->Exec("insert into FAT_CONDICAO_PAGAMENTO (EMPRESA, CONDICAO, DES_CONDICAO, TIPO_PAGTO) values (1, 9, "
+           "'Adiantamento', 'A')");
+  const struct {
+    const char* Nome;
+    bool Proposta, Servicos;
+    const char* TextoB;
+  } casos[] = {
+      {"the contact's payment form", false, false, "tem saldo de 100,00, menor que o pagamento de 300,00"},
+      {"a merged service row", false, true, "tem saldo de 100,00, menor que o valor da condição 9 (300,00)"},
+      {"the proposal's payment", true, false, "[Erro 2639] Adiantamento possui saldo menor que o valor do pagamento."},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    for (const char* tabela : {"FIN_TITULO_PAGAMENTO", "FIN_TITULO", "GER_PORTARIA", "FAT_MOVIMENTO_CAPA",
+                               "FAT_OPERACAO_CONDICAO", "OFI_FORMA_PAGAMENTO", "CAC_CONTATO", "VEI_PROPOSTA",
+                               "VEI_PAGAMENTO"})
+      db->Exec(QStringLiteral("delete from %1").arg(QLatin1String(tabela)));
+    db->Exec("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, STATUS, PAGAR_RECEBER, "
+             "DEPARTAMENTO, DTA_EMISSAO, DTA_VENCIMENTO, VAL_TITULO, TIPO_COBRANCA) values (1, 1, 1, '00', 500, 'AD', "
+             "'EM', 'R', 10, '2026-11-01', '2026-11-01', 400, 'C')");
+    for (int nota : {120, 121}) {
+      const int contato = nota - 40;  // 80 and 81
+      db->Exec("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+               "TIPO_TRANSACAO, CONTADOR, CLIENTE, OPERACAO, FATOPERACAO, DEPARTAMENTO, USUARIO, DTA_ENTRADA_SAIDA, "
+               "DTA_DOCUMENTO, TOT_NOTA_FISCAL, TOT_SERVICOS, CONTATO) values (1, 1, ?, '1', 'V51', 1, 500, ?, ?, 10, "
+               "3, '2026-12-01', '2026-12-01', 300, ?, ?)",
+               {nota, nota, nota, c.Servicos ? 300 : 0, contato});
+      db->Exec("insert into FAT_OPERACAO_CONDICAO (EMPRESA, REVENDA, OPERACAO, CONDICAO, CONTADOR, "
+               "VAL_OPERACAO_CONDICAO, TIPO_OPERACAO) values (1, 1, ?, 9, 1, 300, ?)",
+               {nota, c.Servicos ? QVariant(QStringLiteral("N")) : QVariant()});
+      db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE) values (1, 1, ?, 500)", {contato});
+      if (c.Proposta) {
+        db->Exec("insert into VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO_FINAL, CONTATO) values (1, 1, ?, 1, "
+                 "?)",
+                 {nota, contato});
+        db->Exec("insert into VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, CONDICAO, "
+                 "VAL_PAGAMENTO, REVENDA_TITULO, TITULO, DUPLICATA, CLIENTE, TIPO) values (1, 1, ?, 1, -1, 9, 300, 1, "
+                 "1, '00', 500, 'AD')",
+                 {nota});
+      } else {
+        db->Exec("insert into OFI_FORMA_PAGAMENTO (EMPRESA, REVENDA, CONTATO, CONTADOR, SEQUENCIA, CONDICAO, VALOR, "
+                 "NRO_DIAS, TITULO, DUPLICATA, REVENDA_TITULO, CLIENTE_TITULO) values (1, 1, ?, 1, 1, 9, 300, 1, 1, "
+                 "'00', 1, 500)",
+                 {contato});
+      }
+    }
+    const TEncontro r = DuasEstacoes(
+        [](TSQLConnection& conexao) {
+          // Each note in a transaction of its own: A's is the helper's, B's is opened here.
+          const bool propria = !conexao.InTransaction();
+          const int nota = propria ? 121 : 120;
+          TdmIntegracaoFinanceiraServer m;
+          TCallbackEncontro cb;
+          QString versao;
+          if (!m.CriadmServer(versao, false)) return QStringLiteral("módulo financeiro não criado");
+          m.DefineCallback(&cb);
+          if (propria) conexao.StartTransaction();
+          const bool ok = m.IntegraFinanceiro(&conexao, 1, 1, nota, QStringLiteral("INTERBASE"), QStringLiteral("S"),
+                                              QStringLiteral("N"), QStringLiteral("01/12/2026"), &cb, -1, QString(),
+                                              QString(), -1);
+          if (propria) {
+            if (ok)
+              conexao.Commit();
+            else
+              conexao.Rollback();
+          }
+          return ok ? QString() : (cb.Texto.isEmpty() ? QStringLiteral("integração recusada") : cb.Texto);
+        },
+        QStringLiteral("FIN_TITULO"));
+    EXPECT_TRUE(r.FalhaA.isEmpty()) << r.FalhaA.toStdString();
+    EXPECT_TRUE(r.Esperou) << "the second note waited for the first one's advance";
+    EXPECT_TRUE(r.FalhaB.contains(QString::fromUtf8(c.TextoB))) << r.FalhaB.toStdString();
+    EXPECT_FALSE(r.FalhaB.contains("concurrent")) << r.FalhaB.toStdString();
+    EXPECT_EQ(Linhas("select TITULO, NRO_PAGAMENTO, VAL_PAGAMENTO, OPERACAO from FIN_TITULO_PAGAMENTO order by "
+                     "NRO_PAGAMENTO"),
+              "1,1,300.00,120");
+    EXPECT_EQ(Linhas("select TIPO, TITULO, STATUS, VAL_TITULO from FIN_TITULO order by TIPO, TITULO"),
+              "AD,1,PP,400.00");
+    EXPECT_EQ(db->Count("GER_PORTARIA"), 1) << "only the first note's release";
+  }
+}
+
 TEST_F(EncontrosRotinas, FirstNumberOfANewCounterDrawnByTwoUsersInTheirTransactions) {
   // Two users posting the first lines of one new work order: each draws the order's first number
   // in its own open transaction. The first makes the counter's row; the second waits on it, and

@@ -292,8 +292,10 @@ TEST_F(NumeracaoRotinas, TwoWorkstationsWritingTheSameSeriesAtOnceBothKeepTheirR
       {"gatehouse release per operation", PortariaRotinas, "GER_PORTARIA", "CONTADOR", "OPERACAO = 900"},
       {"card title per customer", CartaoRotinas, "FIN_TITULO", "TITULO",
        "EMPRESA = 1 and REVENDA = 1 and TIPO = 'CT' and CLIENTE = 500"},
+      // The payment takes its advance's row before it reads what was paid from it: a second
+      // payment of the same advance waits on that row.
       {"payment per title", PagamentoRotinas, "FIN_TITULO_PAGAMENTO", "NRO_PAGAMENTO",
-       "TITULO = 9 and DUPLICATA = '00' and TIPO = 'AD' and CLIENTE = 501"},
+       "TITULO = 9 and DUPLICATA = '00' and TIPO = 'AD' and CLIENTE = 501", false, false, "FIN_TITULO"},
       {"return per title", DevolucaoRotinas, "FIN_DEVOLUCAO", "NRO_DEVOLUCAO",
        "TITULO = 5 and DUPLICATA = '01' and TIPO = 'CR' and CLIENTE = 500"},
       // The posting closes the attendance (an update of its contact row) before it draws the
