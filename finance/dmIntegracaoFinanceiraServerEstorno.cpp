@@ -488,12 +488,22 @@ void TdmIntegracaoFinanceiraServer::ExcluiPortariaPendente(int Empresa, int Reve
 
 bool TdmIntegracaoFinanceiraServer::TituloPossuiPagamentos(int Empresa, int Revenda) {
   const TClientDataSet& t = *cdsTitulosLancados;
-  const double soma = Escalar(QStringLiteral("select sum(VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO where EMPRESA = "
-                                             ":EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = "
-                                             ":DUPLICATA and CLIENTE = :CLIENTE and TIPO = :TIPO"),
-                              {Empresa, Revenda, Int(t, "TITULO"), Txt(t, "DUPLICATA"), Int(t, "CLIENTE"), Txt(t, "TIPO")})
-                          .toDouble();
-  return std::abs(soma) > 0.001;
+  // What is paid on the title, and what of it is no return note's reversal of payments (LCTO_ESTORNO
+  // 1): such a reversal is the program's own undo of what the note settled (its aggregated
+  // discount), not a payment by anyone. A title whose payments are offset by reversals, or whose
+  // only rows left are reversals (the note's own settlement having been undone just before), has
+  // no payments; the reversal stays with its return note, whose cancellation takes it back.
+  TSQLDataSet& q = Abre(*sdsAux,
+                        QStringLiteral("select coalesce(sum(VAL_PAGAMENTO), 0) as PAGO, coalesce(sum(case when "
+                                       "coalesce(LCTO_ESTORNO, 0) = 1 then 0 else VAL_PAGAMENTO end), 0) as "
+                                       "PAGO_SEM_ESTORNOS from FIN_TITULO_PAGAMENTO where EMPRESA = :EMPRESA and "
+                                       "REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA and CLIENTE "
+                                       "= :CLIENTE and TIPO = :TIPO"),
+                        {Empresa, Revenda, Int(t, "TITULO"), Txt(t, "DUPLICATA"), Int(t, "CLIENTE"), Txt(t, "TIPO")});
+  const double pago = q.Eof() ? 0 : Num(q, "PAGO");
+  const double semEstornos = q.Eof() ? 0 : Num(q, "PAGO_SEM_ESTORNOS");
+  q.Close();
+  return std::abs(pago) > 0.001 && std::abs(semEstornos) > 0.001;
 }
 
 void TdmIntegracaoFinanceiraServer::CancelaTitulo(int Empresa, int Revenda, const QString& /*BancoDados*/,

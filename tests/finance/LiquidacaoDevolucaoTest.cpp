@@ -394,6 +394,131 @@ TEST_F(LiquidacaoDevolucaoTest, CancellingAReturnNoteTakesBackTheReversalOfTheDi
   }
 }
 
+// The vehicle sale 9001 (operation 900, 01/12/2026) of 50,000.00: condition 5 in two parcels
+// (CR 9001-01 and 9001-02 of 14,250.00, proposal payments 1 and 2), condition 6 the trade-in (CR
+// 9001-03 of 20,000.00, proposal payment 3 with appraisal 5, settled against the used vehicle's
+// payable CP 3500-01 of 20,000.00 under operation 1) and condition 7 the factory discount
+// aggregated to the sale (CR 9001-04 of 1,500.00, proposal payment 4, settled under operation 2).
+// Postings by cross reference (31 CR PG: 1.1.01 D / 1.1.02 C; 32 CP PG: 2.1.01 D / 1.1.01 C; 33
+// CR ES: 1.1.01 D / 1.1.02 C):
+//   sale:  op 1 CP 2.1.01 D 20,000 / 1.1.01 C 20,000, CR-03 1.1.01 D 20,000 / 1.1.02 C 20,000;
+//          op 2 CR-04 1.1.01 D 1,500 / 1.1.02 C 1,500
+//          -> 1.1.01 = -20,000 + 20,000 + 1,500 = 1,500; 1.1.02 = -21,500; 2.1.01 = 20,000.
+// The return note 77 (operation 910, 05/12) of 10,000.00 under automatic return takes the
+// discount back whole: payment #2 of -1,500.00 on -04 ("EN", reversal, "EP" posting on 33:
+// 1.1.01 D -1,500 / 1.1.02 C -1,500), a return of 1,500.00 on -04 and of the rest, 10,000 - 1,500
+// = 8,500.00, on -01 (14,250 - 8,500 = 5,750.00 left there)
+//          -> 1.1.01 = 1,500 - 1,500 = 0.00; 1.1.02 = -21,500 + 1,500 = -20,000; 2.1.01 = 20,000.
+// Cancelling the sale (08/12) goes through while the return note stands: the trade-in's two
+// payments and the discount's own payment (#1, 1,500.00) are deleted and their postings reversed
+// (op 1: 2.1.01 C 20,000 / 1.1.01 D 20,000 and 1.1.01 C 20,000 / 1.1.02 D 20,000; op 2: 1.1.01 C
+// 1,500 / 1.1.02 D 1,500), CP 3500-01 is owed again (EM, 20,000.00), the four receivables are
+// cancelled, the proposal payments let go; the return note's rows stay (its returns of 1,500.00
+// and 8,500.00, its payment #2 of -1,500.00 and the "EP" posting)
+//          -> 1.1.01 = 0 + 20,000 - 20,000 - 1,500 = -1,500; 1.1.02 = -20,000 + 20,000 + 1,500 =
+//             1,500; 2.1.01 = 20,000 - 20,000 = 0.00.
+// Cancelling the return note then (09/12) deletes its returns and its reversal, reverses the "EP"
+// posting (1.1.01 C -1,500 / 1.1.02 D -1,500): every receivable stays cancelled, no payment is
+// left and every account is back at 0.00. (Before: the sale's cancellation stopped at CR 9001-04,
+// whose only row left was the return note's reversal.)
+TEST_F(LiquidacaoDevolucaoTest, ASaleIsCancelledWhileTheReturnNoteThatReversedItsDiscountStands) {
+  TdmIntegracaoContabil contabil;
+  for (const auto& [seq, tipo, operacao, ref, debito, credito] :
+       {std::tuple{1, "CR", "PG", 31, "1.1.01", "1.1.02"}, std::tuple{2, "CP", "PG", 32, "2.1.01", "1.1.01"},
+        std::tuple{3, "CR", "ES", 33, "1.1.01", "1.1.02"}})
+    db->Exec("INSERT INTO CTB_REF_CRUZADA (EMPRESA, REVENDA, SEQUENCIA, TIPO, OPERACAO, REF_CRUZADA, CONTA_DEBITO, "
+             "CONTA_CREDITO) VALUES (1, 0, ?, ?, ?, ?, ?, ?)",
+             {seq, QString::fromLatin1(tipo), QString::fromLatin1(operacao), ref, QString::fromLatin1(debito),
+              QString::fromLatin1(credito)});
+  db->Exec("INSERT INTO VEI_PARAMETRO (EMPRESA, REVENDA, DESC_AGREGADO_CON_PAG_NOVOS) VALUES (1, 1, 7)");
+  constexpr int kVenda = 9001;
+  db->Exec("INSERT INTO FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+           "CONTADOR, CLIENTE, OPERACAO, FATOPERACAO, DEPARTAMENTO, USUARIO, DTA_ENTRADA_SAIDA, DTA_DOCUMENTO, "
+           "TOT_NOTA_FISCAL, CONTATO, STATUS) VALUES (1, 1, ?, '1', 'V51', 1, ?, ?, 400, 10, 3, '2026-12-01', "
+           "'2026-12-01', 50000, ?, 'F')",
+           {kVenda, kCliente, kOperacaoNota, kContato});
+  db->Exec("INSERT INTO FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+           "CONTADOR, ORDEM_TRANSACAO, ITEM_ESTOQUE, ORDEM) VALUES (1, 1, ?, '1', 'V51', 1, 1, 1, 1)",
+           {kVenda});
+  Condicao(5, "F");
+  Dias(5, {30, 60}, 50);
+  Condicao(7, "F");
+  Dias(7, {30}, 100);
+  Condicao(6, "F");
+  Dias(6, {30}, 100);
+  Linha(400, 5, 1, 28500.00);
+  Linha(400, 6, 2, 20000.00);
+  Linha(400, 7, 3, 1500.00);
+  db->Exec("INSERT INTO VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO_FINAL, CONTATO) VALUES (1, 1, 1, 1, ?)",
+           {kContato});
+  db->Exec("INSERT INTO FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, VAL_TITULO, STATUS, OPERACAO, "
+           "PAGAR_RECEBER) VALUES (1, 1, 3500, '01', 'CP', ?, 20000, 'EM', 880, 'P')",
+           {kCliente});
+  for (int numero : {1, 2})
+    db->Exec("INSERT INTO VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, VAL_PAGAMENTO) "
+             "VALUES (1, 1, 1, 1, ?, 14250)",
+             {numero});
+  db->Exec("INSERT INTO VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, VAL_PAGAMENTO, "
+           "AVALIACAO, USADO_CP_EMPRESA, USADO_CP_REVENDA, USADO_CP_TITULO, USADO_CP_DUPLICATA, USADO_CP_CLIENTE, "
+           "USADO_CP_TIPO) VALUES (1, 1, 1, 1, 3, 20000, 5, 1, 1, 3500, '01', ?, 'CP')",
+           {kCliente});
+  db->Exec("INSERT INTO VEI_PAGAMENTO (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO, NUMERO_PAGAMENTO, VAL_PAGAMENTO, "
+           "DESCONTO_AGREGADO, DES_PAGAMENTO) VALUES (1, 1, 1, 1, 4, 1500, 'S', 'Desconto de fábrica')");
+  ASSERT_TRUE(Integra(400)) << dialogos->Texts().join("|").toStdString();
+  ASSERT_EQ(Saldos(),
+            "CP,3500,01,PT,0.00|CR,9001,01,EM,14250.00|CR,9001,02,EM,14250.00|CR,9001,03,PT,0.00|CR,9001,04,PT,0.00");
+  ASSERT_EQ(Contas(), "1.1.01,1500.00|1.1.02,-21500.00|2.1.01,20000.00");
+
+  NotaDevolucao(10000.00);
+  CondicaoAutomatica(20, "F", 10000.00, 1);
+  Dias(20, {30}, 100);
+  ASSERT_TRUE(Integra(410, QStringLiteral("D"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 5)))
+      << dialogos->Texts().join("|").toStdString();
+  const QString pagamentosDevolucao = QStringLiteral("CR,9001,04,2,-1500.00,EN,1,910");
+  const QString devolucoes = QStringLiteral("CR,01,8500.00,910|CR,04,1500.00,910");
+  const auto pagamentos = [&] {
+    return Linhas("select TIPO, TITULO, DUPLICATA, NRO_PAGAMENTO, VAL_PAGAMENTO, TIPO_TRANSACAO, LCTO_ESTORNO, "
+                  "OPERACAO_DEVOLUCAO from FIN_TITULO_PAGAMENTO order by TIPO, TITULO, DUPLICATA, NRO_PAGAMENTO");
+  };
+  const auto retornos = [&] {
+    return Linhas("select TIPO, DUPLICATA, VAL_DEVOLUCAO, OPERACAO from FIN_DEVOLUCAO order by TIPO, DUPLICATA");
+  };
+  ASSERT_EQ(retornos(), devolucoes);
+  ASSERT_EQ(pagamentos(), "CP,3500,01,1,20000.00,null,null,null|CR,9001,03,1,20000.00,null,null,null|"
+                          "CR,9001,04,1,1500.00,null,null,null|" +
+                              pagamentosDevolucao);
+  ASSERT_EQ(Saldos(),
+            "CP,3500,01,PT,0.00|CR,9001,01,PP,5750.00|CR,9001,02,EM,14250.00|CR,9001,03,PT,0.00|CR,9001,04,DE,0.00");
+  ASSERT_EQ(Contas(), "1.1.01,0.00|1.1.02,-20000.00|2.1.01,20000.00");
+
+  dialogos->Clear();
+  ASSERT_TRUE(Integra(400, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 8)))
+      << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(Linhas("select TIPO, TITULO, DUPLICATA, STATUS, VAL_TITULO from FIN_TITULO order by TIPO, TITULO, "
+                   "DUPLICATA"),
+            "CP,3500,01,EM,20000.00|CR,9001,01,CA,14250.00|CR,9001,02,CA,14250.00|CR,9001,03,CA,20000.00|"
+            "CR,9001,04,CA,1500.00");
+  EXPECT_EQ(pagamentos(), pagamentosDevolucao) << "the return note's reversal is left to it";
+  EXPECT_EQ(retornos(), devolucoes);
+  EXPECT_EQ(Linhas("select NUMERO_PAGAMENTO, TITULO from VEI_PAGAMENTO order by 1"), "1,null|2,null|3,null|4,null");
+  EXPECT_EQ(Devido(), "0.00");
+  EXPECT_EQ(Contas(), "1.1.01,-1500.00|1.1.02,1500.00|2.1.01,0.00");
+  EXPECT_EQ(db->Count("CTB_LANCAMENTO_INTEGRACAO", "TIPO = 'T' and ESTORNADO = 'N'"), 2) << "the EP posting stands";
+
+  dialogos->Clear();
+  ASSERT_TRUE(Integra(410, QStringLiteral("C"), QStringLiteral("S"), {}, EncodeDate(2026, 12, 9)))
+      << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(db->Count("FIN_DEVOLUCAO"), 0);
+  EXPECT_EQ(db->Count("FIN_TITULO_PAGAMENTO"), 0);
+  EXPECT_EQ(Linhas("select TIPO, TITULO, DUPLICATA, STATUS from FIN_TITULO order by TIPO, TITULO, DUPLICATA"),
+            "CP,3500,01,EM|CR,9001,01,CA|CR,9001,02,CA|CR,9001,03,CA|CR,9001,04,CA");
+  EXPECT_EQ(Devido(), "0.00");
+  EXPECT_EQ(Contas(), "1.1.01,0.00|1.1.02,0.00|2.1.01,0.00");
+  EXPECT_EQ(db->Count("CTB_LANCAMENTO_INTEGRACAO", "TIPO = 'T' and ESTORNADO = 'N'"), 0);
+}
+
 // A sale of 400.00 in CR 1234-01 and 1234-02 of 200.00; the return note 77 returns 150.00 of 01
 // (status "PP", posted by title on cross reference 41: 3.1.02 D / 1.1.04 C 150.00). The sale is
 // cancelled (06/12): a return is no payment, so both receivables are cancelled ("CA") and the
