@@ -632,6 +632,7 @@ const QString kChaveNotaCorteExec = QStringLiteral("NOTA_CORTE");
 const QString kChaveNotasExec = QStringLiteral("NOTAS");
 const QString kChaveIniciosExec = QStringLiteral("INICIOS");
 const QString kChaveLinhasExec = QStringLiteral("LINHAS");
+const QString kChaveArquivosExec = QStringLiteral("ARQUIVOS");
 }  // namespace
 
 QString TExecucaoArquivos::TextoInicio(TDateTime Quando) {
@@ -655,6 +656,11 @@ bool TArquivosApuracao::EscreveRegistro(const QString& Caminho, const TExecucaoA
     for (const int n : E.LinhasNotas) linhas << QString::number(n);
     texto += kChaveLinhasExec + u'=' + linhas.join(u',') + u'\n';
   }
+  if (!E.ArquivosNotas.isEmpty()) {
+    QStringList arquivos;
+    for (const int n : E.ArquivosNotas) arquivos << QString::number(n);
+    texto += kChaveArquivosExec + u'=' + arquivos.join(u',') + u'\n';
+  }
   // Replaced whole by rename: a stop leaves the record before or after, never half of it.
   QSaveFile f(Caminho);
   const QByteArray b = texto.toUtf8();
@@ -672,7 +678,7 @@ bool TArquivosApuracao::LeRegistro(const QString& Caminho, TExecucaoArquivos& E)
   E = TExecucaoArquivos();
   QFile f(Caminho);
   if (!f.open(QIODevice::ReadOnly)) return false;
-  bool temEmpresa = false, temRevenda = false;
+  bool temEmpresa = false, temRevenda = false, temArquivos = false;
   for (const QString& linha : QString::fromUtf8(f.readAll()).split(u'\n')) {
     const qsizetype igual = linha.indexOf(u'=');
     if (igual <= 0) continue;
@@ -689,10 +695,17 @@ bool TArquivosApuracao::LeRegistro(const QString& Caminho, TExecucaoArquivos& E)
     if (chave == kChaveIniciosExec) E.InicioNotas = valor.split(u',');
     if (chave == kChaveLinhasExec)
       for (const QString& n : valor.split(u',', Qt::SkipEmptyParts)) E.LinhasNotas << n.toInt();
+    if (chave == kChaveArquivosExec) {
+      temArquivos = true;
+      for (const QString& n : valor.split(u',', Qt::SkipEmptyParts)) E.ArquivosNotas << qMax(0, n.toInt());
+    }
   }
   // Starts or counts that do not match the invoices are not used.
   if (E.InicioNotas.size() != E.Notas.size()) E.InicioNotas.clear();
   if (E.LinhasNotas.size() != E.Notas.size()) E.LinhasNotas.clear();
+  // The parts of a kept book must name each invoice's: a record that names them otherwise is not read
+  // (its invoices' rows would be looked for in the wrong files).
+  if (temArquivos && (E.ArquivosNotas.size() != E.Notas.size() || E.ArquivosNotas.contains(0))) return false;
   return temEmpresa && temRevenda && !E.Situacao.isEmpty();
 }
 
@@ -836,8 +849,8 @@ bool TArquivosApuracao::ConfereExecucao(const QString& Pasta, const QString& Nom
   if (e.Situacao == TExecucaoArquivos::Parcial ||
       (e.Situacao == TExecucaoArquivos::EmAndamento && e.Definitiva && !e.Notas.isEmpty())) {
     Mensagem = QStringLiteral("O arquivo %1 é do %2, que parou depois de gravar no banco as N.F. de Ajuste nro./série: "
-                              "%3 (as alterações posteriores foram desfeitas); execute novamente o processo definitivo "
-                              "para concluir a troca e gerar o Inventário.")
+                              "%3 e antes de registrar o seu fim (só ficou gravado o que entrou nessas notas); execute "
+                              "novamente o processo definitivo para concluir a troca e gerar o Inventário.")
                    .arg(NomeDataset, processo, e.Notas.join(QStringLiteral(", ")));
     return false;
   }

@@ -86,9 +86,14 @@ struct TExecucaoArquivos {
   QStringList Notas;
   QStringList InicioNotas;
   QList<int> LinhasNotas;
+  // Of a kept set: the part of the book that holds each invoice's rows (TGuardaApuracao::NomeParte);
+  // a record without them (of an earlier version) holds every invoice's rows in the book itself.
+  QList<int> ArquivosNotas;
 
   // The start of the run that issued Notas[i].
   QString InicioDaNota(qsizetype i) const { return i < InicioNotas.size() ? InicioNotas[i] : Inicio; }
+  // The part of the book that holds the rows of Notas[i].
+  int ArquivoDaNota(qsizetype i) const { return i < ArquivosNotas.size() ? ArquivosNotas[i] : 1; }
   // A run's start as records and the database's GER_APURACAO_NOTA.DTA_EXECUCAO are compared: to
   // the second, in the session's date and time formats.
   static QString TextoInicio(TDateTime Quando);

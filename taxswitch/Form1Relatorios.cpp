@@ -127,7 +127,7 @@ void TForm1::MostraRelInventarioItens(bool DoTeste) {
   }
   const bool guardado = nome != TArquivosApuracao::NomeDatasetPecas;
   const QString arquivo = QDir(PastaTrabalho()).filePath(nome);
-  if (!QFile::exists(arquivo)) {
+  if (!TGuardaApuracao::ExisteLivro(arquivo)) {
     delete f.data();
     MessageDlg(QStringLiteral("Arquivo ") + TArquivosApuracao::NomeDatasetPecas +
                    QStringLiteral(" não foi encontrado, Não será possível gerar o Inventário sem antes refazer o "
@@ -135,13 +135,10 @@ void TForm1::MostraRelInventarioItens(bool DoTeste) {
                mtWarning, mbOKOnly);
     return;
   }
-  // The group totals of the printed set.
-  const QString grupo = QDir(PastaTrabalho()).filePath(
-      guardado ? TGuardaApuracao::NomeGuardado(TArquivosApuracao::NomeDatasetGrupo, Empresa(), Revenda(),
-                                               DataBaseRelatorio())
-               : TArquivosApuracao::NomeDatasetGrupo);
+  // The group totals of the printed set: those of a kept book's rows, or the working group file.
+  const QString grupo = QDir(PastaTrabalho()).filePath(TArquivosApuracao::NomeDatasetGrupo);
   cdsInventarioPorGrupo->Close();
-  if (QFile::exists(grupo)) {
+  if (!guardado && QFile::exists(grupo)) {
     try {
       cdsInventarioPorGrupo->LoadFromFile(grupo);
     } catch (const std::exception& e) {
@@ -151,7 +148,7 @@ void TForm1::MostraRelInventarioItens(bool DoTeste) {
   }
   const QString indice = f->cds5->IndexFieldNames();
   try {
-    f->CarregaArquivo(arquivo);
+    f->CarregaArquivo(arquivo, guardado ? cdsInventarioPorGrupo : nullptr);
     f->cds5->SetIndexFieldNames(indice);
     f->cds5->First();
   } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -70,8 +71,15 @@ struct TGuardaApuracao::TSomas {
   // The group file of these sums (the columns and index of "Apur_ICMS_Grupo.XML").
   void Salva(const QString& Caminho) const {
     TClientDataSet c;
-    TArquivosApuracao::DefineCamposGrupo(c.FieldDefs());
     c.AddIndex(QStringLiteral("PRIMARIO"), QStringLiteral("GRUPO;DES_GRUPO"), ixPrimary | ixUnique);
+    Preenche(c);
+    c.SaveToFile(Caminho, dfXMLUTF8);
+  }
+  // The group rows of these sums in c (created anew).
+  void Preenche(TClientDataSet& c) const {
+    c.Close();
+    c.FieldDefs().Clear();
+    TArquivosApuracao::DefineCamposGrupo(c.FieldDefs());
     c.CreateDataSet();
     c.SetLogChanges(false);
     for (const TGrupo& g : Grupos) {
@@ -83,7 +91,6 @@ struct TGuardaApuracao::TSomas {
       c.FieldByName(QStringLiteral("QTD_CONTABIL"))->SetAsFloat(g.QtdContabil);
       c.Post();
     }
-    c.SaveToFile(Caminho, dfXMLUTF8);
   }
 };
 
@@ -146,7 +153,18 @@ QString TGuardaApuracao::Caminho(const QString& Nome) const {
 }
 
 bool TGuardaApuracao::Existe() const {
-  return QFile::exists(Caminho(FNomeLivro)) && QFile::exists(Caminho(FNomeRegistro));
+  return PartesPresentes(FPasta.isEmpty() ? QStringLiteral(".") : FPasta, FNomeLivro);
+}
+
+bool TGuardaApuracao::PartesPresentes(const QDir& Pasta, const QString& NomeLivro) {
+  const QString registro = Pasta.filePath(NomeRegistroDe(NomeLivro));
+  if (!QFile::exists(registro)) return false;
+  TExecucaoArquivos k;
+  // A record that cannot be read is the book's to refuse.
+  if (!TArquivosApuracao::LeRegistro(registro, k)) return QFile::exists(Pasta.filePath(NomeLivro));
+  for (const int p : Partes(k))
+    if (!QFile::exists(Pasta.filePath(NomeParte(NomeLivro, p)))) return false;
+  return true;
 }
 
 void TGuardaApuracao::EscreveRegistroTemporario(const TExecucaoArquivos& E) const {
@@ -193,112 +211,205 @@ void TGuardaApuracao::AcrescentaVeiculo(const TLinhaInventarioVeiculo& L) {
 
 // ---- Writing a set ----
 
-TExecucaoArquivos TGuardaApuracao::EscreveTemporarios(const TExecucaoArquivos* Anterior, const QList<bool>& Mantem,
-                                                      const QSet<QString>& Substitutas, const QString& Novo,
-                                                      const QString& Nota, const QString& InicioNota,
-                                                      const QSet<QString>* Filtro, const TExecucaoArquivos& Base) {
-  TFieldDefs defs;
-  if (FVeiculos)
-    TArquivosApuracao::DefineCamposVeiculos(defs);
+namespace {
+
+// The rows of a packet file in the columns of a set; false at its end.
+struct TFonte {
+  TLeitorPacoteXml Leitor;
+  std::vector<int> Colunas;
+  int Chave, Grupo, Des, Unitario, Total, Quantidade;
+  TFonte(const QString& Arquivo, const TFieldDefs& Defs, const QString& CampoChave) : Leitor(Arquivo) {
+    for (int i = 0; i < Defs.Count(); ++i) Colunas.push_back(Leitor.IndiceDe(Defs[i].Name));
+    Chave = Leitor.IndiceDe(CampoChave);
+    Grupo = Leitor.IndiceDe(QStringLiteral("GRUPO"));
+    Des = Leitor.IndiceDe(QStringLiteral("DES_GRUPO"));
+    Unitario = Leitor.IndiceDe(QStringLiteral("NOVO_CUSTO_MEDIO"));
+    Total = Leitor.IndiceDe(QStringLiteral("NOVO_CUSTO_MEDIO_TOTAL"));
+    Quantidade = Leitor.IndiceDe(QStringLiteral("QTD_CONTABIL"));
+  }
+  static QVariant Valor(const QVector<QVariant>& Lida, int i) { return i >= 0 && i < Lida.size() ? Lida[i] : QVariant(); }
+};
+
+void CamposDoLivro(bool Veiculos, TFieldDefs& Defs) {
+  if (Veiculos)
+    TArquivosApuracao::DefineCamposVeiculos(Defs);
   else
-    TArquivosApuracao::DefineCamposPecas(defs);
-  const QString chave = FVeiculos ? QStringLiteral("VEICULO") : QStringLiteral("ITEM_ESTOQUE");
+    TArquivosApuracao::DefineCamposPecas(Defs);
+}
+
+QString CampoChave(bool Veiculos) { return Veiculos ? QStringLiteral("VEICULO") : QStringLiteral("ITEM_ESTOQUE"); }
+
+// A record of the kept set with Base's company, dealership, date, start and situation, and no invoice.
+TExecucaoArquivos RegistroSemNotas(const TExecucaoArquivos& Base) {
   TExecucaoArquivos r = Base;
   r.Notas.clear();
   r.InicioNotas.clear();
   r.LinhasNotas.clear();
+  r.ArquivosNotas.clear();
   r.NotaFinal.clear();
   r.NotaCorte.clear();
+  return r;
+}
+
+void AcrescentaNota(TExecucaoArquivos& R, const QString& Nota, const QString& Inicio, int Linhas, int Parte) {
+  R.Notas << Nota;
+  R.InicioNotas << Inicio;
+  R.LinhasNotas << Linhas;
+  R.ArquivosNotas << Parte;
+}
+
+int ContaLinhas(const QString& Arquivo) {
+  TLeitorPacoteXml leitor(Arquivo);
+  QVector<QVariant> lida;
+  int n = 0;
+  while (leitor.Proxima(lida)) ++n;
+  return n;
+}
+
+}  // namespace
+
+QString TGuardaApuracao::NomeParte(const QString& Nome, int Numero) {
+  if (Numero <= 1) return Nome;
+  qsizetype ponto = Nome.lastIndexOf(u'.');
+  if (ponto < 0) ponto = Nome.size();
+  return Nome.left(ponto) + u'_' + QString::number(Numero) + Nome.mid(ponto);
+}
+
+QList<int> TGuardaApuracao::Partes(const TExecucaoArquivos& K) {
+  if (K.ArquivosNotas.isEmpty()) return {1};
+  QList<int> r;
+  for (const int p : K.ArquivosNotas)
+    if (!r.contains(p)) r << p;
+  return r;
+}
+
+TGuardaApuracao::TParte TGuardaApuracao::EscreveParte(int Numero, const QString& Fonte, const QList<int>& Contagens,
+                                                      const QList<bool>& Mantem, const QSet<QString>& Substitutas,
+                                                      const QString& Novo, const QSet<QString>* Filtro) {
+  TFieldDefs defs;
+  CamposDoLivro(FVeiculos, defs);
+  const QString chave = CampoChave(FVeiculos);
+  TParte r;
+  r.Linhas = QList<int>(Contagens.size(), 0);
   TSomas somas;
   {
-    TArquivoPacoteXml saida(Caminho(FNomeLivro + kTemporario), defs);
+    TArquivoPacoteXml saida(Caminho(NomeParte(FNomeLivro, Numero) + kTemporario), defs);
     QVector<QVariant> lida, linha(defs.Count());
-    // The rows of a file in the columns of the set; false at its end.
-    struct TFonte {
-      TLeitorPacoteXml Leitor;
-      std::vector<int> Colunas;
-      int Chave, Grupo, Des, Unitario, Total, Quantidade;
-      explicit TFonte(const QString& Arquivo, const TFieldDefs& Defs, const QString& CampoChave) : Leitor(Arquivo) {
-        for (int i = 0; i < Defs.Count(); ++i) Colunas.push_back(Leitor.IndiceDe(Defs[i].Name));
-        Chave = Leitor.IndiceDe(CampoChave);
-        Grupo = Leitor.IndiceDe(QStringLiteral("GRUPO"));
-        Des = Leitor.IndiceDe(QStringLiteral("DES_GRUPO"));
-        Unitario = Leitor.IndiceDe(QStringLiteral("NOVO_CUSTO_MEDIO"));
-        Total = Leitor.IndiceDe(QStringLiteral("NOVO_CUSTO_MEDIO_TOTAL"));
-        Quantidade = Leitor.IndiceDe(QStringLiteral("QTD_CONTABIL"));
-      }
-    };
-    const auto valor = [&lida](int i) { return i >= 0 && i < lida.size() ? lida[i] : QVariant(); };
     const auto escreve = [&](const TFonte& f) {
-      for (int i = 0; i < defs.Count(); ++i) linha[i] = valor(f.Colunas[static_cast<size_t>(i)]);
+      for (int i = 0; i < defs.Count(); ++i) linha[i] = TFonte::Valor(lida, f.Colunas[static_cast<size_t>(i)]);
       saida.AcrescentaLinha(linha);
       if (!FVeiculos)
-        somas.Soma(valor(f.Grupo), valor(f.Des), valor(f.Unitario).toDouble(), valor(f.Total).toDouble(),
-                   valor(f.Quantidade).toDouble());
+        somas.Soma(TFonte::Valor(lida, f.Grupo), TFonte::Valor(lida, f.Des), TFonte::Valor(lida, f.Unitario).toDouble(),
+                   TFonte::Valor(lida, f.Total).toDouble(), TFonte::Valor(lida, f.Quantidade).toDouble());
     };
-    if (Anterior) {
-      TFonte f(Caminho(FNomeLivro), defs, chave);
-      // Each invoice's rows, in the order of its record; a record without the counts is one
-      // block, kept only when all its invoices are.
-      const bool faixas = !Anterior->LinhasNotas.isEmpty();
-      bool todas = true;
-      for (const bool m : Mantem) todas = todas && m;
-      const qsizetype n = Anterior->Notas.size();
-      QList<int> escritas(n, 0);
+    if (!Fonte.isEmpty() && !Contagens.isEmpty()) {
+      // The rows of each invoice of the part, by its count; rows past the counts are the last one's.
+      TFonte f(Fonte, defs, chave);
+      const qsizetype n = Contagens.size();
       qsizetype faixa = 0;
-      int restantes = faixas && n > 0 ? Anterior->LinhasNotas[0] : -1;
+      int restantes = Contagens[0];
       while (f.Leitor.Proxima(lida)) {
-        if (faixas) {
-          while (restantes == 0 && faixa + 1 < n) restantes = Anterior->LinhasNotas[++faixa];
-          --restantes;  // rows past the counts go with the last invoice
-        }
-        const bool mantida = faixas ? faixa < Mantem.size() && Mantem[faixa] : todas;
-        if (!mantida || n == 0 || Substitutas.contains(ChaveItem(valor(f.Chave)))) continue;
+        while (restantes <= 0 && faixa + 1 < n) restantes = Contagens[++faixa];
+        --restantes;
+        if (!Mantem.value(faixa) || Substitutas.contains(ChaveItem(TFonte::Valor(lida, f.Chave)))) continue;
         escreve(f);
-        ++escritas[faixa];
-      }
-      for (qsizetype i = 0; i < n; ++i) {
-        if (!(faixas ? Mantem.value(i) : todas)) continue;
-        r.Notas << Anterior->Notas[i];
-        r.InicioNotas << Anterior->InicioDaNota(i);
-        r.LinhasNotas << escritas[i];
+        ++r.Linhas[faixa];
       }
     }
-    Passo(TPassoGuarda::Mescla);
-    // Rows of no invoice join the last one kept; with none kept there is nothing to join.
-    if (!Novo.isEmpty() && (!Nota.isEmpty() || !r.Notas.isEmpty())) {
+    if (!Novo.isEmpty()) {
       TFonte f(Novo, defs, chave);
-      int escritas = 0;
       while (f.Leitor.Proxima(lida)) {
-        if (Filtro && !Filtro->contains(ChaveItem(valor(f.Chave)))) continue;
+        if (Filtro && !Filtro->contains(ChaveItem(TFonte::Valor(lida, f.Chave)))) continue;
         escreve(f);
-        ++escritas;
-      }
-      if (Nota.isEmpty()) {
-        r.LinhasNotas.last() += escritas;
-      } else {
-        r.Notas << Nota;
-        r.InicioNotas << InicioNota;
-        r.LinhasNotas << escritas;
+        ++r.Novas;
       }
     }
     saida.Conclui();
   }
-  if (!FVeiculos) somas.Salva(Caminho(FNomeGrupo + kTemporario));
-  EscreveRegistroTemporario(r);
+  if (!FVeiculos) somas.Salva(Caminho(NomeParte(FNomeGrupo, Numero) + kTemporario));
   return r;
 }
 
+int TGuardaApuracao::MantemAnteriores(const TExecucaoArquivos& Anterior, const QList<bool>& Mantem,
+                                      TExecucaoArquivos& R, QSet<int>& Escritas) {
+  // New parts are numbered past every part the earlier record names, so that none of them is
+  // written over before the new record takes its name (when none of its invoices stays, its
+  // parts are no one's).
+  int proximo = 1;
+  if (Mantem.contains(true))
+    for (qsizetype i = 0; i < Anterior.Notas.size(); ++i) proximo = qMax(proximo, Anterior.ArquivoDaNota(i) + 1);
+  QList<int> partes;
+  QHash<int, QList<qsizetype>> notasDa;
+  for (qsizetype i = 0; i < Anterior.Notas.size(); ++i) {
+    const int p = Anterior.ArquivoDaNota(i);
+    if (!notasDa.contains(p)) partes << p;
+    notasDa[p] << i;
+  }
+  for (const int p : std::as_const(partes)) {
+    const QList<qsizetype>& notas = notasDa[p];
+    QList<bool> mantidas;
+    QList<int> contagens;
+    for (const qsizetype i : notas) {
+      mantidas << Mantem.value(i);
+      contagens << Anterior.LinhasNotas.value(i);
+    }
+    if (!mantidas.contains(true)) continue;
+    int parte = p;
+    if (Anterior.LinhasNotas.isEmpty()) {
+      // A record of an earlier version, without the counts: the rows of its invoices are one
+      // block, kept only whole (counted as the first one's).
+      if (mantidas.contains(false)) continue;
+      contagens.fill(0);
+      contagens[0] = ContaLinhas(Caminho(NomeParte(FNomeLivro, p)));
+    } else if (mantidas.contains(false)) {
+      // A part that also holds an invoice that goes: the rows of those that stay in a part of their own.
+      parte = proximo++;
+      const TParte e = EscreveParte(parte, Caminho(NomeParte(FNomeLivro, p)), contagens, mantidas, {}, {}, nullptr);
+      Escritas.insert(parte);
+      contagens = e.Linhas;
+    }
+    for (qsizetype j = 0; j < notas.size(); ++j)
+      if (mantidas[j]) AcrescentaNota(R, Anterior.Notas[notas[j]], Anterior.InicioDaNota(notas[j]), contagens[j], parte);
+  }
+  return proximo;
+}
+
+void TGuardaApuracao::LimpaTemporarios() const {
+  const QDir pasta(FPasta.isEmpty() ? QStringLiteral(".") : FPasta);
+  QStringList filtros;
+  for (const QString& nome : {FNomeLivro, FNomeGrupo}) {
+    if (nome.isEmpty()) continue;
+    const qsizetype ponto = nome.lastIndexOf(u'.');
+    filtros << nome.left(ponto) + QStringLiteral("*") + nome.mid(ponto) + kTemporario;
+  }
+  for (const QString& n : pasta.entryList(filtros, QDir::Files)) QFile::remove(pasta.filePath(n));
+  QFile::remove(Caminho(FNomeRegistro + kTemporario));
+}
+
 void TGuardaApuracao::Promove() {
-  const QString livro = Caminho(FNomeLivro + kTemporario);
-  if (QFile::exists(livro)) Renomeia(livro, Caminho(FNomeLivro));
-  Passo(TPassoGuarda::Livro);
-  const QString grupo = Caminho(FNomeGrupo + kTemporario);
-  if (!FNomeGrupo.isEmpty() && QFile::exists(grupo)) Renomeia(grupo, Caminho(FNomeGrupo));
-  // The record last: until it takes its name the set is the one before.
   const QString registro = Caminho(FNomeRegistro + kTemporario);
-  if (QFile::exists(registro)) Renomeia(registro, Caminho(FNomeRegistro));
+  TExecucaoArquivos novo, antigo;
+  if (!QFile::exists(registro) || !TArquivosApuracao::LeRegistro(registro, novo)) return;
+  const bool havia = TArquivosApuracao::LeRegistro(Caminho(FNomeRegistro), antigo);
+  const QList<int> partes = Partes(novo);
+  const auto promove = [this](const QString& Nome) {
+    const QString t = Caminho(Nome + kTemporario);
+    if (QFile::exists(t)) Renomeia(t, Caminho(Nome));
+  };
+  for (const int p : partes) promove(NomeParte(FNomeLivro, p));
+  Passo(TPassoGuarda::Livro);
+  if (!FNomeGrupo.isEmpty())
+    for (const int p : partes) promove(NomeParte(FNomeGrupo, p));
+  // The record last: until it takes its name the set is the one before.
+  Renomeia(registro, Caminho(FNomeRegistro));
   Passo(TPassoGuarda::Guardada);
+  // The parts of the set before that the new one no longer names.
+  if (!havia) return;
+  for (const int p : Partes(antigo)) {
+    if (partes.contains(p)) continue;
+    QFile::remove(Caminho(NomeParte(FNomeLivro, p)));
+    if (!FNomeGrupo.isEmpty()) QFile::remove(Caminho(NomeParte(FNomeGrupo, p)));
+  }
 }
 
 // ---- A definitive run ----
@@ -309,6 +420,7 @@ void TGuardaApuracao::PreparaNota(const TExecucaoArquivos& Execucao, const QStri
   // What a stop left aside is taken first, so that nothing committed is written over.
   FPassos = false;
   PromovePendentes(notas);
+  LimpaTemporarios();
   FPassos = true;
   if (!FLote) IniciaLote();
   if (!FLote->Concluido) {
@@ -322,29 +434,22 @@ void TGuardaApuracao::PreparaNota(const TExecucaoArquivos& Execucao, const QStri
   base.Inicio = Execucao.Inicio;
   base.Definitiva = true;
   base.Situacao = Situacao;
-  TExecucaoArquivos anterior;
-  QList<bool> mantem;
-  bool algum = false;
+  // The earlier invoices stay in their parts: only the new invoice's rows are written.
+  TExecucaoArquivos anterior, r = base;
+  int parte = 1;
   if (Existe() && TArquivosApuracao::LeRegistro(Caminho(FNomeRegistro), anterior)) {
-    for (qsizetype i = 0; i < anterior.Notas.size(); ++i) {
+    QList<bool> mantem;
+    for (qsizetype i = 0; i < anterior.Notas.size(); ++i)
       mantem << NotaValida(notas, anterior.Notas[i], anterior.InicioDaNota(i));
-      algum = algum || mantem.last();
-    }
-    if (anterior.LinhasNotas.isEmpty()) algum = !mantem.contains(false) && !mantem.isEmpty();
+    QSet<int> escritas;
+    parte = MantemAnteriores(anterior, mantem, r, escritas);
   }
-  if (algum) {
-    EscreveTemporarios(&anterior, mantem, FLote->Chaves, FLote->Caminho, Nota, Execucao.Inicio, nullptr, base);
-    QFile::remove(FLote->Caminho);
-  } else {
-    // No earlier rows of this switch: the invoice's rows are the set, taken as they were written.
-    Passo(TPassoGuarda::Mescla);
-    Renomeia(FLote->Caminho, Caminho(FNomeLivro + kTemporario));
-    if (!FVeiculos) FLote->Somas.Salva(Caminho(FNomeGrupo + kTemporario));
-    base.Notas = {Nota};
-    base.InicioNotas = {Execucao.Inicio};
-    base.LinhasNotas = {FLote->Linhas};
-    EscreveRegistroTemporario(base);
-  }
+  Passo(TPassoGuarda::Mescla);
+  // The invoice's rows, taken as they were written.
+  Renomeia(FLote->Caminho, Caminho(NomeParte(FNomeLivro, parte) + kTemporario));
+  if (!FVeiculos) FLote->Somas.Salva(Caminho(NomeParte(FNomeGrupo, parte) + kTemporario));
+  AcrescentaNota(r, Nota, Execucao.Inicio, FLote->Linhas, parte);
+  EscreveRegistroTemporario(r);
   FLote.reset();
   FPreparada = true;
   Passo(TPassoGuarda::Preparada);
@@ -372,8 +477,7 @@ bool TGuardaApuracao::ConfirmaNota(QString& Erro) {
 void TGuardaApuracao::DescartaNota() {
   FPreparada = false;
   FLote.reset();
-  for (const QString& nome : {FNomeLivro, FNomeGrupo, FNomeRegistro})
-    if (!nome.isEmpty()) QFile::remove(Caminho(nome + kTemporario));
+  LimpaTemporarios();
   QFile::remove(Caminho(FNomeLivro + kLote));
 }
 
@@ -381,12 +485,12 @@ void TGuardaApuracao::Conclui(const TExecucaoArquivos& Execucao, TBancoTroca& Ba
   const TNotasDaTroca notas = Banco.Notas(FEmpresa, FRevenda);
   FPassos = false;  // not an invoice's steps
   PromovePendentes(notas);
+  LimpaTemporarios();
   const bool linhas = FLote && FLote->Linhas > 0;
   if (linhas && !FLote->Concluido) {
     FLote->Arquivo->Conclui();
     FLote->Concluido = true;
   }
-  const QString lote = linhas ? FLote->Caminho : QString();
   const auto semLote = [this] {
     FLote.reset();
     QFile::remove(Caminho(FNomeLivro + kLote));
@@ -410,8 +514,38 @@ void TGuardaApuracao::Conclui(const TExecucaoArquivos& Execucao, TBancoTroca& Ba
     semLote();
     return;
   }
-  EscreveTemporarios(&anterior, mantem, linhas ? FLote->Chaves : QSet<QString>(), lote, QString(), QString(), nullptr,
-                     base);
+  TExecucaoArquivos r = RegistroSemNotas(base);
+  QSet<int> escritas;
+  int proximo = MantemAnteriores(anterior, mantem, r, escritas);
+  if (r.Notas.isEmpty()) {
+    // Nothing of the set stays: an empty book (rows of no invoice have none to join).
+    EscreveParte(1, {}, {}, {}, {}, {}, nullptr);
+  } else if (linhas) {
+    // The rows of no later invoice join the last one kept, in a part of its own: its part written
+    // again with them, under its own number when no other invoice is in it and it was not just
+    // written (a stop between its rename and the record's leaves all of its rows to it).
+    const int p = r.ArquivosNotas.last();
+    QList<qsizetype> daParte;
+    for (qsizetype i = 0; i < r.Notas.size(); ++i)
+      if (r.ArquivosNotas[i] == p) daParte << i;
+    const bool escrita = escritas.contains(p);
+    const int destino = escrita || daParte.size() > 1 ? proximo++ : p;
+    const QString fonte = Caminho(NomeParte(FNomeLivro, p) + (escrita ? kTemporario : QString()));
+    QList<int> contagens;
+    for (const qsizetype i : daParte) contagens << r.LinhasNotas[i];
+    const TParte e = EscreveParte(destino, fonte, contagens, QList<bool>(daParte.size(), true), FLote->Chaves,
+                                  FLote->Caminho, nullptr);
+    for (qsizetype j = 0; j < daParte.size(); ++j) {
+      r.LinhasNotas[daParte[j]] = e.Linhas[j];
+      r.ArquivosNotas[daParte[j]] = destino;
+    }
+    r.LinhasNotas.last() += e.Novas;
+    if (escrita) {
+      QFile::remove(fonte);
+      if (!FVeiculos) QFile::remove(Caminho(NomeParte(FNomeGrupo, p) + kTemporario));
+    }
+  }
+  EscreveRegistroTemporario(r);
   Promove();
   semLote();
 }
@@ -474,13 +608,11 @@ void TGuardaApuracao::ReparaTrabalho(const QString& Pasta, bool Veiculos, TBanco
       !(guarda.Existe() && TArquivosApuracao::LeRegistro(guarda.Caminho(guarda.FNomeRegistro), k))) {
     // A committed run whose set was never kept: its whole working file is the switch's book.
     qCInfo(lcGuarda) << "kept set made from the working file:" << guarda.FNomeLivro << validas;
-    TExecucaoArquivos r =
-        guarda.EscreveTemporarios(nullptr, {}, {}, arquivo, validas.last(), w.Inicio, nullptr, w);
-    const int linhas = r.LinhasNotas.value(0);
-    r.Notas = validas;
-    r.InicioNotas = QStringList(validas.size(), w.Inicio);
-    r.LinhasNotas = QList<int>(validas.size() - 1, 0);
-    r.LinhasNotas << linhas;
+    guarda.LimpaTemporarios();
+    const TParte e = guarda.EscreveParte(1, {}, {}, {}, {}, arquivo, nullptr);
+    TExecucaoArquivos r = RegistroSemNotas(w);
+    for (qsizetype i = 0; i < validas.size(); ++i)
+      AcrescentaNota(r, validas[i], w.Inicio, i + 1 < validas.size() ? 0 : e.Novas, 1);
     guarda.EscreveRegistroTemporario(r);
     guarda.Promove();
     return;
@@ -489,16 +621,21 @@ void TGuardaApuracao::ReparaTrabalho(const QString& Pasta, bool Veiculos, TBanco
     k = TExecucaoArquivos();
     const bool existe = guarda.Existe() && TArquivosApuracao::LeRegistro(guarda.Caminho(guarda.FNomeRegistro), k);
     if (existe && k.Notas.contains(nota)) continue;
-    const QSet<QString> itens = [&] {
-      QSet<QString> r;
-      for (const QString& i : Banco.Itens(w.Empresa, w.Revenda, nota)) r.insert(ChaveItem(i));
-      return r;
-    }();
+    // The invoice's rows of the working file join the set after the others (the book gives a
+    // part's later row, not an earlier one of the same code).
+    QSet<QString> itens;
+    for (const QString& i : Banco.Itens(w.Empresa, w.Revenda, nota)) itens.insert(ChaveItem(i));
     QList<bool> mantem;
     for (qsizetype i = 0; existe && i < k.Notas.size(); ++i)
       mantem << NotaValida(notas, k.Notas[i], k.InicioDaNota(i));
     qCInfo(lcGuarda) << "kept set rebuilt from the working file:" << guarda.FNomeLivro << nota;
-    guarda.EscreveTemporarios(existe ? &k : nullptr, mantem, itens, arquivo, nota, w.Inicio, &itens, w);
+    guarda.LimpaTemporarios();
+    TExecucaoArquivos r = RegistroSemNotas(w);
+    QSet<int> escritas;
+    const int parte = existe ? guarda.MantemAnteriores(k, mantem, r, escritas) : 1;
+    const TParte e = guarda.EscreveParte(parte, {}, {}, {}, {}, arquivo, &itens);
+    AcrescentaNota(r, nota, w.Inicio, e.Novas, parte);
+    guarda.EscreveRegistroTemporario(r);
     guarda.Promove();
   }
 }
@@ -568,9 +705,9 @@ QString TGuardaApuracao::LivroDaTroca(const QString& Pasta, bool Veiculos, int E
     }
     if (k.Situacao != TExecucaoArquivos::Concluida) {
       Recusa = QStringLiteral("O arquivo %1 é %2, cujo último processo definitivo (iniciado em %3) parou depois de "
-                              "gravar no banco as N.F. de Ajuste nro./série: %4 (as alterações posteriores foram "
-                              "desfeitas); execute novamente o processo definitivo para concluir a troca e gerar o "
-                              "Inventário.")
+                              "gravar no banco as N.F. de Ajuste nro./série: %4 e antes de registrar o seu fim (só "
+                              "ficou gravado o que entrou nessas notas); execute novamente o processo definitivo para "
+                              "concluir a troca e gerar o Inventário.")
                    .arg(guarda.FNomeLivro, troca, k.Inicio, Juntas(k.Notas));
       return {};
     }
@@ -610,4 +747,82 @@ QString TGuardaApuracao::LivroDaTroca(const QString& Pasta, bool Veiculos, int E
       !TArquivosApuracao::ConfereExecucao(Pasta, dataset, Empresa, Revenda, DataBase, Recusa))
     return {};
   return dataset;
+}
+
+// ---- Reading a book ----
+
+namespace {
+// A kept book's name ("Apur_ICMS_E...", "Apur_ICMSVeic_E..."), not a working file's or a group file's.
+bool EhLivroGuardado(const QString& Nome) {
+  return Nome.startsWith(kBaseGuardadoPecas + u'E') || Nome.startsWith(kBaseGuardadoVeiculos + u'E');
+}
+}  // namespace
+
+bool TGuardaApuracao::ExisteLivro(const QString& Arquivo) {
+  const QFileInfo info(Arquivo);
+  if (!EhLivroGuardado(info.fileName())) return QFile::exists(Arquivo);
+  return PartesPresentes(info.dir(), info.fileName());
+}
+
+void TGuardaApuracao::CarregaLivro(const QString& Arquivo, TClientDataSet& Linhas, TClientDataSet* Grupos) {
+  const QFileInfo info(Arquivo);
+  const QString nome = info.fileName();
+  TExecucaoArquivos k;
+  if (!EhLivroGuardado(nome) || !TArquivosApuracao::LeRegistro(info.dir().filePath(NomeRegistroDe(nome)), k)) {
+    Linhas.LoadFromFile(Arquivo);
+    return;
+  }
+  const bool veiculos = nome.startsWith(kBaseGuardadoVeiculos);
+  TDataPacket pacote;
+  CamposDoLivro(veiculos, pacote.FieldDefs);
+  const QString campoChave = CampoChave(veiculos);
+  bool primeira = true;
+  for (const int p : Partes(k)) {
+    TLeitorPacoteXml leitor(info.dir().filePath(NomeParte(nome, p)));
+    // The columns of the book are those of its first file, as the book of a single file had them.
+    if (primeira) pacote.FieldDefs = leitor.Defs();
+    primeira = false;
+    std::vector<int> colunas;
+    for (int i = 0; i < pacote.FieldDefs.Count(); ++i) colunas.push_back(leitor.IndiceDe(pacote.FieldDefs[i].Name));
+    QVector<QVariant> lida;
+    while (leitor.Proxima(lida)) {
+      TDataPacket::TRow linha;
+      linha.Values.resize(pacote.FieldDefs.Count());
+      for (int i = 0; i < pacote.FieldDefs.Count(); ++i) linha.Values[i] = TFonte::Valor(lida, colunas[static_cast<size_t>(i)]);
+      pacote.Rows.push_back(std::move(linha));
+    }
+  }
+  // A code written again by a later invoice (a vehicle without ICMS that a later run of the switch
+  // took again) is the later row's.
+  int chave = -1;
+  for (int i = 0; i < pacote.FieldDefs.Count(); ++i)
+    if (pacote.FieldDefs[i].Name.compare(campoChave, Qt::CaseInsensitive) == 0) chave = i;
+  if (chave >= 0) {
+    QHash<QString, size_t> ultima;
+    for (size_t i = 0; i < pacote.Rows.size(); ++i) ultima.insert(ChaveItem(pacote.Rows[i].Values[chave]), i);
+    if (static_cast<size_t>(ultima.size()) != pacote.Rows.size()) {
+      std::vector<TDataPacket::TRow> unicas;
+      unicas.reserve(static_cast<size_t>(ultima.size()));
+      for (size_t i = 0; i < pacote.Rows.size(); ++i)
+        if (ultima.value(ChaveItem(pacote.Rows[i].Values[chave])) == i) unicas.push_back(std::move(pacote.Rows[i]));
+      pacote.Rows = std::move(unicas);
+    }
+  }
+  if (Grupos && !veiculos) {
+    // The group totals of the rows printed, summed in their order as the kept group file was.
+    const auto coluna = [&](const char* Nome) {
+      for (int i = 0; i < pacote.FieldDefs.Count(); ++i)
+        if (pacote.FieldDefs[i].Name.compare(QLatin1String(Nome), Qt::CaseInsensitive) == 0) return i;
+      return -1;
+    };
+    const int grupo = coluna("GRUPO"), des = coluna("DES_GRUPO"), unitario = coluna("NOVO_CUSTO_MEDIO"),
+              total = coluna("NOVO_CUSTO_MEDIO_TOTAL"), quantidade = coluna("QTD_CONTABIL");
+    TSomas somas;
+    for (const TDataPacket::TRow& l : pacote.Rows)
+      somas.Soma(TFonte::Valor(l.Values, grupo), TFonte::Valor(l.Values, des),
+                 TFonte::Valor(l.Values, unitario).toDouble(), TFonte::Valor(l.Values, total).toDouble(),
+                 TFonte::Valor(l.Values, quantidade).toDouble());
+    somas.Preenche(*Grupos);
+  }
+  Linhas.SetData(pacote);
 }

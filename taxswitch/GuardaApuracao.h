@@ -2,22 +2,29 @@
 // The kept sets of the switch. The working dataset files are one set per kind (the next run, at
 // any dealership, recreates them); a definitive run also keeps the rows of every invoice it
 // commits in the set of its company, dealership and cut-over date, in the working folder:
-//   parts     "Apur_ICMS_E<company>_R<dealership>_<yyyymmdd>.XML" (the rows),
+//   parts     "Apur_ICMS_E<company>_R<dealership>_<yyyymmdd>.XML" (the book: its rows),
 //             "Apur_ICMS_Grupo_E<company>_R<dealership>_<yyyymmdd>.XML" (their group totals),
 //             "Apur_ICMS_Execucao_E<company>_R<dealership>_<yyyymmdd>.txt" (its record)
 //   vehicles  "Apur_ICMSVeic_E<company>_R<dealership>_<yyyymmdd>.XML",
 //             "Apur_ICMSVeic_Execucao_E<company>_R<dealership>_<yyyymmdd>.txt"
-// The rows are those of each invoice of the switch, in the order of its invoices, whatever runs
-// issued them; the record names each invoice with the start of the run that issued it and its
-// number of rows, and says whether the switch's last definitive run ran to its end (CONCLUIDA)
-// or stopped after committing some (PARCIAL).
+// The book's rows are those of each invoice of the switch, in the order of its invoices, whatever
+// runs issued them; the record names each invoice with the start of the run that issued it, its
+// number of rows and the part of the book that holds them, and says whether the switch's last
+// definitive run ran to its end (CONCLUIDA) or stopped after committing some (PARCIAL). A part is
+// a file of rows (and one of their group totals) of the book's name, the first part, or of that
+// name with "_<n>" before the extension (NomeParte); each invoice's rows are a part of their own,
+// written once: keeping an invoice never writes the rows of the invoices before it. A set kept
+// by an earlier version (a record without the parts) holds all its rows in the first part.
 //
 // An invoice's rows are written as it is filled (its lote, "<book>.lote"); just before its commit
-// the new set is written under the kept names + ".tmp" (book, groups, record), and once it is
-// committed those take the kept names by rename, the record last. A stop anywhere leaves the set
-// before or after the invoice, or the ".tmp" files of an invoice whose commit the database tells
-// (GER_APURACAO_NOTA with the run's start): those take their names at the next look (a run, the
-// book). The book prints a set only when the database holds exactly its invoices.
+// they become its new part under its name + ".tmp", with the new record (its ".tmp" too), and once
+// it is committed those take their names by rename, the record last. A stop anywhere leaves the
+// set before or after the invoice, or the ".tmp" files of an invoice whose commit the database
+// tells (GER_APURACAO_NOTA with the run's start): those take their names at the next look (a run,
+// the book). The parts of an invoice that goes (cancelled, of another run or database) go with
+// it once the record without it has its name; a part that also held rows of invoices that stay
+// (a set of an earlier version) is written anew for them. The book prints a set only when the
+// database holds exactly its invoices.
 
 #include <QList>
 #include <QMap>
@@ -29,7 +36,9 @@
 
 #include "taxswitch/ArquivosApuracao.h"
 
+class QDir;
 class TArquivoPacoteXml;
+class TClientDataSet;
 
 // A switch run's adjustment invoice as the database holds it.
 struct TNotaDaTroca {
@@ -48,9 +57,10 @@ class TBancoTroca {
   virtual QSet<QString> Itens(int Empresa, int Revenda, const QString& Nota) = 0;
 };
 
-// The steps of keeping an invoice's rows, in order: while the earlier rows are being written
-// beside the new ones (Mescla), the ".tmp" files written (Preparada), the invoice committed
-// (Comitada), the rows and groups under their kept names (Livro), the record too (Guardada).
+// The steps of keeping an invoice's rows, in order: the earlier invoices taken into the new record
+// (Mescla; a part holding some that go is written anew there), the ".tmp" files written
+// (Preparada), the invoice committed (Comitada), the rows under their kept names (Livro), the group
+// totals and the record too (Guardada).
 enum class TPassoGuarda { Mescla, Preparada, Comitada, Livro, Guardada };
 
 class TGuardaApuracao {
@@ -69,10 +79,13 @@ class TGuardaApuracao {
   static QString NomeRegistroDe(const QString& NomeDataset);
   // Whether Pasta holds a kept book of the kind of NomeDataset.
   static bool TemDatasetGuardado(const QString& Pasta, const QString& NomeDataset);
+  // The file of part Numero of a kept book (or of its group totals): the name itself for the
+  // first, "_<n>" before the extension otherwise ("Apur_ICMS_E1_R2_20240131_3.XML").
+  static QString NomeParte(const QString& Nome, int Numero);
   QString NomeLivro() const { return FNomeLivro; }
   QString NomeGrupo() const { return FNomeGrupo; }  // empty for vehicles
   QString NomeRegistro() const { return FNomeRegistro; }
-  // The book and its record are there.
+  // The record and every part of the book it names are there.
   bool Existe() const;
 
   // Called at each step (a stop there leaves what a stop of the program would).
@@ -122,6 +135,16 @@ class TGuardaApuracao {
   static QString LivroDaTroca(const QString& Pasta, bool Veiculos, int Empresa, int Revenda, const QString& DataBase,
                               TBancoTroca& Banco, QString& Recusa);
 
+  // ---- Reading a book ----
+  // Whether the book Arquivo (a working dataset file, or a kept book: its record and its parts) is there.
+  static bool ExisteLivro(const QString& Arquivo);
+  // The rows of the book Arquivo in Linhas (a working dataset file as it is; a kept book with the
+  // rows of each of its parts, in the order of its invoices, the columns of a file of the kind, a
+  // code written again by a later invoice given once, as the later row); for a kept parts book
+  // and Grupos, the group totals of those rows (the columns of "Apur_ICMS_Grupo.XML").
+  // EInOutError or EDatabaseError when a file cannot be read.
+  static void CarregaLivro(const QString& Arquivo, TClientDataSet& Linhas, TClientDataSet* Grupos = nullptr);
+
  private:
   struct TLote;
   struct TSomas;
@@ -134,19 +157,33 @@ class TGuardaApuracao {
   bool FPreparada = false;
   bool FPassos = false;  // the steps of an invoice being kept are told to AoPasso
 
+  // The rows written to a part: of each invoice of its source, and of the new file.
+  struct TParte {
+    QList<int> Linhas;
+    int Novas = 0;
+  };
   QString Caminho(const QString& Nome) const;
   void Passo(TPassoGuarda P) const;
-  // Writes the ".tmp" set: of the earlier set (when Anterior), the rows of each of its invoices
-  // Mantem keeps, without those whose code is in Substitutas; then the rows of Novo (a packet
-  // file) of the invoice Nota (all, or only those whose code is in Filtro), or none. Returns its
-  // record (also written).
-  TExecucaoArquivos EscreveTemporarios(const TExecucaoArquivos* Anterior, const QList<bool>& Mantem,
-                                       const QSet<QString>& Substitutas, const QString& Novo, const QString& Nota,
-                                       const QString& InicioNota, const QSet<QString>* Filtro,
-                                       const TExecucaoArquivos& Base);
+  // The parts a record names, in order (a record of an earlier version: the first).
+  static QList<int> Partes(const TExecucaoArquivos& K);
+  static bool PartesPresentes(const QDir& Pasta, const QString& NomeLivro);
+  // Writes part Numero under its ".tmp" names (rows, and group totals for parts): of the file Fonte,
+  // whose rows are of invoices of Contagens rows each (rows past the counts are the last one's),
+  // those of the invoices Mantem keeps, without those whose code is in Substitutas; then the rows
+  // of the file Novo (all, or those whose code is in Filtro).
+  TParte EscreveParte(int Numero, const QString& Fonte, const QList<int>& Contagens, const QList<bool>& Mantem,
+                      const QSet<QString>& Substitutas, const QString& Novo, const QSet<QString>* Filtro);
+  // The invoices of the earlier set that Mantem keeps go into R, in their parts; those of a part
+  // that also held one that goes into a new part (Escritas, under its ".tmp" names). Returns the
+  // number of the next new part.
+  int MantemAnteriores(const TExecucaoArquivos& Anterior, const QList<bool>& Mantem, TExecucaoArquivos& R,
+                       QSet<int>& Escritas);
+  // The ".tmp" files of a set never committed go (they are the next invoice's to write).
+  void LimpaTemporarios() const;
   // The record under its ".tmp" name; EInOutError when it cannot be written.
   void EscreveRegistroTemporario(const TExecucaoArquivos& E) const;
-  // The ".tmp" files take the kept names, the record last.
+  // The ".tmp" files of the ".tmp" record's parts take their names, the record last; then the
+  // parts of the set before that it no longer names go.
   void Promove();
   void PromovePendentes(const TNotasDaTroca& Notas);
   static bool NotaValida(const TNotasDaTroca& Banco, const QString& Nota, const QString& Inicio);

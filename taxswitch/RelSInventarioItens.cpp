@@ -19,6 +19,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "taxswitch/ArquivosApuracao.h"
+#include "taxswitch/GuardaApuracao.h"
 #include "taxswitch/RelInventarioItens.h"
 #include "taxswitch/RelMerSemST.h"
 #include "taxswitch/RelRevenda.h"
@@ -95,10 +96,10 @@ QString TfrmSRelInventarioItens::Pasta() const {
   return QDir::currentPath();
 }
 
-void TfrmSRelInventarioItens::CarregaArquivo(const QString& caminho) {
+void TfrmSRelInventarioItens::CarregaArquivo(const QString& caminho, TClientDataSet* Grupos) {
   FArquivoDados = caminho;
   cds5->Close();
-  cds5->LoadFromFile(caminho);
+  TGuardaApuracao::CarregaLivro(caminho, *cds5, Grupos);
 }
 
 QString TfrmSRelInventarioItens::NomeArquivoCSV() {
@@ -111,7 +112,7 @@ void TfrmSRelInventarioItens::ReabreDados(TClientDataSet& cds, const QString& ar
   if (!arquivo.isEmpty()) {
     cds.Close();
     cds.SetIndexFieldNames(indice);
-    cds.LoadFromFile(arquivo);
+    TGuardaApuracao::CarregaLivro(arquivo, cds);
   }
   cds.SetIndexFieldNames(indice);
   if (cds.Active()) cds.First();

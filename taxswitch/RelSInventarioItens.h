@@ -49,9 +49,10 @@ class TfrmSRelInventarioItens : public QDialog {
   QString sPbPasta;
 
   QString Pasta() const;
-  // Loads cds5 from a dataset file and remembers it, so that cds5 can be opened on it again
-  // (EInOutError when it cannot be read).
-  void CarregaArquivo(const QString& caminho);
+  // Loads cds5 from a dataset file, or a kept book of a switch with its parts, and remembers it,
+  // so that cds5 can be opened on it again (EInOutError when it cannot be read); a kept book gives
+  // Grupos its group totals (TGuardaApuracao::CarregaLivro).
+  void CarregaArquivo(const QString& caminho, TClientDataSet* Grupos = nullptr);
   const QString& ArquivoDados() const { return FArquivoDados; }
   // "EstoqueSemST" + session company + session dealership + ".csv".
   static QString NomeArquivoCSV();

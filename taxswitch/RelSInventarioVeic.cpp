@@ -14,6 +14,7 @@
 #include "platform/report/RLReport.h"
 #include "platform/ui/Dialogs.h"
 #include "taxswitch/ArquivosApuracao.h"
+#include "taxswitch/GuardaApuracao.h"
 #include "taxswitch/RelInventarioVeic.h"
 #include "vehicles/dmVeiculo.h"
 
@@ -93,7 +94,7 @@ void AbreRelInventarioVeic(QPointer<TfrmSRelInventarioVeic>& Form, double DataAn
   PreparaRelInventarioVeic(Form, DataAnoMes);
   const QString nome = NomeArquivo;
   const QString arquivo = QDir(Pasta).filePath(nome);
-  if (!QFile::exists(arquivo)) {
+  if (!TGuardaApuracao::ExisteLivro(arquivo)) {
     delete Form.data();
     MessageDlg(QStringLiteral("Arquivo ") + nome +
                    QStringLiteral(" não foi encontrado, Não será possível gerar o Inventário sem antes refazer o "
@@ -102,7 +103,7 @@ void AbreRelInventarioVeic(QPointer<TfrmSRelInventarioVeic>& Form, double DataAn
     return;
   }
   try {
-    Form->cds5->LoadFromFile(arquivo);
+    TGuardaApuracao::CarregaLivro(arquivo, *Form->cds5);
     Form->cds5->SetIndexFieldNames(kOrdemVeiculos);
     Form->cds5->First();
   } catch (const std::exception& e) {

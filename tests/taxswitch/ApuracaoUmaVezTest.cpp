@@ -119,9 +119,8 @@ TEST_F(ApuracaoUmaVezTest, ExecucaoInterrompidaAposOCorteContinuaDeOndeParou) {
   const QDir pasta(p.PastaTrabalho);
   TClientDataSet trabalho, livro, grupos;
   trabalho.LoadFromFile(pasta.filePath(TArquivosApuracao::NomeDatasetPecas));
-  livro.LoadFromFile(pasta.filePath(guardado));
-  grupos.LoadFromFile(pasta.filePath(
-      TGuardaApuracao::NomeGuardado(TArquivosApuracao::NomeDatasetGrupo, 1, 2, e.DataBase)));
+  // The book as the reports read it: the rows of both invoices, each kept in a part of its own.
+  TGuardaApuracao::CarregaLivro(pasta.filePath(guardado), livro, &grupos);
   EXPECT_LT(trabalho.RecordCount(), 1000);
   EXPECT_EQ(livro.RecordCount(), 1000);
   QSet<int> pecas;

@@ -582,4 +582,74 @@ TEST_F(ArquivosApuracaoTest, CSVComSeparadorECaracteresForaDoCodigo) {
                      "?B;0,00;0,00;;0,00;0,00;0,00;0,00\n");
 }
 
+// The vehicles set of a switch of two invoices: the second invoice's rows are a part of their own,
+// the first part untouched; a vehicle without ICMS of the first invoice that the second run took
+// again is in the book once, as the later row; a cancelled invoice's part goes with it.
+TEST_F(ArquivosApuracaoTest, LivroDeVeiculosDeDuasNotasTemCadaVeiculoUmaVez) {
+  TBancoTrocaTeste banco;
+  TExecucaoArquivos execucao;
+  execucao.Inicio = "30/06/2021 14:30:05";
+  const auto veiculo = [](const char* Codigo, double Icms) {
+    TLinhaInventarioVeiculo l;
+    l.Veiculo = Codigo;
+    l.ValorICMS = Icms;
+    l.QuebraEmpresa = 1;
+    l.QuebraRevenda = 2;
+    return l;
+  };
+  const auto nota = [&](TGuardaApuracao& g, const QString& Nota, const QString& Inicio,
+                        const QList<TLinhaInventarioVeiculo>& Linhas) {
+    g.IniciaLote();
+    for (const auto& l : Linhas) g.AcrescentaVeiculo(l);
+    execucao.Inicio = Inicio;
+    g.PreparaNota(execucao, Nota, TExecucaoArquivos::Parcial, banco);
+    banco.Gravadas[Nota] = {Inicio, false};
+    QString erro;
+    ASSERT_TRUE(g.ConfirmaNota(erro)) << erro.toStdString();
+  };
+  const QString livro = QDir(pasta.path()).filePath("Apur_ICMSVeic_E1_R2_20210701.XML");
+  const auto lidos = [&] {
+    TClientDataSet c;
+    TGuardaApuracao::CarregaLivro(livro, c);
+    QStringList r;
+    for (c.First(); !c.Eof(); c.Next())
+      r << c.FieldByName("VEICULO")->AsString() + "=" + QString::number(c.FieldByName("VALOR_ICMS")->AsFloat());
+    return r;
+  };
+  {
+    TGuardaApuracao g(pasta.path(), true, 1, 2, "01/07/2021");
+    ASSERT_NO_FATAL_FAILURE(nota(g, "1/AJV", "30/06/2021 14:30:05", {veiculo("10", 5), veiculo("11", 0)}));
+  }
+  const QByteArray primeira = [&] {
+    QFile f(livro);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  {
+    TGuardaApuracao g(pasta.path(), true, 1, 2, "01/07/2021");
+    ASSERT_NO_FATAL_FAILURE(
+        nota(g, "2/AJV", "30/06/2021 15:00:00", {veiculo("11", 7), veiculo("12", 3)}));
+  }
+  TExecucaoArquivos k;
+  ASSERT_TRUE(TArquivosApuracao::LeExecucao(pasta.path(), "Apur_ICMSVeic_E1_R2_20210701.XML", k));
+  EXPECT_EQ(k.Notas, (QStringList{"1/AJV", "2/AJV"}));
+  EXPECT_EQ(k.LinhasNotas, (QList<int>{2, 2}));
+  EXPECT_EQ(k.ArquivosNotas, (QList<int>{1, 2}));
+  EXPECT_EQ(Le(livro).toUtf8(), primeira);
+  EXPECT_TRUE(QFile::exists(QDir(pasta.path()).filePath("Apur_ICMSVeic_E1_R2_20210701_2.XML")));
+  EXPECT_TRUE(TGuardaApuracao::ExisteLivro(livro));
+  EXPECT_EQ(lidos(), (QStringList{"10=5", "11=7", "12=3"}));
+  // The first invoice cancelled: a run that closes the switch lets it go, and its part with it.
+  banco.Gravadas["1/AJV"].Cancelada = true;
+  {
+    TGuardaApuracao g(pasta.path(), true, 1, 2, "01/07/2021");
+    g.Conclui(execucao, banco);
+  }
+  ASSERT_TRUE(TArquivosApuracao::LeExecucao(pasta.path(), "Apur_ICMSVeic_E1_R2_20210701.XML", k));
+  EXPECT_EQ(k.Notas, QStringList{"2/AJV"});
+  EXPECT_EQ(k.Situacao, TExecucaoArquivos::Concluida);
+  EXPECT_FALSE(QFile::exists(livro));
+  EXPECT_TRUE(TGuardaApuracao::ExisteLivro(livro));
+  EXPECT_EQ(lidos(), (QStringList{"11=7", "12=3"}));
+}
+
 }  // namespace
