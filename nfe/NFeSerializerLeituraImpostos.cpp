@@ -335,10 +335,18 @@ void LeReforma(const IXMLDet& det, TProduto* p) {
 
 void LeTotaisReforma(TLeitura& L) {
   auto total = XMLCast<TXMLTotal>(L.Objeto(Sub(L.Inf, "total")));
-  if (!total) return;
+  TTotalIBSCBSTot* t = L.Nota.TotalIBSCBSTot();
+  if (!total) {
+    // A note without totals gives 0 for every value read here, as for the other totals.
+    L.Nota.TotalISeletivo()->vIS = 0;
+    for (double* v : {&t->vBCIBSCBS, &t->vDif_IBSUF, &t->vDevTrib_IBSUF, &t->vIBSUF, &t->vDif_IBSMun,
+                      &t->vDevTrib_IBSMun, &t->vIBSMun, &t->vIBS, &t->vDif_CBS, &t->vDevTrib_CBS, &t->vCBS,
+                      &t->vNFTot})
+      *v = 0;
+    return;
+  }
   L.Nota.TotalISeletivo()->vIS = Numero(total->Get_ISTot()->Get_vIS());
   auto tot = total->Get_IBSCBSTot();
-  TTotalIBSCBSTot* t = L.Nota.TotalIBSCBSTot();
   t->vBCIBSCBS = Numero(tot->Get_vBCIBSCBS());
   auto ibs = tot->Get_gIBS();
   auto uf = ibs->Get_gIBSUF();

@@ -310,6 +310,32 @@ TEST(LeituraGrupos, DocumentoSemGruposLeValoresPadrao) {
   EXPECT_TRUE(l.nota.ImpTotDesc == false && l.nota.ImpCRT == u"N");
 }
 
+TEST(LeituraGrupos, NotaSemTotaisZeraOsTotaisJaPreenchidos) {
+  // A note that already holds totals, read from a document without a total group: every total
+  // the reading takes is 0 afterwards, the reform totals as the ICMS ones; the credit totals the
+  // reading never takes keep their values.
+  TNotaFiscalEletronica nota;
+  QString erro;
+  nota.TotalICMS()->vNF = 100;
+  TTotalIBSCBSTot* t = nota.TotalIBSCBSTot();
+  t->vNFTot = 100;
+  t->vBCIBSCBS = 90;
+  t->vIBSUF = 1;
+  t->vDif_CBS = 2;
+  t->vCBS = 3;
+  t->vCredPresIBS = 4;
+  nota.TotalISeletivo()->vIS = 5;
+  ASSERT_FALSE(CarregaNotaDeXML(Proc(QString()), nota, erro)) << erro.toStdString();
+  EXPECT_EQ(nota.TotalICMS()->vNF, 0);
+  EXPECT_EQ(t->vNFTot, 0);
+  EXPECT_EQ(t->vBCIBSCBS, 0);
+  EXPECT_EQ(t->vIBSUF, 0);
+  EXPECT_EQ(t->vDif_CBS, 0);
+  EXPECT_EQ(t->vCBS, 0);
+  EXPECT_EQ(nota.TotalISeletivo()->vIS, 0);
+  EXPECT_EQ(t->vCredPresIBS, 4);
+}
+
 TEST(LeituraGrupos, OPrimeiroElementoDoNomeNoEspacoDoGrupo) {
   // A name repeated in a group reads as its first element, whatever was read before it; an
   // element of another namespace is no field of the group.
