@@ -41,7 +41,8 @@ struct TItemCiclo {
 
 struct TVeiculoPeriodico {
   QString Chassi;
-  QDate DataVenda;  // first sale, else sale
+  QDate DataVenda;  // first sale, else sale: the base of the forecasts by time after a revision
+  QDate Venda;      // the sale (DTA_VENDA): the base of the cycle's own dates and of the km forecasts
   int KmMedia = 0;
   QDate UltimaRevisao;
   QVariant DifKm;
@@ -162,11 +163,12 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(TSQLConnection* /*Conexao*/, cons
     auto carregaVeiculo = [&] {
       const QVariantList f =
           PrimeiraLinha(QStringLiteral("select coalesce(DTA_PRIMEIRA_VENDA, DTA_VENDA), KM_MEDIA, DTA_ULTIMA_REVISAO, "
-                                       "DIF_KM_REVISAO, QTD_MESES_ULTIMA_REVISAO, TIPO_PERIODICO from "
+                                       "DIF_KM_REVISAO, QTD_MESES_ULTIMA_REVISAO, TIPO_PERIODICO, DTA_VENDA from "
                                        "OFI_FICHA_SEGUIMENTO where CHASSI = ?"),
                         {ch});
       if (f.isEmpty()) return false;
       v.DataVenda = DataPeriodicos(f[0]);
+      v.Venda = DataPeriodicos(f[6]);
       v.KmMedia = f[1].isNull() ? 0 : f[1].toInt();
       v.UltimaRevisao = DataPeriodicos(f[2]);
       v.DifKm = f[3];
@@ -243,7 +245,7 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(TSQLConnection* /*Conexao*/, cons
     std::map<int, TLinhaPeriodico> agenda = linhas();
     for (const auto& [tipo, it] : v.Itens) {
       if (!it.Filtrado || agenda.count(tipo)) continue;
-      const QDate prevista = v.DataVenda.isValid() && !it.Meses.isNull() ? v.DataVenda.addMonths(it.Meses.toInt()) : QDate();
+      const QDate prevista = v.Venda.isValid() && !it.Meses.isNull() ? v.Venda.addMonths(it.Meses.toInt()) : QDate();
       if (!ExecutaDML(nullptr,
                       QStringLiteral("insert into OFI_FICHA_PERIODICOS (CHASSI, KILOMETRAGEM, QTD_MESES, STATUS, "
                                      "TIPO_REVISAO, DTA_PREVISTA, TIPO_LCTO) values (?, ?, ?, 'P', ?, ?, 'A')"),
@@ -353,7 +355,7 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(TSQLConnection* /*Conexao*/, cons
           l.Prevista = d;
         }
       } else if (classifica(tipo) == QLatin1String("N")) {
-        const QDate d = v.DataVenda.isValid() && !l.Meses.isNull() ? v.DataVenda.addMonths(l.Meses.toInt()) : QDate();
+        const QDate d = v.Venda.isValid() && !l.Meses.isNull() ? v.Venda.addMonths(l.Meses.toInt()) : QDate();
         if (!l.Prevista.isValid() || l.Prevista != d) {
           gravaPrevista(tipo, d);
           l.Prevista = d;
@@ -385,10 +387,10 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(TSQLConnection* /*Conexao*/, cons
     // 12. Mileage-based forecasts: the earlier of the two dates for classification types.
     agenda = linhas();
     auto dataPorKm = [&](const TLinhaPeriodico& l) {
-      if (v.KmMedia <= 0 || l.Km.isNull() || !v.DataVenda.isValid()) return QDate();
+      if (v.KmMedia <= 0 || l.Km.isNull() || !v.Venda.isValid()) return QDate();
       const double dias = static_cast<double>(l.Km.toInt()) / v.KmMedia * 30.0;
       if (dias >= 10000) return QDate();
-      return v.DataVenda.addDays(static_cast<qint64>(dias));
+      return v.Venda.addDays(static_cast<qint64>(dias));
     };
     for (auto& [tipo, l] : agenda) {
       const QDate dk = dataPorKm(l);

@@ -118,4 +118,18 @@ TEST_F(PeriodicosTest, LeituraDeKmEAbrangenciaGeral) {
   EXPECT_EQ(db->Count("OFI_FICHA_PERIODICOS", "CHASSI = 'CH2'"), 0);
 }
 
+// A vehicle sold again: the cycle's dates, the forecasts of the types outside the classification and
+// the km forecasts count from its sale (DTA_VENDA); the time-based forecasts of the classification
+// types from its first sale.
+TEST_F(PeriodicosTest, RevendidoContaDaVendaEOTempoDaPrimeiraVenda) {
+  db->Exec("update OFI_REVISAO_SERVICO set CONSIDERA_CLASSIFICAO_VEICULO = 'N' where TIPO_REVISAO_SERVICO = 2");
+  db->Exec("insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, MODELO, ANO_MODELO, DTA_PRIMEIRA_VENDA, DTA_VENDA, "
+           "KM_MEDIA) values (1, 'CH3', 'KA', 2022, '2023-01-15', '2025-01-15', 1000)");
+  Calcula("CH3");
+  // Type 1: 12 months after the first sale (15/01/2024), earlier than by km (300 days after the
+  // sale: 11/11/2025). Type 2: 24 months after the sale.
+  EXPECT_EQ(Agenda(), QString("1:10000:12:P:A:2024-01-15: 2:20000:24:P:A:2027-01-15:"));
+  EXPECT_TRUE(cb.Mensagens.isEmpty()) << cb.Mensagens.join(" | ").toStdString();
+}
+
 }  // namespace periodicos_test
