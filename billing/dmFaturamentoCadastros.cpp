@@ -248,7 +248,10 @@ void TdmFaturamento::LigaRegrasCadastros() {
     aposInserir[QLatin1String(n)] = tipoE;
   antesGravar[QStringLiteral("cdsCEP")] = dataCep;
   antesGravar[QStringLiteral("cdsCEPCad")] = dataCep;
-  aposAbrir[QStringLiteral("cdsCEP")] = [](TDataSet& d) { MascaraFaturamento(d, "CEP", "!00000\\-999;0;_"); };
+  // The postal code shows through its mask wherever it is listed (the municipality codes when
+  // their table has the column).
+  for (const char* n : {"cdsCEP", "cdsConUmCEP", "cdscodMunic"})
+    aposAbrir[QLatin1String(n)] = [](TDataSet& d) { MascaraFaturamento(d, "CEP", "!00000\\-999;0;_"); };
   aposAbrir[QStringLiteral("cdsCEPCad")] = [](TDataSet& d) { FormatoFaturamento(d, "CEP", "00000000"); };
   aposInserir[QStringLiteral("cdsTimeVenda")] = ativoS;
   aposInserir[QStringLiteral("cdsOrigemCadastro")] = ativoS;

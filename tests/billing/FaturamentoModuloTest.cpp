@@ -302,15 +302,24 @@ TEST_F(FaturamentoTeste, PostalCodeAndCompanyNumberShowThroughTheirEditMasks) {
   db->Exec("insert into FAT_CEP (CEP, UF, COD_MUNICIPIO) values (1310100, 'SP', '3550308')");
   db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME) values (20, 'AUTO PECAS LTDA')");
   db->Exec("insert into FAT_PESSOA_JURIDICA (CLIENTE, CGC) values (20, '11222333000181')");
-  TClientDataSet* cep = fat->Cds(QStringLiteral("cdsCEP"));
-  ASSERT_NE(cep, nullptr);
-  cep->SetCommandText(QStringLiteral("select CEP, UF from FAT_CEP order by CEP"));
-  cep->Params().Clear();
-  cep->Open();
-  TField* fCep = cep->FieldByName(QStringLiteral("CEP"));
-  EXPECT_EQ(fCep->EditMask(), QStringLiteral("!00000\\-999;0;_"));
-  EXPECT_EQ(fCep->DisplayText(), QStringLiteral("01310-100"));
-  cep->Close();
+  // The postal-code register (the caller's statement) and the one-postal-code lookup.
+  for (const char* nome : {"cdsCEP", "cdsConUmCEP"}) {
+    SCOPED_TRACE(nome);
+    TClientDataSet* cep = fat->Cds(QLatin1String(nome));
+    ASSERT_NE(cep, nullptr);
+    if (QLatin1String(nome) == QLatin1String("cdsCEP")) {
+      cep->SetCommandText(QStringLiteral("select CEP, UF from FAT_CEP order by CEP"));
+      cep->Params().Clear();
+    } else {
+      cep->Params().Clear();
+      cep->Params().CreateParam(ftInteger, QStringLiteral("Cep")).SetAsInteger(1310100);
+    }
+    cep->Open();
+    TField* fCep = cep->FieldByName(QStringLiteral("CEP"));
+    EXPECT_EQ(fCep->EditMask(), QStringLiteral("!00000\\-999;0;_"));
+    EXPECT_EQ(fCep->DisplayText(), QStringLiteral("01310-100"));
+    cep->Close();
+  }
 
   TClientDataSet* cli = fat->cdsConCliente;
   cli->SetCommandText(
