@@ -29,12 +29,13 @@ TDBDatePicker::~TDBDatePicker() {
 
 QString TDBDatePicker::Mascara() const {
   switch (FKind) {
+    // The empty positions show "_"; the text read back has blanks there (EditText).
     case dtkDate:
-      return QStringLiteral("00/00/0000; ");
+      return QStringLiteral("00/00/0000;_");
     case dtkDateTime:
-      return FTimeFormat == hhmmss ? QStringLiteral("00/00/0000 00:00:00; ") : QStringLiteral("00/00/0000 00:00; ");
+      return FTimeFormat == hhmmss ? QStringLiteral("00/00/0000 00:00:00;_") : QStringLiteral("00/00/0000 00:00;_");
     case dtkTime:
-      return FTimeFormat == hhmmss ? QStringLiteral("00:00:00; ") : QStringLiteral("00:00; ");
+      return FTimeFormat == hhmmss ? QStringLiteral("00:00:00;_") : QStringLiteral("00:00;_");
   }
   return QString();
 }

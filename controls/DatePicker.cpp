@@ -96,7 +96,9 @@ void TDatePicker::SetText(const QString& value) {
   FEdit->setText(value);
 }
 
-QString TDatePicker::EditText() const { return FEdit->displayText(); }
+// The edit's text with its literals; an empty position reads as a blank whatever the mask shows
+// there (the data-aware picker shows "_").
+QString TDatePicker::EditText() const { return FEdit->displayText().replace(u'_', u' '); }
 
 void TDatePicker::SetEditText(const QString& value) { FEdit->setText(value); }
 

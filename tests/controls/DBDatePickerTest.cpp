@@ -135,6 +135,38 @@ TEST_F(DBDatePickerTest, KindsMasksAndButton) {
   }
 }
 
+// The empty positions of the data-aware picker's mask show "_" (the plain picker's show blanks);
+// its text reads them as blanks, as the field rules expect.
+TEST_F(DBDatePickerTest, EmptyPositionsShowTheMaskBlank) {
+  struct {
+    TDisplayKind kind;
+    TTimeFormat formato;
+    const char* vazio;
+    const char* texto;
+  } casos[] = {
+      {dtkDate, hhmmss, "__/__/____", "  /  /    "},
+      {dtkDateTime, hhmmss, "__/__/____ 00:00:00", "  /  /     00:00:00"},  // blank times become zeros
+      {dtkDateTime, hhmm, "__/__/____ 00:00", "  /  /     00:00"},
+  };
+  for (const auto& c : casos) {
+    TDBDatePicker p;
+    p.SetKind(c.kind);
+    p.SetTimeFormat(c.formato);
+    p.SetDate(0);
+    EXPECT_EQ(p.Edit()->displayText(), c.vazio) << c.vazio;
+    EXPECT_EQ(p.EditText(), c.texto) << c.vazio;
+  }
+  TDBDatePicker momento;
+  momento.SetKind(dtkDateTime);
+  momento.SetTimeFormat(hhmm);
+  momento.SetDataField("MOMENTO");
+  momento.SetDataSource(&ds);  // midnight: the time part stays empty
+  EXPECT_EQ(momento.Edit()->displayText(), "10/05/2021 __:__");
+  TDatePicker simples;
+  simples.SetDate(0);
+  EXPECT_EQ(simples.Edit()->displayText(), "  /  /    ");
+}
+
 TEST_F(DBDatePickerTest, BlankTextsClearTheField) {
   TDBDatePicker p;
   for (const char* t : {"", "  /  /    ", "  /  /     :  :  ", "  /  /   00:00:00", "__/__/____", "  /  /     00:00"})
