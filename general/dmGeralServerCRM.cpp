@@ -77,7 +77,7 @@ void TdmGeralServer::FechaContatoLigacaoTel(int pEmpresa, int pRevenda, int Clie
           {DateTimeToQDateTime(agora), pEmpresa, pRevenda, contatoTel});
 
   QString texto;
-  const QString origem = Origem.left(1).toUpper();
+  const QString origem = Origem.left(1);  // the capital letters of the areas; any other gives no text
   if (origem == QLatin1String("O"))
     texto = QStringLiteral("Aberto contato nro. %1 na oficina.").arg(Contato);
   else if (origem == QLatin1String("P"))

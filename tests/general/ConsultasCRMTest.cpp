@@ -111,7 +111,8 @@ TEST_F(ConsultasCRMTest, FechaContatoLigacaoTelTextosPorOrigem) {
   const struct {
     const char* Origem;
     const char* Texto;
-  } casos[] = {{"P", "Aberto contato nro. 9 em peças."}, {"v", "Aberto contato nro. 9 em veículos."}, {"X", ""}, {"", ""}};
+  } casos[] = {{"P", "Aberto contato nro. 9 em peças."}, {"Veículos", "Aberto contato nro. 9 em veículos."},
+                {"v", ""}, {"X", ""}, {"", ""}};
   int contato = 0;
   for (const auto& c : casos) {
     ContatoTelefone(++contato, 8, 0, 777);
