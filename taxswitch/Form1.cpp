@@ -1,6 +1,7 @@
 #include "taxswitch/Form1.h"
 
 #include "taxswitch/Form1Interno.h"
+#include "general/dmGeral.h"
 
 // Sources: this one (the controls, the life cycle, the lookups, the events of the controls and the
 // pick-lists), Form1Verificacoes.cpp (the checks before a run and the lists they build),
@@ -384,6 +385,8 @@ void TForm1::CriaControles() {
 // ---- Life cycle ----
 
 void TForm1::FormCreate() {
+  // The general client module may show its screens while the work form is open.
+  if (dmGeral) dmGeral->bPbNaoMostraTela = false;
   bPvChamouTratamentoOracelForce = false;
   bPvForce = false;
   // Debug presets of the work form (rate, entry transactions, test part, cut-over date, see

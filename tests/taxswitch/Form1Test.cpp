@@ -15,6 +15,7 @@
 #include "controls/EditNumero.h"
 #include "controls/RadioGroup.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "general/dmGeral.h"
 #include "taxswitch/Form1.h"
 #include "tests/core/ConexaoTeste.h"
 
@@ -106,6 +107,14 @@ TEST_F(Form1Test, AbreComAsListasDaRevendaEDaEmpresa) {
   EXPECT_FALSE(Controle<QCheckBox>(*f, "ckbIntegraPisCofins")->isEnabled());
   EXPECT_TRUE(Controle<QWidget>(*f, "btnGerar")->isEnabled());
   EXPECT_FALSE(Controle<QWidget>(*f, "btnRelInventario")->isEnabled());  // no dataset files yet
+}
+
+TEST_F(Form1Test, AbrirDeixaOModuloGeralMostrarSuasTelas) {
+  Aplicacao->SetVersaoBD("1");
+  auto geral = std::make_unique<TdmGeral>();
+  geral->bPbNaoMostraTela = true;
+  auto f = Abre();
+  EXPECT_FALSE(geral->bPbNaoMostraTela);
 }
 
 TEST_F(Form1Test, SemCodigosDeTributacaoAvisa) {
