@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QUrl>
 #include <map>
 
 #include "core/Aplicacao.h"
@@ -83,7 +84,9 @@ int TdmGeral::BuscaCodCliente(const QString& CPF) {
   try {
     const QString base = Aplicacao ? Aplicacao->APIQuarnKovo() : QString();
     bool ok = false;
-    const int r = RequisicaoJSON(base + QStringLiteral("/GerLogLgpd/BuscaCodCliente/") + CPF, QStringLiteral("GET"),
+    // The CPF is one segment of the route: a "/", "?" or "#" typed in it stays inside it.
+    const QString segmento = QString::fromLatin1(QUrl::toPercentEncoding(CPF));
+    const int r = RequisicaoJSON(base + QStringLiteral("/GerLogLgpd/BuscaCodCliente/") + segmento, QStringLiteral("GET"),
                                  QString(), true, true)
                       .trimmed()
                       .toInt(&ok);

@@ -220,6 +220,29 @@ TEST_F(WebClientesTest, ThreeLgpdRecordsOfOneKeyGoInOnePost) {
   EXPECT_FALSE(g.LogLgpdAberto());
 }
 
+// The customer code of a CPF: the CPF goes as one segment of the route, whatever it holds.
+TEST_F(WebClientesTest, TheCustomerCodeOfACpfAsksOneSegmentOfTheRoute) {
+  Rota = [](const TRequisicaoWeb& r) {
+    return r.Caminho.startsWith("/GerLogLgpd/BuscaCodCliente/123.456.789-09") ? TRespostaWeb{200, "42"}
+                                                                                : TRespostaWeb{200, "7"};
+  };
+  const struct {
+    const char* Cpf;
+    const char* Caminho;
+    int Codigo;
+  } casos[] = {
+      {"123.456.789-09", "/GerLogLgpd/BuscaCodCliente/123.456.789-09", 42},
+      {"1/../../Admin?x=1#y", "/GerLogLgpd/BuscaCodCliente/1%2F..%2F..%2FAdmin%3Fx%3D1%23y", 7},
+  };
+  for (const auto& c : casos) {
+    Chamadas.clear();
+    EXPECT_EQ(geral->BuscaCodCliente(c.Cpf), c.Codigo) << c.Cpf;
+    ASSERT_EQ(Chamadas.size(), 1) << c.Cpf;
+    EXPECT_EQ(Chamadas[0].Metodo, "GET");
+    EXPECT_EQ(Chamadas[0].Caminho, c.Caminho);
+  }
+}
+
 TEST_F(WebClientesTest, ACpfLookupAndARegistrationPassThroughTheLoyaltyModels) {
   Rota = [](const TRequisicaoWeb& r) {
     if (r.Caminho.startsWith("/Geral/Cadastros/CadastrosLumora/ObterCadastroLumora/1/2"))
