@@ -17,8 +17,10 @@
 #include "billing/dmFaturamento.h"
 #include "controls/DBGridQel.h"
 #include "controls/DataSource.h"
+#include "controls/RadioGroup.h"
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
+#include "forms/MntCliSimplificado.h"
 #include "forms/PesqCliente.h"
 #include "forms/dmBuscaUmClienteFrm.h"
 #include "platform/data/ClientDataSet.h"
@@ -185,13 +187,12 @@ void TfrmBuscaUmCliente::showEvent(QShowEvent* e) {
 void TfrmBuscaUmCliente::FormShow() {
   LimpaCampos();
   EdtNomeCli->setFocus();
-  btnIncluiCliente->setVisible(static_cast<bool>(OnCadastroRapido));
   btnIncluiCliente->setEnabled(true);
   if (!InclusaoCliente && !NomeSelecionado.isEmpty()) {
     EdtNomeCli->setText(NomeSelecionado);
     SpdBuscaCliClick();
   }
-  if (InclusaoCliente && OnCadastroRapido) btnIncluiClienteClick();
+  if (InclusaoCliente) btnIncluiClienteClick();
 }
 
 void TfrmBuscaUmCliente::LimpaCampos() {
@@ -238,7 +239,7 @@ void TfrmBuscaUmCliente::SpdBuscaCliClick() {
     AposBusca(true, false);
     return;
   }
-  if (!r->PermissaoFuncao82 || !r->PermissaoFuncao83 || !OnCadastroRapido) {
+  if (!r->PermissaoFuncao82 || !r->PermissaoFuncao83) {
     AposBusca(false, true);
     return;
   }
@@ -252,10 +253,10 @@ void TfrmBuscaUmCliente::SpdBuscaCliClick() {
   }
 }
 
-// The registration window lives outside this program; what follows its OK is ours: the new
-// customer is searched by its code and chosen half a second later.
+// After the registration's OK the new customer is searched by its code and chosen half a
+// second later.
 void TfrmBuscaUmCliente::CadastroRapido(const QString& nome, bool marcaFornecedor) {
-  const int novo = OnCadastroRapido ? OnCadastroRapido(nome) : 0;
+  const int novo = OnCadastroRapido ? OnCadastroRapido(nome) : JanelaCadastroRapido(nome, !marcaFornecedor && InclusaoCliente);
   if (novo <= 0) return;
   iPvClienteSelecionado = novo;
   if (marcaFornecedor && bBuscaFornecedoreServicoTerceiro) {
@@ -268,6 +269,28 @@ void TfrmBuscaUmCliente::CadastroRapido(const QString& nome, bool marcaFornecedo
   SpdBuscaCliClick();
   iPvClienteSelecionado = 0;
   tmrFechaTela->start();
+}
+
+int TfrmBuscaUmCliente::JanelaCadastroRapido(const QString& nome, bool preenche) {
+  TfrmMntCliSimplificado cadastro(this, FFaturamento);
+  cadastro.edtNome->setText(nome);
+  if (preenche) {
+    if (!sPbTelefone.isEmpty())
+      (sPbTelefone.startsWith(QLatin1Char('9')) ? cadastro.edtCelular : cadastro.edtTelefone)->setText(sPbTelefone);
+    // The person type from the document's length (only its exact lengths when no CPF is required).
+    if (cadastro.bObrigaCPFParametro)
+      cadastro.radTipoPessoa->SetItemIndex(cpfCNPJ.size() > 11 ? 1 : 0);
+    else if (cpfCNPJ.size() == 11)
+      cadastro.radTipoPessoa->SetItemIndex(0);
+    else if (cpfCNPJ.size() == 14)
+      cadastro.radTipoPessoa->SetItemIndex(1);
+    cadastro.radTipoPessoaClick();
+    cadastro.edtCNPJ->setText(cpfCNPJ);
+    cadastro.edtEmailCasa->setText(email);
+    cadastro.edtEmailTrabalho->setText(email);
+  }
+  if (cadastro.exec() != QDialog::Accepted) return 0;
+  return cadastro.Nr_Cliente;
 }
 
 void TfrmBuscaUmCliente::btnIncluiClienteClick() {

@@ -7,9 +7,10 @@
 // Caller's protocol: create it, optionally set the public inputs, exec(); after OK read
 // CodigoSelecionado (0: nothing usable chosen), NomeSelecionado and the telephones.
 //
-// The quick registration of a new customer is not part of this program: OnCadastroRapido, when
-// set, is called with the typed name and answers the new customer's code (0: cancelled); unset,
-// the registration button stays hidden and no registration is offered.
+// A new customer is registered in the quick registration window (TfrmMntCliSimplificado) with
+// the typed name; with InclusaoCliente it also takes the caller's telephone, document and e-mail.
+// OnCadastroRapido, when set, replaces that window: it is called with the name and answers the
+// new customer's code (0: cancelled).
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -100,6 +101,8 @@ class TfrmBuscaUmCliente : public QDialog {
   void LimpaCampos();
   void AposBusca(bool comLinhas, bool avisa);
   void CadastroRapido(const QString& nome, bool marcaFornecedor);
+  // The quick registration window, shown modally; the new customer's code, 0 when cancelled.
+  int JanelaCadastroRapido(const QString& nome, bool preenche);
   TClientDataSet* Clientes() const;
   void SelecionaDadosCliente();
   void LimpaSelecao();

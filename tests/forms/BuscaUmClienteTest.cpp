@@ -97,7 +97,7 @@ TEST_F(BuscaUmClienteTeste, DialogFindsByNameAndReturnsTheCustomer) {
   TfrmBuscaUmCliente f(nullptr, fat.get());
   f.show();
   EXPECT_FALSE(f.btnOk->isEnabled());
-  EXPECT_FALSE(f.btnIncluiCliente->isVisible());
+  EXPECT_TRUE(f.btnIncluiCliente->isVisible());
   QTest::keyClicks(f.EdtNomeCli, "joao");
   EXPECT_EQ(f.EdtNomeCli->text(), "JOAO");
   QTest::mouseClick(f.SpdBuscaCli, Qt::LeftButton);

@@ -631,3 +631,56 @@ TEST_F(CliSimplificadoTeste, OriginPickerPutsTheChosenOriginInTheWindow) {
   EXPECT_EQ(f.edtOrigemCadastro->text(), "SITE");
   f.reject();
 }
+
+// The find-one-customer dialog registers a customer it did not find in the quick registration
+// window: with the typed name after its question, and, when called to include one, with the
+// caller's name, telephone, document and e-mail; the new customer is then chosen by itself.
+TEST_F(CliSimplificadoTeste, TheFindOneCustomerDialogRegistersInTheQuickRegistrationWindow) {
+  {
+    TfrmBuscaUmCliente busca(nullptr, fat.get());
+    busca.Logica()->PermissaoFuncao = [](int) { return true; };
+    busca.show();
+    EXPECT_TRUE(busca.btnIncluiCliente->isVisible());
+    QTest::keyClicks(busca.EdtNomeCli, "CLIENTE NOVO");
+    bool abriu = false;
+    AoAbrirModalCadastro<TfrmMntCliSimplificado>(vigia.get(), [&](TfrmMntCliSimplificado* w) {
+      abriu = true;
+      EXPECT_EQ(w->edtNome->text(), "CLIENTE NOVO");
+      w->edtCNPJ->setText("52998224725");
+      w->edtCNPJExit();
+      w->edtInscricaoEstadual->setText("445577");
+      w->edtCelular->setText("999887766");
+      w->btnOK->click();
+    });
+    dialogos->PushAnswer(mrYes);
+    QTest::mouseClick(busca.SpdBuscaCli, Qt::LeftButton);
+    ASSERT_TRUE(abriu);
+    EXPECT_EQ(Conta("select count(*) from FAT_CLIENTE"), antes + 1) << dialogos->Texts().join(" | ").toStdString();
+    ASSERT_TRUE(busca.tmrFechaTela->isActive());
+    busca.tmrFechaTelaTimer();
+    EXPECT_EQ(busca.result(), QDialog::Accepted);
+    EXPECT_EQ(busca.NomeSelecionado, "CLIENTE NOVO");
+    EXPECT_EQ(busca.CodigoSelecionado, Aplicacao->Codigo_do_Cliente());
+  }
+  TfrmBuscaUmCliente inclusao(nullptr, fat.get());
+  inclusao.InclusaoCliente = true;
+  inclusao.NomeSelecionado = "ANA NOVA";
+  inclusao.sPbTelefone = "988776655";
+  inclusao.cpfCNPJ = "11222333000181";
+  inclusao.email = "ana@exemplo.com.br";
+  bool abriu = false;
+  AoAbrirModalCadastro<TfrmMntCliSimplificado>(vigia.get(), [&](TfrmMntCliSimplificado* w) {
+    abriu = true;
+    EXPECT_EQ(w->edtNome->text(), "ANA NOVA");
+    EXPECT_EQ(w->edtCelular->text(), "988776655");
+    EXPECT_EQ(w->edtTelefone->text(), "");
+    EXPECT_EQ(w->radTipoPessoa->ItemIndex(), 1);  // 14 characters: a legal person
+    EXPECT_EQ(w->edtCNPJ->text(), "11222333000181");
+    EXPECT_EQ(w->edtEmailCasa->text(), "ana@exemplo.com.br");
+    EXPECT_EQ(w->edtEmailTrabalho->text(), "ana@exemplo.com.br");
+    w->reject();
+  });
+  inclusao.show();
+  EXPECT_TRUE(abriu);
+  EXPECT_EQ(Conta("select count(*) from FAT_CLIENTE"), antes + 1);
+}
