@@ -3,6 +3,7 @@
 #include "billing/dmFaturamento.h"
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
+#include "general/dmGeral.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetProvider.h"
 #include "platform/data/Field.h"
@@ -64,6 +65,14 @@ QJsonObject TResultadoBtnPesquisarClick::ToJson(bool SomenteLinhaDataSet) const 
 
 TdmPesqClienteFrm::TdmPesqClienteFrm(TComponent* AOwner) : TdmModeloPadrao(AOwner) {
   SetName(QStringLiteral("dmPesqClienteFrm"));
+  // The general module's credit check of the session's company and dealership: no contact,
+  // counter or order, status 1, on the processing date.
+  VerificaCreditoCliente = [](int Cliente, double& TotalAVencer, double& TotalVencido) {
+    if (!dmGeral || !Aplicacao) return;
+    dmGeral->VerificaCreditoCliente(Aplicacao->Empresa(), Aplicacao->Revenda(), 0, 0, 0, Cliente, 1, QString(),
+                                    Aplicacao->DataProcessamento(), Aplicacao->BancoDados(), TotalAVencer,
+                                    TotalVencido, QString(), false);
+  };
 }
 
 TdmPesqClienteFrm::~TdmPesqClienteFrm() = default;

@@ -63,7 +63,7 @@ class TdmPesqClienteFrm : public TdmModeloPadrao {
   // a plain identifier.
   void MontaSQLFiltro(bool& Preenchido, const TParametrosBtnPesquisarClick& pFiltros, QString& SQL, TParams& Params);
 
-  // The customer's totals due and overdue (the general module's credit check); unset, both 0.
+  // The customer's totals due and overdue: the general module's credit check (unset, both 0).
   std::function<void(int Cliente, double& TotalAVencer, double& TotalVencido)> VerificaCreditoCliente;
 
  private:

@@ -16,6 +16,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "tests/forms/CadastroFormsTeste.h"
 #include "tests/forms/ClienteTeste.h"
 
 namespace {
@@ -211,4 +212,33 @@ TEST_F(PesqClienteTeste, ListsOfTheWindowComeFromTheirTables) {
   EXPECT_EQ(f.DBCbxCategoria->count(), 2);
   f.DBCbxCategoria->SetKeyValue(2);
   EXPECT_EQ(f.DBCbxCategoria->currentText(), "ESPECIAL");
+}
+
+// The balance of the credit range comes from the general module's credit check of the session:
+// customer 11 (limit 6,000.00) with a title of 250.00 overdue and one of 1,000.00 still due on
+// the processing date 15/01/2027 has 6,000.00 - (1,000.00 + 250.00) = 4,750.00.
+class PesqClienteCreditoTeste : public CadastroFormsTeste {};
+
+TEST_F(PesqClienteCreditoTeste, TheBalanceIsTheLimitLessTheTotalsOfTheCreditCheck) {
+  Aplicacao->SetDataProcessamento(DateTimeFromQDate(QDate(2027, 1, 15)));
+  db->Exec("insert into FIN_PARAMETRO (EMPRESA, REVENDA) values (1, 2)");
+  const struct {
+    int Titulo;
+    QDate Vencimento;
+    double Valor;
+  } titulos[] = {{1, QDate(2027, 1, 10), 250}, {2, QDate(2027, 2, 10), 1000}};
+  for (const auto& t : titulos)
+    db->Exec("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, CLIENTE, PAGAR_RECEBER, STATUS, "
+             "DTA_VENCIMENTO, VAL_TITULO) values (1, 2, ?, '1', 'CR', 11, 'R', 'EM', ?, ?)",
+             {t.Titulo, t.Vencimento, t.Valor});
+  TdmPesqClienteFrm logica;
+  TParametrosBtnPesquisarClick p;
+  p.EdtNomeText = "JO";
+  p.EdtValorBuscaText = "1.000,00";
+  p.EdtValorBusca2Text = "5.000,00";
+  std::unique_ptr<TResultadoBtnPesquisarClick> r = logica.BuscaBtnPesquisarClick(p, fat->cdsConCliente);
+  ASSERT_TRUE(r->Sucesso()) << r->MensagemErro.toStdString();
+  ASSERT_TRUE(r->cdsConCliente->Locate("CLIENTE", 11));
+  EXPECT_DOUBLE_EQ(r->cdsConCliente->FieldByName("SALDO")->AsFloat(), 4750);
+  EXPECT_EQ(CodigosPesquisa(r->cdsConCliente), (std::set<int>{10, 11}));
 }
