@@ -315,6 +315,10 @@ void TfrmMenu::CriaDMGeral() {
                              int empresa, int revenda) {
     dmFuncoesGerais->GravaLogAlteracao(ds, tabela, chave, tipo, empresa, revenda);
   };
+  // The parts picker prices a part by its origin's percentage when the parts module says so.
+  bd->UtilizaPoliticaOrigemPercentual = [](int empresa, int revenda, const QString& origem, double& percentual) {
+    return dmPeca && dmPeca->UtilizaPoliticaOrigemPercentual(empresa, revenda, origem, percentual);
+  };
   FModulosCriados << QStringLiteral("TdmGeralBD");
 }
 

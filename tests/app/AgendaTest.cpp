@@ -102,6 +102,7 @@ TEST_F(FuncoesGeraisShell, LoginRunsTheFourDecimalsAndVersionSteps) {
   // The change audit of the general registers and of the numbering register is the module's.
   ASSERT_NE(dmGeralBD, nullptr);
   EXPECT_TRUE(static_cast<bool>(dmGeralBD->GravaLogAlteracao));
+  EXPECT_TRUE(static_cast<bool>(dmGeralBD->UtilizaPoliticaOrigemPercentual));
   EXPECT_TRUE(static_cast<bool>(dmGeral->GravaLogNumerador));
   EXPECT_TRUE(static_cast<bool>(dmGeral->GravaLogAlteracao));
   EXPECT_TRUE(static_cast<bool>(dmGeral->EmpresasDuplicacao));
