@@ -273,6 +273,7 @@ void TfrmBuscaUmCliente::CadastroRapido(const QString& nome, bool marcaFornecedo
 
 int TfrmBuscaUmCliente::JanelaCadastroRapido(const QString& nome, bool preenche) {
   TfrmMntCliSimplificado cadastro(this, FFaturamento);
+  cadastro.bPbMarcaUsoNissan = bPbMarcaUsoNissan;
   cadastro.edtNome->setText(nome);
   if (preenche) {
     if (!sPbTelefone.isEmpty())

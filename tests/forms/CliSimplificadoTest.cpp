@@ -668,6 +668,7 @@ TEST_F(CliSimplificadoTeste, TheFindOneCustomerDialogRegistersInTheQuickRegistra
   inclusao.sPbTelefone = "988776655";
   inclusao.cpfCNPJ = "11222333000181";
   inclusao.email = "ana@exemplo.com.br";
+  inclusao.bPbMarcaUsoNissan = true;
   bool abriu = false;
   AoAbrirModalCadastro<TfrmMntCliSimplificado>(vigia.get(), [&](TfrmMntCliSimplificado* w) {
     abriu = true;
@@ -678,6 +679,7 @@ TEST_F(CliSimplificadoTeste, TheFindOneCustomerDialogRegistersInTheQuickRegistra
     EXPECT_EQ(w->edtCNPJ->text(), "11222333000181");
     EXPECT_EQ(w->edtEmailCasa->text(), "ana@exemplo.com.br");
     EXPECT_EQ(w->edtEmailTrabalho->text(), "ana@exemplo.com.br");
+    EXPECT_TRUE(w->bPbMarcaUsoNissan);
     w->reject();
   });
   inclusao.show();
