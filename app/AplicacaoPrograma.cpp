@@ -45,19 +45,12 @@ QString NomeOrigem(const QObject* Receptor) {
   return QString::fromLatin1(Receptor->metaObject()->className());
 }
 
-// The SIGTERM pipe: the handler writes one byte, the watcher thread reads it.
-int gPipeSinal[2] = {-1, -1};
 std::atomic<bool> gSinalRecebido{false};
 std::atomic<int> gCodigoSinal{143};
 
 bool& SinalIniciado() {
   static bool iniciado = false;
   return iniciado;
-}
-
-void AoReceberSIGTERM(int) {
-  const char b = 1;
-  [[maybe_unused]] const ssize_t n = write(gPipeSinal[1], &b, 1);
 }
 
 bool& Reportando() {
@@ -225,39 +218,47 @@ bool TAplicacaoPrograma::CarregaTraducoes() {
 
 void TAplicacaoPrograma::InstalaEncerramentoPorSinal(int Codigo, std::function<void(const QString&)> Registra) {
   gCodigoSinal = Codigo;
-  if (!SinalIniciado()) {
-    if (pipe2(gPipeSinal, O_CLOEXEC) != 0) {
-      qCWarning(lcPrograma) << "SIGTERM: no pipe, the default action stays";
-      return;
-    }
-    SinalIniciado() = true;
-    std::thread([Registra = std::move(Registra)] {
-      char b = 0;
-      while (read(gPipeSinal[0], &b, 1) != 1) {
-      }
-      gSinalRecebido = true;
-      const QString linha = QStringLiteral("Programa encerrado pelo sinal SIGTERM.");
-      qCWarning(lcPrograma).noquote() << linha;
-      try {
-        if (Registra) Registra(linha);
-      } catch (...) {
-      }
-      if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(gCodigoSinal); }, Qt::QueuedConnection);
-      std::this_thread::sleep_for(std::chrono::seconds(5));
-      std::_Exit(gCodigoSinal);
-    }).detach();
+  if (SinalIniciado()) return;
+  // SIGTERM is blocked in this thread and in every thread started after it (the database
+  // engine's among them): it never interrupts a wait of theirs, and no handler of the database
+  // client takes it; the watcher below alone takes it, with sigwait.
+  sigset_t termo;
+  sigemptyset(&termo);
+  sigaddset(&termo, SIGTERM);
+  if (pthread_sigmask(SIG_BLOCK, &termo, nullptr) != 0) {
+    qCWarning(lcPrograma) << "SIGTERM: not blocked, the default action stays";
+    return;
   }
-  ReinstalaEncerramentoPorSinal();
+  SinalIniciado() = true;
+  std::thread([termo, Registra = std::move(Registra)] {
+    int sinal = 0;
+    while (sigwait(&termo, &sinal) != 0) {
+    }
+    gSinalRecebido = true;
+    const QString linha = QStringLiteral("Sinal SIGTERM recebido: o programa será encerrado.");
+    qCWarning(lcPrograma).noquote() << linha;
+    try {
+      if (Registra) Registra(linha);
+    } catch (...) {
+    }
+    // Every event loop is asked to end: the program closes as after its last window (the
+    // connection's close rolls back what is open, the files are closed).
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(gCodigoSinal); }, Qt::QueuedConnection);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    // Still here: the main thread is held (a database call that does not return, or a start
+    // that has not reached its event loop). The database undoes what the process left open.
+    const QString forcado =
+        QStringLiteral("Programa não se encerrou em 5 segundos após o sinal SIGTERM: encerrado à força.");
+    qCWarning(lcPrograma).noquote() << forcado;
+    try {
+      if (Registra) Registra(forcado);
+    } catch (...) {
+    }
+    std::_Exit(gCodigoSinal);
+  }).detach();
 }
 
-void TAplicacaoPrograma::ReinstalaEncerramentoPorSinal() {
-  if (!SinalIniciado()) return;
-  struct sigaction sa {};
-  sa.sa_handler = AoReceberSIGTERM;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &sa, nullptr);
-}
+QString TAplicacaoPrograma::LinhaEncerramentoPorSinal() { return QStringLiteral("Programa encerrado pelo sinal SIGTERM."); }
 
 bool TAplicacaoPrograma::EncerramentoPedido() { return gSinalRecebido; }

@@ -29,15 +29,16 @@ class TAplicacaoPrograma : public QApplication {
   // when the translations are not installed; the locale is set all the same.
   static bool CarregaTraducoes();
 
-  // SIGTERM ends the program with Codigo: the handler only notes the signal; a thread of its own
-  // passes Registra the log line, asks every event loop to end (the program then ends as after
-  // its last window) and, when the main thread has not ended the process within a few seconds
-  // (held in a database call, or still starting), ends it with the same code; the database
-  // undoes the transaction the process left open. Called again after the first database
-  // connection (whose client library installs its own handler), the handler is put back.
+  // SIGTERM ends the program with Codigo. Called first thing in the program (before any thread is
+  // started), it blocks the signal in every thread; a thread of its own takes it, passes Registra
+  // the line of its arrival and asks every event loop to end: the program then closes as after
+  // its last window (the connection's close rolls back what is open, the files are closed) and
+  // logs that end itself. When the main thread has not ended the process within 5 seconds (held
+  // in a database call, or still starting), that thread passes Registra a line of its own and
+  // ends the process with the same code; the database undoes the transaction left open.
   static void InstalaEncerramentoPorSinal(int Codigo, std::function<void(const QString&)> Registra);
-  // Puts the handler back when InstalaEncerramentoPorSinal installed it (nothing otherwise).
-  static void ReinstalaEncerramentoPorSinal();
+  // The line the program logs when it closed itself after SIGTERM.
+  static QString LinhaEncerramentoPorSinal();
   // True once SIGTERM arrived.
   static bool EncerramentoPedido();
 };

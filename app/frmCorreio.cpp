@@ -262,14 +262,22 @@ void TfrmCorreio::FormShow() {
 void TfrmCorreio::ckbTodasClick() { btnReceberClick(); }
 
 void TfrmCorreio::btnReceberClick() {
-  AbreLista(Recebidas(), ckbTodas->isChecked());
-  if (pgeCaixa->currentWidget() == tbsEnviados) AbreLista(Enviadas(), ckbTodas->isChecked());
+  {
+    // Reloading moves the lists to their first rows: no viewing, and the grid may have the focus.
+    const bool marcando = FMarcando;
+    FMarcando = true;
+    const auto fim = qScopeGuard([this, marcando] { FMarcando = marcando; });
+    AbreLista(Recebidas(), ckbTodas->isChecked());
+    if (pgeCaixa->currentWidget() == tbsEnviados) AbreLista(Enviadas(), ckbTodas->isChecked());
+  }
   pgeCaixaChange();
 }
 
 void TfrmCorreio::pgeCaixaChange() {
   // Filtering, ordering and positioning the page's list (the first new message) is no viewing:
-  // nothing is marked read until the user clicks a message or moves to it in the grid.
+  // the reading pane stays empty and nothing is marked read until the user clicks a message or
+  // moves to it in the grid.
+  FEscolhida = false;
   const bool marcando = FMarcando;
   FMarcando = true;
   const auto fim = qScopeGuard([this, marcando] { FMarcando = marcando; });
@@ -306,7 +314,8 @@ void TfrmCorreio::pgeCaixaChange() {
 
 void TfrmCorreio::AtualizaMemo() {
   TClientDataSet& lista = ListaDaPagina();
-  mmoMensagem->setPlainText(lista.Active() && !lista.IsEmpty()
+  const bool escondida = pgeCaixa->currentWidget() == tbsEntrada && !FEscolhida;
+  mmoMensagem->setPlainText(lista.Active() && !lista.IsEmpty() && !escondida
                                 ? lista.FieldByName(QStringLiteral("MENSAGEM"))->AsString()
                                 : QString());
 }
@@ -319,6 +328,9 @@ void TfrmCorreio::AplicaOuMantem(TClientDataSet& Lista) {
 void TfrmCorreio::MarcaComoLida() {
   TClientDataSet& rec = Recebidas();
   if (FMarcando || !rec.Active() || rec.IsEmpty() || pgeCaixa->currentWidget() != tbsEntrada) return;
+  // The user picked this message: the pane shows it, and a new one is read from now on.
+  FEscolhida = true;
+  AtualizaMemo();
   if (rec.FieldByName(QStringLiteral("SITUACAO"))->AsString() != QLatin1String("N")) return;
   FMarcando = true;
   struct TFim {

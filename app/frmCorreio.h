@@ -79,6 +79,9 @@ class TfrmCorreio : public QWidget {
   void AtualizaMemo();
   void AplicaOuMantem(TClientDataSet& Lista);
   bool FMarcando = false;
+  // A message of "Entrada" was picked (clicked, or moved to in the grid) since the page was set:
+  // until then the reading pane is empty and nothing is marked read.
+  bool FEscolhida = false;
   bool FMostrado = false;
   TfrmNovaMensagem* FComposicao = nullptr;
 };

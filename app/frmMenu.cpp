@@ -213,8 +213,6 @@ bool TfrmMenu::FormCreate() {
   // database's version; the check of step 8 goes on on this connection.
   try {
     TdmGeral::AbreConexaoBanco();
-    // The database client library puts its own SIGTERM handler in at its first connection.
-    TAplicacaoPrograma::ReinstalaEncerramentoPorSinal();
     // The database version the service libraries are started with (step 5).
     if (FAplicacao->VersaoBD().isEmpty())
       FAplicacao->SetVersaoBD(TConsultaShell::Valor(QStringLiteral("select max(VERSAO) from GER_DBVERSAO")).toString());
@@ -535,6 +533,23 @@ void TfrmMenu::FechaFormsMDI() {
 
 void TfrmMenu::Abretelaprograma1Click() { AbreForm1(); }
 
+namespace {
+
+// The size a window keeps when the windows are arranged.
+QSize MinimoDaJanela(const QMdiSubWindow* w) { return w->minimumSizeHint().expandedTo(w->minimumSize()); }
+
+// G grown to the window's minimum size and moved back inside the area (as far as it fits).
+QRect NoMinimo(const QMdiSubWindow* w, QRect g, const QRect& area) {
+  g.setSize(g.size().expandedTo(MinimoDaJanela(w)));
+  if (g.right() > area.right()) g.moveRight(area.right());
+  if (g.bottom() > area.bottom()) g.moveBottom(area.bottom());
+  if (g.left() < area.left()) g.moveLeft(area.left());
+  if (g.top() < area.top()) g.moveTop(area.top());
+  return g;
+}
+
+}  // namespace
+
 void TfrmMenu::LadoALado() {
   // The area's own tiling grows the main window until each child's minimum size fits its tile;
   // here the tiles share the area as it is: in each row a child that cannot be as narrow as its
@@ -549,7 +564,6 @@ void TfrmMenu::LadoALado() {
   const int colunas = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n)))));
   const int linhas = (n + colunas - 1) / colunas;
   const int altura = area.height() / linhas;
-  const auto minimo = [](QMdiSubWindow* w) { return w->minimumSizeHint().expandedTo(w->minimumSize()); };
   for (int linha = 0; linha < linhas; ++linha) {
     const int primeira = linha * colunas;
     const int naLinha = std::min(colunas, n - primeira);  // the last row's windows share its whole width
@@ -561,9 +575,9 @@ void TfrmMenu::LadoALado() {
       mudou = false;
       const int parte = livre / soltas;
       for (int c = 0; c < naLinha; ++c)
-        if (!fixa[size_t(c)] && minimo(janelas[primeira + c]).width() > parte) {
+        if (!fixa[size_t(c)] && MinimoDaJanela(janelas[primeira + c]).width() > parte) {
           fixa[size_t(c)] = true;
-          larguras[size_t(c)] = minimo(janelas[primeira + c]).width();
+          larguras[size_t(c)] = MinimoDaJanela(janelas[primeira + c]).width();
           livre -= larguras[size_t(c)];
           --soltas;
           mudou = true;
@@ -582,14 +596,24 @@ void TfrmMenu::LadoALado() {
       QRect g(x, area.top() + linha * altura, larguras[size_t(c)],
               linha == linhas - 1 ? area.height() - linha * altura : altura);
       x += g.width();
-      g.setSize(g.size().expandedTo(minimo(w)));
-      if (g.right() > area.right()) g.moveRight(area.right());
-      if (g.bottom() > area.bottom()) g.moveBottom(area.bottom());
-      if (g.left() < area.left()) g.moveLeft(area.left());
-      if (g.top() < area.top()) g.moveTop(area.top());
-      w->setGeometry(g);
+      w->setGeometry(NoMinimo(w, g, area));
     }
   }
+}
+
+void TfrmMenu::Cascata() {
+  // Qt's cascade staggers the windows down the area's diagonal at their size hints, smaller than
+  // the work form's fields need (a window with a scrolled page hints at a fraction of it): each
+  // window keeps its place in the stagger and reaches to the area's far corner, never below its
+  // minimum size (as in the tiling), moved back inside the area when that is larger.
+  mdiArea->cascadeSubWindows();
+  const QRect area = mdiArea->viewport()->rect();
+  for (QMdiSubWindow* w : mdiArea->subWindowList(QMdiArea::StackingOrder))
+    if (w->isVisible() && !w->isMinimized() && !w->isMaximized()) {
+      QRect g = w->geometry();
+      g.setBottomRight(area.bottomRight());
+      w->setGeometry(NoMinimo(w, g, area));
+    }
 }
 
 void TfrmMenu::ExibeCorreio() {
@@ -650,7 +674,7 @@ void TfrmMenu::mniItemFixoClick(QAction* Sender) {
       FechaJanela();
       break;
     case 982000:
-      mdiArea->cascadeSubWindows();
+      Cascata();
       break;
     case 983000:
       LadoALado();

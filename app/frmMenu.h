@@ -131,6 +131,9 @@ class TfrmMenu : public QMainWindow {
   void AbreForm1();
   // "Lado a Lado": the children side by side within the area (the main window keeps its size).
   void LadoALado();
+  // "Cascata": the children staggered from the area's corner, each reaching to the far corner and
+  // never below its minimum size (the main window keeps its size).
+  void Cascata();
   QWidget* Form1() const { return FForm1; }
   // The work form's company and dealership fields take these codes (it stays open as it is).
   void PoeAmbienteNoForm1(int Empresa, int Revenda);

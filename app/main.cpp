@@ -11,6 +11,12 @@
 #include "util/Log.h"
 
 int main(int argc, char* argv[]) {
+  // SIGTERM ends the program at any point, with its lines in the unattended log: set up before
+  // anything starts a thread, so that the signal reaches none but its own.
+  TAplicacaoPrograma::InstalaEncerramentoPorSinal(csSinal, [](const QString& Linha) {
+    GravaLog(TfrmLogin::ArquivoLog(), Linha);
+  });
+
   // Exceptions that leave an event handler stop at the event loop (error form and log).
   TAplicacaoPrograma app(argc, argv);
   TAplicacaoPrograma::CarregaTraducoes();
@@ -21,15 +27,21 @@ int main(int argc, char* argv[]) {
   // The SMS gateway's SOAP interface and message types.
   Human_Sms::RegistraHumanSms();
 
-  // SIGTERM ends the program at any point, with its line in the unattended log.
-  TAplicacaoPrograma::InstalaEncerramentoPorSinal(csSinal, [](const QString& Linha) {
-    GravaLog(TfrmLogin::ArquivoLog(), Linha);
-  });
-
-  TfrmMenu janela;
-  if (!janela.FormCreate()) return TAplicacaoPrograma::EncerramentoPedido() ? csSinal : janela.CodigoSaida();
-  if (!janela.FormShow()) return TAplicacaoPrograma::EncerramentoPedido() ? csSinal : janela.CodigoSaida();
-  if (janela.Encerrado()) return TAplicacaoPrograma::EncerramentoPedido() ? csSinal : janela.CodigoSaida();
-  if (TAplicacaoPrograma::EncerramentoPedido()) return csSinal;
-  return app.exec();
+  int codigo = 0;
+  QString log;
+  {
+    TfrmMenu janela;
+    codigo = [&]() -> int {
+      if (!janela.FormCreate() || !janela.FormShow() || janela.Encerrado()) return janela.CodigoSaida();
+      if (TAplicacaoPrograma::EncerramentoPedido()) return csSinal;
+      return app.exec();
+    }();
+    log = TfrmLogin::ArquivoLog();
+  }  // the window's close: its modules, the connection (what is open rolled back) and the files
+  if (!TAplicacaoPrograma::EncerramentoPedido()) return codigo;
+  try {
+    GravaLog(log, TAplicacaoPrograma::LinhaEncerramentoPorSinal());
+  } catch (...) {
+  }
+  return csSinal;
 }

@@ -1,6 +1,9 @@
 #include "taxswitch/ApuracaoBase.h"
 
 #include <QFile>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include "core/dmConexao.h"
 #include "platform/data/SQLConnection.h"
@@ -146,6 +149,60 @@ QVariantList TApuracaoBase::TransacoesEntrada(const QString& Texto) {
     r << t;
   }
   return r;
+}
+
+bool TApuracaoBase::ConfereCodigosEntrada(TResultadoApuracao& R, bool ComFornecedores) {
+  const auto recusa = [&R](const QString& Texto) {
+    R.Abandonada = true;
+    R.Erro = true;
+    R.Mensagens.push_back({mtError, Texto});
+    return false;
+  };
+  // The codes of Lista that Tabela does not hold in Coluna, in the order typed, each once.
+  const auto ausentes = [this](const QString& Tabela, const QString& Coluna, const QVariantList& Lista) {
+    QStringList faltam;
+    if (Lista.isEmpty()) return faltam;
+    // A statement of its own, outside the run's prepared ones (no transaction is open yet).
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE ").arg(Coluna, Tabela) +
+                        TConsultaApuracao::CondicaoIN(Coluna, Lista.size());
+    QSqlQuery q(FConexao.SQLConnection->Database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) throw ESQLError::FromSqlError(q.lastError(), sql);
+    for (const QVariant& v : Lista) q.addBindValue(v);
+    if (!q.exec()) throw ESQLError::FromSqlError(q.lastError(), sql);
+    QSet<QString> existem;
+    while (q.next()) existem.insert(q.value(0).toString().trimmed());
+    q.finish();
+    for (const QVariant& v : Lista)
+      if (const QString c = v.toString(); !existem.contains(c) && !faltam.contains(c)) faltam << c;
+    return faltam;
+  };
+  try {
+    QVariantList fornecedores;
+    if (ComFornecedores) {
+      fornecedores = Codigos(FParametros.Fornecedores, QStringLiteral("Fornecedores"));
+      QStringList negativos;
+      for (const QVariant& v : fornecedores)
+        if (v.toInt() < 0 && !negativos.contains(v.toString())) negativos << v.toString();
+      if (!negativos.isEmpty())
+        return recusa(QStringLiteral("Código inválido [%1] em Fornecedores.").arg(negativos.join(QStringLiteral(", "))));
+    }
+    const QVariantList transacoes = TransacoesEntrada(FParametros.TransacoesEntrada);
+    // A supplier is a customer of the register the supplier search reads.
+    if (const QStringList f = ausentes(QStringLiteral("FAT_CLIENTE"), QStringLiteral("CLIENTE"), fornecedores);
+        !f.isEmpty())
+      return recusa(QStringLiteral("Código não cadastrado [%1] em Fornecedores.").arg(f.join(QStringLiteral(", "))));
+    if (const QStringList t =
+            ausentes(QStringLiteral("FAT_TIPO_TRANSACAO"), QStringLiteral("TIPO_TRANSACAO"), transacoes);
+        !t.isEmpty())
+      return recusa(
+          QStringLiteral("Código não cadastrado [%1] em Transações de entrada.").arg(t.join(QStringLiteral(", "))));
+  } catch (const EConvertError& e) {
+    return recusa(QString::fromUtf8(e.what()));
+  } catch (const std::exception& e) {
+    return recusa(QStringLiteral("Erro na conferência dos códigos de entrada: ") + TextoUsuario(e));
+  }
+  return true;
 }
 
 void TApuracaoBase::Falha(const QString& Texto) {

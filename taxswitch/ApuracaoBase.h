@@ -75,6 +75,11 @@ class TApuracaoBase {
   // than a transaction code (3 characters), which no note can carry.
   static QVariantList TransacoesEntrada(const QString& Texto);
 
+  // Before the run writes anything: the supplier codes (ComFornecedores) and the entry
+  // transactions name what the note searches can find. A supplier code that is not a number or is
+  // negative, one that is no customer, or a transaction FAT_TIPO_TRANSACAO does not hold refuses
+  // the run (R abandoned with the error naming them); false then.
+  bool ConfereCodigosEntrada(TResultadoApuracao& R, bool ComFornecedores);
   // The start of a run: the run state cleared, the logs of the same names deleted and their
   // names in R.
   void IniciaExecucao(TResultadoApuracao& R);

@@ -262,6 +262,8 @@ TResultadoApuracao TApuracaoPecas::ExecutaEtapas() {
     return r;
   }
 
+  if (!P.SoAtualizaCodTributPecas && !ConfereCodigosEntrada(r, true)) return r;
+
   FArquivos->GravaCabecalhoLog(P);
   FArquivos->GravaLinhaLog(QStringLiteral("Usar como Base de Cálculo da Operação das Peças Originais:  ") +
                            (P.BasePecasOriginais == TBasePecasOriginais::CustoMedio
@@ -459,9 +461,10 @@ TResultadoApuracao TApuracaoPecas::ExecutaEtapas() {
   r.Erro = Erro;
   r.TotalICMS = ArredondaMeioPar(FTotalICMS);
   r.ValorFinalEstoque = ArredondaMeioPar(FValorFinalEstoque);
-  // A definitive run whose remaining parts were all switched by earlier runs (the rest bring no
-  // ICMS) issued nothing and changed nothing: it shows only the box naming those invoices.
-  if (P.GeraDefinitiva && !Erro && r.NotasEmitidas == 0)
+  // A run whose remaining parts were all switched by earlier runs (the rest bring no ICMS) has
+  // nothing to show: a definitive one issued nothing and changed nothing, a trial found no credit.
+  // Either shows only the box naming those invoices (no total, no book, no files message).
+  if (!Erro && (P.GeraDefinitiva ? r.NotasEmitidas == 0 : r.TotalICMS == 0))
     if (const QString ja = MensagemRestantesSemICMS(QStringLiteral("peças")); !ja.isEmpty()) {
       r.JaFeita = true;
       mensagem(mtInformation, ja);
@@ -496,13 +499,6 @@ TResultadoApuracao TApuracaoPecas::ExecutaEtapas() {
       mensagem(mtInformation, QStringLiteral("Processo Concluído! \n Nenhuma peça gerou valor de ICMS: a N.F. de "
                                              "Ajuste não foi gerada e nada foi alterado."));
   }
-  // Parts left out for an earlier run's invoices and nothing to switch in the rest: the switch
-  // was already made, and the run says by which invoices.
-  if (!Erro && !P.GeraDefinitiva && r.TotalICMS == 0)
-    if (const QString ja = MensagemRestantesSemICMS(QStringLiteral("peças")); !ja.isEmpty()) {
-      r.JaFeita = true;
-      mensagem(mtInformation, ja);
-    }
   r.AbrirRelatorio = !Erro;
   MensagemArquivos(r);
   return r;

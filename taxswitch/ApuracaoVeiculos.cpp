@@ -262,6 +262,8 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
     return r;
   }
 
+  if (!P.SoAtualizaCodTributVeic && !ConfereCodigosEntrada(r, false)) return r;
+
   // Step 1: log header and the vehicle pairs.
   FArquivos->GravaCabecalhoLog(P);
   if (ConfereCodTribut && !ConfereCodTribut(*FArquivos)) {
@@ -403,6 +405,16 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
       mensagem(mtInformation, ja);
       return r;
     }
+  // So does a trial whose vehicles left after the earlier runs' invoices bring nothing: its files
+  // were written (the report button opens them), nothing else is shown.
+  if (!definitiva && !Erro && total == 0)
+    if (const QString ja = MensagemRestantesSemICMS(QStringLiteral("veículos")); !ja.isEmpty()) {
+      r.Erro = false;
+      r.JaFeita = true;
+      r.HabilitaRelatorio = true;
+      mensagem(mtInformation, ja);
+      return r;
+    }
   // Step 10.
   if (!Erro) mensagem(mtInformation, QStringLiteral(" Valor Total do ICMS Calculado = ") + Num(total));
   // Step 11.
@@ -436,12 +448,6 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
     }
   }
   r.Erro = Erro;
-  // A trial whose vehicles left after the earlier runs' invoices bring nothing names those invoices.
-  if (!definitiva && !Erro && total == 0)
-    if (const QString ja = MensagemRestantesSemICMS(QStringLiteral("veículos")); !ja.isEmpty()) {
-      r.JaFeita = true;
-      mensagem(mtInformation, ja);
-    }
   // Step 12.
   r.HabilitaRelatorio = true;
   // Step 13.

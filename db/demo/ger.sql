@@ -1,7 +1,8 @@
 -- Demo dealership: company 1 with its head office (dealership 1, VW) and a branch
 -- (dealership 2, Ford), an administrator and a salesman.
 
-INSERT INTO GER_EMPRESA (EMPRESA, NOME) VALUES (1, 'Auto Demonstração S.A.');
+-- The database's last update ("Sobre"): its creation.
+INSERT INTO GER_EMPRESA (EMPRESA, NOME, ULTIMA_BUSCA_SCRIPT) VALUES (1, 'Auto Demonstração S.A.', CAST('NOW' AS TIMESTAMP));
 
 INSERT INTO GER_REVENDA (EMPRESA, REVENDA, NOME, RAZAO_SOCIAL, NOME_FANTASIA, USA_NOME_FANTASIA_RODAPE, CNPJ,
                          CLIENTE, REVENDA_MONTADORA, QDT_HORAS_DIF_SERVIDOR, MARCA, TIPO_MARCA, EXTENSAO_RELATORIO,

@@ -215,6 +215,10 @@ TEST_F(AgendaShell, TheDemosScheduleEndsWithTheCodeOfItsRun) {
       {"", "", csNormal, " Valor Total do ICMS Calculado = 83.651,64"},
       {"edtClassFiscais||;;", "edtClassFiscais||99999999;;", csNadaAFazer, "Não foram encontradas peças!"},
       {"edtAliquota||18,00;;", "edtAliquota||;;", csExecucaoRecusada, "É preciso informar a Alíquota de ICMS!"},
+      // Codes that name nothing (a saved value the user cannot type in the read-only field too).
+      {"edtFornecedores||;;", "edtFornecedores||-100;;", csExecucaoRecusada, "Código inválido [-100] em Fornecedores."},
+      {"edtTransEntradas||;;", "edtTransEntradas||'P0é';;", csExecucaoRecusada,
+       "Código não cadastrado [P0é] em Transações de entrada."},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.Para);
@@ -231,6 +235,7 @@ TEST_F(AgendaShell, TheDemosScheduleEndsWithTheCodeOfItsRun) {
   }
   EXPECT_FALSE(db->Scalar("select ULTIMA_GERACAO from GER_AGENDAMENTO where CONTADOR = 1").isNull());
   EXPECT_EQ(db->Count("GER_APURACAO_NOTA"), 0) << "trial runs";
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 0);
 }
 
 // The head office's definitive run saved as a schedule and started twice, as a monthly schedule
@@ -258,6 +263,7 @@ TEST_F(AgendaShell, ScheduledDefinitiveRunsSwitchOnceAndTheNextHasNothingToDo) {
   }
   menu.reset();
   const TCodigoSaida codigos[] = {csNormal, csNadaAFazer};
+  const QString nomeia = QString::fromUtf8("Ajuste de Inventário de execução anterior (nro./série: 1/AJST)");
   for (int execucao = 0; execucao < 2; ++execucao) {
     SCOPED_TRACE(execucao + 1);
     QFile::remove(pasta.path() + QStringLiteral("/logsavrel.txt"));
@@ -271,12 +277,26 @@ TEST_F(AgendaShell, ScheduledDefinitiveRunsSwitchOnceAndTheNextHasNothingToDo) {
       EXPECT_TRUE(log.contains("Foi gerada a N.F. de Ajuste nro.: 1")) << log.toStdString();
     } else {
       EXPECT_FALSE(log.contains("Foi gerada a N.F. de Ajuste")) << log.toStdString();
-      EXPECT_TRUE(log.contains(QString::fromUtf8("Ajuste de Inventário de execução anterior (nro./série: 1/AJST)")))
-          << log.toStdString();
+      EXPECT_TRUE(log.contains(nomeia)) << log.toStdString();
     }
     // One invoice, the first run's, with its lines; nothing else numbered.
     EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 1);
     EXPECT_EQ(db->Count("GER_APURACAO_NOTA"), 1);
     menu.reset();
   }
+  // The demo's scheduled trial after the switch says so once, and only that: the naming box is the
+  // last line of its log, after the "Classificações Fiscais" question; it had nothing to do.
+  QFile::remove(pasta.path() + QStringLiteral("/logsavrel.txt"));
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo", "/PRO=1", "/MEN=982000"}));
+  EXPECT_TRUE(menu->Encerrado());
+  EXPECT_EQ(menu->CodigoSaida(), csNadaAFazer) << LogLogin().toStdString();
+  const QStringList linhas = LogLogin().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  QStringList daExecucao;  // the lines from the question on
+  for (const QString& l : linhas)
+    if (!daExecucao.isEmpty() || l.contains(QString::fromUtf8("Classificações Fiscais"))) daExecucao << l;
+  ASSERT_GE(daExecucao.size(), 2) << LogLogin().toStdString();
+  EXPECT_TRUE(daExecucao.last().contains(nomeia)) << LogLogin().toStdString();
+  EXPECT_FALSE(LogLogin().contains(" Valor Total do ICMS Calculado")) << LogLogin().toStdString();
+  EXPECT_FALSE(LogLogin().contains(QString::fromUtf8("Informações adicionais"))) << LogLogin().toStdString();
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 1);
 }

@@ -185,10 +185,12 @@ TEST_F(CorreioShell, Item16000OpensOneMailboxWithTheReceivedMessages) {
   ASSERT_EQ(Linhas(rec), 1);
   EXPECT_EQ(rec.FieldByName("ASSUNTO")->AsString(), "Inventário de peças");
   EXPECT_EQ(rec.FieldByName("ENVIADOPOR")->AsString(), "ADMIN");
-  EXPECT_EQ(c->mmoMensagem->toPlainText(), "Confira o estoque da filial antes da troca de tributação.");
-  // A click on the received grid marks it read, in the database too.
+  // Nothing is read until the user picks the message: the pane is empty.
+  EXPECT_EQ(c->mmoMensagem->toPlainText(), "");
+  // A click on the received grid shows it and marks it read, in the database too.
   c->grdEntrada->setFocus();
   c->MarcaComoLida();
+  EXPECT_EQ(c->mmoMensagem->toPlainText(), "Confira o estoque da filial antes da troca de tributação.");
   EXPECT_EQ(db->Scalar("select SITUACAO from GER_MENSAGEM where USUARIO_DESTINO = 2").toString(), "L");
   EXPECT_EQ(rec.FieldByName("LIDA")->AsString(), "S");
   EXPECT_EQ(AbreCorreio(), c) << "one mailbox";

@@ -8,6 +8,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -19,6 +21,7 @@
 #include "app/frmLogin.h"
 #include "controls/DBGridQel.h"
 #include "controls/DBLookupComboBox.h"
+#include "controls/DatePicker.h"
 #include "controls/EditNumero.h"
 #include "general/dmGeralBD.h"
 #include "platform/data/ClientDataSet.h"
@@ -71,6 +74,39 @@ TEST_F(JanelasShell, TilingAndCascadingNeverResizeTheMainWindow) {
   EXPECT_TRUE(menu->mdiArea->subWindowList().isEmpty());
   EXPECT_TRUE(menu->isMaximized());
   EXPECT_EQ(menu->frameGeometry(), antes);
+}
+
+// "Cascata" with the work form and the mailbox open staggers them inside the area, each at least
+// as large as the tiling keeps it (its minimum size) and as the area's corner it reaches from its
+// place, so that the work form's fields show their text whole.
+TEST_F(JanelasShell, CascadingKeepsEachWindowAtItsMinimumSize) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  Eventos();
+  menu->ExecutaMenuPorTag(16000);
+  Eventos();
+  ASSERT_EQ(menu->mdiArea->subWindowList().size(), 2);
+  menu->ExecutaMenuPorTag(982000);
+  Eventos();
+  const QRect area = menu->mdiArea->viewport()->rect();
+  for (QMdiSubWindow* w : menu->mdiArea->subWindowList()) {
+    SCOPED_TRACE(w->widget()->objectName().toStdString());
+    const QSize minimo = w->minimumSizeHint().expandedTo(w->minimumSize());
+    EXPECT_GE(w->width(), minimo.width()) << w->width() << "x" << w->height() << " area " << area.width();
+    EXPECT_GE(w->height(), minimo.height()) << w->width() << "x" << w->height() << " area " << area.height();
+    EXPECT_TRUE(area.contains(w->geometry())) << w->x() << "," << w->y() << " " << w->width() << "x" << w->height();
+  }
+  // Staggered: the first window's corner is the area's, the next one's lower and to the right.
+  const auto filhas = menu->mdiArea->subWindowList(QMdiArea::StackingOrder);
+  ASSERT_EQ(filhas.size(), 2);
+  EXPECT_EQ(filhas[0]->pos(), area.topLeft());
+  EXPECT_GT(filhas[1]->x(), filhas[0]->x());
+  EXPECT_GT(filhas[1]->y(), filhas[0]->y());
+  auto* form = dynamic_cast<TForm1*>(menu->Form1());
+  ASSERT_NE(form, nullptr);
+  QLineEdit* data = form->dtAnoMes->Edit();
+  ASSERT_NE(data, nullptr);
+  EXPECT_GE(data->width(), data->fontMetrics().horizontalAdvance(form->dtAnoMes->Text()))
+      << data->width() << " for " << form->dtAnoMes->Text().toStdString();
 }
 
 // "Troca de Usuário" to VENDEDOR (company 1, dealership 2): the open work form takes the new
@@ -171,7 +207,8 @@ TEST_F(JanelasShell, TheBarFollowsTheSessionTheWorkFormMoves) {
 }
 
 // Opening the mailbox positions on the first new message, which is not viewing it: with two
-// unread messages, both stay unread until the user clicks one or moves to it in the grid.
+// unread messages, both stay unread and the reading pane empty until the user clicks one (or
+// moves to it in the grid), which then shows and is read.
 TEST_F(JanelasShell, OpeningTheMailboxLeavesEveryMessageUnread) {
   ASSERT_TRUE(Inicia({"/USU=VENDEDOR", "/SEN=demo"}));
   db->Exec("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, MENSAGEM, SITUACAO) "
@@ -190,10 +227,32 @@ TEST_F(JanelasShell, OpeningTheMailboxLeavesEveryMessageUnread) {
   ASSERT_EQ(rec.RecordCount(), 2);
   EXPECT_EQ(db->Scalar("select count(*) from GER_MENSAGEM where USUARIO_DESTINO = 2 and SITUACAO = 'N'").toInt(), 2);
   EXPECT_EQ(rec.FieldByName("LIDA")->AsString(), "N");
-  // Closing it marks nothing either.
+  // What is not viewed is not shown: the reading pane stays empty until a pick.
+  EXPECT_EQ(c->mmoMensagem->toPlainText(), "");
+  // The user clicks "Segunda": its text shows and it alone is read, on screen and in the database.
+  TDBGridQel* g = c->grdEntrada;
+  int linha = -1;
+  for (int i = 0; i < g->model()->rowCount(); ++i)
+    if (g->model()->index(i, 2).data().toString() == "Segunda") linha = i;
+  ASSERT_GE(linha, 0);
+  const QRect r = g->visualRect(g->model()->index(linha, 2));
+  ASSERT_TRUE(r.isValid());
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+  Eventos();
+  EXPECT_EQ(c->mmoMensagem->toPlainText(), "segunda");
+  EXPECT_EQ(rec.FieldByName("ASSUNTO")->AsString(), "Segunda");
+  EXPECT_EQ(rec.FieldByName("LIDA")->AsString(), "S");
+  EXPECT_EQ(db->Scalar("select SITUACAO from GER_MENSAGEM where ASSUNTO = 'Segunda'").toString(), "L");
+  EXPECT_EQ(db->Scalar("select count(*) from GER_MENSAGEM where USUARIO_DESTINO = 2 and SITUACAO = 'N'").toInt(), 1);
+  // "Receber" sets the page again: the pane is empty until the next pick.
+  c->btnReceberClick();
+  Eventos();
+  EXPECT_EQ(c->mmoMensagem->toPlainText(), "");
+  EXPECT_EQ(db->Scalar("select count(*) from GER_MENSAGEM where USUARIO_DESTINO = 2 and SITUACAO = 'N'").toInt(), 1);
+  // Closing it marks nothing more.
   menu->ExecutaMenuPorTag(984000);
   Eventos();
-  EXPECT_EQ(db->Scalar("select count(*) from GER_MENSAGEM where USUARIO_DESTINO = 2 and SITUACAO = 'N'").toInt(), 2);
+  EXPECT_EQ(db->Scalar("select count(*) from GER_MENSAGEM where USUARIO_DESTINO = 2 and SITUACAO = 'N'").toInt(), 1);
 }
 
 }  // namespace
@@ -210,6 +269,11 @@ TEST_F(JanelasShell, TheAboutBoxShowsItsModulesWholeInTheMiddle) {
   ASSERT_NE(FrmSobre, nullptr);
   TFrmSobre& sobre = *FrmSobre;
   ASSERT_TRUE(sobre.isVisible());
+  // The demo database's last update is its creation.
+  EXPECT_TRUE(QRegularExpression(QString::fromUtf8("^Última busca atualização BD: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"))
+                  .match(sobre.lblUltimaBuscaScript->text())
+                  .hasMatch())
+      << sobre.lblUltimaBuscaScript->text().toStdString();
   QStringList titulos;
   for (int c = 0; c < 3; ++c) titulos << sobre.grdModulos->model()->headerData(c, Qt::Horizontal).toString();
   EXPECT_EQ(titulos, (QStringList{QString::fromUtf8("Módulo"), QString::fromUtf8("Versão"),

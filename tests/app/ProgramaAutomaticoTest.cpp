@@ -1,6 +1,7 @@
 // The program itself started unattended (/PRO=, as a schedule starts it), as a process of its
 // own: it never waits on a box, ends with its exit code and its message in the unattended log,
-// and ends within seconds on SIGTERM, even while it waits on the database server.
+// and ends within seconds on SIGTERM: through its own close, or, while it waits on a database
+// server that never answers, by the forced end.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "app/frmMenu.h"
+#include "db/DbCreate.h"
 
 namespace {
 
@@ -45,8 +47,9 @@ class ProgramaAutomatico : public ::testing::Test {
                                                .arg(Porta)
                                                .arg(pasta.filePath(QStringLiteral("nao-existe.fdb")), pasta.path()));
   }
-  // A scheduled start of menu 1, counter 1, with its user and password.
-  void Inicia() {
+  // A start of the program with these parameters; without them, a scheduled start of menu 1,
+  // counter 1, with its user and password.
+  void Inicia(const QStringList& Parametros) {
     processo = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUARN_PASTA_PROGRAMA"), pasta.path());
@@ -54,9 +57,12 @@ class ProgramaAutomatico : public ::testing::Test {
     processo->setProcessEnvironment(env);
     processo->setWorkingDirectory(pasta.path());
     processo->setProcessChannelMode(QProcess::MergedChannels);
-    processo->start(programa, {QStringLiteral("/PRO=1"), QStringLiteral("/USU=ADMIN"), QStringLiteral("/SEN=demo"),
-                               QStringLiteral("/MEN=1")});
+    processo->start(programa, Parametros);
     ASSERT_TRUE(processo->waitForStarted(10000));
+  }
+  void Inicia() {
+    Inicia({QStringLiteral("/PRO=1"), QStringLiteral("/USU=ADMIN"), QStringLiteral("/SEN=demo"),
+            QStringLiteral("/MEN=1")});
   }
   QString LogAutomatico() {
     QFile f(pasta.filePath(QStringLiteral("logsavrel.txt")));
@@ -108,7 +114,57 @@ TEST_F(ProgramaAutomatico, SigtermEndsAStartWaitingOnTheServer) {
   EXPECT_LT(t.elapsed(), 15000);
   EXPECT_EQ(processo->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(processo->exitCode(), csSinal);
-  EXPECT_TRUE(LogAutomatico().contains(QStringLiteral("Programa encerrado pelo sinal SIGTERM."))) << LogAutomatico().toStdString();
+  // Held in the database call, the program could not close itself: the forced end says so.
+  const QString log = LogAutomatico();
+  EXPECT_TRUE(log.contains(QString::fromUtf8("Sinal SIGTERM recebido: o programa será encerrado."))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QString::fromUtf8("Programa não se encerrou em 5 segundos após o sinal SIGTERM: encerrado "
+                                             "à força.")))
+      << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("Programa encerrado pelo sinal SIGTERM."))) << log.toStdString();
+}
+
+// SIGTERM at the login dialog and in the main window of a start on the demo database: the program
+// ends through its own close (its event loops end, the window's modules and the connection are
+// closed, what is open rolled back) and logs that end; the forced end is never needed.
+TEST_F(ProgramaAutomatico, SigtermEndsTheProgramThroughItsOwnClose) {
+  TDbCreateOptions o;
+  o.Target = pasta.filePath(QStringLiteral("demo.fdb"));
+  o.ExtraDirs << TDbCreate::DefaultDemoDir();
+  o.ForcedWrites = false;
+  QString erro;
+  ASSERT_TRUE(TDbCreate::Create(o, &erro)) << erro.toStdString();
+  Escreve(QStringLiteral("savrel.ini"), pasta.path() + QLatin1Char('\n'));
+  Escreve(QStringLiteral("conexao.dat"),
+          QStringLiteral("[BANCODADOS]=INTERBASE\n[DATABASE]=%1\n[DIRATUALIZACAO]=%2/\n").arg(o.Target, pasta.path()));
+  struct Caso {
+    const char* onde;
+    QStringList parametros;
+  };
+  const Caso casos[] = {{"login", {}}, {"main window", {QStringLiteral("/USU=ADMIN"), QStringLiteral("/SEN=demo")}}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.onde);
+    QFile::remove(pasta.filePath(QStringLiteral("logsavrel.txt")));
+    Inicia(c.parametros);
+    // Until its first window shows (the offscreen platform says so), or a minute at most: the
+    // close holds wherever the signal finds the start.
+    QByteArray saida;
+    QElapsedTimer espera;
+    espera.start();
+    while (!saida.contains("propagateSizeHints") && espera.elapsed() < 60000 && processo->state() == QProcess::Running)
+      if (processo->waitForReadyRead(1000)) saida += processo->readAll();
+    ASSERT_EQ(processo->state(), QProcess::Running) << saida.toStdString();
+    processo->terminate();  // SIGTERM
+    ASSERT_TRUE(processo->waitForFinished(30000)) << "SIGTERM did not end the program";
+    EXPECT_EQ(processo->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(processo->exitCode(), csSinal);
+    // The signal's arrival, then the end the close itself logs once it is done.
+    const QString log = LogAutomatico();
+    const qsizetype chegada = log.indexOf(QString::fromUtf8("Sinal SIGTERM recebido: o programa será encerrado."));
+    EXPECT_GE(chegada, 0) << log.toStdString();
+    EXPECT_GT(log.indexOf(QStringLiteral("Programa encerrado pelo sinal SIGTERM."), chegada), chegada)
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QString::fromUtf8("encerrado à força"))) << log.toStdString();
+  }
 }
 
 }  // namespace

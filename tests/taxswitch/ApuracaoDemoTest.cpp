@@ -202,7 +202,8 @@ TEST_F(ApuracaoDemoDefinitivaTest, TresExecucoesDefinitivasNaMatrizDeixamSoANota
 
 // A second definitive run at the head office switches nothing: one box names the earlier invoice
 // (no total, no "Processo Concluído!", no inventory options, no files message) and the run had
-// nothing to do; a trial then has nothing to do either (a scheduled one ends 9).
+// nothing to do; a trial then shows the same box alone and has nothing to do either (a scheduled
+// one ends 9).
 TEST_F(ApuracaoDemoDefinitivaTest, SegundaExecucaoDefinitivaDizUmaVezQueATrocaJaFoiFeita) {
   apl->SetEmpresa(1);
   apl->SetRevenda(1);
@@ -248,12 +249,9 @@ TEST_F(ApuracaoDemoDefinitivaTest, SegundaExecucaoDefinitivaDizUmaVezQueATrocaJa
     QStringList textos = dialogos->Texts();
     ASSERT_FALSE(textos.isEmpty());
     textos.removeFirst();  // the question about the "Classificações Fiscais"
-    if (definitiva) {
-      EXPECT_EQ(textos, QStringList{nomeia});
-      EXPECT_EQ(opcoes, 1);
-    } else {
-      EXPECT_TRUE(textos.contains(nomeia)) << textos.join(" | ").toStdString();
-    }
+    // Every box and dialog the run showed: the naming box alone, no inventory options.
+    EXPECT_EQ(textos, QStringList{nomeia});
+    EXPECT_EQ(opcoes, 1);
     EXPECT_EQ(f.property(TForm1::kPropriedadeSituacao).toInt(), int(TForm1::seNadaAFazer));
   }
   EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 1);

@@ -81,6 +81,59 @@ TEST_F(ApuracaoEntradasTest, FornecedoresQueNaoSaoCodigosInterrompemOProcesso) {
   }
 }
 
+// A supplier or an entry transaction that names nothing would match no note and quietly change the
+// base to the average cost (17% of the stock 500.00 is 85.00 where the note's base 200.00 gives
+// 34.00): a negative supplier code, a code that is no customer, and a transaction that
+// FAT_TIPO_TRANSACAO does not hold refuse the run, trial or definitive, with the codes named,
+// before it writes anything (no log, no CSV, no invoice, the stock as it was).
+TEST_F(ApuracaoEntradasTest, CodigosDeEntradaQueNaoNomeiamNadaRecusamOProcesso) {
+  Peca(1, "A1", "87089990", 10, 500);
+  Compra(1, 1, QDate(2021, 6, 10), 1, 10, 200, 100);
+  struct Caso {
+    const char* fornecedores;
+    const char* transacoes;
+    const char* mensagem;  // empty: accepted
+  };
+  const Caso casos[] = {
+      {"-100", "", "Código inválido [-100] em Fornecedores."},
+      {"100, -100, -7", "", "Código inválido [-100, -7] em Fornecedores."},
+      {"999", "", "Código não cadastrado [999] em Fornecedores."},
+      {"100, 998, 999, 998", "", "Código não cadastrado [998, 999] em Fornecedores."},
+      {"0", "", "Código não cadastrado [0] em Fornecedores."},
+      {"", "'P0é'", "Código não cadastrado [P0é] em Transações de entrada."},
+      {"", "'P01', 'X99', 'p01'", "Código não cadastrado [X99, p01] em Transações de entrada."},
+      {"100", "'P01', 'T01'", ""},
+  };
+  int segundo = 0;
+  for (bool definitiva : {false, true})
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(std::string(c.fornecedores) + " | " + c.transacoes + (definitiva ? " definitive" : " trial"));
+      TParametrosApuracao p = Parametros();
+      p.Fornecedores = QString::fromUtf8(c.fornecedores);
+      p.TransacoesEntrada = QString::fromUtf8(c.transacoes);
+      p.GeraDefinitiva = definitiva;
+      p.InicioExecucao = EncodeDateTime(2021, 6, 30, 16, 0, segundo++, 0);
+      const QString mensagem = QString::fromUtf8(c.mensagem);
+      TEmissorNotaAjusteTeste emissor(*con);
+      const int notas = db->Count("FAT_MOVIMENTO_CAPA");
+      const auto r = Roda(p, &emissor);
+      if (mensagem.isEmpty()) {
+        EXPECT_FALSE(r.Erro) << Textos(r).toStdString();
+        EXPECT_DOUBLE_EQ(r.TotalICMS, 34.00);
+        break;  // a definitive run that went through has switched the part
+      }
+      EXPECT_TRUE(r.Erro);
+      EXPECT_TRUE(r.Abandonada);
+      EXPECT_EQ(Textos(r), mensagem);
+      EXPECT_FALSE(QFile::exists(Arquivo(r.NomeLogProcesso)));
+      EXPECT_FALSE(QFile::exists(Arquivo(r.NomeCSV)));
+      EXPECT_FALSE(QFile::exists(Arquivo(r.NomeLogErro)));
+      EXPECT_TRUE(emissor.Linhas.empty());
+      EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA"), notas);
+      EXPECT_DOUBLE_EQ(Valor("SELECT VAL_ESTOQUE FROM PEC_ITEM_REVENDA WHERE ITEM_ESTOQUE = 1"), 500);
+    }
+}
+
 // An entry transaction is a code of at most 3 printable characters: a longer one, or one with a
 // control character (a saved or scheduled value can hold one), stops the run before the parts
 // with its text, even next to valid codes (it would match no note and the run would take the
@@ -164,8 +217,13 @@ TEST_F(ApuracaoEntradasTest, ListasDeMaisDeMilEQuinhentosCodigosSelecionam) {
     SCOPED_TRACE(c.campo);
     TParametrosApuracao p = Parametros();
     QStringList lista = muitos;
-    if (QString(c.campo) == "entry transactions")
+    if (QString(c.campo) == "entry transactions") {
       for (QString& t : lista) t = u'\'' + t.right(3) + u'\'';
+      // A run takes only transactions of the register: the thousand codes are entry transactions.
+      db->Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1000) DO BEGIN INSERT INTO "
+               "FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, DES_TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) VALUES "
+               "(LPAD(:I, 3, '0'), 'ENTRADA', 'E', 'N'); I = I + 1; END END");
+    }
     lista << c.acrescimo;
     p.*(c.membro) = lista.join(QStringLiteral(", "));
     p.InicioExecucao = EncodeDateTime(2021, 6, 30, 16, 0, segundo++, 0);

@@ -144,7 +144,9 @@ TEST_F(ApuracaoReferenciaTest, RevendaEmbaralhadaComTransacoesEFornecedores) {
   Confere({"embaralhada_filtros", Embaralhada, "SC", 17, TCasoSemBaseRetido::ConsiderarCustoMedio,
            [](TParametrosApuracao& p) {
              p.TransacoesEntrada = QStringLiteral("'P01', 'T01'");
-             p.Fornecedores = QStringLiteral("9001, 2, 9999");
+             // Supplier 9999 of some notes is not in the customer register: a run naming it is
+             // refused (ApuracaoEntradasTest), so the list names the registered ones.
+             p.Fornecedores = QStringLiteral("9001, 2");
            }});
 }
 

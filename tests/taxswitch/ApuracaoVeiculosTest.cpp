@@ -336,6 +336,24 @@ TEST_F(ApuracaoVeiculosTest, TransacaoDeEntradaLongaDemaisInterrompeOProcesso) {
   EXPECT_EQ(Foto(), antes);
 }
 
+// An entry transaction FAT_TIPO_TRANSACAO does not hold would match no note: the run, trial or
+// definitive, is refused naming it before it writes anything.
+TEST_F(ApuracaoVeiculosTest, TransacaoDeEntradaNaoCadastradaRecusaOProcesso) {
+  const QStringList antes = Foto();
+  for (bool definitiva : {false, true}) {
+    SCOPED_TRACE(definitiva);
+    TParametrosApuracao p = definitiva ? Definitiva(false) : Parametros();
+    p.TransacoesEntrada = "'V01', 'X01'";
+    const TResultadoApuracaoVeiculos r = Executa(p);
+    EXPECT_TRUE(r.Erro);
+    EXPECT_TRUE(r.Abandonada);
+    EXPECT_EQ(Textos(r), QStringList{QString::fromUtf8("Código não cadastrado [X01] em Transações de entrada.")});
+    EXPECT_FALSE(QFile::exists(Arquivo(NomeCSV())));
+    EXPECT_FALSE(QFile::exists(Arquivo(NomeLog())));
+    EXPECT_EQ(Foto(), antes);
+  }
+}
+
 TEST_F(ApuracaoVeiculosTest, DefinitivaReescreveOsCustosEGravaANotaDosVeiculos) {
   const TParametrosApuracao p = Definitiva(false);
   const TResultadoApuracaoVeiculos r = Executa(p);
@@ -622,6 +640,14 @@ TEST_F(ApuracaoVeiculosTest, SegundaDefinitivaNaoCreditaOsVeiculosDeNovo) {
   EXPECT_TRUE(s.JaFeita);
   EXPECT_TRUE(s.EmissaoCancelada);
   EXPECT_FALSE(s.AbrirRelatorio);
+  // A trial after it says the same once, and only that.
+  TParametrosApuracao teste = Parametros();
+  const TResultadoApuracaoVeiculos t = Executa(teste);
+  EXPECT_EQ(Textos(t), Textos(s));
+  EXPECT_TRUE(t.JaFeita);
+  EXPECT_FALSE(t.Erro);
+  EXPECT_FALSE(t.AbrirRelatorio);
+  EXPECT_TRUE(t.HabilitaRelatorio);
   const QString log = LeArquivo(NomeLog());
   EXPECT_TRUE(log.contains("2 Veículo(s) já constam em N.F. de Ajuste")) << log.toStdString();
   EXPECT_TRUE(log.contains("Veículo 1 - N.F. de Ajuste nro./série: 1/AJST")) << log.toStdString();
