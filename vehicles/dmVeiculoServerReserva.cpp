@@ -37,14 +37,16 @@ struct TReservaLocacao {
 };
 
 // The reservations of vehicles of a rental proposal or contract of the company, expired (before
-// the moment) or running; only that vehicle when given (a code that is no vehicle number finds none).
+// the moment) or running, with their reserving salesperson (a reservation whose salesperson is not
+// registered is no one's to be told of); only that vehicle when given (a code that is no vehicle
+// number finds none).
 std::vector<TReservaLocacao> LeReservasLocacao(TSQLDataSet& ds, int empresa, TDateTime momento,
                                                const QString& veiculo, bool vencidas) {
   QString sql = QStringLiteral(
       "select FVE.USUARIO, case when VEI.LOC_PROPOSTA_RESERVA is not null then 'P' else 'C' end TIPO, "
       "coalesce(cast(VEI.LOC_PROPOSTA_RESERVA as varchar(20)), '') || coalesce(cast(VEI.LOC_CONTRATO_RESERVA as "
       "varchar(20)), '') RESERVA, VEI.VEICULO, VEI.DTA_RESERVA, VEI.DTA_FIM_RESERVA, VEI.OBSERVACAO_RESERVA from "
-      "VEI_VEICULO VEI left join FAT_VENDEDOR FVE on FVE.EMPRESA = VEI.EMPRESA and FVE.REVENDA = VEI.REVENDA_ORIGEM "
+      "VEI_VEICULO VEI join FAT_VENDEDOR FVE on FVE.EMPRESA = VEI.EMPRESA and FVE.REVENDA = VEI.REVENDA_ORIGEM "
       "and FVE.VENDEDOR = VEI.VENDEDOR_RESERVA where VEI.EMPRESA = :Empresa and VEI.RESERVADO = 'S' and "
       "(VEI.LOC_PROPOSTA_RESERVA is not null or VEI.LOC_CONTRATO_RESERVA is not null) and ");
   sql += vencidas ? QStringLiteral("VEI.DTA_FIM_RESERVA < :Momento") : QStringLiteral("not (VEI.DTA_FIM_RESERVA < :Momento)");

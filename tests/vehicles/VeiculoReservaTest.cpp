@@ -136,6 +136,28 @@ TEST_F(VeiculoReserva, SalespeopleWithoutAUserGetOneMessageEach) {
   EXPECT_EQ(db->Count("VEI_VEICULO", "RESERVADO = 'N'"), 2);
 }
 
+TEST_F(VeiculoReserva, ARentalReservationOfNoRegisteredSalespersonIsListedForNoOne) {
+  // The rental reservations are read with their reserving salesperson: one whose salesperson is
+  // not registered is in neither list. Alone, it does not make the run lift what the database
+  // lifts itself; beside one of a registered salesperson it is lifted with it and told to no one.
+  db->Exec("update GER_EMPRESA set CANCELA_RESERVA_BANCO = 'S' where EMPRESA = 1");
+  db->Exec("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, NOME, USUARIO) values (1, 2, 1, 'Ana', 7)");
+  Reservado(2, -10, 99, 702);  // expired, salesperson 99 not registered
+  Reservado(3, 120, 99, 703);  // running, salesperson 99 not registered
+  Servidor().CancelaReservasVencidas(1, MomentoTexto(), "");
+  EXPECT_EQ(db->Count("VEI_VEICULO", "RESERVADO = 'S'"), 2);
+  EXPECT_EQ(db->Count("GER_MENSAGEM"), 0);
+
+  Reservado(1, -10, 1, 701);  // expired, Ana's
+  Servidor().CancelaReservasVencidas(1, MomentoTexto(), "");
+  EXPECT_EQ(db->Count("VEI_VEICULO", "RESERVADO = 'N' and VEICULO in (1, 2)"), 2);
+  ASSERT_EQ(db->Count("GER_MENSAGEM"), 1);
+  const QString para7 = db->Scalar("select MENSAGEM from GER_MENSAGEM where USUARIO_DESTINO = 7").toString();
+  EXPECT_TRUE(para7.contains("Proposta\t701 "));
+  EXPECT_FALSE(para7.contains("702"));
+  EXPECT_FALSE(para7.contains("Lista de reservas a vencer")) << "the only running one is no one's";
+}
+
 TEST_F(VeiculoReserva, ReservationHistoryRowsAndTheirUndo) {
   modulo->GravaHistoricoReserva(48, "10", "R");
   EXPECT_EQ(db->Count("VEI_HISTORICO_RESERVA", "ID_HIST_RESERVA = 1 and ALTERACAO = 'Veículo Reservado ' and "
