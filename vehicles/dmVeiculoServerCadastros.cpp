@@ -50,7 +50,7 @@ const TDefinicaoVeiculo kDefinicoesVeiculo[] = {
     {"sdsModelo", "select * from VEI_MODELO where EMPRESA = :Empresa order by DES_MODELO", "EMPRESA,MODELO", nullptr,
      nullptr, "K"},
     {"sdsModeloMarca",
-     "select VMO.*, VFA.MARCA from VEI_MODELO VMO left join VEI_FAMILIA VFA on VFA.EMPRESA = VMO.EMPRESA and "
+     "select VMO.*, VFA.MARCA from VEI_MODELO VMO join VEI_FAMILIA VFA on VFA.EMPRESA = VMO.EMPRESA and "
      "VFA.FAMILIA = VMO.FAMILIA where VMO.EMPRESA = :Empresa and (VMO.OCULTAR_REGISTRO = 'N' or VMO.OCULTAR_REGISTRO "
      "is null) order by VMO.DES_MODELO",
      "EMPRESA,MODELO", "MARCA", nullptr, "K"},
@@ -65,7 +65,7 @@ const TDefinicaoVeiculo kDefinicoesVeiculo[] = {
     {"sdsModeloAcessorio", "select * from VEI_MODELO_ACESSORIO where EMPRESA = :EMPRESA order by ACESSORIO",
      "EMPRESA,ACESSORIO,MODELO", nullptr, nullptr, "K"},
     {"sdsModeloPoliticaPreco",
-     "select VMP.*, OPP.DES_POLITICA from VEI_MODELO_POLITICA_PRECO VMP left join OFI_POLITICA_PRECO OPP on "
+     "select VMP.*, OPP.DES_POLITICA from VEI_MODELO_POLITICA_PRECO VMP join OFI_POLITICA_PRECO OPP on "
      "OPP.EMPRESA = VMP.EMPRESA and OPP.REVENDA = VMP.REVENDA and OPP.POLITICA_PRECO = VMP.POLITICA_PRECO where "
      "VMP.EMPRESA = :Empresa and VMP.MODELO = :Modelo order by VMP.EMPRESA, VMP.REVENDA, VMP.POLITICA_PRECO",
      "EMPRESA,MODELO,REVENDA,POLITICA_PRECO", "DES_POLITICA", nullptr, ""},
@@ -113,12 +113,12 @@ const TDefinicaoVeiculo kDefinicoesVeiculo[] = {
      "select * from VEI_TAXA_RETORNO where EMPRESA = :EMPRESA and CODIGO = :CODIGO order by TABELA_RETORNO",
      "EMPRESA,CODIGO,TABELA_RETORNO", nullptr, nullptr, "K"},
     {"sdsTaxaRevenda",
-     "select VTR.*, GRE.RAZAO_SOCIAL from VEI_TAXA_REVENDA VTR left join GER_REVENDA GRE on GRE.EMPRESA = VTR.EMPRESA "
+     "select VTR.*, GRE.RAZAO_SOCIAL from VEI_TAXA_REVENDA VTR join GER_REVENDA GRE on GRE.EMPRESA = VTR.EMPRESA "
      "and GRE.REVENDA = VTR.REVENDA where VTR.EMPRESA = :EMPRESA and VTR.CODIGO = :CODIGO order by VTR.EMPRESA, "
      "VTR.CODIGO, VTR.REVENDA",
      "EMPRESA,CODIGO,REVENDA", "RAZAO_SOCIAL", nullptr, "K"},
     {"sdsTaxaModelo",
-     "select VTM.*, VMO.DES_MODELO from VEI_TAXA_MODELO VTM left join VEI_MODELO VMO on VMO.EMPRESA = VTM.EMPRESA and "
+     "select VTM.*, VMO.DES_MODELO from VEI_TAXA_MODELO VTM join VEI_MODELO VMO on VMO.EMPRESA = VTM.EMPRESA and "
      "VMO.MODELO = VTM.MODELO where VTM.EMPRESA = :EMPRESA and VTM.CODIGO = :CODIGO",
      "EMPRESA,CODIGO,MODELO", "DES_MODELO", nullptr, "K"},
     {"sdsModalidade", "select * from VEI_MODALIDADE where EMPRESA = :Empresa order by DESCRICAO",
@@ -257,7 +257,7 @@ const TDefinicaoVeiculo kDefinicoesVeiculo[] = {
      "VPR.EMPRESA = :Empresa and VPR.REVENDA = :Revenda and VPR.PROPOSTA = :Proposta",
      nullptr, nullptr, nullptr, "C"},
     {"sdsConOS",
-     "select OOS.*, FVE.NOME NOME_VENDEDOR from OFI_ORDEM_SERVICO OOS left join FAT_VENDEDOR FVE on FVE.EMPRESA = "
+     "select OOS.*, FVE.NOME NOME_VENDEDOR from OFI_ORDEM_SERVICO OOS join FAT_VENDEDOR FVE on FVE.EMPRESA = "
      "OOS.EMPRESA and FVE.REVENDA = OOS.REVENDA and FVE.VENDEDOR = OOS.VENDEDOR where OOS.SITUACAO_OS in (0, 1) and "
      "OOS.CONTATO in (select OAT.CONTATO from OFI_ATENDIMENTO OAT where OAT.EMPRESA = :Empresa and OAT.REVENDA = "
      ":Revenda and OAT.CHASSI = :Chassi)",

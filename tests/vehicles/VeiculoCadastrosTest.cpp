@@ -244,6 +244,51 @@ TEST_F(VeiculoCadastros, AFailedDeletionComesBackAuditedOnlyInTheDirectForm) {
   EXPECT_EQ(dialogos_reconcile, 2);
 }
 
+TEST_F(VeiculoCadastros, JoinedRegistersListOnlyTheRowsTheirJoinFinds) {
+  // Each register below reads its rows joined with the table its added column comes from: a row
+  // whose reference is not there is not listed (the second row of each case).
+  db->Exec("insert into VEI_FAMILIA (EMPRESA, FAMILIA, MARCA) values (1, 'F1', 'VW')");
+  db->Exec("insert into VEI_MODELO (EMPRESA, MODELO, DES_MODELO, FAMILIA) values (1, 'M1', 'Gol', 'F1')");
+  db->Exec("insert into VEI_MODELO (EMPRESA, MODELO, DES_MODELO, FAMILIA) values (1, 'M2', 'Fox', 'SEM')");
+  db->Exec("insert into OFI_POLITICA_PRECO (EMPRESA, REVENDA, POLITICA_PRECO, DES_POLITICA) values (1, 2, 1, 'Tabela')");
+  db->Exec("insert into VEI_MODELO_POLITICA_PRECO (EMPRESA, MODELO, REVENDA, POLITICA_PRECO) values (1, 'M1', 2, 1)");
+  db->Exec("insert into VEI_MODELO_POLITICA_PRECO (EMPRESA, MODELO, REVENDA, POLITICA_PRECO) values (1, 'M1', 2, 9)");
+  db->Exec("insert into VEI_TAXA_REVENDA (EMPRESA, CODIGO, REVENDA) values (1, 5, 2)");
+  db->Exec("insert into VEI_TAXA_REVENDA (EMPRESA, CODIGO, REVENDA) values (1, 5, 77)");
+  db->Exec("insert into VEI_TAXA_MODELO (EMPRESA, CODIGO, MODELO) values (1, 5, 'M1')");
+  db->Exec("insert into VEI_TAXA_MODELO (EMPRESA, CODIGO, MODELO) values (1, 5, 'NAO')");
+  db->Exec("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, NOME) values (1, 2, 1, 'Ana')");
+  db->Exec("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 10, 'CH1')");
+  db->Exec("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, SITUACAO_OS, VENDEDOR) values (1, 2, "
+           "100, 10, 0, 1)");
+  db->Exec("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, SITUACAO_OS, VENDEDOR) values (1, 2, "
+           "101, 10, 1, 99)");
+  const struct {
+    const char* Sds;
+    QVariantList Parametros;
+    const char* Campo;
+    QVariant Listado;
+  } casos[] = {
+      {"sdsModeloMarca", {1}, "MODELO", "M1"},
+      {"sdsModeloPoliticaPreco", {1, "M1"}, "POLITICA_PRECO", 1},
+      {"sdsTaxaRevenda", {1, 5}, "REVENDA", 2},
+      {"sdsTaxaModelo", {1, 5}, "MODELO", "M1"},
+      {"sdsConOS", {1, 2, "CH1"}, "NRO_OS", 100},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Sds);
+    auto* sds = modulo->Servidor()->FindComponentAs<TSQLDataSet>(QLatin1String(c.Sds));
+    ASSERT_NE(sds, nullptr);
+    sds->Close();
+    ASSERT_EQ(sds->Params().Count(), c.Parametros.size());
+    for (int i = 0; i < c.Parametros.size(); ++i) sds->Params()[i].SetValue(c.Parametros[i]);
+    sds->Open();
+    EXPECT_EQ(sds->RecordCount(), 1);
+    EXPECT_EQ(sds->FieldByName(QLatin1String(c.Campo))->AsString(), c.Listado.toString());
+    sds->Close();
+  }
+}
+
 TEST_F(VeiculoCadastros, JoinedColumnsAreNeitherWrittenNorRequired) {
   db->Exec("update GER_REVENDA set RAZAO_SOCIAL = 'Filial Ltda' where EMPRESA = 1 and REVENDA = 2");
   TClientDataSet& cds = Cds("cdsTaxaRevenda");
