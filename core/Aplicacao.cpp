@@ -435,15 +435,16 @@ bool TAplicacao::VerificaTrocaSenha() {
   const TDateTime hoje = DataAtualBanco();
   if (hoje >= limite) {
     FUsuarioSenhaExpirada = true;
-    FUsuarioTrocaSenha =
-        ExibeMensagemDlg(QStringLiteral("Sua Senha expirou.\r\nDeseja alterá-la agora?"), mtWarning, mbYesNo) == mrYes;
+    // No is the default answer of both questions: Enter does not start the change.
+    FUsuarioTrocaSenha = ExibeMensagemDlgPadrao(QStringLiteral("Sua Senha expirou.\r\nDeseja alterá-la agora?"),
+                                                mtWarning, mbYesNo, mbNo) == mrYes;
     return true;
   }
   const int restantes = Trunc(limite - hoje + 0.5 / 86400000.0);
   if (restantes > diasAviso) return false;
   FUsuarioTrocaSenha =
-      ExibeMensagemDlg(QStringLiteral("Sua Senha expira em [%1] dias.\r\nDeseja alterá-la agora?").arg(restantes),
-                       mtConfirmation, mbYesNo) == mrYes;
+      ExibeMensagemDlgPadrao(QStringLiteral("Sua Senha expira em [%1] dias.\r\nDeseja alterá-la agora?").arg(restantes),
+                             mtConfirmation, mbYesNo, mbNo) == mrYes;
   return true;
 }
 

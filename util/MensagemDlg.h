@@ -8,3 +8,5 @@
 #include "platform/ui/Dialogs.h"
 
 int ExibeMensagemDlg(const QString& Mensagem, TMsgDlgType Tipo, TMsgDlgButtons Botoes, int HelpCtx = 0);
+// The same box with Padrao as its default button.
+int ExibeMensagemDlgPadrao(const QString& Mensagem, TMsgDlgType Tipo, TMsgDlgButtons Botoes, TMsgDlgBtn Padrao);

@@ -115,6 +115,10 @@ int MessageDlgCaption(const QString& caption, const QString& msg, TMsgDlgType ty
   return DialogService().MessageDlg(msg, type, buttons, caption);
 }
 
+int MessageDlgPadrao(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn Padrao) {
+  return DialogService().MessageDlgPadrao(msg, type, buttons, DefaultCaption(type), Padrao);
+}
+
 void ShowMessage(const QString& msg) { DialogService().MessageDlg(msg, mtCustom, mbOKOnly, DefaultCaption(mtCustom)); }
 
 QString InputBox(const QString& caption, const QString& prompt, const QString& def) {

@@ -28,6 +28,12 @@ class IDialogService {
  public:
   virtual ~IDialogService() = default;
   virtual int MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption) = 0;
+  // The same box with Padrao as its default button (Enter, and a box nobody answers, give its
+  // result). A service without its own form shows the plain box.
+  virtual int MessageDlgPadrao(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption,
+                               TMsgDlgBtn /*Padrao*/) {
+    return MessageDlg(msg, type, buttons, caption);
+  }
   // Returns true and fills value when the user confirmed; false keeps value unchanged.
   virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
   // A box that closes by itself after seconds.
@@ -48,6 +54,8 @@ std::shared_ptr<IDialogService> SetDialogService(std::shared_ptr<IDialogService>
 
 int MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx = 0);
 int MessageDlgCaption(const QString& caption, const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons);
+// A box of the type's caption whose default button is Padrao.
+int MessageDlgPadrao(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn Padrao);
 void ShowMessage(const QString& msg);
 QString InputBox(const QString& caption, const QString& prompt, const QString& def);
 bool InputQuery(const QString& caption, const QString& prompt, QString& value);

@@ -81,7 +81,7 @@ QMessageBox::ButtonRole RoleOf(TMsgDlgBtn b) {
 // A message box with the buttons in the platform's order; answers map back to modal results.
 class TBox {
  public:
-  TBox(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption) {
+  TBox(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption, int padrao = -1) {
     if (buttons == 0) buttons = mbOKOnly;
     m_box.setObjectName("MessageDlg");
     m_box.setIcon(IconOf(type));
@@ -98,6 +98,7 @@ class TBox {
       m_results[p] = ModalResultOf(btn);
       made[btn] = p;
     }
+    if (padrao >= 0 && made.count(static_cast<TMsgDlgBtn>(padrao))) def = made[static_cast<TMsgDlgBtn>(padrao)];
     for (TMsgDlgBtn b : {mbOK, mbYes})
       if (!def && made.count(b)) def = made[b];
     if (!def) def = made.begin()->second;
@@ -136,6 +137,16 @@ int TQtDialogService::MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgBu
     return DefaultAnswer(buttons);
   }
   TBox box(msg, type, buttons, caption);
+  return box.Exec();
+}
+
+int TQtDialogService::MessageDlgPadrao(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                                       const QString& caption, TMsgDlgBtn Padrao) {
+  if (!HasWidgets()) {
+    qCInfo(lcDialogs).noquote() << caption << ":" << msg;
+    return buttons & (1u << Padrao) ? ModalResultOf(Padrao) : DefaultAnswer(buttons);
+  }
+  TBox box(msg, type, buttons, caption, Padrao);
   return box.Exec();
 }
 

@@ -8,6 +8,8 @@
 class TQtDialogService : public IDialogService {
  public:
   int MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption) override;
+  int MessageDlgPadrao(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption,
+                       TMsgDlgBtn Padrao) override;
   bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
   int TimedMessage(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int seconds) override;
 };

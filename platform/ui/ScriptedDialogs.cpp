@@ -5,7 +5,8 @@
 int TScriptedDialogs::NextAnswer(TDialogCall& call) {
   if (m_answers.empty()) {
     call.Defaulted = true;
-    call.Answer = DefaultAnswer(call.Buttons);
+    const bool temPadrao = call.DefaultButton >= 0 && (call.Buttons & (1u << call.DefaultButton));
+    call.Answer = temPadrao ? ModalResultOf(static_cast<TMsgDlgBtn>(call.DefaultButton)) : DefaultAnswer(call.Buttons);
   } else {
     call.Answer = m_answers.front();
     m_answers.pop_front();
@@ -20,6 +21,20 @@ int TScriptedDialogs::MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgBu
   call.Text = msg;
   call.Caption = caption;
   call.Buttons = buttons;
+  const int answer = NextAnswer(call);
+  Calls.push_back(call);
+  return answer;
+}
+
+int TScriptedDialogs::MessageDlgPadrao(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                                       const QString& caption, TMsgDlgBtn Padrao) {
+  TDialogCall call;
+  call.Kind = TDialogCall::dkMessage;
+  call.Type = type;
+  call.Text = msg;
+  call.Caption = caption;
+  call.Buttons = buttons;
+  call.DefaultButton = Padrao;
   const int answer = NextAnswer(call);
   Calls.push_back(call);
   return answer;

@@ -23,11 +23,14 @@ struct TDialogCall {
   bool Accepted = false;   // input: confirmed
   QString Input;           // input: the value given back when confirmed
   bool Defaulted = false;  // answered by the default because the queue was empty
+  int DefaultButton = -1;  // the box's own default button (a TMsgDlgBtn), -1 when it names none
 };
 
 class TScriptedDialogs : public IDialogService {
  public:
   int MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption) override;
+  int MessageDlgPadrao(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption,
+                       TMsgDlgBtn Padrao) override;
   bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
   int TimedMessage(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int seconds) override;
 

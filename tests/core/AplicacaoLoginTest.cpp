@@ -415,6 +415,14 @@ TEST_F(AplicacaoLogin, PasswordChangePrompt) {
   EXPECT_EQ(dialogos->LastCall().Text, "Sua Senha expira em [3] dias.\r\nDeseja alterá-la agora?");
   EXPECT_EQ(dialogos->LastCall().Type, mtConfirmation);
 
+  // No is the default of both questions: a box answered by Enter leaves the password as it is.
+  for (const TDateTime ultima : {hoje - 30, hoje - 27}) {
+    apl->SetDtaUltTrocaSenha(ultima);
+    EXPECT_TRUE(apl->VerificaTrocaSenha());
+    EXPECT_EQ(dialogos->LastCall().DefaultButton, mbNo);
+    EXPECT_FALSE(apl->UsuarioTrocaSenha());
+  }
+
   dialogos->Clear();
   apl->SetDtaUltTrocaSenha(hoje - 20);
   EXPECT_FALSE(apl->VerificaTrocaSenha()) << "ten days left, warned from five";

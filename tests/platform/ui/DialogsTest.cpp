@@ -134,6 +134,19 @@ TEST_F(QtDialogServiceTest, DefaultAndEscapeButtons) {
   }
 }
 
+// A box that names its default button: Enter answers with it.
+TEST_F(QtDialogServiceTest, ABoxWithItsOwnDefaultButton) {
+  QString def;
+  WhenModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    def = box->defaultButton() ? box->defaultButton()->text().remove('&') : QString();
+    box->defaultButton()->click();
+  });
+  EXPECT_EQ(MessageDlgPadrao("x", mtConfirmation, mbYesNo, mbNo), mrNo);
+  EXPECT_EQ(def, QString::fromUtf8("Não"));
+}
+
 TEST_F(QtDialogServiceTest, TimedMessageAnswersBeforeTheTimer) {
   QString title;
   WhenModal([&](QWidget* w) {
