@@ -272,6 +272,11 @@ void TNotaFiscalDevolucao::CarregaTitulosFinanceiros(int FatOperacaoOriginal, TD
                colunas.arg(QStringLiteral("CR"), SaldoAbertoDevolucao("CR", true)),
                QLatin1String(kCondicaoOrigemDevolucao), QLatin1String(kNotaOrigemDevolucao), numeroNota("T"),
                numeroNota("CR"), ordem == u"D" ? QStringLiteral("4 desc") : QStringLiteral("4"));
+  // The source note's titles are this return note's before their balances are read: a second
+  // return (or a payment) of the same titles at the same time waits here, then reads what the
+  // first one wrote.
+  if (!m.TomaTitulosDe(sql.left(sql.lastIndexOf(QLatin1String(" order by "))), {Empresa, Revenda, FatOperacaoOriginal}))
+    return;
   m.CarregaCds(l, sql, {Empresa, Revenda, FatOperacaoOriginal});
 
   const bool peloTitulo = TFin::Txt(cond, "INT_CONTABIL_DEV") == u"T";

@@ -137,9 +137,9 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   // The same for the advance current in cdsFormaPagamento, of dealership Revenda_Origem (Revenda
   // when not above 0).
   bool TomaAdiantamento(int Empresa, int Revenda, int Revenda_Origem);
-  // The same for every advance a lookup's rows name (Sql: a select with the columns TITULO,
-  // DUPLICATA, REVENDA_TITULO and CLIENTE, bound to Valores), in key order.
-  bool TomaAdiantamentosDe(int Empresa, const QString& Sql, const QVariantList& Valores);
+  // The same for every title a lookup's rows name (Sql: a select without order with the key
+  // columns EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE and TIPO, bound to Valores), in key order.
+  bool TomaTitulosDe(const QString& Sql, const QVariantList& Valores);
   bool VerificaProxAdiantamento(int Empresa, int Revenda, int Operacao, int Revenda_Origem, double ValorPago,
                                 double ValorTitulo, double rlcSaldoTitulo);
   void VinculaPagamentoVeiculo(int Empresa, int Revenda);

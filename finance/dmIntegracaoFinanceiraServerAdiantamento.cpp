@@ -80,7 +80,11 @@ bool TdmIntegracaoFinanceiraServer::LocalizaAdiantamento(int Empresa, int Revend
   const QString colunasProposta = QStringLiteral("select VP.TITULO, VP.DUPLICATA, VP.REVENDA_TITULO, VP.CLIENTE ");
   const QString saldoProposta = QStringLiteral(" and ") + SaldoTituloAdiantamento(QStringLiteral("T"));
   const QVariantList valoresProposta{Empresa, Revenda, Contato, numeroPagamento, v};
-  if (!TomaAdiantamentosDe(Empresa, colunasProposta + proposta, valoresProposta)) return false;
+  if (!TomaTitulosDe(QStringLiteral("select VP.EMPRESA, VP.REVENDA_TITULO as REVENDA, VP.TITULO, VP.DUPLICATA, "
+                                     "VP.CLIENTE, T.TIPO ") +
+                         proposta,
+                     valoresProposta))
+    return false;
   const bool achou = CarregaCds(*cdsFormaPagamento,
                                 colunasProposta + proposta + saldoProposta + QStringLiteral(" >= VP.VAL_PAGAMENTO"),
                                 valoresProposta);
@@ -101,11 +105,10 @@ bool TdmIntegracaoFinanceiraServer::LocalizaAdiantamento(int Empresa, int Revend
       "FO.CLIENTE_TITULO and T.TIPO = 'AD' where FP.EMPRESA = :EMPRESA and FP.REVENDA = :REVENDA and FP.CONTATO = "
       ":CONTATO and FP.CONDICAO = :CONDICAO and FP.NRO_DIAS = 1 and FP.VALOR = :VALOR and CP.TIPO_PAGTO in ('A', 'B')");
   const QVariantList valoresOrdem{Empresa, Revenda, Contato, Condicao, v};
-  if (!TomaAdiantamentosDe(Empresa,
-                           QStringLiteral("select FO.TITULO, FO.DUPLICATA, FO.REVENDA_TITULO, FO.CLIENTE_TITULO as "
-                                          "CLIENTE ") +
-                               ordem,
-                           valoresOrdem))
+  if (!TomaTitulosDe(QStringLiteral("select FO.EMPRESA, FO.REVENDA_TITULO as REVENDA, FO.TITULO, FO.DUPLICATA, "
+                                     "FO.CLIENTE_TITULO as CLIENTE, T.TIPO ") +
+                         ordem,
+                     valoresOrdem))
     return false;
   if (CarregaCds(*cdsFormaPagamento,
                  QStringLiteral("select FP.TITULO, FP.DUPLICATA, FP.REVENDA_TITULO, FO.CLIENTE_TITULO as CLIENTE ") +
@@ -454,17 +457,17 @@ bool TdmIntegracaoFinanceiraServer::TomaSaldoTitulo(const QVariantList& Chave) {
   return false;
 }
 
-bool TdmIntegracaoFinanceiraServer::TomaAdiantamentosDe(int Empresa, const QString& Sql, const QVariantList& Valores) {
-  // The keys first (in key order, so that two notes take shared advances in the same order), then
-  // each row.
+bool TdmIntegracaoFinanceiraServer::TomaTitulosDe(const QString& Sql, const QVariantList& Valores) {
+  // The keys first (in key order, so that two notes take the titles they share in the same
+  // order), then each row.
   QList<QVariantList> chaves;
   TSQLDataSet& q = Abre(*sdsAuxiliarA,
-                        QStringLiteral("select distinct REVENDA_TITULO, TITULO, DUPLICATA, CLIENTE from (") + Sql +
-                            QStringLiteral(") order by 1, 2, 3, 4"),
+                        QStringLiteral("select distinct EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO from (") +
+                            Sql + QStringLiteral(") order by 1, 2, 3, 4, 5, 6"),
                         Valores);
   for (; !q.Eof(); q.Next())
-    chaves << QVariantList{Empresa, Int(q, "REVENDA_TITULO"), Int(q, "TITULO"), Txt(q, "DUPLICATA"), Int(q, "CLIENTE"),
-                           QStringLiteral("AD")};
+    chaves << QVariantList{Int(q, "EMPRESA"), Int(q, "REVENDA"), Int(q, "TITULO"), Txt(q, "DUPLICATA"), Int(q, "CLIENTE"),
+                           Txt(q, "TIPO")};
   q.Close();
   for (const QVariantList& chave : chaves)
     if (!TomaSaldoTitulo(chave)) return false;

@@ -93,6 +93,9 @@ void TdmIntegracaoFinanceiraServer::GravaDevolucaoTitulo(int Empresa, int Revend
   const QString doTitulo = QStringLiteral(
       " where EMPRESA = :EMPRESA and REVENDA = :REVENDA and TITULO = :TITULO and DUPLICATA = :DUPLICATA and CLIENTE = "
       ":CLIENTE and TIPO = :TIPO");
+  // The title is this note's before what was returned and paid on it is read: another note
+  // returning or paying it at the same time waits here, then reads what that one wrote.
+  if (!TomaSaldoTitulo(chave)) return;
   // 1.
   TSQLDataSet& d = Abre(*sdsDevolucoes,
                         QStringLiteral("select sum(VAL_DEVOLUCAO) as DEVOLVIDO from FIN_DEVOLUCAO") + doTitulo, chave);

@@ -337,24 +337,30 @@ TEST_F(EncontrosRotinas, TwoNotesPayingOneAdvanceAtOnceSpendItOnce) {
   // fails in the program's words and rolls back. The advance keeps one payment of 300.00, "PP".
   // The cases reach the advance by each road that reads its balance: the contact's payment form
   // (the balance read by the payment itself), a merged service row (the condition walk reads it
-  // first) and the vehicle proposal's payment (the lookup filters on it, and reports 2639).
+  // first), the vehicle proposal's payment (the lookup filters on it, and reports 2639) and the
+  // work order's form reached through the contact (the lookup filters on it; B then finds the
+  // advance by the contact's form and the payment refuses it).
   db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('V51', 'S', 'N')");
   db->Exec("insert into FAT_CONDICAO_PAGAMENTO (EMPRESA, CONDICAO, DES_CONDICAO, TIPO_PAGTO) values (1, 9, "
            "'Adiantamento', 'A')");
+  enum TCaminho { Forma, Proposta, OrdemServico };
   const struct {
     const char* Nome;
-    bool Proposta, Servicos;
+    TCaminho Caminho;
+    bool Servicos;
     const char* TextoB;
   } casos[] = {
-      {"the contact's payment form", false, false, "tem saldo de 100,00, menor que o pagamento de 300,00"},
-      {"a merged service row", false, true, "tem saldo de 100,00, menor que o valor da condição 9 (300,00)"},
-      {"the proposal's payment", true, false, "[Erro 2639] Adiantamento possui saldo menor que o valor do pagamento."},
+      {"the contact's payment form", Forma, false, "tem saldo de 100,00, menor que o pagamento de 300,00"},
+      {"a merged service row", Forma, true, "tem saldo de 100,00, menor que o valor da condição 9 (300,00)"},
+      {"the proposal's payment", Proposta, false,
+       "[Erro 2639] Adiantamento possui saldo menor que o valor do pagamento."},
+      {"the work order's form", OrdemServico, false, "tem saldo de 100,00, menor que o pagamento de 300,00"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.Nome);
     for (const char* tabela : {"FIN_TITULO_PAGAMENTO", "FIN_TITULO", "GER_PORTARIA", "FAT_MOVIMENTO_CAPA",
-                               "FAT_OPERACAO_CONDICAO", "OFI_FORMA_PAGAMENTO", "CAC_CONTATO", "VEI_PROPOSTA",
-                               "VEI_PAGAMENTO"})
+                               "FAT_OPERACAO_CONDICAO", "OFI_FORMA_PAGAMENTO", "OFI_FORMA_PAGAMENTO_OS", "CAC_CONTATO",
+                               "VEI_PROPOSTA", "VEI_PAGAMENTO"})
       db->Exec(QStringLiteral("delete from %1").arg(QLatin1String(tabela)));
     db->Exec("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, STATUS, PAGAR_RECEBER, "
              "DEPARTAMENTO, DTA_EMISSAO, DTA_VENCIMENTO, VAL_TITULO, TIPO_COBRANCA) values (1, 1, 1, '00', 500, 'AD', "
@@ -369,8 +375,18 @@ TEST_F(EncontrosRotinas, TwoNotesPayingOneAdvanceAtOnceSpendItOnce) {
       db->Exec("insert into FAT_OPERACAO_CONDICAO (EMPRESA, REVENDA, OPERACAO, CONDICAO, CONTADOR, "
                "VAL_OPERACAO_CONDICAO, TIPO_OPERACAO) values (1, 1, ?, 9, 1, 300, ?)",
                {nota, c.Servicos ? QVariant(QStringLiteral("N")) : QVariant()});
-      db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE) values (1, 1, ?, 500)", {contato});
-      if (c.Proposta) {
+      db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE, NRO_OS) values (1, 1, ?, 500, ?)",
+               {contato, nota});
+      if (c.Caminho == OrdemServico) {
+        // The contact's form is no first form (CONTADOR 2); its work order's form names the advance.
+        db->Exec("insert into OFI_FORMA_PAGAMENTO (EMPRESA, REVENDA, CONTATO, CONTADOR, SEQUENCIA, CONDICAO, VALOR, "
+                 "NRO_DIAS, TITULO, DUPLICATA, REVENDA_TITULO) values (1, 1, ?, 2, 1, 9, 300, 1, 1, '00', 1)",
+                 {contato});
+        db->Exec("insert into OFI_FORMA_PAGAMENTO_OS (EMPRESA, REVENDA, NRO_OS, TIPO_SERVICO_OS, SEQUENCIA, CONDICAO, "
+                 "VALOR, NRO_DIAS, TITULO, DUPLICATA, REVENDA_TITULO, CLIENTE_TITULO) values (1, 1, ?, 'C', 1, 9, 300, "
+                 "1, 1, '00', 1, 500)",
+                 {nota});
+      } else if (c.Caminho == Proposta) {
         db->Exec("insert into VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, NEGOCIACAO_FINAL, CONTATO) values (1, 1, ?, 1, "
                  "?)",
                  {nota, contato});
@@ -419,6 +435,124 @@ TEST_F(EncontrosRotinas, TwoNotesPayingOneAdvanceAtOnceSpendItOnce) {
               "AD,1,PP,400.00");
     EXPECT_EQ(db->Count("GER_PORTARIA"), 1) << "only the first note's release";
   }
+}
+
+TEST_F(EncontrosRotinas, TwoReturnNotesOfOneSaleAtOnceReturnItsBalanceOnce) {
+  // The sale 1234 (operation 900) of 500.00 in one receivable, CR 1234-01 of 500.00. Two return
+  // notes of it, 77 and 78 (operations 910 and 911, 05/12), of 300.00 each under automatic
+  // return, integrated at once, each in its transaction. A returns 300.00 of 1234-01 (200.00
+  // left, "PP"); B waits on the title and, once A commits, finds 200.00 left: it returns those
+  // 200.00 (1234-01 "DE", nothing left) and no more, as it would after A, and owes the customer
+  // the 300.00 - 200.00 = 100.00 no title took (payable CP 78-01 of 100.00). Returned in all:
+  // 300.00 + 200.00 = 500.00, the title's value (before: 300.00 + 300.00 = 600.00 on 500.00).
+  db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('V51', 'S', 'N')");
+  db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('DE1', 'E', 'D')");
+  db->Exec("insert into FAT_CONDICAO_PAGAMENTO (EMPRESA, CONDICAO, DES_CONDICAO, TIPO_PAGTO) values (1, 5, 'A prazo', "
+           "'F')");
+  db->Exec("insert into FAT_CONDICAO_PAGAMENTO (EMPRESA, CONDICAO, DES_CONDICAO, TIPO_PAGTO, DEVOLUCAO_AUTOMATICA, "
+           "DEVOLUCAO_AUTOMATICA_CARTAO) values (1, 20, 'Devolução', 'F', 'S', 'N')");
+  for (int condicao : {5, 20})
+    db->Exec("insert into FAT_CONDICAO_DIAS (EMPRESA, CONDICAO, QUANTIDADE_DIAS, PERAMORTIZA) values (1, ?, 30, 100)",
+             {condicao});
+  db->Exec("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+           "CONTADOR, CLIENTE, OPERACAO, FATOPERACAO, DEPARTAMENTO, USUARIO, DTA_ENTRADA_SAIDA, DTA_DOCUMENTO, "
+           "TOT_NOTA_FISCAL, STATUS) values (1, 1, 1234, '1', 'V51', 1, 500, 900, 400, 10, 3, '2026-12-01', "
+           "'2026-12-01', 500, 'F')");
+  db->Exec("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+           "CONTADOR, ORDEM_TRANSACAO, ITEM_ESTOQUE, ORDEM) values (1, 1, 1234, '1', 'V51', 1, 1, 1, 1)");
+  db->Exec("insert into FAT_OPERACAO_CONDICAO (EMPRESA, REVENDA, OPERACAO, CONDICAO, CONTADOR, VAL_OPERACAO_CONDICAO) "
+           "values (1, 1, 400, 5, 1, 500)");
+  for (const auto& [fatOperacao, nota, operacao] : {std::tuple{410, 77, 910}, std::tuple{411, 78, 911}}) {
+    db->Exec("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+             "CONTADOR, CLIENTE, OPERACAO, FATOPERACAO, FATOPERACAO_ORIGINAL, DEPARTAMENTO, USUARIO, "
+             "DTA_ENTRADA_SAIDA, DTA_DOCUMENTO, TOT_NOTA_FISCAL, STATUS) values (1, 1, ?, '1', 'DE1', 1, 500, ?, ?, "
+             "400, 10, 3, '2026-12-05', '2026-12-05', 300, 'F')",
+             {nota, operacao, fatOperacao});
+    db->Exec("insert into FAT_OPERACAO_CONDICAO (EMPRESA, REVENDA, OPERACAO, CONDICAO, CONTADOR, "
+             "VAL_OPERACAO_CONDICAO) values (1, 1, ?, 20, 1, 300)",
+             {fatOperacao});
+  }
+  const auto integra = [](TSQLConnection& conexao, int fatOperacao, const QString& tipo, const QString& data) {
+    TdmIntegracaoFinanceiraServer m;
+    TCallbackEncontro cb;
+    QString versao;
+    if (!m.CriadmServer(versao, false)) return QStringLiteral("módulo financeiro não criado");
+    m.DefineCallback(&cb);
+    const bool propria = !conexao.InTransaction();
+    if (propria) conexao.StartTransaction();
+    const bool ok = m.IntegraFinanceiro(&conexao, 1, 1, fatOperacao, QStringLiteral("INTERBASE"), QStringLiteral("S"),
+                                        tipo, data, &cb, -1, QString(), QString(), -1);
+    if (propria) {
+      if (ok)
+        conexao.Commit();
+      else
+        conexao.Rollback();
+    }
+    return ok ? QString() : (cb.Texto.isEmpty() ? QStringLiteral("integração recusada") : cb.Texto);
+  };
+  {
+    std::unique_ptr<TSQLConnection> venda(con->SQLConnection->CloneConnection());
+    venda->Open();
+    const QString falha = integra(*venda, 400, QStringLiteral("N"), QStringLiteral("01/12/2026"));
+    ASSERT_TRUE(falha.isEmpty()) << falha.toStdString();
+    venda->Close();
+  }
+  ASSERT_EQ(Linhas("select TIPO, TITULO, DUPLICATA, STATUS, VAL_TITULO from FIN_TITULO"), "CR,1234,01,EM,500.00");
+  const TEncontro r = DuasEstacoes(
+      [&](TSQLConnection& conexao) {
+        return integra(conexao, conexao.InTransaction() ? 410 : 411, QStringLiteral("D"), QStringLiteral("05/12/2026"));
+      },
+      QStringLiteral("FIN_TITULO"));
+  EXPECT_TRUE(r.FalhaA.isEmpty()) << r.FalhaA.toStdString();
+  EXPECT_TRUE(r.Esperou) << "the second return note waited for the first one's title";
+  EXPECT_TRUE(r.FalhaB.isEmpty()) << r.FalhaB.toStdString();
+  EXPECT_EQ(Linhas("select TITULO, DUPLICATA, VAL_DEVOLUCAO, OPERACAO from FIN_DEVOLUCAO order by OPERACAO"),
+            "1234,01,300.00,910|1234,01,200.00,911");
+  EXPECT_EQ(Linhas("select T.TIPO, T.TITULO, T.DUPLICATA, T.STATUS, T.VAL_TITULO - coalesce((select sum(D.VAL_DEVOLUCAO) "
+                   "from FIN_DEVOLUCAO D where D.TITULO = T.TITULO and D.DUPLICATA = T.DUPLICATA and D.TIPO = T.TIPO), "
+                   "0) from FIN_TITULO T where T.TITULO = 1234"),
+            "CR,1234,01,DE,0.00");
+  EXPECT_EQ(Linhas("select TIPO, TITULO, DUPLICATA, STATUS, VAL_TITULO, OPERACAO, PAGAR_RECEBER from FIN_TITULO where "
+                   "TITULO <> 1234"),
+            "CP,78,01,EM,100.00,911,P");
+}
+
+TEST_F(EncontrosRotinas, TwoAutomaticReturnsOfOneTitleAtOnceReturnItsBalanceOnce) {
+  // Two cancellations each give back 150.00 through the automatic return against the open
+  // receivable CR 5-01 of 200.00 (operation 960), at once, each in its transaction. A returns
+  // 150.00 (50.00 left); B waits on the title and, once A commits, returns the 200.00 - 150.00 =
+  // 50.00 left, which returns it in full ("DE"): 150.00 + 50.00 = 200.00 in all (before: 150.00 +
+  // 150.00 = 300.00 on 200.00).
+  db->Exec("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, STATUS, PAGAR_RECEBER, OPERACAO, "
+           "DEPARTAMENTO, DTA_EMISSAO, DTA_VENCIMENTO, VAL_TITULO, TIPO_COBRANCA) values (1, 1, 5, '01', 500, 'CR', "
+           "'EM', 'R', 960, 10, '2026-11-01', '2026-12-01', 200, 'S')");
+  const TEncontro r = DuasEstacoes(
+      [](TSQLConnection& conexao) {
+        TdmIntegracaoFinanceiraServer m;
+        TCallbackEncontro cb;
+        QString versao;
+        if (!m.CriadmServer(versao, false)) return QStringLiteral("módulo financeiro não criado");
+        m.DefineConexao(&conexao);
+        m.DefineCallback(&cb);
+        m.IniciaExecucao();
+        m.DataAtual = EncodeDate(2026, 12, 1);
+        const int nota = conexao.InTransaction() ? 108 : 109;
+        if (!m.CarregaInformacaoNota(1, 1, nota, QString()) ||
+            !m.CarregaTitulosLancados(1, 1, 960, 5, QStringLiteral("01"), QStringLiteral("CR"), QString()))
+          return QStringLiteral("nota ou título não carregado");
+        m.ValorDevolucao = 150.0;
+        m.DataDevolucao = EncodeDate(2026, 12, 1);
+        m.NotaDevolucao = nota;
+        m.GravaDevolucaoTitulo(1, 1, QStringLiteral("INTERBASE"));
+        return m.Erro ? (cb.Texto.isEmpty() ? QStringLiteral("devolução não gravada") : cb.Texto) : QString();
+      },
+      QStringLiteral("FIN_TITULO"));
+  EXPECT_TRUE(r.FalhaA.isEmpty()) << r.FalhaA.toStdString();
+  EXPECT_TRUE(r.Esperou) << "the second return waited for the first one's title";
+  EXPECT_TRUE(r.FalhaB.isEmpty()) << r.FalhaB.toStdString();
+  EXPECT_EQ(Linhas("select NRO_DEVOLUCAO, VAL_DEVOLUCAO from FIN_DEVOLUCAO order by NRO_DEVOLUCAO"),
+            "1,150.00|2,50.00");
+  EXPECT_EQ(Linhas("select STATUS from FIN_TITULO where TITULO = 5"), "DE");
 }
 
 TEST_F(EncontrosRotinas, FirstNumberOfANewCounterDrawnByTwoUsersInTheirTransactions) {

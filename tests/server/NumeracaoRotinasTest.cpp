@@ -296,8 +296,9 @@ TEST_F(NumeracaoRotinas, TwoWorkstationsWritingTheSameSeriesAtOnceBothKeepTheirR
       // payment of the same advance waits on that row.
       {"payment per title", PagamentoRotinas, "FIN_TITULO_PAGAMENTO", "NRO_PAGAMENTO",
        "TITULO = 9 and DUPLICATA = '00' and TIPO = 'AD' and CLIENTE = 501", false, false, "FIN_TITULO"},
+      // The same for a return: its title's row is taken before what was returned is read.
       {"return per title", DevolucaoRotinas, "FIN_DEVOLUCAO", "NRO_DEVOLUCAO",
-       "TITULO = 5 and DUPLICATA = '01' and TIPO = 'CR' and CLIENTE = 500"},
+       "TITULO = 5 and DUPLICATA = '01' and TIPO = 'CR' and CLIENTE = 500", false, false, "FIN_TITULO"},
       // The posting closes the attendance (an update of its contact row) before it draws the
       // providence: a second posting of the same attendance waits on that row.
       {"counter-sale providence per contact", ProvidenciaRotinas, "CAC_PROVIDENCIA", "PROVIDENCIA",
