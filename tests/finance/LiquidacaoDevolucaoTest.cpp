@@ -72,6 +72,17 @@ class LiquidacaoDevolucaoTest : public IntegracaoFinanceiraTest {
                   "T.TITULO and D.DUPLICATA = T.DUPLICATA and D.TIPO = T.TIPO and D.CLIENTE = T.CLIENTE), 0)), 0) from "
                   "FIN_TITULO T where T.TIPO = 'CR' and T.STATUS <> 'CA'");
   }
+  // The cross references of a vehicle sale's settlements and of their reversal by a return note:
+  // 31 CR PG 1.1.01 D / 1.1.02 C, 32 CP PG 2.1.01 D / 1.1.01 C, 33 CR ES 1.1.01 D / 1.1.02 C.
+  void ReferenciasDaVendaComDesconto() {
+    for (const auto& [seq, tipo, operacao, ref, debito, credito] :
+         {std::tuple{1, "CR", "PG", 31, "1.1.01", "1.1.02"}, std::tuple{2, "CP", "PG", 32, "2.1.01", "1.1.01"},
+          std::tuple{3, "CR", "ES", 33, "1.1.01", "1.1.02"}})
+      db->Exec("INSERT INTO CTB_REF_CRUZADA (EMPRESA, REVENDA, SEQUENCIA, TIPO, OPERACAO, REF_CRUZADA, CONTA_DEBITO, "
+               "CONTA_CREDITO) VALUES (1, 0, ?, ?, ?, ?, ?, ?)",
+               {seq, QString::fromLatin1(tipo), QString::fromLatin1(operacao), ref, QString::fromLatin1(debito),
+                QString::fromLatin1(credito)});
+  }
   // Each account's balance (debits less credits).
   QString Contas() {
     return Linhas("select CONTA, sum(case NATUREZA when 'D' then VALOR else -VALOR end) from CTB_LANCAMENTO_INTEGRACAO "
@@ -308,13 +319,7 @@ TEST_F(LiquidacaoDevolucaoTest, CancellingAReturnNoteTakesBackTheReversalOfTheDi
                           "VEI_PARAMETRO", "GER_OPERACAO", "GER_NUMERADOR"})
       db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     auto contabil = std::make_unique<TdmIntegracaoContabil>();
-    for (const auto& [seq, tipo, operacao, ref, debito, credito] :
-         {std::tuple{1, "CR", "PG", 31, "1.1.01", "1.1.02"}, std::tuple{2, "CP", "PG", 32, "2.1.01", "1.1.01"},
-          std::tuple{3, "CR", "ES", 33, "1.1.01", "1.1.02"}})
-      db->Exec("INSERT INTO CTB_REF_CRUZADA (EMPRESA, REVENDA, SEQUENCIA, TIPO, OPERACAO, REF_CRUZADA, CONTA_DEBITO, "
-               "CONTA_CREDITO) VALUES (1, 0, ?, ?, ?, ?, ?, ?)",
-               {seq, QString::fromLatin1(tipo), QString::fromLatin1(operacao), ref, QString::fromLatin1(debito),
-                QString::fromLatin1(credito)});
+    ReferenciasDaVendaComDesconto();
     db->Exec("INSERT INTO VEI_PARAMETRO (EMPRESA, REVENDA, DESC_AGREGADO_CON_PAG_NOVOS) VALUES (1, 1, 6)");
     NotaOrigem(50000.00);
     Condicao(5, "F");
@@ -423,13 +428,7 @@ TEST_F(LiquidacaoDevolucaoTest, CancellingAReturnNoteTakesBackTheReversalOfTheDi
 // whose only row left was the return note's reversal.)
 TEST_F(LiquidacaoDevolucaoTest, ASaleIsCancelledWhileTheReturnNoteThatReversedItsDiscountStands) {
   TdmIntegracaoContabil contabil;
-  for (const auto& [seq, tipo, operacao, ref, debito, credito] :
-       {std::tuple{1, "CR", "PG", 31, "1.1.01", "1.1.02"}, std::tuple{2, "CP", "PG", 32, "2.1.01", "1.1.01"},
-        std::tuple{3, "CR", "ES", 33, "1.1.01", "1.1.02"}})
-    db->Exec("INSERT INTO CTB_REF_CRUZADA (EMPRESA, REVENDA, SEQUENCIA, TIPO, OPERACAO, REF_CRUZADA, CONTA_DEBITO, "
-             "CONTA_CREDITO) VALUES (1, 0, ?, ?, ?, ?, ?, ?)",
-             {seq, QString::fromLatin1(tipo), QString::fromLatin1(operacao), ref, QString::fromLatin1(debito),
-              QString::fromLatin1(credito)});
+  ReferenciasDaVendaComDesconto();
   db->Exec("INSERT INTO VEI_PARAMETRO (EMPRESA, REVENDA, DESC_AGREGADO_CON_PAG_NOVOS) VALUES (1, 1, 7)");
   constexpr int kVenda = 9001;
   db->Exec("INSERT INTO FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "

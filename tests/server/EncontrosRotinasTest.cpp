@@ -44,11 +44,10 @@ struct TEncontro {
   bool Esperou = false;
 };
 
-// The entry note fatOperacao (condition letter V of 100.00) settling one of the customer's open
-// receivables of 100.00, on the connection c.
-QString BaixaEncontro(TSQLConnection& c, int fatOperacao) {
-  TdmIntegracaoFinanceiraServer m;
-  TCallbackEncontro cb;
+// The finance module on the connection c with the note fatOperacao and its conditions loaded, as
+// the entry has them when it writes; the failure's text (empty: ready).
+QString AbreModuloEncontro(TdmIntegracaoFinanceiraServer& m, TSQLConnection& c, TCallbackEncontro& cb,
+                           int fatOperacao) {
   QString versao;
   if (!m.CriadmServer(versao, false)) return QStringLiteral("módulo financeiro não criado");
   m.DefineConexao(&c);
@@ -57,8 +56,45 @@ QString BaixaEncontro(TSQLConnection& c, int fatOperacao) {
   m.DataAtual = EncodeDate(2026, 12, 1);
   if (!m.CarregaInformacaoNota(1, 1, fatOperacao, QString()) || !m.CarregaCondicoesNota(1, 1, fatOperacao, QString()))
     return QStringLiteral("nota %1 não carregada").arg(fatOperacao);
+  return QString();
+}
+
+// What a routine of the module left: its message (or oque) when it failed, empty otherwise.
+QString FalhaEncontro(const TdmIntegracaoFinanceiraServer& m, const TCallbackEncontro& cb, const char* oque) {
+  return m.Erro ? (cb.Texto.isEmpty() ? QString::fromUtf8(oque) : cb.Texto) : QString();
+}
+
+// The entry note fatOperacao (condition letter V of 100.00) settling one of the customer's open
+// receivables of 100.00, on the connection c.
+QString BaixaEncontro(TSQLConnection& c, int fatOperacao) {
+  TdmIntegracaoFinanceiraServer m;
+  TCallbackEncontro cb;
+  const QString falha = AbreModuloEncontro(m, c, cb, fatOperacao);
+  if (!falha.isEmpty()) return falha;
   m.BaixaTituloReceberCliente(1, 1, QStringLiteral("INTERBASE"));
-  return m.Erro ? (cb.Texto.isEmpty() ? QStringLiteral("baixa não gravada") : cb.Texto) : QString();
+  return FalhaEncontro(m, cb, "baixa não gravada");
+}
+
+// The whole financial integration of the note fatOperacao (kind tipo, processing date data) on
+// the connection c, in c's transaction or, outside one, in one of its own, committed when the
+// entry answered True and rolled back otherwise; the failure's text (empty: done).
+QString IntegraEncontro(TSQLConnection& c, int fatOperacao, const QString& tipo, const QString& data) {
+  TdmIntegracaoFinanceiraServer m;
+  TCallbackEncontro cb;
+  QString versao;
+  if (!m.CriadmServer(versao, false)) return QStringLiteral("módulo financeiro não criado");
+  m.DefineCallback(&cb);
+  const bool propria = !c.InTransaction();
+  if (propria) c.StartTransaction();
+  const bool ok = m.IntegraFinanceiro(&c, 1, 1, fatOperacao, QStringLiteral("INTERBASE"), QStringLiteral("S"), tipo,
+                                      data, &cb, -1, QString(), QString(), -1);
+  if (propria) {
+    if (ok)
+      c.Commit();
+    else
+      c.Rollback();
+  }
+  return ok ? QString() : (cb.Texto.isEmpty() ? QStringLiteral("integração recusada") : cb.Texto);
 }
 
 QString TextoExcecaoEncontro(const std::function<void()>& f) {
@@ -403,25 +439,9 @@ TEST_F(EncontrosRotinas, TwoNotesPayingOneAdvanceAtOnceSpendItOnce) {
     }
     const TEncontro r = DuasEstacoes(
         [](TSQLConnection& conexao) {
-          // Each note in a transaction of its own: A's is the helper's, B's is opened here.
-          const bool propria = !conexao.InTransaction();
-          const int nota = propria ? 121 : 120;
-          TdmIntegracaoFinanceiraServer m;
-          TCallbackEncontro cb;
-          QString versao;
-          if (!m.CriadmServer(versao, false)) return QStringLiteral("módulo financeiro não criado");
-          m.DefineCallback(&cb);
-          if (propria) conexao.StartTransaction();
-          const bool ok = m.IntegraFinanceiro(&conexao, 1, 1, nota, QStringLiteral("INTERBASE"), QStringLiteral("S"),
-                                              QStringLiteral("N"), QStringLiteral("01/12/2026"), &cb, -1, QString(),
-                                              QString(), -1);
-          if (propria) {
-            if (ok)
-              conexao.Commit();
-            else
-              conexao.Rollback();
-          }
-          return ok ? QString() : (cb.Texto.isEmpty() ? QStringLiteral("integração recusada") : cb.Texto);
+          // Each note in a transaction of its own: A's is the helper's, B's its own.
+          return IntegraEncontro(conexao, conexao.InTransaction() ? 120 : 121, QStringLiteral("N"),
+                                 QStringLiteral("01/12/2026"));
         },
         QStringLiteral("FIN_TITULO"));
     EXPECT_TRUE(r.FalhaA.isEmpty()) << r.FalhaA.toStdString();
@@ -472,35 +492,18 @@ TEST_F(EncontrosRotinas, TwoReturnNotesOfOneSaleAtOnceReturnItsBalanceOnce) {
              "VAL_OPERACAO_CONDICAO) values (1, 1, ?, 20, 1, 300)",
              {fatOperacao});
   }
-  const auto integra = [](TSQLConnection& conexao, int fatOperacao, const QString& tipo, const QString& data) {
-    TdmIntegracaoFinanceiraServer m;
-    TCallbackEncontro cb;
-    QString versao;
-    if (!m.CriadmServer(versao, false)) return QStringLiteral("módulo financeiro não criado");
-    m.DefineCallback(&cb);
-    const bool propria = !conexao.InTransaction();
-    if (propria) conexao.StartTransaction();
-    const bool ok = m.IntegraFinanceiro(&conexao, 1, 1, fatOperacao, QStringLiteral("INTERBASE"), QStringLiteral("S"),
-                                        tipo, data, &cb, -1, QString(), QString(), -1);
-    if (propria) {
-      if (ok)
-        conexao.Commit();
-      else
-        conexao.Rollback();
-    }
-    return ok ? QString() : (cb.Texto.isEmpty() ? QStringLiteral("integração recusada") : cb.Texto);
-  };
   {
     std::unique_ptr<TSQLConnection> venda(con->SQLConnection->CloneConnection());
     venda->Open();
-    const QString falha = integra(*venda, 400, QStringLiteral("N"), QStringLiteral("01/12/2026"));
+    const QString falha = IntegraEncontro(*venda, 400, QStringLiteral("N"), QStringLiteral("01/12/2026"));
     ASSERT_TRUE(falha.isEmpty()) << falha.toStdString();
     venda->Close();
   }
   ASSERT_EQ(Linhas("select TIPO, TITULO, DUPLICATA, STATUS, VAL_TITULO from FIN_TITULO"), "CR,1234,01,EM,500.00");
   const TEncontro r = DuasEstacoes(
       [&](TSQLConnection& conexao) {
-        return integra(conexao, conexao.InTransaction() ? 410 : 411, QStringLiteral("D"), QStringLiteral("05/12/2026"));
+        return IntegraEncontro(conexao, conexao.InTransaction() ? 410 : 411, QStringLiteral("D"),
+                               QStringLiteral("05/12/2026"));
       },
       QStringLiteral("FIN_TITULO"));
   EXPECT_TRUE(r.FalhaA.isEmpty()) << r.FalhaA.toStdString();
@@ -530,21 +533,16 @@ TEST_F(EncontrosRotinas, TwoAutomaticReturnsOfOneTitleAtOnceReturnItsBalanceOnce
       [](TSQLConnection& conexao) {
         TdmIntegracaoFinanceiraServer m;
         TCallbackEncontro cb;
-        QString versao;
-        if (!m.CriadmServer(versao, false)) return QStringLiteral("módulo financeiro não criado");
-        m.DefineConexao(&conexao);
-        m.DefineCallback(&cb);
-        m.IniciaExecucao();
-        m.DataAtual = EncodeDate(2026, 12, 1);
         const int nota = conexao.InTransaction() ? 108 : 109;
-        if (!m.CarregaInformacaoNota(1, 1, nota, QString()) ||
-            !m.CarregaTitulosLancados(1, 1, 960, 5, QStringLiteral("01"), QStringLiteral("CR"), QString()))
-          return QStringLiteral("nota ou título não carregado");
+        const QString falha = AbreModuloEncontro(m, conexao, cb, nota);
+        if (!falha.isEmpty()) return falha;
+        if (!m.CarregaTitulosLancados(1, 1, 960, 5, QStringLiteral("01"), QStringLiteral("CR"), QString()))
+          return QStringLiteral("título 5-01 não carregado");
         m.ValorDevolucao = 150.0;
         m.DataDevolucao = EncodeDate(2026, 12, 1);
         m.NotaDevolucao = nota;
         m.GravaDevolucaoTitulo(1, 1, QStringLiteral("INTERBASE"));
-        return m.Erro ? (cb.Texto.isEmpty() ? QStringLiteral("devolução não gravada") : cb.Texto) : QString();
+        return FalhaEncontro(m, cb, "devolução não gravada");
       },
       QStringLiteral("FIN_TITULO"));
   EXPECT_TRUE(r.FalhaA.isEmpty()) << r.FalhaA.toStdString();

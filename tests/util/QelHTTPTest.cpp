@@ -162,6 +162,13 @@ TRespostaPronta Json(const QByteArray& corpo, int status = 200, const QByteArray
   return r;
 }
 
+// A 307 to local (a path of the same server or another server's address).
+TRespostaPronta Redireciona(const QByteArray& local) {
+  TRespostaPronta m = Json("", 307, "Temporary Redirect");
+  m.Cabecalhos.append(qMakePair(QByteArray("Location"), local));
+  return m;
+}
+
 // The fields of a multipart/form-data body: name -> (headers of the part, value).
 struct TParte {
   QList<QPair<QByteArray, QByteArray>> Cabecalhos;
@@ -531,13 +538,8 @@ TEST_F(QelHTTPTeste, RedirecionamentoSeguido) {
 TEST_F(QelHTTPTeste, CredenciaisSoSeguemRedirecionamentoNaOrigem) {
   ServidorTeste srv, outro;
   srv.Responde = [&](const TRequisicaoRecebida& r) {
-    auto para = [](const QByteArray& local) {
-      TRespostaPronta m = Json("", 307, "Temporary Redirect");
-      m.Cabecalhos.append(qMakePair(QByteArray("Location"), local));
-      return m;
-    };
-    if (r.Caminho == "/velho") return para("/novo");
-    if (r.Caminho == "/fora" || r.Caminho == "/api/token") return para(outro.Base().toUtf8() + "/pega");
+    if (r.Caminho == "/velho") return Redireciona("/novo");
+    if (r.Caminho == "/fora" || r.Caminho == "/api/token") return Redireciona(outro.Base().toUtf8() + "/pega");
     return Json("novo");
   };
   outro.Responde = [](const TRequisicaoRecebida&) { return Json("{\"access_token\":\"roubado\"}"); };
@@ -585,13 +587,8 @@ TEST_F(QelHTTPTeste, CredenciaisSoSeguemRedirecionamentoNaOrigem) {
 TEST_F(QelHTTPTeste, CorpoSoSegueRedirecionamentoNaOrigem) {
   ServidorTeste srv, outro;
   srv.Responde = [&](const TRequisicaoRecebida& r) {
-    auto para = [](const QByteArray& local) {
-      TRespostaPronta m = Json("", 307, "Temporary Redirect");
-      m.Cabecalhos.append(qMakePair(QByteArray("Location"), local));
-      return m;
-    };
-    if (r.Caminho == "/velho") return para("/novo");
-    if (r.Caminho == "/fora") return para(outro.Base().toUtf8() + "/pega");
+    if (r.Caminho == "/velho") return Redireciona("/novo");
+    if (r.Caminho == "/fora") return Redireciona(outro.Base().toUtf8() + "/pega");
     return Json("novo:" + r.Corpo);
   };
   outro.Responde = [](const TRequisicaoRecebida&) { return Json("{\"ok\":true}"); };
