@@ -457,6 +457,53 @@ TEST_F(EncontrosRotinas, TwoNotesPayingOneAdvanceAtOnceSpendItOnce) {
   }
 }
 
+TEST_F(EncontrosRotinas, AnAdvanceHeldPastTheLockTimeOutIsRefusedInTheProgramsWords) {
+  // A's note 120 pays 300.00 of the advance AD 1-00 (400.00) and keeps its transaction open; B's
+  // note 121, whose connection waits one second for a row, meets the advance still held: its
+  // integration fails with the program's text naming the advance (not the engine's), writes
+  // nothing, and A's payment stands once A commits.
+  db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('V51', 'S', 'N')");
+  db->Exec("insert into FAT_CONDICAO_PAGAMENTO (EMPRESA, CONDICAO, DES_CONDICAO, TIPO_PAGTO) values (1, 9, "
+           "'Adiantamento', 'A')");
+  db->Exec("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, STATUS, PAGAR_RECEBER, "
+           "DEPARTAMENTO, DTA_EMISSAO, DTA_VENCIMENTO, VAL_TITULO, TIPO_COBRANCA) values (1, 1, 1, '00', 500, 'AD', "
+           "'EM', 'R', 10, '2026-11-01', '2026-11-01', 400, 'C')");
+  for (int nota : {120, 121}) {
+    db->Exec("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+             "CONTADOR, CLIENTE, OPERACAO, FATOPERACAO, DEPARTAMENTO, USUARIO, DTA_ENTRADA_SAIDA, DTA_DOCUMENTO, "
+             "TOT_NOTA_FISCAL, CONTATO) values (1, 1, ?, '1', 'V51', 1, 500, ?, ?, 10, 3, '2026-12-01', '2026-12-01', "
+             "300, ?)",
+             {nota, nota, nota, nota - 40});
+    db->Exec("insert into FAT_OPERACAO_CONDICAO (EMPRESA, REVENDA, OPERACAO, CONDICAO, CONTADOR, "
+             "VAL_OPERACAO_CONDICAO) values (1, 1, ?, 9, 1, 300)",
+             {nota});
+    db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE) values (1, 1, ?, 500)", {nota - 40});
+    db->Exec("insert into OFI_FORMA_PAGAMENTO (EMPRESA, REVENDA, CONTATO, CONTADOR, SEQUENCIA, CONDICAO, VALOR, "
+             "NRO_DIAS, TITULO, DUPLICATA, REVENDA_TITULO, CLIENTE_TITULO) values (1, 1, ?, 1, 1, 9, 300, 1, 1, '00', "
+             "1, 500)",
+             {nota - 40});
+  }
+  std::unique_ptr<TSQLConnection> a(con->SQLConnection->CloneConnection());
+  a->Open();
+  a->StartTransaction();
+  const QString falhaA = IntegraEncontro(*a, 120, QStringLiteral("N"), QStringLiteral("01/12/2026"));
+  EXPECT_TRUE(falhaA.isEmpty()) << falhaA.toStdString();
+  std::unique_ptr<TSQLConnection> b(con->SQLConnection->CloneConnection());
+  b->Params().SetValues(QStringLiteral("LockTimeout"), QStringLiteral("1"));
+  b->Open();
+  const QString falhaB = IntegraEncontro(*b, 121, QStringLiteral("N"), QStringLiteral("01/12/2026"));
+  b->Close();
+  a->Commit();
+  a->Close();
+  EXPECT_TRUE(falhaB.contains(QString::fromUtf8("O título 1-00 (AD) está sendo baixado por outra nota neste momento; "
+                                                "a integração não foi gravada.")))
+      << falhaB.toStdString();
+  for (const char* motor : {"lock", "conflict", "concurrent", "deadlock"})
+    EXPECT_FALSE(falhaB.contains(QLatin1String(motor), Qt::CaseInsensitive)) << falhaB.toStdString();
+  EXPECT_EQ(Linhas("select NRO_PAGAMENTO, VAL_PAGAMENTO, OPERACAO from FIN_TITULO_PAGAMENTO"), "1,300.00,120");
+  EXPECT_EQ(Linhas("select STATUS from FIN_TITULO"), "PP");
+}
+
 TEST_F(EncontrosRotinas, TwoReturnNotesOfOneSaleAtOnceReturnItsBalanceOnce) {
   // The sale 1234 (operation 900) of 500.00 in one receivable, CR 1234-01 of 500.00. Two return
   // notes of it, 77 and 78 (operations 910 and 911, 05/12), of 300.00 each under automatic
