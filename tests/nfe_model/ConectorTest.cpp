@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
@@ -16,6 +17,7 @@
 #include "SefazLocalTeste.h"
 #include "nfe/NfeKovoServer.h"
 #include "nfe/bindings/retDistDFeInt_v100/retDistDFeInt_v100.h"
+#include "platform/libs/QuarnKovoNfeCon/QuarnKovoNfeCon.h"
 #include "util/QelUtils.h"
 
 namespace {
@@ -223,6 +225,29 @@ TEST_F(ConectorTest, StatusProbeAndSvcTwin) {
   r.urlRecepcao = Sefaz->Url(QStringLiteral("NFeAutorizacao4"), true);
   EXPECT_TRUE(r.Executa());
   EXPECT_EQ(r.Status(), QStringLiteral("100"));
+}
+
+TEST_F(ConectorTest, TheReplyGivesTheProcessingTimeAsYearMonthDayWithSlashes) {
+  // The reply envelope itself, as the connector hands it to any caller: its processing
+  // date-time is "yyyy/mm/dd hh:nn:ss", the authority's offset left out.
+  QLibrary biblioteca(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libQuarnKovoNfeCon.so")));
+  ASSERT_TRUE(biblioteca.load()) << biblioteca.errorString().toStdString();
+  const auto consulta = reinterpret_cast<decltype(&::ConsultaStatus)>(biblioteca.resolve("ConsultaStatus"));
+  ASSERT_NE(consulta, nullptr);
+  const QString url = Sefaz->Url(QStringLiteral("NFeStatusServico4"));
+  const QString certificado = Sefaz->Certificado(), senha = Sefaz->Senha();
+  NfeTexto resposta = nullptr;
+  consulta(&resposta, u"4.00", u"", u"", 2, 42, reinterpret_cast<const char16_t*>(url.utf16()), u"1",
+           reinterpret_cast<const char16_t*>(certificado.utf16()), reinterpret_cast<const char16_t*>(senha.utf16()));
+  ASSERT_NE(resposta, nullptr);
+  const QString envelope = QString::fromUtf16(resposta);
+  std::free(resposta);
+  EXPECT_TRUE(envelope.contains(QStringLiteral("<NfeCStat>107</NfeCStat>"))) << envelope.toStdString();
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("<NfeDtHrProcessamento>([^<]*)</NfeDtHrProcessamento>")).match(envelope);
+  ASSERT_TRUE(m.hasMatch()) << envelope.toStdString();
+  const QRegularExpression forma(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+  EXPECT_TRUE(forma.match(m.captured(1)).hasMatch()) << m.captured(1).toStdString();
 }
 
 TEST_F(ConectorTest, SignatureVerifiesWithTheXmlsecTool) {

@@ -165,7 +165,9 @@ bool LeRespostaSefaz(const QByteArray& Corpo, TRespostaSefaz& R, QString& Erro) 
 
 QString DataHoraRetorno(const QString& DataHoraSefaz) {
   if (DataHoraSefaz.size() < 19) return DataHoraSefaz;
+  // "yyyy-mm-ddThh:nn:ss-03:00" as the reply's "yyyy/mm/dd hh:nn:ss" (the offset dropped).
   QString t = DataHoraSefaz.left(19);
+  if (t[4] == u'-' && t[7] == u'-') t[4] = t[7] = u'/';
   t[10] = u' ';
   return t;
 }

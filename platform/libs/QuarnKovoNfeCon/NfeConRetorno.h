@@ -34,7 +34,7 @@ struct TRespostaSefaz {
 // False with Erro when the body is not such an answer.
 bool LeRespostaSefaz(const QByteArray& Corpo, TRespostaSefaz& Resposta, QString& Erro);
 
-// "2024-03-05T14:30:00-03:00" -> "2024-03-05 14:30:00" (the reply's processing date-time form).
+// "2024-03-05T14:30:00-03:00" -> "2024/03/05 14:30:00" (the reply's processing date-time form).
 QString DataHoraRetorno(const QString& DataHoraSefaz);
 
 }  // namespace nfecon

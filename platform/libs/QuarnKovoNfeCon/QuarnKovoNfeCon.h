@@ -23,7 +23,7 @@
 // the detail. NfeXml the authority's answer (for a processed NF-e the protNFe's values in
 // NfeCStat, NfeXMotivo, NfeChave, NfeProtocolo and the processed document nfeProc in
 // NfceXmlComp), NfeEnv the request sent, NfeRecibo the receipt number of an asynchronous
-// batch, NfeDtHrProcessamento "yyyy-mm-dd hh:nn:ss".
+// batch, NfeDtHrProcessamento "yyyy/mm/dd hh:nn:ss".
 //
 // With the service kinds "MD", "SS" and "MI" the S5 exports and IniciaVendaNorvelSat go to the
 // fiscal middleware (JSON over HTTP, NfeConMiddleware.h); what it does not offer answers 9500.
