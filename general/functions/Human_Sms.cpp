@@ -3,6 +3,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtGlobal>
+#include <limits>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -93,8 +94,10 @@ const std::vector<TDefTipoSms>& TiposSms() {
         {"mo", "mo", false, MembrosMo(), {"moNotification"}},
         {"SmsServiceException", "SmsServiceException", false, mensagem, {}},
         {"InvalidRequestException", "InvalidRequestException", false, mensagem, {}},
-        // The reply of sendSmsMulti: an array of sendSmsResponse, each item inline.
-        {"sendSmsMultiResponse", "sendSmsMultiResponse", true, arrayResp, {"sendSmsMultiResp"}},
+        // The replies of sendSmsMulti: arrays of sendSmsResponse, each item inline.
+        {"sendSmsMultiResponse", "sendSmsMultiResponse", true, arrayResp, {}},
+        // The operation's reply element is the second, without the literal option.
+        {"sendSmsMultiResp", "sendSmsMultiResp", false, arrayResp, {}},
     };
   }();
   return tipos;
@@ -121,6 +124,49 @@ const TM* MembroSms(const std::vector<TM>& membros, const QString& nome) {
 }
 
 QString TextoDataHoraSms(const QVariant& v) { return v.toDateTime().toString(Qt::ISODateWithMs); }
+
+// A value of a member in the member's kind: 32-bit, 64-bit or 8-bit signed integers, a date-time,
+// one of the callback options, or a text. EConvertError for a value the kind cannot hold (a set
+// value or a text read back), so that what is written is what is read.
+QVariant ValorMembroSms(const QString& classe, const TM& m, const QVariant& v) {
+  const auto recusa = [&] {
+    throw EConvertError(QStringLiteral("%1.%2: valor inválido para o membro: %3").arg(classe, m.Nome, v.toString()));
+  };
+  const bool texto = v.typeId() == QMetaType::QString;
+  switch (m.Tipo) {
+    case TRemotavelSms::tmInteiro:
+    case TRemotavelSms::tmInteiro64:
+    case TRemotavelSms::tmInteiro8: {
+      bool ok = false;
+      const qlonglong n = texto ? v.toString().trimmed().toLongLong(&ok) : v.toLongLong(&ok);
+      const qlonglong minimo = m.Tipo == TRemotavelSms::tmInteiro8 ? -128
+                               : m.Tipo == TRemotavelSms::tmInteiro ? std::numeric_limits<qint32>::min()
+                                                                    : std::numeric_limits<qint64>::min();
+      const qlonglong maximo = m.Tipo == TRemotavelSms::tmInteiro8 ? 127
+                               : m.Tipo == TRemotavelSms::tmInteiro ? std::numeric_limits<qint32>::max()
+                                                                    : std::numeric_limits<qint64>::max();
+      if (!ok || n < minimo || n > maximo) recusa();
+      return m.Tipo == TRemotavelSms::tmInteiro64 ? QVariant(qint64(n)) : QVariant(int(n));
+    }
+    case TRemotavelSms::tmDataHora: {
+      const QDateTime d = texto ? QDateTime::fromString(v.toString(), Qt::ISODateWithMs) : v.toDateTime();
+      if (!d.isValid()) recusa();
+      return d;
+    }
+    case TRemotavelSms::tmOpcaoCallback: {
+      callbackOption c = callbackOption::NONE;
+      if (texto) {
+        if (!callbackOptionDeTexto(v.toString(), c)) recusa();
+        return static_cast<int>(c);
+      }
+      bool ok = false;
+      const int n = v.toInt(&ok);
+      if (!ok || n < static_cast<int>(callbackOption::NONE) || n > static_cast<int>(callbackOption::ALL)) recusa();
+      return n;
+    }
+    default: return v.toString();
+  }
+}
 
 }  // namespace
 
@@ -156,7 +202,7 @@ void TRemotavelSms::Set(const QString& membro, const QVariant& valor) {
   const TM* m = MembroSms(FMembros, membro);
   if (!m || m->Tipo == tmLista)
     throw EConvertError(QStringLiteral("%1 não tem o membro %2").arg(FClasse, membro));
-  FValores[membro] = valor;
+  FValores[membro] = ValorMembroSms(FClasse, *m, valor);
 }
 
 QVariant TRemotavelSms::Get(const QString& membro) const {
@@ -246,22 +292,7 @@ struct TEscritaSms {
       }
       const QString texto = r.readElementText();
       if (!m) continue;  // a member this description does not know
-      QVariant v;
-      switch (m->Tipo) {
-        case TRemotavelSms::tmDataHora: v = QDateTime::fromString(texto, Qt::ISODateWithMs); break;
-        case TRemotavelSms::tmInteiro: v = texto.toInt(); break;
-        case TRemotavelSms::tmInteiro64: v = texto.toLongLong(); break;
-        case TRemotavelSms::tmInteiro8: v = static_cast<int>(static_cast<qint8>(texto.toInt())); break;
-        case TRemotavelSms::tmOpcaoCallback: {
-          callbackOption c = callbackOption::NONE;
-          if (!callbackOptionDeTexto(texto, c))
-            throw EConvertError(QStringLiteral("callbackOption inválido: %1").arg(texto));
-          v = static_cast<int>(c);
-          break;
-        }
-        default: v = texto; break;
-      }
-      o.FValores[m->Nome] = v;
+      o.FValores[m->Nome] = ValorMembroSms(o.FClasse, *m, texto);
     }
   }
 };
@@ -314,7 +345,7 @@ void RegistraHumanSms() {
                                   }});
     }
   }
-  for (const char* a : {"Array_Of_sendSmsRequest", "mos", "sendSmsMultiResp", "callbackOption"})
+  for (const char* a : {"Array_Of_sendSmsRequest", "mos", "callbackOption"})
     if (!RegistroSOAP::TipoPorClasse(QString::fromLatin1(a)))
       RegistroSOAP::RegistraTipo({QString::fromLatin1(a), QString::fromLatin1(a), ns, false, nullptr});
 }

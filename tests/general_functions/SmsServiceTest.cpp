@@ -66,6 +66,10 @@ TEST(SmsServiceTest, InterfaceETiposRegistrados) {
   EXPECT_EQ(RegistroSOAP::TipoPorClasse("simpleSendSmsRequest2")->NomeXML, QString("simpleSendSmsRequest"));
   EXPECT_TRUE(RegistroSOAP::TipoPorClasse("simpleSendSmsRequest2")->Literal);
   EXPECT_FALSE(RegistroSOAP::TipoPorClasse("sendSmsRequest")->Literal);
+  // Of the two arrays of sendSmsResponse only the first has the literal option.
+  ASSERT_NE(RegistroSOAP::TipoPorClasse("sendSmsMultiResponse"), nullptr);
+  EXPECT_TRUE(RegistroSOAP::TipoPorClasse("sendSmsMultiResponse")->Literal);
+  EXPECT_FALSE(RegistroSOAP::TipoPorClasse("sendSmsMultiResp")->Literal);
   for (const char* c : {"Array_Of_sendSmsRequest", "mos", "sendSmsMultiResponse", "callbackOption", "mo",
                         "moNotification", "callbackMtRequest", "SmsServiceException", "InvalidRequestException"})
     EXPECT_NE(RegistroSOAP::TipoPorClasse(c), nullptr) << c;
@@ -153,4 +157,44 @@ TEST(SmsServiceTest, RespostasDeSituacaoEMensagensRecebidas) {
   EXPECT_EQ(TRemotavelSms::DeXML(erro->ParaXML())->Get("message").toString(), QString("numero invalido"));
   EXPECT_THROW(TRemotavelSms::DeXML("<desconhecido xmlns=\"" + EnderecoServicoSms() + "\"/>"), EConvertError);
   EXPECT_THROW(TRemotavelSms::DeXML("<sendSmsReq xmlns=\"urn:outro\"/>"), EConvertError);
+}
+
+// A member holds only what its kind holds (32-, 64- or 8-bit signed integer, date-time, callback
+// option), whether set or read back, so that what is written is what is read.
+TEST(SmsServiceTest, MembrosSoGuardamValoresDoSeuTipo) {
+  const struct {
+    const char *Classe, *Membro;
+    QVariant Valor;
+    bool Aceito;
+  } casos[] = {
+      {"sendSmsReq", "dataCoding", 127, true},
+      {"sendSmsReq", "dataCoding", -128, true},
+      {"sendSmsReq", "dataCoding", 200, false},
+      {"sendSmsReq", "dataCoding", -129, false},
+      {"sendSmsReq", "timeToLive", qint64(2147483647), true},
+      {"sendSmsReq", "timeToLive", qint64(3000000000LL), false},
+      {"sendSmsReq", "timeToLive", QString("dez"), false},
+      {"sendSmsReq", "callbackOption", static_cast<int>(callbackOption::ALL), true},
+      {"sendSmsReq", "callbackOption", 7, false},
+      {"sendSmsReq", "schedule", QString("amanhã"), false},
+      {"mo", "id", qint64(9000000000LL), true},
+  };
+  for (const auto& c : casos) {
+    auto o = TRemotavelSms::Cria(c.Classe);
+    if (c.Aceito) {
+      EXPECT_NO_THROW(o->Set(c.Membro, c.Valor)) << c.Membro << " " << c.Valor.toString().toStdString();
+      EXPECT_EQ(TRemotavelSms::DeXML(o->ParaXML())->Get(c.Membro).toLongLong(), c.Valor.toLongLong()) << c.Membro;
+    } else {
+      EXPECT_THROW(o->Set(c.Membro, c.Valor), EConvertError) << c.Membro << " " << c.Valor.toString().toStdString();
+      EXPECT_FALSE(o->Definido(c.Membro)) << c.Membro;
+    }
+  }
+  // A reply whose member is no value of its kind is refused, not read as another number.
+  const QString ns = EnderecoServicoSms();
+  for (const char* membro : {"<dataCoding>200</dataCoding>", "<timeToLive>abc</timeToLive>",
+                             "<schedule>ontem</schedule>"})
+    EXPECT_THROW(TRemotavelSms::DeXML("<sendSmsReq xmlns=\"" + ns + "\"><to>1</to><msg>m</msg>" + membro +
+                                      "</sendSmsReq>"),
+                 EConvertError)
+        << membro;
 }
