@@ -126,7 +126,8 @@ void EnviaDocumentoDataLake(const TRequisicaoDataLake& r, TSQLConnection* princi
   };
   log(QString());
   log(QStringLiteral("===== Inicio Envio Quarn DLK ====="));
-  log(QStringLiteral("Empresa: [") + empresa + QStringLiteral("]"));
+  // The log names the dealership by its trading name as registered; the form carries it cleaned.
+  log(QStringLiteral("Empresa: [") + (teste ? empresa : r.Fantasia) + QStringLiteral("]"));
   log(QStringLiteral("Operacao: [") + r.Operacao + QStringLiteral("]"));
   log(QStringLiteral("Envio: ") + r.Corpo);
   try {

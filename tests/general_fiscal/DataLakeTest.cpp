@@ -271,6 +271,20 @@ TEST_F(DataLakeTest, TestDealershipPostsAsDemonstracaoAndNoLogWithoutTheMarker) 
   EXPECT_EQ(dlk->Recebidas.size(), 1);
 }
 
+// The form's "company" is the trading name cleaned for transmission; the log names the
+// dealership by its trading name as registered.
+TEST_F(DataLakeTest, TheLogNamesTheDealershipByItsTradingNameAsRegistered) {
+  LigaLog();
+  NotaDePecas();
+  db->Exec("update GER_REVENDA set NOME_FANTASIA = ?", {QString::fromUtf8("Revenda São José & Cia")});
+  funcoes->EnviaSoldItemsDataLake(1, 2, 4321, "1", "V01", 0, 0);
+  Servidor().AguardaEnviosDataLake();
+  ASSERT_EQ(dlk->Recebidas.size(), 1);
+  EXPECT_EQ(Campo(0, "company"), "Revenda Sao Jose e Cia");
+  const QString log = Log();
+  EXPECT_TRUE(log.contains(QString::fromUtf8("]-> Empresa: [Revenda São José & Cia]\n"))) << log.toStdString();
+}
+
 TEST_F(DataLakeTest, CustomersAreMarkedOnlyAfterTheDataLakeTookThem) {
   LigaLog();
   Cliente(700, "ANA", "98765432100");
