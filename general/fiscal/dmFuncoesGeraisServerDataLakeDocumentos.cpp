@@ -144,7 +144,8 @@ QString ClienteVendaDataLake(const TNotaDataLake& n) {
   return r;
 }
 
-// The parts sale detail: {"vendas": [...]} + "|||P".
+// The parts sale detail: {"vendas": [...]} + "|||P". The sale's unit value is the line's total
+// less its discount, per unit, as the last purchase's.
 QString MontaVendasPecas(const TNotaDataLake& n, int empresa, int revenda, int numero, const QString& serie,
                          const QString& tipo, int contador) {
   const QString marca = Aplicacao ? Aplicacao->Marca() : QString();
@@ -152,7 +153,7 @@ QString MontaVendasPecas(const TNotaDataLake& n, int empresa, int revenda, int n
       QStringLiteral(
           "select FMC.DTA_ENTRADA_SAIDA, FMI.ITEM_ESTOQUE, PIE.ITEM_ESTOQUE_PUB, PIE.COD_EAN_GTIN, "
           "PIE.DES_ITEM_ESTOQUE, FMI.QUANTIDADE, case when FMI.VAL_TOTAL_NOTA_ITEM > 0 and FMI.QUANTIDADE > 0 then "
-          "coalesce(FMI.VAL_TOTAL_NOTA_ITEM, 0) - coalesce(FMI.VAL_DESCONTO, 0) / coalesce(FMI.QUANTIDADE, 1) else "
+          "(coalesce(FMI.VAL_TOTAL_NOTA_ITEM, 0) - coalesce(FMI.VAL_DESCONTO, 0)) / coalesce(FMI.QUANTIDADE, 1) else "
           "FMI.VAL_TOTAL_NOTA_ITEM - coalesce(FMI.VAL_DESCONTO, 0) end as VALOR_UNITARIO, PER.DTA_ULT_COMPRA, "
           "PER.QTD_ULT_COMPRA, PER.CUS_ULT_COMPRA, FDA.CONSUMIDOR_FINAL from FAT_MOVIMENTO_ITEM FMI inner join "
           "FAT_MOVIMENTO_CAPA FMC on FMC.EMPRESA = FMI.EMPRESA and FMC.REVENDA = FMI.REVENDA and "

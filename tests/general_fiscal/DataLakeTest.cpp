@@ -191,6 +191,11 @@ TEST_F(DataLakeTest, SoldItemsOfAPartsInvoiceGoInOneForm) {
   EXPECT_EQ(v.value("QtEntrada").toDouble(), 4.0) << "never bought: the dealership's last-purchase columns";
   EXPECT_EQ(v.value("ValUntEnt").toDouble(), 12.5);
   EXPECT_EQ(v.value("DataCompra").toString(), "2026-01-10");
+  // Sold: 2 at 50.00 with 1.00 of discount, (50.00 - 1.00) / 2 = 24.50 each; the line of
+  // quantity 0 gives its total, 8.00.
+  EXPECT_EQ(v.value("QtSaida").toDouble(), 2.0);
+  EXPECT_EQ(v.value("ValUntSai").toDouble(), 24.5);
+  EXPECT_EQ(vendas[1].toObject().value("ValUntSai").toDouble(), 8.0);
 
   const QString log = Log();
   for (const char* l : {"===== Inicio Envio Quarn DLK =====", "Empresa: [Revenda Modelo]", "Operacao: [sold-items]",
