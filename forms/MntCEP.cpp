@@ -1,5 +1,6 @@
 #include "forms/MntCEP.h"
 
+#include "controls/DBEditNumero.h"
 #include "controls/DBEditSelRegistro.h"
 
 #include <QDialog>
@@ -136,7 +137,12 @@ void TfrmMntCEP::MontaCampos() {
   DBEdit6->setToolTip(QStringLiteral("Código do SIAFI que define o município"));
   edtCodANP = CampoMntCEP(pnlCentral, dtsCadastro, "edtCodANP", "COD_MUNICIPIO_ANP", 5, false);
   edtCodTom = CampoMntCEP(pnlCentral, dtsCadastro, "edtCodTom", "COD_TOM", 8, false);
-  DBEditNumero2 = CampoMntCEP(pnlCentral, dtsCadastro, "DBEditNumero2", "ALIQUOTA_ISSQN", 0, false);
+  // The municipality's ISSQN rate: a number field with its mask.
+  DBEditNumero2 = new TDBEditNumero(pnlCentral);
+  DBEditNumero2->setObjectName(QStringLiteral("DBEditNumero2"));
+  DBEditNumero2->SetMascaraEdicao(QStringLiteral("#######0.00"));
+  DBEditNumero2->SetDataField(QStringLiteral("ALIQUOTA_ISSQN"));
+  DBEditNumero2->SetDataSource(dtsCadastro);
   DBEditNumero3 = CampoMntCEP(pnlCentral, dtsCadastro, "DBEditNumero3", "COD_MUNICIPIO_POMPEIA", 4, false);
   dbEdtCOD_MUNICIPIO_GOIANIA =
       CampoMntCEP(pnlCentral, dtsCadastro, "dbEdtCOD_MUNICIPIO_GOIANIA", "COD_MUNICIPIO_GOIANIA", 6, false);

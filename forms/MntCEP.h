@@ -18,6 +18,7 @@ class QTimer;
 class QToolButton;
 class TClientDataSet;
 class TDBEdit;
+class TDBEditNumero;
 class TDBEditSelRegistro;
 class TDBLookupCampo;
 class TSQLDataSet;
@@ -64,8 +65,8 @@ class TfrmMntCEP : public TfrmMntPadraoAva {
   TDBLookupCampo* DBLookupComboBox1;
   TDBLookupCampo* DBLookupComboBox3;
   TDBEditSelRegistro* edtMunicipio;
-  TDBEdit *DBEdit3, *DBEdit4, *DBEdit1, *DBEdit6, *edtCodANP, *edtCodTom, *DBEditNumero2,
-      *DBEditNumero3, *dbEdtCOD_MUNICIPIO_GOIANIA;
+  TDBEditNumero* DBEditNumero2;
+  TDBEdit *DBEdit3, *DBEdit4, *DBEdit1, *DBEdit6, *edtCodANP, *edtCodTom, *DBEditNumero3, *dbEdtCOD_MUNICIPIO_GOIANIA;
   QLabel* lblCodANP;
   QGroupBox* gbxDuplicacao;
   QToolButton* spbSelMunic;

@@ -17,6 +17,7 @@
 #include "forms/IncluirCEP.h"
 #include "forms/MntCEP.h"
 #include "platform/data/ClientDataSet.h"
+#include "controls/DBEditNumero.h"
 #include "controls/DBEditSelRegistro.h"
 #include "core/dmConexao.h"
 #include "platform/data/Field.h"
@@ -219,6 +220,23 @@ TEST_F(CEPTeste, MunicipalityCodeIsLookedUpInTheRowsState) {
     cds->Cancel();
     f.close();
   }
+}
+
+// The ISSQN rate of the row shows through its mask "#######0.00".
+TEST_F(CEPTeste, TheIssqnRateShowsThroughItsMask) {
+  TfrmMntCEP f(nullptr, fat.get());
+  f.show();
+  f.edtCEPCon->setText("88010000");
+  f.btnProcurar->click();
+  TClientDataSet* cds = f.Cadastro();
+  ASSERT_EQ(cds->RecordCount(), 1);
+  for (const auto& [valor, texto] : {std::pair{2.5, "2,50"}, std::pair{12345.678, "12345,68"}, std::pair{0.0, "0,00"}}) {
+    cds->Edit();
+    cds->FieldByName("ALIQUOTA_ISSQN")->SetAsFloat(valor);
+    cds->Post();
+    EXPECT_EQ(f.DBEditNumero2->text(), texto) << valor;
+  }
+  f.close();
 }
 
 TEST_F(CEPTeste, RateCopiedToThreeCitiesUpdatesEveryCodeOfThem) {
