@@ -12,6 +12,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "controls/EditNumero.h"
 #include "controls/DBLookupComboBox.h"
 #include "controls/DataSource.h"
 #include "controls/DatePicker.h"
@@ -150,8 +151,13 @@ void TfrmPesqCliente::MontaTela() {
 
   auto* saldo = new QGroupBox(QStringLiteral("Saldo de Crédito"), this);
   auto* ls = new QHBoxLayout(saldo);
-  EdtValorBusca = Edit(saldo, "EdtValorBusca", false, false);
-  EdtValorBusca2 = Edit(saldo, "EdtValorBusca2", false, false);
+  // The credit balances are number fields with the money mask.
+  for (TEditNumero** e : {&EdtValorBusca, &EdtValorBusca2}) {
+    *e = new TEditNumero(saldo);
+    (*e)->SetMascaraEdicao(QStringLiteral("###,###,##0.00"));
+  }
+  EdtValorBusca->setObjectName(QStringLiteral("EdtValorBusca"));
+  EdtValorBusca2->setObjectName(QStringLiteral("EdtValorBusca2"));
   ls->addWidget(EdtValorBusca);
   ls->addWidget(new QLabel(QStringLiteral("à"), saldo));
   ls->addWidget(EdtValorBusca2);
@@ -266,8 +272,9 @@ void TfrmPesqCliente::BtnPesquisarClick() {
 void TfrmPesqCliente::BtnLimparClick() {
   RgpPessoa->SetItemIndex(0);
   RgpClassifica->SetItemIndex(0);
-  for (QLineEdit* e : {EdtCGCCPF, edtrg, EdtNome, EdtCidade, EdtUf, EdtCep, EdtDDD, EdtTelefone, edtDDDCelular,
-                       edtCelular, EdtValorBusca, EdtValorBusca2})
+  for (QLineEdit* e : std::initializer_list<QLineEdit*>{EdtCGCCPF, edtrg, EdtNome, EdtCidade, EdtUf, EdtCep, EdtDDD,
+                                                        EdtTelefone, edtDDDCelular, edtCelular, EdtValorBusca,
+                                                        EdtValorBusca2})
     e->clear();
   DtpIni->SetDate(Date());
   DtpFim->SetDate(Date());

@@ -11,6 +11,7 @@
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
+class TEditNumero;
 class QPushButton;
 class TDataSource;
 class TDatePicker;
@@ -67,8 +68,8 @@ class TfrmPesqCliente : public QDialog {
   TDBLookupComboBox* DBCbxCategoria;
   TDBLookupComboBox* DBRAMO1;
   TDBLookupComboBox* DBRAMO2;
-  QLineEdit* EdtValorBusca;
-  QLineEdit* EdtValorBusca2;
+  TEditNumero* EdtValorBusca;
+  TEditNumero* EdtValorBusca2;
   QPushButton* BtnPesquisar;
   QPushButton* BtnLimpar;
   QPushButton* BtnFechar;

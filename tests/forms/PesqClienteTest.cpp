@@ -2,6 +2,7 @@
 // a document as CNPJ, the credit-balance range and the window's own checks.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -241,4 +242,24 @@ TEST_F(PesqClienteCreditoTeste, TheBalanceIsTheLimitLessTheTotalsOfTheCreditChec
   ASSERT_TRUE(r->cdsConCliente->Locate("CLIENTE", 11));
   EXPECT_DOUBLE_EQ(r->cdsConCliente->FieldByName("SALDO")->AsFloat(), 4750);
   EXPECT_EQ(CodigosPesquisa(r->cdsConCliente), (std::set<int>{10, 11}));
+}
+
+// The credit balances take the money mask when left.
+TEST_F(PesqClienteTeste, CreditBalancesAreWrittenWithTheMoneyMask) {
+  TfrmPesqCliente f;
+  f.show();
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  const struct {
+    const char* Digitado;
+    const char* Mostrado;
+  } casos[] = {{"1500", "1.500,00"}, {"1234567,5", "1.234.567,50"}, {"0", "0,00"}};
+  for (const auto& c : casos) {
+    f.EdtValorBusca->setFocus();
+    f.EdtValorBusca->selectAll();
+    QTest::keyClicks(f.EdtValorBusca, c.Digitado);
+    f.EdtNome->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(f.EdtValorBusca->text(), c.Mostrado) << c.Digitado;
+  }
 }
