@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "controls/DBCheckBox.h"
 #include "controls/DBComboBoxQel.h"
 #include "controls/DBDatePicker.h"
 #include "controls/DBEditNumero.h"
@@ -71,7 +72,7 @@ class TCursorOcupadoPontoEntrada {
 // Classes whose exit can call the plug-in.
 bool ClasseSaidaPontoEntrada(QWidget* w) {
   return qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || dynamic_cast<TDBDatePicker*>(w) ||
-         dynamic_cast<TRadioGroup*>(w) || dynamic_cast<TEditSelRegistro*>(w);
+         dynamic_cast<TRadioGroup*>(w) || dynamic_cast<TEditSelRegistro*>(w) || dynamic_cast<TDBCheckBox*>(w);
 }
 
 // Selects the item whose name part (before "=") is the value; none when there is no such item.
@@ -183,7 +184,9 @@ void TPontoEntrada::MontaBotoesPontoEntrada(const QJsonObject& Json) {
 }
 
 bool TPontoEntrada::ValorControle(QWidget* w, QString& valor) {
-  if (auto* dp = dynamic_cast<TDBDatePicker*>(w)) {
+  if (auto* cb = dynamic_cast<TDBCheckBox*>(w)) {
+    valor = cb->Field() ? cb->Field()->AsString() : QString();  // the value of its field
+  } else if (auto* dp = dynamic_cast<TDBDatePicker*>(w)) {
     valor = dp->Date() == 0 ? QString() : FormatDateTime(QStringLiteral("dd/mm/yyyy"), dp->Date());
   } else if (auto* sr = dynamic_cast<TDBEditSelRegistro*>(w)) {
     valor = sr->Text() + QStringLiteral(" - ") + sr->LabelCaption();
@@ -239,6 +242,8 @@ void TPontoEntrada::AplicaRetornoDLL(const QJsonObject& Retorno) {
           AtribuiCampoPontoEntrada(de->Field(), valor);
         } else if (auto* dc = dynamic_cast<TDBComboBoxQel*>(w)) {
           AtribuiCampoPontoEntrada(dc->Field(), valor);
+        } else if (auto* cb = dynamic_cast<TDBCheckBox*>(w)) {
+          AtribuiCampoPontoEntrada(cb->Field(), valor);
         } else if (auto* dl = dynamic_cast<TDBLookupCampo*>(w)) {
           AtribuiCampoPontoEntrada(dl->Field(), valor);
         } else if (auto* dn = dynamic_cast<TDBEditNumero*>(w)) {

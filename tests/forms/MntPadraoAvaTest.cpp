@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -357,6 +358,29 @@ TEST_F(PontoEntradaTeste, PluginChangesAFieldOfTheWindow) {
   EXPECT_EQ(cds.FieldByName("OBS")->AsString(), "PLUGIN LINHA 1 DBEditOrigem");
   botao->click();
   EXPECT_EQ(cds.FieldByName("OBS")->AsString(), "PLUGIN LINHA 1 btnRecalcular");
+  if (cds.State() != dsBrowse) cds.Cancel();
+}
+
+// A data check box sends its field's value, calls the plug-in when left and takes a value back
+// into its field.
+TEST_F(PontoEntradaTeste, ADataCheckBoxTakesPartInThePlugin) {
+  Instala("customizacao_teste", "CustomizacaoDLL/customizacao_58050.so");
+  TfrmTesteMnt f(&cds);
+  auto* chk = new TDBCheckBox(f.pnlCentral);
+  chk->setObjectName("chkAtivo");
+  chk->ValueChecked = "S";
+  chk->ValueUnchecked = "N";
+  chk->SetDataSource(f.dtsCadastro);
+  chk->SetDataField("NOME");
+  f.show();
+  cds.First();
+  f.MostraManutencao();
+  QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(chk, &saida);
+  QApplication::processEvents();
+  EXPECT_EQ(cds.FieldByName("OBS")->AsString(), "CAIXA LINHA 1");
+  EXPECT_EQ(cds.FieldByName("NOME")->AsString(), "S");
+  EXPECT_TRUE(chk->isChecked());
   if (cds.State() != dsBrowse) cds.Cancel();
 }
 
