@@ -14,30 +14,27 @@ int TScriptedDialogs::NextAnswer(TDialogCall& call) {
   return call.Answer;
 }
 
-int TScriptedDialogs::MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption) {
+int TScriptedDialogs::Caixa(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption,
+                            int padrao) {
   TDialogCall call;
   call.Kind = TDialogCall::dkMessage;
   call.Type = type;
   call.Text = msg;
   call.Caption = caption;
   call.Buttons = buttons;
+  call.DefaultButton = padrao;
   const int answer = NextAnswer(call);
   Calls.push_back(call);
   return answer;
 }
 
+int TScriptedDialogs::MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption) {
+  return Caixa(msg, type, buttons, caption, -1);
+}
+
 int TScriptedDialogs::MessageDlgPadrao(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons,
                                        const QString& caption, TMsgDlgBtn Padrao) {
-  TDialogCall call;
-  call.Kind = TDialogCall::dkMessage;
-  call.Type = type;
-  call.Text = msg;
-  call.Caption = caption;
-  call.Buttons = buttons;
-  call.DefaultButton = Padrao;
-  const int answer = NextAnswer(call);
-  Calls.push_back(call);
-  return answer;
+  return Caixa(msg, type, buttons, caption, Padrao);
 }
 
 int TScriptedDialogs::TimedMessage(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int seconds) {

@@ -49,6 +49,8 @@ class TScriptedDialogs : public IDialogService {
 
  private:
   int NextAnswer(TDialogCall& call);
+  // A box recorded and answered; padrao is its default button, -1 for none.
+  int Caixa(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption, int padrao);
   struct TInput {
     bool accepted;
     QString text;
