@@ -195,6 +195,11 @@ TEST(BindingNFe200Regras, WritesSkipBlankValuesWhereTheUnitSaysSo) {
   proc->Get_NFe()->Get_Signature()->Get_SignedInfo()->Get_Reference()->Set_DigestValue("");
   EXPECT_TRUE(proc->GetXML().contains("<nProt></nProt>"));
   EXPECT_TRUE(proc->GetXML().contains("<DigestValue></DigestValue>"));
+  // Blank is made of spaces and control characters only: a no-break space is a value.
+  IXMLIde ide = NewnfeProc()->Get_NFe()->Get_infNFe()->Get_ide();
+  ide->Set_natOp(QString(QChar(0x00A0)));
+  ide->Set_xJust(QStringLiteral("\x01\x1f \r\n"));
+  EXPECT_EQ(ide->GetXML(), QStringLiteral("<ide xmlns=\"http://www.portalfiscal.inf.br/nfe\"><natOp>\u00A0</natOp></ide>"));
 }
 
 TEST(BindingNFe200Regras, InsertOutOfRangeFailsAndTheRootsAreTheLayoutsOwn) {

@@ -221,6 +221,44 @@ TEST(BindingNFe310Regras, ValuesPassUnchangedAndMembersAreNamedWithAnUpperFirstL
   EXPECT_THROW(GetnfeData("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"/>"), EXMLDocError);
 }
 
+// The envelope's root is "nfeProc" of the NF-e namespace, by local name (a prefixed root too) and
+// with the namespace in any letter case; "nfe" in lower case is the writer's own root. A refused
+// root leaves the document as it was; an empty document receives the root.
+TEST(BindingNFe310Regras, EachRootFunctionBindsOnlyItsOwnRoot) {
+  const QByteArray ns = "http://www.portalfiscal.inf.br/nfe";
+  const struct {
+    const char* nome;
+    QByteArray xml;
+    bool envelope;  // GetnfeProc, else Getnfe
+    bool liga;
+  } casos[] = {
+      {"nfeProc of another version", "<nfeProc xmlns=\"" + ns + "\" versao=\"4.00\"/>", true, true},
+      {"prefixed nfeProc", "<n:nfeProc xmlns:n=\"" + ns + "\"/>", true, true},
+      {"namespace in other letter case", "<nfeProc xmlns=\"HTTP://WWW.PORTALFISCAL.INF.BR/NFE\"/>", true, true},
+      {"nfeProc without namespace", "<nfeProc/>", true, false},
+      {"NFe where nfeProc is sought", "<NFe xmlns=\"" + ns + "\"/>", true, false},
+      {"NFe where nfe is sought", "<NFe xmlns=\"" + ns + "\"/>", false, false},
+      {"nfe", "<nfe xmlns=\"" + ns + "\"/>", false, true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    IXMLDocument doc = LoadXMLData(c.xml);
+    const QByteArray antes = doc->SaveToXML();
+    try {
+      const IXMLNode raiz = c.envelope ? IXMLNode(GetnfeProc(doc)) : IXMLNode(Getnfe(doc));
+      EXPECT_TRUE(c.liga);
+      EXPECT_NE(raiz, nullptr);
+    } catch (const EXMLDocError& e) {
+      EXPECT_FALSE(c.liga);
+      EXPECT_EQ(e.Message(), "Interface not supported");
+    }
+    EXPECT_EQ(doc->SaveToXML(), antes);
+  }
+  IXMLTNfeProc novo = GetnfeProc(NewXMLDocument());
+  EXPECT_EQ(novo->GetNodeName(), "nfeProc");
+  EXPECT_EQ(novo->GetNamespaceURI(), QString::fromLatin1(ns));
+}
+
 namespace {
 
 QChar DigitoChave310(const QString& chave43) {

@@ -1304,6 +1304,33 @@ TEST(EscritorV310V200, WriterCasesFollowTheirRulesAndValidate) {
        {"<IPI><cSelo>SELO01</cSelo><cEnq>999</cEnq>"},
        {"<qSelo>"},
        nullptr},
+      {"an entry with the buyer present in the issuer's state: the pick-up place, no delivery place",
+       {tv310},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) {
+         n.Identificacao()->tpNF = tnEntrada;
+         n.Destinatario()->enderDest()->SetUF(n.Emitente()->enderEmit()->UF());
+       },
+       {"<idDest>1</idDest>", "</dest><retirada><CNPJ>07504505000132</CNPJ><xLgr>"},
+       {"<entrega>"},
+       nullptr},
+      {"the note's own destination 2 in one state: the delivery place",
+       {tv310},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) {
+         n.Identificacao()->idDest = 2;
+         n.Destinatario()->enderDest()->SetUF(n.Emitente()->enderEmit()->UF());
+       },
+       {"<idDest>2</idDest>", "</dest><entrega><CNPJ>07504505000132</CNPJ><xLgr>"},
+       {"<retirada>"},
+       nullptr},
+      {"a 2.00 note without freight writes no carrier, vehicle or volume",
+       {tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) { n.Frete()->modFrete = pcSemFrete; },
+       {"<transp><modFrete>9</modFrete></transp>"},
+       {"<transporta>", "<veicTransp>", "<vol>"},
+       nullptr},
       {"a non-contributor's registration is written",
        {tv310},
        TCaso::Venda,
