@@ -515,6 +515,8 @@ TEST(EscritorV310V200, MissingRequiredPartsAreErrors) {
        "CST de IPI \"07\""},
       {"unknown PIS CST", tv200, [](TNotaFiscalEletronica& n) { n.Produtos()[0]->Imposto()->Pis()->CST = "48"; },
        "CST de PIS \"48\""},
+      {"quantity COFINS CST", tv310, [](TNotaFiscalEletronica& n) { n.Produtos()[0]->Imposto()->Cofins()->CST = "03"; },
+       "CST de COFINS \"03\" (por quantidade)"},
       {"ST base mode without digit", tv310,
        [](TNotaFiscalEletronica& n) {
          TIcms& c = *n.Produtos()[0]->Imposto()->ICMS();
