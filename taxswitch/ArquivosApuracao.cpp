@@ -848,9 +848,10 @@ bool TArquivosApuracao::ConfereExecucao(const QString& Pasta, const QString& Nom
   // Stopped after committing invoices (also a stop the record could not tell): those stay.
   if (e.Situacao == TExecucaoArquivos::Parcial ||
       (e.Situacao == TExecucaoArquivos::EmAndamento && e.Definitiva && !e.Notas.isEmpty())) {
-    Mensagem = QStringLiteral("O arquivo %1 é do %2, que parou depois de gravar no banco as N.F. de Ajuste nro./série: "
-                              "%3 e antes de registrar o seu fim (só ficou gravado o que entrou nessas notas); execute "
-                              "novamente o processo definitivo para concluir a troca e gerar o Inventário.")
+    Mensagem = QStringLiteral(
+                   "O arquivo %1 é do %2, que parou depois de gravar no banco as N.F. de Ajuste nro./série: "
+                   "%3 e antes de registrar o seu fim (só ficou gravado o que entrou nessas notas); execute "
+                   "novamente o processo definitivo para concluir a troca e gerar o Inventário.")
                    .arg(NomeDataset, processo, e.Notas.join(QStringLiteral(", ")));
     return false;
   }

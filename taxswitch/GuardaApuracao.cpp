@@ -227,7 +227,9 @@ struct TFonte {
     Total = Leitor.IndiceDe(QStringLiteral("NOVO_CUSTO_MEDIO_TOTAL"));
     Quantidade = Leitor.IndiceDe(QStringLiteral("QTD_CONTABIL"));
   }
-  static QVariant Valor(const QVector<QVariant>& Lida, int i) { return i >= 0 && i < Lida.size() ? Lida[i] : QVariant(); }
+  static QVariant Valor(const QVector<QVariant>& Lida, int i) {
+    return i >= 0 && i < Lida.size() ? Lida[i] : QVariant();
+  }
 };
 
 void CamposDoLivro(bool Veiculos, TFieldDefs& Defs) {
@@ -369,7 +371,8 @@ int TGuardaApuracao::MantemAnteriores(const TExecucaoArquivos& Anterior, const Q
       contagens = e.Linhas;
     }
     for (qsizetype j = 0; j < notas.size(); ++j)
-      if (mantidas[j]) AcrescentaNota(R, Anterior.Notas[notas[j]], Anterior.InicioDaNota(notas[j]), contagens[j], parte);
+      if (mantidas[j])
+        AcrescentaNota(R, Anterior.Notas[notas[j]], Anterior.InicioDaNota(notas[j]), contagens[j], parte);
   }
   return proximo;
 }
@@ -704,10 +707,11 @@ QString TGuardaApuracao::LivroDaTroca(const QString& Pasta, bool Veiculos, int E
       return {};
     }
     if (k.Situacao != TExecucaoArquivos::Concluida) {
-      Recusa = QStringLiteral("O arquivo %1 é %2, cujo último processo definitivo (iniciado em %3) parou depois de "
-                              "gravar no banco as N.F. de Ajuste nro./série: %4 e antes de registrar o seu fim (só "
-                              "ficou gravado o que entrou nessas notas); execute novamente o processo definitivo para "
-                              "concluir a troca e gerar o Inventário.")
+      Recusa = QStringLiteral(
+                   "O arquivo %1 é %2, cujo último processo definitivo (iniciado em %3) parou depois de "
+                   "gravar no banco as N.F. de Ajuste nro./série: %4 e antes de registrar o seu fim (só "
+                   "ficou gravado o que entrou nessas notas); execute novamente o processo definitivo para "
+                   "concluir a troca e gerar o Inventário.")
                    .arg(guarda.FNomeLivro, troca, k.Inicio, Juntas(k.Notas));
       return {};
     }
@@ -788,7 +792,8 @@ void TGuardaApuracao::CarregaLivro(const QString& Arquivo, TClientDataSet& Linha
     while (leitor.Proxima(lida)) {
       TDataPacket::TRow linha;
       linha.Values.resize(pacote.FieldDefs.Count());
-      for (int i = 0; i < pacote.FieldDefs.Count(); ++i) linha.Values[i] = TFonte::Valor(lida, colunas[static_cast<size_t>(i)]);
+      for (int i = 0; i < pacote.FieldDefs.Count(); ++i)
+        linha.Values[i] = TFonte::Valor(lida, colunas[static_cast<size_t>(i)]);
       pacote.Rows.push_back(std::move(linha));
     }
   }

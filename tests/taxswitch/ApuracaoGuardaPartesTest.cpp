@@ -50,7 +50,8 @@ class ApuracaoGuardaPartesTest : public ApuracaoParadaTeste {
   void RecusaAposParada(int Pecas, bool AposUltimoCommit, const QString& Notas) {
     const QString texto = "e antes de registrar o seu fim (só ficou gravado o que entrou nessas notas)";
     // In blocks of at most 1,000 (the recursion of the statement that writes them).
-    for (int primeira = 1; primeira <= Pecas; primeira += 1000) MuitasPecas(qMin(1000, Pecas - primeira + 1), 2, primeira);
+    for (int primeira = 1; primeira <= Pecas; primeira += 1000)
+      MuitasPecas(qMin(1000, Pecas - primeira + 1), 2, primeira);
     TEmissorParada emissor(*con);
     if (AposUltimoCommit) {
       ASSERT_TRUE(Executa(Definitiva(0), &emissor, nullptr, [](TApuracaoPecas& run) {

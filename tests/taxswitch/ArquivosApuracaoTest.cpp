@@ -626,8 +626,7 @@ TEST_F(ArquivosApuracaoTest, LivroDeVeiculosDeDuasNotasTemCadaVeiculoUmaVez) {
   }();
   {
     TGuardaApuracao g(pasta.path(), true, 1, 2, "01/07/2021");
-    ASSERT_NO_FATAL_FAILURE(
-        nota(g, "2/AJV", "30/06/2021 15:00:00", {veiculo("11", 7), veiculo("12", 3)}));
+    ASSERT_NO_FATAL_FAILURE(nota(g, "2/AJV", "30/06/2021 15:00:00", {veiculo("11", 7), veiculo("12", 3)}));
   }
   TExecucaoArquivos k;
   ASSERT_TRUE(TArquivosApuracao::LeExecucao(pasta.path(), "Apur_ICMSVeic_E1_R2_20210701.XML", k));
