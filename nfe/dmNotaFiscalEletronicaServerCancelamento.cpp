@@ -384,7 +384,10 @@ void TdmNotaFiscalEletronicaServer::CancelaNFeErroNFSe(int pEmpresa, int pRevend
   // 6. The status at the authority before the first attempt.
   if (!nota.Chave.isEmpty()) {
     QString status, motivo, protocolo, processamento;
-    ConsultaNfe(A, nota.Chave, status, motivo, protocolo, processamento);
+    {
+      TCursorGuard ampulheta;  // the user waits for the authority's answer
+      ConsultaNfe(A, nota.Chave, status, motivo, protocolo, processamento);
+    }
     sPvStatusNFe = status;
     if (status == u"101") {
       // Cancelled already: the reversals an earlier step could not do may still be owed.

@@ -2,6 +2,9 @@
 // against the local tax authority: the attempts, the reversals of the note's effects, the marks
 // and the messages to the fiscal user.
 
+#include <QCursor>
+#include <QGuiApplication>
+
 #include "tests/nfe_envio/EnvioNfeTeste.h"
 
 namespace nfe_envio_test {
@@ -267,6 +270,40 @@ TEST_F(EnvioNfeTest, ANoteWithoutProtocolStopsOnlyWhenItStood) {
     EXPECT_EQ(Esperas4s(), c.Mensagem ? 0 : 7);
     EXPECT_TRUE(Estornos.isEmpty());
   }
+}
+
+// The query of the note's status before the first attempt runs under the hourglass; the cursor is
+// back as it was once the step ends. The connector logs its answer while the query runs: the
+// cursor is read then.
+QList<int>* gCursoresConsultaCancelamento = nullptr;
+QtMessageHandler gAnteriorConsultaCancelamento = nullptr;
+void VeCursorConsultaCancelamento(QtMsgType Tipo, const QMessageLogContext& Contexto, const QString& Mensagem) {
+  if (gCursoresConsultaCancelamento && Mensagem.contains(QLatin1String("NFeConsultaProtocolo4"))) {
+    const QCursor* c = QGuiApplication::overrideCursor();
+    gCursoresConsultaCancelamento->append(c ? int(c->shape()) : -1);
+  }
+  if (gAnteriorConsultaCancelamento) gAnteriorConsultaCancelamento(Tipo, Contexto, Mensagem);
+}
+
+TEST_F(EnvioNfeTest, TheStatusQueryBeforeTheCancellationRunsUnderTheHourglass) {
+  ConfiguraCancelamento();
+  QString chave;
+  const int n = Nota(&chave);
+  db->Exec(QStringLiteral("update FAT_MOVIMENTO_CAPA set NFE_SITUACAO = 'E', NFE_PROTOCOLO_EMISSAO = null where "
+                          "NUMERO_NOTA_FISCAL = ?"),
+           {n});
+  QList<int> cursores;
+  gCursoresConsultaCancelamento = &cursores;
+  gAnteriorConsultaCancelamento = qInstallMessageHandler(VeCursorConsultaCancelamento);
+  QString parametro;
+  srv->CancelaNFeErroNFSe(1, 2, n, 5, 0, QStringLiteral("1"), QStringLiteral("P21"), QStringLiteral("S"), QString(),
+                          parametro, &Callback, 0);
+  qInstallMessageHandler(gAnteriorConsultaCancelamento);
+  gCursoresConsultaCancelamento = nullptr;
+  ASSERT_FALSE(cursores.isEmpty()) << "the authority was asked for the note's status";
+  EXPECT_EQ(cursores.first(), int(Qt::WaitCursor));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(Esperas4s(), 7) << "the unknown key is then refused seven times, as before";
 }
 
 }  // namespace nfe_envio_test
