@@ -244,7 +244,8 @@ void TAplicacaoPrograma::InstalaEncerramentoPorSinal(int Codigo, std::function<v
     // Every event loop is asked to end: the program closes as after its last window (the
     // connection's close rolls back what is open, the files are closed).
     if (QCoreApplication* app = QCoreApplication::instance())
-      QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(gCodigoSinal); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          app, [] { QCoreApplication::exit(gCodigoSinal); }, Qt::QueuedConnection);
     std::this_thread::sleep_for(std::chrono::seconds(5));
     // Still here: the main thread is held (a database call that does not return, or a start
     // that has not reached its event loop). The database undoes what the process left open.
@@ -259,6 +260,8 @@ void TAplicacaoPrograma::InstalaEncerramentoPorSinal(int Codigo, std::function<v
   }).detach();
 }
 
-QString TAplicacaoPrograma::LinhaEncerramentoPorSinal() { return QStringLiteral("Programa encerrado pelo sinal SIGTERM."); }
+QString TAplicacaoPrograma::LinhaEncerramentoPorSinal() {
+  return QStringLiteral("Programa encerrado pelo sinal SIGTERM.");
+}
 
 bool TAplicacaoPrograma::EncerramentoPedido() { return gSinalRecebido; }

@@ -13,9 +13,8 @@
 int main(int argc, char* argv[]) {
   // SIGTERM ends the program at any point, with its lines in the unattended log: set up before
   // anything starts a thread, so that the signal reaches none but its own.
-  TAplicacaoPrograma::InstalaEncerramentoPorSinal(csSinal, [](const QString& Linha) {
-    GravaLog(TfrmLogin::ArquivoLog(), Linha);
-  });
+  TAplicacaoPrograma::InstalaEncerramentoPorSinal(
+      csSinal, [](const QString& Linha) { GravaLog(TfrmLogin::ArquivoLog(), Linha); });
 
   // Exceptions that leave an event handler stop at the event loop (error form and log).
   TAplicacaoPrograma app(argc, argv);

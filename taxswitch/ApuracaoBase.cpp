@@ -185,7 +185,8 @@ bool TApuracaoBase::ConfereCodigosEntrada(TResultadoApuracao& R, bool ComFornece
       for (const QVariant& v : fornecedores)
         if (v.toInt() < 0 && !negativos.contains(v.toString())) negativos << v.toString();
       if (!negativos.isEmpty())
-        return recusa(QStringLiteral("Código inválido [%1] em Fornecedores.").arg(negativos.join(QStringLiteral(", "))));
+        return recusa(
+            QStringLiteral("Código inválido [%1] em Fornecedores.").arg(negativos.join(QStringLiteral(", "))));
     }
     const QVariantList transacoes = TransacoesEntrada(FParametros.TransacoesEntrada);
     // A supplier is a customer of the register the supplier search reads.

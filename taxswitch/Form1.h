@@ -105,7 +105,8 @@ class TForm1 : public QWidget {
   // The company and dealership edits hold codes (digits, above 0, within an integer); false with
   // a message naming what was typed otherwise.
   bool ConfereEmpresaRevenda();
-  // The department is one of the company and dealership of the edits.
+  // The department is one of the company and dealership of the edits (-1: the dealership has a
+  // department of the run's kind).
   bool DepartamentoDaRevenda(int Departamento) const;
   // The form's window at its size (850 x 680), kept within the main window's MDI area.
   void AjustaTamanhoJanela();

@@ -80,22 +80,29 @@ bool TForm1::ConfereEmpresaRevenda() {
 }
 
 bool TForm1::DepartamentoDaRevenda(int Departamento) const {
+  // Departamento -1: any department of the run's kind (B parts, V vehicles).
+  const bool doTipo = Departamento == -1;
   try {
     TSQLDataSet q;
     q.SetSQLConnection(FConexao->SQLConnection);
     q.SetCommandText(
-        QStringLiteral("select count(*) as QTD from GER_DEPARTAMENTO where EMPRESA = :Empresa and REVENDA = :Revenda "
-                       "and DEPARTAMENTO = :Departamento"));
+        QStringLiteral("select count(*) as QTD from GER_DEPARTAMENTO where EMPRESA = :Empresa and "
+                       "REVENDA = :Revenda and ") +
+        (doTipo ? QStringLiteral("IDENTIFICACAO = :Identificacao") : QStringLiteral("DEPARTAMENTO = :Departamento")));
     q.Params()[0].SetValue(Empresa());
     q.Params()[1].SetValue(Revenda());
-    q.Params()[2].SetValue(Departamento);
+    if (doTipo)
+      q.Params()[2].SetValue(Veiculos() ? QStringLiteral("V") : QStringLiteral("B"));
+    else
+      q.Params()[2].SetValue(Departamento);
     q.Open();
     const bool da = !q.IsEmpty() && q.FieldByName(QStringLiteral("QTD"))->AsInteger() > 0;
     q.Close();
     return da;
   } catch (const std::exception& e) {
     qCWarning(lcForm1Revenda) << "departments of the dealership not read:" << e.what();
-    return false;
+    // Unread, the dealership is taken to have them: the choice's own message follows.
+    return doTipo;
   }
 }
 

@@ -65,9 +65,22 @@ bool TForm1::ValidaParametros() {
       return false;
     }
     if (Chave(dblckDepartamento) == -1) {
-      MessageDlg(
-          QStringLiteral("Atenção, você não informou o Departamento para gerar a Nota Fiscal de Ajuste de Inventário!"),
-          mtError, mbOKOnly);
+      // A dealership without any department of the run's kind offers nothing to choose: that is
+      // what the user must know (and register), not that the choice is missing.
+      if (!DepartamentoDaRevenda(-1))
+        MessageDlg(
+            QStringLiteral("Atenção, a Empresa %1 / Revenda %2 não tem Departamento de %3 cadastrado para gerar "
+                           "a Nota Fiscal de Ajuste de Inventário! Cadastre um departamento de %3 (identificação "
+                           "\"%4\") desta revenda.")
+                .arg(Empresa())
+                .arg(Revenda())
+                .arg(Veiculos() ? QStringLiteral("Veículos") : QStringLiteral("Peças"),
+                     Veiculos() ? QStringLiteral("V") : QStringLiteral("B")),
+            mtError, mbOKOnly);
+      else
+        MessageDlg(QStringLiteral(
+                       "Atenção, você não informou o Departamento para gerar a Nota Fiscal de Ajuste de Inventário!"),
+                   mtError, mbOKOnly);
       dblckDepartamento->setFocus();
       return false;
     }

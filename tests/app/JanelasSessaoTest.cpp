@@ -9,8 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -270,9 +270,10 @@ TEST_F(JanelasShell, TheAboutBoxShowsItsModulesWholeInTheMiddle) {
   TFrmSobre& sobre = *FrmSobre;
   ASSERT_TRUE(sobre.isVisible());
   // The demo database's last update is its creation.
-  EXPECT_TRUE(QRegularExpression(QString::fromUtf8("^Última busca atualização BD: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"))
-                  .match(sobre.lblUltimaBuscaScript->text())
-                  .hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression(QString::fromUtf8("^Última busca atualização BD: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"))
+          .match(sobre.lblUltimaBuscaScript->text())
+          .hasMatch())
       << sobre.lblUltimaBuscaScript->text().toStdString();
   QStringList titulos;
   for (int c = 0; c < 3; ++c) titulos << sobre.grdModulos->model()->headerData(c, Qt::Horizontal).toString();

@@ -295,6 +295,43 @@ TEST_F(LoginShell, RefusedReLoginEndsTheProgram) {
   EXPECT_EQ(menu->CodigoSaida(), csLogin);
 }
 
+// At "Troca de Usuário" a wrong password is told and the login asked again; only "Cancelar" ends
+// the program (the README's shell section).
+TEST_F(LoginShell, AWrongPasswordAtTheUserChangeAsksAgain) {
+  int chamadas = 0;
+  bool aberto = false;  // the dialog asks again after the refusal
+  TRespondeDialogoScope responde([&](QDialog& d) {
+    auto* usuario = d.findChild<QLineEdit*>("edtUsuario");
+    auto* senha = d.findChild<QLineEdit*>("edtSenha");
+    switch (++chamadas) {
+      case 1:  // the login of the start, typed in the dialog
+        usuario->setText("ADMIN");
+        senha->setText("demo");
+        d.findChild<QPushButton*>("btnOk")->click();
+        return int(QDialog::Accepted);
+      case 2:  // "Troca de Usuário": a wrong password
+        usuario->setText("VENDEDOR");
+        senha->setText("errada");
+        d.findChild<QPushButton*>("btnOk")->click();
+        if (d.result() == QDialog::Accepted) return int(QDialog::Accepted);
+        aberto = !dialogos->Texts().isEmpty();  // told, and the dialog still waits for the user
+        [[fallthrough]];
+      default:
+        d.findChild<QPushButton*>("btnCancelar")->click();
+        return int(QDialog::Rejected);
+    }
+  });
+  ASSERT_TRUE(Inicia({})) << dialogos->Texts().join("|").toStdString();
+  ASSERT_EQ(Aplicacao->LoginUsuario(), "ADMIN");
+  dialogos->Clear();
+  menu->ExecutaMenuPorTag(12000);
+  EXPECT_EQ(dialogos->Texts(), QStringList{QString::fromUtf8("Usuário ou senha inválida.")});
+  EXPECT_TRUE(aberto);
+  EXPECT_EQ(chamadas, 2);
+  EXPECT_TRUE(menu->Encerrado());
+  EXPECT_EQ(menu->CodigoSaida(), csLogin);
+}
+
 TEST_F(LoginShell, TokenStandsInForThePasswordOnlyForItsOwnUser) {
   NovaJanela();
   ASSERT_TRUE(criado);

@@ -116,9 +116,11 @@ TEST_F(ProgramaAutomatico, SigtermEndsAStartWaitingOnTheServer) {
   EXPECT_EQ(processo->exitCode(), csSinal);
   // Held in the database call, the program could not close itself: the forced end says so.
   const QString log = LogAutomatico();
-  EXPECT_TRUE(log.contains(QString::fromUtf8("Sinal SIGTERM recebido: o programa será encerrado."))) << log.toStdString();
-  EXPECT_TRUE(log.contains(QString::fromUtf8("Programa não se encerrou em 5 segundos após o sinal SIGTERM: encerrado "
-                                             "à força.")))
+  EXPECT_TRUE(log.contains(QString::fromUtf8("Sinal SIGTERM recebido: o programa será encerrado.")))
+      << log.toStdString();
+  EXPECT_TRUE(
+      log.contains(QString::fromUtf8("Programa não se encerrou em 5 segundos após o sinal SIGTERM: encerrado "
+                                     "à força.")))
       << log.toStdString();
   EXPECT_FALSE(log.contains(QStringLiteral("Programa encerrado pelo sinal SIGTERM."))) << log.toStdString();
 }

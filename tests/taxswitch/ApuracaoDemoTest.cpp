@@ -389,13 +389,14 @@ class ApuracaoDemoVeiculosTest : public FuncoesGeraisTeste {
 };
 
 // The README's walk-through goes on with the vehicles of both dealerships (trial runs and their
-// books), the vehicle swap at the head office and the parts swap in company 2, whose only
-// dealership is in SP, typed into the work form as written there.
+// books), the head office's definitive vehicles run and a trial after it, the vehicle swap at the
+// head office, company 2's definitive parts run and its parts swap (its only dealership is in SP),
+// typed into the work form as written there.
 TEST_F(ApuracaoDemoVeiculosTest, RoteiroDoREADMEVeiculosETrocas) {
   apl->SetEmpresa(1);
   apl->SetRevenda(1);
   apl->SetUsuario(1);
-  int livros = 0;
+  int livros = 0, livrosPecas = 0;
   QStringList veiculosNoLivro;
   QTimer vigia;
   QObject::connect(&vigia, &QTimer::timeout, [&] {
@@ -404,6 +405,9 @@ TEST_F(ApuracaoDemoVeiculosTest, RoteiroDoREADMEVeiculosETrocas) {
       for (o->cds5->First(); !o->cds5->Eof(); o->cds5->Next())
         veiculosNoLivro << o->cds5->FieldByName("VEICULO")->AsString();
       QTest::mouseClick(o->btnCancelar, Qt::LeftButton);
+    } else if (auto* p = qobject_cast<TfrmSRelInventarioItens*>(QApplication::activeModalWidget())) {
+      ++livrosPecas;
+      QTest::mouseClick(p->btnCancelar, Qt::LeftButton);
     }
   });
   vigia.start(0);
@@ -420,6 +424,31 @@ TEST_F(ApuracaoDemoVeiculosTest, RoteiroDoREADMEVeiculosETrocas) {
     f.edtCodRevenda->setText(rev);
     emit f.edtCodRevenda->editingFinished();
   };
+  const auto escolhe = [](QComboBox* c, const QString& texto) {
+    const int i = c->findText(texto);
+    c->setCurrentIndex(i);
+    return i >= 0;
+  };
+  // A definitive run as the README types it: "Geração Definitiva" checked, the transaction, the
+  // department and "RODOVIARIO", "Executar" and "Sim"; then unchecked again. False when a list
+  // lacks the item.
+  const auto definitiva = [&](const char* transacao, const char* departamento) {
+    QTest::qWait(1100);  // the files are named by the second the run starts
+    QTest::mouseClick(f.chkGeraDefinitiva, Qt::LeftButton);
+    f.edtCodTransacao->setText(transacao);
+    f.edtCodTransacaoExit();
+    const bool escolheu = escolhe(f.dblckDepartamento, departamento) && escolhe(f.dblckViaTransporte, "RODOVIARIO");
+    dialogos->Clear();
+    dialogos->PushAnswer(mrYes);
+    if (escolheu) QTest::mouseClick(f.btnGerar, Qt::LeftButton);
+    QTest::mouseClick(f.chkGeraDefinitiva, Qt::LeftButton);
+    return escolheu && !f.chkGeraDefinitiva->isChecked();
+  };
+  // Step 4 (RoteiroDoREADME): the head office's parts, definitive, invoice nº 1 of series AJST.
+  f.edtAliquota->setText("18,00");
+  ASSERT_TRUE(definitiva("A90", "PECAS BALCAO"));
+  ASSERT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST' and TIPO_TRANSACAO = 'A90'"), 1)
+      << dialogos->Texts().join(" | ").toStdString();
   // Step 8: the branch's vehicles, trial run.
   f.rdgPecVeic->SetItemIndex(1);
   f.rdgPecVeicClick();
@@ -449,13 +478,36 @@ TEST_F(ApuracaoDemoVeiculosTest, RoteiroDoREADMEVeiculosETrocas) {
   QTest::mouseClick(f.btnRelInventarioVeic, Qt::LeftButton);
   EXPECT_EQ(livros, 3);
   EXPECT_EQ(dialogos->Texts(), QStringList{"Processo Encerrado"});
-  // Step 10: the vehicle swap at the head office, ST code 60 to 0.
+  // Step 10: the head office's vehicles, definitive: invoice nº 2 of series AJST (after the parts
+  // invoice of step 4) with the trial's credit, 11,400.00 + 8,640.00 = 20,040.00; the new costs
+  // 68,600.00 and 51,360.00.
+  ASSERT_TRUE(definitiva("A91", "VEICULOS NOVOS"));
+  EXPECT_EQ(total(), " Valor Total do ICMS Calculado = 20.040,00") << dialogos->Texts().join(" | ").toStdString();
+  EXPECT_TRUE(dialogos->Texts().contains(
+      "Processo Concluído! \n Foi gerada a N.F. de Ajuste nro.: 2\n Série: AJST\n Tipo Transação: A91"))
+      << dialogos->Texts().join(" | ").toStdString();
+  EXPECT_EQ(livros, 4);
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_VEICULO", "TIPO_TRANSACAO = 'A91' and SERIE_NOTA_FISCAL = 'AJST'"), 2);
+  EXPECT_DOUBLE_EQ(
+      db->Scalar("select VAL_CUSTO_CONTABIL from VEI_VEICULO where EMPRESA = 1 and VEICULO = 1001").toDouble(), 68600);
+  EXPECT_DOUBLE_EQ(
+      db->Scalar("select VAL_CUSTO_CONTABIL from VEI_VEICULO where EMPRESA = 1 and VEICULO = 1004").toDouble(), 51360);
+  // A trial after it shows only the box naming that invoice, and no book.
+  QTest::qWait(1100);
+  dialogos->Clear();
+  dialogos->PushAnswer(mrYes);
+  QTest::mouseClick(f.btnGerar, Qt::LeftButton);
+  QStringList textos = dialogos->Texts();
+  ASSERT_FALSE(textos.isEmpty());
+  textos.removeFirst();  // the question about the "Classificações Fiscais"
+  EXPECT_EQ(textos, QStringList{QString::fromUtf8(
+                        "A troca de tributação desta empresa e revenda já foi feita: 2 veículos selecionados já "
+                        "constam em N.F. de Ajuste de Inventário de execução anterior (nro./série: 2/AJST) e foram "
+                        "desconsiderados; os demais não têm ICMS a apurar.")});
+  EXPECT_EQ(livros, 4);
+  EXPECT_EQ(f.property(TForm1::kPropriedadeSituacao).toInt(), int(TForm1::seNadaAFazer));
+  // Step 11: the vehicle swap at the head office, ST code 60 to 0.
   f.PgePrincipal->setCurrentWidget(f.tsCodTribVeic);
-  const auto escolhe = [](QComboBox* c, const QString& texto) {
-    const int i = c->findText(texto);
-    c->setCurrentIndex(i);
-    return i >= 0;
-  };
   ASSERT_TRUE(escolhe(f.LcCodTribAntVeic[0], "ICMS COBRADO ANTERIORMENTE POR ST"));
   ASSERT_TRUE(escolhe(f.LcCodTribNovVeic[0], "TRIBUTADA INTEGRALMENTE"));
   ASSERT_TRUE(f.btnTrocarCodigosdeTributVeic->isEnabled());
@@ -467,9 +519,26 @@ TEST_F(ApuracaoDemoVeiculosTest, RoteiroDoREADMEVeiculosETrocas) {
   EXPECT_EQ(db->Count("VEI_VEICULO", "EMPRESA = 1 and TRIBUTA_VEICULO = 0 and TRIBUTA_FRETE = 0"), 3);
   EXPECT_EQ(db->Count("VEI_VEICULO", "EMPRESA = 1 and TRIBUTA_VEICULO = 60"), 3);  // 1003 sold, the branch's two
 
-  // Step 11: the parts swap is closed for company 1 (SP and PR) and open for company 2 (SP only).
+  // Step 12: company 2's parts, definitive: its ten parts have no entry note and take their
+  // average cost, 18% of 3 x (25 + I) for I = 1 to 10: 0.54 x 305 = 164.70 (each part's ICMS
+  // exact to the cent), invoice nº 1 of its own series AJST.
   f.rdgPecVeic->SetItemIndex(0);
   f.rdgPecVeicClick();
+  f.PgePrincipal->setCurrentWidget(f.tsPecas);
+  revenda("2", "1");
+  f.edtAliquota->setText("18,00");
+  ASSERT_TRUE(definitiva("A90", "PECAS INTERIOR"));
+  EXPECT_EQ(total(), " Valor Total do ICMS Calculado = 164,70") << dialogos->Texts().join(" | ").toStdString();
+  EXPECT_TRUE(dialogos->Texts().contains(
+      "Processo Concluído! \n Foi gerada a N.F. de Ajuste nro.: 1\n Série: AJST\n Tipo Transação: A90"))
+      << dialogos->Texts().join(" | ").toStdString();
+  EXPECT_EQ(livrosPecas, 2);
+  EXPECT_EQ(db->Count("FAT_MOVIMENTO_ITEM", "EMPRESA = 2 and SERIE_NOTA_FISCAL = 'AJST' and TIPO_TRANSACAO = 'A90'"),
+            10);
+  EXPECT_DOUBLE_EQ(db->Scalar("select sum(VAL_ESTOQUE) from PEC_ITEM_REVENDA where EMPRESA = 2").toDouble(),
+                   915 - 164.70);
+  // Step 13: the parts swap is closed for company 1 (SP and PR) and open for company 2 (SP only).
+  revenda("1", "1");
   f.PgePrincipal->setCurrentWidget(f.tsCodTribPecas);
   EXPECT_FALSE(f.btnTrocarCodigosdeTribut->isEnabled());
   f.PgePrincipal->setCurrentWidget(f.tsPecas);
@@ -487,6 +556,48 @@ TEST_F(ApuracaoDemoVeiculosTest, RoteiroDoREADMEVeiculosETrocas) {
       << dialogos->Texts().join(" | ").toStdString();
   EXPECT_EQ(db->Count("PEC_ITEM_ESTOQUE", "EMPRESA = 2 and CODIGO_TRIBUTACAO_E = 0 and CODIGO_TRIBUTACAO_S = 0"), 10);
   EXPECT_EQ(db->Count("PEC_ITEM_ESTOQUE", "EMPRESA = 1 and CODIGO_TRIBUTACAO_S = 0"), 0);
+}
+
+// Company 2 has no vehicles department: its definitive vehicles run says so, not that the
+// department was not chosen (the text that stays for a list that has items).
+TEST_F(ApuracaoDemoVeiculosTest, DefinitivaSemDepartamentoDoTipoDizQueARevendaNaoTem) {
+  apl->SetEmpresa(1);
+  apl->SetRevenda(1);
+  apl->SetUsuario(1);
+  TForm1 f(nullptr, con.get());
+  f.show();
+  f.rdgPecVeic->SetItemIndex(1);
+  f.rdgPecVeicClick();
+  f.edtCodEmpresa->setText("2");
+  emit f.edtCodEmpresa->editingFinished();
+  f.edtCodRevenda->setText("1");
+  emit f.edtCodRevenda->editingFinished();
+  f.edtAliquota->setText("12,00");
+  QTest::mouseClick(f.chkGeraDefinitiva, Qt::LeftButton);
+  f.edtCodTransacao->setText("A91");
+  f.edtCodTransacaoExit();
+  const int i = f.dblckViaTransporte->findText("RODOVIARIO");
+  f.dblckViaTransporte->setCurrentIndex(i);
+  dialogos->Clear();
+  QTest::mouseClick(f.btnGerar, Qt::LeftButton);
+  EXPECT_EQ(dialogos->Texts(), QStringList{QString::fromUtf8(
+                                   "Atenção, a Empresa 2 / Revenda 1 não tem Departamento de Veículos cadastrado para "
+                                   "gerar a Nota Fiscal de Ajuste de Inventário! Cadastre um departamento de Veículos "
+                                   "(identificação \"V\") desta revenda.")})
+      << dialogos->Texts().join(" | ").toStdString();
+  EXPECT_EQ(f.property(TForm1::kPropriedadeSituacao).toInt(), int(TForm1::seRecusada));
+  // At the head office, which has one, an empty choice is told as such.
+  f.edtCodEmpresa->setText("1");
+  emit f.edtCodEmpresa->editingFinished();
+  f.edtCodTransacao->setText("A91");
+  f.edtCodTransacaoExit();
+  f.dblckViaTransporte->setCurrentIndex(f.dblckViaTransporte->findText("RODOVIARIO"));
+  dialogos->Clear();
+  QTest::mouseClick(f.btnGerar, Qt::LeftButton);
+  EXPECT_EQ(dialogos->Texts(), QStringList{QString::fromUtf8(
+                                   "Atenção, você não informou o Departamento para gerar a Nota Fiscal de Ajuste de "
+                                   "Inventário!")})
+      << dialogos->Texts().join(" | ").toStdString();
 }
 
 // The head office's books show its state registration.

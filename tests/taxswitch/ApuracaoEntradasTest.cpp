@@ -220,9 +220,10 @@ TEST_F(ApuracaoEntradasTest, ListasDeMaisDeMilEQuinhentosCodigosSelecionam) {
     if (QString(c.campo) == "entry transactions") {
       for (QString& t : lista) t = u'\'' + t.right(3) + u'\'';
       // A run takes only transactions of the register: the thousand codes are entry transactions.
-      db->Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1000) DO BEGIN INSERT INTO "
-               "FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, DES_TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) VALUES "
-               "(LPAD(:I, 3, '0'), 'ENTRADA', 'E', 'N'); I = I + 1; END END");
+      db->Exec(
+          "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1000) DO BEGIN INSERT INTO "
+          "FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, DES_TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) VALUES "
+          "(LPAD(:I, 3, '0'), 'ENTRADA', 'E', 'N'); I = I + 1; END END");
     }
     lista << c.acrescimo;
     p.*(c.membro) = lista.join(QStringLiteral(", "));
