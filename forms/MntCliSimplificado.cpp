@@ -698,8 +698,10 @@ void TfrmMntCliSimplificado::btnOKClick() {
   p.cbxTipoViaText = cbxTipoVia->currentIndex() >= 0 ? cbxTipoVia->currentText() : QString();
   p.VerificaTelefone = VerificaTelefone;
   p.BPVCategoria = BPVCategoria;
-  p.cbxCategoriaText = cbxCategoria->currentIndex() >= 0 ? cbxCategoria->currentText() : QString();
-  p.cbxCategoriaKeyValue = cbxCategoria->isVisible() ? cbxCategoria->KeyValue().toInt() : 0;
+  // A category is taken only when one is shown (its code may be 0).
+  const bool categoria = cbxCategoria->isVisible() && cbxCategoria->currentIndex() >= 0;
+  p.cbxCategoriaText = categoria ? cbxCategoria->currentText() : QString();
+  p.cbxCategoriaKeyValue = categoria ? cbxCategoria->KeyValue().toInt() : 0;
   p.radTipoPessoaItemIndex = radTipoPessoa->ItemIndex();
   p.Tipo = Tipo;
   p.cbxRamoAtividadeKeyValue = cbxRamoAtividade->KeyValue().toInt();

@@ -354,7 +354,7 @@ std::unique_ptr<TResultadobtnOKClick> TdmMntCliSimplificadoFrm::btnOKClick(const
   if (!p.cbxUFText.isEmpty()) cli.Define(QStringLiteral("UF_ENTREGA"), p.cbxUFText);
   if (p.cbxRegiaoKeyValue > 0) cli.Define(QStringLiteral("REGIAO"), p.cbxRegiaoKeyValue);
   if (!p.edtOrigemCadastroText.isEmpty()) cli.Define(QStringLiteral("MAILING"), p.edtOrigemCadastroText);
-  if (p.cbxCategoriaKeyValue > 0) cli.Define(QStringLiteral("CATEGORIA"), p.cbxCategoriaKeyValue);
+  if (!p.cbxCategoriaText.isEmpty()) cli.Define(QStringLiteral("CATEGORIA"), p.cbxCategoriaKeyValue);
   cli.Define(QStringLiteral("DTA_CADASTRO"), hoje);
   cli.Define(QStringLiteral("DTA_ULTIMA_ALTERACAO"), hoje);
   cli.Define(QStringLiteral("ICMS_COMO_DESCONTO"), p.bICMS_COMO_DESCONTO ? QStringLiteral("S") : QStringLiteral("N"));

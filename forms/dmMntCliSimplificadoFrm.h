@@ -29,7 +29,7 @@ class TParametrosbtnOKClick {
   bool VerificaTelefone = false;
   bool BPVCategoria = false;
   QString cbxCategoriaText;
-  int cbxCategoriaKeyValue = 0;  // 0: no category shown
+  int cbxCategoriaKeyValue = 0;  // taken only when cbxCategoriaText names a category
   int radTipoPessoaItemIndex = -1;  // 0 natural person, 1 legal person
   QString Tipo;  // customer type written to TIPOCLI
   int cbxRamoAtividadeKeyValue = 0;

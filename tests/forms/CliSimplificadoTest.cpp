@@ -379,6 +379,33 @@ TEST_F(CliSimplificadoTeste, ActiveCategoriesAreListedAndARequiredCategoryIsSave
   EXPECT_EQ(db->Scalar("select CATEGORIA from FAT_CLIENTE where CLIENTE = ?", {f.Nr_Cliente}).toInt(), 2);
 }
 
+// A category coded 0 that is shown is stored; with no category shown none is.
+TEST_F(CliSimplificadoTeste, AShownCategoryOfCodeZeroIsStored) {
+  db->Exec("insert into FAT_CATEGORIA_CLIENTE (CATEGORIA, DES_CATEGORIA_CLIENTE) values (0, 'GERAL')");
+  const struct {
+    bool Mostrada;
+    const char* Cpf;
+    bool Gravada;
+  } casos[] = {{true, "52998224725", true}, {false, "11144477735", false}};
+  for (const auto& c : casos) {
+    TfrmMntCliSimplificado f(nullptr, fat.get());
+    f.show();
+    QApplication::processEvents();
+    ASSERT_EQ(f.cbxCategoria->currentText(), "GERAL");
+    f.cbxCategoria->setVisible(c.Mostrada);
+    f.edtNome->setText("CLIENTE GERAL");
+    f.edtCNPJ->setText(c.Cpf);
+    f.edtCNPJExit();
+    f.edtInscricaoEstadual->setText("445577");
+    f.edtCelular->setText("999887766");
+    f.btnOK->click();
+    ASSERT_EQ(f.result(), QDialog::Accepted) << dialogos->Texts().join(" | ").toStdString();
+    const QVariant categoria = db->Scalar("select CATEGORIA from FAT_CLIENTE where CLIENTE = ?", {f.Nr_Cliente});
+    EXPECT_EQ(categoria.isNull(), !c.Gravada) << c.Mostrada;
+    if (c.Gravada) EXPECT_EQ(categoria.toInt(), 0);
+  }
+}
+
 TEST_F(CliSimplificadoTeste, LinkTabWritesTheIdentifiedNumberIntoTheChosenTelephone) {
   db->Exec("update FAT_PESSOA_FISICA set TELEFONE_COMERCIAL = '32220000', DDD_COMERCIAL = '47' where CLIENTE = 10");
   db->Exec("update FAT_PESSOA_JURIDICA set TELEFONE_LOCADOR = '30301010', DDD_LOCADOR = '11' where CLIENTE = 14");
