@@ -213,8 +213,7 @@ QString SQLColunaInativo(const QString& BancoDados, bool AceitaTipoBanco) {
     return QStringLiteral(
         "select column_name as nome_campo from user_tab_columns "
         "where table_name = :TABELA and column_name = 'INATIVO_CONSULTAS'");
-  if (b == QLatin1String("MSSQL") || b == QLatin1String("DevartSQLServer") ||
-      (AceitaTipoBanco && b == QLatin1String("SQLSERVER")))
+  if (b == QLatin1String("MSSQL") || b == QLatin1String("SQLSERVER") || b == QLatin1String("DevartSQLServer"))
     return QStringLiteral(
         "select column_name as nome_campo from INFORMATION_SCHEMA.COLUMNS "
         "where table_name = :TABELA and table_schema = 'dbo' and column_name = 'INATIVO_CONSULTAS'");

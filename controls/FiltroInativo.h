@@ -34,6 +34,6 @@ QString InsereFiltroInativo(const QString& S, const std::function<bool(const QSt
 
 // The catalog query that returns a row when the table :TABELA has the column INATIVO_CONSULTAS,
 // for a database kind or driver name: "Firebird", "DevartInterBase" (and "INTERBASE" when
-// AceitaTipoBanco), "ORACLE", "DevartOracle", "MSSQL", "DevartSQLServer" (and "SQLSERVER" when
-// AceitaTipoBanco). Empty for any other kind: no table is checked.
+// AceitaTipoBanco), "ORACLE", "DevartOracle", "MSSQL", "SQLSERVER", "DevartSQLServer". Empty for
+// any other kind: no table is checked.
 QString SQLColunaInativo(const QString& BancoDados, bool AceitaTipoBanco);

@@ -144,7 +144,8 @@ TEST(FiltroInativo, CatalogQueryByDatabaseKind) {
   EXPECT_TRUE(SQLColunaInativo("INTERBASE", true).contains("rdb$relation_fields"));
   EXPECT_TRUE(SQLColunaInativo("ORACLE", false).contains("user_tab_columns"));
   EXPECT_TRUE(SQLColunaInativo("MSSQL", false).contains("INFORMATION_SCHEMA.COLUMNS"));
-  EXPECT_TRUE(SQLColunaInativo("SQLSERVER", false).isEmpty());
+  // The kind name SQLSERVER is read as SQL Server by the dialog too; only INTERBASE needs the flag.
+  EXPECT_TRUE(SQLColunaInativo("SQLSERVER", false).contains("INFORMATION_SCHEMA.COLUMNS"));
   EXPECT_TRUE(SQLColunaInativo("SQLSERVER", true).contains("INFORMATION_SCHEMA.COLUMNS"));
   EXPECT_TRUE(SQLColunaInativo("DB2", true).isEmpty());
 }
