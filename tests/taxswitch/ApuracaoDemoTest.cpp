@@ -257,6 +257,53 @@ TEST_F(ApuracaoDemoDefinitivaTest, SegundaExecucaoDefinitivaDizUmaVezQueATrocaJa
   EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 1);
 }
 
+// In the work form, codes that name nothing stop "Executar" with one box naming them before the
+// run writes anything: a negative supplier typed in "Fornecedores" (a definitive run at the head
+// office) and an unregistered entry transaction restored into the read-only field (a saved screen
+// value); no invoice, no run files, a refused run.
+TEST_F(ApuracaoDemoDefinitivaTest, CodigosQueNaoNomeiamNadaSaoRecusadosNoFormulario) {
+  apl->SetEmpresa(1);
+  apl->SetRevenda(1);
+  apl->SetUsuario(1);
+  TForm1 f(nullptr, con.get());
+  f.show();
+  f.edtAliquota->setText("18,00");
+  QTest::mouseClick(f.chkGeraDefinitiva, Qt::LeftButton);
+  f.edtCodTransacao->setText("A90");
+  f.edtCodTransacaoExit();
+  const auto escolhe = [](QComboBox* c, const QString& texto) {
+    const int i = c->findText(texto, Qt::MatchContains);
+    c->setCurrentIndex(i);
+    return i >= 0;
+  };
+  ASSERT_TRUE(escolhe(f.dblckDepartamento, "PECAS BALCAO"));
+  ASSERT_TRUE(escolhe(f.dblckViaTransporte, "RODOVIARIO"));
+  struct Caso {
+    QLineEdit* campo;
+    const char* texto;
+    const char* mensagem;
+  };
+  const Caso casos[] = {{f.edtFornecedores, "-100", "Código inválido [-100] em Fornecedores."},
+                        {f.edtTransEntradas, "'P0é'", "Código não cadastrado [P0é] em Transações de entrada."}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.texto);
+    f.edtFornecedores->clear();
+    f.edtTransEntradas->clear();
+    c.campo->setText(QString::fromUtf8(c.texto));
+    dialogos->Clear();
+    dialogos->PushAnswer(mrYes);  // no NCM chosen: run anyway
+    QTest::mouseClick(f.btnGerar, Qt::LeftButton);
+    QStringList textos = dialogos->Texts();
+    ASSERT_FALSE(textos.isEmpty());
+    textos.removeFirst();  // the question about the "Classificações Fiscais"
+    EXPECT_EQ(textos, QStringList{QString::fromUtf8(c.mensagem)});
+    EXPECT_EQ(f.property(TForm1::kPropriedadeSituacao).toInt(), int(TForm1::seRecusada));
+    EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 0);
+    EXPECT_TRUE(QDir(pasta.path()).entryList({"Confere_SEFAZ_*", "LogSubstTribt_*"}, QDir::Files).isEmpty())
+        << QDir(pasta.path()).entryList(QDir::Files).join(", ").toStdString();
+  }
+}
+
 // The README's walk-through, typed into the work form as written there: a definitive run at the
 // head office commits invoice nº 1 series "AJST", then a trial run at the branch; the run files
 // go to the working folder.
