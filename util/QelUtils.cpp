@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "platform/libs/ZbUtils01/ZbUtils01.h"
+#include "platform/ui/ProgramaExterno.h"
 
 Q_LOGGING_CATEGORY(lcQelUtils, "quarn.util.qelutils")
 
@@ -610,6 +611,7 @@ unsigned ExecutaProgramaAguarda(const QString& Programa, const QStringList& Argu
   processo->setProgram(Programa);
   processo->setArguments(Argumentos);
   processo->setProcessChannelMode(QProcess::ForwardedChannels);
+  LiberaSinalTermoNoFilho(*processo);
   processo->start();
   if (!processo->waitForStarted(-1)) {
     const unsigned codigo = CodigoErroInicio(Programa);

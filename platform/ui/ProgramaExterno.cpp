@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <cerrno>
 #include <csignal>
+#include <pthread.h>
 
 Q_LOGGING_CATEGORY(lcProgramaExterno, "quarn.ui.programaexterno")
 
@@ -47,7 +48,42 @@ bool ProcessoZumbi(qint64 processo) {
   return fim >= 0 && fim + 2 < linha.size() && linha.at(fim + 2) == 'Z';
 }
 
+sigset_t SinalTermo() {
+  sigset_t termo;
+  sigemptyset(&termo);
+  sigaddset(&termo, SIGTERM);
+  return termo;
+}
+
+// A detached start forks from the calling thread and runs no child modifier: the thread lets
+// SIGTERM through for the instant of the start, so that the child begins with it unblocked (a
+// SIGTERM in that instant takes its default action).
+class TSinalTermoLivre {
+ public:
+  TSinalTermoLivre() {
+    const sigset_t termo = SinalTermo();
+    FMudou = pthread_sigmask(SIG_UNBLOCK, &termo, &FAntes) == 0;
+  }
+  ~TSinalTermoLivre() {
+    if (FMudou) pthread_sigmask(SIG_SETMASK, &FAntes, nullptr);
+  }
+  TSinalTermoLivre(const TSinalTermoLivre&) = delete;
+  TSinalTermoLivre& operator=(const TSinalTermoLivre&) = delete;
+
+ private:
+  sigset_t FAntes;
+  bool FMudou = false;
+};
+
 }  // namespace
+
+void LiberaSinalTermoNoFilho(QProcess& Processo) {
+  // Runs in the child between fork and exec: only async-signal-safe calls.
+  Processo.setChildProcessModifier([] {
+    const sigset_t termo = SinalTermo();
+    pthread_sigmask(SIG_UNBLOCK, &termo, nullptr);
+  });
+}
 
 QString TProgramaExterno::ResolveNavegador(const QString& navegador) {
   QString nome = navegador.trimmed();
@@ -75,7 +111,12 @@ int TProgramaExterno::AbreEndereco(const QString& endereco) {
   const QUrl url = arquivo.exists() ? QUrl::fromLocalFile(arquivo.absoluteFilePath()) : QUrl::fromUserInput(texto);
   if (!url.isValid()) return ResultadoInicioNaoEncontrado;
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-    if (QDesktopServices::openUrl(url)) return ResultadoInicioOK;
+    bool abriu = false;
+    {
+      const TSinalTermoLivre sinal;  // the desktop's opener is a detached start too
+      abriu = QDesktopServices::openUrl(url);
+    }
+    if (abriu) return ResultadoInicioOK;
     qCWarning(lcProgramaExterno) << "no program opens" << url.scheme() << "addresses";
     return ResultadoInicioSemAssociacao;
   }
@@ -107,7 +148,12 @@ TInicioPrograma TProgramaExterno::IniciaPrograma(const QString& programa, const 
   if (!pasta.isEmpty()) processo.setWorkingDirectory(pasta);
   processo.setStandardInputFile(QProcess::nullDevice());
   qint64 pid = 0;
-  if (!processo.startDetached(&pid)) {
+  bool iniciou = false;
+  {
+    const TSinalTermoLivre sinal;
+    iniciou = processo.startDetached(&pid);
+  }
+  if (!iniciou) {
     inicio.Resultado = ResultadoInicioFalhaGeral;
     qCWarning(lcProgramaExterno).noquote() << "start of" << caminho << "failed";
     return inicio;

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <memory>
 
+class QProcess;
+
 // Start results (codes at or below 32 are failures).
 inline constexpr int ResultadoInicioFalhaGeral = 0;      // nothing was started
 inline constexpr int ResultadoInicioNaoEncontrado = 2;   // the program does not exist
@@ -73,3 +75,9 @@ TInicioPrograma IniciaNavegadorApp(const QString& navegador, const QString& url)
 TInicioPrograma IniciaProgramaExterno(const QString& programa, const QStringList& argumentos,
                                       const QString& pasta = QString());
 TFimEspera AguardaProgramaExterno(qint64 processo, int msLimite);
+
+// A program started here begins with SIGTERM unblocked. The program blocks SIGTERM in its own
+// threads (one watcher takes it), and a child inherits the mask of the thread that starts it: it
+// would never end on a SIGTERM. Call before QProcess::start (the detached starts of
+// TProgramaExterno see to it themselves).
+void LiberaSinalTermoNoFilho(QProcess& Processo);

@@ -10,8 +10,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <csignal>
+#include <functional>
+#include <pthread.h>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/ProgramaExterno.h"
 #include "util/QelUtils.h"
 
 namespace {
@@ -368,6 +372,44 @@ TEST(Processos, ExecutaProgramaAguardaSemShell) {
   EXPECT_EQ(ExecutaProgramaAguarda(pasta.filePath("nao-existe"), {}, 0), static_cast<unsigned>(ENOENT));
   EXPECT_EQ(ExecutaProgramaAguarda("programa-que-nao-existe-xyz", {}, 0), static_cast<unsigned>(ENOENT));
   EXPECT_EQ(ExecutaProgramaAguarda(marca, {}, 0), static_cast<unsigned>(EACCES));  // not executable
+}
+
+// The program blocks SIGTERM in its threads (one watcher takes it); a program it starts begins
+// with SIGTERM unblocked all the same, whether it is waited for or detached. The child copies its
+// own /proc status, whose SigBlk mask has bit 15 (SIGTERM, 0x4000) clear.
+TEST(Processos, ProgramaIniciadoTerminaComSIGTERM) {
+  QTemporaryDir pasta;
+  ASSERT_TRUE(pasta.isValid());
+  sigset_t termo, antes;
+  sigemptyset(&termo);
+  sigaddset(&termo, SIGTERM);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &termo, &antes), 0);
+  const struct {
+    const char* Via;
+    std::function<void(const QString&)> Inicia;
+  } casos[] = {
+      {"ExecutaProgramaAguarda",
+       [](const QString& saida) { ExecutaProgramaAguarda("cp", {"/proc/self/status", saida}, 0); }},
+      {"IniciaProgramaExterno",
+       [](const QString& saida) {
+         TProgramaExterno real;
+         const TInicioPrograma inicio = real.IniciaPrograma("cp", {"/proc/self/status", saida}, QString());
+         if (inicio.OK()) real.AguardaPrograma(inicio.Processo, 10000);
+       }},
+  };
+  for (const auto& c : casos) {
+    const QString saida = pasta.filePath(QString::fromLatin1(c.Via));
+    c.Inicia(saida);
+    QFile status(saida);
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly)) << c.Via;
+    bool ok = false;
+    qulonglong bloqueados = 0;
+    for (const QByteArray& linha : status.readAll().split('\n'))
+      if (linha.startsWith("SigBlk:")) bloqueados = linha.mid(7).trimmed().toULongLong(&ok, 16);
+    ASSERT_TRUE(ok) << c.Via;
+    EXPECT_EQ(bloqueados & (1ull << (SIGTERM - 1)), 0u) << c.Via;
+  }
+  pthread_sigmask(SIG_SETMASK, &antes, nullptr);
 }
 
 TEST(Processos, MemoriaENomeDoModulo) {
