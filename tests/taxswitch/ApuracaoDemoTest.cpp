@@ -260,7 +260,7 @@ TEST_F(ApuracaoDemoDefinitivaTest, SegundaExecucaoDefinitivaDizUmaVezQueATrocaJa
 // In the work form, codes that name nothing stop "Executar" with one box naming them before the
 // run writes anything: a negative supplier typed in "Fornecedores" (a definitive run at the head
 // office) and an unregistered entry transaction restored into the read-only field (a saved screen
-// value); no invoice, no run files, a refused run.
+// value), in the parts run and in the vehicles run; no invoice, no run files, a refused run.
 TEST_F(ApuracaoDemoDefinitivaTest, CodigosQueNaoNomeiamNadaSaoRecusadosNoFormulario) {
   apl->SetEmpresa(1);
   apl->SetRevenda(1);
@@ -302,6 +302,24 @@ TEST_F(ApuracaoDemoDefinitivaTest, CodigosQueNaoNomeiamNadaSaoRecusadosNoFormula
     EXPECT_TRUE(QDir(pasta.path()).entryList({"Confere_SEFAZ_*", "LogSubstTribt_*"}, QDir::Files).isEmpty())
         << QDir(pasta.path()).entryList(QDir::Files).join(", ").toStdString();
   }
+  // The vehicles trial with a transaction the register does not hold: the same.
+  QTest::mouseClick(f.chkGeraDefinitiva, Qt::LeftButton);
+  ASSERT_FALSE(f.chkGeraDefinitiva->isChecked());
+  f.rdgPecVeic->SetItemIndex(1);
+  f.rdgPecVeicClick();
+  f.edtAliquota->setText("12,00");
+  f.edtFornecedores->clear();
+  f.edtTransEntradas->setText("'E10', 'X01'");
+  dialogos->Clear();
+  dialogos->PushAnswer(mrYes);
+  QTest::mouseClick(f.btnGerar, Qt::LeftButton);
+  QStringList textos = dialogos->Texts();
+  ASSERT_FALSE(textos.isEmpty());
+  textos.removeFirst();
+  EXPECT_EQ(textos, QStringList{QString::fromUtf8("Código não cadastrado [X01] em Transações de entrada.")});
+  EXPECT_EQ(f.property(TForm1::kPropriedadeSituacao).toInt(), int(TForm1::seRecusada));
+  EXPECT_TRUE(QDir(pasta.path()).entryList({"Confere_SEFAZ_*", "Apur_ICMSVeic*"}, QDir::Files).isEmpty())
+      << QDir(pasta.path()).entryList(QDir::Files).join(", ").toStdString();
 }
 
 // The README's walk-through, typed into the work form as written there: a definitive run at the
