@@ -96,6 +96,22 @@ TEST(ApuracaoDemo, ExecucaoDeTesteNaRevendaDeDemonstracao) {
 // The demo's registers let a definitive run through: the head office (non-printable) commits its
 // "AJST" invoice with the real invoice writer (CFOP and line tax codes of transaction A90 mapped),
 // and the branch (printable) has parts of its own for a trial run.
+// The work form ready for the head office's definitive parts run as the README types it: the rate,
+// "Geração Definitiva", transaction A90, "PECAS BALCAO" and "RODOVIARIO". False when a list lacks
+// its item.
+bool PreparaDefinitivaPecas(TForm1& f) {
+  f.edtAliquota->setText("18,00");
+  QTest::mouseClick(f.chkGeraDefinitiva, Qt::LeftButton);
+  f.edtCodTransacao->setText("A90");
+  f.edtCodTransacaoExit();
+  const auto escolhe = [](QComboBox* c, const QString& texto) {
+    const int i = c->findText(texto, Qt::MatchContains);
+    c->setCurrentIndex(i);
+    return i >= 0;
+  };
+  return escolhe(f.dblckDepartamento, "PECAS BALCAO") && escolhe(f.dblckViaTransporte, "RODOVIARIO");
+}
+
 class ApuracaoDemoDefinitivaTest : public GeralServerTeste {
  protected:
   std::unique_ptr<TestDatabase> CriaBanco() override {
@@ -219,17 +235,7 @@ TEST_F(ApuracaoDemoDefinitivaTest, SegundaExecucaoDefinitivaDizUmaVezQueATrocaJa
   vigia.start(0);
   TForm1 f(nullptr, con.get());
   f.show();
-  f.edtAliquota->setText("18,00");
-  QTest::mouseClick(f.chkGeraDefinitiva, Qt::LeftButton);
-  f.edtCodTransacao->setText("A90");
-  f.edtCodTransacaoExit();
-  const auto escolhe = [](QComboBox* c, const QString& texto) {
-    const int i = c->findText(texto, Qt::MatchContains);
-    c->setCurrentIndex(i);
-    return i >= 0;
-  };
-  ASSERT_TRUE(escolhe(f.dblckDepartamento, "PECAS BALCAO"));
-  ASSERT_TRUE(escolhe(f.dblckViaTransporte, "RODOVIARIO"));
+  ASSERT_TRUE(PreparaDefinitivaPecas(f));
   dialogos->PushAnswer(mrYes);  // no NCM chosen: run anyway
   QTest::mouseClick(f.btnGerar, Qt::LeftButton);
   ASSERT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 1) << dialogos->Texts().join(" | ").toStdString();
@@ -267,17 +273,7 @@ TEST_F(ApuracaoDemoDefinitivaTest, CodigosQueNaoNomeiamNadaSaoRecusadosNoFormula
   apl->SetUsuario(1);
   TForm1 f(nullptr, con.get());
   f.show();
-  f.edtAliquota->setText("18,00");
-  QTest::mouseClick(f.chkGeraDefinitiva, Qt::LeftButton);
-  f.edtCodTransacao->setText("A90");
-  f.edtCodTransacaoExit();
-  const auto escolhe = [](QComboBox* c, const QString& texto) {
-    const int i = c->findText(texto, Qt::MatchContains);
-    c->setCurrentIndex(i);
-    return i >= 0;
-  };
-  ASSERT_TRUE(escolhe(f.dblckDepartamento, "PECAS BALCAO"));
-  ASSERT_TRUE(escolhe(f.dblckViaTransporte, "RODOVIARIO"));
+  ASSERT_TRUE(PreparaDefinitivaPecas(f));
   struct Caso {
     QLineEdit* campo;
     const char* texto;
@@ -342,17 +338,7 @@ TEST_F(ApuracaoDemoDefinitivaTest, RoteiroDoREADME) {
   f.show();
   ASSERT_EQ(f.edtCodRevenda->text(), "1");
   ASSERT_EQ(f.dtAnoMes->Text(), "01/07/2021");
-  f.edtAliquota->setText("18,00");
-  QTest::mouseClick(f.chkGeraDefinitiva, Qt::LeftButton);
-  f.edtCodTransacao->setText("A90");
-  f.edtCodTransacaoExit();
-  const auto escolhe = [](QComboBox* c, const QString& texto) {
-    const int i = c->findText(texto, Qt::MatchContains);
-    c->setCurrentIndex(i);
-    return i >= 0;
-  };
-  ASSERT_TRUE(escolhe(f.dblckDepartamento, "PECAS BALCAO"));
-  ASSERT_TRUE(escolhe(f.dblckViaTransporte, "RODOVIARIO"));
+  ASSERT_TRUE(PreparaDefinitivaPecas(f));
   dialogos->PushAnswer(mrYes);  // no NCM chosen: run anyway
   QTest::mouseClick(f.btnGerar, Qt::LeftButton);
   QStringList textos = dialogos->Texts();
