@@ -101,6 +101,19 @@ const char* const kCamposNota =
     "C.DEPARTAMENTO where C.EMPRESA = :EMPRESA and C.REVENDA = :REVENDA and C.TIPO_TRANSACAO = :TIPO and "
     "C.CONTADOR = :CONTADOR";
 
+// The customer part of a note or coupon row: name, flags, status, the department's PDF choice,
+// the customer and the delivery forecast.
+void LeClienteNota(TSQLDataSet& ds, TNotaEmail& n) {
+  auto t = [&ds](const char* c) { return ds.FieldByName(QLatin1String(c))->AsString(); };
+  TField* prev = ds.FieldByName(QStringLiteral("DTA_B2B_PREVISAO_ENTREGA"));
+  n.PrevisaoEntrega = prev->IsNull() ? 0 : prev->AsDateTime();
+  n.Nome = t("NOME");
+  n.B2B = t("CONSIDERA_NFE_B2B").trimmed();
+  n.Status = t("STATUS").trimmed();
+  n.EnviaPdfDepartamento = t("NFE_ENVIA_PDF").trimmed();
+  n.Cliente = ds.FieldByName(QStringLiteral("CLIENTE"))->AsInteger();
+}
+
 TNotaEmail LeNota(TSQLDataSet& ds, const QString& filtro, const QList<QPair<QString, QVariant>>& valores) {
   TNotaEmail n;
   ds.Close();
@@ -112,14 +125,8 @@ TNotaEmail LeNota(TSQLDataSet& ds, const QString& filtro, const QList<QPair<QStr
     n.Existe = true;
     TField* dta = ds.FieldByName(QStringLiteral("DTA_DOCUMENTO"));
     n.DtaDocumento = dta->IsNull() ? 0 : dta->AsDateTime();
-    TField* prev = ds.FieldByName(QStringLiteral("DTA_B2B_PREVISAO_ENTREGA"));
-    n.PrevisaoEntrega = prev->IsNull() ? 0 : prev->AsDateTime();
-    n.Nome = t("NOME");
-    n.B2B = t("CONSIDERA_NFE_B2B").trimmed();
-    n.Status = t("STATUS").trimmed();
-    n.EnviaPdfDepartamento = t("NFE_ENVIA_PDF").trimmed();
+    LeClienteNota(ds, n);
     n.NfceDanfe = t("NFCE_DANFE");
-    n.Cliente = ds.FieldByName(QStringLiteral("CLIENTE"))->AsInteger();
     n.Contato = ds.FieldByName(QStringLiteral("CONTATO"))->AsInteger();
     n.NotaCupom = t("NOTA_REFERENTE_CUPOM").trimmed();
     n.NumeroCupom = t("NUMERO_CUPOM").trimmed();
@@ -156,16 +163,9 @@ TCupomEmail LeCupom(TSQLDataSet& ds, int Empresa, int Revenda, const QString& Tr
   ds.ParamByName(QStringLiteral("NUMERO")).SetAsInteger(Numero);
   ds.Open();
   if (!ds.IsEmpty()) {
-    auto t = [&ds](const char* n) { return ds.FieldByName(QLatin1String(n))->AsString(); };
     c.Existe = true;
-    c.Dados.Nome = t("NOME");
-    c.Dados.B2B = t("CONSIDERA_NFE_B2B").trimmed();
-    c.Dados.Status = t("STATUS").trimmed();
-    c.Dados.EnviaPdfDepartamento = t("NFE_ENVIA_PDF").trimmed();
-    c.Dados.Cliente = ds.FieldByName(QStringLiteral("CLIENTE"))->AsInteger();
-    TField* prev = ds.FieldByName(QStringLiteral("DTA_B2B_PREVISAO_ENTREGA"));
-    c.Dados.PrevisaoEntrega = prev->IsNull() ? 0 : prev->AsDateTime();
-    c.TransacaoGarantia = t("TIPO_TRANSACAO_ENV_GAR").trimmed();
+    LeClienteNota(ds, c.Dados);
+    c.TransacaoGarantia = ds.FieldByName(QStringLiteral("TIPO_TRANSACAO_ENV_GAR"))->AsString().trimmed();
   }
   ds.Close();
   return c;

@@ -402,7 +402,9 @@ TEST_F(CliSimplificadoTeste, AShownCategoryOfCodeZeroIsStored) {
     ASSERT_EQ(f.result(), QDialog::Accepted) << dialogos->Texts().join(" | ").toStdString();
     const QVariant categoria = db->Scalar("select CATEGORIA from FAT_CLIENTE where CLIENTE = ?", {f.Nr_Cliente});
     EXPECT_EQ(categoria.isNull(), !c.Gravada) << c.Mostrada;
-    if (c.Gravada) EXPECT_EQ(categoria.toInt(), 0);
+    if (c.Gravada) {
+      EXPECT_EQ(categoria.toInt(), 0);
+    }
   }
 }
 

@@ -340,7 +340,9 @@ TEST_F(EmailDanfeNfeTest, ANoteOfACouponIsMailedAsTheCouponsCustomer) {
                   .toStdString());
     QFile b2b(apl->PastaTrabalho() + "/B2B/" + chave + "-nfe.xml");
     EXPECT_EQ(b2b.open(QIODevice::ReadOnly), c.B2B);
-    if (c.B2B) EXPECT_EQ(b2b.readAll().count("<automotivo><tpFornec>4</tpFornec></automotivo>"), 3);
+    if (c.B2B) {
+      EXPECT_EQ(b2b.readAll().count("<automotivo><tpFornec>4</tpFornec></automotivo>"), 3);
+    }
   }
 }
 
