@@ -100,8 +100,9 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(TComponent* pAplicacao, T
     q.Close();
     const int anoEnc = encerramento > 0 ? RetornaAno(encerramento) : 0;
     const int mesEnc = encerramento > 0 ? RetornaMes(encerramento) : 0;
-    const bool lancaEncerramento = anoEnc < RetornaAno(processamento) ||
-                                   (anoEnc == RetornaAno(processamento) && mesEnc < RetornaMes(processamento));
+    // Still to be closed: the closing year below the processing year, or, that not being so, the
+    // closing month below the processing month (whatever its year).
+    const bool lancaEncerramento = anoEnc < RetornaAno(processamento) || mesEnc < RetornaMes(processamento);
     if (pExecutaRetroativo && lancaEncerramento) break;
     if (pExecutaRetroativo) {
       ExecutaClassificacao(pAplicacao, pConexao, pBancoDados, pMarca, iPvEmpresa, iPvRevenda, pUsuario,

@@ -449,3 +449,41 @@ TEST_F(ClassificacaoTest, MonthStaysOpenUntilItsCarryOverIsWritten) {
   EXPECT_EQ(Valor("select DATA_ENCERRAMENTO from PEC_PARAMETRO").toDate(), QDate(2026, 6, 15));
   EXPECT_EQ(Valor("select count(*) from PEC_ESTOQUEINICIAL where MES = 6").toInt(), 1);
 }
+
+// The month is still to be closed when the closing year is below the processing year, or, the year
+// not being below, when the closing month is below the processing month: a closing date in a later
+// year with an earlier month (31/03/2027 against 15/06/2026) stops a retroactive list and carries
+// the month over in a normal one; one of the same month or a later month of the same year does not.
+TEST_F(ClassificacaoTest, MonthStillToCloseByYearAndThenByMonth) {
+  const struct {
+    QDate Encerramento;
+    bool AFechar;
+  } casos[] = {
+      {QDate(2027, 3, 31), true},  {QDate(2025, 12, 31), true}, {QDate(2026, 5, 31), true},
+      {QDate(2026, 6, 1), false},  {QDate(2026, 7, 31), false}, {QDate(2027, 6, 30), false},
+  };
+  Cenario();
+  for (int mes = 3; mes <= 5; ++mes) CalendarioMes(1, 2, 2025, mes);  // the retroactive run's earliest periods
+  db->Exec(
+      "insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ANO, MES, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE) "
+      "values (1, 2, 2026, 5, 101, 4, 600)");
+  TdmIntegracaoQuarnKovoPecas m;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Encerramento.toString("dd/MM/yyyy").toStdString());
+    db->Exec("delete from PEC_ESTOQUEINICIAL where MES = 6");
+    db->Exec("delete from GER_LOG_CADASTROS_ITENS");
+    db->Exec("delete from GER_LOG_CADASTROS");
+    db->Exec("update PEC_PARAMETRO set DATA_ENCERRAMENTO = ?", {c.Encerramento});
+    // Retroactive: a month still to close stops the list before its dealership is classified.
+    m.ExecutaClassificacao(apl.get(), Con(), "INTERBASE", "FORD", 1, 2, 7, 0, Dia(2026, 6, 15), nullptr,
+                           QStringLiteral("1.2"), false, true, "15/03/2026", -1, QString());
+    EXPECT_EQ(Valor("select count(*) from GER_LOG_CADASTROS").toInt() == 0, c.AFechar);
+    EXPECT_EQ(Valor("select DATA_ENCERRAMENTO from PEC_PARAMETRO").toDate(), c.Encerramento);
+    // Normal: a month still to close is carried over and stamped with the processing date.
+    m.ExecutaClassificacao(apl.get(), Con(), "INTERBASE", "FORD", 1, 2, 7, 0, Dia(2026, 6, 15), nullptr,
+                           QStringLiteral("1.2"), false, false, QString(), -1, QString());
+    EXPECT_EQ(Valor("select count(*) from PEC_ESTOQUEINICIAL where MES = 6").toInt(), c.AFechar ? 1 : 0);
+    EXPECT_EQ(Valor("select DATA_ENCERRAMENTO from PEC_PARAMETRO").toDate(),
+              c.AFechar ? QDate(2026, 6, 15) : c.Encerramento);
+  }
+}
