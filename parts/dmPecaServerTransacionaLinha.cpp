@@ -87,7 +87,7 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
   if (!l.CodigoFCI.isEmpty()) {
     n.DataFCI = n.DataFCI.addSecs(60);
     AtualizaFCIItem(c, n.Operacao, n.Empresa, n.Revenda, n.Direcao, n.Subtipo, l.Item, l.CodigoFCI, l.PrcImportacao,
-                    l.QtdeCadaFCI.isEmpty() ? QString::number(q).replace(u'.', u',') : l.QtdeCadaFCI, n.DataFCI,
+                    l.QtdeCadaFCI.isEmpty() ? QString::number(q, 'f', 3).replace(u'.', u',') : l.QtdeCadaFCI, n.DataFCI,
                     Chave(n) + QVariantList{l.Ordem});
   }
   if (n.Boutique) InsereItemBoutique(c, n, l.Ordem, s * q, l.Item);
@@ -205,11 +205,12 @@ int TdmPecaServer::PostaLinha(TComandosNota& c, TNotaPostagem& n, TLinhaPostagem
         return 2;
       }
     }
-    RelinkaGarantiaRenault(c, n, l);
-    // Main update.
+    // Main update (a return of goods sent to third parties moves their quantity instead, and
+    // re-links no warranty order).
     const bool retornoTerceiros = entrada && n.Subtipo == QLatin1String("D") && n.TipoRef == QLatin1String("S") &&
                                   n.SubtipoRef == QLatin1String("S");
     if (!retornoTerceiros) {
+      RelinkaGarantiaRenault(c, n, l);
       bool terceiros = false;
       if (n.GarantiaTerceiros) {
         const QString tipo = Txt(

@@ -245,3 +245,41 @@ TEST_F(PostagemRegras, ACumminsNoteFlaggedOnAnotherSeriesOfItsNumberGoesByTheCum
       "S/0/-1");
   EXPECT_FALSE(Valor("select DTA_ATUALIZACAO_ERP from CUM_CUMPAS_ORDER").isNull());
 }
+
+// A Renault warranty part ordered without stock is re-linked to its service order by the entry
+// that moves the stock; a return of goods sent to third parties moves no stock (only the quantity
+// held by third parties) and re-links nothing.
+TEST_F(PostagemRegras, ARenaultWarrantyPartIsReLinkedOnlyByAnEntryThatMovesTheStock) {
+  Renault();
+  db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('R05', 'S', 'S')");
+  db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('V05', 'S', 'N')");
+  db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('D05', 'E', 'D')");
+  db->Exec("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, VENDEDOR) values (1, 2, 950, 4)");
+  const struct {
+    const char* Nome;
+    const char* Referida;  // the transaction of the operation the return refers to
+    int OS;                // service-order lines of the request afterwards
+    int Situacao;          // the request line's state afterwards
+    double Contabil, Terceiros;
+  } casos[] = {
+      {"a return of goods sent to third parties", "R05", 0, 4, 5, -2},
+      {"a return of a sale", "V05", 1, 2, 7, 0},
+  };
+  for (const auto& k : casos) {
+    SCOPED_TRACE(k.Nome);
+    SemNotas();
+    PedidoRenault(100, "S");
+    Item10(0, 0, 0);
+    db->Exec("update PEC_ITEM_REVENDA set QTD_TERCEIROS = 0 where REVENDA = 2 and ITEM_ESTOQUE = 10");
+    Capa(8300, k.Referida);
+    db->Exec("update FAT_MOVIMENTO_CAPA set FATOPERACAO = 777, STATUS = 'F' where NUMERO_NOTA_FISCAL = 8300");
+    Capa(8301, "D05", 0, 960);
+    db->Exec("update FAT_MOVIMENTO_CAPA set FATOPERACAO_ORIGINAL = 777 where NUMERO_NOTA_FISCAL = 8301");
+    Linha(8301, "D05", 1, 10, 2, 40, 36, 0, 0, "PEDR");
+    ASSERT_EQ(Posta(8301, "D05", "N"), 0) << Servidor().getsPbMensagemTran().toStdString();
+    EXPECT_EQ(db->Count("OFI_PECA_OS"), k.OS);
+    EXPECT_EQ(Valor("select SITUACAO from OFI_PECA_SOLICITADA").toInt(), k.Situacao);
+    EXPECT_NEAR(Rev("QTD_CONTABIL", 10), k.Contabil, 1e-9);
+    EXPECT_NEAR(Rev("QTD_TERCEIROS", 10), k.Terceiros, 1e-9);
+  }
+}

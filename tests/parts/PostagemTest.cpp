@@ -459,6 +459,19 @@ TEST_F(PostagemTeste, FCILotsOfOneLine) {
   EXPECT_EQ(db->Count("PEC_ITEM_REVENDA_FCI", "CODIGO_FCI = 'C'"), 1);
 }
 
+// A line without its own FCI quantities opens its lot with the line's whole quantity, to the
+// thousandth of the NUMERIC(15,3) column.
+TEST_F(PostagemTeste, FCILotOfALineWithoutItsOwnQuantitiesTakesTheWholeQuantity) {
+  Capa(1010, "E01");
+  Linha(1010, "E01", 1, 10, 1234.567, 100, 100, 0, 0, {}, "FCI-Q");
+  Linha(1010, "E01", 2, 20, 12000.005, 100, 100, 0, 0, {}, "FCI-R");
+  ASSERT_EQ(Posta(1010, "E01", "N"), 0) << Servidor().getsPbMensagemTran().toStdString();
+  EXPECT_NEAR(Valor("select QTD_ENTRADA from PEC_ITEM_REVENDA_FCI where CODIGO_FCI = 'FCI-Q'").toDouble(), 1234.567,
+              1e-6);
+  EXPECT_NEAR(Valor("select QTD_ENTRADA from PEC_ITEM_REVENDA_FCI where CODIGO_FCI = 'FCI-R'").toDouble(), 12000.005,
+              1e-6);
+}
+
 TEST_F(PostagemTeste, SimpleBillingMovesOnlyThePendingQuantities) {
   db->Exec(
       "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
