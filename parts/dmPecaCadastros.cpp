@@ -551,7 +551,16 @@ void TdmPeca::cdsReajusteMarkUpBeforePost(TDataSet& DataSet) {
 // ---- Storage and reconciliation histories ----
 
 void TdmPeca::HistoricoAntesInserir(TDataSet& DataSet) {
-  auto texto = [&](const char* campo) { return DataSet.FieldByName(QString::fromLatin1(campo))->AsString(); };
+  // The keys of the record shown; an empty history shows none, and takes the keys it was opened
+  // for (its parameters; the line's ORDEM is not one of them), never those of an earlier item.
+  auto* historico = DataSet.IsEmpty() ? dynamic_cast<TClientDataSet*>(&DataSet) : nullptr;
+  auto texto = [&](const char* campo) {
+    if (historico) {
+      const TParam* p = historico->Params().FindParam(QString::fromLatin1(campo));
+      return p && !p->IsNull() ? p->AsString() : QString();
+    }
+    return DataSet.FieldByName(QString::fromLatin1(campo))->AsString();
+  };
   PEmpresa = texto("EMPRESA");
   PRevenda = texto("REVENDA");
   Pnota = texto("NUMERO_NOTA_FISCAL");
@@ -589,15 +598,11 @@ void TdmPeca::HistoricoNovoRegistro(TDataSet& DataSet, const QString& Tabela) {
   if (TField* f = DataSet.FindField(QStringLiteral("DTA_PRORROGACAO"))) f->SetAsDateTime(processamento);
 }
 
-void TdmPeca::cdsreconhistBeforeInsert(TDataSet& DataSet) {
-  if (!DataSet.IsEmpty()) HistoricoAntesInserir(DataSet);
-}
+void TdmPeca::cdsreconhistBeforeInsert(TDataSet& DataSet) { HistoricoAntesInserir(DataSet); }
 void TdmPeca::cdsreconhistNewRecord(TDataSet& DataSet) {
   HistoricoNovoRegistro(DataSet, QStringLiteral("PEC_RECON_HISTORICO"));
 }
-void TdmPeca::cdsarmazemhistBeforeInsert(TDataSet& DataSet) {
-  if (!DataSet.IsEmpty()) HistoricoAntesInserir(DataSet);
-}
+void TdmPeca::cdsarmazemhistBeforeInsert(TDataSet& DataSet) { HistoricoAntesInserir(DataSet); }
 void TdmPeca::cdsarmazemhistNewRecord(TDataSet& DataSet) {
   HistoricoNovoRegistro(DataSet, QStringLiteral("PEC_ARMAZENAGEM_HISTORICO"));
 }

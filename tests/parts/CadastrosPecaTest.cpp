@@ -222,6 +222,55 @@ TEST_F(CadastroPecaTeste, HistoryExtensionNumbersFromItsOwnTable) {
   rec.Cancel();
 }
 
+// Every insert takes the keys of the history it is made in: the shown record's, or, in an empty
+// history, the history's own (its company, dealership, invoice, series, transaction and part),
+// never those of the item extended before.
+TEST_F(CadastroPecaTeste, HistoryExtensionTakesTheKeysOfItsOwnHistory) {
+  db->Exec(
+      "insert into PEC_ARMAZENAGEM_HISTORICO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+      "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, NRO_PRORROGACAO) values (1, 2, 500, 'U', 'E21', 0, 4, 77, 1)");
+  db->Exec(
+      "insert into PEC_ARMAZENAGEM_HISTORICO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+      "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, NRO_PRORROGACAO) values (1, 3, 600, 'V', 'E22', 0, 2, 88, 5)");
+  for (const char* nome : {"cdsarmazemhist", "cdsreconhist"}) {
+    SCOPED_TRACE(nome);
+    auto historico = [&](int revenda, int nota, const char* serie, const char* transacao, int item) -> TClientDataSet& {
+      return Abre(QString::fromLatin1(nome), {{"Empresa", 1},
+                                              {"Revenda", revenda},
+                                              {"numero_nota_fiscal", nota},
+                                              {"serie_nota_fiscal", QString::fromLatin1(serie)},
+                                              {"tipo_transacao", QString::fromLatin1(transacao)},
+                                              {"Item_estoque", item}});
+    };
+    // Item A (a storage history with a record, a reconciliation history without one).
+    TClientDataSet& a = historico(2, 500, "U", "E21", 77);
+    a.Append();
+    EXPECT_EQ(a.FieldByName("ITEM_ESTOQUE")->AsInteger(), 77);
+    a.Cancel();
+    // Item B's empty history: its own keys, numbered in its own history.
+    TClientDataSet& b = historico(2, 510, "W", "E23", 99);
+    ASSERT_TRUE(b.IsEmpty());
+    b.Append();
+    auto chave = [&b] {
+      QStringList k;
+      for (const char* c : {"EMPRESA", "REVENDA", "NUMERO_NOTA_FISCAL", "SERIE_NOTA_FISCAL", "TIPO_TRANSACAO",
+                            "ITEM_ESTOQUE", "NRO_PRORROGACAO"})
+        k << b.FieldByName(QString::fromLatin1(c))->AsString();
+      return k.join('|');
+    };
+    EXPECT_EQ(chave(), "1|2|510|W|E23|99|1");
+    b.Cancel();
+    // Another empty history of another dealership; the earlier module fields play no part.
+    TClientDataSet& c = historico(3, 610, "X", "E24", 55);
+    c.Append();
+    EXPECT_EQ(c.FieldByName("REVENDA")->AsInteger(), 3);
+    EXPECT_EQ(c.FieldByName("NUMERO_NOTA_FISCAL")->AsString(), "610");
+    EXPECT_EQ(c.FieldByName("ITEM_ESTOQUE")->AsInteger(), 55);
+    EXPECT_EQ(peca->Pitem, "55");
+    c.Cancel();
+  }
+}
+
 TEST_F(CadastroPecaTeste, IntegrationNumberingNameCheckAndRemovalOfItsDependants) {
   TClientDataSet& cds = *peca->Cds("cdsIntegracoes");
   peca->cdsIntegracoesBeforeOpen(cds);
