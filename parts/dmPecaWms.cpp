@@ -107,7 +107,7 @@ bool TdmPeca::InsereItemWMS(int iPfEmpresa, int iPfRevenda, int iPfItemEstoque, 
   r.Altura = Numero(q.value(8));
   r.Largura = Numero(q.value(9));
   r.Profundidade = Numero(q.value(10));
-  r.Peso = Numero(q.value(11));
+  r.Peso = q.value(11).isNull() ? QString() : Numero(q.value(11));  // no "0" for a part never weighed
   r.Volume = QStringLiteral("0");
   r.Marca = q.value(14).isNull() ? QString() : q.value(14).toString();
   q.finish();

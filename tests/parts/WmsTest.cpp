@@ -64,6 +64,20 @@ TEST_F(WmsTeste, NewPartIsSentWithItsDataInOrder) {
   EXPECT_EQ(lido.AsJSON(), QString::fromUtf8(c.Corpo));
 }
 
+// A part without a weight goes with an empty weight (a null is no zero); the sizes without a
+// value go as "0".
+TEST_F(WmsTeste, NewPartWithoutAWeightSendsAnEmptyWeight) {
+  Peca(2, "7891234567895");
+  db->Exec("update PEC_ITEM_ESTOQUE set PESO_ITEM = null, ALTURA_ITEM = null where ITEM_ESTOQUE = 10");
+  Rota = [](const TRequisicaoWeb&) { return TRespostaWeb{200, "true"}; };
+  QString retorno;
+  EXPECT_TRUE(peca->InsereItemWMS(1, 2, 10, retorno, true));
+  ASSERT_EQ(Chamadas().size(), 1);
+  const QString corpo = QString::fromUtf8(Chamadas()[0].Corpo);
+  EXPECT_TRUE(corpo.contains(QStringLiteral(R"("Altura":"0","Largura":"0","Profundidade":"20","Peso":"","Volume":"0")")))
+      << corpo.toStdString();
+}
+
 TEST_F(WmsTeste, NewPartRepliesSwitchAndFailures) {
   Peca(2, "7891234567895");
   struct Caso {
