@@ -459,8 +459,8 @@ TEST_F(ClassificacaoTest, MonthStillToCloseByYearAndThenByMonth) {
     QDate Encerramento;
     bool AFechar;
   } casos[] = {
-      {QDate(2027, 3, 31), true},  {QDate(2025, 12, 31), true}, {QDate(2026, 5, 31), true},
-      {QDate(2026, 6, 1), false},  {QDate(2026, 7, 31), false}, {QDate(2027, 6, 30), false},
+      {QDate(2027, 3, 31), true}, {QDate(2025, 12, 31), true}, {QDate(2026, 5, 31), true},
+      {QDate(2026, 6, 1), false}, {QDate(2026, 7, 31), false}, {QDate(2027, 6, 30), false},
   };
   Cenario();
   for (int mes = 3; mes <= 5; ++mes) CalendarioMes(1, 2, 2025, mes);  // the retroactive run's earliest periods

@@ -74,7 +74,8 @@ TEST_F(WmsTeste, NewPartWithoutAWeightSendsAnEmptyWeight) {
   EXPECT_TRUE(peca->InsereItemWMS(1, 2, 10, retorno, true));
   ASSERT_EQ(Chamadas().size(), 1);
   const QString corpo = QString::fromUtf8(Chamadas()[0].Corpo);
-  EXPECT_TRUE(corpo.contains(QStringLiteral(R"("Altura":"0","Largura":"0","Profundidade":"20","Peso":"","Volume":"0")")))
+  EXPECT_TRUE(
+      corpo.contains(QStringLiteral(R"("Altura":"0","Largura":"0","Profundidade":"20","Peso":"","Volume":"0")")))
       << corpo.toStdString();
 }
 
