@@ -285,12 +285,12 @@ const TDefinicao kDefinicoes[] = {
      "select * from OFI_SOLICITACAO where EMPRESA = :Empresa and REVENDA = :Revenda and CONTATO = :Contato and "
      "SITUACAO <> 8 order by NRO_SOLICITACAO",
      nullptr, nullptr, "", true, nullptr},
-    // The service types are kept per company (OFI_TIPO_SERVICO has no dealership).
+    // The service types are kept per dealership.
     {"sdsConPecaOS",
      "select OPO.*, PIE.ITEM_ESTOQUE_PUB, PIE.DES_ITEM_ESTOQUE, OTS.TIPO_SERVICO_OS, OPO.QUANTIDADE * "
      "OPO.VAL_UNITARIO - coalesce(OPO.VAL_DESCONTO, 0) VAL_TOTAL from OFI_PECA_OS OPO left join PEC_ITEM_ESTOQUE PIE "
      "on PIE.EMPRESA = OPO.EMPRESA and PIE.ITEM_ESTOQUE = OPO.ITEM_ESTOQUE left join OFI_TIPO_SERVICO OTS on "
-     "OTS.EMPRESA = OPO.EMPRESA and OTS.TIPO_SERVICO = OPO.TIPO_SERVICO where "
+     "OTS.EMPRESA = OPO.EMPRESA and OTS.REVENDA = OPO.REVENDA and OTS.TIPO_SERVICO = OPO.TIPO_SERVICO where "
      "OPO.EMPRESA = :Empresa and OPO.REVENDA = :Revenda and OPO.NRO_OS = :Nro_OS",
      nullptr, nullptr, "", true, nullptr},
     {"sdsConServicoOS",
@@ -299,7 +299,7 @@ const TDefinicao kDefinicoes[] = {
      "* OSO.VAL_SERVICO - coalesce(OSO.VAL_DESCONTO, 0) VAL_TOTAL from OFI_SERVICO_OS OSO left join OFI_SERVICO OSE on "
      "OSE.EMPRESA = OSO.EMPRESA and OSE.SERVICO = OSO.SERVICO left join OFI_MAODEOBRA OMO on OMO.EMPRESA = "
      "OSE.EMPRESA and OMO.MAODEOBRA = OSE.MAODEOBRA left join OFI_TIPO_SERVICO OTS on OTS.EMPRESA = OSO.EMPRESA and "
-     "OTS.TIPO_SERVICO = OSO.TIPO_SERVICO where OSO.EMPRESA = :Empresa and OSO.REVENDA "
+     "OTS.REVENDA = OSO.REVENDA and OTS.TIPO_SERVICO = OSO.TIPO_SERVICO where OSO.EMPRESA = :Empresa and OSO.REVENDA "
      "= :Revenda and OSO.NRO_OS = :Nro_OS",
      nullptr, nullptr, "", true, nullptr},
     {"sdsMotivoCanNFSe", "select * from GER_MOTIVO_CAN_NFSE order by CODIGO", nullptr, nullptr, "C", true, nullptr},

@@ -149,10 +149,10 @@ QString TdmGeral::VerificaArmazem(int /*Contato*/, int item, const QString& /*ti
 QString TdmGeral::VerificaTempoServicoGarantia(int iPfEmpresa, int iPfRevenda, int iPfNroOS, int iPfServico,
                                                double dPfTPR, double dPfTempoAtual, const QString& sPfTipoServ,
                                                bool pPfMsg, const QString& sPfModelo, const QString& sPfMo) {
-  // The service types are kept per company.
+  // The service types are kept per dealership.
   const QString tipo = VerificaValor(QStringLiteral("select TIPO_SERVICO_OS from OFI_TIPO_SERVICO where EMPRESA = :E "
-                                                    "and TIPO_SERVICO = :T"),
-                                     {iPfEmpresa, sPfTipoServ})
+                                                    "and REVENDA = :R and TIPO_SERVICO = :T"),
+                                     {iPfEmpresa, iPfRevenda, sPfTipoServ})
                            .toString();
   const bool scaConcessao = tipo == QLatin1String("C") && Aplicacao && Aplicacao->Marca() == QLatin1String("SCA");
   if (tipo != QLatin1String("G") && !scaConcessao) return QString();

@@ -267,14 +267,16 @@ END^
 
 SET TERM ; ^
 
--- Service kinds of the workshop: TIPO_SERVICO_OS 'I' internal.
--- Created when missing (its columns may also come from other modules).
+-- Service kinds of the workshop, per dealership: TIPO_SERVICO_OS 'I' internal, 'E' external,
+-- 'G' warranty, 'C' courtesy, 'R' revision.
+-- Created when missing (its columns may also come from other modules); a table of an older
+-- database kept per company is keyed by dealership by ofi_chave_tipo_servico.sql.
 SET TERM ^ ;
 
 EXECUTE BLOCK AS
 BEGIN
   IF (NOT EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'OFI_TIPO_SERVICO')) THEN
-    EXECUTE STATEMENT 'CREATE TABLE OFI_TIPO_SERVICO (EMPRESA INTEGER NOT NULL, TIPO_SERVICO INTEGER NOT NULL, DES_TIPO_SERVICO VARCHAR(60), TIPO_SERVICO_OS CHAR(1), CONSTRAINT PK_OFI_TIPO_SERVICO PRIMARY KEY (EMPRESA, TIPO_SERVICO))';
+    EXECUTE STATEMENT 'CREATE TABLE OFI_TIPO_SERVICO (EMPRESA INTEGER NOT NULL, REVENDA INTEGER NOT NULL, TIPO_SERVICO INTEGER NOT NULL, DES_TIPO_SERVICO VARCHAR(60), TIPO_SERVICO_OS CHAR(1), CONSTRAINT PK_OFI_TIPO_SERVICO PRIMARY KEY (EMPRESA, REVENDA, TIPO_SERVICO))';
 END^
 
 SET TERM ; ^

@@ -59,19 +59,17 @@ bool TdmFuncoesGerais::GravaCheckListInspecao(int pNrOS, const QString& Impressa
   ds.SetCommandText(
       QStringLiteral(
           "select K.KIT, P.DES_KIT, C.TIPO, K.ORDEM, K.CHECKLIST, C.DES_CHECKLIST, P.VERSAO_CHECKLIST, cast(case "
-          "C.TIPO when "
-          "'0' then 'INSPEÇÃO INTERNA' when '1' then 'INSPEÇÃO EXTERNA' when '2' then 'VEÍCULO ELEVADO' when '3' then "
-          "'VEÍCULO NO SOLO' when '4' then 'VIAGEM DE TESTE' end as varchar(20)) DES_TIPO, cast(:NrOS as integer) "
-          "NRO_OS from "
-          "PEC_KIT_CHECKLIST K join PEC_CHECKLIST C on C.EMPRESA = K.EMPRESA and C.CHECKLIST = K.CHECKLIST join "
-          "PEC_KIT "
-          "P on P.EMPRESA = K.EMPRESA and P.KIT = K.KIT where K.EMPRESA = :Empresa and K.KIT in (select PO.KIT from "
-          "OFI_PECA_OS PO join OFI_TIPO_SERVICO T on T.EMPRESA = PO.EMPRESA and cast(T.TIPO_SERVICO as varchar(10)) = "
-          "PO.TIPO_SERVICO where PO.EMPRESA = :Empresa and PO.REVENDA = :Revenda and PO.NRO_OS = :NrOS and PO.KIT is "
-          "not null and T.TIPO_SERVICO_OS in (%1) union select SO.KIT from OFI_SERVICO_OS SO join "
-          "OFI_TIPO_SERVICO T on T.EMPRESA = SO.EMPRESA and T.TIPO_SERVICO = SO.TIPO_SERVICO where SO.EMPRESA = "
-          ":Empresa and SO.REVENDA = :Revenda and SO.NRO_OS = :NrOS and SO.KIT is not null and T.TIPO_SERVICO_OS in "
-          "(%1)) order by K.KIT, C.TIPO, K.ORDEM")
+          "C.TIPO when '0' then 'INSPEÇÃO INTERNA' when '1' then 'INSPEÇÃO EXTERNA' when '2' then 'VEÍCULO ELEVADO' "
+          "when '3' then 'VEÍCULO NO SOLO' when '4' then 'VIAGEM DE TESTE' end as varchar(20)) DES_TIPO, "
+          "cast(:NrOS as integer) NRO_OS from PEC_KIT_CHECKLIST K join PEC_CHECKLIST C on C.EMPRESA = K.EMPRESA and "
+          "C.CHECKLIST = K.CHECKLIST join PEC_KIT P on P.EMPRESA = K.EMPRESA and P.KIT = K.KIT where K.EMPRESA = "
+          ":Empresa and K.KIT in (select PO.KIT from OFI_PECA_OS PO join OFI_TIPO_SERVICO T on T.EMPRESA = "
+          "PO.EMPRESA and T.REVENDA = PO.REVENDA and cast(T.TIPO_SERVICO as varchar(10)) = PO.TIPO_SERVICO where "
+          "PO.EMPRESA = :Empresa and PO.REVENDA = :Revenda and PO.NRO_OS = :NrOS and PO.KIT is not null and "
+          "T.TIPO_SERVICO_OS in (%1) union select SO.KIT from OFI_SERVICO_OS SO join OFI_TIPO_SERVICO T on "
+          "T.EMPRESA = SO.EMPRESA and T.REVENDA = SO.REVENDA and T.TIPO_SERVICO = SO.TIPO_SERVICO where SO.EMPRESA "
+          "= :Empresa and SO.REVENDA = :Revenda and SO.NRO_OS = :NrOS and SO.KIT is not null and T.TIPO_SERVICO_OS "
+          "in (%1)) order by K.KIT, C.TIPO, K.ORDEM")
           .arg(lista));
   ds.ParamByName(QStringLiteral("NrOS")).SetValue(pNrOS);
   ds.ParamByName(QStringLiteral("Empresa")).SetValue(empresa);

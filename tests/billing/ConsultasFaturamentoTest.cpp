@@ -1,7 +1,7 @@
 // The billing lookups worked on a small dealership: a customer's row, the service fiscal code by
 // state, city and services, the customer's agreements, the operation selection text run with the
-// caller's bound condition, the service-request check of a sale and the fields of the NF-e
-// download authorizations.
+// caller's bound condition, the service-request check of a sale, the fields of the NF-e download
+// authorizations and the service kind of a work order's lines.
 #include <gtest/gtest.h>
 
 #include "general/dmGeral.h"
@@ -156,6 +156,32 @@ TEST_F(ConsultasFaturamentoTest, DownloadAuthorizationFields) {
   ASSERT_NE(nome, nullptr);
   EXPECT_TRUE(nome->Calculated());
   EXPECT_EQ(nome->Size(), 40);
+}
+
+// The parts and services of a work order show the kind of their service type at the order's
+// dealership; the same type of another dealership of the company, of another kind, is not joined.
+TEST_F(ConsultasFaturamentoTest, WorkOrderLinesTakeTheServiceKindOfTheirDealership) {
+  db->Exec("insert into OFI_TIPO_SERVICO (EMPRESA, REVENDA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 2, 1, 'E')");
+  db->Exec("insert into OFI_TIPO_SERVICO (EMPRESA, REVENDA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 3, 1, 'G')");
+  db->Exec(
+      "insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, TIPO_SERVICO, QUANTIDADE, VAL_UNITARIO) "
+      "values (1, 2, 500, 1, '1', 2, 10)");
+  db->Exec(
+      "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, NRO_OS, ORDEM, TIPO_SERVICO, VAL_SERVICO, QUANTIDADE) values "
+      "(1, 2, 500, 1, 1, 30, 1)");
+  for (const char* nome : {"cdsConPecaOS", "cdsConServicoOS"}) {
+    SCOPED_TRACE(nome);
+    TClientDataSet& c = *fat->Cds(QLatin1String(nome));
+    c.Close();
+    for (const auto& [n, v] : {std::pair{"Empresa", 1}, std::pair{"Revenda", 2}, std::pair{"Nro_OS", 500}}) {
+      TParam* p = c.Params().FindParam(QLatin1String(n));
+      if (!p) p = &c.Params().CreateParam(ftInteger, QLatin1String(n));
+      p->SetAsInteger(v);
+    }
+    c.Open();
+    ASSERT_EQ(c.RecordCount(), 1);
+    EXPECT_EQ(c.FieldByName("TIPO_SERVICO_OS")->AsString(), "E");
+  }
 }
 
 }  // namespace consultas_faturamento_test

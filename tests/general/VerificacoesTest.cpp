@@ -118,7 +118,10 @@ class GarantiaTest : public VerificacoesTest, public ::testing::WithParamInterfa
 
 TEST_P(GarantiaTest, Caso) {
   const CasoGarantia c = GetParam();
-  db->Exec("insert into OFI_TIPO_SERVICO (EMPRESA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 3, ?)", {c.tipoServico});
+  db->Exec("insert into OFI_TIPO_SERVICO (EMPRESA, REVENDA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 2, 3, ?)",
+           {c.tipoServico});
+  // The same type is a warranty service at another dealership of the company: not this order's.
+  db->Exec("insert into OFI_TIPO_SERVICO (EMPRESA, REVENDA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 4, 3, 'G')");
   db->Exec("insert into OFI_PARAMETRO_CDT (EMPRESA, REVENDA, PERC_MIN_TRAB_OS_GAR) values (1, 2, ?)", {c.minimo});
   db->Exec("insert into OFI_CDT (EMPRESA, REVENDA, NRO_OS, SERVICO, SEQUENCIA, HORA_REAL) values (1, 2, 10, 4, 1, ?)",
            {c.apontado});
@@ -139,8 +142,17 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoGarantia{"N", 80, 2, 0, 0, ""},    // not a warranty service
                       CasoGarantia{"C", 80, 2, 0, 0, ""}));  // a courtesy only for one brand
 
+// A warranty type of another dealership of the company does not make the order's service one.
+TEST_F(VerificacoesTest, GarantiaPeloTipoDeServicoDaRevenda) {
+  db->Exec("insert into OFI_TIPO_SERVICO (EMPRESA, REVENDA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 4, 3, 'G')");
+  db->Exec("insert into OFI_PARAMETRO_CDT (EMPRESA, REVENDA, PERC_MIN_TRAB_OS_GAR) values (1, 2, 80)");
+  EXPECT_EQ(geral->VerificaTempoServicoGarantia(1, 2, 10, 4, 2, 0.5, "3", false, "", ""), "");
+  db->Exec("insert into OFI_PARAMETRO_CDT (EMPRESA, REVENDA, PERC_MIN_TRAB_OS_GAR) values (1, 4, 80)");
+  EXPECT_TRUE(geral->VerificaTempoServicoGarantia(1, 4, 10, 4, 2, 0.5, "3", false, "", "").startsWith("Percentual"));
+}
+
 TEST_F(VerificacoesTest, GarantiaMostraOModeloNoAviso) {
-  db->Exec("insert into OFI_TIPO_SERVICO (EMPRESA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 3, 'G')");
+  db->Exec("insert into OFI_TIPO_SERVICO (EMPRESA, REVENDA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 2, 3, 'G')");
   db->Exec("insert into OFI_PARAMETRO_CDT (EMPRESA, REVENDA, PERC_MIN_TRAB_OS_GAR) values (1, 2, 50)");
   const QString r = geral->VerificaTempoServicoGarantia(1, 2, 10, 4, 4, 1, "3", true, "GOL", "TROCA");
   EXPECT_TRUE(r.startsWith("Percentual mínimo"));

@@ -1,6 +1,12 @@
 // The printed inspection check-list of a workshop order and the grid of diagnostic trouble codes.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "db/DbCreate.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "tests/general_functions/FuncoesGeraisTeste.h"
@@ -23,9 +29,9 @@ class OficinaDTCTest : public FuncoesGeraisTeste {
     grade.Post();
   }
   void Kits() {
-    db->Exec("insert into OFI_TIPO_SERVICO (EMPRESA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 1, 'E')");
-    db->Exec("insert into OFI_TIPO_SERVICO (EMPRESA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 2, 'G')");
-    db->Exec("insert into OFI_TIPO_SERVICO (EMPRESA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 3, 'C')");
+    db->Exec("insert into OFI_TIPO_SERVICO (EMPRESA, REVENDA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 2, 1, 'E')");
+    db->Exec("insert into OFI_TIPO_SERVICO (EMPRESA, REVENDA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 2, 2, 'G')");
+    db->Exec("insert into OFI_TIPO_SERVICO (EMPRESA, REVENDA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 2, 3, 'C')");
     db->Exec("insert into PEC_KIT (EMPRESA, KIT, DES_KIT, VERSAO_CHECKLIST) values (1, 10, 'REVISAO', 'V1')");
     db->Exec("insert into PEC_KIT (EMPRESA, KIT, DES_KIT) values (1, 20, 'GARANTIA')");
     db->Exec("insert into PEC_KIT (EMPRESA, KIT, DES_KIT) values (1, 30, 'CORTESIA')");
@@ -69,6 +75,95 @@ TEST_F(OficinaDTCTest, CheckListDosKitsDaOrdemPeloTipoDeServico) {
   EXPECT_FALSE(funcoes->GravaCheckListInspecao(500, "N", "N", "N", "N"));
   // An order without kits.
   EXPECT_FALSE(funcoes->GravaCheckListInspecao(501, "S", "S", "S", "S"));
+}
+
+// The kind of a service type is the order's dealership's: the same type of another dealership of
+// the company, of another kind, plays no part.
+TEST_F(OficinaDTCTest, CheckListDoTipoDeServicoDaRevendaDaOrdem) {
+  Kits();
+  db->Exec("insert into OFI_TIPO_SERVICO (EMPRESA, REVENDA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 3, 2, 'E')");
+  db->Exec("insert into OFI_TIPO_SERVICO (EMPRESA, REVENDA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 3, 1, 'I')");
+  ASSERT_TRUE(funcoes->GravaCheckListInspecao(500, "S", "N", "N", "N"));
+  EXPECT_EQ(KitsImpressos(), QStringList({QString::fromUtf8("10:INSPEÇÃO EXTERNA")}));
+  EXPECT_FALSE(funcoes->GravaCheckListInspecao(500, "N", "S", "N", "N"));
+}
+
+// A database whose service types were kept per company gets the dealership in their key: each row
+// is copied to every dealership of its company, with all its columns; a company without a
+// dealership keeps its rows under dealership 0. A new database, and a second run, change nothing.
+TEST_F(OficinaDTCTest, UmBancoAntigoPassaATerOTipoDeServicoPorRevenda) {
+  QSqlDatabase c = db->OpenConnection();
+  auto exec = [&c](const QString& sql) {
+    QSqlQuery q(c);
+    ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+  };
+  auto chave = [this] {
+    QStringList campos;
+    for (int i = 0; i < 4; ++i) {
+      const QVariant v = db->Scalar(
+          "select trim(G.RDB$FIELD_NAME) from RDB$RELATION_CONSTRAINTS K join RDB$INDEX_SEGMENTS G on "
+          "G.RDB$INDEX_NAME = K.RDB$INDEX_NAME where K.RDB$RELATION_NAME = 'OFI_TIPO_SERVICO' and "
+          "K.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and G.RDB$FIELD_POSITION = ?",
+          {i});
+      if (v.isValid() && !v.isNull()) campos << v.toString();
+    }
+    return campos.join(',');
+  };
+  auto linhas = [this] {
+    QStringList r;
+    QSqlQuery q(db->OpenConnection());
+    EXPECT_TRUE(
+        q.exec("select EMPRESA, REVENDA, TIPO_SERVICO, DES_TIPO_SERVICO, TIPO_SERVICO_OS from "
+               "OFI_TIPO_SERVICO order by EMPRESA, REVENDA, TIPO_SERVICO"));
+    while (q.next())
+      r << QStringLiteral("%1/%2/%3/%4/%5")
+               .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                    q.value(4).toString());
+    return r;
+  };
+  QFile f(TDbCreate::DefaultSchemaDir() + "/ofi_chave_tipo_servico.sql");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString script = QString::fromUtf8(f.readAll());
+  QString erro;
+  ASSERT_EQ(chave(), "EMPRESA,REVENDA,TIPO_SERVICO");
+  ASSERT_TRUE(TDbCreate::RunScript(c, script, "ofi_chave_tipo_servico.sql", &erro)) << erro.toStdString();
+  EXPECT_EQ(chave(), "EMPRESA,REVENDA,TIPO_SERVICO");
+
+  // The older shape: per company, with a column of another module.
+  exec("drop table OFI_TIPO_SERVICO");
+  exec(
+      "create table OFI_TIPO_SERVICO (EMPRESA integer not null, TIPO_SERVICO integer not null, DES_TIPO_SERVICO "
+      "varchar(60), TIPO_SERVICO_OS char(1), GARANTIA_FABRICA char(1), constraint PK_OFI_TIPO_SERVICO primary key "
+      "(EMPRESA, TIPO_SERVICO))");
+  for (const char* r :
+       {"(1, 1, 'EXTERNO', 'E', 'N')", "(1, 2, 'GARANTIA', 'G', 'S')", "(5, 1, 'SEM REVENDA', 'I', 'N')"})
+    exec(QStringLiteral("insert into OFI_TIPO_SERVICO (EMPRESA, TIPO_SERVICO, DES_TIPO_SERVICO, TIPO_SERVICO_OS, "
+                        "GARANTIA_FABRICA) values %1")
+             .arg(QLatin1String(r)));
+  for (const char* r : {"(1, 2)", "(1, 3)", "(4, 1)"})
+    exec(QStringLiteral("update or insert into GER_REVENDA (EMPRESA, REVENDA) values %1 matching (EMPRESA, REVENDA)")
+             .arg(QLatin1String(r)));
+  ASSERT_EQ(chave(), "EMPRESA,TIPO_SERVICO");
+
+  ASSERT_TRUE(TDbCreate::RunScript(c, script, "ofi_chave_tipo_servico.sql", &erro)) << erro.toStdString();
+  EXPECT_EQ(chave(), "EMPRESA,REVENDA,TIPO_SERVICO");
+  const QStringList esperado{"1/2/1/EXTERNO/E", "1/2/2/GARANTIA/G", "1/3/1/EXTERNO/E", "1/3/2/GARANTIA/G",
+                             "5/0/1/SEM REVENDA/I"};
+  EXPECT_EQ(linhas(), esperado);
+  EXPECT_EQ(db->Count("OFI_TIPO_SERVICO", "GARANTIA_FABRICA = 'S'"), 2) << "every column is copied";
+  QString falha;
+  EXPECT_FALSE(db->TryExec("insert into OFI_TIPO_SERVICO (EMPRESA, TIPO_SERVICO) values (1, 9)", &falha))
+      << "the dealership is required";
+  EXPECT_FALSE(db->TryExec("insert into OFI_TIPO_SERVICO (EMPRESA, REVENDA, TIPO_SERVICO) values (1, 2, 1)", &falha));
+  ASSERT_TRUE(TDbCreate::RunScript(c, script, "ofi_chave_tipo_servico.sql", &erro)) << erro.toStdString();
+  EXPECT_EQ(linhas(), esperado);
+  c.close();
+
+  // The check-list reads the widened table, by the order's dealership.
+  db->Exec("delete from OFI_TIPO_SERVICO");
+  Kits();
+  ASSERT_TRUE(funcoes->GravaCheckListInspecao(500, "S", "N", "N", "N"));
+  EXPECT_EQ(KitsImpressos(), QStringList({QString::fromUtf8("10:INSPEÇÃO EXTERNA")}));
 }
 
 TEST_F(OficinaDTCTest, GradeVerificacaoEGravacaoDosCodigos) {

@@ -289,8 +289,10 @@ TEST_F(VeiculosInventario, OwnershipCodeAtTheInventoryDate) {
 TEST_F(VeiculosInventario, InternalServicesLeaveTheCostWhenAsked) {
   for (const char* s : {
            "insert into VEI_PARAMETRO (EMPRESA, REVENDA, DTA_INVENTARIO_VEICULO) values (1, 2, 'E')",
-           "insert into OFI_TIPO_SERVICO (EMPRESA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 1, 'I')",
-           "insert into OFI_TIPO_SERVICO (EMPRESA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 2, 'E')",
+           "insert into OFI_TIPO_SERVICO (EMPRESA, REVENDA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 2, 1, 'I')",
+           "insert into OFI_TIPO_SERVICO (EMPRESA, REVENDA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 2, 2, 'E')",
+           // type 2 is internal at another dealership only
+           "insert into OFI_TIPO_SERVICO (EMPRESA, REVENDA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 3, 2, 'I')",
            "insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 900, 'CHASSI1')",
            "insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, DTA_ENCERRAMENTO) "
            "values (1, 2, 70, 900, '2024-05-20', '2024-05-21')",
