@@ -249,7 +249,7 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString& sPfRevendas, c
                "VV.VEICULO join FAT_MOVIMENTO_CAPA MC on %1 and %2 join VEI_MODELO MO on MO.EMPRESA = VV.EMPRESA and "
                "MO.MODELO = VV.MODELO join VEI_FAMILIA VF on VF.EMPRESA = MO.EMPRESA and VF.FAMILIA = MO.FAMILIA join "
                "FAT_TIPO_TRANSACAO TT on TT.TIPO_TRANSACAO = MC.TIPO_TRANSACAO left join %3 AJST on AJST.VEICULO = "
-               "VV.VEICULO join OFI_FICHA_SEGUIMENTO OFI on OFI.EMPRESA = VV.EMPRESA and OFI.CHASSI = VV.CHASSI ")
+               "VV.VEICULO join OFI_FICHA_SEGUIMENTO OFI on OFI.CHASSI = VV.CHASSI ")
                .arg(ChaveNota("MC", "MV"), baseNota(QStringLiteral("MC")), ajuste);
     sql += QStringLiteral("where ") + cond.join(QStringLiteral(" and "));
     sql += QStringLiteral(
@@ -276,7 +276,12 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString& sPfRevendas, c
     emLista(QStringLiteral("VV.SITUACAO"), p.sPfSituacoes);
     emLista(QStringLiteral("VV.CATEGORIA_VEICULO"), p.sPfCategoriaVeiculo);
     emLista(QStringLiteral("VV.CATEGORIA_VEICULO"), p.sPfCategoriaVeiculoDesconsiderar, true);
-    emLista(QStringLiteral("OFI.COMBUSTIVEL"), p.sPfComb);
+    // The tracking sheet by the chassis alone; the sheets of one chassis in two companies give
+    // one row (the form has no grouping to fold them): a sheet must exist, of the fuel asked.
+    cond << QStringLiteral("exists (select 1 from OFI_FICHA_SEGUIMENTO OFI where OFI.CHASSI = VV.CHASSI%1)")
+                .arg(p.sPfComb.trimmed().isEmpty()
+                         ? QString()
+                         : QStringLiteral(" and OFI.COMBUSTIVEL in (%1)").arg(ListaSQL(p.sPfComb)));
     emLista(QStringLiteral("VF.FAMILIA"), p.sPfFamilia);
     // A list of dealerships has a brand each: "in" over all of them.
     marcaRevenda(QStringLiteral("select GR.MARCA from GER_REVENDA GR where GR.EMPRESA = %1 and GR.REVENDA in (%2)")
@@ -294,8 +299,7 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString& sPfRevendas, c
                    sPvTipo1);
     sql += QStringLiteral(
         "from VEI_VEICULO VV join VEI_MODELO MO on MO.EMPRESA = VV.EMPRESA and MO.MODELO = VV.MODELO join VEI_FAMILIA "
-        "VF on VF.EMPRESA = MO.EMPRESA and VF.FAMILIA = MO.FAMILIA join OFI_FICHA_SEGUIMENTO OFI on OFI.EMPRESA = "
-        "VV.EMPRESA and OFI.CHASSI = VV.CHASSI where ");
+        "VF on VF.EMPRESA = MO.EMPRESA and VF.FAMILIA = MO.FAMILIA where ");
     sql += cond.join(QStringLiteral(" and "));
   }
   if (p.bPfOrdenar) sql += QStringLiteral(" order by %1, CEST").arg(ordemPor);
@@ -335,17 +339,18 @@ QString TdmFuncoesGerais::MontaSQLQtdVeicTerceiros(int PEmpresa, const QString& 
   }
   sPbSQLValCustoContabil = QStringLiteral("max(%1) as VAL_CUSTO_CONTABIL, %2")
                                .arg(CustoMovimento(D, bPvConsideraDespesas), CfopEntrada(true));
-  QString sql = QStringLiteral(
-                    "select %1 as INDICA_PROPRIEDADE, %2, MC.DTA_ENTRADA_SAIDA, MC.TIPO_TRANSACAO, MC.EMPRESA, "
-                    "MC.REVENDA, MC.CLIENTE, MC.OPERACAO, MV.VAL_BASE_ICMS_RETIDO, MV.VAL_ICMS_RETIDO, "
-                    "MV.BC_OPER_PROPRIA, VV.FORMULA, VV.CATEGORIA_VEICULO, MC.NUMERO_NOTA_FISCAL, GCT.ORIGEM as "
-                    "ORIGEM_CST, GCT.CODIGO_CST, GCT.OPERACAO_FISCAL, (select max(O2.IDENTIFICACAO) from "
-                    "OFI_FICHA_SEGUIMENTO O2 where O2.CHASSI = VV.CHASSI) as IDENTIFICACAO, cast('' as varchar(1)) as "
-                    "SITUACAO_PAGAR, VV.CEST as CEST_ITEM, (select max(PCF.CEST) from PEC_CLASS_FISCAL PCF where "
-                    "PCF.CLASSIFICACAO = VV.POSICAO_FISCAL and PCF.COD_SEGMENTO_NCM = VV.COD_SEGMENTO_NCM) as CEST, "
-                    "%3, %4cast(MO.DES_MODELO as varchar(50)) as DES_MODELO, %5 ")
-                    .arg(QString::number(indica), sPvOrdem, sPbSQLValCustoContabil,
-                         dados.isEmpty() ? QString() : dados + QStringLiteral(", "), sPvTipo);
+  QString sql =
+      QStringLiteral(
+          "select %1 as INDICA_PROPRIEDADE, %2, MC.DTA_ENTRADA_SAIDA, MC.TIPO_TRANSACAO, MC.EMPRESA, "
+          "MC.REVENDA, MC.CLIENTE, MC.OPERACAO, MV.VAL_BASE_ICMS_RETIDO, MV.VAL_ICMS_RETIDO, "
+          "MV.BC_OPER_PROPRIA, VV.FORMULA, VV.CATEGORIA_VEICULO, MC.NUMERO_NOTA_FISCAL, GCT.ORIGEM as "
+          "ORIGEM_CST, GCT.CODIGO_CST, GCT.OPERACAO_FISCAL, (select max(O2.IDENTIFICACAO) from "
+          "OFI_FICHA_SEGUIMENTO O2 where O2.CHASSI = VV.CHASSI) as IDENTIFICACAO, cast('' as varchar(1)) as "
+          "SITUACAO_PAGAR, VV.CEST as CEST_ITEM, coalesce((select max(PCF.CEST) from PEC_CLASS_FISCAL PCF where "
+          "PCF.CLASSIFICACAO = VV.POSICAO_FISCAL and PCF.COD_SEGMENTO_NCM = VV.COD_SEGMENTO_NCM), 1) as CEST, "
+          "%3, %4cast(MO.DES_MODELO as varchar(50)) as DES_MODELO, %5 ")
+          .arg(QString::number(indica), sPvOrdem, sPbSQLValCustoContabil,
+               dados.isEmpty() ? QString() : dados + QStringLiteral(", "), sPvTipo);
   sql += QStringLiteral(
              "from FAT_MOVIMENTO_VEICULO MV join FAT_MOVIMENTO_CAPA MC on %1 join FAT_TIPO_TRANSACAO TT on "
              "TT.TIPO_TRANSACAO = MC.TIPO_TRANSACAO join VEI_VEICULO VV on VV.EMPRESA = MV.EMPRESA and VV.VEICULO = "

@@ -488,3 +488,55 @@ TEST_F(VeiculosInventario, OlderIdenticalVehicleInStock) {
   QString mais;
   EXPECT_THROW(funcoes->ExisteVeiculosMaisAntigos(1, 2, 0, "1 or 1=1", mais), EConvertError);
 }
+
+// The tracking sheet is found by the chassis alone: a vehicle whose sheet is filed under another
+// company is listed by both forms (and by the text for third parties), and a chassis with sheets
+// in two companies is listed once.
+TEST_F(VeiculosInventario, TrackingSheetOfTheChassisWhateverItsCompany) {
+  db->Exec("update OFI_FICHA_SEGUIMENTO set EMPRESA = 9 where CHASSI = 'CHASSI1'");
+  db->Exec(
+      "insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, IDENTIFICACAO, COMBUSTIVEL) values (9, 'CHASSI4', "
+      "'ID4', 'G')");
+  auto linhas = [this](const QString& sql, int veiculo) {
+    QSqlQuery q(dmConexao->SQLConnection->Database());
+    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    int n = 0;
+    while (q.next())
+      if (q.value("VEICULO").toInt() == veiculo) ++n;
+    return n;
+  };
+  TParametrosMontaSQL registro;
+  registro.iPfTipoVeiculo = 0;
+  registro.sPfComb = "'G'";
+  for (const bool movimentos : {true, false}) {
+    SCOPED_TRACE(movimentos ? "movement form" : "register form");
+    TParametrosMontaSQL p = movimentos ? Movimentos(false) : registro;
+    p.sPfComb = "'G'";
+    const QString sql = funcoes->MontaSQL(1, "2", p);
+    EXPECT_EQ(linhas(sql, 1), 1) << "the sheet of another company";
+    EXPECT_EQ(linhas(sql, 4), 1) << "sheets in two companies";
+    // A fuel no sheet of the chassis has leaves it out.
+    db->Exec("update OFI_FICHA_SEGUIMENTO set COMBUSTIVEL = 'D' where CHASSI = 'CHASSI1'");
+    EXPECT_EQ(linhas(funcoes->MontaSQL(1, "2", p), 1), 0);
+    db->Exec("update OFI_FICHA_SEGUIMENTO set COMBUSTIVEL = 'G' where CHASSI = 'CHASSI1'");
+  }
+  db->Exec("delete from OFI_FICHA_SEGUIMENTO where CHASSI = 'CHASSI1'");
+  EXPECT_EQ(linhas(funcoes->MontaSQL(1, "2", registro), 1), 0) << "no sheet at all";
+  EXPECT_EQ(linhas(funcoes->MontaSQL(1, "2", Movimentos(false)), 1), 0) << "no sheet at all";
+}
+
+// The third-party text's CEST is the fiscal class's, 1 when it has none, as in the movement form.
+TEST_F(VeiculosInventario, ThirdPartyCestIsOneWithoutTheFiscalClassCest) {
+  for (const auto& [cest, esperado] :
+       {std::pair{QVariant(), 1}, std::pair{QVariant(QStringLiteral("1706100")), 1706100}}) {
+    db->Exec("delete from PEC_CLASS_FISCAL");
+    db->Exec("insert into PEC_CLASS_FISCAL (CLASSIFICACAO, COD_SEGMENTO_NCM, CEST) values ('87032100', 1, ?)",
+             {cest.isValid() ? cest : QVariant(QMetaType(QMetaType::QString))});
+    funcoes->MontaSQL(1, "2", Movimentos(false));
+    QSqlQuery q(dmConexao->SQLConnection->Database());
+    ASSERT_TRUE(q.exec(funcoes->MontaSQLQtdVeicTerceiros(1, "2", "'R09'", EncodeDate(2024, 6, 30), "2", "")))
+        << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value("CEST").toInt(), esperado);
+  }
+}
