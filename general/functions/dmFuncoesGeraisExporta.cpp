@@ -68,6 +68,8 @@ void TdmFuncoesGerais::ColetaFiltros(QWidget* PForm, QWidget* PPai) {
     if (!w) continue;
     const QString rotulo = ExportaRotulo(w);
     const bool visivel = !w->isHidden();
+    // A control without a help keyword adds nothing (a container is walked into all the same).
+    if (rotulo.isEmpty() && !ExportaContainer(w)) continue;
     if (auto* g = qobject_cast<QGroupBox*>(w); g && !rotulo.isEmpty() && g->findChild<QRadioButton*>()) {
       // A radio group: the chosen item's caption.
       if (!visivel) continue;

@@ -129,6 +129,23 @@ TEST_F(ExportaTest, FiltersOfAPanelInTheirRowOrder) {
   EXPECT_EQ(Parametros(), (QList<QPair<QString, QString>>{{"Cidade", "Curitiba"}}));
 }
 
+// A control without a help keyword adds nothing, a check-list box's checked items included.
+TEST_F(ExportaTest, ControlsWithoutAKeywordAddNothing) {
+  QWidget form;
+  auto* painel = new QWidget(&form);
+  auto* lista = Controle<QListWidget>(painel, "");
+  for (const char* m : {"A", "B", "C"}) {
+    auto* it = new QListWidgetItem(m, lista);
+    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+    it->setCheckState(Qt::Checked);
+  }
+  Controle<QCheckBox>(painel, "")->setChecked(true);
+  Controle<QSpinBox>(painel, "")->setValue(3);
+  Controle<QLineEdit>(painel, "Cliente")->setText("JOAO");
+  funcoes->ExportaFiltro(&form, painel);
+  EXPECT_EQ(Parametros(), (QList<QPair<QString, QString>>{{"Cliente", "JOAO"}}));
+}
+
 TEST_F(ExportaTest, GridToAWorkbookWithTheCellsOfTheGrid) {
   if (!OpenpyxlDisponivel()) GTEST_SKIP() << "python3-openpyxl not installed";
   TClientDataSet cds;
