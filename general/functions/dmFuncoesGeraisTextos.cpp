@@ -216,8 +216,9 @@ void TdmFuncoesGerais::CalculaTempo(TDateTime PDtaInclusao, TDateTime PDtaExclus
       SPeriodicidade = QStringLiteral("D");
       q = D;
     }
-    // The integer part, as the text up to the decimal comma.
-    SQtdPeriodicidade = QString::number(static_cast<long long>(q + 1e-9));
+    // The integer part of the figure as the program writes it (15 significant digits), as the
+    // text up to the decimal comma: toward zero, a negative span included.
+    SQtdPeriodicidade = QString::number(static_cast<long long>(std::trunc(QString::number(q, 'g', 15).toDouble())));
     if (SPeriodicidade == QLatin1String("H") && SQtdPeriodicidade == QLatin1String("24")) {
       SPeriodicidade = QStringLiteral("D");
       SQtdPeriodicidade = QStringLiteral("1");

@@ -80,6 +80,28 @@ TEST_F(Regras, ChassisAndPeriodicity) {
   }
 }
 
+// The quantity is the whole part of the figure, toward zero: a span back in time (always counted
+// in hours) of -0.5, -1 and -2 days is -12, -24 and -48 hours; 29.999 days are 29 days.
+TEST_F(Regras, NegativePeriodsKeepTheirWholeQuantity) {
+  const struct {
+    double Dias;
+    const char *Per, *Qtd;
+  } casos[] = {{-0.5, "H", "-12"}, {-1, "H", "-24"},     {-2, "H", "-48"},    {-0.01, "H", "0"},
+               {1.5, "D", "1"},    {-10.5, "H", "-252"}, {29.999, "D", "29"}, {45, "M", "1"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Dias);
+    QString per, qtd;
+    TDateTime alt = 0;
+    const TDateTime ini = EncodeDate(2024, 1, 10);
+    funcoes->CalculaTempo(ini, ini + c.Dias, true, per, qtd, alt);
+    EXPECT_EQ(per, c.Per);
+    EXPECT_EQ(qtd, c.Qtd);
+    if (per == "H") {
+      EXPECT_NEAR(alt, ini + qtd.toInt() / 24.0, 1e-9);
+    }
+  }
+}
+
 TEST_F(Regras, AccessKeyCheckDigit) {
   // A real key shape: 43 digits and their mod-11 digit.
   const QString base = "4224061234567800019055001000000123112345678";
