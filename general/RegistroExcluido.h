@@ -36,12 +36,27 @@ inline QString ChaveAuditoriaRegistro(TDataSet& d, const QStringList& campos, bo
 
 // Replaces Copia (owned by Dono) with a copy of Cds's rows, change log merged, on Cds's current
 // row. Only the latest copy is kept; it lives until the next deletion.
+//
+// Without Chaves the copy stands on Cds's record number. With them it stands on the row whose key
+// fields hold the current row's values: the copy holds every row, also those a filter of Cds
+// hides, so the record number of a filtered view may name another row in it.
 template <class TDono>
-void GuardaCopiaRegistroExcluido(TClientDataSet& Cds, TClientDataSet*& Copia, TDono* Dono) {
+void GuardaCopiaRegistroExcluido(TClientDataSet& Cds, TClientDataSet*& Copia, TDono* Dono,
+                                 const QStringList& Chaves = {}) {
   delete Copia;
   Copia = new TClientDataSet(Dono);
   Copia->SetData(Cds.Data());
   Copia->MergeChangeLog();
+  QVariantList valores;
+  for (const QString& nome : Chaves) {
+    TField* f = Cds.FindField(nome);
+    if (!f || !Copia->FindField(nome)) {
+      valores.clear();
+      break;
+    }
+    valores << f->Value();
+  }
+  if (!valores.isEmpty() && Copia->Locate(Chaves.join(u';'), valores)) return;
   const int registro = Cds.RecNo();
   if (registro > 0 && registro <= Copia->RecordCount()) Copia->SetRecNo(registro);
 }

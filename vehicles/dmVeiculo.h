@@ -341,7 +341,7 @@ class TdmVeiculo : public TComponent {
   void AtualizaDetalhe(TDataSet& Mestre, const QString& Detalhe, const QStringList& Parametros);
   void AuditaPost(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
   void AuditaExclusaoDireta(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
-  void GuardaRegistroExcluido(TDataSet& DataSet);
+  void GuardaRegistroExcluido(TDataSet& DataSet, const QStringList& Chaves = {});
   void AuditaExclusaoCopia(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves);
 
   TdmVeiculoServer* FServidor = nullptr;

@@ -85,8 +85,8 @@ void TdmVeiculo::AuditaExclusaoDireta(TDataSet& DataSet, const QString& Tabela, 
   GravaAuditoriaVeiculo(DataSet, Tabela, ChaveAuditoriaRegistro(DataSet, Chaves, true), QStringLiteral("E"));
 }
 
-void TdmVeiculo::GuardaRegistroExcluido(TDataSet& DataSet) {
-  GuardaCopiaRegistroExcluido(CdsVeiculo(DataSet), cdsLcDelete, this);
+void TdmVeiculo::GuardaRegistroExcluido(TDataSet& DataSet, const QStringList& Chaves) {
+  GuardaCopiaRegistroExcluido(CdsVeiculo(DataSet), cdsLcDelete, this, Chaves);
 }
 
 void TdmVeiculo::AuditaExclusaoCopia(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves) {
@@ -232,6 +232,11 @@ void TdmVeiculo::LigaRegrasCadastros() {
       AuditaPost(d, QStringLiteral("VEI_MODELO"), {QStringLiteral("EMPRESA"), QStringLiteral("MODELO")});
     };
     c->BeforeCancel = [this](TDataSet&) { EstadoInsert = false; };
+    // The models hide rows by a filter while the copy holds them all: it is put on the deleted
+    // row by its key.
+    c->BeforeDelete = [this](TDataSet& d) {
+      GuardaRegistroExcluido(d, {QStringLiteral("EMPRESA"), QStringLiteral("MODELO")});
+    };
   }
 
   // ---- Completion before post ----

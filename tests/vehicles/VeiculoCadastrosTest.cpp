@@ -368,6 +368,28 @@ TEST_F(VeiculoCadastros, HiddenColoursAndModelsAreFilteredOut) {
   EXPECT_EQ(cor.RecordCount(), 2);
 }
 
+// The copy kept for the deletion's audit holds the hidden models as well: the deleted row is found
+// in it by its key, not by its place in the filtered view.
+TEST_F(VeiculoCadastros, DeletingAVisibleModelAuditsItsOwnKeyBesideHiddenOnes) {
+  db->Exec("insert into VEI_MODELO (EMPRESA, MODELO, DES_MODELO, OCULTAR_REGISTRO) values (1, 'AMK', 'Amarok', 'S')");
+  db->Exec("insert into VEI_MODELO (EMPRESA, MODELO, DES_MODELO, OCULTAR_REGISTRO) values (1, 'GOL', 'Gol', 'S')");
+  db->Exec("insert into VEI_MODELO (EMPRESA, MODELO, DES_MODELO, OCULTAR_REGISTRO) values (1, 'POLO', 'Polo', 'N')");
+  db->Exec("insert into VEI_MODELO (EMPRESA, MODELO, DES_MODELO) values (1, 'UP', 'Up')");
+  TClientDataSet& modelo = Cds("cdsModelo");
+  Abre(modelo, {"Empresa=1"});
+  ASSERT_EQ(modelo.RecordCount(), 2);
+  for (const char* visivel : {"POLO", "UP"}) {
+    SCOPED_TRACE(visivel);
+    ASSERT_TRUE(modelo.Locate("MODELO", QString::fromLatin1(visivel)));
+    modelo.Delete();
+    EXPECT_EQ(db->Count("VEI_MODELO", "MODELO = ?", {QString::fromLatin1(visivel)}), 0);
+    EXPECT_EQ(Auditorias("VEI_MODELO", "E", QStringLiteral("1-") + QLatin1String(visivel)), 1);
+  }
+  EXPECT_EQ(Auditorias("VEI_MODELO", "E", "1-AMK"), 0);
+  EXPECT_EQ(Auditorias("VEI_MODELO", "E", "1-GOL"), 0);
+  EXPECT_EQ(db->Count("VEI_MODELO", "OCULTAR_REGISTRO = 'S'"), 2);
+}
+
 TEST_F(VeiculoCadastros, ModelsTellWhetherTheLastPostWasAnInsert) {
   TClientDataSet& modelo = Cds("cdsModelo");
   Abre(modelo, {"Empresa=1"});
