@@ -124,6 +124,18 @@ bool TdmFaturamento::VerificaObrigaCamposCliente(const QString& Categoria) {
   return FServidor->VerificaObrigaCamposCliente(Categoria);
 }
 
+bool TdmFaturamento::ValidarChaveNFe(const QString& pChaveNFe, const QString& pUFCliente, const QString& pAnoMes,
+                                     const QString& pModeloNFe, const QString& pSerieNota, const QString& pNumeroNota,
+                                     int pCliente, QString& pMensagem) {
+  return FServidor->ValidarChaveNFe(pChaveNFe, pUFCliente, pAnoMes, pModeloNFe, pSerieNota, pNumeroNota, pCliente,
+                                    pMensagem);
+}
+
+bool TdmFaturamento::BuscaDadosNotaOrigem(const QString& pChaveNFe, QString& pRevenda, QString& pOrigem,
+                                          QString& pDepto) {
+  return FServidor->BuscaDadosNotaOrigem(pChaveNFe, pRevenda, pOrigem, pDepto);
+}
+
 // ---- Customer rules ----
 
 bool TdmFaturamento::ExisteCPFCNPJ(const QString& sPfCodigo, const QString& sPfTipoPessoa, int iPfCliente) {

@@ -52,6 +52,12 @@ class TdmFaturamento : public TComponent {
                                  const QString& pSerie, const QString& pTipoTransacao, TSQLConnection* Conexao,
                                  QVariant& pMensagem);
   bool VerificaObrigaCamposCliente(const QString& Categoria);
+  // NF-e access keys: the key's parts against the note's data, and the dealership, department and
+  // expense origin of the note of a key (dmFaturamentoServerChaveNFe.cpp).
+  bool ValidarChaveNFe(const QString& pChaveNFe, const QString& pUFCliente, const QString& pAnoMes,
+                       const QString& pModeloNFe, const QString& pSerieNota, const QString& pNumeroNota, int pCliente,
+                       QString& pMensagem);
+  bool BuscaDadosNotaOrigem(const QString& pChaveNFe, QString& pRevenda, QString& pOrigem, QString& pDepto);
 
   // ---- Customer rules of the module ----
   // False for an empty code; else whether another customer than iPfCliente holds the CPF (type
@@ -74,7 +80,7 @@ class TdmFaturamento : public TComponent {
                                       int pNroProcesso, int pOrigem, double pValorOc, bool pUsaAprovacaoCompleta);
   void GravaAprovadores(int PEmpresa, int PRevenda, int PNroProcesso, int PCentroCusto, int PSequencia,
                         int PUsuarioAprov, int PRevendaCC, const QString& PSituacao);
-  bool TodosUsuariosAprovaram(int PEmpresa, int PRevendaCC, int PCentroCusto, int PNroProcesso,
+  bool TodosUsuariosAprovaram(int PEmpresa, int PRevenda, int PRevendaCC, int PCentroCusto, int PNroProcesso,
                               double PValLancamento);
   QString VerificaPercentual(int pEmpresa, int pRevenda, int pOrigem, int pNroProcesso, double pValor, double pValOrc);
   // Expense values, forwarded to the server, and the budget view (dmFaturamentoDespesa.cpp).

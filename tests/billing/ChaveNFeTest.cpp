@@ -70,6 +70,30 @@ TEST_F(ChaveNFeTest, OriginOfAnIssuedNote) {
   EXPECT_FALSE(Servidor().BuscaDadosNotaOrigem(kChaveCpf, r2, o2, d2));
 }
 
+// The client module answers both checks as its server module does, the values by reference
+// included.
+TEST_F(ChaveNFeTest, TheClientModuleForwardsBothKeyChecks) {
+  QString mensagem = QStringLiteral("antes");
+  EXPECT_FALSE(fat->ValidarChaveNFe(kChaveCnpj, QStringLiteral("PR"), QStringLiteral("2612"), QStringLiteral("55"),
+                                    QStringLiteral("1"), QStringLiteral("7002"), 10, mensagem));
+  EXPECT_EQ(mensagem, QString::fromUtf8("Código da UF Número da Nota "));
+  mensagem = QStringLiteral("antes");
+  EXPECT_TRUE(fat->ValidarChaveNFe(kChaveCpf, QStringLiteral("SC"), QStringLiteral("2612"), QStringLiteral("55"),
+                                   QStringLiteral("001"), QStringLiteral("7001"), 11, mensagem));
+  EXPECT_EQ(mensagem, QStringLiteral("antes"));
+
+  db->Exec("INSERT INTO FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+           "CONTADOR, DEPARTAMENTO, NFE_CHAVE_ACESSO) VALUES (3, 4, 7001, '1', 'E21', 0, 12, ?)",
+           {kChaveCnpj});
+  QString revenda, origem, depto;
+  EXPECT_TRUE(fat->BuscaDadosNotaOrigem(kChaveCnpj, revenda, origem, depto));
+  EXPECT_EQ(revenda, QStringLiteral("4"));
+  EXPECT_EQ(depto, QStringLiteral("12"));
+  QString r2, o2, d2;
+  EXPECT_FALSE(fat->BuscaDadosNotaOrigem(kChaveCpf, r2, o2, d2));
+  EXPECT_TRUE((r2 + o2 + d2).isEmpty());
+}
+
 TEST_F(ChaveNFeTest, ReceivedDocumentConcernsTheDealership) {
   apl->SetCNPJ(QStringLiteral("11222333000181"));
   auto grava = [&](const char* Chave, const QByteArray& Xml) {
