@@ -21,9 +21,10 @@ void TdmFaturamento::GravaAprovadores(int PEmpresa, int PRevenda, int PNroProces
                               PSituacao);
 }
 
-bool TdmFaturamento::TodosUsuariosAprovaram(int PEmpresa, int PRevendaCC, int PCentroCusto, int PNroProcesso,
-                                            double PValLancamento) {
-  return FServidor->TodosUsuariosAprovaram(PEmpresa, PRevendaCC, PCentroCusto, PNroProcesso, PValLancamento);
+bool TdmFaturamento::TodosUsuariosAprovaram(int PEmpresa, int PRevenda, int PRevendaCC, int PCentroCusto,
+                                            int PNroProcesso, double PValLancamento) {
+  return FServidor->TodosUsuariosAprovaram(PEmpresa, PRevenda, PRevendaCC, PCentroCusto, PNroProcesso,
+                                           PValLancamento);
 }
 
 QString TdmFaturamento::VerificaPercentual(int pEmpresa, int pRevenda, int pOrigem, int pNroProcesso, double pValor,

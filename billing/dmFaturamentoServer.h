@@ -101,8 +101,9 @@ class TdmFaturamentoServer : public TComponent {
   // Updates the approver's row (found by its whole key, REVENDA_CENTRO_CUSTO included) or inserts it.
   void GravaAprovadores(int PEmpresa, int PRevenda, int PNroProcesso, int PCentroCusto, int PSequencia,
                         int PUsuarioAprov, int PRevendaCC, const QString& PSituacao);
-  // Every approver of the value on the cost centre of dealership PRevendaCC approved (true with none).
-  bool TodosUsuariosAprovaram(int PEmpresa, int PRevendaCC, int PCentroCusto, int PNroProcesso,
+  // Every approver of the value on the cost centre of dealership PRevendaCC approved process
+  // PNroProcesso of dealership PRevenda (true with none).
+  bool TodosUsuariosAprovaram(int PEmpresa, int PRevenda, int PRevendaCC, int PCentroCusto, int PNroProcesso,
                               double PValLancamento);
   // "L" free, "A" alert (the origin's alert user warned), "B" blocked.
   QString VerificaPercentual(int pEmpresa, int pRevenda, int pOrigem, int pNroProcesso, double pValor, double pValOrc);

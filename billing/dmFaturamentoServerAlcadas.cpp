@@ -220,17 +220,18 @@ void TdmFaturamentoServer::GravaAprovadores(int PEmpresa, int PRevenda, int PNro
                   chave + QVariantList{situacao});
 }
 
-bool TdmFaturamentoServer::TodosUsuariosAprovaram(int PEmpresa, int PRevendaCC, int PCentroCusto, int PNroProcesso,
-                                                  double PValLancamento) {
+bool TdmFaturamentoServer::TodosUsuariosAprovaram(int PEmpresa, int PRevenda, int PRevendaCC, int PCentroCusto,
+                                                  int PNroProcesso, double PValLancamento) {
   const QString lista = BuscaUsuarioPorAlcada(PEmpresa, PRevendaCC, PCentroCusto, PValLancamento, true);
   for (const QString& u : lista.split(u';', Qt::SkipEmptyParts)) {
-    // The approvers are recorded under the cost centre's dealership (REVENDA_CENTRO_CUSTO).
+    // The approvals of the process's own dealership (GravaAprovadores records them under it),
+    // given on the cost centre of dealership PRevendaCC.
     TSQLDataSet& q = AbreAlcada(
         *sdsAux,
-        QStringLiteral("select count(*) from FAT_PROCESSO_DESPESA_APROVADOR where EMPRESA = :Empresa and "
-                       "REVENDA_CENTRO_CUSTO = :RevendaCC and NRO_PROCESSO = :Processo and CENTRO_CUSTO = :Centro and "
-                       "USUARIO_APROV = :Usuario and APROVADO = 'S'"),
-        {PEmpresa, PRevendaCC, PNroProcesso, PCentroCusto, u.toInt()});
+        QStringLiteral("select count(*) from FAT_PROCESSO_DESPESA_APROVADOR where EMPRESA = :Empresa and REVENDA = "
+                       ":Revenda and REVENDA_CENTRO_CUSTO = :RevendaCC and NRO_PROCESSO = :Processo and CENTRO_CUSTO = "
+                       ":Centro and USUARIO_APROV = :Usuario and APROVADO = 'S'"),
+        {PEmpresa, PRevenda, PRevendaCC, PNroProcesso, PCentroCusto, u.toInt()});
     const bool aprovou = !q.IsEmpty() && q.Fields()[0]->AsInteger() > 0;
     q.Close();
     if (!aprovou) return false;

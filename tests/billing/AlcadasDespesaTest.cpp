@@ -96,16 +96,31 @@ TEST_F(AlcadasDespesaTest, TwoCentresSendOneRequestPerApproverAndRecordThem) {
             1);
 
   // All approved only once each approver of the band and above approved.
-  EXPECT_FALSE(fat->TodosUsuariosAprovaram(1, 3, 200, 9, 300.5));
+  EXPECT_FALSE(fat->TodosUsuariosAprovaram(1, 2, 3, 200, 9, 300.5));
   fat->GravaAprovadores(1, 2, 9, 200, 2, 52, 3, "S");
   EXPECT_EQ(db->Count("FAT_PROCESSO_DESPESA_APROVADOR", "USUARIO_APROV = 52"), 1);  // updated, not added
-  EXPECT_TRUE(fat->TodosUsuariosAprovaram(1, 3, 200, 9, 300.5));
-  EXPECT_FALSE(fat->TodosUsuariosAprovaram(1, 2, 100, 9, 800));  // the director of the upper band too
+  EXPECT_TRUE(fat->TodosUsuariosAprovaram(1, 2, 3, 200, 9, 300.5));
+  EXPECT_FALSE(fat->TodosUsuariosAprovaram(1, 2, 2, 100, 9, 800));  // the director of the upper band too
   fat->GravaAprovadores(1, 2, 9, 100, 1, 50, 2, "S");
-  EXPECT_FALSE(fat->TodosUsuariosAprovaram(1, 2, 100, 9, 800));
+  EXPECT_FALSE(fat->TodosUsuariosAprovaram(1, 2, 2, 100, 9, 800));
   fat->GravaAprovadores(1, 2, 9, 100, 1, 51, 2, "S");
-  EXPECT_TRUE(fat->TodosUsuariosAprovaram(1, 2, 100, 9, 800));
-  EXPECT_TRUE(fat->TodosUsuariosAprovaram(1, 2, 999, 9, 800));  // nobody to approve
+  EXPECT_TRUE(fat->TodosUsuariosAprovaram(1, 2, 2, 100, 9, 800));
+  EXPECT_TRUE(fat->TodosUsuariosAprovaram(1, 2, 2, 999, 9, 800));  // nobody to approve
+}
+
+// Process 9 of dealership 3 and process 9 of dealership 2 on the same cost centre of dealership 2:
+// the approvals of the one never answer for the other.
+TEST_F(AlcadasDespesaTest, TheApprovalsOfAnotherDealershipsProcessDoNotCount) {
+  for (int usuario : {50, 51}) fat->GravaAprovadores(1, 3, 9, 100, 1, usuario, 2, "S");
+  EXPECT_EQ(db->Count("FAT_PROCESSO_DESPESA_APROVADOR", "REVENDA = 3 and REVENDA_CENTRO_CUSTO = 2 and APROVADO = 'S'"),
+            2);
+  EXPECT_TRUE(fat->TodosUsuariosAprovaram(1, 3, 2, 100, 9, 800));
+  EXPECT_FALSE(fat->TodosUsuariosAprovaram(1, 2, 2, 100, 9, 800));
+  // Dealership 2's own approvals, recorded under it.
+  for (int usuario : {50, 51}) fat->GravaAprovadores(1, 2, 9, 100, 1, usuario, 2, "S");
+  EXPECT_TRUE(fat->TodosUsuariosAprovaram(1, 2, 2, 100, 9, 800));
+  // The same process's approvals given on the centre of another dealership do not count either.
+  EXPECT_FALSE(fat->TodosUsuariosAprovaram(1, 2, 3, 200, 9, 300.5));
 }
 
 // A value above ALCADA_3 is level 3's to approve: its approvers are found, get the request and
@@ -127,14 +142,14 @@ TEST_F(AlcadasDespesaTest, AboveTheLastCeilingLevelThreeApproves) {
   EXPECT_EQ(db->Scalar("select MENSAGEM from GER_MENSAGEM where USUARIO_DESTINO = 54").toString(),
             QString::fromUtf8("SOLICITAÇÃO: 9 - MANUTENCAO PREDIAL VALOR: 25.000,00"));
   EXPECT_EQ(db->Count("FAT_PROCESSO_DESPESA_APROVADOR", "USUARIO_APROV = 54 and APROVADO is null"), 1);
-  EXPECT_FALSE(fat->TodosUsuariosAprovaram(1, 2, 100, 9, 25000));
+  EXPECT_FALSE(fat->TodosUsuariosAprovaram(1, 2, 2, 100, 9, 25000));
   fat->GravaAprovadores(1, 2, 9, 100, 1, 54, 2, "S");
-  EXPECT_TRUE(fat->TodosUsuariosAprovaram(1, 2, 100, 9, 25000));
+  EXPECT_TRUE(fat->TodosUsuariosAprovaram(1, 2, 2, 100, 9, 25000));
 
   // Dealership 4 has no FAT_ALCADAS row.
   db->Exec("insert into FAT_POLITICA_ALCADAS (EMPRESA, REVENDA, CENTRO_CUSTO, ALCADA, CARGO) values (1, 4, 100, 3, 5)");
   EXPECT_EQ(fat->BuscaUsuarioPorAlcada(1, 4, 100, 25000, true), "");
-  EXPECT_TRUE(fat->TodosUsuariosAprovaram(1, 4, 100, 9, 25000));
+  EXPECT_TRUE(fat->TodosUsuariosAprovaram(1, 2, 4, 100, 9, 25000));
   Rateio();
   Linha(100, 1, 4, 25000);
   Linha(100, 2, 4, 30000);

@@ -58,8 +58,8 @@ TEST(FaturamentoDemo, TheCustomerWithALimitAndTheTwoCentreExpenseProcess) {
       // Each centre's approver named by the policy, none approved yet.
       EXPECT_EQ(fat.BuscaUsuarioPorAlcada(1, 1, 10, 1800.00, false), "1");
       EXPECT_EQ(fat.BuscaUsuarioPorAlcada(1, 1, 20, 1200.00, false), "2");
-      EXPECT_FALSE(fat.TodosUsuariosAprovaram(1, 1, 10, 1, 1800.00));
-      EXPECT_FALSE(fat.TodosUsuariosAprovaram(1, 1, 20, 1, 1200.00));
+      EXPECT_FALSE(fat.TodosUsuariosAprovaram(1, 1, 1, 10, 1, 1800.00));
+      EXPECT_FALSE(fat.TodosUsuariosAprovaram(1, 1, 1, 20, 1, 1200.00));
     }
     if (dmConexao == &con) dmConexao = nullptr;
   }
