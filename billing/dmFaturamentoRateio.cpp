@@ -160,8 +160,10 @@ void TdmFaturamento::cdsRateioDespesaGerencialBeforePost(TDataSet& DataSet) {
   const double p = ValorRateio(QStringLiteral("select sum(PER_LANCAMENTO) from FAT_RATEIO_DESPESA_GER") + w, valores)
                        .toDouble();
   const double resto = ValorNota - v;
-  // The share that completes 100 % takes what remains (percentages compared within 0.005).
-  if (std::fabs(p + dPbPerLancamento - 100.0) < 0.005 && resto > 0)
+  // The share that completes exactly 100 % takes what remains. PER_LANCAMENTO is NUMERIC(9,4):
+  // the percentages are compared in ten-thousandths, where 33.33 + 33.33 + 33.34 is 100 exactly
+  // and 3 x 33.332 is not.
+  if (std::llround(p * 10000.0) + std::llround(dPbPerLancamento * 10000.0) == 1000000 && resto > 0)
     DataSet.FieldByName(QStringLiteral("VAL_LANCAMENTO"))->SetAsFloat(resto);
   if (CampoRateio(DataSet, "VAL_LANCAMENTO").toDouble() - resto > 0.001)
     RecusaRateio(QString::fromUtf8(kErroSomaRateio), mtError);

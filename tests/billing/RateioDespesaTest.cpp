@@ -3,6 +3,9 @@
 // pending and no row written.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
@@ -99,6 +102,46 @@ TEST_F(RateioDespesaTest, TheManagementShareCompletingOneHundredPercentTakesTheR
   parcela(3, 20.00, 33.34);
   EXPECT_DOUBLE_EQ(db->Scalar("select VAL_LANCAMENTO from FAT_RATEIO_DESPESA_GER where SEQUENCIA = 3").toDouble(),
                    33.34);
+}
+
+// Only percentages that sum to 100 exactly give the last share the rest of the invoice value; a
+// sum a few ten-thousandths short leaves the value the form gave.
+TEST_F(RateioDespesaTest, OnlyExactlyOneHundredPercentTakesTheRest) {
+  struct TCaso {
+    const char* Nome;
+    std::vector<std::pair<double, double>> Parcelas;  // value the form gives, percentage
+    double Ultima;                                    // value stored for the last share
+  };
+  const TCaso casos[] = {
+      {"50 + 50", {{10.00, 50}, {20.00, 50}}, 90.00},
+      {"3 x 33.332", {{33.33, 33.332}, {33.33, 33.332}, {20.00, 33.332}}, 20.00},
+      {"60 + 39.996", {{60.00, 60}, {10.00, 39.996}}, 10.00},
+      {"25 + 75.0001", {{25.00, 25}, {10.00, 75.0001}}, 10.00},
+  };
+  fat->ValorNota = 100.00;
+  TClientDataSet& g = Cds("cdsRateioDespesaGerencial");
+  g.Open();
+  int contato = 100;
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    ++contato;
+    int seq = 0;
+    for (const auto& [valor, pct] : c.Parcelas) {
+      g.Append();
+      g.FieldByName("EMPRESA")->SetAsInteger(1);
+      g.FieldByName("REVENDA")->SetAsInteger(2);
+      g.FieldByName("CONTATO")->SetAsInteger(contato);
+      g.FieldByName("SEQUENCIA")->SetAsInteger(++seq);
+      g.FieldByName("CENTRO_CUSTO_ORIGEM")->SetAsInteger(seq);
+      fat->dPbValLancamento = valor;
+      fat->dPbPerLancamento = pct;
+      g.Post();
+    }
+    EXPECT_DOUBLE_EQ(db->Scalar("select VAL_LANCAMENTO from FAT_RATEIO_DESPESA_GER where CONTATO = ? and SEQUENCIA = ?",
+                                {contato, seq})
+                         .toDouble(),
+                     c.Ultima);
+  }
 }
 
 TEST_F(RateioDespesaTest, ARefusedPaymentLeavesNothingPending) {
