@@ -6,6 +6,7 @@
 #include "billing/dmFaturamento.h"
 #include "core/Aplicacao.h"
 #include "core/SQLDataSetQuarn.h"
+#include "general/dmGeral.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/rtl/SysUtils.h"
@@ -57,7 +58,9 @@ void TdmFaturamento::cdsMovtoCapaBeforePost(TDataSet& DataSet) {
     RecusaMovimento(QStringLiteral("Data de entrada/saída não pode ser menor que a data do documento."), mtError);
 
   const int usuario = Aplicacao ? Aplicacao->Usuario() : 0;
-  if (!UsuarioTemFuncaoFaturamento(usuario, 121)) {
+  // The journal exemption is the general module's permission (user 0 holds every function);
+  // without that module nobody is exempt.
+  if (!(dmGeral && dmGeral->PermissaoFuncao(usuario, 121))) {
     // No journal row, or no date: the zero date, so any later date passes.
     const QVariant diario = ValorRateio(
         QStringLiteral("select DTA_LIVRO_DIARIO from FAT_NUMERACAO_LIVROS where EMPRESA = :V0 and REVENDA = :V1"),

@@ -101,6 +101,18 @@ TEST_F(MovimentoNota, TheEntryDateOfAHeaderIsGuarded) {
   EXPECT_EQ(Entrada(c, QDate(2027, 3, 11)), "");
 }
 
+// The exemption from the journal is the general module's permission: user 0 holds every function.
+TEST_F(MovimentoNota, UserZeroIsNotHeldToTheJournal) {
+  db->Exec("insert into FAT_NUMERACAO_LIVROS (EMPRESA, REVENDA, DTA_LIVRO_DIARIO) values (1, 2, '2027-03-12 00:00')");
+  TClientDataSet& c = Capa(100);
+  EXPECT_EQ(Entrada(c, QDate(2027, 3, 11)), QString::fromUtf8(kDiario));
+  c.Cancel();
+  apl->SetUsuario(0);
+  EXPECT_EQ(Entrada(c, QDate(2027, 3, 11)), "");
+  EXPECT_EQ(db->Scalar("select DTA_ENTRADA_SAIDA from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = 100").toDate(),
+            QDate(2027, 3, 11));
+}
+
 TEST_F(MovimentoNota, AConsolidatedInvoiceKeepsItsMonth) {
   TClientDataSet& c = Capa(200);
   c.Edit();
