@@ -200,17 +200,15 @@ bool EhEnvelope(TNo No, const char* Versao) {
          (!Versao || TXMLNode::AttributeOf(No, "versao") == QLatin1String(Versao));
 }
 
-// Binds the parsed document read-only through the layout's binding: an nfeProc envelope (the
-// root, or the first one inside another envelope such as XmlB2B) with its protocol; otherwise
-// the first NFe, wrapped in an nfeProc of its own (so without protocol). Returns the nfeProc.
+// Binds the parsed document (the element chosen from the text) read-only through the layout's
+// binding: an nfeProc envelope with its protocol; otherwise the first NFe, wrapped in an nfeProc
+// of its own (so without protocol). Returns the nfeProc.
 IXMLNode Vincula(const IXMLDocument& doc, const TLigacao& Ligacao, const char* VersaoEnvelope) {
   TNo raiz = Raiz(doc);
   if (EhEnvelope(raiz, Ligacao.Versao)) {
     doc->SetOptions(OpcoesLeitura);
     return Ligacao.Documento(doc);
   }
-  TNo envelope = Procura(raiz, "nfeProc");
-  if (EhEnvelope(envelope, Ligacao.Versao)) return Ligacao.Texto(TextoDe(doc, envelope));
   TNo nfe = Procura(raiz, "NFe");
   if (!nfe) throw EXMLDocError(QStringLiteral("The document holds no NFe element"));
   const QByteArray envolto = QByteArrayLiteral("<nfeProc versao=\"") + VersaoEnvelope +
@@ -249,11 +247,8 @@ QString VersaoDoTextoMalformado(const QString& Xml) {
 }
 
 // Only the line breaks with the blank of indentation after them go: blanks inside values stay.
-// The B2B wrapper is renamed so that its name is not taken for the nfeProc inside it. The text
-// is converted to UTF-8 first and one pass over its bytes finds whether there is anything to
-// clean (both sequences are ASCII, so they stand in the bytes exactly where they stand in the
-// text); a text without either (the usual document) is taken as converted. The renaming looks
-// for the name in any case of its ASCII letters.
+// The B2B wrapper is renamed so that its name is not taken for the nfeProc inside it. The
+// renaming looks for the name in any case of its ASCII letters.
 bool QuebraComRecuo(const char16_t* t, qsizetype i, qsizetype n) {
   return i + 2 < n && t[i] == u'\r' && t[i + 1] == u'\n' && t[i + 2] == u' ';
 }
@@ -269,33 +264,8 @@ bool NomeB2B(const char16_t* t, qsizetype i, qsizetype n) {
   return true;
 }
 
-// Whether the UTF-8 text holds a line break with the blank after it or the wrapper's name.
-bool TemOQueLimpar(const QByteArray& Utf8) {
-  const char* t = Utf8.constData();
-  const size_t n = size_t(Utf8.size());
-  for (const char* p = t; (p = static_cast<const char*>(std::memchr(p, '\r', size_t(t + n - p)))); ++p)
-    if (size_t(p - t) + 2 < n && p[1] == '\n' && p[2] == ' ') return true;
-  // The name by its "2": "nfeprocb" before it and "b" after it, in any case.
-  static const char nome[] = "nfeprocb";
-  for (const char* p = t + 8; p < t + n; ++p) {
-    p = static_cast<const char*>(std::memchr(p, '2', size_t(t + n - p)));
-    if (!p) break;
-    if (p + 1 >= t + n || (p[1] | 0x20) != 'b') continue;
-    bool igual = true;
-    for (int k = 0; k < 8 && igual; ++k) {
-      char c = p[k - 8];
-      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-      igual = c == nome[k];
-    }
-    if (igual) return true;
-  }
-  return false;
-}
-
-QByteArray Preparado(const QString& Xml) {
-  QByteArray Utf8 = Xml.toUtf8();
-  if (!TemOQueLimpar(Utf8)) return Utf8;
-  Utf8.clear();
+// The text cleaned: the text itself (no copy) when it holds neither sequence, the usual document.
+QString Limpo(const QString& Xml) {
   const char16_t* t = reinterpret_cast<const char16_t*>(Xml.constData());
   const qsizetype n = Xml.size();
   bool quebras = false, b2b = false;
@@ -303,7 +273,7 @@ QByteArray Preparado(const QString& Xml) {
     if (t[i] == u'\r' && QuebraComRecuo(t, i, n)) quebras = true;
     if ((t[i] == u'n' || t[i] == u'N') && NomeB2B(t, i, n)) b2b = true;
   }
-  if (!quebras && !b2b) return Xml.toUtf8();
+  if (!quebras && !b2b) return Xml;
   QString Texto = Xml;
   if (quebras) {
     // Left to right, a removed sequence never rescanned.
@@ -333,9 +303,31 @@ QByteArray Preparado(const QString& Xml) {
       ++i;
     }
   }
-  if (copiado == 0) return Texto.toUtf8();
+  if (copiado == 0) return Texto;
   Saida.append(QStringView(s + copiado, m - copiado));
-  return Saida.toUtf8();
+  return Saida;
+}
+
+// Whether the text holds the start tag of an nfeProc ("<nfeProc" and then ">", "/" or a blank).
+bool TemEnvelope(const QString& Texto) {
+  static const QLatin1StringView abertura("<nfeProc");
+  for (qsizetype p = Texto.indexOf(abertura); p >= 0; p = Texto.indexOf(abertura, p + 1)) {
+    const qsizetype depois = p + abertura.size();
+    if (depois < Texto.size() && (Texto[depois] == u'>' || Texto[depois] == u'/' || Texto[depois].isSpace()))
+      return true;
+  }
+  return false;
+}
+
+// The text that is parsed, as UTF-8: of the cleaned text only the chosen element, the whole first
+// nfeProc when the text has one, else the whole first NFe. Nothing outside it is read: neither the
+// XML declaration (whose encoding would name the bytes of a text that is already decoded) nor
+// a wrapper, a line of text or a second document after it. An nfeProc without its end gives the
+// empty text, which does not parse.
+QByteArray Preparado(const QString& Xml) {
+  const QString Texto = Limpo(Xml);
+  const bool envelope = TemEnvelope(Texto);
+  return ExtraiTagXML(Texto, envelope ? QStringLiteral("nfeProc") : QStringLiteral("NFe"), true).toUtf8();
 }
 
 // The whole reading of one layout: the envelope and its protocol, the key, then the groups.

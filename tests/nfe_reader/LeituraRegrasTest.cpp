@@ -162,6 +162,51 @@ TEST(LeituraEnvelope, EnvelopeB2BENFeSemEnvelope) {
   EXPECT_TRUE(semNs.nota.Protocolo()->nProt.isEmpty());
 }
 
+// Only the chosen element is read: the whole first nfeProc, else the whole first NFe. The XML
+// declaration before it (whose encoding names bytes the text no longer has), a line of text or a
+// second document after it are not part of the reading, in every layout.
+TEST(LeituraEnvelope, SoOElementoEscolhidoELido) {
+  const QString nome = QString::fromUtf8("AUTO PEÇAS SÃO JOSÉ");
+  auto nfe = [](const char* versao, const QString& xNome) {
+    return QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"%1\" Id=\"NFe%2\">"
+                          "<emit><xNome>%3</xNome></emit></infNFe></NFe>")
+        .arg(QLatin1String(versao), kChave, xNome);
+  };
+  auto proc = [&](const char* versao, const QString& xNome) {
+    return QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"%1\">").arg(QLatin1String(versao)) +
+           nfe(versao, xNome) + Protocolo() + QStringLiteral("</nfeProc>");
+  };
+  const QString declaracao = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n");
+  const struct {
+    const char* versao;
+    TVersao leiaute;
+  } leiautes[] = {{"2.00", tv200}, {"3.10", tv310}, {"4.00", tv400}};
+  for (const auto& l : leiautes) {
+    for (bool envelope : {true, false}) {
+      const QString doc = envelope ? proc(l.versao, nome) : nfe(l.versao, nome);
+      const QString outro = envelope ? proc(l.versao, QStringLiteral("OUTRA LTDA")) : nfe(l.versao, QStringLiteral("OUTRA LTDA"));
+      const struct {
+        const char* caso;
+        QString texto;
+      } casos[] = {
+          {"sozinho", doc},
+          {"depois da declaração ISO-8859-1", declaracao + doc},
+          {"com uma linha de texto depois", doc + QStringLiteral("\r\nrecebido por e-mail em 10/05/2024")},
+          {"com um segundo documento depois", declaracao + doc + QStringLiteral("\r\n") + outro},
+      };
+      for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(l.versao) + (envelope ? " nfeProc " : " NFe ") + c.caso);
+        Leitura r(c.texto);
+        ASSERT_FALSE(r.falhou) << r.erro.toStdString();
+        EXPECT_EQ(r.nota.Versao, l.leiaute);
+        EXPECT_EQ(r.nota.Emitente()->xNome(), u"AUTO PECAS SAO JOSE");
+        EXPECT_EQ(r.nota.ChaveDeAcessoAtual(), kChave);
+        EXPECT_EQ(r.nota.Protocolo()->nProt, envelope ? QStringLiteral("135240000000001") : QString());
+      }
+    }
+  }
+}
+
 TEST(LeituraEnvelope, DataDoRecebimentoAusenteOuInvalidaFicaZerada) {
   for (const QString& dh : {QString(), QStringLiteral("ontem"), QStringLiteral("2024-13-10T08:30:00-03:00"),
                             QStringLiteral("2024-05-10"), QStringLiteral("10/05/2024 08:30:00")}) {
