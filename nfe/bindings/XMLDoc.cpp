@@ -33,6 +33,7 @@ bool NameMatches(const xmlNode* node, const char* tag) {
 bool IsElement(const xmlNode* n) { return n->type == XML_ELEMENT_NODE; }
 
 xmlAttr* FindAttribute(const xmlNode* node, const char* name) {
+  if (node->type != XML_ELEMENT_NODE) return nullptr;  // only an element has attributes
   for (xmlAttr* a = node->properties; a; a = a->next) {
     if (std::strcmp(C(a->name), name) == 0) return a;
     if (a->ns && a->ns->prefix && std::string(C(a->ns->prefix)) + ":" + C(a->name) == name) return a;
@@ -45,6 +46,14 @@ QString AttributeValue(const xmlAttr* a) {
   QString s = FromXml(v);
   xmlFree(v);
   return s;
+}
+
+// A copied tree has no node objects yet (nor any mark of the original's).
+void SemObjetos(xmlNode* node) {
+  node->_private = nullptr;
+  if (node->type != XML_ELEMENT_NODE) return;
+  for (xmlAttr* a = node->properties; a; a = a->next) a->_private = nullptr;
+  for (xmlNode* c = node->children; c; c = c->next) SemObjetos(c);
 }
 
 int ChildCount(const xmlNode* node) {
@@ -310,26 +319,57 @@ void TXMLDocument::SaveToFile(const QString& fileName) const {
 // ---------------------------------------------------------------------------------------------
 // Node list
 
-int TXMLNodeList::GetCount() const { return ChildCount(m_owner->m_node); }
+namespace {
+
+// The attributes of an element as nodes (an attribute begins as a node does).
+xmlNode* FirstAttribute(const xmlNode* owner) {
+  return owner->type == XML_ELEMENT_NODE ? reinterpret_cast<xmlNode*>(owner->properties) : nullptr;
+}
+
+}  // namespace
+
+int TXMLNodeList::GetCount() const {
+  if (!m_attributes) return ChildCount(m_owner->m_node);
+  int n = 0;
+  for (xmlNode* a = FirstAttribute(m_owner->m_node); a; a = a->next) ++n;
+  return n;
+}
 
 IXMLNode TXMLNodeList::Get(int index) const {
-  xmlNode* c = index >= 0 ? ChildAt(m_owner->m_node, index) : nullptr;
+  xmlNode* c = nullptr;
+  if (index >= 0) {
+    c = m_attributes ? FirstAttribute(m_owner->m_node) : m_owner->m_node->children;
+    for (int i = 0; c && i < index; ++i) c = c->next;
+  }
   if (!c) ListIndexError(index);
   return m_owner->Handle(m_owner->m_doc->Wrap(c, m_owner->m_doc->ObjectOf(m_owner->m_node)));
 }
 
-IXMLNode TXMLNodeList::FindNode(const QString& name) const { return m_owner->FindChild(name.toUtf8().constData()); }
+IXMLNode TXMLNodeList::FindNode(const QString& name) const {
+  if (!m_attributes) return m_owner->FindChild(name.toUtf8().constData());
+  QByteArray n = name.toUtf8();
+  xmlAttr* a = FindAttribute(m_owner->m_node, n.constData());
+  if (!a) return nullptr;
+  return m_owner->Handle(
+      m_owner->m_doc->Wrap(reinterpret_cast<xmlNode*>(a), m_owner->m_doc->ObjectOf(m_owner->m_node)));
+}
 
 IXMLNode TXMLNodeList::FindNode(const QString& name, const QString& namespaceURI) const {
   QByteArray n = name.toUtf8(), ns = namespaceURI.toUtf8();
-  xmlNode* c = m_owner->FindChildElement(n.constData(), ns.constData());
+  xmlNode* c = nullptr;
+  if (!m_attributes) {
+    c = m_owner->FindChildElement(n.constData(), ns.constData());
+  } else if (m_owner->m_node->type == XML_ELEMENT_NODE) {
+    xmlAttr* a = xmlHasNsProp(m_owner->m_node, X(n.constData()), ns.isEmpty() ? nullptr : X(ns.constData()));
+    if (a && a->type == XML_ATTRIBUTE_NODE) c = reinterpret_cast<xmlNode*>(a);
+  }
   if (!c) return nullptr;
   return m_owner->Handle(m_owner->m_doc->Wrap(c, m_owner->m_doc->ObjectOf(m_owner->m_node)));
 }
 
 int TXMLNodeList::IndexOf(const IXMLNode& node) const {
   int i = 0;
-  for (xmlNode* c = m_owner->m_node->children; c; c = c->next, ++i)
+  for (xmlNode* c = m_attributes ? FirstAttribute(m_owner->m_node) : m_owner->m_node->children; c; c = c->next, ++i)
     if (node && c == node->DOMNode()) return i;
   return -1;
 }
@@ -407,6 +447,11 @@ void TXMLNode::CheckWritable() const {
     if (n->type == XML_DOCUMENT_NODE) return;
   throw EXMLDocError(QStringLiteral("The node \"%1\" is no longer part of the document")
                          .arg(QString::fromStdString(QualifiedName(m_node))));
+}
+
+void TXMLNode::CheckElement() const {
+  if (m_node->type != XML_ELEMENT_NODE)
+    throw EXMLDocError(QStringLiteral("The node \"%1\" is not an element").arg(GetNodeName()));
 }
 
 TXMLNode* TXMLNode::Phantom(const char* tag, const char* ns) {
@@ -489,11 +534,24 @@ QString TXMLNode::AttributeOf(xmlNode* element, const char* name) {
   return a ? AttributeValue(a) : QString();
 }
 
+IXMLNodeList TXMLNode::GetAttributeNodes() { return std::make_shared<TXMLNodeList>(Self(), true); }
+
 IXMLNodeList TXMLNode::GetChildNodes() { return std::make_shared<TXMLNodeList>(Self()); }
 
 QString TXMLNode::GetChildValue(const QString& name) {
+  CheckElement();
   QByteArray n = name.toUtf8();
   return ChildText(n.constData());
+}
+
+IXMLNodeCollection TXMLNode::GetCollection() const {
+  xmlNode* p = m_node->parent;
+  if (m_node->type != XML_ELEMENT_NODE || !p || p->type != XML_ELEMENT_NODE) return nullptr;
+  TXMLNode* dono = m_doc->ObjectOf(p);
+  if (auto* c = dynamic_cast<TXMLNodeCollection*>(dono); c && c->HoldsItem(this)) return Handle(c);
+  for (TXMLNodeCollection* c : dono->m_collections)
+    if (c->HoldsItem(this)) return Handle(c);
+  return nullptr;
 }
 
 bool TXMLNode::GetHasChildNodes() const { return m_node->children != nullptr; }
@@ -535,6 +593,7 @@ TNodeType TXMLNode::GetNodeType() const {
 }
 
 std::optional<QString> TXMLNode::GetNodeValue() const {
+  if (m_node->type == XML_ATTRIBUTE_NODE) return AttributeValue(reinterpret_cast<xmlAttr*>(m_node));
   if (m_node->type == XML_ELEMENT_NODE) {
     if (!GetIsTextElement()) return std::nullopt;
     QString v = FromXml(m_node->children->content);
@@ -557,6 +616,7 @@ QString TXMLNode::GetPrefix() const {
 }
 
 QString TXMLNode::GetText() {
+  if (m_node->type == XML_ATTRIBUTE_NODE) return AttributeValue(reinterpret_cast<xmlAttr*>(m_node));
   if (m_node->type != XML_ELEMENT_NODE) return FromXml(m_node->content);
   xmlNode* t = TextHolder(false);
   return t ? FromXml(t->content) : QString();
@@ -565,6 +625,18 @@ QString TXMLNode::GetText() {
 void TXMLNode::SetText(const QString& value) {
   CheckWritable();
   QByteArray v = value.toUtf8();
+  if (m_node->type == XML_ATTRIBUTE_NODE) {
+    // The value as it is, never read for entity references; a single text keeps its node.
+    xmlNode* t = m_node->children;
+    if (t && !t->next && t->type == XML_TEXT_NODE) {
+      xmlNodeSetContent(t, X(v.constData()));
+    } else {
+      xmlNodeSetContent(m_node, nullptr);
+      xmlAddChild(m_node, xmlNewDocText(m_doc->DOMDocument(), X(v.constData())));
+    }
+    m_doc->Changed();
+    return;
+  }
   if (m_node->type != XML_ELEMENT_NODE) {
     xmlNodeSetContent(m_node, X(v.constData()));
     return;
@@ -602,11 +674,13 @@ QByteArray TXMLNode::GetXML() const {
 }
 
 void TXMLNode::SetAttribute(const QString& name, const QString& value) {
+  CheckElement();
   QByteArray n = name.toUtf8();
   SetAttributeText(n.constData(), value);
 }
 
 void TXMLNode::SetChildValue(const QString& name, const QString& value) {
+  CheckElement();
   QByteArray n = name.toUtf8();
   SetChildText(n.constData(), value);
 }
@@ -617,6 +691,7 @@ IXMLNode TXMLNode::AddChild(const QString& tagName, int index) {
 
 IXMLNode TXMLNode::AddChild(const QString& tagName, const QString& namespaceURI, bool, int index) {
   CheckWritable();
+  CheckElement();
   QByteArray t = tagName.toUtf8(), ns = namespaceURI.toUtf8();
   xmlNode* before = nullptr;
   if (index >= 0) {
@@ -624,6 +699,44 @@ IXMLNode TXMLNode::AddChild(const QString& tagName, const QString& namespaceURI,
     before = ChildAt(m_node, index);
   }
   return Handle(m_doc->Wrap(CreateChildElement(t.constData(), ns.constData(), before), this));
+}
+
+IXMLNode TXMLNode::CloneNode(bool deep) const {
+  xmlNode* copia = m_node->type == XML_ATTRIBUTE_NODE
+                       ? reinterpret_cast<xmlNode*>(xmlCopyProp(nullptr, reinterpret_cast<xmlAttr*>(m_node)))
+                       : xmlDocCopyNode(m_node, m_doc->DOMDocument(), deep ? 1 : 2);
+  if (!copia) throw EXMLDocError(QStringLiteral("The node \"%1\" could not be copied").arg(GetNodeName()));
+  SemObjetos(copia);
+  // Kept with the document's detached nodes: it lives, and is freed, with the document.
+  m_doc->Detach(copia);
+  // Of the class the original's parent (or, for the root, the document) gives its tag.
+  xmlNode* p = m_node->parent;
+  return Handle(m_doc->Wrap(copia, p && p->type == XML_ELEMENT_NODE ? m_doc->ObjectOf(p) : nullptr));
+}
+
+void TXMLNode::DeclareNamespace(const QString& prefix, const QString& namespaceURI) {
+  CheckWritable();
+  CheckElement();
+  if (namespaceURI.isEmpty()) throw EXMLDocError(QStringLiteral("A namespace declaration needs its URI"));
+  QByteArray p = prefix.toUtf8(), u = namespaceURI.toUtf8();
+  const xmlChar* pre = p.isEmpty() ? nullptr : X(p.constData());
+  for (xmlNs* d = m_node->nsDef; d; d = d->next)
+    if (xmlStrEqual(d->prefix, pre)) {
+      if (xmlStrEqual(d->href, X(u.constData()))) return;
+      throw EXMLDocError(QStringLiteral("The prefix \"%1\" is already declared on \"%2\" with another namespace")
+                             .arg(prefix, GetNodeName()));
+    }
+  if (!xmlNewNs(m_node, X(u.constData()), pre))
+    throw EXMLDocError(QStringLiteral("The prefix \"%1\" cannot be declared").arg(prefix));
+  m_doc->Changed();
+}
+
+IXMLNode TXMLNode::FindNamespaceDecl(const QString& namespaceURI) const {
+  QByteArray u = namespaceURI.toUtf8();
+  for (xmlNode* n = m_node; n && n->type == XML_ELEMENT_NODE; n = n->parent)
+    for (xmlNs* d = n->nsDef; d; d = d->next)
+      if (xmlStrEqual(d->href, X(u.constData()))) return Handle(m_doc->ObjectOf(n));
+  return nullptr;
 }
 
 QString TXMLNode::FindNamespaceURI(const QString& prefix) const {
@@ -657,6 +770,32 @@ IXMLNode TXMLNode::NextSibling() const {
   return Handle(m_doc->ObjectOf(s));
 }
 
+void TXMLNode::Normalize() {
+  CheckWritable();
+  NormalizeChildren(m_node);
+}
+
+void TXMLNode::NormalizeChildren(xmlNode* node) {
+  for (xmlNode* c = node->children; c;) {
+    xmlNode* proximo = c->next;
+    if (c->type == XML_TEXT_NODE) {
+      // The texts that follow are added to this one and taken out (their node objects, if any,
+      // stay valid on the detached nodes).
+      while (proximo && proximo->type == XML_TEXT_NODE) {
+        xmlNode* depois = proximo->next;
+        if (proximo->content && *proximo->content) xmlNodeAddContent(c, proximo->content);
+        m_doc->Detach(proximo);
+        proximo = depois;
+      }
+      if (!c->content || !*c->content) m_doc->Detach(c);
+    } else if (c->type == XML_ELEMENT_NODE) {
+      NormalizeChildren(c);
+    }
+    c = proximo;
+  }
+  m_doc->Changed();
+}
+
 IXMLNode TXMLNode::PreviousSibling() const {
   xmlNode* s = m_node->prev;
   if (!s) return nullptr;
@@ -665,6 +804,7 @@ IXMLNode TXMLNode::PreviousSibling() const {
 
 void TXMLNode::SetAttributeNS(const QString& qualifiedName, const QString& namespaceURI, const QString& value) {
   CheckWritable();
+  CheckElement();
   QByteArray q = qualifiedName.toUtf8(), ns = namespaceURI.toUtf8(), v = value.toUtf8();
   if (ns.isEmpty()) {
     xmlSetProp(m_node, X(q.constData()), X(v.constData()));
@@ -697,6 +837,12 @@ const std::vector<TXMLNode*>& TXMLNodeCollection::Items() const {
 }
 
 int TXMLNodeCollection::GetCount() const { return static_cast<int>(Items().size()); }
+
+bool TXMLNodeCollection::HoldsItem(const TXMLNode* node) const {
+  const xmlNode* n = node ? node->DOMNode() : nullptr;
+  return n && n->type == XML_ELEMENT_NODE && n->parent == m_node && !m_itemTag.empty() && m_itemTag == C(n->name) &&
+         (!m_itemTest || m_itemTest(node));
+}
 
 TXMLNode* TXMLNodeCollection::ItemNode(int index) const {
   const auto& items = Items();

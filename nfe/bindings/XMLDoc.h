@@ -23,6 +23,13 @@
 // group that is not part of the document, and every write fails. TXMLNodeList::FindNode looks a
 // child up without ever creating it.
 //
+// Node operations. A node has the operations of the platform's XML node but four: TransformNode
+// (both forms) needs an XSLT processor, which no document of the program is ever run through;
+// Resync has nothing to do, as a node object is made on first reach from libxml2's own tree and
+// the lists read that tree at every call, so they never fall out of step with it; and
+// GetReadOnly/SetReadOnly, for reading only is a property of the whole document here (the option
+// doReadOnly, set when the document is loaded), not of one node.
+//
 // Outside text. LoadXMLData parses without DTD loading, entity substitution or network access and
 // refuses any document that carries a DOCTYPE, is larger than XMLMaxTextSize or has an element
 // of more than XMLMaxAttributes attributes; libxml2's own size and depth limits stay on.
@@ -167,15 +174,17 @@ IXMLDocument NewXMLDocument(const QString& version = QStringLiteral("1.0"));
 IXMLDocument LoadXMLData(const QByteArray& xml, bool readOnly = false);
 IXMLDocument LoadXMLDocument(const QString& fileName);
 
-// The child nodes of an element, in document order.
+// The child nodes of an element, in document order; or, made by GetAttributeNodes, its attribute
+// nodes in document order (the namespace declarations are not among them: FindNamespaceDecl).
 class TXMLNodeList {
  public:
-  explicit TXMLNodeList(IXMLNode owner) : m_handle(std::move(owner)), m_owner(m_handle.get()) {}
+  explicit TXMLNodeList(IXMLNode owner, bool attributes = false)
+      : m_handle(std::move(owner)), m_owner(m_handle.get()), m_attributes(attributes) {}
   int GetCount() const;
   IXMLNode Get(int index) const;  // "List index out of bounds (%d)" outside 0..count-1
   IXMLNode operator[](int index) const { return Get(index); }
-  // The first child element of that name in the owner's namespace; null when there is none.
-  // Never creates anything.
+  // The first child element of that name in the owner's namespace (the attribute of that name);
+  // null when there is none. Never creates anything.
   IXMLNode FindNode(const QString& name) const;
   IXMLNode FindNode(const QString& name, const QString& namespaceURI) const;
   int IndexOf(const IXMLNode& node) const;
@@ -183,6 +192,7 @@ class TXMLNodeList {
  private:
   IXMLNode m_handle;
   TXMLNode* m_owner;
+  bool m_attributes;
 };
 
 class TXMLNode {
@@ -194,10 +204,17 @@ class TXMLNode {
 
   static TXMLNode* Create() { return new TXMLNode; }
 
-  // The layer's node operations (of IXMLNode).
+  // The layer's node operations (of IXMLNode). The node of an attribute (GetAttributeNodes) has
+  // a name, a namespace, a value (GetText, GetNodeValue, SetText) and its text; the operations
+  // of an element's content fail on it with "The node \"%s\" is not an element".
   QString GetAttribute(const QString& name);
+  IXMLNodeList GetAttributeNodes();
   IXMLNodeList GetChildNodes();
   QString GetChildValue(const QString& name);
+  // The list of which this element is an item: the item list of its parent's class, or the
+  // parent itself when that is an element-is-collection; null for any other node.
+  IXMLNodeCollection GetCollection() const;
+  _xmlNode* GetDOMNode() const { return m_node; }
   bool GetHasChildNodes() const;
   bool GetIsTextElement() const;
   QString GetLocalName() const;
@@ -219,11 +236,24 @@ class TXMLNode {
   void SetText(const QString& value);
   IXMLNode AddChild(const QString& tagName, int index = -1);
   IXMLNode AddChild(const QString& tagName, const QString& namespaceURI, bool generatePrefix = false, int index = -1);
+  // A copy of the node, of its class, outside the tree: deep with all its descendants, else the
+  // element with its attributes alone. It reads as the original did; being in no tree, it takes
+  // no write.
+  IXMLNode CloneNode(bool deep) const;
+  // Declares the namespace on this element (an empty prefix: the default namespace). The same
+  // declaration again does nothing; the prefix declared here with another URI fails.
+  void DeclareNamespace(const QString& prefix, const QString& namespaceURI);
   QString FindNamespaceURI(const QString& prefix) const;
+  // The element that declares that namespace URI: this one or the nearest ancestor; null when no
+  // declaration in scope has it. A declaration is no attribute node here: its element stands
+  // for it.
+  IXMLNode FindNamespaceDecl(const QString& namespaceURI) const;
   QString GetAttributeNS(const QString& name, const QString& namespaceURI) const;
   bool HasAttribute(const QString& name) const;
   bool HasAttribute(const QString& name, const QString& namespaceURI) const;
   IXMLNode NextSibling() const;
+  // Joins adjacent text nodes and drops empty ones, in the whole subtree.
+  void Normalize();
   IXMLNode PreviousSibling() const;
   void SetAttributeNS(const QString& qualifiedName, const QString& namespaceURI, const QString& value);
   // The first child element of that name in this element's namespace (in any when the element has
@@ -297,11 +327,14 @@ class TXMLNode {
   _xmlNode* TextHolder(bool forWrite);
   TXMLNode* Phantom(const char* tag, const char* ns);
   void CheckWritable() const;
+  void CheckElement() const;
+  void NormalizeChildren(_xmlNode* node);
 
   TXMLDocument* m_doc = nullptr;
   _xmlNode* m_node = nullptr;
   std::vector<TRegistration> m_registrations;
   std::vector<std::pair<std::string, TXMLNode*>> m_phantoms;
+  std::vector<TXMLNodeCollection*> m_collections;  // the item lists made on this element
 };
 
 // A list of repeated child elements. Either attached to its owner's element (a list class: its
@@ -317,6 +350,8 @@ class TXMLNodeCollection : public TXMLNode {
 
   void SetItemTag(const char* tag) { m_itemTag = tag; }
   void SetItemTest(TXMLItemTest test) { m_itemTest = test; }
+  // Whether the node, a child element of this list's element, is one of its items.
+  bool HoldsItem(const TXMLNode* node) const;
 
  protected:
   TXMLNode* ItemNode(int index) const;
@@ -340,6 +375,7 @@ T* TXMLNode::CreateCollection(const char* itemTag, TXMLItemTest itemTest) {
   list->SetItemTag(itemTag);
   list->SetItemTest(itemTest);
   m_doc->Adopt(list);
+  m_collections.push_back(list);
   return list;
 }
 

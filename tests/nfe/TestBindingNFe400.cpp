@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
+
+#include <libxml/tree.h>
 
 #include "nfe/bindings/procNFe_v400/procNFe_v400.h"
 #include "tests/nfe/ApoioXml.h"
@@ -466,6 +469,117 @@ TEST(BindingNFe400Entrada, AttributeFloodIsRefusedBeforeTheParse) {
   texto += QByteArray(100, '=') + "\"><!-- " + QByteArray(100, '=') + " --><![CDATA[" + QByteArray(100, '=') + "]]>" +
            QByteArray(100, '=') + "</NFe></nfeProc>";
   EXPECT_NO_THROW(LoadXMLData(texto));
+}
+
+}  // namespace testeBindingNFe400
+
+namespace testeBindingNFe400 {
+
+// The base node operations every interface carries beside its own: the attributes as nodes, the
+// list an item belongs to, a copy outside the tree, namespace declarations and the joining of
+// texts.
+TEST(BindingNFe400Operacoes, TheBaseNodeOperationsOfEveryInterface) {
+  IXMLTNfeProc proc = GetnfeProcData(kAssinada);
+  IXMLInfNFe inf = proc->Get_NFe()->Get_infNFe();
+  EXPECT_EQ(inf->GetDOMNode(), inf->DOMNode());
+
+  // Attributes as nodes, in document order; the namespace declaration of the root is none.
+  IXMLNodeList atributos = inf->GetAttributeNodes();
+  ASSERT_EQ(atributos->GetCount(), 2);
+  EXPECT_EQ(atributos->Get(0)->GetNodeName(), "versao");
+  EXPECT_EQ(atributos->Get(0)->GetNodeType(), TNodeType::ntAttribute);
+  EXPECT_EQ(atributos->Get(1)->GetText(), "NFe1");
+  EXPECT_EQ(atributos->Get(1)->GetNodeValue(), std::optional<QString>("NFe1"));
+  EXPECT_EQ(atributos->IndexOf(atributos->FindNode("Id")), 1);
+  EXPECT_EQ(atributos->FindNode("Id", ""), atributos->Get(1));
+  EXPECT_EQ(atributos->FindNode("nada"), nullptr);
+  EXPECT_THROW(atributos->Get(2), EXMLDocError);
+  EXPECT_EQ(proc->GetAttributeNodes()->GetCount(), 1);
+  EXPECT_EQ(inf->Get_ide()->GetAttributeNodes()->GetCount(), 0);
+  atributos->Get(1)->SetText("NFe2 & <outra>");
+  EXPECT_EQ(inf->Get_Id(), "NFe2 & <outra>");
+  try {
+    atributos->Get(0)->GetChildValue("x");
+    ADD_FAILURE() << "an attribute gave a child";
+  } catch (const EXMLDocError& e) {
+    EXPECT_EQ(e.Message(), "The node \"versao\" is not an element");
+  }
+
+  // The list of an item: its parent's list, or the element-is-collection that holds it.
+  IXMLDet det = inf->Get_det()->Add();
+  EXPECT_EQ(det->GetCollection().get(), inf->Get_det().get());
+  IXMLGPagAntecipado antecipado = inf->Get_ide()->Get_gPagAntecipado();
+  antecipado->Add("chave1");
+  EXPECT_EQ(antecipado->GetNode(0)->GetCollection().get(), antecipado.get());
+  IXMLProd prod = det->Get_prod();
+  prod->Get_NVE()->Add("AA0001");
+  EXPECT_EQ(prod->Get_NVE()->GetNode(0)->GetCollection().get(), prod->Get_NVE().get());
+  EXPECT_EQ(inf->Get_ide()->GetCollection(), nullptr);
+  EXPECT_EQ(prod->GetCollection(), nullptr);
+  EXPECT_EQ(atributos->Get(0)->GetCollection(), nullptr);
+
+  // A copy outside the tree, of the original's class; deep or the element with its attributes.
+  inf->Get_ide()->Set_natOp("VENDA");
+  IXMLNode copia = inf->Get_ide()->CloneNode(true);
+  EXPECT_EQ(Xml(copia), Xml(inf->Get_ide()));
+  EXPECT_EQ(XMLCast<TXMLIde>(copia)->Get_natOp(), "VENDA");
+  EXPECT_EQ(copia->GetParentNode(), nullptr);
+  EXPECT_THROW(XMLCast<TXMLIde>(copia)->Set_natOp("x"), EXMLDocError);
+  EXPECT_EQ(inf->Get_ide()->Get_natOp(), "VENDA");
+  EXPECT_EQ(Xml(inf->CloneNode(false)),
+            std::string("<infNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\" Id=\"NFe2 &amp; "
+                        "&lt;outra&gt;\"/>"));
+  EXPECT_EQ(XMLCast<TXMLTNfeProc>(proc->CloneNode(true))->Get_protNFe()->Get_infProt()->Get_nProt(), "1");
+  EXPECT_EQ(atributos->Get(0)->CloneNode(true)->GetText(), "4.00");
+
+  // Declarations: found from below, the same twice is one, another URI for a prefix fails.
+  IXMLNode nfe = proc->Get_NFe();
+  nfe->DeclareNamespace("ds", QString::fromUtf8(kDsig));
+  nfe->DeclareNamespace("ds", QString::fromUtf8(kDsig));
+  EXPECT_EQ(inf->Get_ide()->FindNamespaceURI("ds"), QString::fromUtf8(kDsig));
+  EXPECT_EQ(inf->Get_ide()->FindNamespaceDecl(QString::fromUtf8(kDsig)).get(), nfe.get());
+  EXPECT_EQ(inf->Get_ide()->FindNamespaceDecl(QString::fromUtf8(kNs)).get(), proc.get());
+  EXPECT_EQ(inf->FindNamespaceDecl("urn:nada"), nullptr);
+  EXPECT_THROW(nfe->DeclareNamespace("ds", "urn:outro"), EXMLDocError);
+  EXPECT_THROW(nfe->DeclareNamespace("p", ""), EXMLDocError);
+  const std::string inicio =
+      "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"><infNFe";
+  EXPECT_EQ(B(nfe->GetXML()).substr(0, inicio.size()), inicio);
+
+  // Adjacent texts become one, empty ones go, in the whole subtree.
+  IXMLInfAdic adic = inf->Get_infAdic();
+  adic->Set_infCpl("um");
+  // Linked by hand: libxml2's own insertion would join the texts itself.
+  auto texto = [](xmlNode* pai, const char* t) {
+    xmlNode* n = xmlNewDocText(pai->doc, reinterpret_cast<const xmlChar*>(t));
+    n->parent = pai;
+    n->prev = pai->last;
+    if (pai->last)
+      pai->last->next = n;
+    else
+      pai->children = n;
+    pai->last = n;
+  };
+  xmlNode* cpl = adic->GetChildNodes()->FindNode("infCpl")->GetDOMNode();
+  texto(cpl, " dois");
+  texto(cpl, "");
+  texto(cpl, " tres");
+  texto(adic->GetDOMNode(), "");
+  EXPECT_FALSE(adic->GetChildNodes()->FindNode("infCpl")->GetIsTextElement());
+  proc->Normalize();
+  EXPECT_TRUE(adic->GetChildNodes()->FindNode("infCpl")->GetIsTextElement());
+  EXPECT_EQ(adic->Get_infCpl(), "um dois tres");
+  EXPECT_EQ(adic->GetChildNodes()->GetCount(), 1);
+
+  // Only an element takes content; a document for reading only takes none of these writes.
+  IXMLTNfeProc leitura = GetnfeProcData(kAssinada, XMLBindingOptions | doReadOnly);
+  IXMLNode versao = leitura->Get_NFe()->Get_infNFe()->GetAttributeNodes()->Get(0);
+  EXPECT_EQ(versao->GetText(), "4.00");
+  EXPECT_THROW(versao->SetText("3.10"), EXMLDocError);
+  EXPECT_THROW(leitura->Normalize(), EXMLDocError);
+  EXPECT_THROW(leitura->DeclareNamespace("ds", QString::fromUtf8(kDsig)), EXMLDocError);
+  EXPECT_EQ(Xml(leitura->Get_NFe()->Get_infNFe()->Get_ide()->CloneNode(true)),
+            "<ide xmlns=\"http://www.portalfiscal.inf.br/nfe\"><cUF>42</cUF></ide>");
 }
 
 }  // namespace testeBindingNFe400
