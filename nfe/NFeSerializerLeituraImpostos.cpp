@@ -80,12 +80,14 @@ TNo CabecalhoSN(TNo Icms, const char* Tag, TIcms* icms) {
   return g;
 }
 
-// The ST part of a Simples Nacional group: its base mode is kept in modBC.
-void LeSTSimples(TNo g, TIcms* icms) {
+// The ST part of a Simples Nacional group. Its base mode goes to modBCST by the ST table, where
+// the writer takes it, so that a note read and written again keeps its mode (and the group's own
+// modBC, which only ICMSSN900 has, is not overwritten by it).
+void LeSTSimples(TNo g, TIcms* icms, int CodigosModBCST) {
   icms->vBCST = Nr(g, "vBCST");
   icms->pICMSST = Nr(g, "pICMSST");
   icms->vICMSST = Nr(g, "vICMSST");
-  icms->modBC = ModBC(Tx(g, "modBCST"));
+  icms->modBCST = ModBCST(Tx(g, "modBCST"), msPauta, CodigosModBCST);
   icms->vBCFCPST = Nr(g, "vBCFCPST");
   icms->pFCPST = Nr(g, "pFCPST");
   icms->vFCPST = Nr(g, "vFCPST");
@@ -164,17 +166,15 @@ void LeICMS(TNo x, TIcms* icms, TLeiaute Leiaute) {
   }
   CabecalhoSN(x, "ICMSSN102", icms);
   if (TNo g = CabecalhoSN(x, "ICMSSN201", icms)) {
-    LeSTSimples(g, icms);
+    LeSTSimples(g, icms, codigos);
     icms->pCredSN = Nr(g, "pCredSN");
     icms->vCredICMSSN = Nr(g, "vCredICMSSN");
   }
-  if (TNo g = CabecalhoSN(x, "ICMSSN202", icms)) LeSTSimples(g, icms);
+  if (TNo g = CabecalhoSN(x, "ICMSSN202", icms)) LeSTSimples(g, icms, codigos);
   if (TNo g = CabecalhoSN(x, "ICMSSN500", icms)) LeRetido(g, icms);
   if (TNo g = CabecalhoSN(x, "ICMSSN900", icms)) {
-    icms->vBC = Nr(g, "vBC");
-    icms->pICMS = Nr(g, "pICMS");
-    icms->vICMS = Nr(g, "vICMS");
-    LeSTSimples(g, icms);
+    LeProprio(g, icms);
+    LeSTSimples(g, icms, codigos);
     icms->pCredSN = Nr(g, "pCredSN");
     icms->vCredICMSSN = Nr(g, "vCredICMSSN");
   }

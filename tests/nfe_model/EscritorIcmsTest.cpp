@@ -52,10 +52,10 @@ void PreencheIcms(TIcms& c) {
 
 // The values a group carries.
 enum : unsigned {
-  vProprio = 1u << 0,    // vBC, pICMS, vICMS
+  vProprio = 1u << 0,    // modBC, vBC, pICMS, vICMS
   vReducao = 1u << 1,    // pRedBC
-  vST = 1u << 2,         // vBCST, pICMSST, vICMSST
-  vMargem = 1u << 3,     // pMVAST, pRedBCST and the two base modes
+  vST = 1u << 2,         // modBCST, vBCST, pICMSST, vICMSST
+  vMargem = 1u << 3,     // pMVAST, pRedBCST
   vRetido = 1u << 4,     // vBCSTRet, vICMSSTRet
   vDeson = 1u << 5,      // vICMSDeson, motDesICMS
   vCredito = 1u << 6,    // pCredSN, vCredICMSSN as the model holds them
@@ -121,9 +121,7 @@ void ConfereIcms(const TIcms& c, const TIcms& k, unsigned v) {
     ESPERA_VALOR(vBC, c.vBC);
     ESPERA_VALOR(pICMS, c.pICMS);
     ESPERA_VALOR(vICMS, c.vICMS);
-    if (c.CST().size() == 2) {
-      EXPECT_EQ(k.modBC, c.modBC);
-    }
+    EXPECT_EQ(k.modBC, c.modBC);
   }
   if (v & vReducao) {
     ESPERA_VALOR(pRedBC, c.pRedBC);
@@ -132,11 +130,11 @@ void ConfereIcms(const TIcms& c, const TIcms& k, unsigned v) {
     ESPERA_VALOR(vBCST, c.vBCST);
     ESPERA_VALOR(pICMSST, c.pICMSST);
     ESPERA_VALOR(vICMSST, c.vICMSST);
+    EXPECT_EQ(k.modBCST, c.modBCST);
   }
   if (v & vMargem) {
     ESPERA_VALOR(pMVAST, c.pMVAST);
     ESPERA_VALOR(pRedBCST, c.pRedBCST);
-    EXPECT_EQ(k.modBCST, c.modBCST);
   }
   if (v & vRetido) {
     ESPERA_VALOR(vBCSTRet, c.vBCSTRet);

@@ -653,16 +653,15 @@ void ConfereLeitura(TNotaFiscalEletronica& o, TNotaFiscalEletronica& r, TVersao 
       ESPERA_PERTO(k.vBC, c.vBC, 2);
       ESPERA_PERTO(k.pICMS, c.pICMS, 2);
       ESPERA_PERTO(k.vICMS, c.vICMS, 2);
-      if (cst.size() == 2) {
-        EXPECT_EQ(k.modBC, c.modBC);
-      }
+      EXPECT_EQ(k.modBC, c.modBC);
     }
     if (st) {
       ESPERA_PERTO(k.vBCST, c.vBCST, 2);
       ESPERA_PERTO(k.pICMSST, c.pICMSST, 2);
       ESPERA_PERTO(k.vICMSST, c.vICMSST, 2);
+      EXPECT_EQ(k.modBCST, c.modBCST);
+      // The Simples Nacional groups carry no margin.
       if (cst.size() == 2) {
-        EXPECT_EQ(k.modBCST, c.modBCST);
         ESPERA_PERTO(k.pMVAST, c.pMVAST, 2);
       }
     }
@@ -781,6 +780,69 @@ TEST(EscritorV310V200, WrittenNotesReadBackIntoTheSameValues) {
       auto r = Relida(Assinado(w.Xml, n->ChaveDeAcesso()));
       ConfereLeitura(*n, *r, v);
     }
+}
+
+// The base modes of the Simples Nacional groups with ST, every code of each: the note read back
+// holds the modes it was written with (the ST one in modBCST, the own one of CSOSN 900 in modBC),
+// and the ICMS read back, written again, gives the same ICMS groups.
+TEST(EscritorV310V200, SimplesBaseModesReadBackAndWriteAgainUnchanged) {
+  auto Icms = [](const QString& Xml) {
+    QStringList r;
+    static const QRegularExpression re(QStringLiteral("<ICMS>.*?</ICMS>"));
+    for (auto it = re.globalMatch(Xml); it.hasNext();) r << it.next().captured(0);
+    return r;
+  };
+  struct {
+    const char* Codigo;
+    double vBC, vBCST;
+  } grupos[] = {{"201", 0, 140}, {"202", 0, 140}, {"900", 100, 140}, {"900", 0, 140}};
+  for (TVersao v : {tv310, tv200})
+    for (const auto& g : grupos)
+      for (int st = msPrecoTabelado; st <= msPauta; ++st) {
+        const auto modo = static_cast<TModDetBaseCalculoICMS>(st % 4);
+        SCOPED_TRACE(QStringLiteral("%1 %2 vBC %3, modBCST %4, modBC %5")
+                         .arg(v == tv310 ? u"3.10" : u"2.00", QLatin1String(g.Codigo))
+                         .arg(g.vBC)
+                         .arg(st)
+                         .arg(static_cast<int>(modo))
+                         .toStdString());
+        auto n = Nota(v, TCaso::Venda);
+        n->Emitente()->CRT = QStringLiteral("1");
+        for (int i = 0; i < n->Produtos().Count(); ++i) {
+          TIcms& c = *n->Produtos()[i]->Imposto()->ICMS();
+          c.SetCST(QLatin1String(g.Codigo));
+          c.modBC = modo;
+          c.vBC = g.vBC;
+          c.pICMS = g.vBC > 0 ? 12 : 0;
+          c.vICMS = g.vBC > 0 ? 12 : 0;
+          c.modBCST = static_cast<TModDetBaseCalculoICMSST>(st);
+          c.vBCST = g.vBCST;
+          c.pICMSST = 18;
+          c.vICMSST = 13.2;
+          c.pCredSN = 2;
+          c.vCredICMSSN = 1.5;
+        }
+        const TEscrita w = Escreve(*n);
+        ASSERT_TRUE(w.Ok) << w.Erro.toStdString();
+        EXPECT_EQ(w.Xml.count(QStringLiteral("<modBCST>%1</modBCST>").arg(st)), 2) << w.Xml.toStdString();
+        const QStringList erros = SchemaErrors(Assinado(w.Xml, n->ChaveDeAcesso()).toUtf8(), Esquema(v));
+        EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString() << "\n" << w.Xml.toStdString();
+        auto r = Relida(w.Xml);
+        ASSERT_EQ(r->Produtos().Count(), n->Produtos().Count());
+        for (int i = 0; i < r->Produtos().Count(); ++i) {
+          const TIcms& k = *r->Produtos()[i]->Imposto()->ICMS();
+          EXPECT_EQ(k.modBCST, static_cast<TModDetBaseCalculoICMSST>(st));
+          if (g.vBC > 0) {
+            EXPECT_EQ(k.modBC, modo);
+          }
+        }
+        for (int i = 0; i < r->Produtos().Count(); ++i)
+          *n->Produtos()[i]->Imposto()->ICMS() = *r->Produtos()[i]->Imposto()->ICMS();
+        const TEscrita outra = Escreve(*n);
+        ASSERT_TRUE(outra.Ok) << outra.Erro.toStdString();
+        EXPECT_EQ(Icms(outra.Xml), Icms(w.Xml));
+        EXPECT_EQ(Icms(w.Xml).size(), n->Produtos().Count());
+      }
 }
 
 // The groups that only some items carry: fuel, the ST contributions; the returned tax and the

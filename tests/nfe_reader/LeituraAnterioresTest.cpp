@@ -217,15 +217,26 @@ TEST(LeituraAnteriores, RegrasDosGruposDeICMS) {
        QStringLiteral("10"), miValorOperacao, msPauta, 0, 0},
       {"ICMS10 sem modBCST", QStringLiteral("<ICMS10><orig>0</orig><CST>10</CST></ICMS10>"), QStringLiteral("10"),
        miValorOperacao, msPauta, 0, 0},
+      // The ST base mode of the Simples Nacional groups is the ST one (where the writer takes
+      // it); their own modBC is left alone.
       {"SN202 modBCST 4", QStringLiteral("<ICMSSN202><orig>0</orig><CSOSN>202</CSOSN><modBCST>4</modBCST></ICMSSN202>"),
-       QStringLiteral("202"), miValorOperacao, msPrecoTabelado, 0, 0},
+       QStringLiteral("202"), miMargemValorAgregado, msMargemValorAgregado, 0, 0},
       {"SN202 modBCST 1", QStringLiteral("<ICMSSN202><orig>0</orig><CSOSN>202</CSOSN><modBCST>1</modBCST></ICMSSN202>"),
-       QStringLiteral("202"), miPauta, msPrecoTabelado, 0, 0},
-      // The Simples Nacional "other" group keeps its own ICMS value.
+       QStringLiteral("202"), miMargemValorAgregado, msListaNegativa, 0, 0},
+      {"SN201 modBCST 6",
+       QStringLiteral("<ICMSSN201><orig>0</orig><CSOSN>201</CSOSN><modBCST>6</modBCST><pCredSN>1.00</pCredSN>"
+                      "</ICMSSN201>"),
+       QStringLiteral("201"), miMargemValorAgregado, msPauta, 0, 0},
+      // The Simples Nacional "other" group keeps its own ICMS value and its own base mode.
       {"SN900 vICMS",
        QStringLiteral("<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><vBC>100.00</vBC><pICMS>18.00</pICMS>"
                       "<vICMS>18.00</vICMS></ICMSSN900>"),
-       QStringLiteral("900"), miValorOperacao, msPrecoTabelado, 0, 18},
+       QStringLiteral("900"), miValorOperacao, msPauta, 0, 18},
+      {"SN900 modBC 1 modBCST 2",
+       QStringLiteral("<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><modBC>1</modBC><vBC>100.00</vBC>"
+                      "<pICMS>18.00</pICMS><vICMS>18.00</vICMS><modBCST>2</modBCST><vBCST>120.00</vBCST>"
+                      "</ICMSSN900>"),
+       QStringLiteral("900"), miPauta, msListaPositiva, 0, 18},
       {"CST com branco", QStringLiteral("<ICMS90><orig>0</orig><CST> 90</CST></ICMS90>"), QStringLiteral(" 90"),
        miValorOperacao, msPauta, 0, 0},
       {"CST só de brancos", QStringLiteral("<ICMS00><orig>0</orig><CST>  </CST><vICMS>5</vICMS></ICMS00>"), QString(),
