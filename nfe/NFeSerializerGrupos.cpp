@@ -374,7 +374,8 @@ void GeraNFref(const IXMLNode& Ide, const TListaObjetos<TNFref>& Referencias, TL
   }
 }
 
-void GeraEndereco(const IXMLNode& x, const TEndereco& a, bool CepObrigatorio, bool PaisComoGuardado) {
+void GeraEndereco(const IXMLNode& x, const TEndereco& a, TLeiaute Leiaute, bool CepObrigatorio,
+                  bool PaisComoGuardado) {
   Escreve(x, "xLgr", a.xLgr());
   Escreve(x, "nro", a.nro());
   EscreveOpcional(x, "xCpl", a.xCpl());
@@ -384,7 +385,10 @@ void GeraEndereco(const IXMLNode& x, const TEndereco& a, bool CepObrigatorio, bo
   Escreve(x, "UF", a.UF());
   if (CepObrigatorio || a.CEP) Escreve(x, "CEP", Numero("00000000", a.CEP));
   Escreve(x, "cPais", Txt(a.cPais || PaisComoGuardado ? a.cPais : 1058));
-  Escreve(x, "xPais", a.xPais().isEmpty() ? QStringLiteral("BRASIL") : a.xPais());
+  if (Leiaute == lt200)
+    EscreveOpcional(x, "xPais", a.xPais());
+  else
+    Escreve(x, "xPais", a.xPais().isEmpty() ? QStringLiteral("BRASIL") : a.xPais());
   EscreveOpcional(x, "fone", a.fone);
 }
 

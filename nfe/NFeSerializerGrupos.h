@@ -53,8 +53,9 @@ void GeraCompra(const IXMLNode& Inf, const TNotaFiscalEletronica& Nota);
 // of the layout.
 void GeraExporta(const IXMLNode& Inf, const TExporta& Exporta, TLeiaute Leiaute);
 // An address group (enderEmit, enderDest): required elements always, optional ones when set. An
-// unset country is written 1058 (Brazil) unless PaisComoGuardado, where it goes as held.
-void GeraEndereco(const IXMLNode& Grupo, const TEndereco& Endereco, bool CepObrigatorio,
+// unset country is written 1058 (Brazil) unless PaisComoGuardado, where it goes as held. A blank
+// country name is written "BRASIL" in layout 3.10; layout 2.00 writes none.
+void GeraEndereco(const IXMLNode& Grupo, const TEndereco& Endereco, TLeiaute Leiaute, bool CepObrigatorio,
                   bool PaisComoGuardado = false);
 // The issuer's tax regime (CRT) as layouts 2.00 and 3.10 write it: an unset one is the normal
 // regime "3"; any other code than 1, 2 and 3 has no place in these layouts and raises.
