@@ -780,21 +780,56 @@ void TGuardaApuracao::CarregaLivro(const QString& Arquivo, TClientDataSet& Linha
   TDataPacket pacote;
   CamposDoLivro(veiculos, pacote.FieldDefs);
   const QString campoChave = CampoChave(veiculos);
+  const QString itens = veiculos ? QStringLiteral("os veículos") : QStringLiteral("as peças");
+  const QString oQueFazer =
+      QStringLiteral("Restaure o arquivo da cópia de segurança da pasta de trabalho, ou cancele essas notas e execute "
+                     "novamente o processo definitivo para refazer a troca d%1 e gerar o Inventário.")
+          .arg(itens);
   bool primeira = true;
   for (const int p : Partes(k)) {
-    TLeitorPacoteXml leitor(info.dir().filePath(NomeParte(nome, p)));
-    // The columns of the book are those of its first file, as the book of a single file had them.
-    if (primeira) pacote.FieldDefs = leitor.Defs();
-    primeira = false;
-    std::vector<int> colunas;
-    for (int i = 0; i < pacote.FieldDefs.Count(); ++i) colunas.push_back(leitor.IndiceDe(pacote.FieldDefs[i].Name));
-    QVector<QVariant> lida;
-    while (leitor.Proxima(lida)) {
-      TDataPacket::TRow linha;
-      linha.Values.resize(pacote.FieldDefs.Count());
-      for (int i = 0; i < pacote.FieldDefs.Count(); ++i)
-        linha.Values[i] = TFonte::Valor(lida, colunas[static_cast<size_t>(i)]);
-      pacote.Rows.push_back(std::move(linha));
+    const QString parte = NomeParte(nome, p);
+    // The invoices whose rows the part holds, and how many rows the record counted for them.
+    QStringList notas;
+    int contadas = 0;
+    for (qsizetype i = 0; i < k.Notas.size(); ++i)
+      if (k.ArquivoDaNota(i) == p) {
+        notas << k.Notas[i];
+        contadas += k.LinhasNotas.value(i);
+      }
+    const QString dasNotas =
+        notas.isEmpty() ? QString() : QStringLiteral(", com %1 das N.F. de Ajuste nro./série: %2,").arg(itens, Juntas(notas));
+    int lidas = 0;
+    try {
+      TLeitorPacoteXml leitor(info.dir().filePath(parte));
+      // The columns of the book are those of its first file, as the book of a single file had them.
+      if (primeira) pacote.FieldDefs = leitor.Defs();
+      primeira = false;
+      std::vector<int> colunas;
+      for (int i = 0; i < pacote.FieldDefs.Count(); ++i) colunas.push_back(leitor.IndiceDe(pacote.FieldDefs[i].Name));
+      QVector<QVariant> lida;
+      while (leitor.Proxima(lida)) {
+        TDataPacket::TRow linha;
+        linha.Values.resize(pacote.FieldDefs.Count());
+        for (int i = 0; i < pacote.FieldDefs.Count(); ++i)
+          linha.Values[i] = TFonte::Valor(lida, colunas[static_cast<size_t>(i)]);
+        pacote.Rows.push_back(std::move(linha));
+        ++lidas;
+      }
+    } catch (const std::exception& e) {
+      qCWarning(lcGuarda) << "kept book part not read:" << parte << e.what();
+      throw EInOutError(QStringLiteral("O arquivo %1%2 não pôde ser lido (está vazio, incompleto ou danificado): o "
+                                       "Inventário não foi gerado. %3")
+                            .arg(parte, dasNotas, oQueFazer));
+    }
+    // A part with fewer (or more) rows than its invoices' counts would print part of the switch.
+    if (!k.LinhasNotas.isEmpty() && lidas != contadas) {
+      qCWarning(lcGuarda) << "kept book part of other rows than counted:" << parte << lidas << contadas;
+      throw EInOutError(QStringLiteral("O arquivo %1%2 tem %3 linhas, mas essas notas têm %4 (o arquivo está "
+                                       "incompleto ou foi alterado): o Inventário não foi gerado. %5")
+                            .arg(parte, dasNotas)
+                            .arg(lidas)
+                            .arg(contadas)
+                            .arg(oQueFazer));
     }
   }
   // A code written again by a later invoice (a vehicle without ICMS that a later run of the switch

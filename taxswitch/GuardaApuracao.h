@@ -142,7 +142,9 @@ class TGuardaApuracao {
   // rows of each of its parts, in the order of its invoices, the columns of a file of the kind, a
   // code written again by a later invoice given once, as the later row); for a kept parts book
   // and Grupos, the group totals of those rows (the columns of "Apur_ICMS_Grupo.XML").
-  // EInOutError or EDatabaseError when a file cannot be read.
+  // EInOutError or EDatabaseError when a working file cannot be read; EInOutError, naming the
+  // part's invoices, when a part of a kept book cannot be read or holds other rows than its record
+  // counts for them (a record without counts is not compared).
   static void CarregaLivro(const QString& Arquivo, TClientDataSet& Linhas, TClientDataSet* Grupos = nullptr);
 
  private:

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <exception>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -649,6 +651,148 @@ TEST_F(ArquivosApuracaoTest, LivroDeVeiculosDeDuasNotasTemCadaVeiculoUmaVez) {
   EXPECT_FALSE(QFile::exists(livro));
   EXPECT_TRUE(TGuardaApuracao::ExisteLivro(livro));
   EXPECT_EQ(lidos(), (QStringList{"11=7", "12=3"}));
+}
+
+// A kept parts book prints the rows its record counts, or none: a part with a row fewer, a record
+// that puts both invoices in the first part, a part cut short and an empty part are refused in
+// the program's words, naming the part's invoices and what to do; a record without counts (an
+// earlier version's) and the set of one book still print all their rows.
+TEST_F(ArquivosApuracaoTest, LivroGuardadoNaoImprimeMenosLinhasQueAsContadas) {
+  const auto registroSem = [](const QString& Caminho, const QString& Chave, const QString& Nova = QString()) {
+    QFile f(Caminho);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList linhas;
+    for (const QString& l : QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts))
+      if (!l.startsWith(Chave + "=")) linhas << l;
+    if (!Nova.isEmpty()) linhas << Nova;
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write((linhas.join('\n') + '\n').toUtf8());
+  };
+  // The part's text with its last row taken out, or cut at its middle.
+  const auto semUltimaLinha = [](const QString& Caminho) {
+    QString t = Le(Caminho);
+    const qsizetype i = t.lastIndexOf("<ROW ");
+    ASSERT_GE(i, 0);
+    t.remove(i, t.indexOf("/>", i) + 2 - i);
+    QFile f(Caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(t.toUtf8());
+  };
+  const auto cortado = [](const QString& Caminho, bool Vazio) {
+    QFile f(Caminho);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.readAll();
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    if (!Vazio) f.write(b.left(b.size() / 2));
+  };
+  const QString parte1 = "Apur_ICMS_E1_R2_20210701.XML", parte2 = "Apur_ICMS_E1_R2_20210701_2.XML",
+                registro = "Apur_ICMS_Execucao_E1_R2_20210701.txt";
+  const QString oQueFazer = "Restaure o arquivo da cópia de segurança da pasta de trabalho, ou cancele essas notas e "
+                            "execute novamente o processo definitivo para refazer a troca das peças e gerar o Inventário.";
+  struct {
+    const char* Nome;
+    std::function<void(const QDir&)> Altera;
+    int Linhas;  // printed; -1: refused
+    QStringList Textos;
+  } casos[] = {
+      {"whole", [](const QDir&) {}, 6, {}},
+      {"a row fewer in the second part",
+       [&](const QDir& d) { semUltimaLinha(d.filePath(parte2)); },
+       -1,
+       {"O arquivo " + parte2 + ", com as peças das N.F. de Ajuste nro./série: 2/AJST, tem 2 linhas, mas essas notas "
+        "têm 3 (o arquivo está incompleto ou foi alterado): o Inventário não foi gerado. " + oQueFazer}},
+      {"both invoices in the first part",
+       [&](const QDir& d) { registroSem(d.filePath(registro), "ARQUIVOS", "ARQUIVOS=1,1"); },
+       -1,
+       {"O arquivo " + parte1 + ", com as peças das N.F. de Ajuste nro./série: 1/AJST, 2/AJST, tem 3 linhas, mas "
+        "essas notas têm 6"}},
+      {"the second part cut short",
+       [&](const QDir& d) { cortado(d.filePath(parte2), false); },
+       -1,
+       {"O arquivo " + parte2 + ", com as peças das N.F. de Ajuste nro./série: 2/AJST, não pôde ser lido (está vazio, "
+        "incompleto ou danificado): o Inventário não foi gerado. " + oQueFazer}},
+      {"the second part empty", [&](const QDir& d) { cortado(d.filePath(parte2), true); }, -1,
+       {parte2 + ", com as peças das N.F. de Ajuste nro./série: 2/AJST, não pôde ser lido"}},
+      {"a record without counts", [&](const QDir& d) { registroSem(d.filePath(registro), "LINHAS"); }, 6, {}},
+      {"a record without counts, a row fewer",
+       [&](const QDir& d) {
+         registroSem(d.filePath(registro), "LINHAS");
+         semUltimaLinha(d.filePath(parte2));
+       },
+       5,
+       {}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir d(dir.path());
+    TBancoTrocaTeste banco;
+    TExecucaoArquivos execucao;
+    int item = 0;
+    for (const QString nota : {"1/AJST", "2/AJST"}) {
+      TGuardaApuracao g(dir.path(), false, 1, 2, "01/07/2021");
+      g.IniciaLote();
+      for (int i = 0; i < 3; ++i) {
+        TLinhaInventarioPecas l;
+        l.ItemEstoque = ++item;
+        l.Grupo = 10;
+        l.NovoCustoMedio = 1.7;
+        l.NovoCustoMedioTotal = 1.7;
+        l.QtdContabil = 1;
+        g.AcrescentaPeca(l);
+      }
+      execucao.Inicio = "30/06/2021 14:30:05";
+      g.PreparaNota(execucao, nota, TExecucaoArquivos::Parcial, banco);
+      banco.Gravadas[nota] = {execucao.Inicio, false};
+      QString erro;
+      ASSERT_TRUE(g.ConfirmaNota(erro)) << erro.toStdString();
+    }
+    ASSERT_TRUE(QFile::exists(d.filePath(parte2)));
+    c.Altera(d);
+    TClientDataSet linhas, grupos;
+    QString recusa;
+    try {
+      TGuardaApuracao::CarregaLivro(d.filePath(parte1), linhas, &grupos);
+    } catch (const std::exception& e) {
+      recusa = QString::fromUtf8(e.what());
+    }
+    if (c.Linhas < 0) {
+      EXPECT_FALSE(recusa.isEmpty());
+      for (const QString& t : c.Textos) EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString();
+      EXPECT_FALSE(recusa.contains("Invalid")) << recusa.toStdString();
+      continue;
+    }
+    EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
+    EXPECT_EQ(linhas.RecordCount(), c.Linhas);
+  }
+  // The set of one book (an earlier version's: its record names no parts) with its counts prints them all.
+  QTemporaryDir dir;
+  const QDir d(dir.path());
+  {
+    TGuardaApuracao g(dir.path(), false, 1, 2, "01/07/2021");
+    g.IniciaLote();
+    for (int i = 1; i <= 4; ++i) {
+      TLinhaInventarioPecas l;
+      l.ItemEstoque = i;
+      g.AcrescentaPeca(l);
+    }
+    TBancoTrocaTeste banco;
+    TExecucaoArquivos execucao;
+    execucao.Inicio = "30/06/2021 14:30:05";
+    g.PreparaNota(execucao, "1/AJST", TExecucaoArquivos::Concluida, banco);
+    QString erro;
+    ASSERT_TRUE(g.ConfirmaNota(erro)) << erro.toStdString();
+  }
+  registroSem(d.filePath(registro), "ARQUIVOS");
+  registroSem(d.filePath(registro), "NOTAS", "NOTAS=1/AJST,2/AJST");
+  registroSem(d.filePath(registro), "INICIOS", "INICIOS=30/06/2021 14:30:05,30/06/2021 14:30:05");
+  registroSem(d.filePath(registro), "LINHAS", "LINHAS=3,1");
+  TClientDataSet linhas;
+  TGuardaApuracao::CarregaLivro(d.filePath(parte1), linhas);
+  EXPECT_EQ(linhas.RecordCount(), 4);
 }
 
 }  // namespace
