@@ -102,7 +102,10 @@ function(_quarn_pch_carrier kind)
   endif()
   set(_file ${CMAKE_BINARY_DIR}/quarn_pch/${kind}.cpp)
   if(kind STREQUAL "test")
-    file(WRITE ${_file} "// The shared precompiled header of the test binaries is built with this target.\nint main() { return 0; }\n")
+    # Written only when it changes, so a new configure rebuilds nothing.
+    file(CONFIGURE OUTPUT ${_file}
+         CONTENT "// The shared precompiled header of the test binaries is built with this target.\nint main() { return 0; }\n"
+         @ONLY)
     add_executable(${_name} EXCLUDE_FROM_ALL ${_file})
     target_link_libraries(${_name} PRIVATE ${_QUARN_PCH_TEST_LINKS})
     # The flags of the test binaries that reuse it.
@@ -111,7 +114,8 @@ function(_quarn_pch_carrier kind)
     target_precompile_headers(${_name} PRIVATE ${_QUARN_PCH_STD} ${_QUARN_PCH_CORE} ${_QUARN_PCH_WIDGETS}
                               ${_QUARN_PCH_SQL} ${_QUARN_PCH_GTEST} ${_QUARN_PCH_PLATFORM})
   else()
-    file(WRITE ${_file} "// The shared precompiled header of the libraries is built with this target.\n")
+    file(CONFIGURE OUTPUT ${_file} CONTENT "// The shared precompiled header of the libraries is built with this target.\n"
+         @ONLY)
     add_library(${_name} STATIC EXCLUDE_FROM_ALL ${_file})
     target_link_libraries(${_name} PRIVATE ${_QUARN_PCH_LIB_LINKS})
     set_target_properties(${_name} PROPERTIES AUTOMOC OFF)
