@@ -252,7 +252,8 @@ demo_services_stop() {
 # ---- What the two commands need, checked before anything is built ----
 # The official schema packages are in the tree (nfe/schemas, copied beside the program by the
 # build); QUARN_REFDATA_DIR may name a folder with a newer xsd/ and with the published samples/
-# (test data, optional), else ../shared/refdata beside the repository gives the samples.
+# (test data, optional), else ../shared/refdata beside the repository, else ../../shared/refdata
+# (a worktree one folder deeper) gives the samples, as README.md says.
 refdata_candidates() { printf '%s\n' "${QUARN_REFDATA_DIR:-}" "$ROOT/../shared/refdata" "$ROOT/../../shared/refdata"; }
 schemas_dir() {
   if [ -n "${QUARN_REFDATA_DIR:-}" ] && [ -d "$QUARN_REFDATA_DIR/xsd" ]; then
