@@ -499,12 +499,12 @@ QString TDBGridQel::NomeDono() const {
   return NomeFormDono(this);
 }
 
-void TDBGridQel::PreparaEstado(TSQLDataSet& sds, const QString& sql, const QString& Unit) const {
+void TDBGridQel::PreparaEstado(TSQLDataSet& sds, const QString& sql) const {
   sds.SetSQLConnection(SQLConnection);
   sds.SetNoMetadata(true);
   sds.SetCommandText(sql);
   sds.ParamByName("USUARIO").SetAsInteger(Usuario);
-  sds.ParamByName("NOMEUNIT").SetAsString(Unit.isNull() ? ChaveUnit() : Unit);
+  sds.ParamByName("NOMEUNIT").SetAsString(ChaveUnit());
   sds.ParamByName("NOMEGRID").SetAsString(ChaveGrid());
 }
 
@@ -556,13 +556,6 @@ void TDBGridQel::LeEstado() {
       ":USUARIO and NOME_UNIT = :NOMEUNIT and NOME_GRID = :NOMEGRID order by POSICAO");
   PreparaEstado(sds, sql);
   sds.Open();
-  // A state saved before grids were kept per form is under the name of the top-level window.
-  const QString antiga = NomeFormPai.isEmpty() ? NomeJanelaDono(this).toUpper() : QString();
-  if (sds.IsEmpty() && !antiga.trimmed().isEmpty() && antiga != ChaveUnit()) {
-    sds.Close();
-    PreparaEstado(sds, sql, antiga);
-    sds.Open();
-  }
   QList<TEstadoColunaGrid> linhas;
   while (!sds.Eof()) {
     TEstadoColunaGrid e;

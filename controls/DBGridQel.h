@@ -150,8 +150,7 @@ class TDBGridQel : public QTableView {
   QString ChaveGrid() const { return objectName().toUpper(); }
   // Points sds at the connection with sql and the keys of this grid's saved state
   // (:USUARIO, :NOMEUNIT, :NOMEGRID) filled in.
-  // Unit: the NOME_UNIT to bind (null: ChaveUnit()).
-  void PreparaEstado(TSQLDataSet& sds, const QString& sql, const QString& Unit = QString()) const;
+  void PreparaEstado(TSQLDataSet& sds, const QString& sql) const;
   // Deletes this grid's saved column state.
   void ApagaEstado();
 

@@ -510,14 +510,6 @@ bool TcxDBGridQel::RestauraPadraoGrid() {
     sds.SetCommandText(QStringLiteral("select CONFIGURACAO from GER_GRID_USUARIO") + QLatin1String(kCondicaoChave));
     ParametrosChave(sds, fUsuario, NomeFormPai.toUpper(), m_ativa->Name().toUpper(), fContador);
     sds.Open();
-    // A layout saved before layouts were kept per form is under the name of the top-level window.
-    const QString antiga = NomeJanelaDono(this).toUpper();
-    if (sds.IsEmpty() && !antiga.trimmed().isEmpty() && antiga != NomeFormPai.toUpper() &&
-        NomeFormPai == BuscaNomeFormPai()) {
-      sds.Close();
-      ParametrosChave(sds, fUsuario, antiga, m_ativa->Name().toUpper(), fContador);
-      sds.Open();
-    }
     if (!sds.IsEmpty()) {
       const QByteArray conteudo = sds.FieldByName("CONFIGURACAO")->AsBytes();
       sds.Close();

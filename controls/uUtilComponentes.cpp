@@ -114,9 +114,3 @@ QString NomeFormDono(const QWidget* Controle) {
   const QWidget* form = FormDono(Controle);
   return form ? form->objectName() : QString();
 }
-
-QString NomeJanelaDono(const QWidget* Controle) {
-  if (!Controle) return QString();
-  const QWidget* janela = Controle->window();
-  return janela == Controle ? QString() : janela->objectName();
-}

@@ -55,6 +55,3 @@ QString RemoveAcentosComponentes(const QString& Texto);
 QWidget* FormDono(const QWidget* Controle);
 // objectName of that form; empty when the control is not inside one.
 QString NomeFormDono(const QWidget* Controle);
-// objectName of the top-level window that holds a control (the key grid layouts were once
-// stored under); empty when the control is the window itself.
-QString NomeJanelaDono(const QWidget* Controle);

@@ -180,7 +180,7 @@ TEST_F(DBGridQelBanco, TheColumnStateIsSavedAtEveryClickAndLoadedAtTheFirstPaint
   EXPECT_EQ(outro->grade->FixedCols(), 1);
 }
 
-TEST_F(DBGridQelBanco, GridsInDifferentMdiFormsKeepTheirOwnStateAndReadTheOldWindowKey) {
+TEST_F(DBGridQelBanco, GridsInDifferentMdiFormsKeepTheirOwnStateAndNeverReadTheMainWindowKey) {
   QMainWindow principal;
   principal.setObjectName("frmMenu");
   auto* area = new QMdiArea(&principal);
@@ -223,18 +223,21 @@ TEST_F(DBGridQelBanco, GridsInDifferentMdiFormsKeepTheirOwnStateAndReadTheOldWin
   EXPECT_EQ(pedidos2->Columns(0)->FieldName, "CODIGO");
   EXPECT_EQ(pedidos2->Columns(0)->Width, 77);
 
-  // A state stored under the main window's name (before states were kept per form) is still
-  // read by a form that has none of its own.
+  // A state stored under the main window's name belongs to no form: a form without a state of
+  // its own keeps its design.
   db->Exec(
       "insert into GER_USUARIO_GRID (USUARIO, NOME_UNIT, NOME_GRID, NOME_CAMPO, POSICAO, LARGURA, FIXO, "
-      "TITULO_CAMPO) values (1, 'FRMMENU', 'GRIDCONTATOS', 'NOME', 0, 140, 'N', 'Nome antigo')");
+      "TITULO_CAMPO) values (1, 'FRMMENU', 'GRIDCONTATOS', 'NOME', 0, 140, 'S', 'Nome antigo')");
   TDBGridQel* outro = grade("frmOutro");
   outro->LeEstado();
-  EXPECT_EQ(outro->Columns(0)->FieldName, "NOME");
-  EXPECT_EQ(outro->Columns(0)->Width, 140);
+  EXPECT_TRUE(outro->EstadoGravado());
+  EXPECT_EQ(outro->Columns(0)->FieldName, "CODIGO");
+  EXPECT_EQ(outro->ColumnByFieldName("NOME")->Width, 120);
+  EXPECT_EQ(outro->ColumnByFieldName("NOME")->Titulo, "Nome");
+  EXPECT_EQ(outro->FixedCols(), 1);
   TDBGridQel* crm3 = grade("frmCRM");
   crm3->LeEstado();
-  EXPECT_EQ(crm3->Columns(0)->FieldName, "VALOR") << "its own state wins over the old one";
+  EXPECT_EQ(crm3->Columns(0)->FieldName, "VALOR");
 }
 
 TEST_F(DBGridQelBanco, AFailedSaveKeepsTheSavedStateWhole) {

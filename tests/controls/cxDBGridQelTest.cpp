@@ -261,11 +261,15 @@ TEST_F(cxDBGridQelBanco, LayoutsAreKeyedByTheMdiFormNotTheMainWindow) {
   ASSERT_TRUE(b2->RestauraPadraoGrid());
   EXPECT_EQ(b2->ActiveView()->GetColumnByFieldName("NOME")->Width, 222);
 
-  // A layout stored under the main window's name is read by a form without one of its own.
+  // A layout stored under the main window's name belongs to no form: a form without a layout of
+  // its own keeps its design, and so does the form whose layout that row once was.
   db->Exec("update GER_GRID_USUARIO set NOME_UNIT = 'FRMMENU' where NOME_UNIT = 'FRMCLIENTES'");
   TcxDBGridQel* c2 = grade("frmOutro", 50);
   ASSERT_TRUE(c2->RestauraPadraoGrid());
-  EXPECT_EQ(c2->ActiveView()->GetColumnByFieldName("NOME")->Width, 222);
+  EXPECT_EQ(c2->ActiveView()->GetColumnByFieldName("NOME")->Width, 50);
+  TcxDBGridQel* b3 = grade("frmClientes", 60);
+  ASSERT_TRUE(b3->RestauraPadraoGrid());
+  EXPECT_EQ(b3->ActiveView()->GetColumnByFieldName("NOME")->Width, 60);
 }
 
 TEST_F(cxDBGridQelBanco, AFailedSaveKeepsTheOldLayoutWhole) {
