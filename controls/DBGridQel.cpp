@@ -8,8 +8,10 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QStringEncoder>
 #include <QTimer>
+#include <algorithm>
 
 #include "controls/BuscaDirExp.h"
 #include "controls/DataSetModel.h"
@@ -92,6 +94,10 @@ TDBGridQel::TDBGridQel(QWidget* parent) : QTableView(parent), m_link(std::make_u
     return col->Titulo;
   };
   setModel(m_modelo);
+  // A reset shows every section again: the frozen columns are set up anew.
+  connect(m_modelo, &QAbstractItemModel::modelReset, this, [this] {
+    if (!m_sincronizando) AplicaColunasFixas();
+  });
 
   connect(m_modelo, &TDataSetModel::LinhaAtualMudou, this, [this](int linha) {
     if (m_sincronizando || linha < 0) return;
@@ -221,7 +227,135 @@ void TDBGridQel::ColumnsChanged() { Sincroniza(); }
 
 void TDBGridQel::SetFixedCols(int v) {
   m_fixedCols = std::max(0, v);
+  AplicaColunasFixas();
   viewport()->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frozen columns
+
+int TDBGridQel::ColunasFixas() const { return std::clamp(m_fixedCols - 1, 0, int(m_mostradas.size())); }
+
+int TDBGridQel::LarguraMostrada(int i) const {
+  const QHeaderView* cab = horizontalHeader();
+  // A column out of view keeps its width; one in view has the width the title row gave it.
+  if (i < cab->count() && !cab->isSectionHidden(i)) return cab->sectionSize(i);
+  return m_mostradas[size_t(i)]->Width;
+}
+
+int TDBGridQel::MaximoRoladas() const {
+  const int n = int(m_mostradas.size());
+  const int fixas = ColunasFixas();
+  if (n <= fixas) return 0;
+  int livre = viewport()->width();
+  for (int i = 0; i < fixas; ++i) livre -= LarguraMostrada(i);
+  // From the last column back, the columns that fit beside the frozen ones.
+  int primeira = n;
+  while (primeira > fixas && LarguraMostrada(primeira - 1) <= livre) livre -= LarguraMostrada(--primeira);
+  return std::min(primeira - fixas, n - fixas - 1);
+}
+
+void TDBGridQel::AplicaColunasFixas() {
+  QHeaderView* cab = horizontalHeader();
+  QScrollBar* barra = horizontalScrollBar();
+  const int fixas = ColunasFixas();
+  const bool antes = m_sincronizando;
+  m_sincronizando = true;
+  if (fixas > 0 && !m_rolagemPorColuna) {
+    barra->setValue(0);  // still by pixels: the view goes back to its first column
+    m_rolagemPorColuna = true;
+    m_roladas = 0;
+  } else if (fixas == 0 && m_rolagemPorColuna) {
+    const bool ajustando = m_ajustandoRolagem;
+    m_ajustandoRolagem = true;
+    barra->setValue(0);
+    m_ajustandoRolagem = ajustando;
+    m_rolagemPorColuna = false;
+    m_roladas = 0;
+  }
+  if (m_rolagemPorColuna) m_roladas = std::clamp(m_roladas, 0, MaximoRoladas());
+  for (int i = 0; i < cab->count(); ++i) {
+    const bool fora = m_rolagemPorColuna && i >= fixas && i < fixas + m_roladas;
+    if (cab->isSectionHidden(i) != fora) cab->setSectionHidden(i, fora);
+  }
+  m_sincronizando = antes;
+  updateGeometries();
+  viewport()->update();
+}
+
+void TDBGridQel::SemDeslocamentoLateral() {
+  if (m_rolagemPorColuna && horizontalHeader()->offset() != 0) horizontalHeader()->setOffset(0);
+}
+
+void TDBGridQel::updateGeometries() {
+  const bool antes = m_ajustandoRolagem;
+  m_ajustandoRolagem = true;
+  QTableView::updateGeometries();
+  bool refaz = false;
+  if (m_rolagemPorColuna) {
+    QScrollBar* barra = horizontalScrollBar();
+    const int maximo = MaximoRoladas();
+    barra->setRange(0, maximo);
+    barra->setSingleStep(1);
+    barra->setPageStep(1);
+    refaz = m_roladas > maximo;  // the grid grew wider: fewer columns need to be out of view
+    barra->setValue(std::min(m_roladas, maximo));
+  }
+  m_ajustandoRolagem = antes;
+  SemDeslocamentoLateral();
+  if (refaz) AplicaColunasFixas();
+}
+
+void TDBGridQel::scrollContentsBy(int dx, int dy) {
+  if (m_rolagemPorColuna && dx != 0) {
+    // The header and the cells never move sideways: columns are taken out of view instead.
+    dx = 0;
+    if (!m_ajustandoRolagem && horizontalScrollBar()->value() != m_roladas) {
+      m_roladas = horizontalScrollBar()->value();
+      AplicaColunasFixas();
+    }
+  }
+  if (dx != 0 || dy != 0) QTableView::scrollContentsBy(dx, dy);
+}
+
+void TDBGridQel::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  if (!m_rolagemPorColuna) {
+    QTableView::scrollTo(index, hint);
+    return;
+  }
+  const int fixas = ColunasFixas();
+  const int c = index.isValid() ? index.column() : -1;
+  if (c >= fixas && c < int(m_mostradas.size())) {
+    int alvo = std::min(m_roladas, c - fixas);
+    // A column past the right edge: the columns before it go out of view until it fits.
+    auto direita = [&](int roladas) {
+      int x = 0;
+      for (int i = 0; i < fixas; ++i) x += LarguraMostrada(i);
+      for (int i = fixas + roladas; i <= c; ++i) x += LarguraMostrada(i);
+      return x;
+    };
+    const int maximo = MaximoRoladas();
+    while (alvo < std::min(maximo, c - fixas) && direita(alvo) > viewport()->width()) ++alvo;
+    if (alvo != m_roladas) {
+      m_roladas = alvo;
+      AplicaColunasFixas();
+    }
+  }
+  // The rows as the view scrolls them; the columns stay as set above.
+  const bool antes = m_ajustandoRolagem;
+  m_ajustandoRolagem = true;
+  QTableView::scrollTo(index, hint);
+  horizontalScrollBar()->setValue(m_roladas);
+  m_ajustandoRolagem = antes;
+}
+
+QModelIndex TDBGridQel::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex atual = currentIndex();
+  // Left from the first column in view goes to the column out of view before it.
+  if (m_rolagemPorColuna && m_roladas > 0 && atual.isValid() &&
+      (cursorAction == MoveLeft || cursorAction == MovePrevious) && atual.column() == ColunasFixas() + m_roladas)
+    return m_modelo->index(atual.row(), atual.column() - 1);
+  return QTableView::moveCursor(cursorAction, modifiers);
 }
 
 void TDBGridQel::focusInEvent(QFocusEvent* event) {
@@ -237,8 +371,9 @@ void TDBGridQel::focusInEvent(QFocusEvent* event) {
 void TDBGridQel::Sincroniza() {
   const bool antes = m_sincronizando;
   m_sincronizando = true;
-  m_modelo->SetDataSet(DataSet());
+  // The columns shown go first: the view may lay itself out while the model changes.
   m_mostradas.clear();
+  m_modelo->SetDataSet(DataSet());
   std::vector<TDataSetModel::TColuna> colunas;
   for (const auto& c : m_colunas)
     if (c->Visible) {
@@ -254,7 +389,7 @@ void TDBGridQel::Sincroniza() {
   if (linha >= 0) setCurrentIndex(m_modelo->index(linha, 0));
   m_colunaMovida = false;
   m_sincronizando = antes;
-  viewport()->update();
+  AplicaColunasFixas();
 }
 
 void TDBGridQel::ColunaMovida() {

@@ -134,6 +134,13 @@ class TDBGridQel : public QTableView {
   // Taking the focus never moves the dataset: the view's own choice of a current row (its first,
   // when it has none) is put back to the dataset's current record.
   void focusInEvent(QFocusEvent* event) override;
+  // While columns are frozen the grid scrolls sideways by whole columns: the frozen ones stay at
+  // the left with their titles and the columns after them are taken out of view one by one (the
+  // horizontal scroll bar counts them).
+  void scrollContentsBy(int dx, int dy) override;
+  void updateGeometries() override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
  private:
   void Sincroniza();
@@ -153,6 +160,16 @@ class TDBGridQel : public QTableView {
   void PreparaEstado(TSQLDataSet& sds, const QString& sql) const;
   // Deletes this grid's saved column state.
   void ApagaEstado();
+  // The shown columns frozen (FixedCols less the indicator).
+  int ColunasFixas() const;
+  // The most columns after the frozen ones that can be scrolled out of view: the last column
+  // stays in view.
+  int MaximoRoladas() const;
+  int LarguraMostrada(int i) const;
+  // Shows the frozen columns and the columns scrolled out of view as FixedCols and m_roladas say.
+  void AplicaColunasFixas();
+  // While scrolling by columns the title row is never shifted by pixels.
+  void SemDeslocamentoLateral();
 
   std::vector<std::unique_ptr<TColumn>> m_colunas;
   std::vector<TColumn*> m_mostradas;
@@ -163,6 +180,9 @@ class TDBGridQel : public QTableView {
   std::unique_ptr<TFieldDataLink> m_link;
   TDataSetModel* m_modelo;
   int m_fixedCols = 1;
+  bool m_rolagemPorColuna = false;  // columns are frozen: sideways scrolling by columns
+  int m_roladas = 0;                // columns after the frozen ones out of view
+  bool m_ajustandoRolagem = false;  // the scroll bar is being set up, not moved by the user
   bool fTeclaShiftPressionada = false;
   bool bPvOrdenacaoAtiva = false;
   bool nao_ordena = false;

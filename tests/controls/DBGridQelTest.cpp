@@ -7,8 +7,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <tuple>
 
 #include "BancoControlesTeste.h"
 #include "controls/BuscaDirExp.h"
@@ -330,6 +332,77 @@ TEST_F(DBGridQelBanco, RightClicksRenameTitlesAndFreezeColumns) {
   ClicaTitulo(*j->grade, 1, Qt::RightButton, Qt::ControlModifier);
   EXPECT_EQ(j->grade->FixedCols(), 3);
   EXPECT_EQ(dialogos->CallCount(), 2);
+}
+
+// The frozen columns (FixedCols less the indicator) stay at the left with their titles while the
+// grid scrolls sideways, which it then does by whole columns; they are frozen as soon as the
+// Ctrl+right-click or the loaded state sets FixedCols.
+TEST_F(DBGridQelBanco, FrozenColumnsStayInPlaceWithTheirTitlesWhileTheGridScrollsSideways) {
+  auto confere = [&](TDBGridQel& g, const char* quando) {
+    QHeaderView* h = g.horizontalHeader();
+    QScrollBar* barra = g.horizontalScrollBar();
+    ASSERT_EQ(g.FixedCols(), 3) << quando;
+    barra->triggerAction(QAbstractSlider::SliderToMaximum);
+    Processa();
+    EXPECT_GT(barra->value(), 0) << quando;
+    // Sel and Código where they were, the title row showing their titles over them.
+    const int sel = h->sectionSize(0);
+    const int fixas = sel + h->sectionSize(1);
+    EXPECT_EQ(h->sectionViewportPosition(0), 0) << quando;
+    EXPECT_EQ(h->sectionViewportPosition(1), sel) << quando;
+    EXPECT_EQ(h->logicalIndexAt(sel + 5), 1) << quando;
+    EXPECT_EQ(g.model()->headerData(1, Qt::Horizontal).toString(), QString::fromUtf8("Código")) << quando;
+    EXPECT_EQ(g.columnAt(sel + 5), 1) << quando;
+    // Nome scrolled out of view, Valor right after the frozen columns, title and cells alike.
+    EXPECT_EQ(g.columnAt(fixas + 10), 3) << quando;
+    EXPECT_EQ(h->logicalIndexAt(fixas + 10), 3) << quando;
+    EXPECT_EQ(h->sectionViewportPosition(3), fixas) << quando;
+    // A click on a title in view orders by that column; one on a frozen cell still checks it.
+    ClicaTitulo(g, 3);
+    EXPECT_EQ(cds.IndexFieldNames(), "VALOR") << quando;
+    EXPECT_EQ(g.horizontalHeader()->sectionViewportPosition(0), 0) << quando;
+    ClicaCelula(g, 0, 0);
+    EXPECT_TRUE(g.Model()->Valor(0, "SEL").toBool()) << quando;
+    ClicaCelula(g, 0, 0);
+    // Back to the start: every column in its place.
+    barra->triggerAction(QAbstractSlider::SliderToMinimum);
+    Processa();
+    EXPECT_EQ(h->sectionViewportPosition(2), fixas) << quando;
+    EXPECT_EQ(g.columnAt(fixas + 10), 2) << quando;
+  };
+  {
+    auto j = Janela(1);
+    j->grade->GravarEstado = false;
+    j->janela.resize(220, 200);
+    j->grade->resize(220, 200);
+    ASSERT_TRUE(Ativa(j->janela));
+    ClicaTitulo(*j->grade, 1, Qt::RightButton, Qt::ControlModifier);  // Código
+    confere(*j->grade, "click");
+    cds.SetIndexFieldNames("");
+    // A column out of view is saved with its own width.
+    j->grade->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    Processa();
+    j->grade->GravarEstado = true;
+    ASSERT_TRUE(j->grade->GravaEstado());
+    EXPECT_EQ(db->Scalar("select LARGURA from GER_USUARIO_GRID where NOME_CAMPO = 'NOME'").toInt(), 120);
+    EXPECT_EQ(db->Scalar("select FIXO from GER_USUARIO_GRID where NOME_CAMPO = 'CODIGO'").toString().trimmed(), "S");
+    db->Exec("delete from GER_USUARIO_GRID");
+  }
+  for (const auto& [posicao, campo, largura, fixo] :
+       {std::tuple{0, "SEL", 24, "S"}, std::tuple{1, "CODIGO", 50, "S"}, std::tuple{2, "NOME", 120, "N"},
+        std::tuple{3, "VALOR", 80, "N"}})
+    db->Exec(
+        "insert into GER_USUARIO_GRID (USUARIO, NOME_UNIT, NOME_GRID, NOME_CAMPO, POSICAO, LARGURA, FIXO, "
+        "TITULO_CAMPO) values (1, 'FRMCRM', 'GRIDCONTATOS', ?, ?, ?, ?, '')",
+        {QString(campo), posicao, largura, QString(fixo)});
+  auto j = Janela(1);
+  j->janela.resize(220, 200);
+  j->grade->resize(220, 200);
+  ASSERT_TRUE(Ativa(j->janela));
+  Processa();
+  ASSERT_TRUE(j->grade->EstadoGravado());
+  j->grade->GravarEstado = false;
+  confere(*j->grade, "loaded state");
 }
 
 TEST_F(DBGridQelBanco, TheCheckColumnIsToggledByAClickAndByMarcarTodos) {
