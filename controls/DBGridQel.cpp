@@ -761,7 +761,6 @@ void TDBGridQel::EsqueceEstado() {
 
 void TDBGridQel::ExportToTxt() {
   TDataSet* ds = DataSet();
-  if (!ds || !ds->Active() || ds->IsEmpty()) return;
   QString arquivo;
   {
     TBuscaDirExp escolha(window());
@@ -777,14 +776,17 @@ void TDBGridQel::ExportToTxt() {
                mtWarning, mbOKOnly);
     return;
   }
-  const int atual = ds->RecNo();
+  // An empty dataset gives the title line alone; a closed one (or none) fails as any other
+  // failure, leaving no file.
+  const int atual = ds && ds->Active() ? ds->RecNo() : 0;
   bool ok = false;
   {
     TCursorGuard ampulheta;
     // The grid lets go of the rows while they are walked.
     m_modelo->SetDataSet(nullptr);
-    ds->DisableControls();
+    if (ds) ds->DisableControls();
     try {
+      if (!ds || !ds->Active()) throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
       QSaveFile f(arquivo);
       if (!f.open(QIODevice::WriteOnly)) throw EInOutError(f.errorString());
       QStringEncoder ansi("windows-1252");
@@ -816,8 +818,10 @@ void TDBGridQel::ExportToTxt() {
     } catch (const std::exception& e) {
       qCWarning(lcDBGridQel) << "text export failed:" << e.what();
     }
-    if (atual > 0 && ds->Active()) ds->SetRecNo(atual);
-    ds->EnableControls();
+    if (ds) {
+      if (atual > 0 && ds->Active()) ds->SetRecNo(atual);
+      ds->EnableControls();
+    }
     Sincroniza();
   }
   if (ok)

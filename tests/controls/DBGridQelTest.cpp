@@ -482,6 +482,45 @@ TEST_F(DBGridQelBanco, ShiftEExportsEveryRowAsSemicolonSeparatedText) {
   EXPECT_EQ(dialogos->CallCount(), chamadas);
 }
 
+// An empty dataset still asks for the file and writes the title line; a closed one reports the
+// failure and leaves no file.
+TEST_F(DBGridQelBanco, ShiftEOnAnEmptyOrAClosedDataset) {
+  QTemporaryDir pasta;
+  auto j = Janela(1);
+  j->grade->GravarEstado = false;
+  ASSERT_TRUE(Ativa(j->janela));
+  j->grade->setFocus();
+  int escolhas = 0;
+  // Shift+E, the file chosen being arquivo.
+  auto exporta = [&](const QString& arquivo) {
+    AoAbrir<TBuscaDirExp>([&](TBuscaDirExp* d) {
+      ++escolhas;
+      d->edtArquivo->setText(arquivo);
+      QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    });
+    Tecla(j->grade, Qt::Key_E, Qt::ShiftModifier);
+  };
+  cds.EmptyDataSet();
+  const QString vazio = pasta.filePath("vazio.csv");
+  exporta(vazio);
+  EXPECT_EQ(escolhas, 1);
+  QFile f(vazio);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString(QStringDecoder("windows-1252").decode(f.readAll())),
+            QString::fromUtf8("Sel;Código;NomeCompleto;Valor [*]\r\n"));
+  EXPECT_EQ(dialogos->LastCall().Type, mtInformation);
+  EXPECT_EQ(dialogos->LastCall().Text, "Arquivo Texto [" + vazio + "] gerado.");
+
+  cds.Close();
+  const QString fechado = pasta.filePath("fechado.csv");
+  exporta(fechado);
+  EXPECT_EQ(escolhas, 2);
+  EXPECT_EQ(dialogos->LastCall().Type, mtError);
+  EXPECT_EQ(dialogos->LastCall().Text, QString::fromUtf8("Não foi possível gerar o arquivo de exportação!"));
+  EXPECT_FALSE(QFile::exists(fechado));
+  EXPECT_TRUE(j->grade->isVisible());
+}
+
 class OrdenaGridPorTituloTeste : public ::testing::Test, public DBGridQelDados {};
 
 TEST_F(OrdenaGridPorTituloTeste, OrdersByTheClickedTitleAndMarksIt) {
