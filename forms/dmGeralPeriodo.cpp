@@ -28,6 +28,8 @@
 #include "controls/DatePicker.h"
 #include "controls/RadioGroup.h"
 #include "controls/TransacaoConexao.h"
+#include "controls/cxDBGridQel.h"
+#include "controls/cxGridDBTableView.h"
 #include "controls/ValoresTela.h"
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
@@ -224,16 +226,23 @@ struct TPeriodoDataSet {
 
 QList<TPeriodoDataSet> PeriodoDataSets(QWidget* PForm) {
   QList<TPeriodoDataSet> lista;
-  for (TDBGridQel* g : PForm->findChildren<TDBGridQel*>()) {
-    TDataSet* ds = g->DataSet();
-    if (!ds) continue;
-    bool repetido = false;
-    for (const auto& d : lista) repetido = repetido || d.DataSet == ds;
-    if (repetido) continue;
+  const auto inclui = [&lista](TDataSource* fonte) {
+    TDataSet* ds = fonte ? fonte->DataSet() : nullptr;
+    if (!ds) return;
+    for (const auto& d : lista)
+      if (d.DataSet == ds) return;
     QStringList nomes;
     if (!ds->Name().isEmpty()) nomes << ds->Name();
-    if (g->DataSource() && !g->DataSource()->Name().isEmpty()) nomes << g->DataSource()->Name();
+    if (!fonte->Name().isEmpty()) nomes << fonte->Name();
     if (!nomes.isEmpty()) lista << TPeriodoDataSet{ds, nomes};
+  };
+  // Data grids and the table views of the dealership grids.
+  for (QWidget* w : PForm->findChildren<QWidget*>()) {
+    if (auto* g = dynamic_cast<TDBGridQel*>(w)) {
+      inclui(g->DataSource());
+    } else if (auto* cx = dynamic_cast<TcxDBGridQel*>(w)) {
+      for (int i = 0; i < cx->ViewCount(); ++i) inclui(cx->Views(i)->DataSource());
+    }
   }
   return lista;
 }
@@ -298,10 +307,11 @@ void PeriodoCarregaDataSets(QWidget* PForm, const QList<TPeriodoConfTela>& linha
       }
 }
 
+// The wait window of the period operations: 500 x 200 with the label placed for each text.
 class TPeriodoAguarde {
  public:
-  TPeriodoAguarde(bool mostra, const QString& texto) {
-    if (mostra) janela.Show(texto);
+  TPeriodoAguarde(bool mostra, const QString& texto, const QRect& rotulo, int fonte) {
+    if (mostra) janela.Show(texto, {QSize(500, 200), rotulo, fonte});
   }
 
  private:
@@ -317,7 +327,8 @@ void TdmGeral::SalvaPeriodo(int piEmpresa, int piRevenda, int piMenu, TDateTime 
                             const QString& psStatus, QWidget* PForm, const QString& pArquivo, bool pExibeTela) {
   static const QStringList validos{QStringLiteral("F"), QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("G")};
   if (!validos.contains(psStatus)) return;
-  TPeriodoAguarde aguarde(pExibeTela, QStringLiteral("Aguarde, salvando os dados para exportação..."));
+  TPeriodoAguarde aguarde(pExibeTela, QStringLiteral("Aguarde, salvando os dados para exportação..."),
+                          QRect(50, 80, 400, 100), 14);
   const QVariantList chave = PeriodoChave(piEmpresa, piRevenda, piMenu, pdDataInicio, pdDataFim);
   const QString statusPeriodo = psStatus == QLatin1String("G") ? QStringLiteral("A") : psStatus;
   const QVariant agora = DateTimeToQDateTime(Now());
@@ -436,6 +447,14 @@ QString TdmGeral::CarregaConfTelaPeriodo(int piEmpresa, int piRevenda, int piMen
   if (texto.isEmpty()) return ultimo;
   for (QWidget* w : TValoresTela::ControlesComValor(PForm, PForm)) {
     ultimo = w->objectName();
+    if (dynamic_cast<QComboBox*>(w) && !dynamic_cast<TDBLookupComboBox*>(w)) {
+      // A combo box's value that is no item index is passed over (a radio group's still raises).
+      try {
+        TValoresTela::DefineValorControle(w, texto);
+      } catch (const EConvertError&) {
+      }
+      continue;
+    }
     TValoresTela::DefineValorControle(w, texto);
   }
   for (const TPeriodoDataSet& d : PeriodoDataSets(PForm))
@@ -457,8 +476,10 @@ void TdmGeral::ConfiguraComponente(QObject* Component, const QString& ValorComp,
   auto* w = qobject_cast<QWidget*>(Component);
   if (!w) return;
   try {
-    if (dynamic_cast<TCheckListBox*>(w)) {
-      TValoresTela::DefineValorControle(w, Config);
+    if (auto* cl = dynamic_cast<TCheckListBox*>(w)) {
+      // Every item from its own entry: one without an entry is unchecked.
+      for (int i = 0; i < cl->count(); ++i)
+        cl->SetChecked(i, LeValor(w->objectName() + QStringLiteral("[%1]").arg(i), Config) == QLatin1String("True"));
     } else if (auto* r = dynamic_cast<TRadioGroup*>(w); r && ValorComp.isEmpty()) {
       r->SetItemIndex(0);
     } else if ((dynamic_cast<QSpinBox*>(w) || dynamic_cast<TDatePicker*>(w)) && ValorComp.isEmpty()) {
@@ -492,7 +513,7 @@ void TdmGeral::CarregaConfTelaPeriodoExt(int piEmpresa, int piRevenda, int piMen
 
 void TdmGeral::GravaConfig(const QString& Arquivo, int piEmpresa, int piRevenda, int piMenu, TDateTime pdDataIni,
                            TDateTime pdDataFim, QWidget* PForm, bool pExibeTela, bool pLimpaTabelas) {
-  TPeriodoAguarde aguarde(pExibeTela, QStringLiteral("Aguarde, gerando o arquivo..."));
+  TPeriodoAguarde aguarde(pExibeTela, QStringLiteral("Aguarde, gerando o arquivo..."), QRect(100, 80, 300, 100), 14);
   try {
     const auto movimento = PeriodoUltimaConfiguracao(piEmpresa, piRevenda, piMenu, pdDataIni, pdDataFim);
     if (!movimento) return;
@@ -528,7 +549,8 @@ void TdmGeral::GravaConfig(const QString& Arquivo, int piEmpresa, int piRevenda,
 }
 
 void TdmGeral::CarregaConfig(const QString& Arquivo, QWidget* PForm, bool pExibeTela) {
-  TPeriodoAguarde aguarde(pExibeTela, QStringLiteral("Aguarde, carregando o arquivo..."));
+  TPeriodoAguarde aguarde(pExibeTela, QStringLiteral("Aguarde, carregando o arquivo..."), QRect(80, 80, 340, 100),
+                          16);
   try {
     if (!PForm) return;
     QFile f(Arquivo);

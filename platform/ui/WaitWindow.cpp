@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -32,6 +33,27 @@ void TWaitWindow::Show(const QString& text) {
   SetText(text);
   if (!m_widget) return;
   m_widget->adjustSize();
+  m_widget->show();
+  m_widget->raise();
+  ProcessMessages();
+}
+
+void TWaitWindow::Show(const QString& text, const TWaitWindowLayout& layout) {
+  EnsureWidget();
+  SetText(text);
+  if (!m_widget) return;
+  // The label keeps the place given, whatever its text.
+  if (QLayout* l = m_widget->layout()) l->setEnabled(false);
+  m_widget->setMinimumWidth(0);
+  m_widget->setFixedSize(layout.Window);
+  m_label->setGeometry(layout.Label);
+  if (layout.FontSize > 0) {
+    QFont f = m_label->font();
+    f.setPointSize(layout.FontSize);
+    m_label->setFont(f);
+  }
+  if (QScreen* tela = QGuiApplication::primaryScreen())
+    m_widget->move(tela->geometry().center() - m_widget->rect().center());
   m_widget->show();
   m_widget->raise();
   ProcessMessages();

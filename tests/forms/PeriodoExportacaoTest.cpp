@@ -1,19 +1,28 @@
 // The period record of the export screens on a real database: status per period, the file of
 // an export and its download, the screen settings with their change log, the restore into the
 // screen and the settings file.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
 #include <tuple>
+#include <vector>
 
 #include "controls/CheckListBox.h"
 #include "controls/DBGridQel.h"
 #include "controls/DataSource.h"
 #include "controls/RadioGroup.h"
+#include "controls/cxDBGridQel.h"
+#include "controls/cxGridDBTableView.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "tests/general/GeralClienteTeste.h"
@@ -360,4 +369,143 @@ TEST_F(PeriodoExportacaoTest, LinhasDoDatasetDaGradeIdaEVolta) {
   cds.EmptyDataSet();
   geral->CarregaConfTelaPeriodoExt(1, 2, 4500, Ini(), Fim(), &t.form);
   confere("ext");
+}
+
+// A dataset shown in a table view of a dealership grid is kept with the settings as well.
+TEST_F(PeriodoExportacaoTest, LinhasDoDatasetDeUmaVisaoDaGradeDaRevendaIdaEVolta) {
+  TClientDataSet cds;
+  cds.SetName("cdsResumo");
+  cds.FieldDefs().Add("LOJA", ftInteger);
+  cds.FieldDefs().Add("NOME", ftString, 20);
+  cds.CreateDataSet();
+  for (auto [l, n] : {std::tuple{1, "Matriz"}, std::tuple{2, "Filial"}}) {
+    cds.Append();
+    cds.FieldByName("LOJA")->SetAsInteger(l);
+    cds.FieldByName("NOME")->SetAsString(n);
+    cds.Post();
+  }
+  TDataSource fonte;
+  fonte.SetName("dtsResumo");
+  fonte.SetDataSet(&cds);
+  TTelaPeriodo t;  // goes before the dataset its grid shows
+  auto* grade = new TcxDBGridQel(&t.form);
+  grade->setObjectName("grdResumo");
+  grade->RestauraConfig = false;
+  grade->CreateView("tvResumo")->SetDataSource(&fonte);
+  Salva("G", &t.form);
+  EXPECT_EQ(
+      db->Scalar("select count(*) from GER_PERIODO_MOV_CONFTELA where TIPO = 'C' and CAMPO = 'cdsResumo'").toInt(), 1);
+  cds.EmptyDataSet();
+  EXPECT_EQ(geral->CarregaConfTelaPeriodo(1, 2, 4500, Ini(), Fim(), &t.form), "cdsResumo");
+  ASSERT_EQ(cds.RecordCount(), 2);
+  cds.Last();
+  EXPECT_EQ(cds.FieldByName("NOME")->AsString(), "Filial");
+}
+
+// Restoring into the screen passes over a combo box's value that is no index and goes on with the
+// next controls; a radio group's such value still stops the restore with the conversion error.
+TEST_F(PeriodoExportacaoTest, RestauracaoIgnoraValorRuimDaCombo) {
+  TTelaPeriodo t;
+  Salva("G", &t.form);
+  db->Exec("update GER_PERIODO_MOV_CONFTELA set CONFIGURACAO = 'Edit1||um;;cbxOrdem||x;;chkAtivo||True;;'");
+  TTelaPeriodo r;
+  r.cbxOrdem->setCurrentIndex(1);
+  EXPECT_EQ(geral->CarregaConfTelaPeriodo(1, 2, 4500, Ini(), Fim(), &r.form), "mmoObs");
+  EXPECT_EQ(r.Edit1->text(), "um");
+  EXPECT_EQ(r.cbxOrdem->currentIndex(), 1);
+  EXPECT_TRUE(r.chkAtivo->isChecked());
+
+  db->Exec("update GER_PERIODO_MOV_CONFTELA set CONFIGURACAO = 'rgpTipo||x;;chkAtivo||True;;'");
+  TTelaPeriodo g;
+  EXPECT_THROW(geral->CarregaConfTelaPeriodo(1, 2, 4500, Ini(), Fim(), &g.form), EConvertError);
+  EXPECT_FALSE(g.chkAtivo->isChecked());
+}
+
+// A check-list item without an entry: unchecked when the component is configured (the restore
+// from the settings rows or from the file), left as it is by the restore into the screen.
+TEST_F(PeriodoExportacaoTest, ItemDaListaSemEntradaDesmarcadoAoConfigurar) {
+  TTelaPeriodo t;
+  Salva("G", &t.form);
+  db->Exec("update GER_PERIODO_MOV_CONFTELA set CONFIGURACAO = 'clbLojas[1]||True;;'");
+  auto marcada = [] {
+    auto r = std::make_unique<TTelaPeriodo>();
+    r->clbLojas->SetChecked(0, true);
+    return r;
+  };
+  auto ext = marcada();
+  geral->CarregaConfTelaPeriodoExt(1, 2, 4500, Ini(), Fim(), &ext->form);
+  EXPECT_FALSE(ext->clbLojas->Checked(0));
+  EXPECT_TRUE(ext->clbLojas->Checked(1));
+
+  auto direto = marcada();
+  geral->ConfiguraComponente(direto->clbLojas, QString(), "clbLojas[1]||True;;");
+  EXPECT_FALSE(direto->clbLojas->Checked(0));
+  EXPECT_TRUE(direto->clbLojas->Checked(1));
+
+  auto tela = marcada();
+  geral->CarregaConfTelaPeriodo(1, 2, 4500, Ini(), Fim(), &tela->form);
+  EXPECT_TRUE(tela->clbLojas->Checked(0));
+  EXPECT_TRUE(tela->clbLojas->Checked(1));
+}
+
+// The wait window of each operation: 500 x 200 centred on the desktop, its label placed and sized
+// for its text; gone when the operation returns.
+TEST_F(PeriodoExportacaoTest, JanelaDeEsperaDeCadaOperacao) {
+  struct TVisto {
+    bool Visivel = false;
+    QString Texto;
+    QSize Tamanho;
+    QPoint Centro;
+    QRect Rotulo;
+    int Fonte = 0;
+  };
+  auto observa = [](const std::function<void()>& operacao) {
+    TVisto v;
+    QObject contexto;
+    QTimer::singleShot(0, &contexto, [&v] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmAguarde" && w->isVisible()) {
+          v.Visivel = true;
+          v.Tamanho = w->size();
+          v.Centro = w->geometry().center();
+          if (auto* l = w->findChild<QLabel*>("lblMensagem")) {
+            v.Texto = l->text();
+            v.Rotulo = l->geometry();
+            v.Fonte = l->font().pointSize();
+          }
+        }
+    });
+    operacao();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      EXPECT_FALSE(w->objectName() == "frmAguarde" && w->isVisible()) << "released";
+    return v;
+  };
+  TTelaPeriodo t;
+  const QString arquivo = pasta.filePath("config.ini");
+  struct Caso {
+    const char* texto;
+    QRect rotulo;
+    int fonte;
+    std::function<void()> operacao;
+  };
+  const std::vector<Caso> casos{
+      {"Aguarde, salvando os dados para exportação...", QRect(50, 80, 400, 100), 14,
+       [&] { geral->SalvaPeriodo(1, 2, 4500, Ini(), Fim(), "G", &t.form, QString(), true); }},
+      {"Aguarde, gerando o arquivo...", QRect(100, 80, 300, 100), 14,
+       [&] { geral->GravaConfig(arquivo, 1, 2, 4500, Ini(), Fim(), &t.form, true, false); }},
+      {"Aguarde, carregando o arquivo...", QRect(80, 80, 340, 100), 16,
+       [&] { geral->CarregaConfig(arquivo, &t.form, true); }},
+  };
+  const QPoint centro = QGuiApplication::primaryScreen()->geometry().center();
+  for (const Caso& c : casos) {
+    const TVisto v = observa(c.operacao);
+    EXPECT_TRUE(v.Visivel) << c.texto;
+    EXPECT_EQ(v.Texto, QString::fromUtf8(c.texto));
+    EXPECT_EQ(v.Tamanho, QSize(500, 200)) << c.texto;
+    EXPECT_EQ(v.Centro, centro) << c.texto;
+    EXPECT_EQ(v.Rotulo, c.rotulo) << c.texto;
+    EXPECT_EQ(v.Fonte, c.fonte) << c.texto;
+  }
+  EXPECT_TRUE(QFile::exists(arquivo));
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join(" | ").toStdString();
 }
