@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -211,10 +212,12 @@ TfrmCorreio::~TfrmCorreio() {
   grdLixeira->SetDataSource(nullptr);
   delete dtsMensagemRec;
   delete dtsMensagemEnv;
-  // The lists stay with the general module, closed and unfiltered.
+  // The lists stay with the general module, closed, unfiltered and in no order: the next
+  // mailbox opens sorted by date.
   for (TClientDataSet* l : {&Recebidas(), &Enviadas()}) {
     l->Close();
     l->SetFiltered(false);
+    l->SetIndexFieldNames(QString());
   }
 }
 
@@ -268,9 +271,22 @@ void TfrmCorreio::btnReceberClick() {
     FMarcando = true;
     const auto fim = qScopeGuard([this, marcando] { FMarcando = marcando; });
     AbreLista(Recebidas(), ckbTodas->isChecked());
-    if (pgeCaixa->currentWidget() == tbsEnviados) AbreLista(Enviadas(), ckbTodas->isChecked());
   }
+  // The sent page's rules reopen the sent list when that page is showing.
   pgeCaixaChange();
+}
+
+void TfrmCorreio::NovaSessao() {
+  // Shown before the change: nothing of the former user's may stay on screen. The lists are the
+  // new user's, the mailbox on "Entrada" with the reading pane empty; the sent list is read again
+  // when its page shows.
+  if (!FMostrado) return;
+  {
+    const QSignalBlocker semEvento(pgeCaixa);
+    pgeCaixa->setCurrentWidget(tbsEntrada);
+  }
+  Enviadas().Close();
+  btnReceberClick();
 }
 
 void TfrmCorreio::pgeCaixaChange() {
@@ -286,21 +302,26 @@ void TfrmCorreio::pgeCaixaChange() {
   btnExcluir->setText(QStringLiteral("Ex&cluir"));
   CorreioLarguraBotao(btnExcluir);
   btnExcluir->setEnabled(true);
+  // The user's own order (a click on a title) stays; a list in no order is sorted by date.
+  const auto ordena = [this](TClientDataSet& lista) {
+    if (lista.IndexFieldNames().isEmpty()) lista.SetIndexFieldNames(CampoIndice);
+  };
   if (pagina == tbsEntrada) {
     CorreioFiltra(Recebidas(), kFiltroEntrada);
-    Recebidas().SetIndexFieldNames(CampoIndice);
+    ordena(Recebidas());
     if (!Recebidas().Locate(QStringLiteral("SITUACAO"), QVariant(QStringLiteral("N")))) Recebidas().First();
     btnResponder->setEnabled(true);
   } else if (pagina == tbsEnviados) {
-    if (!Enviadas().Active() || Enviadas().Params().Count() == 0) AbreLista(Enviadas(), ckbTodas->isChecked());
+    // Read again each time it shows, with the window of days of "Todas as Mensagens" as it is now.
+    AbreLista(Enviadas(), ckbTodas->isChecked());
     CorreioFiltra(Enviadas(), kFiltroEnviados);
-    Enviadas().SetIndexFieldNames(CampoIndice);
+    ordena(Enviadas());
     Enviadas().First();
     btnResponder->setEnabled(false);
     grade = grdEnviados;
   } else {
     CorreioFiltra(Recebidas(), kFiltroLixeira);
-    Recebidas().SetIndexFieldNames(CampoIndice);
+    ordena(Recebidas());
     Recebidas().First();
     btnResponder->setEnabled(true);
     btnExcluir->setText(QStringLiteral("Ex&cluir (342)"));

@@ -47,6 +47,8 @@ class TfrmCorreio : public QWidget {
 
   void FormShow();
   void btnReceberClick();
+  // After a user change: the mailbox reloaded for the session's new user.
+  void NovaSessao();
   void pgeCaixaChange();
   void btnNovaClick();
   void btnResponderClick();

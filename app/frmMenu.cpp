@@ -412,11 +412,14 @@ bool TfrmMenu::EfetuaLogin(const QString& Usuario, const QString& Senha, const Q
     MessageDlg(QString::fromUtf8(e.what()), mtError, mbOKOnly);
   }
   // A work form left open by the session before this login takes the new session's company and
-  // dealership (its other values and the other windows stay): it would otherwise run for a
-  // dealership the new user may not touch.
+  // dealership (its other values stay): it would otherwise run for a dealership the new user may
+  // not touch.
   const bool jaAberto = FForm1 && JaExiste(FForm1);
   AbreForm1();
   if (jaAberto) PoeAmbienteNoForm1(Aplicacao->Empresa(), Aplicacao->Revenda());
+  // An open mailbox is the new user's from now on: it would otherwise show the former user's mail.
+  if (FCorreio && JaExiste(FCorreio))
+    if (auto* correio = dynamic_cast<TfrmCorreio*>(FCorreio)) correio->NovaSessao();
   return true;
 }
 

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -16,6 +17,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "app/frmCorreio.h"
 #include "app/frmLogin.h"
@@ -408,6 +410,102 @@ TEST_F(CorreioShell, PagesTrashAndTheThirtyDayWindow) {
   EXPECT_EQ(dialogos->LastCall().Text, "Deseja excluir permanentemente esta mensagem?");
   EXPECT_EQ(Linhas(rec), 1);
   EXPECT_EQ(db->Count("GER_MENSAGEM", "USUARIO_DESTINO = 2 and SITUACAO = 'D'"), 1);
+}
+
+// The sent page is read again each time it shows, with the window of days "Todas as Mensagens"
+// gives at that moment: ticked on another page, it shows the older messages too; a message sent
+// meanwhile (from another workstation) is there the next time the page shows.
+TEST_F(CorreioShell, TheSentPageIsReadAgainEachTimeItShows) {
+  const QDateTime agora = QDateTime::currentDateTime();
+  Mensagem(agora.addDays(-40), 2, 1, "Enviada antiga", "L");
+  ASSERT_TRUE(Inicia({"/USU=VENDEDOR", "/SEN=demo"}));
+  TfrmCorreio* c = AbreCorreio();
+  ASSERT_TRUE(c);
+  QCoreApplication::processEvents();
+  TClientDataSet& env = *dmGeralBD->cdsMensagemEnv;
+  const auto enviados = [&] {
+    c->pgeCaixa->setCurrentWidget(c->tbsEnviados);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c->grdEnviados->model()->rowCount(), Linhas(env));
+    return Linhas(env);
+  };
+  EXPECT_EQ(enviados(), 1) << "the demo's answer, 2 hours old";
+  c->pgeCaixa->setCurrentWidget(c->tbsEntrada);
+  c->ckbTodas->click();
+  EXPECT_EQ(enviados(), 2) << "the 40-day-old message with every message";
+  c->pgeCaixa->setCurrentWidget(c->tbsLixeira);
+  c->ckbTodas->click();
+  EXPECT_EQ(enviados(), 1);
+  c->pgeCaixa->setCurrentWidget(c->tbsEntrada);
+  Mensagem(agora.addSecs(-30), 2, 1, "Enviada agora", "N");
+  EXPECT_EQ(enviados(), 2);
+  EXPECT_TRUE(env.Locate("ASSUNTO", QVariant("Enviada agora")));
+}
+
+// A click on a title orders the list by that column; the order and the title's mark stay when
+// the pages change and at "Receber". A list the user did not order is by date; a mailbox opened
+// again starts by date.
+TEST_F(CorreioShell, TheUsersOrderStaysAcrossPagesAndReceive) {
+  const QDateTime agora = QDateTime::currentDateTime();
+  Mensagem(agora.addDays(-2), 1, 2, "Zebra", "L");
+  Mensagem(agora.addSecs(-60), 1, 2, "Agenda", "L");
+  Mensagem(agora.addDays(-3), 1, 2, "Zulu", "E");
+  Mensagem(agora.addSecs(-90), 1, 2, "Alfa", "E");
+  ASSERT_TRUE(Inicia({"/USU=VENDEDOR", "/SEN=demo"}));
+  TfrmCorreio* c = AbreCorreio();
+  ASSERT_TRUE(c);
+  c->show();
+  QCoreApplication::processEvents();
+  const auto assuntos = [](TDBGridQel* g) {
+    QStringList r;
+    for (int i = 0; i < g->model()->rowCount(); ++i) r << g->model()->index(i, 2).data().toString();
+    return r;
+  };
+  const QStringList porData{"Zebra", "Inventário de peças", "Agenda"};
+  const QStringList porAssunto{"Agenda", "Inventário de peças", "Zebra"};
+  ASSERT_EQ(assuntos(c->grdEntrada), porData);
+  QHeaderView* h = c->grdEntrada->horizontalHeader();
+  QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(2) + h->sectionSize(2) / 2, h->height() / 2));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(assuntos(c->grdEntrada), porAssunto);
+  ASSERT_EQ(c->grdEntrada->Columns(2)->Titulo, "Assunto[*]");
+  // The trash is the same list: ordered by the subject too.
+  c->pgeCaixa->setCurrentWidget(c->tbsLixeira);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(assuntos(c->grdLixeira), (QStringList{"Alfa", "Zulu"}));
+  const struct {
+    const char* passo;
+    std::function<void()> faz;
+  } passos[] = {
+      {"back to Entrada", [&] { c->pgeCaixa->setCurrentWidget(c->tbsEntrada); }},
+      {"the sent page and back", [&] {
+         c->pgeCaixa->setCurrentWidget(c->tbsEnviados);
+         c->pgeCaixa->setCurrentWidget(c->tbsEntrada);
+       }},
+      {"Receber", [&] { c->btnReceber->click(); }},
+      {"Todas as Mensagens", [&] { c->ckbTodas->click(); }},
+  };
+  for (const auto& p : passos) {
+    SCOPED_TRACE(p.passo);
+    p.faz();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dmGeralBD->cdsMensagemRec->IndexFieldNames(), "ASSUNTO");
+    EXPECT_EQ(assuntos(c->grdEntrada), porAssunto);
+    EXPECT_EQ(c->grdEntrada->Columns(2)->Titulo, "Assunto[*]");
+  }
+  // The sent list was not ordered by the user: by date.
+  c->pgeCaixa->setCurrentWidget(c->tbsEnviados);
+  EXPECT_EQ(dmGeralBD->cdsMensagemEnv->IndexFieldNames(), "DTA_MENSAGEM");
+  // Closed and opened again: by date, with no mark.
+  menu->ExecutaMenuPorTag(984000);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(menu->Correio(), nullptr);
+  c = AbreCorreio();
+  ASSERT_TRUE(c);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(assuntos(c->grdEntrada), porData);
+  EXPECT_EQ(c->grdEntrada->Columns(2)->Titulo, "Assunto");
 }
 
 TEST_F(CorreioShell, ReplyAndForwardCarryTheOriginalOnce) {

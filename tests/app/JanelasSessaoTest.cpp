@@ -138,6 +138,56 @@ TEST_F(JanelasShell, AUserChangeMovesTheOpenWorkFormToTheNewSession) {
   EXPECT_TRUE(form->isVisible());
 }
 
+// "Troca de Usuário" with the mailbox open: it is reloaded for the new user. ADMIN's answer, its
+// text and its sent message leave the screen; VENDEDOR's unread message is listed, not shown and
+// not read, and VENDEDOR's own answer is on the sent page.
+TEST_F(JanelasShell, AUserChangeShowsNothingOfTheFormerUsersMail) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  Eventos();
+  menu->ExecutaMenuPorTag(16000);
+  Eventos();
+  auto* c = dynamic_cast<TfrmCorreio*>(menu->Correio());
+  ASSERT_NE(c, nullptr);
+  const auto linhas = [](TDBGridQel* g) {
+    QStringList r;
+    for (int i = 0; i < g->model()->rowCount(); ++i)
+      r << g->model()->index(i, 1).data().toString() + " | " + g->model()->index(i, 2).data().toString();
+    return r;
+  };
+  ASSERT_EQ(linhas(c->grdEntrada), QStringList{"VENDEDOR | RESPOSTA: Inventário de peças"});
+  const QRect r = c->grdEntrada->visualRect(c->grdEntrada->model()->index(0, 2));
+  QTest::mouseClick(c->grdEntrada->viewport(), Qt::LeftButton, {}, r.center());
+  Eventos();
+  ASSERT_EQ(c->mmoMensagem->toPlainText(), "Estoque conferido.");
+  c->pgeCaixa->setCurrentWidget(c->tbsEnviados);
+  Eventos();
+  ASSERT_EQ(linhas(c->grdEnviados), QStringList{"VENDEDOR | Inventário de peças"});
+  ASSERT_EQ(c->mmoMensagem->toPlainText(), "Confira o estoque da filial antes da troca de tributação.");
+
+  TRespondeDialogoScope responde([](QDialog& d) {
+    auto& login = dynamic_cast<TfrmLogin&>(d);
+    login.edtUsuario->setText("VENDEDOR");
+    login.edtSenha->setText("demo");
+    login.btnOk->click();
+    return login.result();
+  });
+  menu->ExecutaMenuPorTag(12000);
+  Eventos();
+  ASSERT_EQ(Aplicacao->LoginUsuario(), "VENDEDOR");
+  ASSERT_EQ(menu->Correio(), c) << "the mailbox stays open";
+  EXPECT_TRUE(c->isVisible());
+  EXPECT_EQ(c->pgeCaixa->currentWidget(), c->tbsEntrada);
+  EXPECT_EQ(linhas(c->grdEntrada), QStringList{"ADMIN | Inventário de peças"});
+  EXPECT_EQ(c->mmoMensagem->toPlainText(), "");
+  EXPECT_EQ(db->Scalar("select SITUACAO from GER_MENSAGEM where USUARIO_DESTINO = 2").toString(), "N");
+  c->pgeCaixa->setCurrentWidget(c->tbsLixeira);
+  Eventos();
+  EXPECT_EQ(linhas(c->grdLixeira), QStringList{});
+  c->pgeCaixa->setCurrentWidget(c->tbsEnviados);
+  Eventos();
+  EXPECT_EQ(linhas(c->grdEnviados), QStringList{"ADMIN | RESPOSTA: Inventário de peças"});
+}
+
 // Hovering a menu item puts its number in panel 2; the date, the user, the dealership and the
 // version stay on the bar, and no message replaces them.
 TEST_F(JanelasShell, AHighlightedMenuItemLeavesTheOtherPanels) {
