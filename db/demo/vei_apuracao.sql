@@ -96,6 +96,12 @@ INSERT INTO GER_REVENDA (EMPRESA, REVENDA, NOME, RAZAO_SOCIAL, NOME_FANTASIA, US
 VALUES (2, 1, 'Interior', 'Auto Demonstração Interior Ltda', 'Auto Demo Interior', 'N', '22333444000181', 1, 'N', 0,
         'VW', 'A', 1, 'SP', 'S', 'N', 'N', 'N', 'N', 0, 'N', 'N', 'N', 'N', 'N', '110222337019');
 INSERT INTO GER_USUARIO_REVENDA (USUARIO, EMPRESA, REVENDA, CAIXA, IMPRESSORA, PADRAO) VALUES (1, 2, 1, 1, 1, 'N');
+-- Its parts parameters as company 1's dealerships have them: the parts month closed at the end of
+-- the month before the database was created, so that a login at company 2 ("/EMP=2 /REV=1")
+-- passes the processing-month check; one tax code per part.
+INSERT INTO PEC_PARAMETRO (EMPRESA, REVENDA, DATA_ENCERRAMENTO, PECA_MAIS_DE_UMA_TRIBUTACAO, PCT_POLITICA_1,
+                           PCT_POLITICA_2, PCT_POLITICA_3, PCT_POLITICA_4, DES_POLITICA_1)
+VALUES (2, 1, DATEADD(-EXTRACT(DAY FROM CURRENT_DATE) DAY TO CURRENT_DATE), 'N', 0, 0, 0, 0, NULL);
 UPDATE OR INSERT INTO GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO, DES_CODIGO_TRIBUTACAO, CODIGO_CST,
                                             SUBSTITUICAO)
 VALUES (2, 60, 'ICMS COBRADO ANTERIORMENTE POR ST', '060', 'S') MATCHING (EMPRESA, CODIGO_TRIBUTACAO);

@@ -99,6 +99,37 @@ TEST_F(LoginShell, DemoUserLogsInAndFindsTheMainWindowReady) {
   EXPECT_TRUE(db->Scalar("select IP from GER_USUARIO where USUARIO = 1").isNull());
 }
 
+// The demo logs in at company 2 (its dealership 1, where ADMIN works). A dealership check that
+// refuses (here the processing month, without the dealership's parts parameters) shows its box
+// in a "/USU=" "/SEN=" start, and is logged in a scheduled ("/PRO=") one, where nothing waits.
+TEST_F(LoginShell, TheDemoLogsInAtCompanyTwoAndItsDealershipChecksShowTheirBox) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo", "/EMP=2", "/REV=1"})) << dialogos->Texts().join("|").toStdString();
+  EXPECT_EQ(Aplicacao->Empresa(), 2);
+  EXPECT_EQ(Aplicacao->Revenda(), 1);
+  EXPECT_EQ(menu->Painel(3), QString::fromUtf8("Empresa/Revenda [2.1] - Auto Demonstração Interior Ltda"));
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+  EXPECT_TRUE(LogLogin().isEmpty()) << LogLogin().toStdString();
+  menu.reset();
+
+  db->Exec("delete from PEC_PARAMETRO where EMPRESA = 2 and REVENDA = 1");
+  const QString mes = QString::fromUtf8("Mês/Ano da Data de processamento não pode ser superior a dois meses que a data "
+                                        "de encerramento.");
+  dialogos->Clear();
+  EXPECT_FALSE(Inicia({"/USU=ADMIN", "/SEN=demo", "/EMP=2", "/REV=1"}));
+  EXPECT_EQ(menu->CodigoSaida(), csLogin);
+  ASSERT_EQ(dialogos->CallCount(), 1) << dialogos->Texts().join("|").toStdString();
+  EXPECT_TRUE(dialogos->LastCall().Text.startsWith(mes)) << dialogos->LastCall().Text.toStdString();
+  EXPECT_EQ(dialogos->LastCall().Type, mtWarning);
+  EXPECT_FALSE(LogLogin().contains(mes)) << LogLogin().toStdString();
+  menu.reset();
+
+  dialogos->Clear();
+  EXPECT_FALSE(Inicia({"/USU=ADMIN", "/SEN=demo", "/EMP=2", "/REV=1", "/PRO=1", "/MEN=982000"}));
+  EXPECT_EQ(menu->CodigoSaida(), csLogin);
+  EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+  EXPECT_TRUE(LogLogin().contains(mes)) << LogLogin().toStdString();
+}
+
 TEST_F(LoginShell, TwoBareParametersLogInAtTheUsersDefaultDealership) {
   ASSERT_TRUE(Inicia({"vendedor", "demo"})) << dialogos->Texts().join("|").toStdString();
   EXPECT_EQ(Aplicacao->LoginUsuario(), "VENDEDOR");
