@@ -260,6 +260,9 @@ void TForm1::CriaControles() {
   for (int i = 0; i < 10; ++i) {
     LcCodTribAnt[i] = Lookup(tsCodTribPecas, QStringLiteral("LcCodTribAnt%1").arg(i + 1));
     LcCodTribNov[i] = Lookup(tsCodTribPecas, QStringLiteral("LcCodTribNov%1").arg(i + 1));
+    // The list shows each code beside its description; the box shows the description.
+    LcCodTribAnt[i]->ListFieldIndex = 1;
+    LcCodTribNov[i]->ListFieldIndex = 1;
     const int linha = i < 5 ? 2 + i : 9 + i - 5;
     gp->addWidget(LcCodTribAnt[i], linha, 0);
     gp->addWidget(LcCodTribNov[i], linha, 1);
@@ -537,19 +540,18 @@ void TForm1::CarregaListas() {
   const QString tributacao = QStringLiteral(
       "select EMPRESA, CODIGO_TRIBUTACAO, DES_CODIGO_TRIBUTACAO, SUBSTITUICAO from GER_CODIGO_TRIBUTACAO where "
       "EMPRESA = :Empresa order by CODIGO_TRIBUTACAO");
+  const QString codigoEDescricao = QStringLiteral("CODIGO_TRIBUTACAO;DES_CODIGO_TRIBUTACAO");
   bool vazio = true;
-  CarregaLookup(*LcCodTribAnt[0], tributacao, {Empresa()}, QStringLiteral("CODIGO_TRIBUTACAO"),
-                QStringLiteral("DES_CODIGO_TRIBUTACAO"), &vazio);
+  CarregaLookup(*LcCodTribAnt[0], tributacao, {Empresa()}, QStringLiteral("CODIGO_TRIBUTACAO"), codigoEDescricao,
+                &vazio);
   if (vazio) {
     MessageDlg(QStringLiteral("Não foram encontrados Códigos de Tributação!"), mtWarning, mbOKOnly);
     return;
   }
   for (int i = 0; i < 10; ++i) {
     if (i > 0)
-      CarregaLookup(*LcCodTribAnt[i], tributacao, {Empresa()}, QStringLiteral("CODIGO_TRIBUTACAO"),
-                    QStringLiteral("DES_CODIGO_TRIBUTACAO"));
-    CarregaLookup(*LcCodTribNov[i], tributacao, {Empresa()}, QStringLiteral("CODIGO_TRIBUTACAO"),
-                  QStringLiteral("DES_CODIGO_TRIBUTACAO"));
+      CarregaLookup(*LcCodTribAnt[i], tributacao, {Empresa()}, QStringLiteral("CODIGO_TRIBUTACAO"), codigoEDescricao);
+    CarregaLookup(*LcCodTribNov[i], tributacao, {Empresa()}, QStringLiteral("CODIGO_TRIBUTACAO"), codigoEDescricao);
   }
   for (int i = 0; i < 5; ++i) {
     CarregaLookup(*LcCodTribAntVeic[i], tributacao, {Empresa()}, QStringLiteral("CODIGO_TRIBUTACAO"),

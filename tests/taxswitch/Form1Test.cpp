@@ -174,6 +174,48 @@ TEST_F(Form1Test, DefinitivaEBaseDeCalculoHabilitamSeusCampos) {
   EXPECT_EQ(caso->ItemIndex(), 1);
 }
 
+// The parts pairs' lookups list each tax code beside its description, in the order of the codes:
+// the drop-down list shows both, whole, on the row the user picks; the box shows the description
+// and keeps the code as its key. The vehicle pairs keep the description alone.
+TEST_F(Form1Test, OsParesDePecasListamCodigoEDescricao) {
+  auto f = Abre();
+  QCoreApplication::processEvents();
+  f->PgePrincipal->setCurrentWidget(f->tsCodTribPecas);
+  QCoreApplication::processEvents();
+  for (int i = 0; i < 10; ++i)
+    for (TDBLookupComboBox* l : {f->LcCodTribAnt[i], f->LcCodTribNov[i]}) {
+      SCOPED_TRACE(l->objectName().toStdString());
+      ASSERT_EQ(l->model()->columnCount(), 2);
+      ASSERT_EQ(l->model()->rowCount(), 3);
+      for (int r = 0; r < 3; ++r) {
+        const int codigo = QList<int>{10, 60, 61}[r];
+        EXPECT_EQ(l->model()->index(r, 0).data().toString(), QString::number(codigo));
+        EXPECT_EQ(l->model()->index(r, 1).data().toString(), QString("COD %1").arg(codigo));
+      }
+    }
+  TDBLookupComboBox* l = f->LcCodTribAnt[0];
+  l->showPopup();
+  QCoreApplication::processEvents();
+  auto* lista = qobject_cast<QAbstractItemView*>(l->view());
+  ASSERT_NE(lista, nullptr);
+  ASSERT_TRUE(lista->isVisible());
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 2; ++c) {
+      const QModelIndex i = l->model()->index(r, c);
+      const QRect celula = lista->visualRect(i);
+      EXPECT_TRUE(lista->viewport()->rect().contains(celula)) << r << "," << c;
+      EXPECT_GE(celula.width(), lista->fontMetrics().horizontalAdvance(i.data().toString())) << r << "," << c;
+    }
+  // The user picks the row of 60.
+  QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(l->model()->index(1, 0)).center());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(lista->isVisible());
+  EXPECT_EQ(l->currentText(), "COD 60");
+  EXPECT_EQ(l->KeyValue().toInt(), 60);
+  EXPECT_EQ(f->LcCodTribAntVeic[0]->model()->columnCount(), 1);
+  EXPECT_EQ(Itens(f->LcCodTribAntVeic[0]), (QStringList{"COD 10", "COD 60", "COD 61"}));
+}
+
 TEST_F(Form1Test, ValidaParametrosPedeCadaCampoNaOrdem) {
   struct Caso {
     const char* Nome;
