@@ -70,11 +70,19 @@ void TApuracaoBase::RegistraJaApurados(const QStringList& Itens, const QString& 
                                  .arg(Nome, i, FJaApurados.value(i).join(QStringLiteral(", "))));
 }
 
+namespace {
+
+// The item words agree with the noun ("peças selecionadas", "veículos selecionados").
+bool Feminino(const QString& Nome) { return Nome.endsWith(QLatin1String("as")); }
+
+}  // namespace
+
 QString TApuracaoBase::MensagemTodosJaApurados(const QString& Nome) const {
-  return QStringLiteral("Todos os itens (%1) selecionados já constam em N.F. de Ajuste de Inventário de execução "
-                        "anterior desta empresa e revenda (nro./série: %2): o ICMS já foi apurado e nada foi "
-                        "alterado.")
-      .arg(Nome, NotasJaApuradas(FJaApurados).join(QStringLiteral(", ")));
+  return QStringLiteral("%1 %2 %3 já constam em N.F. de Ajuste de Inventário de execução anterior desta empresa e "
+                        "revenda (nro./série: %4): o ICMS já foi apurado e nada foi alterado.")
+      .arg(Feminino(Nome) ? QStringLiteral("Todas as") : QStringLiteral("Todos os"), Nome,
+           Feminino(Nome) ? QStringLiteral("selecionadas") : QStringLiteral("selecionados"),
+           NotasJaApuradas(FJaApurados).join(QStringLiteral(", ")));
 }
 
 QString TApuracaoBase::MensagemRestantesSemICMS(const QString& Nome) const {
@@ -83,8 +91,7 @@ QString TApuracaoBase::MensagemRestantesSemICMS(const QString& Nome) const {
   for (const QString& i : FItensJaApurados)
     for (const QString& n : FJaApurados.value(i))
       if (!notas.contains(n)) notas << n;
-  // The participles agree with the noun ("peças selecionadas", "veículos selecionados").
-  const bool feminino = Nome.endsWith(QLatin1String("as"));
+  const bool feminino = Feminino(Nome);
   return QStringLiteral("A troca de tributação desta empresa e revenda já foi feita: %1 %2 %3 já constam em "
                         "N.F. de Ajuste de Inventário de execução anterior (nro./série: %4) e foram %5; "
                         "%6 não têm ICMS a apurar.")
@@ -151,13 +158,19 @@ QVariantList TApuracaoBase::TransacoesEntrada(const QString& Texto) {
   return r;
 }
 
+bool TApuracaoBase::Recusa(TResultadoApuracao& R, const QString& Texto) {
+  R.Abandonada = true;
+  R.Erro = true;
+  R.Mensagens.push_back({mtError, Texto});
+  return false;
+}
+
+bool TApuracaoBase::ValidaExecucao(const std::function<bool()>& ConfereCodigos) {
+  return ValidaParametros ? ValidaParametros(ConfereCodigos) : ConfereCodigos();
+}
+
 bool TApuracaoBase::ConfereCodigosEntrada(TResultadoApuracao& R, bool ComFornecedores) {
-  const auto recusa = [&R](const QString& Texto) {
-    R.Abandonada = true;
-    R.Erro = true;
-    R.Mensagens.push_back({mtError, Texto});
-    return false;
-  };
+  const auto recusa = [&R](const QString& Texto) { return Recusa(R, Texto); };
   // The codes of Lista that Tabela does not hold in Coluna, in the order typed, each once.
   const auto ausentes = [this](const QString& Tabela, const QString& Coluna, const QVariantList& Lista) {
     QStringList faltam;

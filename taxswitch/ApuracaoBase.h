@@ -28,7 +28,9 @@ struct TResultadoApuracao;
 class TApuracaoBase {
  public:
   // ---- Hooks of the form (all optional) ----
-  std::function<bool()> ValidaParametros;                    // before anything is written
+  // The form's checks before anything is written; they run ConfereCodigos (the run's checks of
+  // the typed codes) before they ask the user anything. Unset: ConfereCodigos alone.
+  std::function<bool(const std::function<bool()>& ConfereCodigos)> ValidaParametros;
   std::function<bool(TArquivosApuracao&)> ConfereCodTribut;  // the tax-code pairs (writes its log lines)
   std::function<void(int)> AoIniciarProgresso;               // the number of parts or vehicles
   std::function<void()> AoAvancarProgresso;                  // one step per part or vehicle
@@ -80,6 +82,10 @@ class TApuracaoBase {
   // negative, one that is no customer, or a transaction FAT_TIPO_TRANSACAO does not hold refuses
   // the run (R abandoned with the error naming them); false then.
   bool ConfereCodigosEntrada(TResultadoApuracao& R, bool ComFornecedores);
+  // The form's checks (ValidaParametros) around the run's ConfereCodigos; false when either refused.
+  bool ValidaExecucao(const std::function<bool()>& ConfereCodigos);
+  // A check's refusal: R abandoned and failed, with the error Texto; false.
+  static bool Recusa(TResultadoApuracao& R, const QString& Texto);
   // The start of a run: the run state cleared, the logs of the same names deleted and their
   // names in R.
   void IniciaExecucao(TResultadoApuracao& R);
@@ -125,7 +131,8 @@ class TApuracaoBase {
   bool JaApurado(const QString& Item) const { return FJaApurados.contains(Item); }
   // The process log's lines on the items left out (Itens: their codes).
   void RegistraJaApurados(const QStringList& Itens, const QString& Nome);
-  // When every selected item was left out: nothing is changed.
+  // When every selected item was left out: nothing is changed. Nome: the items' plural ("peças",
+  // "veículos"). The run shows it, as the next one, in an information box.
   QString MensagemTodosJaApurados(const QString& Nome) const;
   // When items were left out and the rest has nothing to switch: names the earlier invoices
   // (empty when no item was left out).

@@ -250,7 +250,8 @@ TResultadoApuracao TApuracaoPecas::ExecutaEtapas() {
   // Step 2: the log names; files of the same names are deleted.
   IniciaExecucao(r);
 
-  if (ValidaParametros && !ValidaParametros()) {
+  // The typed suppliers and entry transactions are checked before the form asks anything.
+  if (!ValidaExecucao([&] { return P.SoAtualizaCodTributPecas || ConfereCodigosEntrada(r, true); })) {
     r.Abandonada = true;
     return r;
   }
@@ -261,8 +262,6 @@ TResultadoApuracao TApuracaoPecas::ExecutaEtapas() {
     mensagem(mtError, QStringLiteral("A Nota Fiscal de Ajuste de Inventário não pode ser gerada nesta execução."));
     return r;
   }
-
-  if (!P.SoAtualizaCodTributPecas && !ConfereCodigosEntrada(r, true)) return r;
 
   FArquivos->GravaCabecalhoLog(P);
   FArquivos->GravaLinhaLog(QStringLiteral("Usar como Base de Cálculo da Operação das Peças Originais:  ") +
@@ -335,7 +334,7 @@ TResultadoApuracao TApuracaoPecas::ExecutaEtapas() {
     fechaLeitura();
     FArquivos->FechaLogProcesso();
     r.Abandonada = true;
-    mensagem(mtWarning, MensagemTodosJaApurados(QStringLiteral("peças")));
+    mensagem(mtInformation, MensagemTodosJaApurados(QStringLiteral("peças")));
     return r;
   }
   r.PecasSelecionadas = static_cast<int>(pecas.size());

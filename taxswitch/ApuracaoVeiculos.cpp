@@ -37,6 +37,10 @@ TDateTime Data(const QVariant& v) {
 
 QString Codigo(const QVariant& v) { return v.isNull() ? QString() : v.toString().trimmed(); }
 
+// The captions of the vehicle list fields, as the refusals name them.
+const QString kCampoTransacoes = QStringLiteral("Transações");
+const QString kCampoSituacoes = QStringLiteral("Situações");
+
 }  // namespace
 
 TApuracaoVeiculos::TApuracaoVeiculos(TdmConexao& Conexao, const TParametrosApuracao& Parametros,
@@ -62,9 +66,44 @@ TParametrosMontaSQL TApuracaoVeiculos::OpcoesInventario() const {
   o.bPfIdentificacao = false;
   o.bPfDatasPassadas = true;
   o.tPfDataInventario = DataBase();
-  o.sPfTipoTransacao = FParametros.TransacoesVeiculos.trimmed();
-  o.sPfSituacoes = FParametros.Situacoes.trimmed();
+  o.sPfTipoTransacao = ListaCodigosTexto(FParametros.TransacoesVeiculos, kCampoTransacoes);
+  o.sPfSituacoes = ListaCodigosTexto(FParametros.Situacoes, kCampoSituacoes);
   return o;
+}
+
+QStringList TApuracaoVeiculos::CodigosTexto(const QString& Texto, const QString& Campo) {
+  constexpr int Tamanho = 3;  // FAT_TIPO_TRANSACAO.TIPO_TRANSACAO, VEI_SITUACAO.SITUACAO
+  QStringList r;
+  for (const QString& item : Texto.split(u',')) {
+    const QString t = item.trimmed();
+    if (t.isEmpty()) continue;
+    // As the picker writes it ('E10') or as typed (E10).
+    const bool aspas = t.size() >= 2 && t.startsWith(u'\'') && t.endsWith(u'\'');
+    const QString codigo = aspas ? t.mid(1, t.size() - 2) : t;
+    const bool valido = !codigo.isEmpty() && codigo.size() <= Tamanho &&
+                        std::all_of(codigo.begin(), codigo.end(), [](QChar c) {
+                          return c.isPrint() && !c.isSpace() && c != u'\'' && c != u'"';
+                        });
+    if (!valido) throw EConvertError(QStringLiteral("Código inválido [%1] em %2.").arg(t, Campo));
+    if (!r.contains(codigo)) r << codigo;
+  }
+  return r;
+}
+
+QString TApuracaoVeiculos::ListaCodigosTexto(const QString& Texto, const QString& Campo) {
+  QStringList r;
+  for (const QString& c : CodigosTexto(Texto, Campo)) r << u'\'' + c + u'\'';
+  return r.join(QStringLiteral(", "));
+}
+
+bool TApuracaoVeiculos::ConfereListasVeiculos(TResultadoApuracao& R) const {
+  try {
+    CodigosTexto(FParametros.TransacoesVeiculos, kCampoTransacoes);
+    CodigosTexto(FParametros.Situacoes, kCampoSituacoes);
+  } catch (const EConvertError& e) {
+    return Recusa(R, QString::fromUtf8(e.what()));
+  }
+  return true;
 }
 
 std::vector<TVeiculoInventario> TApuracaoVeiculos::ListaVeiculos() {
@@ -250,7 +289,11 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
 
   IniciaExecucao(r);
 
-  if (ValidaParametros && !ValidaParametros()) {
+  // The typed codes (the vehicle lists, the entry transactions) are checked before the form asks
+  // anything.
+  if (!ValidaExecucao([&] {
+        return ConfereListasVeiculos(r) && (P.SoAtualizaCodTributVeic || ConfereCodigosEntrada(r, false));
+      })) {
     r.Abandonada = true;
     return r;
   }
@@ -261,8 +304,6 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
     mensagem(mtError, QStringLiteral("A Nota Fiscal de Ajuste de Inventário não pode ser gerada nesta execução."));
     return r;
   }
-
-  if (!P.SoAtualizaCodTributVeic && !ConfereCodigosEntrada(r, false)) return r;
 
   // Step 1: log header and the vehicle pairs.
   FArquivos->GravaCabecalhoLog(P);
@@ -317,7 +358,7 @@ TResultadoApuracaoVeiculos TApuracaoVeiculos::Executa() {
     if (definitiva) ConcluiTrocaFeita(true);
     FArquivos->FechaLogProcesso();
     r.Abandonada = true;
-    mensagem(mtWarning, MensagemTodosJaApurados(QStringLiteral("veículos")));
+    mensagem(mtInformation, MensagemTodosJaApurados(QStringLiteral("veículos")));
     return r;
   }
   r.PecasSelecionadas = static_cast<int>(veiculos.size());

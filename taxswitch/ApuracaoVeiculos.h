@@ -82,6 +82,16 @@ class TApuracaoVeiculos : public TApuracaoBase {
 
   // The options of the inventory SQL for this run's parameters (base date, type, lists).
   TParametrosMontaSQL OpcoesInventario() const;
+  // The codes of a list of transactions or situations, typed (E10, E11) or as the picker writes
+  // them ('E10', 'E11'), comma separated, each once; EConvertError naming Campo when an item is
+  // neither a code nor a code in single quotes (at most 3 characters, no blank or quote).
+  static QStringList CodigosTexto(const QString& Texto, const QString& Campo);
+  // The same codes each in single quotes, ready for an SQL IN list ("'E10', 'E11'"); empty for an
+  // empty list.
+  static QString ListaCodigosTexto(const QString& Texto, const QString& Campo);
+  // The run's transactions and situations are lists of codes; false, R refused naming the field,
+  // when one is not.
+  bool ConfereListasVeiculos(TResultadoApuracao& R) const;
   // The vehicles in stock at the base date (the list's rows with TIPO = 'E'), ordered by block
   // and vehicle. EDatabaseError / EConvertError / ESQLError on failure.
   std::vector<TVeiculoInventario> ListaVeiculos();

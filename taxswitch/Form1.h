@@ -111,7 +111,9 @@ class TForm1 : public QWidget {
   // The form's window at its size (850 x 680), kept within the main window's MDI area.
   void AjustaTamanhoJanela();
   void PreencheTeste();
-  bool ValidaParametros();
+  // The checks before a run. ConfereCodigos (the program's own checks of the typed codes, when
+  // given) runs once the rate and the invoice's fields passed, before the question on the NCM.
+  bool ValidaParametros(const std::function<bool()>& ConfereCodigos = {});
   bool ConfereCodTributPecas();
   bool ConfereCodTributVeic();
   void SeparaClassFiscais();
@@ -294,10 +296,12 @@ class TForm1 : public QWidget {
   void MostraRelInventarioItens(bool DoTeste = false);
   // The dataset file the reports print (ArquivoDoRelatorio); empty, with Recusa, when none may.
   QString ArquivoDoRelatorio(bool Veiculos, bool DoTeste, QString& Recusa);
-  // The checks before a run (ValidaParametros, then the user's access to the dealership).
-  bool ValidaExecucao();
+  // The checks before a run: the company and dealership codes, then ValidaParametros, whose
+  // question on the NCM comes after the user's access to the dealership and ConfereCodigos.
+  bool ValidaExecucao(const std::function<bool()>& ConfereCodigos);
   // The vehicles run of "Executar" (the options form's vehicle dataset gives the list).
-  void ProcessaVeiculos(const TParametrosApuracao& P, TEmissorNotaAjuste* Emissor, std::function<bool()> Valida);
+  void ProcessaVeiculos(const TParametrosApuracao& P, TEmissorNotaAjuste* Emissor,
+                        std::function<bool(const std::function<bool()>&)> Valida);
   // The progress panel over n items, and one step.
   void IniciaProgresso(int n);
   void AvancaProgresso();

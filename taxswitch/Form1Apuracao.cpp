@@ -122,17 +122,20 @@ TParametrosApuracao TForm1::ParametrosApuracao() const {
   return p;
 }
 
-bool TForm1::ValidaExecucao() {
+bool TForm1::ValidaExecucao(const std::function<bool()>& ConfereCodigos) {
   if (!ConfereEmpresaRevenda()) return false;
-  if (!ValidaParametros()) return false;
-  if (UsuarioVinculadoRevenda()) return true;
-  MessageDlg(QStringLiteral("Atenção, o usuário não tem acesso à Empresa %1 / Revenda %2!\nInforme uma empresa e "
-                            "revenda às quais o usuário esteja vinculado.")
-                 .arg(Empresa())
-                 .arg(Revenda()),
-             mtError, mbOKOnly);
-  edtCodRevenda->setFocus();
-  return false;
+  return ValidaParametros([this, &ConfereCodigos] {
+    if (!UsuarioVinculadoRevenda()) {
+      MessageDlg(QStringLiteral("Atenção, o usuário não tem acesso à Empresa %1 / Revenda %2!\nInforme uma empresa e "
+                                "revenda às quais o usuário esteja vinculado.")
+                     .arg(Empresa())
+                     .arg(Revenda()),
+                 mtError, mbOKOnly);
+      edtCodRevenda->setFocus();
+      return false;
+    }
+    return !ConfereCodigos || ConfereCodigos();
+  });
 }
 
 void TForm1::RegistraSituacao(TSituacaoExecucao Situacao) { setProperty(kPropriedadeSituacao, int(Situacao)); }
@@ -152,8 +155,8 @@ void TForm1::btnGerarClick() {
   // The session follows the edits; a run refused for a dealership the user has no access to
   // puts the session back as it was.
   TSessaoDaExecucao sessao(*this);
-  auto valida = [this, &sessao] {
-    sessao.Recusada = !ValidaExecucao();
+  auto valida = [this, &sessao](const std::function<bool()>& ConfereCodigos) {
+    sessao.Recusada = !ValidaExecucao(ConfereCodigos);
     return !sessao.Recusada;
   };
   // A refused run (any check) leaves the session where it was before the click.
@@ -298,7 +301,8 @@ void TForm1::MostraMensagens(const std::vector<TMensagemApuracao>& Mensagens, bo
 
 // ---- The vehicles run ----
 
-void TForm1::ProcessaVeiculos(const TParametrosApuracao& P, TEmissorNotaAjuste* Emissor, std::function<bool()> Valida) {
+void TForm1::ProcessaVeiculos(const TParametrosApuracao& P, TEmissorNotaAjuste* Emissor,
+                              std::function<bool(const std::function<bool()>&)> Valida) {
   // The vehicle list is read into the options form's vehicle dataset; the form is released at the end.
   PreparaRelInventarioVeic(frmSRelInventarioVeic, dtAnoMes->Date());
   TApuracaoVeiculos run(*FConexao, P, Emissor);
@@ -377,8 +381,8 @@ void TForm1::btnTrocarCodigosdeTributClick() {
   TParametrosApuracao p = ParametrosApuracao();
   p.InicioExecucao = Now();
   TApuracaoPecas run(*FConexao, p);
-  run.ValidaParametros = [this, &sessao] {
-    sessao.Recusada = !ValidaExecucao();
+  run.ValidaParametros = [this, &sessao](const std::function<bool()>& ConfereCodigos) {
+    sessao.Recusada = !ValidaExecucao(ConfereCodigos);
     return !sessao.Recusada;
   };
   LigaApuracao(run, &TForm1::ConfereCodTributPecas, LcCodTribAnt[0], true);
@@ -413,8 +417,8 @@ void TForm1::btnTrocarCodigosdeTributVeicClick() {
   p.InicioExecucao = Now();
   PreparaRelInventarioVeic(frmSRelInventarioVeic, dtAnoMes->Date());
   TApuracaoVeiculos run(*FConexao, p);
-  run.ValidaParametros = [this, &sessao] {
-    sessao.Recusada = !ValidaExecucao();
+  run.ValidaParametros = [this, &sessao](const std::function<bool()>& ConfereCodigos) {
+    sessao.Recusada = !ValidaExecucao(ConfereCodigos);
     return !sessao.Recusada;
   };
   LigaApuracao(run, &TForm1::ConfereCodTributVeic, LcCodTribAntVeic[0], true);

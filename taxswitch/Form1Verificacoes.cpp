@@ -42,7 +42,7 @@ bool TForm1::UsuarioVinculadoRevenda() const {
   }
 }
 
-bool TForm1::ValidaParametros() {
+bool TForm1::ValidaParametros(const std::function<bool()>& ConfereCodigos) {
   const QString aliquota = edtAliquota->text().trimmed();
   double valorAliquota = 0;
   if (!NumeroAliquota(aliquota, valorAliquota)) {
@@ -104,6 +104,8 @@ bool TForm1::ValidaParametros() {
       return false;
     }
   }
+  // The codes typed are checked before the user is asked anything.
+  if (ConfereCodigos && !ConfereCodigos()) return false;
   if (!EdtCodigoTeste->text().trimmed().isEmpty()) return true;
   const QString ncm = edtClassFiscais->text().trimmed();
   if (ncm.isEmpty() || ncm == QStringLiteral("Classificações Fiscais")) {

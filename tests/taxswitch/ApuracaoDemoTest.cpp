@@ -264,7 +264,7 @@ TEST_F(ApuracaoDemoDefinitivaTest, SegundaExecucaoDefinitivaDizUmaVezQueATrocaJa
 }
 
 // In the work form, codes that name nothing stop "Executar" with one box naming them before the
-// run writes anything: a negative supplier typed in "Fornecedores" (a definitive run at the head
+// run asks or writes anything: a negative supplier typed in "Fornecedores" (a definitive run at the head
 // office) and an unregistered entry transaction restored into the read-only field (a saved screen
 // value), in the parts run and in the vehicles run; no invoice, no run files, a refused run.
 TEST_F(ApuracaoDemoDefinitivaTest, CodigosQueNaoNomeiamNadaSaoRecusadosNoFormulario) {
@@ -287,12 +287,9 @@ TEST_F(ApuracaoDemoDefinitivaTest, CodigosQueNaoNomeiamNadaSaoRecusadosNoFormula
     f.edtTransEntradas->clear();
     c.campo->setText(QString::fromUtf8(c.texto));
     dialogos->Clear();
-    dialogos->PushAnswer(mrYes);  // no NCM chosen: run anyway
     QTest::mouseClick(f.btnGerar, Qt::LeftButton);
-    QStringList textos = dialogos->Texts();
-    ASSERT_FALSE(textos.isEmpty());
-    textos.removeFirst();  // the question about the "Classificações Fiscais"
-    EXPECT_EQ(textos, QStringList{QString::fromUtf8(c.mensagem)});
+    // No question about the "Classificações Fiscais" (none chosen) before the refusal.
+    EXPECT_EQ(dialogos->Texts(), QStringList{QString::fromUtf8(c.mensagem)});
     EXPECT_EQ(f.property(TForm1::kPropriedadeSituacao).toInt(), int(TForm1::seRecusada));
     EXPECT_EQ(db->Count("FAT_MOVIMENTO_CAPA", "SERIE_NOTA_FISCAL = 'AJST'"), 0);
     EXPECT_TRUE(QDir(pasta.path()).entryList({"Confere_SEFAZ_*", "LogSubstTribt_*"}, QDir::Files).isEmpty())
@@ -307,12 +304,8 @@ TEST_F(ApuracaoDemoDefinitivaTest, CodigosQueNaoNomeiamNadaSaoRecusadosNoFormula
   f.edtFornecedores->clear();
   f.edtTransEntradas->setText("'E10', 'X01'");
   dialogos->Clear();
-  dialogos->PushAnswer(mrYes);
   QTest::mouseClick(f.btnGerar, Qt::LeftButton);
-  QStringList textos = dialogos->Texts();
-  ASSERT_FALSE(textos.isEmpty());
-  textos.removeFirst();
-  EXPECT_EQ(textos, QStringList{QString::fromUtf8("Código não cadastrado [X01] em Transações de entrada.")});
+  EXPECT_EQ(dialogos->Texts(), QStringList{QString::fromUtf8("Código não cadastrado [X01] em Transações de entrada.")});
   EXPECT_EQ(f.property(TForm1::kPropriedadeSituacao).toInt(), int(TForm1::seRecusada));
   EXPECT_TRUE(QDir(pasta.path()).entryList({"Confere_SEFAZ_*", "Apur_ICMSVeic*"}, QDir::Files).isEmpty())
       << QDir(pasta.path()).entryList(QDir::Files).join(", ").toStdString();
