@@ -36,6 +36,10 @@ QString PastaPrograma() {
   return p.isEmpty() ? QCoreApplication::applicationDirPath() : p;
 }
 
+// The folder part of a path, without a trailing separator: "/srv/cgi/danfe.cgi" and "/srv/cgi/"
+// both give "/srv/cgi". CaminhoCGI names a file (the CGI, or the PDF a reprint saved there).
+QString PastaCaminho(const QString& Caminho) { return QFileInfo(Caminho).path(); }
+
 }  // namespace
 
 void TdmNotaFiscalEletronica::PreparaDanfe(TDanfe& Danfe) const {
@@ -112,10 +116,8 @@ bool TdmNotaFiscalEletronica::ReImprimeDanfe(const QString& PChave, TTipoIntegra
     if (!d.Imprime()) return FalhaDanfe(QStringLiteral("DANFE da NF-e [%1] não reimpresso").arg(PChave), d.Erro());
     return true;
   }
-  QString pasta = CaminhoCGI;
-  while (pasta.endsWith(QLatin1Char('/')) || pasta.endsWith(QLatin1Char('\\'))) pasta.chop(1);
   QString arquivo;
-  if (!d.SalvaPDF(pasta, arquivo) || arquivo.isEmpty())
+  if (!d.SalvaPDF(PastaCaminho(CaminhoCGI), arquivo) || arquivo.isEmpty())
     return FalhaDanfe(QStringLiteral("DANFE da NF-e [%1] não salvo").arg(PChave), d.Erro());
   CaminhoCGI = arquivo;
   return true;
@@ -133,7 +135,7 @@ bool TdmNotaFiscalEletronica::SalvarDanfePDF(const QString& PXml, const QString&
   d.CasasDecimais = 2;
   d.ImprimeSeparadorMilhar = true;
   if (!PLogo.isEmpty()) d.Logotipo = PLogo;
-  const QString pasta = CaminhoCGI.isEmpty() ? PastaPrograma() : QFileInfo(CaminhoCGI).path();
+  const QString pasta = CaminhoCGI.isEmpty() ? PastaPrograma() : PastaCaminho(CaminhoCGI);
   QString arquivo;
   const bool ok = d.SalvaPDF(pasta, arquivo) && !arquivo.isEmpty();
   if (!ok) return FalhaDanfe(QStringLiteral("DANFE da NF-e [%1] não salvo em PDF").arg(PChaveNFe), d.Erro());

@@ -121,6 +121,33 @@ TEST_F(EmailDanfeNfeTest, SavedPdfAndBase64ComeFromTheModule) {
   EXPECT_TRUE(base64.isEmpty());
 }
 
+// CaminhoCGI names a file: the CGI itself, or the PDF a reprint left there. A reprint saves into
+// that file's folder, so reprints follow one another, and the PDF saving uses the same folder.
+TEST_F(EmailDanfeNfeTest, ReprintsSaveIntoTheFolderOfTheFileCaminhoCgiNames) {
+  InsereNota(2);
+  nfe->AtribuiConexao(con->SQLConnection);
+  QString status, descricao;
+  ASSERT_TRUE(Gera(status, descricao)) << descricao.toStdString();
+  const QString chave = db->Scalar("select NFE_CHAVE_ACESSO from FAT_MOVIMENTO_CAPA").toString();
+  const QString xml = QString::fromUtf8(db->Scalar("select XML_NFE from FAT_MOVIMENTO_NFE").toByteArray());
+  QTemporaryDir cgi;
+  const QString pdf = cgi.path() + "/" + chave + "-nfe.pdf";
+  nfe->CaminhoCGI = cgi.path() + "/danfe.cgi";
+  for (int vez = 1; vez <= 2; ++vez) {
+    SCOPED_TRACE(vez);
+    ASSERT_TRUE(
+        nfe->ReImprimeDanfe(chave, TTipoIntegracaoNFe::tiSavrel, xml, "", "", "", true, "", false, false, false))
+        << nfe->UltimoErroDanfe().toStdString();
+    EXPECT_EQ(nfe->CaminhoCGI, pdf);
+    EXPECT_TRUE(QFile::exists(pdf));
+  }
+  EXPECT_TRUE(dialogos->Texts().isEmpty()) << dialogos->Texts().join("|").toStdString();
+  QString salvo;
+  ASSERT_TRUE(nfe->SalvarDanfePDF(xml, "", "", chave, salvo)) << nfe->UltimoErroDanfe().toStdString();
+  EXPECT_EQ(salvo, pdf);
+  nfe->CaminhoCGI.clear();
+}
+
 TEST_F(EmailDanfeNfeTest, MailReachesTheServerWithXmlAndPdf) {
   TServidorSMTP srv("starttls", pastaNfe.path() + "/srv", TCertificadoSMTPSuite::Atual());
   const QString chave = PreparaNotaEmitida(srv.Porta());
