@@ -326,6 +326,7 @@ bool TdmNotaFiscalEletronica::EnviaEmailNFe(int PEmpresa, int PRevenda, int PNum
     QString corpo = AplicaModelo(cfg.Mensagem, true, numero, nota.DtaDocumento, PChaveNFe, nota.Nome);
     IdMsg.De = cfg.EmailEnvio;
     IdMsg.NomeDe = cfg.EmailEnvio;
+    IdMsg.ResponderPara = cfg.EmailEnvio;
     QString assunto = cfg.Assunto;
     if (!PXmlEnvioEventoCarta.isEmpty()) assunto = QStringLiteral("Carta de correção - ") + assunto;
     IdMsg.Assunto = AplicaModelo(assunto, false, numero, nota.DtaDocumento, PChaveNFe, nota.Nome);
@@ -338,7 +339,7 @@ bool TdmNotaFiscalEletronica::EnviaEmailNFe(int PEmpresa, int PRevenda, int PNum
       const QDateTime agora = QDateTime::currentDateTime();
       QString nome = QStringLiteral("Carta_Correcao_") +
                      FormatDateTime(FormatSettings().ShortDateFormat, DateTimeFromQDateTime(agora), FormatSettings()) +
-                     FormatDateTime(FormatSettings().LongTimeFormat, DateTimeFromQDateTime(agora), FormatSettings()) +
+                     FormatDateTime(FormatSettings().ShortTimeFormat, DateTimeFromQDateTime(agora), FormatSettings()) +
                      QStringLiteral("_") + PChaveNFe + QStringLiteral(".xml");
       nome.remove(QLatin1Char(':'));
       nome.remove(QLatin1Char('/'));
@@ -512,7 +513,7 @@ bool TdmNotaFiscalEletronica::EnviaEmailNFePDF(int PEmpresa, int PRevenda, int P
     QString corpo = Substitui(cfg.Mensagem, QStringLiteral("<@#>"), QStringLiteral("\n"));
     corpo = Substitui(corpo, QStringLiteral("<@$>"), QStringLiteral("\r"));
     corpo = AplicaModelo(corpo, false, PNumeroNota, nota.DtaDocumento, PChaveNFe, nota.Nome);
-    IdMsg.De = IdMsg.NomeDe = cfg.EmailEnvio;
+    IdMsg.De = IdMsg.NomeDe = IdMsg.ResponderPara = cfg.EmailEnvio;
     IdMsg.Assunto = AplicaModelo(cfg.Assunto, false, PNumeroNota, nota.DtaDocumento, PChaveNFe, nota.Nome);
     IdMsg.Corpo = LinhasCorpo(corpo);
     IdMsg.Para = ListaEnderecos(para);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "NfeModuloTeste.h"
@@ -66,6 +67,21 @@ class EmailDanfeNfeTest : public NfeModuloTeste {
              Arquivo});
     p.waitForFinished(20000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  }
+  // The Reply-To, the subject and the attachments' names of a received message, one a line.
+  QStringList CabecalhoRecebido(const QString& Arquivo) {
+    QProcess p;
+    p.start(PythonServidorSMTP(),
+            {"-c",
+             "import sys, email, email.policy\n"
+             "m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)\n"
+             "print(m['Reply-To'])\n"
+             "print(m['Subject'])\n"
+             "for a in m.iter_attachments():\n"
+             "  print(a.get_filename())\n",
+             Arquivo});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed().split('\n');
   }
   QString UltimoLog() {
     return db->Scalar("select OCORRENCIA_ENVIO from GER_LOG_ENVIO_XML order by SEQUENCIA desc rows 1").toString();
@@ -189,6 +205,35 @@ TEST_F(EmailDanfeNfeTest, MailReachesTheServerWithXmlAndPdf) {
   EXPECT_EQ(linhas.value(2), chave + "-nfe.xml application/xml <NFe ") << linhas.join("\n").toStdString();
   EXPECT_EQ(linhas.value(3), chave + "-nfe.pdf application/pdf %PDF-");
   EXPECT_FALSE(QFile::exists(pastaNfe.path() + "/" + chave + "-nfe.pdf")) << "the PDF is deleted after the call";
+}
+
+// Every mail, the note's, a correction letter's and both of the XML-and-PDF pair, asks for replies
+// at the dealership's sender address. The letter's file is named with the date and the time to
+// the minute.
+TEST_F(EmailDanfeNfeTest, RepliesGoToTheSenderAddressAndTheLetterIsNamedToTheMinute) {
+  TServidorSMTP srv("starttls", pastaNfe.path() + "/srv", TCertificadoSMTPSuite::Atual());
+  const QString chave = PreparaNotaEmitida(srv.Porta());
+  ASSERT_FALSE(chave.isEmpty());
+  ASSERT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br", false, false, QByteArray(),
+                                 QString()))
+      << nfe->UltimaOcorrenciaEmail().toStdString();
+  ASSERT_TRUE(nfe->EnviaEmailNFe(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br", false, false,
+                                 "<procEventoNFe>carta</procEventoNFe>", QString()))
+      << nfe->UltimaOcorrenciaEmail().toStdString();
+  ASSERT_TRUE(nfe->EnviaEmailNFePDF(1, 2, 1234, 1, "1", "AJE", chave, "cliente@exemplo.com.br", "pdf@exemplo.com.br"))
+      << nfe->UltimaOcorrenciaEmail().toStdString() << dialogos->Texts().join("|").toStdString();
+  ASSERT_EQ(srv.Mensagens(), 4);
+  for (int i = 1; i <= 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(CabecalhoRecebido(pastaNfe.path() + QStringLiteral("/srv/%1.eml").arg(i)).value(0).toStdString(),
+              "nfe@revenda.com.br");
+  }
+  const QStringList carta = CabecalhoRecebido(pastaNfe.path() + "/srv/2.eml");
+  EXPECT_EQ(carta.value(1), QString::fromUtf8("Carta de correção - NF-e 1234 de 17/12/2026"));
+  ASSERT_EQ(carta.size(), 3) << carta.join("|").toStdString();
+  const QRegularExpression nome("^Carta_Correcao_[0-9]{12}_" + chave + "\\.xml$");
+  EXPECT_TRUE(nome.match(carta.value(2)).hasMatch()) << carta.value(2).toStdString();
+  EXPECT_TRUE(QFile::exists(pastaNfe.path() + "/" + carta.value(2))) << "the letter stays in the program folder";
 }
 
 TEST_F(EmailDanfeNfeTest, OutcomesThatSendNothingAreLoggedAsSuch) {
