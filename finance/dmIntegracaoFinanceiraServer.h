@@ -327,7 +327,8 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   // A payable "CP" of number Titulo and installment Duplicata exists (of Fornecedor with DoFornecedor).
   bool ExisteTituloPagarImposto(int Empresa, int Revenda, int Titulo, const QString& Duplicata, bool DoFornecedor,
                                 int Fornecedor);
-  // Moves ParcelasProcessadas (at least 1) past the installments the supplier already has under Titulo.
+  // Moves ParcelasProcessadas, from where it stands, past the installments the supplier already has
+  // under Titulo.
   void AvancaParcelaPagarImposto(int Empresa, int Revenda, int Titulo, int Fornecedor);
   void AvisaUsuariosFuncao(int Funcao, const QString& Assunto, const QString& Mensagem, const QString& BancoDados);
 

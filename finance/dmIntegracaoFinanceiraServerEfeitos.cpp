@@ -232,7 +232,6 @@ bool TdmIntegracaoFinanceiraServer::ExisteTituloPagarImposto(int Empresa, int Re
 }
 
 void TdmIntegracaoFinanceiraServer::AvancaParcelaPagarImposto(int Empresa, int Revenda, int Titulo, int Fornecedor) {
-  if (ParcelasProcessadas < 1) ParcelasProcessadas = 1;
   while (ExisteTituloPagarImposto(Empresa, Revenda, Titulo, CompletaZerosEsquerda(ParcelasProcessadas, 2), true,
                                   Fornecedor))
     ++ParcelasProcessadas;

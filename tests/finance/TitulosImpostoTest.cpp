@@ -73,7 +73,8 @@ TEST_F(TitulosImpostoTest, IcmsStOfANoteGoesToTheGuideSupplierOfItsState) {
                      "FIN_TITULO where HISTORICO like '%ICMS ST%'"),
               esperado);
     if (!esperado.isEmpty()) {
-      EXPECT_EQ(Titulos(QStringLiteral("TIPO = 'CP' and DUPLICATA = '01' and HISTORICO like '%ICMS ST%'")), 1);
+      // The note's condition set no installment: the guide's counter starts at 0.
+      EXPECT_EQ(Titulos(QStringLiteral("TIPO = 'CP' and DUPLICATA = '00' and HISTORICO like '%ICMS ST%'")), 1);
       EXPECT_EQ(db->Count("CTB_LANCAMENTO_INTEGRACAO", "VALOR = 37.45"), 2) << "one debit and one credit";
     }
   }
@@ -160,14 +161,16 @@ TEST_F(TitulosImpostoTest, SaleToAnotherStateWritesTheDifalSharesBesideTheIcmsSt
   Linha(700, 5, 1, 100.00);
   ASSERT_TRUE(Integra(700)) << dialogos->Texts().join("|").toStdString();
   EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
-  // The origin share to the supplier of the dealership's state, the destination share and the
-  // ICMS-ST to the customer's state's, each under the next free installment of its supplier.
+  // The ICMS-ST to the customer's state's supplier under the note's counter as it stands (0: the
+  // note's condition set no installment); the origin share to the supplier of the dealership's
+  // state and the destination share to the customer's state's, each under the next free
+  // installment of its supplier from 1.
   EXPECT_EQ(Linhas("select CLIENTE, DUPLICATA, VAL_TITULO, DTA_VENCIMENTO, ORIGEM, REFCRUZADA, "
                    "EXCLUI_TITULO_NA_DEVOLUCAO, HISTORICO from FIN_TITULO order by DUPLICATA, CLIENTE"),
-            "700,01,60.00,2026-12-11,4,33,S,LANCAMENTO REF. AO VALOR DE DIFAL DA(S) NOTA(S) FISCAL(IS): 1234 OPERACAO: "
-            "700|800,01,37.45,2026-12-11,4,33,null,LANCAMENTO REF. AO VALOR DE ICMS ST DA(S) NOTA(S) FISCAL(IS) : 1234 "
-            "OPERACAO: 700|800,02,40.00,2026-12-11,4,33,S,LANCAMENTO REF. AO VALOR DE DIFAL DA(S) NOTA(S) FISCAL(IS): "
-            "1234 OPERACAO: 700");
+            "800,00,37.45,2026-12-11,4,33,null,LANCAMENTO REF. AO VALOR DE ICMS ST DA(S) NOTA(S) FISCAL(IS) : 1234 "
+            "OPERACAO: 700|700,01,60.00,2026-12-11,4,33,S,LANCAMENTO REF. AO VALOR DE DIFAL DA(S) NOTA(S) FISCAL(IS): "
+            "1234 OPERACAO: 700|800,01,40.00,2026-12-11,4,33,S,LANCAMENTO REF. AO VALOR DE DIFAL DA(S) NOTA(S) "
+            "FISCAL(IS): 1234 OPERACAO: 700");
   // Each title posted once: one debit and one credit each.
   EXPECT_EQ(db->Count("CTB_LANCAMENTO_INTEGRACAO"), 6);
   EXPECT_EQ(Linhas("select sum(VALOR) from CTB_LANCAMENTO_INTEGRACAO where NATUREZA = 'D'"), "137.45");
