@@ -324,9 +324,10 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   // Forecast flag of a tax payable to Fornecedor: "S" without an origin; with one, "S" only when the
   // supplier takes forecast titles and the origin forecasts its payables.
   QString PrevisaoTituloImposto(int Empresa, int Revenda, int Fornecedor, const QString& Origem);
-  // A payable "CP" of number Titulo and installment Duplicata exists (of Fornecedor with DoFornecedor).
-  bool ExisteTituloPagarImposto(int Empresa, int Revenda, int Titulo, const QString& Duplicata, bool DoFornecedor,
-                                int Fornecedor);
+  // A payable "CP" of number Titulo and installment Duplicata exists (of Fornecedor with DoFornecedor,
+  // of any customer without).
+  bool ExisteTituloPagar(int Empresa, int Revenda, int Titulo, const QString& Duplicata, bool DoFornecedor,
+                         int Fornecedor);
   // Moves ParcelasProcessadas, from where it stands, past the installments the supplier already has
   // under Titulo.
   void AvancaParcelaPagarImposto(int Empresa, int Revenda, int Titulo, int Fornecedor);

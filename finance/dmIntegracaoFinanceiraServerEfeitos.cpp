@@ -218,9 +218,8 @@ void TdmIntegracaoFinanceiraServer::AvisaUsuariosFuncao(int Funcao, const QStrin
   u.Close();
 }
 
-bool TdmIntegracaoFinanceiraServer::ExisteTituloPagarImposto(int Empresa, int Revenda, int Titulo,
-                                                             const QString& Duplicata, bool DoFornecedor,
-                                                             int Fornecedor) {
+bool TdmIntegracaoFinanceiraServer::ExisteTituloPagar(int Empresa, int Revenda, int Titulo, const QString& Duplicata,
+                                                      bool DoFornecedor, int Fornecedor) {
   QString sql = QStringLiteral("select count(*) from FIN_TITULO where EMPRESA = :EMPRESA and REVENDA = :REVENDA and "
                                "TIPO = 'CP' and TITULO = :TITULO and DUPLICATA = :DUPLICATA");
   QVariantList v{Empresa, Revenda, Titulo, Duplicata};
@@ -232,7 +231,6 @@ bool TdmIntegracaoFinanceiraServer::ExisteTituloPagarImposto(int Empresa, int Re
 }
 
 void TdmIntegracaoFinanceiraServer::AvancaParcelaPagarImposto(int Empresa, int Revenda, int Titulo, int Fornecedor) {
-  while (ExisteTituloPagarImposto(Empresa, Revenda, Titulo, CompletaZerosEsquerda(ParcelasProcessadas, 2), true,
-                                  Fornecedor))
+  while (ExisteTituloPagar(Empresa, Revenda, Titulo, CompletaZerosEsquerda(ParcelasProcessadas, 2), true, Fornecedor))
     ++ParcelasProcessadas;
 }

@@ -88,7 +88,8 @@ void TdmIntegracaoFinanceiraServer::GeraTituloPagarICMSST(int Empresa, int Reven
                                               {Empresa, Revenda})
                                           .toString()
                                           .trimmed();
-    if (ParcelasProcessadas <= 1 && duplicataPrevisao.toUpper() != u"NN" && !ExisteTituloPagarImposto(Empresa, Revenda, numero, duplicataPrevisao, false, fornecedor))
+    if (ParcelasProcessadas <= 1 && duplicataPrevisao.toUpper() != u"NN" &&
+        !ExisteTituloPagar(Empresa, Revenda, numero, duplicataPrevisao, false, fornecedor))
       duplicata = duplicataPrevisao;
   }
   // 6. Due date: the base date of the condition plus its first installment's days.

@@ -290,7 +290,7 @@ void TdmIntegracaoFinanceiraServer::GeraTituloPagarImposto(TImpostoEstadual Memb
                                           .toString()
                                           .trimmed();
     if (ParcelasProcessadas <= 1 && !duplicataPrevisao.isEmpty() && duplicataPrevisao.toUpper() != u"NN" &&
-        !ExisteTituloPagarImposto(Empresa, Revenda, numero, duplicataPrevisao, false, Fornecedor))
+        !ExisteTituloPagar(Empresa, Revenda, numero, duplicataPrevisao, false, Fornecedor))
       duplicata = duplicataPrevisao;
   }
   // 6. Bank: the member's, else the condition's.

@@ -276,14 +276,10 @@ void TdmIntegracaoFinanceiraServer::GeraTituloPagar(int Empresa, int Revenda, in
   const QString tipoPagto = Txt(cond, "TIPO_PAGTO");
   const QChar letra = tipoPagto.isEmpty() ? QChar() : tipoPagto.at(0).toUpper();
   const int numero = Int(nota, "NUMERO_NOTA_FISCAL");
-  const auto existe = [&](const QString& dup) {
-    return Escalar(QStringLiteral("select count(*) from FIN_TITULO where EMPRESA = :EMPRESA and REVENDA = :REVENDA and "
-                                  "TITULO = :TITULO and DUPLICATA = :DUPLICATA and TIPO = 'CP' and CLIENTE = :CLIENTE"),
-                   {Empresa, Revenda, numero, dup, Int(nota, "CLIENTE")})
-               .toInt() > 0;
-  };
-  // 1. The first free duplicate.
-  while (existe(CompletaZerosEsquerda(ParcelasProcessadas, 2))) ++ParcelasProcessadas;
+  // 1. The first free duplicate of the note's own customer.
+  while (ExisteTituloPagar(Empresa, Revenda, numero, CompletaZerosEsquerda(ParcelasProcessadas, 2), true,
+                           Int(nota, "CLIENTE")))
+    ++ParcelasProcessadas;
   const int p = ParcelasProcessadas;
   // 2. Parameters.
   QString menorDtProc, calendario, levarDespesa, duplicataPrevisao;
@@ -321,7 +317,10 @@ void TdmIntegracaoFinanceiraServer::GeraTituloPagar(int Empresa, int Revenda, in
   QString duplicata = CompletaZerosEsquerda(p, 2);
   if (previsao != u"N") {
     previsao = previsaoNota;
-    if (p <= 1 && !duplicataPrevisao.isEmpty() && duplicataPrevisao.toUpper() != u"NN" && !existe(duplicataPrevisao))
+    // The forecast duplicate is taken once per note number, whoever the title was written for
+    // (the title goes to the billed customer, who may not be the note's).
+    if (p <= 1 && !duplicataPrevisao.isEmpty() && duplicataPrevisao.toUpper() != u"NN" &&
+        !ExisteTituloPagar(Empresa, Revenda, numero, duplicataPrevisao, false, 0))
       duplicata = duplicataPrevisao;
   }
   // 4. The due date.

@@ -363,6 +363,80 @@ TEST_F(IntegracaoFinanceiraTest, ParcelCountersNeverWrapIntoARepeatedDuplicate) 
   EXPECT_EQ(db->Scalar("select sum(VAL_TITULO) from FIN_TITULO").toDouble(), 2600.00);
 }
 
+// The forecast payables of a purchase of 100.00, integrated twice. The letter: the note's own
+// forecast without an origin or without lines; otherwise "S" when the supplier takes forecasts or
+// the note's forecast is "S", and the origin forecasts its payables; the forecast letter written is
+// the note's. Parcel 1 takes the forecast duplicate "PR" unless a payable of the note's number
+// already has it, whoever it was written for; later parcels and the second run take the counter.
+TEST_F(IntegracaoFinanceiraTest, ForecastPayablesOfAPurchaseTakeTheForecastDuplicateOnce) {
+  db->Exec(
+      "INSERT INTO FAT_CLIENTE (CLIENTE, NOME, FISJUR, TIPO_COBRANCA) VALUES (501, 'Fornecedor Faturado', 'J', "
+      "'S')");
+  db->Exec("INSERT INTO FIN_ORIGEM (EMPRESA, REVENDA, ORIGEM, GERAR_PREVISAO_PAGAR) VALUES (1, 1, 7, 'S')");
+  db->Exec("INSERT INTO FIN_ORIGEM (EMPRESA, REVENDA, ORIGEM, GERAR_PREVISAO_PAGAR) VALUES (1, 1, 8, 'N')");
+  db->Exec("INSERT INTO FIN_PARAMETRO (EMPRESA, REVENDA, DUPLICATA_PREVISAO) VALUES (1, 1, 'PR')");
+  Condicao(5, "F");
+  Dias(5, {30, 60}, 50);
+  Condicao(6, "F");
+  Dias(6, {30}, 100);
+  const struct {
+    const char* Nome;
+    const char* Previsao;        // the note's PREVISAO
+    int Origem;                  // the note's ORIGEM (0: none)
+    bool Pecas;                  // the note has an item line
+    const char* TituloPrevisao;  // the supplier's TITULO_PREVISAO
+    int Faturamento;             // the note's CLIENTE_FATURAMENTO (0: none)
+    int Condicao;
+    const char* Duplicata;  // DUPLICATA_PREVISAO
+    const char* Primeira;   // CLIENTE, DUPLICATA, PREVISAO and VAL_TITULO after the first run
+    const char* Segunda;    // and after the second
+  } casos[] = {
+      {"two parcels of the note's supplier", "S", 7, true, "N", 0, 5, "PR", "500,02,S,50.00|500,PR,S,50.00",
+       "500,01,S,50.00|500,02,S,50.00|500,03,S,50.00|500,PR,S,50.00"},
+      {"billed to another supplier", "S", 7, true, "N", 501, 6, "PR", "501,PR,S,100.00",
+       "501,01,S,100.00|501,PR,S,100.00"},
+      {"an origin that does not forecast", "S", 8, true, "N", 0, 6, "PR", "500,01,N,100.00",
+       "500,01,N,100.00|500,02,N,100.00"},
+      {"a note without lines keeps its own letter", "S", 8, false, "N", 0, 6, "PR", "500,PR,S,100.00",
+       "500,01,S,100.00|500,PR,S,100.00"},
+      {"no origin: the note's own letter", "P", 0, true, "N", 0, 6, "PR", "500,PR,P,100.00",
+       "500,01,P,100.00|500,PR,P,100.00"},
+      {"a supplier that takes forecasts", "P", 7, true, "S", 0, 6, "PR", "500,PR,P,100.00",
+       "500,01,P,100.00|500,PR,P,100.00"},
+      {"a supplier that does not, with a letter other than S", "P", 7, true, "N", 0, 6, "PR", "500,01,N,100.00",
+       "500,01,N,100.00|500,02,N,100.00"},
+      {"\"nn\" is no forecast duplicate", "S", 7, true, "N", 0, 6, "nn", "500,01,S,100.00",
+       "500,01,S,100.00|500,02,S,100.00"},
+  };
+  int op = 800;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    for (const char* tabela : {"FIN_TITULO", "FAT_MOVIMENTO_CAPA", "FAT_MOVIMENTO_ITEM", "FAT_OPERACAO_CONDICAO"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(tabela)));
+    db->Exec("UPDATE FAT_CLIENTE SET TITULO_PREVISAO = ?", {QString::fromLatin1(c.TituloPrevisao)});
+    db->Exec("UPDATE FIN_PARAMETRO SET DUPLICATA_PREVISAO = ?", {QString::fromLatin1(c.Duplicata)});
+    Nota(++op, "E51");
+    db->Exec("UPDATE FAT_MOVIMENTO_CAPA SET PREVISAO = ?, ORIGEM = ?, CLIENTE_FATURAMENTO = ?",
+             {QString::fromLatin1(c.Previsao), c.Origem ? QVariant(c.Origem) : QVariant(QMetaType(QMetaType::Int)),
+              c.Faturamento ? QVariant(c.Faturamento) : QVariant(QMetaType(QMetaType::Int))});
+    if (c.Pecas)
+      db->Exec(
+          "INSERT INTO FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+          "TIPO_TRANSACAO, CONTADOR, ORDEM_TRANSACAO, ITEM_ESTOQUE, ORDEM) VALUES (1, 1, ?, '1', 'E51', 1, 1, 1, "
+          "1)",
+          {kNota});
+    Linha(op, c.Condicao, 1, 100.00);
+    const QString titulos =
+        QStringLiteral("select CLIENTE, DUPLICATA, PREVISAO, VAL_TITULO from FIN_TITULO order by DUPLICATA, CLIENTE");
+    dialogos->Clear();
+    ASSERT_TRUE(Integra(op)) << dialogos->Texts().join("|").toStdString();
+    EXPECT_EQ(Linhas(titulos), QString::fromLatin1(c.Primeira));
+    ASSERT_TRUE(Integra(op)) << dialogos->Texts().join("|").toStdString();
+    EXPECT_EQ(Linhas(titulos), QString::fromLatin1(c.Segunda));
+    EXPECT_EQ(dialogos->CallCount(), 0) << dialogos->Texts().join("|").toStdString();
+  }
+}
+
 TEST_F(IntegracaoFinanceiraTest, NoteOfTotalZeroGivesZeroShares) {
   db->Exec("UPDATE FAT_CLIENTE SET FISJUR = 'J'");
   db->Exec("INSERT INTO FAT_PESSOA_JURIDICA (CLIENTE, INCIDE_PIS_ST, INCIDE_COFINS_ST, INCIDE_CSLL) VALUES (?, 'S', "
