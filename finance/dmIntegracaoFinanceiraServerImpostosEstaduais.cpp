@@ -207,8 +207,28 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosImpostoEstadual(TImpostoEstadual 
                                    : QString()),
              {Aplicacao ? Aplicacao->UFRevenda() : QString(), Empresa, Revenda, FatOperacao});
   const QString ufRevenda = Aplicacao ? Aplicacao->UFRevenda() : QString();
+  // A supplier the state register does not name: the user is asked whether to go on without its
+  // title (declining fails the run). True when the supplier is named.
+  const auto fornecedorDefinido = [&](bool doCliente) {
+    if (Int(linhas, doCliente ? "CLIENTE" : "CLIENTE_REVENDA") != 0) return true;
+    const QString uf = doCliente ? Txt(linhas, "UF_CLIENTE") : ufRevenda;
+    const QString texto = QString::fromUtf8(m.MensagemFornecedor).replace(QStringLiteral("%s"), uf) +
+                          QStringLiteral("\r\n\r\nDeseja continuar?");
+    if (!RespostaPermiteContinuar(EnviaMensagemServidor(cbPfMensagem, QStringLiteral("mtConfirmation"), texto))) {
+      FMensagemEnviada = true;
+      Erro = true;
+    }
+    return false;
+  };
   // 3. One title per value above 0, each to its supplier.
   for (linhas.First(); !linhas.Eof() && !Erro; linhas.Next()) {
+    // FCP checks its supplier once per row: the three values of a row go to the same supplier
+    // (the dealership state's for an entry note, the customer state's for a sale).
+    if (Membro == TImpostoEstadual::FCP) {
+      bool algum = false;
+      for (const TValorImpostoEstadual& v : m.Valores) algum = algum || Num(linhas, v.Coluna) > 0;
+      if (algum && !fornecedorDefinido(!entrada)) continue;
+    }
     for (int i = 0; i < static_cast<int>(m.Valores.size()) && !Erro; ++i) {
       const TValorImpostoEstadual& v = m.Valores[static_cast<size_t>(i)];
       const double valor = Num(linhas, v.Coluna);
@@ -218,16 +238,7 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosImpostoEstadual(TImpostoEstadual 
       const bool doCliente = (Membro == TImpostoEstadual::DIFAL && i == 1) ||
                              (Membro == TImpostoEstadual::FCP && !entrada);
       const char* campo = doCliente ? "CLIENTE" : "CLIENTE_REVENDA";
-      if (Int(linhas, campo) == 0) {
-        const QString uf = doCliente ? Txt(linhas, "UF_CLIENTE") : ufRevenda;
-        const QString texto = QString::fromUtf8(m.MensagemFornecedor).replace(QStringLiteral("%s"), uf) +
-                              QStringLiteral("\r\n\r\nDeseja continuar?");
-        if (!RespostaPermiteContinuar(EnviaMensagemServidor(cbPfMensagem, QStringLiteral("mtConfirmation"), texto))) {
-          FMensagemEnviada = true;
-          Erro = true;
-        }
-        continue;
-      }
+      if (Membro != TImpostoEstadual::FCP && !fornecedorDefinido(doCliente)) continue;
       int fornecedor = Int(linhas, campo);
       if (Membro == TImpostoEstadual::FCP && entrada && Int(linhas, "CLIENTE_REVENDA") <= 0)
         fornecedor = Int(linhas, "CLIENTE");

@@ -220,6 +220,55 @@ TEST_F(TitulosImpostoTest, DifalSharesAreWrittenOnceEvenWhenEqual) {
   }
 }
 
+// The FCP of a sale: its three values (FCP-ST, FCP and FCP-ST to collect) are three titles to the
+// supplier of the customer's state under consecutive installments. Without a supplier for that
+// state the user is asked once for the row, not once per value.
+TEST_F(TitulosImpostoTest, FcpOfASaleWritesOneTitlePerValueAndAsksForAMissingSupplierOnce) {
+  TdmIntegracaoContabil contabil;
+  db->Exec("UPDATE FIN_PARAMETRO SET GERA_TITULO_PAGAR_FCP = 'S', GERA_TIT_PAGAR_FCPST_ARECOLHER = 'S'");
+  const struct {
+    const char* Nome;
+    const char* Uf;
+    bool Continua;
+    bool Integra;
+    int Perguntas;
+    const char* Titulos;
+  } casos[] = {
+      {"a state with a supplier", "RJ", true, true, 0,
+       "800,01,1.10,LANCAMENTO REF. AO VALOR FCP ST/FECOP DA(S) NOTA(S) FISCAL(IS): 1234 OPERACAO: 741|"
+       "800,02,2.20,LANCAMENTO REF. AO VALOR FCP/FECOP DA(S) NOTA(S) FISCAL(IS): 1234 OPERACAO: 741|"
+       "800,03,3.30,LANCAMENTO REF. AO VALOR FCP ST A RECOLHER DA(S) NOTA(S) FISCAL(IS): 1234 OPERACAO: 741"},
+      {"no supplier, the user goes on", "MG", true, true, 1, ""},
+      {"no supplier, the user stops", "MG", false, false, 1, ""},
+  };
+  int op = 740;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    for (const char* tabela :
+         {"FIN_TITULO", "FAT_MOVIMENTO_CAPA", "FAT_OPERACAO_CONDICAO", "CTB_LANCAMENTO_INTEGRACAO"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(tabela)));
+    Nota(++op);
+    db->Exec(
+        "UPDATE FAT_MOVIMENTO_CAPA SET UF_CLIENTE = ?, VAL_FCP_ST = 1.10, VAL_ICMS_COMB_POBREZA = 2.20, "
+        "VAL_FCP_ST_ARECOLHER = 3.30",
+        {QString::fromLatin1(c.Uf)});
+    Linha(op, 5, 1, 100.00);
+    dialogos->Clear();
+    dialogos->PushAnswer(c.Continua ? mrYes : mrNo);
+    EXPECT_EQ(Integra(op), c.Integra) << dialogos->Texts().join("|").toStdString();
+    EXPECT_EQ(Linhas("select CLIENTE, DUPLICATA, VAL_TITULO, HISTORICO from FIN_TITULO order by DUPLICATA"),
+              QString::fromLatin1(c.Titulos));
+    ASSERT_EQ(dialogos->CallCount(), c.Perguntas) << dialogos->Texts().join("|").toStdString();
+    if (c.Perguntas) {
+      EXPECT_EQ(dialogos->LastCall().Type, mtConfirmation);
+      EXPECT_TRUE(dialogos->LastCall().Text.contains(
+          QString::fromUtf8("(campo \"Fornecedor Faturamento FCP\") não está definido no Cadastro de Estados para a "
+                            "UF \"MG\"")))
+          << dialogos->LastCall().Text.toStdString();
+    }
+  }
+}
+
 TEST_F(TitulosImpostoTest, StateTaxesOfANoteWithinTheStateOrWithoutASupplier) {
   TdmIntegracaoContabil contabil;
   db->Exec("UPDATE FIN_PARAMETRO SET GERA_TITULO_PAGAR_DIFAL = 'S', GERA_TITULO_PAGAR_FUNRURAL = 'S'");
