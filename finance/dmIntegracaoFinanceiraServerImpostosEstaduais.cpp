@@ -190,28 +190,28 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosImpostoEstadual(TImpostoEstadual 
   }
   const bool filtraEstado = !(retido && entrada);
   TClientDataSet& linhas = *CdsImpostoEstadual(Membro);
-  CarregaCds(linhas,
-             QStringLiteral("select %1 as CONDICAO, %2 as ORIGEM, %3 as ORIGEM_IMPOSTO, %4 as BANCO_IMPOSTO, %5 as "
-                            "TRANSACAO_IMPOSTO, %6 as GRUPO_IMPOSTO, MC.UF_CLIENTE, ER.FORNEC_TIT_ICMSST_NAO_DECLAR as "
-                            "CLIENTE_REVENDA, EC.FORNEC_TIT_ICMSST_NAO_DECLAR as CLIENTE, CP.TIPO_PAGTO, "
-                            "CP.DTA_BASE_PAGAMENTO, MC.DTA_ENTRADA_SAIDA, %7 from FIN_PARAMETRO PA join "
-                            "FAT_MOVIMENTO_CAPA MC on MC.EMPRESA = PA.EMPRESA and MC.REVENDA = PA.REVENDA join "
-                            "FAT_CONDICAO_PAGAMENTO CP on CP.EMPRESA = PA.EMPRESA and CP.CONDICAO = %1 left join "
-                            "GER_ESTADO ER on ER.UF = :UF_REVENDA left join GER_ESTADO EC on EC.UF = MC.UF_CLIENTE "
-                            "where PA.EMPRESA = :EMPRESA and PA.REVENDA = :REVENDA and MC.FATOPERACAO = :FATOPERACAO "
-                            "and %8 and (%9)%10")
-                 .arg(condicao, origem, ColunaMembroImposto(m.Origem), ColunaMembroImposto(m.Banco),
-                      ColunaMembroImposto(m.Transacao), ColunaMembroImposto(m.Grupo), valores.join(QStringLiteral(", ")),
-                      QLatin1String(m.Flag), algum.join(QStringLiteral(" or ")))
-                 .arg(filtraEstado ? QStringLiteral(" and coalesce(MC.UF_CLIENTE, '') <> :UF_REVENDA")
-                                   : QString()),
-             {Aplicacao ? Aplicacao->UFRevenda() : QString(), Empresa, Revenda, FatOperacao});
-  const QString ufRevenda = Aplicacao ? Aplicacao->UFRevenda() : QString();
+  CarregaCds(
+      linhas,
+      QStringLiteral("select %1 as CONDICAO, %2 as ORIGEM, %3 as ORIGEM_IMPOSTO, %4 as BANCO_IMPOSTO, %5 as "
+                     "TRANSACAO_IMPOSTO, %6 as GRUPO_IMPOSTO, MC.UF_CLIENTE, GR.UF as UF_REVENDA, "
+                     "ER.FORNEC_TIT_ICMSST_NAO_DECLAR as CLIENTE_REVENDA, EC.FORNEC_TIT_ICMSST_NAO_DECLAR as "
+                     "CLIENTE, CP.TIPO_PAGTO, CP.DTA_BASE_PAGAMENTO, MC.DTA_ENTRADA_SAIDA, %7 from FIN_PARAMETRO "
+                     "PA join FAT_MOVIMENTO_CAPA MC on MC.EMPRESA = PA.EMPRESA and MC.REVENDA = PA.REVENDA join "
+                     "FAT_CONDICAO_PAGAMENTO CP on CP.EMPRESA = PA.EMPRESA and CP.CONDICAO = %1 left join "
+                     "GER_REVENDA GR on GR.EMPRESA = MC.EMPRESA and GR.REVENDA = MC.REVENDA left join "
+                     "GER_ESTADO ER on ER.UF = GR.UF left join GER_ESTADO EC on EC.UF = MC.UF_CLIENTE "
+                     "where PA.EMPRESA = :EMPRESA and PA.REVENDA = :REVENDA and MC.FATOPERACAO = :FATOPERACAO "
+                     "and %8 and (%9)%10")
+          .arg(condicao, origem, ColunaMembroImposto(m.Origem), ColunaMembroImposto(m.Banco),
+               ColunaMembroImposto(m.Transacao), ColunaMembroImposto(m.Grupo), valores.join(QStringLiteral(", ")),
+               QLatin1String(m.Flag), algum.join(QStringLiteral(" or ")))
+          .arg(filtraEstado ? QStringLiteral(" and coalesce(MC.UF_CLIENTE, '') <> :UF_REVENDA") : QString()),
+      {Empresa, Revenda, FatOperacao, Aplicacao ? Aplicacao->UFRevenda() : QString()});
   // A supplier the state register does not name: the user is asked whether to go on without its
   // title (declining fails the run). True when the supplier is named.
   const auto fornecedorDefinido = [&](bool doCliente) {
     if (Int(linhas, doCliente ? "CLIENTE" : "CLIENTE_REVENDA") != 0) return true;
-    const QString uf = doCliente ? Txt(linhas, "UF_CLIENTE") : ufRevenda;
+    const QString uf = Txt(linhas, doCliente ? "UF_CLIENTE" : "UF_REVENDA");
     const QString texto = QString::fromUtf8(m.MensagemFornecedor).replace(QStringLiteral("%s"), uf) +
                           QStringLiteral("\r\n\r\nDeseja continuar?");
     if (!RespostaPermiteContinuar(EnviaMensagemServidor(cbPfMensagem, QStringLiteral("mtConfirmation"), texto))) {

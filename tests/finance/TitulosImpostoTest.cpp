@@ -12,6 +12,9 @@ class TitulosImpostoTest : public IntegracaoFinanceiraTest {
     IntegracaoFinanceiraTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     apl->SetUFRevenda(QStringLiteral("SP"));
+    // The session's dealership, of SP in its register as in the session.
+    db->Exec(
+        "UPDATE OR INSERT INTO GER_REVENDA (EMPRESA, REVENDA, UF) VALUES (1, 1, 'SP') MATCHING (EMPRESA, REVENDA)");
     db->Exec("INSERT INTO FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) VALUES ('T51', 'S', 'T')");
     db->Exec("INSERT INTO FAT_CLIENTE (CLIENTE, NOME, FISJUR) VALUES (700, 'Guia SP', 'J')");
     db->Exec("INSERT INTO FAT_CLIENTE (CLIENTE, NOME, FISJUR) VALUES (800, 'Guia RJ', 'J')");
@@ -265,6 +268,42 @@ TEST_F(TitulosImpostoTest, FcpOfASaleWritesOneTitlePerValueAndAsksForAMissingSup
           QString::fromUtf8("(campo \"Fornecedor Faturamento FCP\") não está definido no Cadastro de Estados para a "
                             "UF \"MG\"")))
           << dialogos->LastCall().Text.toStdString();
+    }
+  }
+}
+
+// The supplier of the dealership's state is the one of the state in the register of the note's
+// dealership: a register of RJ sends the Funrural and the ICMS paid in advance of a sale to MG to
+// the RJ supplier, whatever state the session names; with no state in the register the user is
+// asked, naming none.
+TEST_F(TitulosImpostoTest, StateTaxesGoToTheSupplierOfTheStateInTheNotesDealershipRegister) {
+  TdmIntegracaoContabil contabil;
+  db->Exec("UPDATE FIN_PARAMETRO SET GERA_TITULO_PAGAR_FUNRURAL = 'S', GERA_TITULO_PAGAR_ICMS_ANTEC = 'S'");
+  const struct {
+    const char* Uf;  // GER_REVENDA.UF of dealership 1
+    const char* Titulos;
+    int Perguntas;
+  } casos[] = {{"RJ", "800,01,3.25|800,02,12.50", 0}, {nullptr, "", 2}};
+  int op = 750;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Uf ? c.Uf : "none");
+    for (const char* tabela :
+         {"FIN_TITULO", "FAT_MOVIMENTO_CAPA", "FAT_OPERACAO_CONDICAO", "CTB_LANCAMENTO_INTEGRACAO"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(tabela)));
+    db->Exec("UPDATE GER_REVENDA SET UF = ? WHERE EMPRESA = 1 AND REVENDA = 1",
+             {c.Uf ? QVariant(QString::fromLatin1(c.Uf)) : QVariant(QMetaType(QMetaType::QString))});
+    Nota(++op);
+    db->Exec("UPDATE FAT_MOVIMENTO_CAPA SET UF_CLIENTE = 'MG', VAL_INSS_FUNRURAL = 12.5, VAL_ICMS_ANTECIPADO = 3.25");
+    Linha(op, 5, 1, 100.00);
+    dialogos->Clear();
+    dialogos->PushAnswer(mrYes);
+    dialogos->PushAnswer(mrYes);
+    EXPECT_TRUE(Integra(op)) << dialogos->Texts().join("|").toStdString();
+    EXPECT_EQ(Linhas("select CLIENTE, DUPLICATA, VAL_TITULO from FIN_TITULO order by DUPLICATA"),
+              QString::fromLatin1(c.Titulos));
+    ASSERT_EQ(dialogos->CallCount(), c.Perguntas) << dialogos->Texts().join("|").toStdString();
+    for (const QString& t : dialogos->Texts()) {
+      EXPECT_TRUE(t.contains(QStringLiteral("para a UF \"\""))) << t.toStdString();
     }
   }
 }
