@@ -236,8 +236,16 @@ bool TdmIntegracaoFinanceiraServer::LancaCaixaBancos(TSQLConnection* Conexao, in
 }
 
 void TdmIntegracaoFinanceiraServer::FechaSds(const QString& pNomeSds) {
-  for (int i = 0; i < ComponentCount(); ++i)
-    if (auto* ds = dynamic_cast<TSQLDataSet*>(Components(i)); ds && ds->Name() == pNomeSds) ds->Close();
+  // A name of no component of the module closes nothing; a component that is not an SQL dataset
+  // (a client dataset, a provider) is refused.
+  TComponent* c = FindComponent(pNomeSds);
+  if (!c) return;
+  auto* ds = dynamic_cast<TSQLDataSet*>(c);
+  if (!ds)
+    throw EInvalidCast(QStringLiteral("Conversão de tipo inválida: o componente [%1] do módulo financeiro não é um "
+                                      "dataset SQL.")
+                           .arg(c->Name()));
+  ds->Close();
 }
 
 int TdmIntegracaoFinanceiraServer::ShowModalQuarn() { return Aplicacao ? Aplicacao->SolicitaFormularioWeb(*this) : 0; }

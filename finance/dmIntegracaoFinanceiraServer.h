@@ -77,6 +77,7 @@ class TdmIntegracaoFinanceiraServer : public TComponent {
   // releases nothing and is no failure. False, with Erro and a message naming the advance, when a
   // delete or an update failed.
   bool VerificaADCR(TSQLConnection* cPfConexao, int iPfEmpresa, int iPfRevenda, int iPfFatOperacao, int iPfOperacao);
+  // Closes the module's SQL dataset of that name; EInvalidCast for a component that is not one.
   void FechaSds(const QString& pNomeSds);
   int ShowModalQuarn();
 

@@ -172,4 +172,9 @@ class EInOutError : public Exception {
  public:
   using Exception::Exception;
 };
+// An object taken as a class it is not of.
+class EInvalidCast : public Exception {
+ public:
+  using Exception::Exception;
+};
 [[noreturn]] void Abort();

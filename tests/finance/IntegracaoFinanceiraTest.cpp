@@ -437,6 +437,20 @@ TEST_F(IntegracaoFinanceiraTest, ForecastPayablesOfAPurchaseTakeTheForecastDupli
   }
 }
 
+TEST_F(IntegracaoFinanceiraTest, FechaSdsClosesAnSqlDatasetAndRefusesAnyOtherComponent) {
+  fin->sdsAux->SetSQLConnection(con->SQLConnection);
+  fin->sdsAux->SetCommandText(QStringLiteral("select 1 from RDB$DATABASE"));
+  fin->sdsAux->Open();
+  ASSERT_TRUE(fin->sdsAux->Active());
+  fin->FechaSds(QStringLiteral("sdsAux"));
+  EXPECT_FALSE(fin->sdsAux->Active());
+  for (const char* nome : {"cdsInformacaoNota", "dspAuxiliar"}) {
+    SCOPED_TRACE(nome);
+    EXPECT_THROW(fin->FechaSds(QString::fromLatin1(nome)), EInvalidCast);
+  }
+  EXPECT_NO_THROW(fin->FechaSds(QStringLiteral("sdsNaoExiste")));
+}
+
 TEST_F(IntegracaoFinanceiraTest, NoteOfTotalZeroGivesZeroShares) {
   db->Exec("UPDATE FAT_CLIENTE SET FISJUR = 'J'");
   db->Exec("INSERT INTO FAT_PESSOA_JURIDICA (CLIENTE, INCIDE_PIS_ST, INCIDE_COFINS_ST, INCIDE_CSLL) VALUES (?, 'S', "
