@@ -22,8 +22,12 @@ double TdmVeiculoCompartilhadoServer::CalculaCustoContabilStr(int PEmpresa, int 
 
 TDateTime TdmVeiculoCompartilhadoServer::BuscaReferencia(const QString& pfVeiculo, const QString& pfFormula,
                                                          int pfEmpresa, int pfLinha, TDateTime pfDataProcessamento) {
-  return FLib->Funcao<ZbDateTime (*)(const char16_t*, const char16_t*, int32_t, int32_t, ZbDateTime, int32_t)>(
-      "DLL_BuscaReferencia")(U16(pfVeiculo), U16(pfFormula), pfEmpresa, pfLinha, pfDataProcessamento, ChaveSessao());
+  const TDateTime r =
+      FLib->Funcao<ZbDateTime (*)(const char16_t*, const char16_t*, int32_t, int32_t, ZbDateTime, int32_t)>(
+          "DLL_BuscaReferencia")(U16(pfVeiculo), U16(pfFormula), pfEmpresa, pfLinha, pfDataProcessamento,
+                                 ChaveSessao());
+  VerificaErro();
+  return r;
 }
 
 QString TdmVeiculoCompartilhadoServer::BuscaReferenciaStr(const QString& pfVeiculo, const QString& pfFormula,
@@ -40,9 +44,11 @@ QString TdmVeiculoCompartilhadoServer::BuscaDadosBonus(const QString& pfVeiculo,
   using F = const char16_t* (*)(const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*,
                                 const char16_t*, const char16_t*, int32_t, int32_t, int32_t, int32_t, const char16_t*,
                                 int32_t, int32_t);
-  return DeU16(FLib->Funcao<F>("DLL_BuscaDadosBonus")(
+  const QString r = DeU16(FLib->Funcao<F>("DLL_BuscaDadosBonus")(
       U16(pfVeiculo), U16(pfChassi), U16(pfModelo), U16(pfEdicao), U16(pfPacote), U16(pfDataCompra), U16(pfDataVenda),
       pfEmpresa, pfAnoFab, pfAnoMod, pfPortas, U16(pfBonus), pfTipo, ChaveSessao()));
+  VerificaErro();
+  return r;
 }
 
 double TdmVeiculoCompartilhadoServer::BuscaValorBonus(const QString& pfVeiculo, const QString& pfChassi,

@@ -151,6 +151,51 @@ TEST_F(FormulaVeiculoTest, BonusLineGivesOneTitlePerGroupOfTheMakersBonuses) {
                   .endsWith(QStringLiteral(" NR. COMUNICADO(S) DA FÁBRICA: N3")));
 }
 
+// The vehicle library refuses (it was never handed a connection): the bonus line and the line due
+// on the vehicle's reference date fail the integration with the line named and the library's
+// reason, instead of writing no bonus title or a title due on the processing date.
+TEST_F(FormulaVeiculoTest, ARefusalOfTheVehicleLibraryFailsTheLineItAsksFor) {
+  veiculos = std::make_unique<TdmVeiculoCompartilhado>();
+  Referencias();
+  const struct {
+    const char* Nome;
+    const char* Linha;
+  } casos[] = {
+      {"bonus", "(1, 3, 1, 'R', 'S', 'P', 'D', 15, 620, 'U', 'S')"},
+      {"reference date", "(1, 3, 1, 'P', 'S', 'P', 'R', 40, 610, 'V', 'N')"},
+  };
+  db->Exec(
+      "INSERT INTO VEI_VEICULO (EMPRESA, VEICULO, CHASSI, NOVO_USADO, FORMULA, DTA_FAT_FABRICA, DTA_VENDA) VALUES "
+      "(1, 1, '9BW000000000001', 'N', 3, '2026-10-05', '2026-12-01')");
+  db->Exec(
+      "INSERT INTO FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+      "TIPO_TRANSACAO, CONTADOR, ORDEM, VEICULO) VALUES (1, 1, ?, '1', 'V51', 1, 1, 1)",
+      {kNota});
+  db->Exec(
+      "INSERT INTO VEI_VEICULO_CUSTEIO (EMPRESA, VEICULO, FORMULA, LINHA_FORMULA, VAL_HISTORICO, VAL_PRESENTE) "
+      "VALUES (1, 1, 3, 1, 0, 180)");
+  Nota(900, "V51", 90000.00);
+  Condicao(5, "F");
+  Dias(5, {30}, 100);
+  Linha(900, 5, 1, 90000.00);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    db->Exec("DELETE FROM VEI_FORMULA_LINHA");
+    db->Exec(QStringLiteral("INSERT INTO VEI_FORMULA_LINHA (EMPRESA, FORMULA, LINHA_FORMULA, GERAR_TITULO, "
+                            "TIPO_TRANSACAO, TIPO_VALOR, TIPO_VECTO, DIAS_VECTO, CLIENTE, INCIDENCIA, "
+                            "TITULO_INDIVIDUAL_BONUS) VALUES %1")
+                 .arg(QLatin1String(c.Linha)));
+    dialogos->Clear();
+    EXPECT_FALSE(Integra(900));
+    EXPECT_EQ(Titulos(), 0) << "the run is rolled back";
+    ASSERT_EQ(dialogos->CallCount(), 1) << dialogos->Texts().join("|").toStdString();
+    EXPECT_TRUE(dialogos->LastCall().Text.startsWith(
+        QString::fromUtf8("Falha ao gerar o título da linha 1 da fórmula 3 do veículo 1: Conexão com o banco de dados "
+                          "não informada")))
+        << dialogos->LastCall().Text.toStdString();
+  }
+}
+
 TEST_F(FormulaVeiculoTest, ReferenceDueDateIsTheVehiclesNamedDatePlusTheLinesDays) {
   Veiculos();
   Referencias();

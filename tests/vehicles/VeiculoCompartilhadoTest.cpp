@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <functional>
 #include <map>
 
 #include "core/SQLDataSetQuarn.h"
@@ -130,6 +131,41 @@ TEST_F(VeiculoCompartilhado, LibraryRefusesToReadBeforeAConnectionIsHandedOver) 
   } catch (const Exception& e) {
     EXPECT_TRUE(e.Message().contains(QString::fromUtf8("Conexão com o banco de dados não informada")))
         << e.Message().toStdString();
+  }
+}
+
+// Every call of the pair that the library can refuse raises the library's own text to its caller,
+// the reference date and the bonus data among them (never a date or an empty text in its place).
+TEST_F(VeiculoCompartilhado, EveryRefusalOfTheLibraryReachesTheCaller) {
+  const TDateTime data = EncodeDate(2024, 6, 30);
+  TDataPacket a, b;
+  int ub = 0, uf = 0;
+  double pis = 0;
+  const struct {
+    const char* Nome;
+    std::function<void()> Chama;
+  } casos[] = {
+      {"LerVeiculo", [&] { ServidorVeiculo().LerVeiculo(1, "1", false); }},
+      {"LerVeiculoServer", [&] { ServidorVeiculo().LerVeiculoServer(1, "1", a, b, false); }},
+      {"LerParametro", [&] { veiculos->LerParametro(1, 2); }},
+      {"LerParametroServer", [&] { ServidorVeiculo().LerParametroServer(1, 2, a, b, ub, uf, pis); }},
+      {"CalculaCustoContabil", [&] { veiculos->CalculaCustoContabil(1, 2, "1", "1", data, "I"); }},
+      {"BuscaReferencia", [&] { ServidorVeiculo().BuscaReferencia("1", "1", 1, 2, data); }},
+      {"BuscaReferencia of the client", [&] { veiculos->BuscaReferencia("1", "1", 1, 2, data); }},
+      {"BuscaDadosBonus",
+       [&] { ServidorVeiculo().BuscaDadosBonus("1", "CHASSI1", "GOL", "ED1", "", "", "", 1, 2023, 2024, 4, "", 4); }},
+      {"BuscaValorBonus",
+       [&] { veiculos->BuscaValorBonus("1", "CHASSI1", "GOL", "ED1", "", "", "", 1, 2023, 2024, 4, ""); }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    try {
+      c.Chama();
+      ADD_FAILURE() << "the refusal was turned into a value";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().contains(QString::fromUtf8("Conexão com o banco de dados não informada")))
+          << e.Message().toStdString();
+    }
   }
 }
 
@@ -265,7 +301,8 @@ TEST_F(VeiculoCompartilhado, CusteioSendsTheFiveDatesAsAPacketNewestArgumentFirs
 }
 
 TEST_F(VeiculoCompartilhado, BonusValueReadsAPlainDecimalOrZero) {
-  // The library answers an empty text: 0, never an error.
+  // The library answers an empty text (no bonus of the model): 0, never an error.
+  veiculos->AtribuiConexao(dmConexao->SQLConnection);
   EXPECT_EQ(veiculos->BuscaValorBonus("7", "CH", "GOL", "ED", "PC", "01/01/2024", "02/01/2024", 1, 2023, 2024, 4, "G"),
             0);
   EXPECT_EQ(Campos(UltimaChamada()).mid(0, 2), (QStringList{"BuscaDadosBonus", "7"}));
