@@ -48,6 +48,7 @@ void TdmVeiculo::CriaComponentes() {
   }
   cdsVeiculoICarros = new TClientDataSet(this);
   cdsVeiculoICarros->SetName(QStringLiteral("cdsVeiculoICarros"));
+  cdsVeiculoICarros->CreateField(QStringLiteral("FOTO"), ftBlob);
   auto sds = [this](const char* nome) {
     auto* s = new TSQLDataSetQuarn(this);
     s->SetName(QLatin1String(nome));

@@ -443,3 +443,22 @@ TEST_F(VeiculoCadastros, BanksGetNoBonusDefaults) {
   }
   EXPECT_EQ(modulo->cdsVeiculoICarros->Provider(), nullptr);
 }
+
+// The in-memory list of the classifieds service: one blob field FOTO from the start, no provider;
+// a picture's bytes go in and come back as they were.
+TEST_F(VeiculoCadastros, TheClassifiedsListHoldsOnePictureField) {
+  TClientDataSet& c = *modulo->cdsVeiculoICarros;
+  ASSERT_EQ(c.FieldCount(), 1);
+  TField* foto = c.FindField("FOTO");
+  ASSERT_NE(foto, nullptr);
+  EXPECT_EQ(foto->DataType(), ftBlob);
+  c.CreateDataSet();
+  const QByteArray jpeg("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01", 14);
+  c.Append();
+  c.FieldByName("FOTO")->SetValue(jpeg);
+  c.Post();
+  c.First();
+  EXPECT_EQ(c.RecordCount(), 1);
+  EXPECT_EQ(c.FieldByName("FOTO")->Value().toByteArray(), jpeg);
+  c.Close();
+}
