@@ -35,17 +35,24 @@ class EmailDanfeNfeTest : public NfeModuloTeste {
     NfeModuloTeste::TearDown();
   }
 
-  // The generated note of the fixture, its XML stored as "<key>-nfe.xml" in the NF-e folder, and
-  // the dealership set to mail it (with the PDF) to the local server on Porta.
-  QString PreparaNotaEmitida(int Porta) {
-    InsereNota(3);
+  // The fixture's note of Itens items generated: its access key (empty when the generation
+  // failed) and its XML.
+  QString GeraNota(int Itens, QString* Xml = nullptr) {
+    InsereNota(Itens);
     nfe->AtribuiConexao(con->SQLConnection);
     QString status, descricao;
     EXPECT_TRUE(Gera(status, descricao)) << descricao.toStdString();
-    const QString chave = db->Scalar("select NFE_CHAVE_ACESSO from FAT_MOVIMENTO_CAPA").toString();
+    if (Xml) *Xml = QString::fromUtf8(db->Scalar("select XML_NFE from FAT_MOVIMENTO_NFE").toByteArray());
+    return db->Scalar("select NFE_CHAVE_ACESSO from FAT_MOVIMENTO_CAPA").toString();
+  }
+  // The generated note of the fixture, its XML stored as "<key>-nfe.xml" in the NF-e folder, and
+  // the dealership set to mail it (with the PDF) to the local server on Porta.
+  QString PreparaNotaEmitida(int Porta) {
+    QString xml;
+    const QString chave = GeraNota(3, &xml);
     QFile f(pastaNfe.path() + "/" + chave + "-nfe.xml");
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(db->Scalar("select XML_NFE from FAT_MOVIMENTO_NFE").toByteArray());
+    f.write(xml.toUtf8());
     f.close();
     db->Exec(
         "UPDATE GER_REVENDA SET NFE_ENVIA_EMAIL = 'S', NFE_SERVIDOR_EMAIL = '127.0.0.1', NFE_PORTA_EMAIL = ?, "
@@ -56,32 +63,32 @@ class EmailDanfeNfeTest : public NfeModuloTeste {
         {QString::number(Porta), Criptografa("segredo")});
     return chave;
   }
-  // The plain body of a received message, lines joined by "|".
-  QString CorpoRecebido(const QString& Arquivo) {
+  // What Leitura (Python, with the received message as m) prints of a received message.
+  QString LeMensagem(const QString& Arquivo, const char* Leitura) {
     QProcess p;
-    p.start(PythonServidorSMTP(),
-            {"-c",
-             "import sys, email, email.policy\n"
-             "m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)\n"
-             "print(m.get_body(('plain',)).get_content().strip().replace('\\r\\n', '|').replace('\\n', '|'))\n",
-             Arquivo});
+    p.start(
+        PythonServidorSMTP(),
+        {"-c",
+         QStringLiteral("import sys, email, email.policy\n"
+                        "m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)\n") +
+             QString::fromUtf8(Leitura),
+         Arquivo});
     p.waitForFinished(20000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
   }
+  // The plain body of a received message, lines joined by "|".
+  QString CorpoRecebido(const QString& Arquivo) {
+    return LeMensagem(
+        Arquivo, "print(m.get_body(('plain',)).get_content().strip().replace('\\r\\n', '|').replace('\\n', '|'))\n");
+  }
   // The Reply-To, the subject and the attachments' names of a received message, one a line.
   QStringList CabecalhoRecebido(const QString& Arquivo) {
-    QProcess p;
-    p.start(PythonServidorSMTP(),
-            {"-c",
-             "import sys, email, email.policy\n"
-             "m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)\n"
-             "print(m['Reply-To'])\n"
-             "print(m['Subject'])\n"
-             "for a in m.iter_attachments():\n"
-             "  print(a.get_filename())\n",
-             Arquivo});
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed().split('\n');
+    return LeMensagem(Arquivo,
+                      "print(m['Reply-To'])\n"
+                      "print(m['Subject'])\n"
+                      "for a in m.iter_attachments():\n"
+                      "  print(a.get_filename())\n")
+        .split('\n');
   }
   QString UltimoLog() {
     return db->Scalar("select OCORRENCIA_ENVIO from GER_LOG_ENVIO_XML order by SEQUENCIA desc rows 1").toString();
@@ -106,12 +113,9 @@ TEST_F(EmailDanfeNfeTest, MissingDanfeModuleIsReported) {
 }
 
 TEST_F(EmailDanfeNfeTest, SavedPdfAndBase64ComeFromTheModule) {
-  InsereNota(2);
-  nfe->AtribuiConexao(con->SQLConnection);
-  QString status, descricao;
-  ASSERT_TRUE(Gera(status, descricao)) << descricao.toStdString();
-  const QString chave = db->Scalar("select NFE_CHAVE_ACESSO from FAT_MOVIMENTO_CAPA").toString();
-  const QString xml = QString::fromUtf8(db->Scalar("select XML_NFE from FAT_MOVIMENTO_NFE").toByteArray());
+  QString xml;
+  const QString chave = GeraNota(2, &xml);
+  ASSERT_FALSE(chave.isEmpty());
   QString pdf;
   ASSERT_TRUE(nfe->SalvarDanfePDF(xml, "", "", chave, pdf)) << nfe->UltimoErroDanfe().toStdString();
   EXPECT_TRUE(pdf.startsWith(pastaNfe.path())) << pdf.toStdString();
@@ -140,12 +144,9 @@ TEST_F(EmailDanfeNfeTest, SavedPdfAndBase64ComeFromTheModule) {
 // CaminhoCGI names a file: the CGI itself, or the PDF a reprint left there. A reprint saves into
 // that file's folder, so reprints follow one another, and the PDF saving uses the same folder.
 TEST_F(EmailDanfeNfeTest, ReprintsSaveIntoTheFolderOfTheFileCaminhoCgiNames) {
-  InsereNota(2);
-  nfe->AtribuiConexao(con->SQLConnection);
-  QString status, descricao;
-  ASSERT_TRUE(Gera(status, descricao)) << descricao.toStdString();
-  const QString chave = db->Scalar("select NFE_CHAVE_ACESSO from FAT_MOVIMENTO_CAPA").toString();
-  const QString xml = QString::fromUtf8(db->Scalar("select XML_NFE from FAT_MOVIMENTO_NFE").toByteArray());
+  QString xml;
+  const QString chave = GeraNota(2, &xml);
+  ASSERT_FALSE(chave.isEmpty());
   QTemporaryDir cgi;
   const QString pdf = cgi.path() + "/" + chave + "-nfe.pdf";
   nfe->CaminhoCGI = cgi.path() + "/danfe.cgi";
