@@ -90,8 +90,9 @@ void TdmIntegracaoQuarnKovoPecas::ExecutaClassificacao(TComponent* pAplicacao, T
   const TDateTime processamento = DateTimeFromQDateTime(pDataProcessamento);
   const QStringList pares = SeparaLista(pEmpresa_revenda, QStringLiteral(","));
   for (const QString& par : pares) {
-    iPvEmpresa = ExtraiCampo(par, 1, u'.').trimmed().toInt();
-    iPvRevenda = ExtraiCampo(par, 2, u'.').trimmed().toInt();
+    // A piece that is no pair of numbers stops the list (EConvertError to the caller).
+    iPvEmpresa = StrToInt(ExtraiCampo(par, 1, u'.').trimmed());
+    iPvRevenda = StrToInt(ExtraiCampo(par, 2, u'.').trimmed());
     TSQLDataSet& q = Abre(*sdsAuxA,
                           QStringLiteral("select DATA_ENCERRAMENTO from PEC_PARAMETRO where EMPRESA = :Empresa and "
                                          "REVENDA = :Revenda"),

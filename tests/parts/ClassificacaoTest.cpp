@@ -487,3 +487,20 @@ TEST_F(ClassificacaoTest, MonthStillToCloseByYearAndThenByMonth) {
               c.AFechar ? QDate(2026, 6, 15) : c.Encerramento);
   }
 }
+
+// A piece of the list that is no company.dealership pair stops the list with a conversion error
+// (the caller sees it); the pairs before it are classified.
+TEST_F(ClassificacaoTest, ListPieceThatIsNoPairStopsTheList) {
+  Cenario();
+  TdmIntegracaoQuarnKovoPecas m;
+  for (const char* lista : {"1.2,x.3", "1.2,", "1.2,1"}) {
+    SCOPED_TRACE(lista);
+    db->Exec("update PEC_ITEM_REVENDA set CLASS_ABC = 'D'");
+    TCallbackPecas cb;
+    EXPECT_THROW(m.ExecutaClassificacao(apl.get(), Con(), "INTERBASE", "FORD", 1, 2, 7, 0, Dia(2026, 6, 15), &cb,
+                                        QString::fromLatin1(lista), false, false, QString(), -1, QString()),
+                 EConvertError);
+    EXPECT_EQ(Campo(101, "CLASS_ABC").toString(), "B");
+    EXPECT_FALSE(cb.Mensagens.join('|').contains("[0.")) << "no dealership 0 is classified";
+  }
+}
