@@ -94,7 +94,7 @@ void TdmFuncoesGerais::ColetaFiltros(QWidget* PForm, QWidget* PPai) {
     } else if (auto* s = qobject_cast<QSpinBox*>(w)) {
       if (visivel) InsereParametroRel(rotulo, QString::number(s->value()));
     } else if (auto* d = qobject_cast<QDoubleSpinBox*>(w)) {
-      if (visivel) InsereParametroRel(rotulo, QString::number(d->value()));
+      if (visivel) InsereParametroRel(rotulo, FloatToStr(d->value()));
     } else if (auto* l = qobject_cast<QListWidget*>(w)) {
       if (!visivel) continue;
       bool listaDeMarcas = false;

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QJsonArray>
@@ -144,6 +145,18 @@ TEST_F(ExportaTest, ControlsWithoutAKeywordAddNothing) {
   Controle<QLineEdit>(painel, "Cliente")->setText("JOAO");
   funcoes->ExportaFiltro(&form, painel);
   EXPECT_EQ(Parametros(), (QList<QPair<QString, QString>>{{"Cliente", "JOAO"}}));
+}
+
+// A spin edit gives its value as a decimal number in the program's format.
+TEST_F(ExportaTest, SpinEditValueAsADecimalNumber) {
+  QWidget form;
+  auto* painel = new QWidget(&form);
+  auto* pct = Controle<QDoubleSpinBox>(painel, "Percentual");
+  pct->setDecimals(2);
+  pct->setValue(12.5);
+  Controle<QDoubleSpinBox>(painel, "Inteiro")->setValue(3);
+  funcoes->ExportaFiltro(&form, painel);
+  EXPECT_EQ(Parametros(), (QList<QPair<QString, QString>>{{"Inteiro", "3"}, {"Percentual", "12,5"}}));
 }
 
 TEST_F(ExportaTest, GridToAWorkbookWithTheCellsOfTheGrid) {
