@@ -224,13 +224,13 @@ void TdmFuncoesGerais::CalculaTempo(TDateTime PDtaInclusao, TDateTime PDtaExclus
       SQtdPeriodicidade = QStringLiteral("1");
     }
   }
-  const int n = SQtdPeriodicidade.trimmed().toInt();
+  // The quantity is read only for a periodicity that uses it; one that is no integer is refused.
   if (SPeriodicidade == QLatin1String("H"))
-    PDtaExclusaoAlt = PDtaInclusao + n / 24.0;
+    PDtaExclusaoAlt = PDtaInclusao + StrToInt(SQtdPeriodicidade.trimmed()) / 24.0;
   else if (SPeriodicidade == QLatin1String("D"))
-    PDtaExclusaoAlt = PDtaInclusao + n;
+    PDtaExclusaoAlt = PDtaInclusao + StrToInt(SQtdPeriodicidade.trimmed());
   else if (SPeriodicidade == QLatin1String("M"))
-    PDtaExclusaoAlt = SomaMeses(PDtaInclusao, n);
+    PDtaExclusaoAlt = SomaMeses(PDtaInclusao, StrToInt(SQtdPeriodicidade.trimmed()));
 }
 
 int TdmFuncoesGerais::CalculaKmMedia(TDateTime DtaVenda, int KmAtual) {

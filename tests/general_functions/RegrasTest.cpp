@@ -102,6 +102,30 @@ TEST_F(Regras, NegativePeriodsKeepTheirWholeQuantity) {
   }
 }
 
+// Without a new periodicity the caller's quantity moves the date; a quantity that is no integer is
+// refused, not taken for 0; another periodicity leaves the date as it was.
+TEST_F(Regras, PeriodGivenByTheCaller) {
+  const TDateTime ini = EncodeDate(2024, 1, 10);
+  QString per = "D", qtd = " 3";
+  TDateTime alt = 0;
+  funcoes->CalculaTempo(ini, ini, false, per, qtd, alt);
+  EXPECT_EQ(alt, ini + 3);
+  per = "M";
+  qtd = "2";
+  funcoes->CalculaTempo(ini, ini, false, per, qtd, alt);
+  EXPECT_EQ(alt, EncodeDate(2024, 3, 10));
+  for (const char* p : {"H", "D", "M"}) {
+    per = p;
+    qtd = "1,5";
+    EXPECT_THROW(funcoes->CalculaTempo(ini, ini, false, per, qtd, alt), EConvertError) << p;
+  }
+  per = "S";
+  qtd = "x";
+  alt = 7;
+  funcoes->CalculaTempo(ini, ini, false, per, qtd, alt);
+  EXPECT_EQ(alt, 7);
+}
+
 TEST_F(Regras, AccessKeyCheckDigit) {
   // A real key shape: 43 digits and their mod-11 digit.
   const QString base = "4224061234567800019055001000000123112345678";
