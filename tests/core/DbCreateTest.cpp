@@ -195,18 +195,7 @@ TEST(DbCreate, PartsLinesOfAnOlderDatabaseAreKeyedByTheirLineNumber) {
     QSqlQuery q(c);
     EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
   };
-  auto chave = [&db] {
-    QStringList campos;
-    for (int i = 0; i < 9; ++i) {
-      const QVariant v = db->Scalar(
-          "select trim(G.RDB$FIELD_NAME) from RDB$RELATION_CONSTRAINTS K join RDB$INDEX_SEGMENTS G on "
-          "G.RDB$INDEX_NAME = K.RDB$INDEX_NAME where K.RDB$RELATION_NAME = 'FAT_MOVIMENTO_ITEM' and "
-          "K.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and G.RDB$FIELD_POSITION = ?",
-          {i});
-      if (v.isValid()) campos << v.toString();
-    }
-    return campos.join(',');
-  };
+  auto chave = [&db] { return db->PrimaryKey("FAT_MOVIMENTO_ITEM"); };
   const QString nova = "EMPRESA,REVENDA,NUMERO_NOTA_FISCAL,SERIE_NOTA_FISCAL,TIPO_TRANSACAO,CONTADOR,ORDEM";
   ASSERT_EQ(chave(), nova);
   QString error;

@@ -289,18 +289,7 @@ TEST_F(CreditoClienteTest, AnOlderDatabaseIsWidenedToTheBudgetNumber) {
     QSqlQuery q(c);
     ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
   };
-  auto chave = [this] {
-    QStringList campos;
-    for (int i = 0; i < 4; ++i) {
-      const QVariant v = db->Scalar(
-          "select trim(G.RDB$FIELD_NAME) from RDB$RELATION_CONSTRAINTS K join RDB$INDEX_SEGMENTS G on "
-          "G.RDB$INDEX_NAME = K.RDB$INDEX_NAME where K.RDB$RELATION_NAME = 'OFI_ORCAMENTO' and "
-          "K.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and G.RDB$FIELD_POSITION = ?",
-          {i});
-      if (v.isValid() && !v.isNull()) campos << v.toString();
-    }
-    return campos.join(',');
-  };
+  auto chave = [this] { return db->PrimaryKey("OFI_ORCAMENTO"); };
   QFile f(TDbCreate::DefaultSchemaDir() + "/ofi_chave_orcamento.sql");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QString script = QString::fromUtf8(f.readAll());

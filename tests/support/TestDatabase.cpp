@@ -264,6 +264,19 @@ int TestDatabase::Count(const QString& table, const QString& where, const QVaria
   return Scalar(sql, binds).toInt();
 }
 
+QString TestDatabase::PrimaryKey(const QString& table) {
+  const QString sql = QStringLiteral(
+      "select trim(G.RDB$FIELD_NAME) from RDB$RELATION_CONSTRAINTS K join RDB$INDEX_SEGMENTS G on G.RDB$INDEX_NAME = "
+      "K.RDB$INDEX_NAME where K.RDB$RELATION_NAME = ? and K.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' order by "
+      "G.RDB$FIELD_POSITION");
+  QStringList columns;
+  QSqlQuery q(AssertConnection());
+  q.setForwardOnly(true);
+  if (!Run(q, sql, {table})) Fail(QStringLiteral("%1: %2").arg(sql, q.lastError().text()));
+  while (q.next()) columns << q.value(0).toString();
+  return columns.join(u',');
+}
+
 void TestDatabase::Exec(const QString& sql, const QVariantList& binds) {
   QString error;
   if (!TryExec(sql, &error, binds)) Fail(QStringLiteral("%1: %2").arg(sql, error));

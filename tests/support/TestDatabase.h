@@ -55,6 +55,8 @@ class TestDatabase {
   // Raise std::runtime_error on a failing statement.
   QVariant Scalar(const QString& sql, const QVariantList& binds = {});
   int Count(const QString& table, const QString& where = {}, const QVariantList& binds = {});
+  // The columns of a table's primary key in their order, joined by "," (empty without a key).
+  QString PrimaryKey(const QString& table);
   void Exec(const QString& sql, const QVariantList& binds = {});
   // Exec without raising: false and the driver's text.
   bool TryExec(const QString& sql, QString* error, const QVariantList& binds = {});
