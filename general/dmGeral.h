@@ -769,9 +769,6 @@ class TdmGeral : public TComponent {
   // Reads through the server's command-text provider with the values bound by name, in order.
   std::unique_ptr<class TClientDataSet> ConsultaPermissao(const QString& sql, const QVariantList& valores);
   void ListasTransacoes(int piUsuario, bool& achou, QString& permitidas);
-  void AtualizaCampoLookup(class TDataSet& DataSet);
-  struct TCampoLookup;
-  std::vector<std::shared_ptr<TCampoLookup>> FCamposLookup;  // shared: the type is complete only in its source
   // ==== Private state: permissions, passwords, dynamic fields (end) ====
 
   // ==== Private state: registers (begin) ====

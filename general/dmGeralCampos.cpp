@@ -1,11 +1,7 @@
 // TdmGeral: persistent fields for datasets whose SQL is chosen at run time. PreparaCamposSds
 // copies the columns of a query into a target dataset; the IncluiCampo family adds calculated,
 // lookup and nested-dataset fields; EncontrouCampo tests a name against a written list.
-//
-// Lookup fields are calculated fields of the target whose value this module looks up in the
-// lookup dataset: the target's OnCalcFields is wrapped once, so a handler of the target's owner
-// must be in place before its first lookup field is added.
-#include <QLoggingCategory>
+// The calculated, lookup and nested-dataset fields are the server module's; these forward to it.
 #include <QStringList>
 
 #include "general/dmGeral.h"
@@ -15,17 +11,6 @@
 #include "platform/data/DataSetProvider.h"
 #include "platform/ui/Dialogs.h"
 #include "util/MensagemDlg.h"
-
-Q_LOGGING_CATEGORY(lcGeralCampos, "quarn.general.campos")
-
-struct TdmGeral::TCampoLookup {
-  TDataSet* DataSet = nullptr;
-  TField* Campo = nullptr;
-  TDataSet* LookupDataSet = nullptr;
-  QString KeyFields;
-  QString LookupKeyFields;
-  QString LookupResultField;
-};
 
 namespace {
 
@@ -137,54 +122,12 @@ TField* TdmGeral::IncluiCampoLargeIntCalculado(TDataSet& MDataSet, const QString
 TField* TdmGeral::IncluiCampoStringLookUp(TDataSet& MDataSet, TDataSet& LkMDataSet, const QString& Nome,
                                           const QString& Rotulo, const QString& CampoChave, const QString& LkCampoChave,
                                           const QString& LkCampoResultado, int Tamanho) {
-  TField* f = MDataSet.CreateField(Nome, ftString, Tamanho, fkCalculated);
-  f->SetDisplayLabel(Rotulo);
-  bool jaLigado = false;
-  for (const auto& c : FCamposLookup) jaLigado = jaLigado || c->DataSet == &MDataSet;
-  auto def = std::make_shared<TCampoLookup>();
-  def->DataSet = &MDataSet;
-  def->Campo = f;
-  def->LookupDataSet = &LkMDataSet;
-  def->KeyFields = CampoChave;
-  def->LookupKeyFields = LkCampoChave;
-  def->LookupResultField = LkCampoResultado;
-  FCamposLookup.push_back(def);
-  if (!jaLigado) {
-    auto anterior = MDataSet.OnCalcFields;
-    MDataSet.OnCalcFields = [this, anterior](TDataSet& ds) {
-      AtualizaCampoLookup(ds);
-      if (anterior) anterior(ds);
-    };
-  }
-  return f;
+  return FServidor->IncluiCampoStringLookUp(MDataSet, LkMDataSet, Nome, Rotulo, CampoChave, LkCampoChave,
+                                            LkCampoResultado, Tamanho);
 }
 
-void TdmGeral::AtualizaCampoLookup(TDataSet& DataSet) {
-  for (const auto& c : FCamposLookup) {
-    if (c->DataSet != &DataSet) continue;
-    if (!c->LookupDataSet || !c->LookupDataSet->Active()) continue;
-    QVariantList chaves;
-    bool vazia = false;
-    for (const QString& nome : c->KeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-      const TField* k = DataSet.FindField(nome.trimmed());
-      if (!k || k->IsNull()) vazia = true;
-      chaves << (k ? k->Value() : QVariant());
-    }
-    if (vazia) continue;
-    try {
-      c->Campo->SetValue(c->LookupDataSet->Lookup(c->LookupKeyFields, chaves, c->LookupResultField));
-    } catch (const std::exception& e) {
-      qCInfo(lcGeralCampos) << "Campo" << c->Campo->FieldName() << "sem valor:" << e.what();
-    }
-  }
-}
-
-// A nested dataset travels in its owner's packet as one value; here it is a data field of that
-// name holding the nested packet's bytes.
 TField* TdmGeral::IncluiCampoDataSet(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo) {
-  TField* f = MDataSet.CreateField(Nome, ftBlob, 0, fkData);
-  f->SetDisplayLabel(Rotulo);
-  return f;
+  return TdmGeralServer::IncluiCampoDataSet(MDataSet, Nome, Rotulo);
 }
 
 bool TdmGeral::EncontrouCampo(const QString& lista, const QString& Campo) {

@@ -1,5 +1,5 @@
 // The general server module: its frame (creation, connection, dataset events, text queries,
-// calculated fields). Its other members are defined by family in dmGeralServer<Family>.cpp.
+// calculated and lookup fields). Its other members are defined by family in dmGeralServer<Family>.cpp.
 #include "general/dmGeralServer.h"
 
 #include "general/dmGeralServerInterno.h"
@@ -209,6 +209,67 @@ TField* TdmGeralServer::IncluiCampoDataCalculado(TDataSet& MDataSet, const QStri
 
 TField* TdmGeralServer::IncluiCampoLargeIntCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo) {
   TField* f = MDataSet.CreateField(Nome, ftLargeint, 0, fkCalculated);
+  f->SetDisplayLabel(Rotulo);
+  return f;
+}
+
+struct TdmGeralServer::TCampoLookup {
+  TDataSet* DataSet = nullptr;
+  TField* Campo = nullptr;
+  TDataSet* LookupDataSet = nullptr;
+  QString KeyFields;
+  QString LookupKeyFields;
+  QString LookupResultField;
+};
+
+TField* TdmGeralServer::IncluiCampoStringLookUp(TDataSet& MDataSet, TDataSet& LkMDataSet, const QString& Nome,
+                                                const QString& Rotulo, const QString& CampoChave,
+                                                const QString& LkCampoChave, const QString& LkCampoResultado,
+                                                int Tamanho) {
+  TField* f = MDataSet.CreateField(Nome, ftString, Tamanho, fkLookup);
+  f->SetDisplayLabel(Rotulo);
+  bool jaLigado = false;
+  for (const auto& c : FCamposLookup) jaLigado = jaLigado || c->DataSet == &MDataSet;
+  auto def = std::make_shared<TCampoLookup>();
+  def->DataSet = &MDataSet;
+  def->Campo = f;
+  def->LookupDataSet = &LkMDataSet;
+  def->KeyFields = CampoChave;
+  def->LookupKeyFields = LkCampoChave;
+  def->LookupResultField = LkCampoResultado;
+  FCamposLookup.push_back(def);
+  if (!jaLigado) {
+    auto anterior = MDataSet.OnCalcFields;
+    MDataSet.OnCalcFields = [this, anterior](TDataSet& ds) {
+      AtualizaCampoLookup(ds);
+      if (anterior) anterior(ds);
+    };
+  }
+  return f;
+}
+
+void TdmGeralServer::AtualizaCampoLookup(TDataSet& DataSet) {
+  for (const auto& c : FCamposLookup) {
+    if (c->DataSet != &DataSet) continue;
+    if (!c->LookupDataSet || !c->LookupDataSet->Active()) continue;
+    QVariantList chaves;
+    bool vazia = false;
+    for (const QString& nome : c->KeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+      const TField* k = DataSet.FindField(nome.trimmed());
+      if (!k || k->IsNull()) vazia = true;
+      chaves << (k ? k->Value() : QVariant());
+    }
+    if (vazia) continue;
+    try {
+      c->Campo->SetValue(c->LookupDataSet->Lookup(c->LookupKeyFields, chaves, c->LookupResultField));
+    } catch (const std::exception& e) {
+      qCInfo(lcGeralServer) << "Campo" << c->Campo->FieldName() << "sem valor:" << e.what();
+    }
+  }
+}
+
+TField* TdmGeralServer::IncluiCampoDataSet(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo) {
+  TField* f = MDataSet.CreateField(Nome, ftBlob, 0, fkData);
   f->SetDisplayLabel(Rotulo);
   return f;
 }

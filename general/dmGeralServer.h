@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 #include "platform/data/DataPacket.h"
 #include "platform/data/FieldTypes.h"
@@ -65,6 +66,16 @@ class TdmGeralServer : public TComponent {
                                             int Tamanho);
   static TField* IncluiCampoDataCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo);
   static TField* IncluiCampoLargeIntCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo);
+  // A lookup field whose value is LkCampoResultado of the LkMDataSet row whose LkCampoChave
+  // equals MDataSet's CampoChave (key lists separated by ";"). The target's OnCalcFields is
+  // wrapped once, so a handler of the target's owner must be in place before its first lookup
+  // field is added; the module keeps the definitions for its whole life.
+  TField* IncluiCampoStringLookUp(TDataSet& MDataSet, TDataSet& LkMDataSet, const QString& Nome, const QString& Rotulo,
+                                  const QString& CampoChave, const QString& LkCampoChave,
+                                  const QString& LkCampoResultado, int Tamanho);
+  // A nested dataset travels in its owner's packet as one value: a data field of that name
+  // holding the nested packet's bytes.
+  static TField* IncluiCampoDataSet(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo);
   QString ListaDLL();
   int ShowModalQuarn();
 
@@ -476,6 +487,8 @@ class TdmGeralServer : public TComponent {
   QString RetornaCodBenef(const QString& coluna, int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
                           const QString& pTipoTransacao, const QString& pUF, const QString& PNCM,
                           int PIndicadorPresenca);
+  // The lookup fields of DataSet take their values (its wrapped OnCalcFields).
+  void AtualizaCampoLookup(TDataSet& DataSet);
 
  private:
   // Fields of the module.
@@ -515,6 +528,9 @@ class TdmGeralServer : public TComponent {
   std::unique_ptr<ZbAplicacao> FAplicacaoLib;
   QString FBancoDadosLib;
   bool FBibliotecasIniciadas = false;
+  // Lookup fields added by IncluiCampoStringLookUp (shared: the type is complete only in the source).
+  struct TCampoLookup;
+  std::vector<std::shared_ptr<TCampoLookup>> FCamposLookup;
 };
 
 // The one general server module (set by its constructor when none is set).

@@ -32,7 +32,9 @@ class TField {
   int Precision() const { return m_precision; }
   void SetPrecision(int p) { m_precision = p; }
   TFieldKind FieldKind() const { return m_kind; }
-  bool Calculated() const { return m_kind == fkCalculated || m_kind == fkInternalCalc; }
+  // The value is computed for the record (calculated and lookup fields), not stored in it.
+  bool Calculated() const { return m_kind == fkCalculated || m_kind == fkInternalCalc || m_kind == fkLookup; }
+  bool Lookup() const { return m_kind == fkLookup; }
   bool Required() const { return m_required; }
   void SetRequired(bool r) { m_required = r; }
   bool ReadOnly() const { return m_readOnly; }

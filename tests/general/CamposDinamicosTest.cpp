@@ -129,3 +129,33 @@ TEST_F(CamposDinamicosTest, CampoDeDataSetAninhado) {
   EXPECT_EQ(f->DisplayLabel(), "Itens");
   EXPECT_EQ(alvo.FieldCount(), 1);
 }
+
+// The lookup and nested-dataset fields are members of the server module itself, like the
+// calculated ones: a form that builds fields on the server side gets the same fields.
+TEST_F(CamposDinamicosTest, OServidorCriaOsCamposDeBuscaEDeDataSetAninhado) {
+  db->Exec("insert into GER_USUARIO (USUARIO, NOME, LOGIN) values (8, 'BIA', 'bia')");
+  db->Exec(
+      "insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, SITUACAO) values "
+      "('2026-03-01 10:00:00', 7, 8, 'N')");
+  geral->cdsUsuarioCon->Open();
+  TdmGeralServer& servidor = ServidorGeral();
+  TClientDataSet alvo;
+  geral->PreparaCamposSds("select DTA_MENSAGEM, USUARIO_DESTINO from GER_MENSAGEM where USUARIO_ORIGEM = -1", alvo,
+                          false);
+  TField* para = servidor.IncluiCampoStringLookUp(alvo, *geral->cdsUsuarioCon, "ENVIADOPARA", "Para",
+                                                  "USUARIO_DESTINO", "USUARIO", "LOGIN", 15);
+  EXPECT_EQ(para->DisplayLabel(), "Para");
+  EXPECT_EQ(para->Size(), 15);
+  EXPECT_EQ(para->FieldKind(), fkLookup);
+  alvo.SetProvider(servidor.FindComponentAs<TDataSetProvider>("dspPreparaCampos"));
+  alvo.SetCommandText("select DTA_MENSAGEM, USUARIO_DESTINO from GER_MENSAGEM");
+  alvo.Open();
+  ASSERT_EQ(alvo.RecordCount(), 1);
+  EXPECT_EQ(para->AsString(), "bia");
+
+  TClientDataSet mestre;
+  TField* itens = TdmGeralServer::IncluiCampoDataSet(mestre, "ITENS", "Itens");
+  EXPECT_EQ(itens->FieldKind(), fkData);
+  EXPECT_EQ(itens->DataType(), ftBlob);
+  EXPECT_EQ(itens->DisplayLabel(), "Itens");
+}
