@@ -297,6 +297,8 @@ class TdmGeral : public TComponent {
   void SetaLigacaoTelefonica(int DDD, int Numero);
   void FechaContatoLigacaoTel(int Empresa, int Revenda, int Cliente, int Contato, int DDD, int Telefone,
                               const QString& Origem);
+  // Without a connection: on the shared one.
+  void FechaContatoPosVenda(int Empresa, int Revenda, int Contato, const QString& Banco, int TipoPesquisa);
   void FechaContatoPosVenda(TSQLConnection* Conexao, int Empresa, int Revenda, int Contato, const QString& Banco,
                             int TipoPesquisa);
   QString Procura_Email(const QString& email_casa, const QString& email_trabalho, int CodCli);

@@ -180,6 +180,9 @@ void TdmGeral::FechaContatoLigacaoTel(int Empresa, int Revenda, int Cliente, int
                                       const QString& Origem) {
   FServidor->FechaContatoLigacaoTel(Empresa, Revenda, Cliente, Contato, DDD, Telefone, Origem);
 }
+void TdmGeral::FechaContatoPosVenda(int Empresa, int Revenda, int Contato, const QString& Banco, int TipoPesquisa) {
+  FechaContatoPosVenda(dmConexao ? dmConexao->SQLConnection : nullptr, Empresa, Revenda, Contato, Banco, TipoPesquisa);
+}
 void TdmGeral::FechaContatoPosVenda(TSQLConnection* Conexao, int Empresa, int Revenda, int Contato,
                                     const QString& Banco, int TipoPesquisa) {
   FServidor->FechaContatoPosVenda(Conexao, Empresa, Revenda, Contato, Banco, TipoPesquisa);

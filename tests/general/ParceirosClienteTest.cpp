@@ -107,6 +107,19 @@ TEST_F(ParceirosClienteTest, EstadoDeCampanhaELigacao) {
   EXPECT_FALSE(geral->MostrarCampanhas());
 }
 
+// The closing of an after-sales contact without a connection runs on the shared one: the
+// survey contact of the contact is closed, a survey of another kind is left open.
+TEST_F(ParceirosClienteTest, FechaContatoPosVendaSemConexaoUsaACompartilhada) {
+  db->Exec("insert into CAC_AGENDA_PESQUISA (EMPRESA, REVENDA, AGENDA_PESQUISA, TIPO_PESQUISA) values (1, 2, 3, 5)");
+  db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, SITUACAO, CONTATO_POSVENDA) values (1, 2, 1, 'A', 2)");
+  db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, SITUACAO, AGENDA_PESQUISA) values (1, 2, 2, 'A', 3)");
+  geral->FechaContatoPosVenda(1, 2, 1, "FIREBIRD", 6);
+  EXPECT_EQ(db->Scalar("select SITUACAO from CAC_CONTATO where CONTATO = 2").toString(), QString("A"));
+  geral->FechaContatoPosVenda(1, 2, 1, "FIREBIRD", 5);
+  EXPECT_EQ(db->Scalar("select SITUACAO from CAC_CONTATO where CONTATO = 2").toString(), QString("F"));
+  EXPECT_EQ(db->Scalar("select DTA_FECHAMENTO from CAC_CONTATO where CONTATO = 2").toDate(), QDate::currentDate());
+}
+
 TEST_F(ParceirosClienteTest, ChamadaGravaTelefoneDoCliente) {
   db->Exec("insert into FAT_PESSOA_FISICA (CLIENTE) values (8)");
   db->Exec("insert into FAT_PESSOA_JURIDICA (CLIENTE) values (9)");
