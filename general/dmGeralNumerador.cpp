@@ -14,6 +14,7 @@
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
 #include "platform/ui/Dialogs.h"
+#include "util/MensagemDlg.h"
 
 namespace {
 
@@ -92,7 +93,8 @@ void TdmGeral::cdsMntNumeradorBeforePost(TDataSet& DataSet) {
       const qint64 maximo = maior->IsNull() ? 0 : maior->AsLargeInt();
       const qint64 proximo = DataSet.FieldByName(QStringLiteral("PROXIMO_NUMERO"))->AsLargeInt();
       if (maximo >= proximo) {
-        ShowMessage(QStringLiteral("Número menor que o mínimo [%1] aceitável para esta tabela").arg(maximo));
+        ExibeMensagemDlg(QStringLiteral("Número menor que o mínimo [%1] aceitável para esta tabela").arg(maximo),
+                         mtWarning, mbOKOnly);
         Abort();
       }
     }

@@ -88,6 +88,9 @@ TEST_F(GeralClienteNumeradorTest, TabelaVaziaLidaComoZero) {
   EXPECT_THROW(cds.Post(), EAbort);
   ASSERT_EQ(dialogos->CallCount(), 1);
   EXPECT_EQ(dialogos->LastCall().Text, "Número menor que o mínimo [0] aceitável para esta tabela");
+  // The refusal is a warning with one OK button.
+  EXPECT_EQ(dialogos->LastCall().Type, mtWarning);
+  EXPECT_EQ(dialogos->LastCall().Buttons, mbOKOnly);
   cds.Cancel();
 }
 
