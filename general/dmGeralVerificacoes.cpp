@@ -291,7 +291,8 @@ bool TdmGeral::ExisteNFMesmaNumeracaoSerieFornecedor(const QString& pNroNotaDigi
                      "O usuário deve possuir a função 456 para incluir uma nova nota com a mesma numeração.")
           .arg(pNroNotaExistente, pSerieExistente, pCodFornecNotaExistente, empRevenda,
                podeSeguir ? QStringLiteral(". Prosseguir?") : QString());
-  if (podeSeguir) return ExibeMensagemDlg(texto, mtConfirmation, mbYesNo) != mrYes;
+  // No is the default: Enter keeps the duplicate note out.
+  if (podeSeguir) return ExibeMensagemDlgPadrao(texto, mtConfirmation, mbYesNo, mbNo) != mrYes;
   ExibeMensagemDlg(texto, mtWarning, mbOKOnly);
   return true;
 }

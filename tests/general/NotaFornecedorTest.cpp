@@ -1,5 +1,11 @@
 // The duplicate supplier-note check of the entry screens: a note with the same number and series
 // of a supplier with the same CNPJ blocks the new one; function 456 lets the user go on.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+
+#include "platform/ui/QtDialogService.h"
 #include "tests/general/GeralClienteTeste.h"
 
 class NotaFornecedorTest : public GeralClienteTeste {
@@ -51,6 +57,30 @@ TEST_F(NotaFornecedorTest, ComAFuncaoOUsuarioDecide) {
   ASSERT_EQ(dialogos->CallCount(), 1);
   EXPECT_EQ(dialogos->LastCall().Type, mtConfirmation);
   EXPECT_EQ(dialogos->LastCall().Text, Texto(". Prosseguir?"));
+  EXPECT_EQ(dialogos->LastCall().DefaultButton, mbNo);
   dialogos->PushAnswer(mrNo);
   EXPECT_TRUE(Verifica("555"));
+}
+
+// The question as the user meets it: the box's own default is No, so Enter keeps the duplicate
+// note out.
+TEST_F(NotaFornecedorTest, ComAFuncaoEnterNaConfirmacaoBloqueiaANota) {
+  db->Exec("insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (7, 456)");
+  const std::shared_ptr<IDialogService> anterior = SetDialogService(std::make_shared<TQtDialogService>());
+  QString padrao, texto;
+  bool fechouComEnter = false;
+  AoAbrirModal<QMessageBox>([&](QMessageBox* box) {
+    texto = box->text();
+    padrao = box->defaultButton() ? box->defaultButton()->text().remove(QLatin1Char('&')) : QString();
+    QWidget* alvo = box->focusWidget() ? box->focusWidget() : box;
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(alvo, &enter);
+    fechouComEnter = !box->isVisible();
+  });
+  const bool bloqueia = Verifica("555");
+  SetDialogService(anterior);
+  EXPECT_TRUE(fechouComEnter);
+  EXPECT_TRUE(bloqueia);
+  EXPECT_EQ(padrao, QString::fromUtf8("Não"));
+  EXPECT_EQ(texto, Texto(". Prosseguir?"));
 }
