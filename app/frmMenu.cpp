@@ -272,6 +272,12 @@ void TfrmMenu::CriaModulos() {
   };
   geral->GravaLogNumerador = geral->GravaLogAlteracao;
   geral->EmpresasDuplicacao = [](int empresa) { return dmFuncoesGerais->EmpresasDuplicacao(empresa); };
+  // The error log of the general services.
+  geral->GravaLogErro = [](int usuario, const QString& formulario, const QString& eMessage, const QString& sql,
+                           const QString& mensagem, int empresa, int revenda, const QString& quarnKovo) {
+    return dmFuncoesGerais &&
+           dmFuncoesGerais->GravaLogErro(usuario, formulario, eMessage, sql, mensagem, empresa, revenda, quarnKovo);
+  };
 
   // The shared vehicle calculations start the vehicle library (a missing library does not stop
   // the program: its calls fail when made), then the vehicle module.

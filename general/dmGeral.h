@@ -567,6 +567,13 @@ class TdmGeral : public TComponent {
   bool ForcarAberturaMenuWEB(int iPfMenu);
   bool AbrirWebControleMenus();
   bool QuarnKovoWebDesatualizado();
+  // The error log of the general functions (TdmFuncoesGerais::GravaLogErro: user, form, exception
+  // text, SQL, message, company, dealership, product flag), which stamps the row with the session's
+  // processing date; the main window points it there. Unset: the failure goes to the program's
+  // log only.
+  std::function<bool(int PUsuario, const QString& PFormulario, const QString& PEMessage, const QString& PSQL,
+                     const QString& PMensagem, int PEmpresa, int PRevenda, const QString& pQuarnKovo)>
+      GravaLogErro;
   void ConfiguracaoMicrosoftOAuth2();
   // The sign-in link: pURLBase + "/#/externallogin?token=" + the MIME Base64 of pDados's JSON,
   // after its user got the session login and a fresh access token of the web API.

@@ -12,7 +12,6 @@
 
 #include "core/Aplicacao.h"
 #include "core/SQLMonitor.h"
-#include "core/dmConexao.h"
 #include "general/DadosExternalLogin.h"
 #include "general/DadosExternalLoginFabrica.h"
 #include "general/InfoAplicacaoQuarnKovoWeb.h"
@@ -22,7 +21,6 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetProvider.h"
 #include "platform/data/Field.h"
-#include "platform/data/SQLDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ProgramaExterno.h"
 #include "util/QelHTTP.h"
@@ -311,26 +309,17 @@ bool TdmGeral::QuarnKovoWebDesatualizado() {
     const TDateTime hoje = Trunc(Aplicacao->DataHora(false, true));
     return build + 10.0 < hoje;  // 240 hours
   } catch (const std::exception& e) {
+    const QString texto = TdmGeralServer::MascaraCredenciais(TextoDe(e));
+    const QString mensagem =
+        QStringLiteral("Não foi possível verificar a versão do Quarn Kovo Web na abertura do programa.");
+    bool gravado = false;
     try {
-      TSQLDataSet sds;
-      sds.SetSQLConnection(dmConexao->SQLConnection);
-      sds.SetCommandText(QStringLiteral(
-          "insert into GER_LOG_ERRO (USUARIO, DTA_ERRO, FORMULARIO, EMESSAGE, SQL, MENSAGEM, EMPRESA, REVENDA, "
-          "QUARN_KOVO) values (:Usuario, :Data, :Form, :Emessage, :Sql, :Mensagem, :Empresa, :Revenda, 'N')"));
-      sds.ParamByName(QStringLiteral("Usuario")).SetAsInteger(Aplicacao->Usuario());
-      sds.ParamByName(QStringLiteral("Data")).SetAsDateTime(DateTimeFromQDateTime(QDateTime::currentDateTime()));
-      sds.ParamByName(QStringLiteral("Form")).SetAsString(QStringLiteral("udmGeral"));
-      sds.ParamByName(QStringLiteral("Emessage")).SetAsString(TdmGeralServer::MascaraCredenciais(TextoDe(e)).left(4000));
-      sds.ParamByName(QStringLiteral("Sql")).SetAsString(QString());
-      sds.ParamByName(QStringLiteral("Mensagem"))
-          .SetAsString(
-              QStringLiteral("Não foi possível verificar a versão do Quarn Kovo Web na abertura do programa."));
-      sds.ParamByName(QStringLiteral("Empresa")).SetAsInteger(Aplicacao->Empresa());
-      sds.ParamByName(QStringLiteral("Revenda")).SetAsInteger(Aplicacao->Revenda());
-      sds.ExecSQL();
+      gravado = GravaLogErro && GravaLogErro(Aplicacao->Usuario(), QStringLiteral("udmGeral"), texto, QString(), mensagem,
+                                             Aplicacao->Empresa(), Aplicacao->Revenda(), QStringLiteral("N"));
     } catch (const std::exception& gravacao) {
       qCWarning(lcGeralWeb).noquote() << "error log not written:" << TextoDe(gravacao);
     }
+    if (!gravado) qCWarning(lcGeralWeb).noquote() << mensagem << texto;
     return false;
   }
 }

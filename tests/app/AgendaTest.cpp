@@ -3,6 +3,7 @@
 // boxes (they go to the unattended log), the run's files are written, the agenda stored again
 // and the program ends.
 #include <QCheckBox>
+#include <QDate>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -111,6 +112,25 @@ TEST_F(FuncoesGeraisShell, LoginRunsTheFourDecimalsAndVersionSteps) {
   EXPECT_TRUE(static_cast<bool>(dmFuncoesGerais->ConsultaSituacaoChaveAcesso));
   ASSERT_NE(dmIntegracaoContabil, nullptr);
   EXPECT_EQ(dmIntegracaoContabilServer, dmIntegracaoContabil->Servidor());
+}
+
+// A web-build version check that fails is written to the error log by the general functions: the
+// row carries the session's processing date, not the machine's day.
+TEST_F(FuncoesGeraisShell, AFailedWebVersionCheckIsLoggedOnTheProcessingDate) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  ASSERT_NE(dmGeral, nullptr);
+  const QDate processamento = QDate::currentDate().addDays(-40);
+  Aplicacao->SetDataProcessamento(EncodeDate(processamento.year(), processamento.month(), processamento.day()));
+  const int antes = db->Count("GER_LOG_ERRO");
+  EXPECT_FALSE(dmGeral->QuarnKovoWebDesatualizado());
+  ASSERT_EQ(db->Count("GER_LOG_ERRO"), antes + 1);
+  const QString mensagem =
+      QString::fromUtf8("Não foi possível verificar a versão do Quarn Kovo Web na abertura do programa.");
+  EXPECT_EQ(db->Count("GER_LOG_ERRO", "FORMULARIO = 'udmGeral' and QUARN_KOVO = 'N' and MENSAGEM = ? and USUARIO = ?",
+                      {mensagem, Aplicacao->Usuario()}),
+            1);
+  EXPECT_EQ(db->Scalar("select DTA_ERRO from GER_LOG_ERRO where FORMULARIO = 'udmGeral'").toDateTime().date(),
+            processamento);
 }
 
 TEST_F(FuncoesGeraisShell, DatabaseNewerThanTheLibraryEndsTheStart) {

@@ -214,18 +214,34 @@ TEST_F(WebMenuTest, WebBuildOlderThanTenDaysIsOutOfDate) {
   EXPECT_EQ(Chamadas().last().Caminho, "/Geral/InfoAplicacao/Obter");
 }
 
+// A failed check goes to the error log of the general functions (the main window's hook), with
+// the general module's form, the product flag and the session; nothing is shown.
 TEST_F(WebMenuTest, VersionCheckFailureIsLoggedAndNotOutOfDate) {
+  QStringList registros;
+  geral->GravaLogErro = [&registros](int usuario, const QString& formulario, const QString& eMessage,
+                                     const QString& sql, const QString& mensagem, int empresa, int revenda,
+                                     const QString& quarnKovo) {
+    registros << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                     .arg(usuario)
+                     .arg(formulario, sql, mensagem)
+                     .arg(empresa)
+                     .arg(revenda)
+                     .arg(quarnKovo);
+    EXPECT_FALSE(eMessage.isEmpty());
+    return true;
+  };
   Info = R"({"versaoBuildAplicacao":"sem-data"})";
   EXPECT_FALSE(geral->QuarnKovoWebDesatualizado());
   Rota = [](const TRequisicaoWeb&) { return TRespostaWeb{503, "{}"}; };
   EXPECT_FALSE(geral->QuarnKovoWebDesatualizado());
-  EXPECT_EQ(
-      db->Count("GER_LOG_ERRO",
-                "FORMULARIO = 'udmGeral' and MENSAGEM = ? and USUARIO = 7 and EMPRESA = 1 and "
-                "REVENDA = 2",
-                {QStringLiteral("Não foi possível verificar a versão do Quarn Kovo Web na abertura do programa.")}),
-      2);
+  const QString esperado = QString::fromUtf8(
+      "7|udmGeral||Não foi possível verificar a versão do Quarn Kovo Web na abertura do programa.|1|2|N");
+  EXPECT_EQ(registros, (QStringList{esperado, esperado}));
+  EXPECT_EQ(db->Count("GER_LOG_ERRO"), 0) << "no row of its own";
   EXPECT_EQ(dialogos->CallCount(), 0);
+  // Without the hook the failure still answers false.
+  geral->GravaLogErro = nullptr;
+  EXPECT_FALSE(geral->QuarnKovoWebDesatualizado());
 }
 
 TEST_F(WebMenuTest, OAuthSetUpPage) {
