@@ -416,13 +416,15 @@ void TfrmMntCEP::CEPBeforePost(TDataSet& DataSet) {
 void TfrmMntCEP::DefineCidadesSelecionadas(const QString& Selecionados) {
   sPvCidades = Selecionados;
   for (QString& c : Cidades) c.clear();
-  QString resto = Selecionados;
-  int i = 1;
-  while (i <= 2000 && resto.trimmed().size() >= 2) {
-    const int virgula = resto.indexOf(QLatin1Char(','));
-    Cidades[static_cast<size_t>(i)] = virgula < 0 ? resto : resto.left(virgula);
-    resto = virgula < 0 ? QString() : resto.mid(virgula + 1);
-    ++i;
+  // The picker quotes text keys (a quote inside one doubled): each record is read back with the
+  // picker's own reader, so an entry holds the city and the state as stored, joined by ";".
+  const QStringList chaves = TSelRegistro::DesmontaSelecionados(Selecionados, QStringLiteral(","), true,
+                                                                QStringLiteral(";"));
+  size_t i = 1;
+  for (QString chave : chaves) {
+    chave.replace(QLatin1String("<|>"), QLatin1String(";"));
+    if (i > 2000 || chave.trimmed().size() < 2) break;
+    Cidades[i++] = chave;
   }
 }
 
@@ -430,7 +432,7 @@ void TfrmMntCEP::spbSelMunicClick() {
   TSelRegistro sel;
   sel.SetConnection(dmConexao ? dmConexao->SQLConnection : nullptr);
   sel.SetCaption(QStringLiteral("Selecione um Registro"));
-  sel.SetCampoChave(QStringLiteral("Cidade;Estado"));
+  sel.SetCampoChave(QStringLiteral("CIDADE;ESTADO"));
   sel.SetChaveTipoString(true);
   sel.SetMultiplaEscolha(true);
   sel.SetSeparadorCampos(QStringLiteral(";"));

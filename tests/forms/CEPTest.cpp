@@ -8,11 +8,17 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <set>
 
+#include "controls/DataSetModel.h"
+#include "controls/FindRegistro.h"
+#include "controls/cxDBGridQel.h"
 #include "forms/BuscaCEP.h"
+#include "general/MsgErro.h"
 #include "forms/DBEdit.h"
 #include "forms/IncluirCEP.h"
 #include "forms/MntCEP.h"
@@ -239,7 +245,13 @@ TEST_F(CEPTeste, TheIssqnRateShowsThroughItsMask) {
   f.close();
 }
 
+// The cities come from the picker as the user checks them: its keys are quoted texts (a quote
+// inside a name doubled), and each chosen city gets the rate on every one of its codes.
 TEST_F(CEPTeste, RateCopiedToThreeCitiesUpdatesEveryCodeOfThem) {
+  db->Exec("insert into FAT_CEP (CEP, UF, CIDADE, LOGRADOURO) values (13450000, 'SP', 'SANTA BARBARA D''OESTE', "
+           "'RUA A')");
+  db->Exec("insert into FAT_CEP (CEP, UF, CIDADE, LOGRADOURO) values (13451000, 'SP', 'SANTA BARBARA D''OESTE', "
+           "'RUA B')");
   TfrmMntCEP f(nullptr, fat.get());
   f.show();
   f.btnGrava->click();
@@ -251,10 +263,36 @@ TEST_F(CEPTeste, RateCopiedToThreeCitiesUpdatesEveryCodeOfThem) {
   cds->FieldByName("ALIQUOTA_ISSQN")->SetAsFloat(3.5);
   f.navManutencao->BtnClick(nbPost);
   dialogos->Clear();
-  f.DefineCidadesSelecionadas("FLORIANOPOLIS;SC,BLUMENAU;SC,CURITIBA;PR");
+  // Rows by city: BLUMENAU, CURITIBA, FLORIANOPOLIS, SANTA BARBARA D'OESTE; all but CURITIBA
+  // are checked with the space bar.
+  QStringList cidades;
+  AoAbrirModalCadastro<TfrmFindRegistro>(vigia.get(), [&cidades](TfrmFindRegistro* d) {
+    TDataSetModel* m = d->cxdbgrdqelConsulta->Model();
+    for (int i = 0; i < m->rowCount(); ++i) cidades << m->data(m->index(i, 1), Qt::DisplayRole).toString();
+    QTableView* t = d->cxdbgrdqelConsulta->TableView();
+    t->setFocus();
+    for (Qt::Key k : {Qt::Key_Space, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space, Qt::Key_Down, Qt::Key_Space})
+      QTest::keyClick(t, k);
+    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+  });
+  f.spbSelMunic->click();
+  EXPECT_EQ(cidades, (QStringList{"BLUMENAU", "CURITIBA", "FLORIANOPOLIS", "SANTA BARBARA D'OESTE"}));
+  // A city whose update fails would open the error report; none may.
+  int relatorios = 0;
+  std::function<void()> vigiaRelatorio = [&] {
+    AoAbrirModalCadastro<TfrmMsgErro>(vigia.get(), [&](TfrmMsgErro* w) {
+      ++relatorios;
+      w->close();
+      vigiaRelatorio();
+    });
+  };
+  vigiaRelatorio();
   f.btnGrava->click();
+  EXPECT_EQ(relatorios, 0);
   EXPECT_EQ(dialogos->Texts(), QStringList{QString::fromUtf8("Alíquota de ISSQN duplicada com sucesso!")});
   EXPECT_EQ(Conta("select count(*) from FAT_CEP where ALIQUOTA_ISSQN = 3.5"), 5);
+  EXPECT_EQ(Conta("select count(*) from FAT_CEP where CIDADE = 'CURITIBA' and ALIQUOTA_ISSQN is not null"), 0);
+  EXPECT_EQ(Conta("select count(*) from FAT_CEP where CIDADE = 'SANTA BARBARA D''OESTE' and ALIQUOTA_ISSQN = 3.5"), 2);
   f.close();
 }
 
