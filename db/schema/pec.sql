@@ -48,6 +48,7 @@ CREATE TABLE PEC_ITEM_ESTOQUE (
   CANCEL_DISTRIB           CHAR(1),
   DTA_CANCEL_DISTRIB       DATE,
   ITEM_RECON               CHAR(1),
+  DRT_MBB                  CHAR(1),       -- 'S' when the maker lists the part (shown "Sim"/"Não"); type inferred
   CONSTRAINT PK_PEC_ITEM_ESTOQUE PRIMARY KEY (EMPRESA, ITEM_ESTOQUE)
 );
 

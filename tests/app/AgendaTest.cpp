@@ -133,6 +133,59 @@ TEST_F(FuncoesGeraisShell, AFailedWebVersionCheckIsLoggedOnTheProcessingDate) {
             processamento);
 }
 
+// The parts picker list opened through its module after start-up: each row is priced with its
+// origin's percentage from the parts parameters (imported 12 %, national 5 %).
+TEST_F(FuncoesGeraisShell, ThePartsPickerPricesEachRowWithItsOriginsPercentage) {
+  ASSERT_TRUE(Inicia({"/USU=ADMIN", "/SEN=demo"}));
+  ASSERT_NE(dmGeralBD, nullptr);
+  const int empresa = Aplicacao->Empresa(), revenda = Aplicacao->Revenda();
+  db->Exec(
+      "update PEC_PARAMETRO set UTILIZA_POLT_DEPTO_ABC = 'S', UTILIZA_POLITICA_ORIGEM_PC_IT = 'S', "
+      "PER_ORIGEM_IMPORTADO_PC_IT = 12, PER_ORIGEM_NACIONAL_PC_IT = 5 where EMPRESA = ? and REVENDA = ?",
+      {empresa, revenda});
+  const struct {
+    int Item;
+    const char* Origem;
+    double Preco, PrecoReal;
+  } pecas[] = {{990001, "I", 100.0, 112.0}, {990002, "N", 50.0, 52.5}};
+  for (const auto& p : pecas) {
+    db->Exec(
+        "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, DES_ITEM_ESTOQUE, "
+        "PRECO_PUBLICO_ATUAL, ORIGEM_PECA, SITUACAO, DRT_MBB) values (?, ?, ?, 'PECA', ?, ?, 'A', 'S')",
+        {empresa, p.Item, QString::number(p.Item), p.Preco, QString::fromLatin1(p.Origem)});
+    db->Exec("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL) values (?, ?, ?, 0)",
+             {empresa, revenda, p.Item});
+  }
+  TClientDataSet& cds = *dmGeralBD->cdsSelPeca;
+  cds.Close();
+  cds.SetCommandText(QStringLiteral(
+      "select PIE.ITEM_ESTOQUE, PIE.ITEM_ESTOQUE_PUB, PIE.ITEM_EDICAO, PIE.DES_ITEM_ESTOQUE, PIE.GRUPO_DESCONTO, "
+      "PIE.ITEM_ESTOQUE_SUBSTITUTO, PIE.UNIDADE_MEDIDA, PIE.UTILIZACAO_ITEM, PIE.PRECO_PUBLICO_ATUAL as PRECO, "
+      "PIE.PRECO_GARANTIA, PIE.PRECO_A_VISTA, PIE.GRUPO, PIE.ALIQUOTA_IPI, PGD.PCT_DESCONTO_VENDA, "
+      "PGD.PCT_DESCONTO, PIE.PRECO_ALTERNATIVO, PIE.CODIGO_TRIBUTACAO_S, 'N' as TEM_PROMOCAO, "
+      "cast(0 as numeric(5,2)) as MVA, cast(0 as double precision) as DISPONIVEL, "
+      "cast(0 as double precision) as PRECO_ACRESCIMO_PARTILHA, cast(0 as double precision) as "
+      "QTD_PERTENCE_TERCEIROS, cast(0 as double precision) as QTD_CLIENTE_CWS, cast(0 as double precision) as "
+      "QTD_ESTOQUE_PADRAO, cast(null as varchar(24)) as ITEM_PUB_REFERENCIADO, "
+      "case when PIE.DRT_MBB = 'S' then 'Sim' else 'Não' end as DRT_MBB, PIE.SITUACAO, PIE.ORIGEM_PECA "
+      "from PEC_ITEM_ESTOQUE PIE "
+      "left join PEC_GRUPO_DESCONTO PGD on PGD.EMPRESA = PIE.EMPRESA and PGD.GRUPO_DESCONTO = PIE.GRUPO_DESCONTO "
+      "join PEC_ITEM_REVENDA PIR on PIR.EMPRESA = PIE.EMPRESA and PIR.ITEM_ESTOQUE = PIE.ITEM_ESTOQUE "
+      "where PIE.EMPRESA = %1 and PIR.REVENDA = %2 and PIE.ITEM_ESTOQUE >= 990001 order by PIE.ITEM_ESTOQUE")
+                         .arg(empresa)
+                         .arg(revenda));
+  cds.Open();
+  ASSERT_EQ(cds.RecordCount(), 2);
+  for (const auto& p : pecas) {
+    SCOPED_TRACE(p.Origem);
+    ASSERT_TRUE(cds.Locate("ITEM_ESTOQUE", QVariant(p.Item)));
+    EXPECT_EQ(cds.FieldByName("ORIGEM_PECA")->AsString(), QString::fromLatin1(p.Origem));
+    EXPECT_EQ(cds.FieldByName("DRT_MBB")->AsString().trimmed(), "Sim");
+    EXPECT_NEAR(cds.FieldByName("PRECO_REAL")->AsFloat(), p.PrecoReal, 1e-9);
+  }
+  cds.Close();
+}
+
 TEST_F(FuncoesGeraisShell, DatabaseNewerThanTheLibraryEndsTheStart) {
   db->Exec("insert into GER_DBVERSAO (VERSAO, ATUALIZADO) values ('99.5', 'S')");
   EXPECT_FALSE(Inicia({"/USU=ADMIN", "/SEN=demo"}));

@@ -306,3 +306,16 @@ TEST_F(GeralBDTest, DisponivelNegativoApareceComoZero) {
   EXPECT_EQ(bd->cdsRevendaDISPONIVELGetText(disponivel), "0,000");
   EXPECT_EQ(bd->cdsSelPecaPRC_CUSTOGetText(disponivel), "1,00");  // QTD_CONTABIL of the row: 1
 }
+
+// The picker list opened with the server's own command: the persistent fields the module gives it
+// (origin, situation, the maker's list flag among them) are all there, the list is empty.
+TEST_F(GeralBDTest, SeletorDePecasAbreComOComandoDoServidor) {
+  TClientDataSet& cds = *bd->cdsSelPeca;
+  cds.Close();
+  cds.SetCommandText(QString());
+  ASSERT_NO_THROW(cds.Open());
+  EXPECT_EQ(cds.RecordCount(), 0);
+  for (const char* campo : {"ORIGEM_PECA", "SITUACAO", "DRT_MBB", "TEM_PROMOCAO", "DISPONIVEL", "PRECO_REAL"})
+    EXPECT_NE(cds.FindField(QLatin1String(campo)), nullptr) << campo;
+  cds.Close();
+}
