@@ -35,14 +35,15 @@ class TLinhaCliSimplificado {
       }
     FColunas.emplace_back(coluna, valor);
   }
-  QVariant Valor(const QString& coluna) const {
-    for (const auto& [c, v] : FColunas)
-      if (c == coluna) return v;
-    return {};
-  }
-  bool Vazio(const QString& coluna) const {
-    const QVariant v = Valor(coluna);
-    return v.isNull() || !v.isValid() || v.toString().trimmed().isEmpty();
+  // The values into the current (new) row of ds; a null value leaves the field null.
+  void CopiaPara(TDataSet& ds) const {
+    for (const auto& [c, v] : FColunas) {
+      TField* f = ds.FieldByName(c);
+      if (v.isNull() || !v.isValid())
+        f->Clear();
+      else
+        f->SetValue(v);
+    }
   }
   void Insere(TSQLConnection* con, const QString& tabela) const {
     QStringList cols, marcas;
@@ -89,10 +90,10 @@ std::unique_ptr<TResultadobtnOKClick> FalhaCliSimplificado(std::unique_ptr<TResu
   return r;
 }
 
-// The descriptions of the table's mandatory fields whose column of the row is one of the checked
-// columns and empty, added to faltam.
+// The descriptions of the table's mandatory fields whose column of the new row is one of the
+// checked columns and empty, added to faltam.
 void CamposObrigatoriosCliSimplificado(TdmFaturamento* fat, const QString& tabela, const QStringList& checadas,
-                                       const TLinhaCliSimplificado& linha, QStringList& faltam) {
+                                       const TDataSet& linha, QStringList& faltam) {
   if (!fat) return;
   fat->CarregaCamposObrigatorios(tabela);
   TClientDataSet* c = fat->cdsCamposObr2;
@@ -101,8 +102,50 @@ void CamposObrigatoriosCliSimplificado(TdmFaturamento* fat, const QString& tabel
     const QString campo = c->FieldByName(QStringLiteral("NOME_CAMPO"))->AsString().trimmed().toUpper();
     if (campo == QLatin1String("FONE_PRINCIPAL") || campo == QLatin1String("SOCIOS")) continue;
     if (!checadas.contains(campo)) continue;
-    if (linha.Vazio(campo)) faltam << c->FieldByName(QStringLiteral("DESCRICAO_CAMPO"))->AsString();
+    const TField* f = linha.FindField(campo);
+    if (!f || f->IsNull() || f->AsString().trimmed().isEmpty())
+      faltam << c->FieldByName(QStringLiteral("DESCRICAO_CAMPO"))->AsString();
   }
+}
+
+// The billing module's one-customer dataset (parameter Cliente) opened on the new number, with
+// one new row appended; its after-insert rules run.
+TClientDataSet& NovaLinhaCliSimplificado(TdmFaturamento* fat, const QString& nome, int cliente) {
+  TClientDataSet* cds = fat ? fat->Cds(nome) : nullptr;
+  if (!cds) throw EDatabaseError(QStringLiteral("O módulo de faturamento não tem o dataset %1.").arg(nome));
+  if (cds->State() == dsEdit || cds->State() == dsInsert) cds->Cancel();
+  cds->Close();
+  cds->Params().Clear();
+  cds->Params().CreateParam(ftInteger, QStringLiteral("Cliente")).SetAsInteger(cliente);
+  cds->Open();
+  cds->Append();
+  return *cds;
+}
+
+// The rows of the registration still being edited are cancelled when it stops before they are
+// posted (the billing module's after-cancel drops what is pending).
+class TLinhasPendentesCliSimplificado {
+ public:
+  ~TLinhasPendentesCliSimplificado() {
+    for (TClientDataSet* c : FLinhas) {
+      try {
+        if (c->State() == dsEdit || c->State() == dsInsert) c->Cancel();
+      } catch (...) {
+      }
+    }
+  }
+  void Adiciona(TClientDataSet& c) { FLinhas.push_back(&c); }
+
+ private:
+  std::vector<TClientDataSet*> FLinhas;
+};
+
+// Posts a row of the billing module, which applies it at once; a refused apply (reported by the
+// module's reconcile handling) leaves the row in edit and stops the save.
+void GravaLinhaCliSimplificado(TClientDataSet& cds) {
+  cds.Post();
+  if (cds.State() != dsBrowse || cds.ChangeCount() > 0)
+    throw EDatabaseError(QStringLiteral("O banco de dados não aceitou o registro."));
 }
 
 }  // namespace
@@ -332,8 +375,8 @@ std::unique_ptr<TResultadobtnOKClick> TdmMntCliSimplificadoFrm::btnOKClick(const
     const char* coluna;
     const QString& texto;
     bool inteiro;
-  } numeros[] = {{"DDD_TELEFONE", p.edtDDDText, false},       {"TELEFONE", p.edtTelefoneText, false},
-                 {"RAMAL", p.edtRamalText, true},             {"DDD_CELULAR", p.edtDDD_CelularText, false},
+  } numeros[] = {{"DDD_TELEFONE", p.edtDDDText, true},       {"TELEFONE", p.edtTelefoneText, false},
+                 {"RAMAL", p.edtRamalText, true},             {"DDD_CELULAR", p.edtDDD_CelularText, true},
                  {"CELULAR", p.edtCelularText, false},        {"PAIS_CELULAR", p.edtPaisCelularText, true},
                  {"CEP_ENTREGA", RetiraSeparadores(p.edtCEPText), true}};
   for (const auto& n : numeros)
@@ -363,6 +406,13 @@ std::unique_ptr<TResultadobtnOKClick> TdmMntCliSimplificadoFrm::btnOKClick(const
   if (p.bUtilizaNissanDI ||
       !(marca == QLatin1String("HON") || marca == QLatin1String("HOND") || marca == QLatin1String("HONDA")))
     cli.Define(QStringLiteral("ENVIADO_H3S"), QStringLiteral("N"));
+  // The row goes into the billing module's insertion dataset, whose rules (origin company and
+  // dealership, ORIGEM, the insertion audit) apply to it; until it is posted a stop cancels it.
+  if (p.cbxSegmentoKeyValue > 0) cli.Define(QStringLiteral("SEGMENTO_PADRAO"), p.cbxSegmentoKeyValue);
+  TLinhasPendentesCliSimplificado pendentes;
+  TClientDataSet& cdsCliente = NovaLinhaCliSimplificado(fat, QStringLiteral("cdsIncluiCliente"), cliente);
+  pendentes.Adiciona(cdsCliente);
+  cli.CopiaPara(cdsCliente);
   if (nome.isEmpty())
     return FalhaCliSimplificado(std::move(r), "00009",
                                 QStringLiteral("O campo %1 deve ser preenchido.").arg(QStringLiteral("nome do cliente")));
@@ -370,7 +420,7 @@ std::unique_ptr<TResultadobtnOKClick> TdmMntCliSimplificadoFrm::btnOKClick(const
   // 15. Mandatory fields of the customer.
   QStringList faltam;
   QString abas;
-  if (fat && fat->VerificaObrigaCamposCliente(p.Tipo)) {
+  if (fat->VerificaObrigaCamposCliente(p.Tipo)) {
     QStringList checadas{QStringLiteral("DDD_TELEFONE"),        QStringLiteral("TELEFONE"),
                          QStringLiteral("RAMAL"),               QStringLiteral("DDD_CELULAR"),
                          QStringLiteral("CELULAR"),             QStringLiteral("CEP_ENTREGA"),
@@ -382,7 +432,7 @@ std::unique_ptr<TResultadobtnOKClick> TdmMntCliSimplificadoFrm::btnOKClick(const
                          QStringLiteral("CATEGORIA")};
     if (usaSMS) checadas << QStringLiteral("PAIS_CELULAR");
     const int antes = faltam.size();
-    CamposObrigatoriosCliSimplificado(fat, QStringLiteral("FAT_CLIENTE"), checadas, cli, faltam);
+    CamposObrigatoriosCliSimplificado(fat, QStringLiteral("FAT_CLIENTE"), checadas, cdsCliente, faltam);
     if (faltam.size() > antes) abas = QStringLiteral("Cadastro de Cliente");
   }
   // 16. Prospect without identity.
@@ -395,50 +445,54 @@ std::unique_ptr<TResultadobtnOKClick> TdmMntCliSimplificadoFrm::btnOKClick(const
         QStringLiteral("Não foi informado a [Identidade] ou [Inscrição Estadual] para cadastro.\r\n\r\nConforme parâmetro "
                        "em: [Tessaro - Parâmetros - Módulo - Aba Geral - SubAba Inclusão de Clientes] campo [Cadastrar "
                        "CPF/CNPJ de clientes prospect sem RG/Inscrição Estadual]."));
-  // 17, 18. The person row.
-  std::unique_ptr<TLinhaCliSimplificado> pessoa;
-  QString tabelaPessoa;
+  // 17, 18. The person row, in the billing module's dataset of its kind.
+  TClientDataSet* cdsPessoa = nullptr;
   const bool temDocumento = !p.edtCNPJText.isEmpty();
   if (fisica && temDocumento) {
-    pessoa = std::make_unique<TLinhaCliSimplificado>();
-    tabelaPessoa = QStringLiteral("FAT_PESSOA_FISICA");
+    TLinhaCliSimplificado pessoa;
     QString cpf = p.edtCNPJText;
     cpf.remove(QLatin1Char('.')).remove(QLatin1Char('-'));
-    pessoa->Define(QStringLiteral("CLIENTE"), cliente);
-    pessoa->Define(QStringLiteral("CPF"), cpf);
-    pessoa->Define(QStringLiteral("IDENTIDADE"), inscricao.isEmpty() ? QVariant() : QVariant(inscricao));
-    pessoa->Define(QStringLiteral("CARTEIRA_HABILITACAO"), p.edtCNHText.isEmpty() ? QVariant() : QVariant(p.edtCNHText));
-    pessoa->Define(QStringLiteral("ESTADO_CIVIL"),
-                   p.edtEstadoCivilItemIndex >= 0 ? QVariant(p.edtEstadoCivilItemIndex + 1) : QVariant());
-    pessoa->Define(QStringLiteral("CONTADOR"), 0);
-    if (p.cbxRamoAtividadeKeyValue > 0) pessoa->Define(QStringLiteral("PROFISSAO"), p.cbxRamoAtividadeKeyValue);
-    if (p.edtDataNascimentoDate.isValid()) pessoa->Define(QStringLiteral("DTA_NASCIMENTO"), p.edtDataNascimentoDate);
+    pessoa.Define(QStringLiteral("CLIENTE"), cliente);
+    pessoa.Define(QStringLiteral("CPF"), cpf);
+    pessoa.Define(QStringLiteral("IDENTIDADE"), inscricao.isEmpty() ? QVariant() : QVariant(inscricao));
+    pessoa.Define(QStringLiteral("CARTEIRA_HABILITACAO"), p.edtCNHText.isEmpty() ? QVariant() : QVariant(p.edtCNHText));
+    pessoa.Define(QStringLiteral("ESTADO_CIVIL"),
+                  p.edtEstadoCivilItemIndex >= 0 ? QVariant(p.edtEstadoCivilItemIndex + 1) : QVariant());
+    pessoa.Define(QStringLiteral("CONTADOR"), 0);
+    if (p.cbxRamoAtividadeKeyValue > 0) pessoa.Define(QStringLiteral("PROFISSAO"), p.cbxRamoAtividadeKeyValue);
+    if (p.edtDataNascimentoDate.isValid()) pessoa.Define(QStringLiteral("DTA_NASCIMENTO"), p.edtDataNascimentoDate);
+    cdsPessoa = &NovaLinhaCliSimplificado(fat, QStringLiteral("cdsPessoaFisica"), cliente);
+    pendentes.Adiciona(*cdsPessoa);
+    pessoa.CopiaPara(*cdsPessoa);
     if (r->Tipo != QLatin1String("P")) {
       const int antes = faltam.size();
-      CamposObrigatoriosCliSimplificado(fat, tabelaPessoa,
+      CamposObrigatoriosCliSimplificado(fat, QStringLiteral("FAT_PESSOA_FISICA"),
                                         {QStringLiteral("CPF"), QStringLiteral("IDENTIDADE"),
                                          QStringLiteral("CARTEIRA_HABILITACAO"), QStringLiteral("PROFISSAO")},
-                                        *pessoa, faltam);
+                                        *cdsPessoa, faltam);
       if (faltam.size() > antes) abas += abas.isEmpty() ? QStringLiteral("Pessoa Física") : QStringLiteral(" e Pessoa Física");
     }
   } else if (juridica && temDocumento) {
-    pessoa = std::make_unique<TLinhaCliSimplificado>();
-    tabelaPessoa = QStringLiteral("FAT_PESSOA_JURIDICA");
-    pessoa->Define(QStringLiteral("CLIENTE"), cliente);
-    pessoa->Define(QStringLiteral("CGC"), p.edtCNPJText);
-    pessoa->Define(QStringLiteral("INSCRICAO_ESTADUAL"), inscricao.isEmpty() ? QStringLiteral("ISENTO") : inscricao);
-    if (p.cbxRamoAtividadeKeyValue > 0) pessoa->Define(QStringLiteral("RAMO_ATIVIDADE"), p.cbxRamoAtividadeKeyValue);
-    pessoa->Define(QStringLiteral("CONTADOR"), 0);
-    pessoa->Define(QStringLiteral("INCIDE_PIS_ST"), pisSt);
-    pessoa->Define(QStringLiteral("INCIDE_COFINS_ST"), cofinsSt);
-    pessoa->Define(QStringLiteral("INCIDE_CSLL"), csll);
-    pessoa->Define(QStringLiteral("CALCULA_PCC_PECAS"), pcc);
-    if (basePcc > 0) pessoa->Define(QStringLiteral("VAL_BASE_PCC"), basePcc);
+    TLinhaCliSimplificado pessoa;
+    pessoa.Define(QStringLiteral("CLIENTE"), cliente);
+    pessoa.Define(QStringLiteral("CGC"), p.edtCNPJText);
+    pessoa.Define(QStringLiteral("INSCRICAO_ESTADUAL"), inscricao.isEmpty() ? QStringLiteral("ISENTO") : inscricao);
+    if (p.cbxRamoAtividadeKeyValue > 0) pessoa.Define(QStringLiteral("RAMO_ATIVIDADE"), p.cbxRamoAtividadeKeyValue);
+    pessoa.Define(QStringLiteral("CONTADOR"), 0);
+    pessoa.Define(QStringLiteral("INCIDE_PIS_ST"), pisSt);
+    pessoa.Define(QStringLiteral("INCIDE_COFINS_ST"), cofinsSt);
+    pessoa.Define(QStringLiteral("INCIDE_CSLL"), csll);
+    pessoa.Define(QStringLiteral("CALCULA_PCC_PECAS"), pcc);
+    if (basePcc > 0) pessoa.Define(QStringLiteral("VAL_BASE_PCC"), basePcc);
+    cdsPessoa = &NovaLinhaCliSimplificado(fat, QStringLiteral("cdsPessoaJuridica"), cliente);
+    pendentes.Adiciona(*cdsPessoa);
+    pessoa.CopiaPara(*cdsPessoa);
     if (r->Tipo != QLatin1String("P")) {
       const int antes = faltam.size();
       CamposObrigatoriosCliSimplificado(
-          fat, tabelaPessoa, {QStringLiteral("CGC"), QStringLiteral("INSCRICAO_ESTADUAL"), QStringLiteral("RAMO_ATIVIDADE")},
-          *pessoa, faltam);
+          fat, QStringLiteral("FAT_PESSOA_JURIDICA"),
+          {QStringLiteral("CGC"), QStringLiteral("INSCRICAO_ESTADUAL"), QStringLiteral("RAMO_ATIVIDADE")}, *cdsPessoa,
+          faltam);
       if (faltam.size() > antes)
         abas += abas.isEmpty() ? QStringLiteral("Pessoa Jurídica") : QStringLiteral(" e Pessoa Jurídica");
     }
@@ -454,20 +508,27 @@ std::unique_ptr<TResultadobtnOKClick> TdmMntCliSimplificadoFrm::btnOKClick(const
   const bool descartaPessoa = semRg != QLatin1String("S") && inscricao.isEmpty();
 
   // 20, 22, 23. Customer, person row, segment, salesman link and after-sales contact: one
-  // transaction, so a failure leaves nothing of the registration behind.
+  // transaction (the customer dataset's audit joins it), so a failure leaves nothing of the
+  // registration behind.
   TSQLConnection* con = dmConexao->SQLConnection;
-  const bool propria = !con->InTransaction();
-  if (propria) con->StartTransaction();
+  const bool propria = !dmConexao->EmTransacao();
+  if (propria && !dmConexao->IniciaTransacao())
+    return FalhaCliSimplificado(std::move(r), "00012",
+                                QStringLiteral("Erro ao gravar o cliente.\r\n") + dmConexao->GetMensagemErro());
   try {
-    if (p.cbxSegmentoKeyValue > 0) cli.Define(QStringLiteral("SEGMENTO_PADRAO"), p.cbxSegmentoKeyValue);
-    cli.Insere(con, QStringLiteral("FAT_CLIENTE"));
+    GravaLinhaCliSimplificado(cdsCliente);
     if (p.cbxSegmentoKeyValue > 0) {
       TLinhaCliSimplificado seg;
       seg.Define(QStringLiteral("CLIENTE"), cliente);
       seg.Define(QStringLiteral("SEGMENTO"), p.cbxSegmentoKeyValue);
       seg.Insere(con, QStringLiteral("FAT_CLIENTE_SEGMENTO"));
     }
-    if (pessoa && !descartaPessoa) pessoa->Insere(con, tabelaPessoa);
+    if (cdsPessoa) {
+      if (descartaPessoa)
+        cdsPessoa->Cancel();
+      else
+        GravaLinhaCliSimplificado(*cdsPessoa);
+    }
     TLinhaCliSimplificado vend;
     if (p.cbxVendedorKeyValue > 0) {
       vend.Define(QStringLiteral("CLIENTE"), cliente);
@@ -489,10 +550,22 @@ std::unique_ptr<TResultadobtnOKClick> TdmMntCliSimplificadoFrm::btnOKClick(const
     dmGeral->GravaContatoPosVenda(con, empresa, revenda, cliente, 0, Aplicacao ? Aplicacao->Usuario() : 0,
                                   QStringLiteral("M"), Aplicacao ? Aplicacao->BancoDados() : QString(), QString(),
                                   QString(), QString());
-    if (propria) con->Commit();
-  } catch (const Exception& e) {
-    if (propria && con->InTransaction()) con->Rollback();
-    return FalhaCliSimplificado(std::move(r), "00012", QStringLiteral("Erro ao gravar o cliente.\r\n") + e.Message());
+    if (propria && !dmConexao->ComitaTransacao()) throw EDatabaseError(dmConexao->GetMensagemErro());
+  } catch (const std::exception& e) {
+    if (propria && dmConexao->EmTransacao()) dmConexao->RollbackTransacao();
+    // What the datasets hold of the registration is gone with it.
+    for (TClientDataSet* c : {&cdsCliente, cdsPessoa}) {
+      if (!c) continue;
+      try {
+        if (c->State() == dsEdit || c->State() == dsInsert) c->Cancel();
+        c->Close();
+      } catch (...) {
+      }
+    }
+    const auto* ex = dynamic_cast<const Exception*>(&e);
+    return FalhaCliSimplificado(std::move(r), "00012",
+                                QStringLiteral("Erro ao gravar o cliente.\r\n") +
+                                    (ex ? ex->Message() : QString::fromUtf8(e.what())));
   }
   // 21. Loyalty service, after the customer is kept: its failure never stops the save.
   if (!descartaPessoa && p.UtilizaLumora == QLatin1String("S") && p.TenantId > 0 && RealizaCadastroLumora) {

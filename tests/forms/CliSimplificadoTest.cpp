@@ -18,6 +18,7 @@
 #include "controls/FindRegistro.h"
 #include "controls/RadioGroup.h"
 #include "controls/cxDBGridQel.h"
+#include "core/ReconcileError.h"
 #include "forms/BuscaUmCliente.h"
 #include "forms/IncluirCEP.h"
 #include "forms/MntCliSimplificado.h"
@@ -232,15 +233,64 @@ TEST_F(CliSimplificadoTeste, MissingMandatoryFieldsAreListedTogether) {
   EXPECT_EQ(Conta("select count(*) from FAT_CLIENTE"), antes);
 }
 
+// A person row the database refuses is reported by the billing module's reconcile handling, and
+// the whole registration (the customer and its insertion audit too) is undone.
 TEST_F(CliSimplificadoTeste, CustomerAndPersonRowAreWrittenInOneTransaction) {
   db->Exec("create exception E_TESTE_PESSOA 'pessoa recusada'");
   db->Exec("create trigger T_TESTE_PESSOA for FAT_PESSOA_FISICA before insert as begin exception E_TESTE_PESSOA; end");
+  const int auditorias = Conta("select count(*) from GER_LOG_CADASTROS");
+  bool reconciliacao = false;
+  AoAbrirModalCadastro<TReconcileErrorForm>(vigia.get(), [&reconciliacao](TReconcileErrorForm* w) {
+    reconciliacao = true;
+    w->reject();
+  });
   TdmMntCliSimplificadoFrm logica(nullptr, fat.get());
   std::unique_ptr<TResultadobtnOKClick> r = logica.btnOKClick(Valido());
+  EXPECT_TRUE(reconciliacao);
   EXPECT_EQ(r->Status, "00012");
   EXPECT_FALSE(r->ModalResultOK);
   EXPECT_EQ(Conta("select count(*) from FAT_CLIENTE"), antes);
   EXPECT_EQ(Conta("select count(*) from FAT_CLIENTE where NOME = 'MARIA DNOVA'"), 0);
+  EXPECT_EQ(Conta("select count(*) from GER_LOG_CADASTROS"), auditorias);
+}
+
+// The customer row goes through the billing module's insertion dataset: it carries the company
+// and dealership it was registered in and the origin "A", and its insertion is audited, field by
+// field, with the customer's number as the key.
+TEST_F(CliSimplificadoTeste, ACustomerIsRegisteredWithItsOriginAndItsInsertionAudit) {
+  TdmMntCliSimplificadoFrm logica(nullptr, fat.get());
+  std::unique_ptr<TResultadobtnOKClick> r = logica.btnOKClick(Valido());
+  ASSERT_TRUE(r->Sucesso()) << r->MensagemErro.toStdString();
+  const int cliente = r->nr_cliente;
+  EXPECT_EQ(db->Scalar("select EMPRESA_ORIGEM || '-' || REVENDA_ORIGEM || '-' || ORIGEM from FAT_CLIENTE where "
+                       "CLIENTE = ?",
+                       {cliente})
+                .toString(),
+            QStringLiteral("%1-%2-A").arg(Aplicacao->Empresa()).arg(Aplicacao->Revenda()));
+  EXPECT_EQ(Conta("select count(*) from GER_LOG_CADASTROS L where L.TABELA = 'FAT_CLIENTE' and "
+                  "L.TIPO_ALTERACAO = 'I' and exists (select 1 from GER_LOG_CADASTROS_ITENS I where "
+                  "I.LOG_CADASTROS = L.LOG_CADASTROS and I.CONTEUDO_CHAVE = ? and I.CAMPO = 'NOME' and "
+                  "I.VALOR_ATUAL = 'MARIA DNOVA')",
+                  {QString::number(cliente)}),
+            1);
+  EXPECT_EQ(Conta("select count(*) from FAT_PESSOA_FISICA where CLIENTE = ?", {cliente}), 1);
+}
+
+// The area codes are taken as numbers ("011" is 11), the numbers themselves as typed.
+TEST_F(CliSimplificadoTeste, AreaCodesAreStoredAsNumbers) {
+  TdmMntCliSimplificadoFrm logica(nullptr, fat.get());
+  TParametrosbtnOKClick p = Valido();
+  p.edtDDDText = "011";
+  p.edtTelefoneText = "033221100";
+  p.edtDDD_CelularText = "047";
+  p.edtCelularText = "099887766";
+  std::unique_ptr<TResultadobtnOKClick> r = logica.btnOKClick(p);
+  ASSERT_TRUE(r->Sucesso()) << r->MensagemErro.toStdString();
+  EXPECT_EQ(db->Scalar("select trim(DDD_TELEFONE) || '/' || trim(TELEFONE) || '/' || trim(DDD_CELULAR) || '/' || "
+                       "trim(CELULAR) from FAT_CLIENTE where CLIENTE = ?",
+                       {r->nr_cliente})
+                .toString(),
+            "11/033221100/47/099887766");
 }
 
 TEST_F(CliSimplificadoTeste, LoyaltyCustomerFillsTheWindowAndAThirdEmailIsDropped) {
