@@ -113,6 +113,7 @@ TdmFuncoesGeraisServer::TdmFuncoesGeraisServer(TComponent* AOwner) : TComponent(
 
 TdmFuncoesGeraisServer::~TdmFuncoesGeraisServer() {
   AguardaVerificacaoCertificados();
+  if (FThreadCertificados.joinable()) FThreadCertificados.join();
   DSServerModuleDestroy(this);
   if (dmFuncoesGeraisServer == this) dmFuncoesGeraisServer = nullptr;
 }
@@ -256,7 +257,9 @@ QString TdmFuncoesGeraisServer::EnviaSMSProvidencia(int iPfEmpresa, int iPfReven
 
 void TdmFuncoesGeraisServer::VerificaCertificados() {
   std::lock_guard<std::mutex> trava(FMutexCertificados);
-  if (FThreadCertificados.joinable()) return;  // one check at a time; joined by AguardaVerificacaoCertificados
+  if (FVerificandoCertificados) return;  // one check at a time
+  // The former check has ended; its thread only waits to be joined.
+  if (FThreadCertificados.joinable()) FThreadCertificados.join();
   TSQLConnection* principal = dmConexao ? dmConexao->SQLConnection : nullptr;
   if (!principal) return;
   // The values the thread needs are copied here, on the caller's thread; the thread makes,
@@ -264,25 +267,38 @@ void TdmFuncoesGeraisServer::VerificaCertificados() {
   auto aplicacao = std::make_shared<ZbAplicacao>();
   auto banco = std::make_shared<QString>(BancoDadosSessao());
   PreencheAplicacao(*aplicacao, *banco);
-  FThreadCertificados = std::thread([principal, aplicacao, banco] {
-    try {
-      std::unique_ptr<TSQLConnection> clone(principal->CloneConnection());
-      clone->OnTrace = nullptr;
-      clone->Open();
-      const QString nome = clone->QtConnectionName();
-      aplicacao->BancoDados = U16(*banco);
-      DLL_AtualizaTAplicacaoFuncoesGerais01(aplicacao.get(), U16(nome), ChaveSessao());
-      DLL_VerificaCertificados(ChaveSessao());
-      DLL_AtualizaTAplicacaoFuncoesGerais01(aplicacao.get(), u"", ChaveSessao());
-      clone->Close();
-    } catch (const std::exception& e) {
-      qCInfo(lcFuncoesGeraisServer) << "certificate check failed:" << e.what();
-    } catch (...) {
-    }
-  });
+  const std::function<void()> antes = AntesVerificacaoCertificados;
+  FVerificandoCertificados = true;
+  try {
+    FThreadCertificados = std::thread([this, principal, aplicacao, banco, antes] {
+      try {
+        std::unique_ptr<TSQLConnection> clone(principal->CloneConnection());
+        clone->OnTrace = nullptr;
+        clone->Open();
+        const QString nome = clone->QtConnectionName();
+        if (antes) antes();
+        aplicacao->BancoDados = U16(*banco);
+        DLL_AtualizaTAplicacaoFuncoesGerais01(aplicacao.get(), U16(nome), ChaveSessao());
+        DLL_VerificaCertificados(ChaveSessao());
+        DLL_AtualizaTAplicacaoFuncoesGerais01(aplicacao.get(), u"", ChaveSessao());
+        clone->Close();
+      } catch (const std::exception& e) {
+        qCInfo(lcFuncoesGeraisServer) << "certificate check failed:" << e.what();
+      } catch (...) {
+      }
+      {
+        std::lock_guard<std::mutex> fim(FMutexCertificados);
+        FVerificandoCertificados = false;
+      }
+      FFimCertificados.notify_all();
+    });
+  } catch (...) {
+    FVerificandoCertificados = false;
+    throw;
+  }
 }
 
 void TdmFuncoesGeraisServer::AguardaVerificacaoCertificados() {
-  std::lock_guard<std::mutex> trava(FMutexCertificados);
-  if (FThreadCertificados.joinable()) FThreadCertificados.join();
+  std::unique_lock<std::mutex> trava(FMutexCertificados);
+  FFimCertificados.wait(trava, [this] { return !FVerificandoCertificados; });
 }

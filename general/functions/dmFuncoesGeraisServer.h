@@ -14,6 +14,7 @@
 class QIODevice;
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -108,11 +109,15 @@ class TdmFuncoesGeraisServer : public TComponent {
   QString EnviaSMSProvidencia(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfProvidencia,
                               const QString& sPfProvedor, TDBXCallback* cbPfMensagem);
   // Starts the certificate check on a short-lived thread with a connection of its own (a clone
-  // of the shared one, opened and closed by the thread) and returns at once. One check at a time;
-  // a call while one runs does nothing. Failures stay inside the thread.
+  // of the shared one, opened and closed by the thread) and returns at once. One check at a time:
+  // a call while one runs does nothing; once it ended, the next call checks again. Failures stay
+  // inside the thread.
   void VerificaCertificados();
-  // Waits for a running certificate check (tests, destruction).
+  // Waits until no certificate check runs (the running one's own end). Joins nothing a later
+  // call relies on: the next call still starts a check of its own.
   void AguardaVerificacaoCertificados();
+  // Run on the check's thread before the library is called (tests hold a check running with it).
+  std::function<void()> AntesVerificacaoCertificados;
 
   // ---- Special-customer classification (dmFuncoesGeraisServerClassificacao.cpp) ----
   // Each creates a TdmIntegracaoQuarnKovoFuncoesGerais for the call and returns its result;
@@ -819,6 +824,8 @@ class TdmFuncoesGeraisServer : public TComponent {
   QString MontaSoldItemsNota(int PEmpresa, int PRevenda, int PNumeroNota, int PContato, const QString& PSerieNota,
                              const QString& PTipoTransacao, int PContador, QString& DetalheVenda);
   std::thread FThreadCertificados;
+  bool FVerificandoCertificados = false;  // under FMutexCertificados
+  std::condition_variable FFimCertificados;
 };
 
 extern TdmFuncoesGeraisServer* dmFuncoesGeraisServer;

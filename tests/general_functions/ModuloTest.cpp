@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimeZone>
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "controls/DataSource.h"
@@ -195,6 +196,37 @@ TEST_F(ModuloFuncoesGerais, CertificateCheckRunsOnAConnectionOfItsOwn) {
   funcoes->VerificaCertificados();
   Servidor().AguardaVerificacaoCertificados();
   EXPECT_EQ(DLL_DiasValidadeCertificado(), 12);
+}
+
+// Every call checks once the former check ended; a call while one runs does nothing. The test
+// holds the first check inside its thread until the second call returned, then waits for the
+// checks' own end.
+TEST_F(ModuloFuncoesGerais, CertificateCheckRunsOnEveryCallButNeverTwoAtOnce) {
+  db->Exec("update or insert into GER_REVENDA (EMPRESA, REVENDA, NFE_CERTIFICADO_VALIDADE) values (1, 2, ?) "
+           "matching (EMPRESA, REVENDA)",
+           {QDate::currentDate().addDays(40)});
+  std::atomic<int> verificacoes{0};
+  std::promise<void> solta;
+  std::shared_future<void> soltou = solta.get_future().share();
+  Servidor().AntesVerificacaoCertificados = [&verificacoes, soltou] {
+    ++verificacoes;
+    soltou.wait();
+  };
+  funcoes->VerificaCertificados();
+  funcoes->VerificaCertificados();  // the first one still runs
+  solta.set_value();
+  Servidor().AguardaVerificacaoCertificados();
+  EXPECT_EQ(verificacoes.load(), 1);
+  EXPECT_EQ(DLL_DiasValidadeCertificado(), 40);
+  for (int dias : {7, 3}) {
+    db->Exec("update GER_REVENDA set NFE_CERTIFICADO_VALIDADE = ? where EMPRESA = 1 and REVENDA = 2",
+             {QDate::currentDate().addDays(dias)});
+    funcoes->VerificaCertificados();
+    Servidor().AguardaVerificacaoCertificados();
+    EXPECT_EQ(DLL_DiasValidadeCertificado(), dias);
+  }
+  EXPECT_EQ(verificacoes.load(), 3);
+  Servidor().AntesVerificacaoCertificados = nullptr;
 }
 
 TEST_F(ModuloFuncoesGerais, SmsWithoutProviderWarnsAndSendsNothing) {
