@@ -2,14 +2,15 @@
 // base, FCP-ST per unit), day by day over whole months, stored per item and day in
 // EFD_MEDIA_MOVEL_PONDERADA for the tax bookkeeping files. Only for dealerships in states that use
 // it. Values bound, on the shared connection inside the caller's transaction (none is opened).
-// With a log folder, three ";" check logs trace every step (written whole at the end of the run);
+// With a log folder, three ";" check logs trace every step (created, replacing the former run's,
+// before anything is deleted, and written as the run goes, so a failed run leaves its own lines);
 // a comment "/* label */" before the folder opens each item's balance from the purchases that
 // cover it, in a labelled row dated the day before the period.
 #include <QDate>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMap>
-#include <QSaveFile>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -88,12 +89,12 @@ TValores UnitariosLinha(const QSqlQuery& q) {
   return {icms / divisor, st / divisor, baseST / divisor, N(q.value(cFcp)) / divisor};
 }
 
-// One check log, written whole when the run ends: kept under a temporary name until then, so a
-// failed run leaves any former file of this name as it was and never a part of the new one.
+// One check log: created (replacing any former file of its name) with its header, one line per
+// call. A line that cannot be written stops the run; the closing at the end ignores failures.
 class TLogCSV {
  public:
   TLogCSV(const QString& caminho, const QString& cabecalho) : FArquivo(caminho) {
-    if (!FArquivo.open(QIODevice::WriteOnly))
+    if (!FArquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
       throw EInOutError(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(caminho, FArquivo.errorString()));
     Linha(cabecalho);
   }
@@ -105,15 +106,14 @@ class TLogCSV {
       throw EInOutError(
           QStringLiteral("Erro na gravação do arquivo %1: %2").arg(FArquivo.fileName(), FArquivo.errorString()));
   }
-  // False, with the reason in the log, when the file could not be put in place.
-  bool Fecha() {
-    if (FArquivo.commit()) return true;
-    qCWarning(lcMediaImpostos).noquote() << "check log" << FArquivo.fileName() << "not written:" << FArquivo.errorString();
-    return false;
+  void Fecha() {
+    if (!FArquivo.flush())
+      qCWarning(lcMediaImpostos).noquote() << "check log" << FArquivo.fileName() << "not closed:" << FArquivo.errorString();
+    FArquivo.close();
   }
 
  private:
-  QSaveFile FArquivo;
+  QFile FArquivo;
 };
 
 struct TLogs {
@@ -362,7 +362,6 @@ void TdmFuncoesGeraisServer::BuscaMediaImpostos(int pEmpresa, int pRevenda, int 
                                Numero(d.V.Icms), Numero(d.V.IcmsST), Numero(d.V.BaseST), Numero(d.V.FcpST),
                                Aspas(d.Historico)}));
   }
-  // The logs are put in place only now, whole.
   if (registra)
     for (TLogCSV* l : {logs.PorNota.get(), logs.Media.get(), logs.SaldoInicial.get()}) l->Fecha();
 }

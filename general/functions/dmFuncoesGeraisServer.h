@@ -217,9 +217,10 @@ class TdmFuncoesGeraisServer : public TComponent {
   // for the whole months from pDtaInicio to pDtaFim, one row per item and day with stock movements.
   // pPastaLog (empty: no logs) is the folder, or file-name prefix, of the three ";" check logs
   // "Log_MediaMovelPonderada_PorNota", "Log_MediaMovelPonderada" and
-  // "Log_MediaMovelPonderada_SaldoInic" + company + dealership + ".csv", each put in place whole
-  // when the run ends (a failed run leaves the former files as they were); a folder that cannot
-  // take them raises EInOutError before anything is deleted. A leading comment "/* label */" asks
+  // "Log_MediaMovelPonderada_SaldoInic" + company + dealership + ".csv", each created (replacing
+  // the former file) with its header before anything is deleted and written as the run goes, so a
+  // failed run leaves its own lines up to the failure; a folder that cannot take them raises
+  // EInOutError before anything is deleted. A leading comment "/* label */" asks
   // for the opening values from the newest purchases before the period that cover the opening
   // stock, stored as a row dated the day before the period with the label in its history (it
   // replaces that item's row of the day; the other items keep theirs).

@@ -170,14 +170,23 @@ TEST_F(MediaImpostosTest, CheckLogsOfARun) {
   EXPECT_EQ(Log(p, "Log_MediaMovelPonderada_SaldoInic"), QStringList{kCabecalhoSaldoInic});
   EXPECT_EQ(QDir(logs.path()).entryList(QDir::Files).size(), 3);
 
-  // A run that fails (a stored row the database refuses) leaves the former logs as they were and
-  // no part of the new ones.
+  // A run that fails (a stored row the database refuses) has replaced the former logs with its
+  // own, up to the failure: every movement walked, the stored days before the refused one.
   const QStringList antes = Log(p, "Log_MediaMovelPonderada_PorNota");
   db->Exec("alter table EFD_MEDIA_MOVEL_PONDERADA add constraint CK_EFD_MEDIA_TESTE check (VL_UNIT_ICMS_ST_ESTOQUE < "
            "100)");
   Nota(3, "E01", 9, 1, 5000);
   EXPECT_THROW(Roda(logs.path()), std::exception);
-  EXPECT_EQ(Log(p, "Log_MediaMovelPonderada_PorNota"), antes);
+  const QStringList porNota = Log(p, "Log_MediaMovelPonderada_PorNota");
+  ASSERT_EQ(porNota.size(), 4);
+  EXPECT_EQ(porNota.mid(0, 3), antes);
+  EXPECT_TRUE(porNota[3].startsWith("1;2;09/12/2026;P10;10;1,00;E;13,00;")) << porNota[3].toStdString();
+  EXPECT_TRUE(porNota[3].endsWith(";' 3(E01 +1,00 Sld:13,00)'")) << porNota[3].toStdString();
+  EXPECT_EQ(Log(p, "Log_MediaMovelPonderada"),
+            (QStringList{kCabecalhoMedia, "1;2;01/12/2026;P10;10 SALDO INICIAL = ;10,00",
+                         "1;2;05/12/2026;P10;10;15,00;3,33;2,50;6,67;0,33;' 1(E01 +5,00 Sld:15,00)'",
+                         "1;2;06/12/2026;P10;10;12,00;3,33;2,50;6,67;0,33;' 2(S01 -3,00 Sld:12,00)'"}));
+  EXPECT_EQ(Log(p, "Log_MediaMovelPonderada_SaldoInic"), QStringList{kCabecalhoSaldoInic});
   EXPECT_EQ(QDir(logs.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 
   // A folder that cannot take the logs stops the run before anything is deleted.
