@@ -241,7 +241,7 @@ QByteArray TEmailQuarnObject::TextoMIME(const TMensagemEmail& m) {
 }
 
 bool TEmailQuarnObject::EnviaSMTP(const QString& Url, const QString& Usuario, const QString& Senha,
-                                  const TMensagemEmail& Mensagem, int iLcTimeOut) {
+                                  const TMensagemEmail& Mensagem, int iLcTimeOut, bool SempreAutentica) {
   const QStringList destinatarios = Mensagem.Destinatarios();
   if (destinatarios.isEmpty()) {
     MensagemErro = kErroEnvio + QStringLiteral("a mensagem não tem destinatários.");
@@ -266,8 +266,8 @@ bool TEmailQuarnObject::EnviaSMTP(const QString& Url, const QString& Usuario, co
   QList<QByteArray> enderecos;
   for (const QString& d : destinatarios) enderecos << ("<" + d.toUtf8() + ">");
   for (const QByteArray& d : enderecos) rcpt = curl_slist_append(rcpt, d.constData());
-  const QByteArray usuario = Usuario.trimmed().toUtf8();
-  const QByteArray senha = Senha.trimmed().toUtf8();
+  const QByteArray usuario = (SempreAutentica ? Usuario : Usuario.trimmed()).toUtf8();
+  const QByteArray senha = (SempreAutentica ? Senha : Senha.trimmed()).toUtf8();
   const QByteArray autoridades = AutoridadesPEM();
   const long segundos = iLcTimeOut > 0 ? iLcTimeOut : 30;
 
@@ -283,7 +283,7 @@ bool TEmailQuarnObject::EnviaSMTP(const QString& Url, const QString& Usuario, co
     curl_blob blob{const_cast<char*>(autoridades.constData()), static_cast<size_t>(autoridades.size()), CURL_BLOB_COPY};
     curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
   }
-  if (!usuario.isEmpty() && !senha.isEmpty()) {
+  if (SempreAutentica || (!usuario.isEmpty() && !senha.isEmpty())) {
     curl_easy_setopt(c, CURLOPT_USERNAME, usuario.constData());
     curl_easy_setopt(c, CURLOPT_PASSWORD, senha.constData());
   }
@@ -313,7 +313,7 @@ bool TEmailQuarnObject::Enviar(const QString& ServidorSmtp, const QString& Usuar
   const QString url = QStringLiteral("%1://%2:%3")
                           .arg(implicito ? QStringLiteral("smtps") : QStringLiteral("smtp"), UmaLinha(ServidorSmtp))
                           .arg(Porta > 0 ? Porta : (implicito ? 465 : 587));
-  return EnviaSMTP(url, Usuario, Senha, Mensagem, iLcTimeOut);
+  return EnviaSMTP(url, Usuario, Senha, Mensagem, iLcTimeOut, false);
 }
 
 bool TEmailQuarnObject::Enviar365(const QString& ServidorSmtp, const QString& Usuario, const QString& Senha, int Porta,
@@ -323,9 +323,10 @@ bool TEmailQuarnObject::Enviar365(const QString& ServidorSmtp, const QString& Us
       RevendaUsaMicrosoftOAuth2(Empresa, Revenda, ApiQuarnKovo))
     return EnviarMicrosoftOAuth2(Empresa, Revenda, Mensagem.Destinatarios().join(QStringLiteral(";")), Mensagem.Assunto,
                                  ObterCaminhoDosAnexosArray(Mensagem), Mensagem.Corpo, ApiQuarnKovo);
-  // The SMTP road always logs in, so the switch to TLS is required, never only taken when offered.
+  // The SMTP road always logs in, with the user and password as given, so the switch to TLS is
+  // required, never only taken when offered.
   const QString url = QStringLiteral("smtp://%1:%2").arg(UmaLinha(ServidorSmtp)).arg(Porta > 0 ? Porta : 587);
-  return EnviaSMTP(url, Usuario, Senha, Mensagem, iLcTimeOut);
+  return EnviaSMTP(url, Usuario, Senha, Mensagem, iLcTimeOut, true);
 }
 
 bool TEmailQuarnObject::EnviarMicrosoftOAuth2(int Empresa, int Revenda, const QString& Destinatario,

@@ -52,7 +52,8 @@ class TEmailQuarnObject {
   bool Enviar(const QString& ServidorSmtp, const QString& Usuario, const QString& Senha, int Porta, bool UtilizaSSL,
               const TMensagemEmail& Mensagem, int iLcTimeOut, bool RequerTLS);
   // The web API road when the dealership is set up for it (company and dealership above 0, an API
-  // address and RevendaUsaMicrosoftOAuth2 true); otherwise SMTP with STARTTLS required and login.
+  // address and RevendaUsaMicrosoftOAuth2 true); otherwise SMTP with STARTTLS required and a login
+  // with the user and password exactly as given, whatever they hold.
   bool Enviar365(const QString& ServidorSmtp, const QString& Usuario, const QString& Senha, int Porta,
                  const TMensagemEmail& Mensagem, int iLcTimeOut, int Empresa, int Revenda, const QString& ApiQuarnKovo);
   // Posts the mail to ApiQuarnKovo + "/Geral/EmailNFeOAuth2/EnviarEmail"; true when the web API
@@ -72,6 +73,8 @@ class TEmailQuarnObject {
   QString MensagemErro;
 
  private:
+  // SempreAutentica: log in with Usuario and Senha as given; otherwise only when both, trimmed,
+  // are not empty.
   bool EnviaSMTP(const QString& Url, const QString& Usuario, const QString& Senha, const TMensagemEmail& Mensagem,
-                 int iLcTimeOut);
+                 int iLcTimeOut, bool SempreAutentica);
 };

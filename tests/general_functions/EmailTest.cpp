@@ -231,3 +231,33 @@ TEST_F(Email, ZeroCompanyOrNoWebApiGoesStraightToSmtp) {
   EXPECT_TRUE(api.Recebidas.isEmpty());
   EXPECT_EQ(srv.Mensagens(), 2);
 }
+
+// The Office 365 SMTP road logs in with the user and password exactly as given: a blank password
+// or a user with blanks around it is sent as it stands (and refused here), never trimmed or
+// skipped as on the plain road.
+TEST_F(Email, Office365SmtpRoadAlwaysLogsInAsGiven) {
+  TServidorSMTP srv("starttls", pasta.path() + "/srv", s_local.get());
+  const struct {
+    const char *Usuario, *Senha;
+    bool Aceito;
+  } casos[] = {{"usuario", "segredo", true}, {"usuario", "  ", false}, {" usuario ", "segredo", false},
+               {"usuario", "segredo ", false}};
+  int aceitas = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.Usuario) + "/" + c.Senha);
+    TEmailQuarnObject e;
+    EXPECT_EQ(e.Enviar365("127.0.0.1", c.Usuario, c.Senha, srv.Porta(), msg, 20, 0, 0, QString()), c.Aceito)
+        << e.MensagemErro.toStdString();
+    if (c.Aceito) {
+      ++aceitas;
+      EXPECT_EQ(QString::fromUtf8(srv.Arquivo(QString::number(aceitas) + ".env")).split('\n').value(4), "usuario");
+    } else {
+      EXPECT_TRUE(e.MensagemErro.startsWith("Erro ao enviar e-mail: ")) << e.MensagemErro.toStdString();
+    }
+  }
+  EXPECT_EQ(srv.Mensagens(), aceitas);
+  // The plain road with the same blank password sends without logging in.
+  TEmailQuarnObject semLogin;
+  ASSERT_TRUE(semLogin.Enviar("127.0.0.1", "usuario", "  ", srv.Porta(), true, msg, 20, true));
+  EXPECT_EQ(QString::fromUtf8(srv.Arquivo(QString::number(aceitas + 1) + ".env")).split('\n').value(4), "-");
+}
