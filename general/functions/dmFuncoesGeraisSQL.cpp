@@ -29,7 +29,9 @@ void ValidaCampoSemAspas(const QString& Campo, const QString& Registro) {
 
 QString TdmFuncoesGerais::SQLEmpresaRevenda(const QString& PListaEmpresas, const QString& PCampoEmpresa,
                                             const QString& PCampoRevenda, int Opcao, const QString& Separador) {
-  if (PListaEmpresas.isEmpty()) return QString();
+  // An empty list filters nothing for options 0 and 2; option 1 keeps its empty "in ()", which
+  // the database refuses, so the caller fails instead of silently losing its filter.
+  if (PListaEmpresas.isEmpty()) return Opcao == 1 ? PCampoEmpresa + QStringLiteral(" in ()") : QString();
   const QStringList itens = Separador.isEmpty() ? QStringList{PListaEmpresas} : PListaEmpresas.split(Separador);
   QStringList partes;
   for (const QString& item : itens) {

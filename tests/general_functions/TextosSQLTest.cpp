@@ -9,7 +9,14 @@ TEST_F(TextosSQL, CompanyDealershipConditions) {
             "(A.EMPRESA = 1 and A.REVENDA = 1) or (A.EMPRESA = 1 and A.REVENDA = 2)");
   EXPECT_EQ(funcoes->SQLEmpresaRevenda("1.1,1.2", "A.EMPRESA", "A.REVENDA", 1, ","), "A.EMPRESA in (1,1)");
   EXPECT_EQ(funcoes->SQLEmpresaRevenda("1.1;2.3", "E", "R", 2, ";"), "1,2");
+  // An empty list: nothing for options 0 and 2, the field and an empty " in ()" for option 1,
+  // which Firebird refuses rather than reading it as no filter.
   EXPECT_EQ(funcoes->SQLEmpresaRevenda("", "E", "R", 0, ","), "");
+  EXPECT_EQ(funcoes->SQLEmpresaRevenda("", "E", "R", 2, ","), "");
+  EXPECT_EQ(funcoes->SQLEmpresaRevenda("", "A.EMPRESA", "A.REVENDA", 1, ","), "A.EMPRESA in ()");
+  EXPECT_THROW(db->Scalar("select count(*) from GER_REVENDA A where " +
+                          funcoes->SQLEmpresaRevenda("", "A.EMPRESA", "A.REVENDA", 1, ",")),
+               std::exception);
   // The condition selects the rows it names.
   db->Exec("update or insert into GER_REVENDA (EMPRESA, REVENDA) values (1, 1) matching (EMPRESA, REVENDA)");
   db->Exec("update or insert into GER_REVENDA (EMPRESA, REVENDA) values (1, 2) matching (EMPRESA, REVENDA)");
