@@ -66,13 +66,14 @@ QString TdmFuncoesGeraisServer::ProximoDiaUtil(int iLcEmpresa, int iLcRevenda, i
     }
     SemDiaNoCalendario(iLcEmpresa, iLcRevenda, referencia);
   }
-  // Calendar days: the first working or half day after the reference plus n - 1 days; a day that
-  // does not count starts the search again from it. Each round moves strictly forward, so the
-  // walk ends with the calendar.
+  // Calendar days: the first working or half day after the reference plus n - 1 days (before the
+  // reference when n is below 1); a day that does not count starts the search again from it. A
+  // search started again never begins before the day that started it, so each such round moves
+  // strictly forward and the walk ends with the calendar.
   QDate base = referencia;
-  for (;;) {
+  for (bool primeira = true;; primeira = false) {
     QDate inicio = base.addDays(iLcQtdDias - 1);
-    if (inicio < base) inicio = base;
+    if (!primeira && inicio < base) inicio = base;
     QDate achado;
     for (const TDiaCalendarioOficina& d : DiasCalendarioApos(iLcEmpresa, iLcRevenda, inicio))
       if (d.Tipo == QLatin1String("N") || MeioExpedienteOficina(d.Tipo)) {

@@ -15,6 +15,15 @@ class CalendarioKmTest : public FuncoesGeraisTeste {
     db->Exec("insert into GER_CALENDARIO (EMPRESA, REVENDA, DTA_CALENDARIO, TIPO_DA_DATA) values (1, 2, ?, ?)",
              {QDate(2026, 3, d), tipo});
   }
+  // Friday the 6th to Wednesday the 11th: a Saturday of type N, a Sunday off, a Monday half day.
+  void Semana() {
+    Dia(6, "N");
+    Dia(7, "N");
+    Dia(8, "S");
+    Dia(9, "1");
+    Dia(10, "N");
+    Dia(11, "N");
+  }
   QString Proximo(int dias, int dia, bool sabado, bool meio, bool corridos) {
     return Servidor().ProximoDiaUtil(1, 2, dias, DateToStr(EncodeDate(2026, 3, dia)), sabado, meio, corridos);
   }
@@ -31,12 +40,7 @@ class CalendarioKmTest : public FuncoesGeraisTeste {
 };
 
 TEST_F(CalendarioKmTest, DiasUteisContamOsDiasQueValem) {
-  Dia(6, "N");   // Friday
-  Dia(7, "N");   // Saturday of type N
-  Dia(8, "S");   // Sunday
-  Dia(9, "1");   // Monday, half day
-  Dia(10, "N");  // Tuesday
-  Dia(11, "N");
+  Semana();
   struct Caso {
     int Dias;
     bool Sabado, Meio, Corridos;
@@ -52,6 +56,27 @@ TEST_F(CalendarioKmTest, DiasUteisContamOsDiasQueValem) {
   for (const Caso& c : casos)
     EXPECT_EQ(Proximo(c.Dias, 6, c.Sabado, c.Meio, c.Corridos), D(c.Esperado))
         << c.Dias << c.Sabado << c.Meio << c.Corridos;
+}
+
+// Calendar days with n of 0 or less: the first search starts after the reference + (n - 1), so
+// it may answer the reference itself or a day before it; a search started again from a day that
+// does not count goes forward from that day.
+TEST_F(CalendarioKmTest, DiasCorridosAteZeroComecamAntesDaReferencia) {
+  Semana();
+  struct Caso {
+    int Dias, Referencia;
+    bool Sabado, Meio;
+    int Esperado;
+  } casos[] = {
+      {0, 7, true, true, 7},     // after the 6th: the reference itself
+      {-1, 9, true, true, 9},    // after the 7th: the Monday of the reference
+      {-2, 9, true, true, 7},    // after the 6th: the Saturday before it
+      {0, 8, false, false, 10},  // the half day starts the search again, forward from it
+      {-1, 8, false, true, 9},   // after the 6th: the Saturday is not counted, again from it
+  };
+  for (const Caso& c : casos)
+    EXPECT_EQ(Proximo(c.Dias, c.Referencia, c.Sabado, c.Meio, true), D(c.Esperado))
+        << c.Dias << " " << c.Referencia << c.Sabado << c.Meio;
 }
 
 TEST_F(CalendarioKmTest, CalendarioSemDiaSuficienteDaErroClaro) {
