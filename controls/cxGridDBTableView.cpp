@@ -154,7 +154,7 @@ QByteArray TcxGridDBTableView::StoreToStream() const {
   return QJsonDocument(raiz).toJson(QJsonDocument::Compact);
 }
 
-void TcxGridDBTableView::RestoreFromStream(const QByteArray& data, bool createMissing) {
+void TcxGridDBTableView::RestoreFromStream(const QByteArray& data, bool createMissing, bool removeMissing) {
   QJsonParseError erro{};
   QJsonDocument doc = QJsonDocument::fromJson(data, &erro);
   if (erro.error == QJsonParseError::GarbageAtEnd) doc = QJsonDocument::fromJson(data.left(erro.offset), &erro);
@@ -189,6 +189,12 @@ void TcxGridDBTableView::RestoreFromStream(const QByteArray& data, bool createMi
   std::vector<TcxGridDBColumn*> lista;
   for (auto& par : ordem) lista.push_back(par.second);
   MoveColumns(lista);
+  if (removeMissing) {
+    std::vector<TcxGridDBColumn*> sobra;
+    for (const auto& c : m_columns)
+      if (std::find(lista.begin(), lista.end(), c.get()) == lista.end()) sobra.push_back(c.get());
+    for (TcxGridDBColumn* c : sobra) DeleteColumn(c);
+  }
   Changed();
   EndUpdate();
 }

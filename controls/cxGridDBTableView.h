@@ -98,8 +98,9 @@ class TcxGridDBTableView {
   QByteArray StoreToStream() const;
   // Applies a stored layout: position, visibility, width and sorting of every column found by
   // its name (or field); missing columns are created when createMissing. Columns the layout does
-  // not name keep their state. Raises EConvertError when the bytes hold no layout.
-  void RestoreFromStream(const QByteArray& data, bool createMissing = true);
+  // not name keep their state, or are removed when removeMissing. Raises EConvertError when the
+  // bytes hold no layout.
+  void RestoreFromStream(const QByteArray& data, bool createMissing = true, bool removeMissing = false);
 
   // Tells the grid that columns or options changed (it shows them again).
   void Changed();

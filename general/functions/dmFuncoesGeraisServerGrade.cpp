@@ -1,5 +1,6 @@
 // TdmFuncoesGeraisServer: a user's stored layouts of a grid view (GER_GRID_USUARIO), keyed by the
-// user, the unit and the view's name (both in upper case) and the layout number.
+// user, the unit and the view's name (both in upper case, a to z only: accented letters are
+// stored as given) and the layout number.
 #include "controls/TransacaoConexao.h"
 #include "controls/cxGridDBTableView.h"
 #include "core/dmConexao.h"
@@ -8,6 +9,7 @@
 #include "platform/data/Param.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 
@@ -21,8 +23,8 @@ TSQLConnection& ConexaoGrade() {
 
 void ChaveGrade(TSQLDataSet& sds, int usuario, const QString& unit, const TcxGridDBTableView& view, int contador) {
   sds.ParamByName(QStringLiteral("USUARIO")).SetAsInteger(usuario);
-  sds.ParamByName(QStringLiteral("NOMEUNIT")).SetAsString(unit.toUpper());
-  sds.ParamByName(QStringLiteral("NOMEGRID")).SetAsString(view.Name().toUpper());
+  sds.ParamByName(QStringLiteral("NOMEUNIT")).SetAsString(UpperCase(unit));
+  sds.ParamByName(QStringLiteral("NOMEGRID")).SetAsString(UpperCase(view.Name()));
   sds.ParamByName(QStringLiteral("CONTADOR")).SetAsInteger(contador);
 }
 
@@ -34,7 +36,7 @@ void TdmFuncoesGeraisServer::GravaPadraoGrid(int pUsuario, const QString& pUnit,
   TSQLConnection& con = ConexaoGrade();
   const QByteArray configuracao = pView->StoreToStream();
   const QString descricao = sLcPDesConfiguracao.trimmed().isEmpty() ? QStringLiteral("CONFIGURAÇÃO PADRÃO")
-                                                                     : sLcPDesConfiguracao.toUpper();
+                                                                     : UpperCase(sLcPDesConfiguracao);
   // The old layout goes only together with the new one.
   TTransacaoConexao transacao(con);
   TSQLDataSet del;
@@ -69,9 +71,10 @@ void TdmFuncoesGeraisServer::RestauraPadraoGrid(int pUsuario, const QString& pUn
   if (sds.IsEmpty()) return;
   const QByteArray configuracao = sds.FieldByName(QStringLiteral("CONFIGURACAO"))->AsBytes();
   sds.Close();
+  // The view takes the stored columns: those it lacks are created, those the layout lacks go.
   pView->BeginUpdate();
   try {
-    pView->RestoreFromStream(configuracao, true);
+    pView->RestoreFromStream(configuracao, true, true);
   } catch (...) {
     pView->EndUpdate();
     throw;

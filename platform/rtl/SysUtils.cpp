@@ -174,6 +174,13 @@ QString AnsiQuotedStr(const QString& s, QChar quote) {
 
 QString QuotedStr(const QString& s) { return AnsiQuotedStr(s, '\''); }
 
+QString UpperCase(const QString& s) {
+  QString r = s;
+  for (QChar& c : r)
+    if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - (u'a' - u'A'));
+  return r;
+}
+
 // ---- Text to numbers ----
 
 bool TryStrToFloat(const QString& s, double& out) { return TryStrToFloat(s, out, FormatSettings()); }

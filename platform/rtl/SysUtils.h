@@ -124,6 +124,7 @@ bool TryStrToDateTime(const QString& s, TDateTime& out, const TFormatSettings& f
 QString IntToStr(long long v);
 QString BoolToStr(bool v, bool useBoolStrs = false);  // "-1"/"0", or "True"/"False"
 QString QuotedStr(const QString& s);                  // 'it''s'
+QString UpperCase(const QString& s);                  // a..z only; accented letters as given
 
 // Comma text of a string list: items separated by commas or blanks, double quotes group.
 QStringList CommaTextToList(const QString& text);

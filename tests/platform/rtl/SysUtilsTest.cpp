@@ -403,6 +403,11 @@ TEST(MiscTest, QuotingAndBools) {
   EXPECT_THROW(Abort(), EAbort);
 }
 
+TEST(MiscTest, UpperCaseChangesOnlyAToZ) {
+  EXPECT_EQ(UpperCase(QString::fromUtf8("minha visão, ação nº 1 {z}")), QString::fromUtf8("MINHA VISãO, AçãO Nº 1 {Z}"));
+  EXPECT_EQ(UpperCase(QString()), QString());
+}
+
 // Names are looked up ignoring case: ASCII letters fold to their lower case, nothing else in ASCII
 // folds, and any other character folds as Qt folds it.
 TEST(MiscTest, SameTextFoldsAsQt) {
