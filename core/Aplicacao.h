@@ -9,6 +9,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -139,6 +140,10 @@ class TAplicacao : public TComponent {
   APLICACAO_PROPRIEDADE(QString, LocalServidor, {})
   APLICACAO_PROPRIEDADE(QString, Porta, {})
   APLICACAO_PROPRIEDADE(int, TempoLock, -1)
+  // CNPJ roots (eight digits) of the installation's test companies ("[CNPJS_EMPRESAS_TESTE]" of
+  // the connection file, separated by commas): their production dealerships load the NF-e
+  // homologation addresses. Empty when the key is absent.
+  APLICACAO_PROPRIEDADE(QStringList, CnpjsEmpresasTeste, {})
   APLICACAO_PROPRIEDADE(QString, Redirecionador, QStringLiteral("N"))
   APLICACAO_PROPRIEDADE(QString, DirAtualizacao, {})
   APLICACAO_PROPRIEDADE(QString, DirAtualizacaoScript, {})

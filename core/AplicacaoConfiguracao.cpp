@@ -67,6 +67,11 @@ void TAplicacao::AplicaLinhaConexao(const QString& Linha) {
   if (tem("[REDIRECIONADOR]")) FRedirecionador = ValorChave(Linha, 100);
   if (tem("[USUARIO_ORACLE]")) FUsuarioOracle = ValorChave(Linha, 100);
   if (tem("[TEMPO_LOCK]")) FTempoLock = StrToIntDef(ValorChave(Linha, 100), -1);
+  if (tem("[CNPJS_EMPRESAS_TESTE]")) {
+    FCnpjsEmpresasTeste.clear();
+    for (const QString& raiz : ValorChave(Linha, 2000).split(u','))
+      if (!raiz.trimmed().isEmpty()) FCnpjsEmpresasTeste << raiz.trimmed();
+  }
   if (tem("[LOGINPADRAO]")) FLoginPadrao = ValorChave(Linha, 100);
   if (tem("[SENHAPADRAO]")) FSenhaPadrao = ValorChave(Linha, 100);
   if (tem("[DIRATUALIZACAO]")) FDirAtualizacao = ValorChave(Linha, 100);
@@ -98,6 +103,7 @@ bool TAplicacao::AbriArqDat() {
   if (QFileInfo(arquivo).isFile() && LeLinhasArquivo(arquivo, linhas)) {
     FUsuarioPadraoFirebird = true;
     FPorta.clear();
+    FCnpjsEmpresasTeste.clear();
     FDataBase.clear();
     FEspelhado.clear();
     for (const QString& linha : std::as_const(linhas))

@@ -23,11 +23,6 @@ QString Texto(TSQLDataSet& d, const QString& Campo) { return d.FieldByName(Campo
 
 }  // namespace
 
-QStringList& CnpjsEmpresasTeste() {
-  static QStringList lista;
-  return lista;
-}
-
 void CarregaParamNfeRevenda(TAplicacao& A, TSQLConnection* Conexao, int pEmpresa, int pRevenda,
                             const QString& pTipoNota) {
   const int empresa = pEmpresa == -1 ? A.Empresa() : pEmpresa;
@@ -68,7 +63,7 @@ void CarregaParamNfeRevenda(TAplicacao& A, TSQLConnection* Conexao, int pEmpresa
   A.SetDiretorioTxtContigencia(Texto(d, QStringLiteral("DIR_ARQUIVOS_TXT")));
   A.SetDownloadDocCnpjRevenda(Texto(d, QStringLiteral("DOWNLOAD_DOC_CNPJ_REVENDA")) == u"S");
   const QString cnpj = RetiraMascaraDocumento(Texto(d, QStringLiteral("CNPJ")));
-  const bool producao = A.NfeAmbiente() == 1 && !CnpjsEmpresasTeste().contains(cnpj.left(8));
+  const bool producao = A.NfeAmbiente() == 1 && !A.CnpjsEmpresasTeste().contains(cnpj.left(8));
   const QString p = producao ? QStringLiteral("PRO_") : QStringLiteral("HOM_");
   A.SetWsRecepcaoDpec(
       Texto(d, producao ? QStringLiteral("WS_RECEPCAO_DPEC_PRO") : QStringLiteral("WS_RECEPCAO_DPEC_HOM")));

@@ -11,12 +11,10 @@
 class TAplicacao;
 class TSQLConnection;
 
-// CNPJ roots (eight digits) of test companies: production settings load the homologation
-// addresses for them. Empty by default.
-QStringList& CnpjsEmpresasTeste();
-
 // Loads the settings of the company and dealership (-1: the session's) for the note kind
-// ("NFe", "NFCe", "CFe"). Database errors raise.
+// ("NFe", "NFCe", "CFe"); a production dealership whose CNPJ root is one of the installation's
+// test companies (TAplicacao::CnpjsEmpresasTeste) gets the homologation addresses. Database
+// errors raise.
 void CarregaParamNfeRevenda(TAplicacao& Aplicacao, TSQLConnection* Conexao, int pEmpresa, int pRevenda,
                             const QString& pTipoNota);
 

@@ -313,6 +313,16 @@ TEST_F(AplicacaoConfig, EveryKeySetsItsProperty) {
   EXPECT_EQ(dialogos->CallCount(), 0);
 }
 
+// The CNPJ roots of the installation's test companies: a list separated by commas, blanks
+// around each root dropped; empty without the key, also after a file that had it.
+TEST_F(AplicacaoConfig, TestCompanyRootsOfTheInstallation) {
+  EXPECT_TRUE(apl->CnpjsEmpresasTeste().isEmpty());
+  ASSERT_TRUE(LeConexao({"[BANCODADOS]=INTERBASE", "[CNPJS_EMPRESAS_TESTE]= 11222333, 44555666,"}));
+  EXPECT_EQ(apl->CnpjsEmpresasTeste(), (QStringList{"11222333", "44555666"}));
+  ASSERT_TRUE(LeConexao({"[BANCODADOS]=INTERBASE"}));
+  EXPECT_TRUE(apl->CnpjsEmpresasTeste().isEmpty());
+}
+
 TEST_F(AplicacaoConfig, FirstWinsAndLastWins) {
   ASSERT_TRUE(
       LeConexao({"[DATABASE]=/primeiro.fdb", "[BANCODADOS]=ORACLE", "[DATABASE]=/segundo.fdb", "[BANCODADOS]=INTERBASE",

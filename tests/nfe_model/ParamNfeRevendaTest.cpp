@@ -63,7 +63,6 @@ class ParamNfeRevendaTest : public ::testing::Test {
     con.reset();
     apl.reset();
     db.reset();
-    CnpjsEmpresasTeste().clear();
     UVariaveis::Reinicia();
   }
   QString TipoIntegracao;
@@ -86,7 +85,8 @@ TEST_F(ParamNfeRevendaTest, ProductionHomologationAndSvcAddresses) {
   EXPECT_EQ(apl->TipoContingenciaSVC(), QStringLiteral("SVC-RS"));
   EXPECT_TRUE(apl->UsaNFCe());
 
-  CnpjsEmpresasTeste() = {QStringLiteral("11222333")};
+  // A test company of the installation: homologation addresses even in production.
+  apl->SetCnpjsEmpresasTeste({QStringLiteral("44555666"), QStringLiteral("11222333")});
   CarregaParamNfeRevenda(*apl, con->SQLConnection, 1, 1, QStringLiteral("NFe"));
   EXPECT_EQ(apl->WsNfeRecepcao(), QStringLiteral("https://sefaz/SCHOM_NFERECEPCAO"));
   EXPECT_EQ(apl->WsRecepcaoDpec(), QStringLiteral("https://dpec/hom"));
