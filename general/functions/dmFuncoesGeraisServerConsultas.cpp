@@ -80,7 +80,7 @@ QString TdmFuncoesGeraisServer::RetornaCodPropriedadeVeiculoInventario(int pEmpr
                      "join FAT_TIPO_TRANSACAO FTT on FTT.TIPO_TRANSACAO = FMC.TIPO_TRANSACAO "
                      "left join FAT_CLIENTE FCL on FCL.CLIENTE = FMC.CLIENTE "
                      "where FMV.EMPRESA = ? and FMV.REVENDA = ? and FMV.VEICULO = ? and FMC.STATUS = 'F' "
-                     " and FMC.CONTATO is not null and FMC.DTA_ENTRADA_SAIDA <= ? "
+                     " and FMC.CONTATO > 0 and FMC.DTA_ENTRADA_SAIDA <= ? "
                      "order by FMC.CONTATO desc"),
       {pEmpresa, pRevenda, veiculo, limite});
   pCliente = 0;
@@ -90,9 +90,10 @@ QString TdmFuncoesGeraisServer::RetornaCodPropriedadeVeiculoInventario(int pEmpr
   const QString subtipo = l[1].toString().trimmed();
   pCliente = l[2].toInt();
   pFisJur = l[3].toString().trimmed();
-  if (tipo == QLatin1String("S") && subtipo == QLatin1String("S")) return QStringLiteral("1");
-  if (tipo == QLatin1String("E") || subtipo == QLatin1String("S")) return QStringLiteral("0");
-  return QStringLiteral("2");
+  // Subtype "S": "1" on an exit, "2" on an entry; any other transaction "0".
+  if (subtipo != QLatin1String("S")) return QStringLiteral("0");
+  if (tipo == QLatin1String("S")) return QStringLiteral("1");
+  return tipo == QLatin1String("E") ? QStringLiteral("2") : QStringLiteral("0");
 }
 
 QString TdmFuncoesGeraisServer::BuscaAtributoTransacao(const QString& Transacao, const QString& Atributo,

@@ -274,10 +274,33 @@ TEST_F(VeiculosInventario, OwnershipCodeAtTheInventoryDate) {
   QString fisjur;
   EXPECT_EQ(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "1", EncodeDate(2024, 6, 30), cliente, fisjur), "0");
   EXPECT_EQ(cliente, 77);
-  EXPECT_EQ(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "2", EncodeDate(2024, 6, 30), cliente, fisjur), "2");
+  // A sale of subtype "V" is neither of the two kinds of subtype "S".
+  EXPECT_EQ(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "2", EncodeDate(2024, 6, 30), cliente, fisjur), "0");
   EXPECT_EQ(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "2", EncodeDate(2024, 5, 15), cliente, fisjur), "0");
   EXPECT_EQ(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "99", EncodeDate(2024, 6, 30), cliente, fisjur), "0");
   EXPECT_EQ(cliente, 0);
+  // Subtype "S": "1" for an exit, "2" for an entry; the latest contact counts, and only invoices
+  // with a contact above 0 do.
+  db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E02', 'E', 'S')");
+  db->Exec("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S02', 'S', 'S')");
+  Nota(60, 8, "E02", "2024-06-01", 0, 1000);
+  Nota(61, 8, "S02", "2024-06-10", 0, 1000);
+  Nota(62, 9, "S02", "2024-06-10", 0, 1000);
+  db->Exec("update FAT_MOVIMENTO_CAPA set CONTATO = 0 where NUMERO_NOTA_FISCAL = 62");
+  const struct {
+    const char* Veiculo;
+    int Dia;
+    const char* Codigo;
+    int Cliente;
+  } casos[] = {{"8", 5, "2", 77}, {"8", 15, "1", 77}, {"8", 1, "2", 77}, {"9", 15, "0", 0}};
+  for (const auto& c : casos) {
+    cliente = -1;
+    EXPECT_EQ(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, c.Veiculo, EncodeDate(2024, 6, c.Dia), cliente,
+                                                              fisjur),
+              c.Codigo)
+        << c.Veiculo << " " << c.Dia;
+    EXPECT_EQ(cliente, c.Cliente) << c.Veiculo << " " << c.Dia;
+  }
   EXPECT_THROW(funcoes->RetornaCodPropriedadeVeiculoInventario(1, 2, "1 or 1=1", EncodeDate(2024, 6, 30), cliente, fisjur),
                EConvertError);
   // A value with a NUL is no number, not vehicle 1.
