@@ -92,7 +92,8 @@ QString TdmFuncoesGeraisServer::RetornaCSTPisCofinsPorRegra(double PBasePisCofin
 }
 
 double TdmFuncoesGeraisServer::BuscaAliquotaIR(int PCliente, const QString& PTipo) {
-  const QChar letra = PTipo.isEmpty() ? QChar() : PTipo.at(0).toUpper();
+  // The column by the kind's first letter as given (a lower-case letter is no kind of its own).
+  const QChar letra = PTipo.isEmpty() ? QChar() : PTipo.at(0);
   QString coluna;
   switch (letra.unicode()) {
     case 'A': coluna = QStringLiteral("PCT_IR_ACESSORIO"); break;
@@ -109,7 +110,8 @@ double TdmFuncoesGeraisServer::BuscaAliquotaIR(int PCliente, const QString& PTip
       QStringLiteral("select RETER_IR, coalesce(%1, 0) from FAT_CLIENTE where CLIENTE = ?").arg(coluna), {PCliente});
   if (!c.isEmpty() && c[0].toString().trimmed() == u"S" && c[1].toDouble() != 0) return c[1].toDouble();
   const int empresa = Aplicacao->Empresa(), revenda = Aplicacao->Revenda();
-  if (letra != u'S') {
+  // Not a service (the whole kind "S"): the dealership's parts rate.
+  if (PTipo != u"S") {
     const QVariantList r = FuncoesGeraisSQL::PrimeiraLinha(
         QStringLiteral("select PCT_IR_PECAS from GER_REVENDA where EMPRESA = ? and REVENDA = ?"), {empresa, revenda});
     return r.isEmpty() ? 0.0 : r[0].toDouble();

@@ -102,7 +102,9 @@ double TdmFuncoesGeraisServer::RetornaPrecoPublico(const QString& pValorizacao, 
                      "where EMPRESA = ? and ITEM_ESTOQUE = ?"),
       {EmpresaSessao(), CodItem});
   if (l.isEmpty()) return 0;
-  const QString v = pValorizacao.trimmed().toUpper();
+  // The valuation letter as given (blanks aside): any other text, a lower-case letter among them,
+  // is the public price.
+  const QString v = pValorizacao.trimmed();
   if (v == QLatin1String("G")) return l[0].toDouble();
   if (v == QLatin1String("M") || v == QLatin1String("R")) return l[1].toDouble();
   if (pUsaPrecoMarkUp && l[2].toDouble() > 0) return l[2].toDouble();
@@ -174,7 +176,8 @@ QString TdmFuncoesGeraisServer::BuscaOrigem(int PEmpresa, int PRevenda, int PNum
                      "C.NUMERO_NOTA_FISCAL = ? and C.SERIE_NOTA_FISCAL = ? and C.TIPO_TRANSACAO = ? and C.CONTADOR = ?"),
       chave);
   if (l.isEmpty()) return QStringLiteral("P");
-  const QString origem = l[0].toString().trimmed().toUpper();
+  // The contact's origin letter as stored (blanks of the column aside); any other letter is "P".
+  const QString origem = l[0].toString().trimmed();
   if (origem == QLatin1String("E")) {
     if (TemLinhas(QStringLiteral("FAT_MOVIMENTO_ITEM"), chave)) return QStringLiteral("P");
     if (TemLinhas(QStringLiteral("FAT_MOVIMENTO_VEICULO"), chave)) return QStringLiteral("V");

@@ -77,6 +77,14 @@ TEST_F(CSTRetencaoTest, IrRateOfCustomerOrDealership) {
   EXPECT_DOUBLE_EQ(funcoes->BuscaAliquotaIR(12, "S"), 4.8) << "a public body of another state";
   EXPECT_DOUBLE_EQ(funcoes->BuscaAliquotaIR(13, "S"), 1.5) << "a public body of the dealership's state";
   EXPECT_DOUBLE_EQ(funcoes->BuscaAliquotaIR(99, "S"), 1.5) << "an unknown customer";
+  // The column goes by the kind's first letter as given, the services' rates only by the kind "S"
+  // itself: a lower-case letter reads no column, a longer kind is not a service.
+  const struct {
+    int Cliente;
+    const char* Tipo;
+    double Taxa;
+  } casos[] = {{10, "s", 1.2}, {10, "Servico", 2.0}, {11, "SERVICO", 1.2}, {12, "SV", 1.2}, {10, "p", 1.2}};
+  for (const auto& c : casos) EXPECT_DOUBLE_EQ(funcoes->BuscaAliquotaIR(c.Cliente, c.Tipo), c.Taxa) << c.Tipo;
 }
 
 TEST_F(CSTRetencaoTest, ServiceIrOnTheTotalLastLineTakesTheDifference) {

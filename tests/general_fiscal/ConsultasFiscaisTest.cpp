@@ -59,8 +59,9 @@ TEST_F(ConsultasFiscaisTest, OriginLetterOfAnInvoice) {
   Nota(7, 506);                                                        // another letter: P
   Nota(8, QVariant());                                                 // no contact: P
   Nota(9, 503); Linha("FAT_MOVIMENTO_DESC_LIVRE", 9);                 // free-discount lines: L
-  const std::pair<int, const char*> casos[] = {{1, "P"}, {2, "V"}, {3, "E"}, {4, "S"}, {5, "O"},
-                                               {6, "V"}, {7, "P"}, {8, "P"}, {9, "L"}, {99, "P"}};
+  Contato(507, "v"); Nota(10, 507);                                    // a lower-case letter is another: P
+  const std::pair<int, const char*> casos[] = {{1, "P"}, {2, "V"}, {3, "E"}, {4, "S"}, {5, "O"}, {6, "V"},
+                                               {7, "P"}, {8, "P"}, {9, "L"}, {10, "P"}, {99, "P"}};
   for (const auto& [nota, letra] : casos) EXPECT_EQ(Origem(nota), letra) << nota;
 }
 
@@ -114,8 +115,10 @@ TEST_F(ConsultasFiscaisTest, PartPriceByValuation) {
     int item;
     double preco;
   };
+  // A valuation letter counts as given: "g" and "r" are neither kind, so the public price.
   const Caso casos[] = {{"G", false, 5, 80},  {"M", false, 5, 50}, {"R", true, 5, 50},  {"P", true, 5, 120},
-                        {"P", false, 5, 100}, {"P", true, 6, 90},  {"P", true, 404, 0}};
+                        {"P", false, 5, 100}, {"P", true, 6, 90},  {"P", true, 404, 0}, {"g", false, 5, 100},
+                        {"r", true, 5, 120}};
   for (const Caso& c : casos)
     EXPECT_DOUBLE_EQ(funcoes->RetornaPrecoPublico(c.valorizacao, c.markup, c.item), c.preco)
         << c.valorizacao << c.markup << c.item;
