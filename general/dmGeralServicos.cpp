@@ -87,9 +87,13 @@ bool TdmGeral::ValidaClienteBloqueadoParaDesconto(int Cliente) {
 
 void TdmGeral::ValidaClienteBloqueadoParaDescontoAviso(int Cliente) {
   if (!ValidaClienteBloqueadoParaDesconto(Cliente)) return;
-  ExibeMensagemDlg(QStringLiteral("Cliente Bloqueado Para Desconto!\r"
-                                  "Faturamento > Manutenção de Clientes > Cadastro de Clientes, aba Crédito"),
-                   mtWarning, mbOKOnly);
+  // The application object's dialog, which also keeps the text for the web front end.
+  const QString texto = QStringLiteral(
+      "Cliente Bloqueado Para Desconto!\rFaturamento > Manutenção de Clientes > Cadastro de Clientes, aba Crédito");
+  if (Aplicacao)
+    Aplicacao->ExibeMensagemDlgAplicacao(texto, mtWarning, mbOKOnly);
+  else
+    ExibeMensagemDlg(texto, mtWarning, mbOKOnly);
 }
 
 QString TdmGeral::RetornaTipoTransacao(int pfEmpresa, int pfRevendaOrigem, int pfRevendaDestino,

@@ -99,6 +99,8 @@ TEST_F(GeralClienteServicosTest, ClienteBloqueadoParaDesconto) {
   EXPECT_EQ(dialogos->LastCall().Text,
             "Cliente Bloqueado Para Desconto!\rFaturamento > Manutenção de Clientes > "
             "Cadastro de Clientes, aba Crédito");
+  // Through the application object's dialog, which keeps the text for the web front end.
+  EXPECT_EQ(apl->MensagemWebService(), dialogos->LastCall().Text);
 
   // When the block cannot be read, no discount is granted.
   db->Exec("alter table FAT_CLIENTE drop BLOQUEADO_PARA_DESCONTO");
