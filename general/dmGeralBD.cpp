@@ -1,6 +1,7 @@
 #include "general/dmGeralBD.h"
 
 #include <QLoggingCategory>
+#include <functional>
 
 #include "core/Aplicacao.h"
 #include "core/ClientBinding.h"
@@ -61,6 +62,11 @@ const char* const kTemplateMensagem =
 void Guarda(TDataSet& ds, const char* nome, const QVariant& v) {
   TField* f = ds.FindField(QLatin1String(nome));
   if (f && f->Calculated()) f->SetValue(v);
+}
+
+// The field's shown text comes from texto (when the dataset has the field).
+void LigaTexto(TDataSet& ds, const char* nome, std::function<QString(TField&)> texto) {
+  if (TField* f = ds.FindField(QLatin1String(nome))) f->OnGetText = std::move(texto);
 }
 
 void Formato(TDataSet& ds, const char* nome, const QString& mascara) {
@@ -126,6 +132,16 @@ void TdmGeralBD::CriaComponentes() {
   cdsLcDelete = cds("cdsLcDelete");
 
   cdsRevenda->BeforeOpen = [this](TDataSet& d) { cdsPadraoBeforeOpen(d); };
+  // The available counter stock is shown in the stock, alternative and kit lists.
+  cdsRevenda->AfterOpen = [this](TDataSet& d) {
+    LigaTexto(d, "DISPONIVEL", [this](TField& f) { return cdsRevendaDISPONIVELGetText(f); });
+  };
+  cdsAlternativa->AfterOpen = [this](TDataSet& d) {
+    LigaTexto(d, "DISPONIVEL", [this](TField& f) { return cdsAlternativaDISPONIVELGetText(f); });
+  };
+  cdsKitCon->AfterOpen = [this](TDataSet& d) {
+    LigaTexto(d, "DISPONIVEL", [this](TField& f) { return cdsKitConDISPONIVELGetText(f); });
+  };
   cdsSelPeca->BeforeOpen = [this](TDataSet& d) { cdsSelPecaBeforeOpen(d); };
   cdsSelPeca->OnCalcFields = [this](TDataSet& d) { cdsSelPecaCalcFields(d); };
   cdsSelPeca->AfterOpen = [this](TDataSet& d) { cdsSelPecaAfterOpen(d); };
@@ -195,13 +211,15 @@ void TdmGeralBD::PreparaCampos() {
   try {
     dmGeral->PreparaCamposSds(QLatin1String(kTemplateAlternativa), *cdsAlternativa, false);
     dmGeral->IncluiCampoFloatCalculado(*cdsAlternativa, QStringLiteral("DISPONIVEL"), QStringLiteral("###,###,##0.00"),
-                                       QStringLiteral("Disponível"), 2);
+                                       QStringLiteral("Disponível"), 2)
+        ->OnGetText = [this](TField& f) { return cdsAlternativaDISPONIVELGetText(f); };
 
     dmGeral->PreparaCamposSds(QLatin1String(kTemplateSelPeca), *cdsSelPeca, false);
     dmGeral->IncluiCampoFloatCalculado(*cdsSelPeca, QStringLiteral("PRECO_REAL"), kMascaraValor,
                                        QStringLiteral("Preço Real"), 2);
     dmGeral->IncluiCampoFloatCalculado(*cdsSelPeca, QStringLiteral("PRC_CUSTO"), kMascaraValor,
-                                       QStringLiteral("Preço Custo"), 2);
+                                       QStringLiteral("Preço Custo"), 2)
+        ->OnGetText = [this](TField& f) { return cdsSelPecaPRC_CUSTOGetText(f); };
     dmGeral->IncluiCampoFloatCalculado(*cdsSelPeca, QStringLiteral("GIRO_IDEAL"), QStringLiteral("###,##0.00"),
                                        QStringLiteral("Giro"), 2);
     dmGeral->IncluiCampoFloatCalculado(*cdsSelPeca, QStringLiteral("PRAZO_ENTREGA"), QStringLiteral("#####0"),

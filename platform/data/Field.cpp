@@ -217,6 +217,7 @@ QByteArray TField::AsBytes() const {
 }
 
 QString TField::DisplayText() const {
+  if (OnGetText) return OnGetText(const_cast<TField&>(*this));
   QVariant v = Value();
   if (IsNullValue(v)) return QString();
   if (!m_displayFormat.isEmpty()) {

@@ -80,7 +80,7 @@ class TField {
   TDateTime AsDateTime() const;
   bool AsBoolean() const;
   QByteArray AsBytes() const;
-  // Text for showing: DisplayFormat applied when set; otherwise AsString.
+  // Text for showing: OnGetText's when set; else DisplayFormat applied when set; otherwise AsString.
   QString DisplayText() const;
   // Text for an edit: with an edit mask, one character per mask position and its blank character
   // in the empty ones; otherwise AsString.
@@ -107,6 +107,8 @@ class TField {
   // Called when the value was assigned (OnValidate before it is stored: raise to refuse it).
   std::function<void(TField&)> OnChange;
   std::function<void(TField&)> OnValidate;
+  // The text shown for the value (DisplayText), in place of the formatted value when set.
+  std::function<QString(TField& Sender)> OnGetText;
 
   // Converts a value to this field's kind (raises EConvertError on text that does not read).
   QVariant ConvertValue(const QVariant& v) const;

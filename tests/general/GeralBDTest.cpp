@@ -307,6 +307,38 @@ TEST_F(GeralBDTest, DisponivelNegativoApareceComoZero) {
   EXPECT_EQ(bd->cdsSelPecaPRC_CUSTOGetText(disponivel), "1,00");  // QTD_CONTABIL of the row: 1
 }
 
+// The lists show the available counter stock through their fields' own texts, as a grid reads
+// them: the stock list after it opens, the alternatives (a calculated field) as well.
+TEST_F(GeralBDTest, ListasMostramODisponivelPeloTextoDoCampo) {
+  db->Exec("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB) values (1, 100, 'A-100')");
+  db->Exec("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB) values (1, 200, 'B-200')");
+  db->Exec("insert into PEC_ITEM_ALTERNATIVO (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_REFERENCIADO) values (1, 100, 200)");
+  db->Exec("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL) values (1, 2, 100, 3)");
+  db->Exec("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL) values (1, 2, 200, 5)");
+  db->Exec(
+      "insert into PEC_ITEM_AREA (EMPRESA, REVENDA, ITEM_ESTOQUE, AREA, DISPONIVEL) values (1, 2, 100, 'BALCAO', "
+      "1234.5)");
+  db->Exec(
+      "insert into PEC_ITEM_AREA (EMPRESA, REVENDA, ITEM_ESTOQUE, AREA, DISPONIVEL) values (1, 2, 200, 'BALCAO', -2)");
+  TClientDataSet& revendas = *bd->cdsRevenda;
+  revendas.FetchParams();
+  revendas.Params().ParamByName("Empresa").SetAsInteger(1);
+  revendas.Params().ParamByName("Item_Estoque").SetAsInteger(100);
+  revendas.Open();
+  ASSERT_EQ(revendas.RecordCount(), 1);
+  EXPECT_EQ(revendas.FieldByName("DISPONIVEL")->DisplayText(), "1.234,500");
+  revendas.Close();
+
+  TClientDataSet& alternativas = *bd->cdsAlternativa;
+  alternativas.FetchParams();
+  alternativas.Params().ParamByName("Empresa").SetAsInteger(1);
+  alternativas.Params().ParamByName("Item_Estoque").SetAsInteger(100);
+  alternativas.Open();
+  ASSERT_EQ(alternativas.RecordCount(), 1);
+  EXPECT_EQ(alternativas.FieldByName("DISPONIVEL")->DisplayText(), "0,000");  // part 200: -2
+  alternativas.Close();
+}
+
 // The picker list opened with the server's own command: the persistent fields the module gives it
 // (origin, situation, the maker's list flag among them) are all there, the list is empty.
 TEST_F(GeralBDTest, SeletorDePecasAbreComOComandoDoServidor) {
