@@ -31,7 +31,21 @@
 
 namespace {
 
-using JanelasShell = ShellTeste;
+class JanelasShell : public ShellTeste {
+ protected:
+  // "Troca de Usuário" to VENDEDOR, its password typed in the login dialog, and the event loop run.
+  void TrocaParaVendedor() {
+    TRespondeDialogoScope responde([](QDialog& d) {
+      auto& login = dynamic_cast<TfrmLogin&>(d);
+      login.edtUsuario->setText("VENDEDOR");
+      login.edtSenha->setText("demo");
+      login.btnOk->click();
+      return login.result();
+    });
+    menu->ExecutaMenuPorTag(12000);
+    Eventos();
+  }
+};
 
 // "Lado a Lado", "Cascata" and "Fechar Janelas" with the work form and the mailbox open arrange
 // the children inside the main window's area: the main window keeps its size and stays
@@ -119,15 +133,7 @@ TEST_F(JanelasShell, AUserChangeMovesTheOpenWorkFormToTheNewSession) {
   EXPECT_EQ(form->edtCodEmpresa->text(), "1");
   EXPECT_EQ(form->edtCodRevenda->text(), "1");
   form->edtAliquota->setText("12,00");
-  TRespondeDialogoScope responde([](QDialog& d) {
-    auto& login = dynamic_cast<TfrmLogin&>(d);
-    login.edtUsuario->setText("VENDEDOR");
-    login.edtSenha->setText("demo");
-    login.btnOk->click();
-    return login.result();
-  });
-  menu->ExecutaMenuPorTag(12000);
-  Eventos();
+  TrocaParaVendedor();
   ASSERT_FALSE(menu->Encerrado());
   EXPECT_EQ(Aplicacao->LoginUsuario(), "VENDEDOR");
   EXPECT_TRUE(menu->Painel(3).startsWith("Empresa/Revenda [1.2] - ")) << menu->Painel(3).toStdString();
@@ -163,16 +169,7 @@ TEST_F(JanelasShell, AUserChangeShowsNothingOfTheFormerUsersMail) {
   Eventos();
   ASSERT_EQ(linhas(c->grdEnviados), QStringList{"VENDEDOR | Inventário de peças"});
   ASSERT_EQ(c->mmoMensagem->toPlainText(), "Confira o estoque da filial antes da troca de tributação.");
-
-  TRespondeDialogoScope responde([](QDialog& d) {
-    auto& login = dynamic_cast<TfrmLogin&>(d);
-    login.edtUsuario->setText("VENDEDOR");
-    login.edtSenha->setText("demo");
-    login.btnOk->click();
-    return login.result();
-  });
-  menu->ExecutaMenuPorTag(12000);
-  Eventos();
+  TrocaParaVendedor();
   ASSERT_EQ(Aplicacao->LoginUsuario(), "VENDEDOR");
   ASSERT_EQ(menu->Correio(), c) << "the mailbox stays open";
   EXPECT_TRUE(c->isVisible());
