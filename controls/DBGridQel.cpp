@@ -12,6 +12,7 @@
 #include <QStringEncoder>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 
 #include "controls/BuscaDirExp.h"
 #include "controls/DataSetModel.h"
@@ -762,6 +763,9 @@ void TDBGridQel::EsqueceEstado() {
 void TDBGridQel::ExportToTxt() {
   TDataSet* ds = DataSet();
   QString arquivo;
+  // The hourglass from the request on, the chooser included, until the export's closing box (a
+  // cancelled chooser gives it back too).
+  std::optional<TCursorGuard> ampulheta(std::in_place);
   {
     TBuscaDirExp escolha(window());
     escolha.resize(escolha.width(), 150);
@@ -771,6 +775,7 @@ void TDBGridQel::ExportToTxt() {
     arquivo = escolha.edtArquivo->text();
   }
   if (arquivo.isEmpty()) {
+    ampulheta.reset();
     MessageDlg(Texto("Campo requerido não informado: [Diretorio/Nome do arquivo de exportação]",
                      "Campo necesario no informado: [Directorio/Nombre del archivo de exportación]"),
                mtWarning, mbOKOnly);
@@ -781,7 +786,6 @@ void TDBGridQel::ExportToTxt() {
   const int atual = ds && ds->Active() ? ds->RecNo() : 0;
   bool ok = false;
   {
-    TCursorGuard ampulheta;
     // The grid lets go of the rows while they are walked.
     m_modelo->SetDataSet(nullptr);
     if (ds) ds->DisableControls();
@@ -824,6 +828,7 @@ void TDBGridQel::ExportToTxt() {
     }
     Sincroniza();
   }
+  ampulheta.reset();
   if (ok)
     MessageDlg(Texto("Arquivo Texto [", "Archivo Texto [") + arquivo + Texto("] gerado.", "] generado."), mtInformation,
                mbOKOnly);

@@ -473,7 +473,7 @@ void TClientDataSet::AddIndex(const QString& name, const QString& fields, TIndex
       throw EDatabaseError(QString("Duplicate index name '%1'").arg(name));
   if (Active())
     for (const QString& n : SplitNames(fields)) FieldByName(n);
-  m_indexes.push_back({name, fields, options, descFields, caseInsFields, name.toUpper()});
+  m_indexes.push_back({name, fields, options, descFields, caseInsFields, name.toUpper(), {}, false, 0});
   m_uniqueKeys.remove(name.toUpper());
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -491,14 +493,23 @@ TEST_F(DBGridQelBanco, ShiftEOnAnEmptyOrAClosedDataset) {
   ASSERT_TRUE(Ativa(j->janela));
   j->grade->setFocus();
   int escolhas = 0;
-  // Shift+E, the file chosen being arquivo.
+  int comAmpulheta = 0;
+  // Shift+E, the file chosen being arquivo (none: the chooser cancelled).
   auto exporta = [&](const QString& arquivo) {
     AoAbrir<TBuscaDirExp>([&](TBuscaDirExp* d) {
       ++escolhas;
+      const QCursor* c = QGuiApplication::overrideCursor();
+      if (c && c->shape() == Qt::WaitCursor) ++comAmpulheta;
+      if (arquivo.isNull()) {
+        d->reject();
+        return;
+      }
       d->edtArquivo->setText(arquivo);
       QTest::mouseClick(d->btnOk, Qt::LeftButton);
     });
     Tecla(j->grade, Qt::Key_E, Qt::ShiftModifier);
+    // The hourglass is given back whatever the end.
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   };
   cds.EmptyDataSet();
   const QString vazio = pasta.filePath("vazio.csv");
@@ -519,6 +530,14 @@ TEST_F(DBGridQelBanco, ShiftEOnAnEmptyOrAClosedDataset) {
   EXPECT_EQ(dialogos->LastCall().Text, QString::fromUtf8("Não foi possível gerar o arquivo de exportação!"));
   EXPECT_FALSE(QFile::exists(fechado));
   EXPECT_TRUE(j->grade->isVisible());
+
+  // A cancelled chooser: nothing more.
+  const int caixas = dialogos->CallCount();
+  exporta(QString());
+  EXPECT_EQ(escolhas, 3);
+  EXPECT_EQ(dialogos->CallCount(), caixas);
+  // The chooser was shown under the hourglass every time.
+  EXPECT_EQ(comAmpulheta, 3);
 }
 
 class OrdenaGridPorTituloTeste : public ::testing::Test, public DBGridQelDados {};
