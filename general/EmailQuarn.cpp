@@ -13,6 +13,7 @@
 #include <QMimeDatabase>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QThread>
 #include <QTimeZone>
 #include <QUuid>
 #include <mutex>
@@ -240,8 +241,10 @@ QByteArray TEmailQuarnObject::TextoMIME(const TMensagemEmail& m) {
   return r;
 }
 
+std::function<void(int)> TEmailQuarnObject::Espera;
+
 bool TEmailQuarnObject::EnviaSMTP(const QString& Url, const QString& Usuario, const QString& Senha,
-                                  const TMensagemEmail& Mensagem, int iLcTimeOut, bool SempreAutentica) {
+                                  const TMensagemEmail& Mensagem, int iLcTimeOut, bool SempreAutentica, int EsperaMs) {
   const QStringList destinatarios = Mensagem.Destinatarios();
   if (destinatarios.isEmpty()) {
     MensagemErro = kErroEnvio + QStringLiteral("a mensagem não tem destinatários.");
@@ -296,6 +299,12 @@ bool TEmailQuarnObject::EnviaSMTP(const QString& Url, const QString& Usuario, co
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, segundos);
 
+  if (EsperaMs > 0) {
+    if (Espera)
+      Espera(EsperaMs);
+    else
+      QThread::msleep(static_cast<unsigned long>(EsperaMs));
+  }
   const CURLcode rc = curl_easy_perform(c);
   curl_slist_free_all(rcpt);
   curl_easy_cleanup(c);
@@ -309,11 +318,16 @@ bool TEmailQuarnObject::EnviaSMTP(const QString& Url, const QString& Usuario, co
 
 bool TEmailQuarnObject::Enviar(const QString& ServidorSmtp, const QString& Usuario, const QString& Senha, int Porta,
                                bool UtilizaSSL, const TMensagemEmail& Mensagem, int iLcTimeOut, bool RequerTLS) {
-  const bool implicito = UtilizaSSL && !RequerTLS;
+  // The TLS settings are set only when asked for; a call without UtilizaSSL keeps the earlier ones.
+  if (UtilizaSSL) {
+    FTLSDefinido = true;
+    FTLSImplicito = !RequerTLS;
+  }
+  const bool implicito = FTLSDefinido && FTLSImplicito;
   const QString url = QStringLiteral("%1://%2:%3")
                           .arg(implicito ? QStringLiteral("smtps") : QStringLiteral("smtp"), UmaLinha(ServidorSmtp))
                           .arg(Porta > 0 ? Porta : (implicito ? 465 : 587));
-  return EnviaSMTP(url, Usuario, Senha, Mensagem, iLcTimeOut, false);
+  return EnviaSMTP(url, Usuario, Senha, Mensagem, iLcTimeOut, false, 1000);
 }
 
 bool TEmailQuarnObject::Enviar365(const QString& ServidorSmtp, const QString& Usuario, const QString& Senha, int Porta,
@@ -326,7 +340,7 @@ bool TEmailQuarnObject::Enviar365(const QString& ServidorSmtp, const QString& Us
   // The SMTP road always logs in, with the user and password as given, so the switch to TLS is
   // required, never only taken when offered.
   const QString url = QStringLiteral("smtp://%1:%2").arg(UmaLinha(ServidorSmtp)).arg(Porta > 0 ? Porta : 587);
-  return EnviaSMTP(url, Usuario, Senha, Mensagem, iLcTimeOut, true);
+  return EnviaSMTP(url, Usuario, Senha, Mensagem, iLcTimeOut, true, 0);  // no pause on this road
 }
 
 bool TEmailQuarnObject::EnviarMicrosoftOAuth2(int Empresa, int Revenda, const QString& Destinatario,

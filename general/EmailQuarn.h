@@ -17,6 +17,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // A file attached to a message: the file's path, the name shown (empty: the file's name) and its
 // content type (empty: from the extension, "application/octet-stream" when unknown).
@@ -49,6 +50,10 @@ class TEmailQuarnObject {
 
   // SMTP. iLcTimeOut in seconds (connection and stalled transfer). True when the server accepted
   // the message. A user and a password both given (trimmed) authenticate; otherwise no login.
+  // The TLS settings are the object's: a call with UtilizaSSL sets them (RequerTLS: STARTTLS
+  // required; otherwise implicit TLS), a call without it keeps those of an earlier call (none yet:
+  // STARTTLS required). Waits a second before it connects (the thread waits; no events are
+  // processed meanwhile).
   bool Enviar(const QString& ServidorSmtp, const QString& Usuario, const QString& Senha, int Porta, bool UtilizaSSL,
               const TMensagemEmail& Mensagem, int iLcTimeOut, bool RequerTLS);
   // The web API road when the dealership is set up for it (company and dealership above 0, an API
@@ -72,9 +77,16 @@ class TEmailQuarnObject {
 
   QString MensagemErro;
 
+  // The wait of Enviar before it connects, in milliseconds (tests watch it); empty: the calling
+  // thread sleeps.
+  static std::function<void(int)> Espera;
+
  private:
   // SempreAutentica: log in with Usuario and Senha as given; otherwise only when both, trimmed,
-  // are not empty.
+  // are not empty. EsperaMs: the wait before connecting (0: none).
   bool EnviaSMTP(const QString& Url, const QString& Usuario, const QString& Senha, const TMensagemEmail& Mensagem,
-                 int iLcTimeOut, bool SempreAutentica);
+                 int iLcTimeOut, bool SempreAutentica, int EsperaMs);
+  // The TLS settings of Enviar, set by its first call with UtilizaSSL and kept by the calls without.
+  bool FTLSDefinido = false;
+  bool FTLSImplicito = false;
 };

@@ -32,6 +32,7 @@ class Email : public ::testing::Test {
     s_pasta.reset();
   }
   void SetUp() override {
+    TEmailQuarnObject::Espera = [](int) {};  // the second before connecting is not waited here
     ASSERT_TRUE(pasta.isValid());
     TCustomIdHTTP::ClearCACertificates();
     TCustomIdHTTP::AddCACertificates({s_local->Certificado});  // the dealership's trusted authority
@@ -48,7 +49,10 @@ class Email : public ::testing::Test {
     msg.Corpo = {QString::fromUtf8("Prezado cliente,"), QString::fromUtf8("segue a nota em anexo. Atenção!")};
     msg.Anexos = {{pasta.path() + "/nota fiscal.pdf", {}, {}}};
   }
-  void TearDown() override { TCustomIdHTTP::ClearCACertificates(); }
+  void TearDown() override {
+    TCustomIdHTTP::ClearCACertificates();
+    TEmailQuarnObject::Espera = nullptr;
+  }
   QString PastaServidor(const char* nome) { return pasta.path() + "/" + nome; }
 
   // The message the server received, checked part by part.
@@ -116,6 +120,48 @@ TEST_F(Email, ReachesTheServerOverStartTLS) {
   EXPECT_TRUE(errada.MensagemErro.startsWith("Erro ao enviar e-mail: ")) << errada.MensagemErro.toStdString();
   EXPECT_FALSE(errada.MensagemErro.contains("outra"));
   EXPECT_EQ(srv.Mensagens(), 3);
+}
+
+// The plain road waits a second before it connects (nothing is handed to the server before the
+// wait); the Office 365 SMTP road does not wait.
+TEST_F(Email, ThePlainRoadWaitsASecondBeforeConnecting) {
+  TServidorSMTP srv("starttls", pasta.path() + "/srv", s_local.get());
+  QList<int> esperas;
+  QList<int> mensagensNaEspera;
+  TEmailQuarnObject::Espera = [&](int ms) {
+    esperas << ms;
+    mensagensNaEspera << srv.Mensagens();
+  };
+  TEmailQuarnObject e;
+  ASSERT_TRUE(e.Enviar("127.0.0.1", "usuario", "segredo", srv.Porta(), true, msg, 20, true))
+      << e.MensagemErro.toStdString();
+  EXPECT_EQ(esperas, QList<int>({1000}));
+  EXPECT_EQ(mensagensNaEspera, QList<int>({0}));
+  EXPECT_EQ(srv.Mensagens(), 1);
+  TEmailQuarnObject e365;
+  ASSERT_TRUE(e365.Enviar365("127.0.0.1", "usuario", "segredo", srv.Porta(), msg, 20, 0, 0, QString()))
+      << e365.MensagemErro.toStdString();
+  TEmailQuarnObject::Espera = nullptr;
+  EXPECT_EQ(esperas, QList<int>({1000})) << "no pause on the Office 365 road";
+  EXPECT_EQ(srv.Mensagens(), 2);
+}
+
+// The TLS settings belong to the object: a second send without UtilizaSSL keeps those of the
+// first (here implicit TLS), and one with UtilizaSSL sets them anew.
+TEST_F(Email, ASecondSendKeepsTheTlsSettingsOfTheFirst) {
+  TServidorSMTP implicito("tls", pasta.path() + "/srv", s_local.get());
+  TServidorSMTP starttls("starttls", pasta.path() + "/srv2", s_local.get());
+  TEmailQuarnObject e;
+  ASSERT_TRUE(e.Enviar("127.0.0.1", "usuario", "segredo", implicito.Porta(), true, msg, 20, false))
+      << e.MensagemErro.toStdString();
+  ASSERT_TRUE(e.Enviar("127.0.0.1", "usuario", "segredo", implicito.Porta(), false, msg, 20, false))
+      << e.MensagemErro.toStdString();
+  EXPECT_EQ(implicito.Mensagens(), 2);
+  ASSERT_TRUE(e.Enviar("127.0.0.1", "usuario", "segredo", starttls.Porta(), true, msg, 20, true))
+      << e.MensagemErro.toStdString();
+  ASSERT_TRUE(e.Enviar("127.0.0.1", "usuario", "segredo", starttls.Porta(), false, msg, 20, false))
+      << e.MensagemErro.toStdString();
+  EXPECT_EQ(starttls.Mensagens(), 2);
 }
 
 TEST_F(Email, ReachesTheServerOverImplicitTLS) {
