@@ -4,6 +4,7 @@
 #include "core/Aplicacao.h"
 #include "general/functions/dmFuncoesGeraisServer.h"
 #include "general/functions/dmFuncoesGeraisServerSQL.h"
+#include "platform/data/SQLDataSet.h"
 #include "platform/rtl/SysUtils.h"
 #include "util/CalculoICMSRetido.h"
 
@@ -23,49 +24,61 @@ QVariant NcmNumeroParametrosItem(const QString& ncm) {
 double TdmFuncoesGeraisServer::BuscaPercMargemLucro(int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
                                                     const QString& pTipoTransacao, const QString& pUF,
                                                     const QString& PNCM, const QString& PItemOriginal) {
+  // Read through the module's sdsDisponivel.
+  TSQLDataSet& ds = *sdsDisponivel;
   QString uf;
   int categoria = 0;
   double margem = 0;
-  const QVariantList c =
-      PrimeiraLinha(QStringLiteral("select UF_ENTREGA, coalesce(CATEGORIA, 0) from FAT_CLIENTE where CLIENTE = ?"),
-                    {pCliente});
+  const QVariantList c = PrimeiraLinha(
+      ds, QStringLiteral("select UF_ENTREGA, coalesce(CATEGORIA, 0) from FAT_CLIENTE where CLIENTE = :Cliente"),
+      {pCliente});
   if (!c.isEmpty()) {
     uf = c[0].toString().trimmed().isEmpty() ? pUF : c[0].toString().trimmed();
     categoria = c[1].toInt();
-    const QVariantList m = PrimeiraLinha(
-        QStringLiteral("select first 1 PCT_MARGEM_LUCRO_CFOP from FAT_REF_CODIGO_FISCAL where EMPRESA = ? and "
-                       "REVENDA = ? and CATEGORIA = ? and CODIGO_TRIBUTACAO_ORI = ? and TIPO_TRANSACAO = ? and UF = ?"),
-        {pEmpresa, pRevenda, categoria, PCodTributacao, pTipoTransacao, uf});
+    const QVariantList m =
+        PrimeiraLinha(ds,
+                      QStringLiteral("select first 1 PCT_MARGEM_LUCRO_CFOP from FAT_REF_CODIGO_FISCAL where EMPRESA = "
+                                     ":Empresa and REVENDA = :Revenda and CATEGORIA = :Categoria and "
+                                     "CODIGO_TRIBUTACAO_ORI = :CodTributacao and TIPO_TRANSACAO = :TipoTransacao and "
+                                     "UF = :UF"),
+                      {pEmpresa, pRevenda, categoria, PCodTributacao, pTipoTransacao, uf});
     margem = m.isEmpty() ? 0.0 : m[0].toDouble();
   }
   if (PNCM.trimmed().isEmpty()) return margem;
   const QVariantList n = PrimeiraLinha(
+      ds,
       QStringLiteral("select first 1 PCT_MARGEM_LUCRO_NCM, PCT_MARGEM_LUCRO_NCM_PARALELO from FAT_REF_NCM_COD_TRIB "
-                     "where EMPRESA = ? and REVENDA = ? and ? between NCM_INICIAL and NCM_FINAL and TIPO_TRANSACAO = ? "
-                     "and UF = ? and CATEGORIA = ? and COD_TRIBUTACAO_ORI = ?"),
+                     "where EMPRESA = :Empresa and REVENDA = :Revenda and :NCM between NCM_INICIAL and NCM_FINAL and "
+                     "TIPO_TRANSACAO = :TipoTransacao and UF = :UF and CATEGORIA = :Categoria and "
+                     "COD_TRIBUTACAO_ORI = :CodTributacao"),
       {pEmpresa, pRevenda, NcmNumeroParametrosItem(PNCM), pTipoTransacao, uf, categoria, PCodTributacao});
   if (!n.isEmpty()) {
     if (!n[0].isNull() && n[0].toDouble() > 0) margem = n[0].toDouble();
     if (PItemOriginal != u"S" && !n[1].isNull() && n[1].toDouble() > 0) margem = n[1].toDouble();
     return margem;
   }
-  const QVariantList t = PrimeiraLinha(
-      QStringLiteral("select first 1 PCT_MARGEM_LUCRO_NCM from FAT_IMPOSTO_NCM_NBS where UF = ? and TABELA_NCM_NBS = 0 "
-                     "and CODIGO_NCM_NBS = ?"),
-      {uf, PNCM.trimmed()});
+  const QVariantList t =
+      PrimeiraLinha(ds,
+                    QStringLiteral("select first 1 PCT_MARGEM_LUCRO_NCM from FAT_IMPOSTO_NCM_NBS where UF = :UF and "
+                                   "TABELA_NCM_NBS = 0 and CODIGO_NCM_NBS = :NCM"),
+                    {uf, PNCM.trimmed()});
   if (!t.isEmpty() && !t[0].isNull() && t[0].toDouble() > 0) margem = t[0].toDouble();
   return margem;
 }
 
 double TdmFuncoesGeraisServer::RetornaAliqFCPST(int pEmpresa, int pRevenda, int pCodCFO, int pCodCliente,
                                                 const QString& pUFRevenda) {
-  const QVariantList c = PrimeiraLinha(QStringLiteral("select UF_ENTREGA from FAT_CLIENTE where CLIENTE = ?"), {pCodCliente});
+  // Read through the module's sdsDisponivel.
+  TSQLDataSet& ds = *sdsDisponivel;
+  const QVariantList c =
+      PrimeiraLinha(ds, QStringLiteral("select UF_ENTREGA from FAT_CLIENTE where CLIENTE = :Cliente"), {pCodCliente});
   if (c.isEmpty()) return 0;
   const QString uf = c[0].toString().trimmed().isEmpty() ? pUFRevenda : c[0].toString().trimmed();
-  const QVariantList a = PrimeiraLinha(
-      QStringLiteral("select first 1 ALIQ_FCP_ST from FAT_CFOP_UF where EMPRESA = ? and REVENDA = ? "
-                     "and CODFISCAL_OPERACAO = ? and UF = ?"),
-      {pEmpresa, pRevenda, pCodCFO, uf});
+  const QVariantList a =
+      PrimeiraLinha(ds,
+                    QStringLiteral("select first 1 ALIQ_FCP_ST from FAT_CFOP_UF where EMPRESA = :Empresa and REVENDA = "
+                                   ":Revenda and CODFISCAL_OPERACAO = :CFOP and UF = :UF"),
+                    {pEmpresa, pRevenda, pCodCFO, uf});
   return a.isEmpty() ? 0.0 : a[0].toDouble();
 }
 

@@ -8,7 +8,6 @@
 #include "core/Aplicacao.h"
 #include "controls/DataSource.h"
 #include "core/ClientBinding.h"
-#include "core/ReconcileError.h"
 #include "core/SQLDataSetQuarn.h"
 #include "core/dmConexao.h"
 #include "general/dmGeral.h"
@@ -183,24 +182,16 @@ void TdmFuncoesGerais::VinculaProviderBeforeOpen(TDataSet& DataSet) {
   }
 }
 
-void TdmFuncoesGerais::cdsPadraoAfterPost(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ApplyUpdates(-1) > 0) cds.Edit();
-}
+// The standard handlers are the server module's (one implementation for the pair).
+void TdmFuncoesGerais::cdsPadraoAfterPost(TDataSet& DataSet) { TdmFuncoesGeraisServer::cdsPadraoAfterPost(DataSet); }
 
-void TdmFuncoesGerais::cdsPadraoAfterCancel(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ChangeCount() > 0) cds.CancelUpdates();
-}
+void TdmFuncoesGerais::cdsPadraoAfterCancel(TDataSet& DataSet) { TdmFuncoesGeraisServer::cdsPadraoAfterCancel(DataSet); }
 
-void TdmFuncoesGerais::cdsPadraoAfterDelete(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ApplyUpdates(-1) > 0) cds.CancelUpdates();
-}
+void TdmFuncoesGerais::cdsPadraoAfterDelete(TDataSet& DataSet) { TdmFuncoesGeraisServer::cdsPadraoAfterDelete(DataSet); }
 
 void TdmFuncoesGerais::cdsPadraoReconcileError(TClientDataSet& DataSet, EReconcileError& E, TUpdateKind UpdateKind,
                                                TReconcileAction& Action) {
-  Action = TrataErroReconciliacao(DataSet, UpdateKind, E);
+  TdmFuncoesGeraisServer::cdsPadraoReconcileError(DataSet, E, UpdateKind, Action);
 }
 
 // ============================================================================================

@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 
 #include "core/Aplicacao.h"
+#include "core/ReconcileError.h"
 #include "core/RegraAberturaPadrao.h"
 #include "core/VinculaDataSetsModulo.h"
 #include "controls/DataSource.h"
@@ -47,6 +48,19 @@ QString TextoFordDataSet(const QString& tabela) {
       .arg(tabela);
 }
 
+// The module's client dataset of a lead programme over its provider: the four input parameters
+// and the standard handlers.
+TClientDataSet* CriaCdsFord(TComponent* dono, const QString& nome, TDataSetProvider* provedor) {
+  auto* cds = new TClientDataSet(dono);
+  cds->SetName(nome);
+  for (const char* p : {"Empresa", "Revenda", "Contato", "Providencia"})
+    cds->Params().CreateParam(ftInteger, QString::fromLatin1(p));
+  cds->SetProviderName(provedor->Name());
+  cds->SetProvider(provedor);
+  TdmFuncoesGeraisServer::LigaHandlersPadrao(*cds);
+  return cds;
+}
+
 }  // namespace
 
 // ============================================================================================
@@ -62,13 +76,15 @@ TdmFuncoesGeraisServer::TdmFuncoesGeraisServer(TComponent* AOwner) : TComponent(
   sdsAux = CriaSds(QStringLiteral("sdsAux"));
   dspAux = CriaDsp(QStringLiteral("dspAux"), sdsAux, QStringLiteral("CK"));
   CriaSds(QStringLiteral("sdsAuxClassificacao"));
-  CriaSds(QStringLiteral("sdsDisponivel"));
+  sdsDisponivel = CriaSds(QStringLiteral("sdsDisponivel"));
+  dspDisponivel = CriaDsp(QStringLiteral("dspDisponivel"), sdsDisponivel, QString());
   sdsRateio = CriaSds(QStringLiteral("sdsRateio"));
   dspRateio = CriaDsp(QStringLiteral("dspRateio"), sdsRateio, QStringLiteral("CK"));
   sdsFordAux = CriaSds(QStringLiteral("sdsFordAux"));
   dspFordAux = CriaDsp(QStringLiteral("dspFordAux"), sdsFordAux, QStringLiteral("CQ"));
   sdsFordFacil = CriaSds(QStringLiteral("sdsFordFacil"), TextoFordDataSet(QStringLiteral("FOR_FORD_FACIL")));
   dspFordFacil = CriaDsp(QStringLiteral("dspFordFacil"), sdsFordFacil, QString());
+  cdsFordFacil = CriaCdsFord(this, QStringLiteral("cdsFordFacil"), dspFordFacil);
   sdsAuxiliar = CriaSds(QStringLiteral("sdsAuxiliar"));
   sdsAux2 = CriaSds(QStringLiteral("sdsAux2"));
   dspAux2 = CriaDsp(QStringLiteral("dspAux2"), sdsAux2, QStringLiteral("CQ"));
@@ -95,6 +111,7 @@ TdmFuncoesGeraisServer::TdmFuncoesGeraisServer(TComponent* AOwner) : TComponent(
   SQLDataSet3 = CriaSds(QStringLiteral("SQLDataSet3"));
   sdsFordSEIS = CriaSds(QStringLiteral("sdsFordSEIS"), TextoFordDataSet(QStringLiteral("FOR_FORD_SEIS")));
   dspFordSEIS = CriaDsp(QStringLiteral("dspFordSEIS"), sdsFordSEIS, QString());
+  cdsFordSEIS = CriaCdsFord(this, QStringLiteral("cdsFordSEIS"), dspFordSEIS);
   sdsMovtoItemSubstituido = CriaSds(QStringLiteral("sdsMovtoItemSubstituido"));
   dspMovtoItemSubstituido =
       CriaDsp(QStringLiteral("dspMovtoItemSubstituido"), sdsMovtoItemSubstituido, QStringLiteral("CQ"));
@@ -177,6 +194,33 @@ void TdmFuncoesGeraisServer::sdsFordFacilAfterOpen(TDataSet& DataSet) {
 }
 
 void TdmFuncoesGeraisServer::sdsFordSEISAfterOpen(TDataSet& DataSet) { sdsFordFacilAfterOpen(DataSet); }
+
+void TdmFuncoesGeraisServer::cdsPadraoAfterPost(TDataSet& DataSet) {
+  auto& cds = static_cast<TClientDataSet&>(DataSet);
+  if (cds.ApplyUpdates(-1) > 0) cds.Edit();
+}
+
+void TdmFuncoesGeraisServer::cdsPadraoAfterCancel(TDataSet& DataSet) {
+  auto& cds = static_cast<TClientDataSet&>(DataSet);
+  if (cds.ChangeCount() > 0) cds.CancelUpdates();
+}
+
+void TdmFuncoesGeraisServer::cdsPadraoAfterDelete(TDataSet& DataSet) {
+  auto& cds = static_cast<TClientDataSet&>(DataSet);
+  if (cds.ApplyUpdates(-1) > 0) cds.CancelUpdates();
+}
+
+void TdmFuncoesGeraisServer::cdsPadraoReconcileError(TClientDataSet& DataSet, EReconcileError& E,
+                                                     TUpdateKind UpdateKind, TReconcileAction& Action) {
+  Action = TrataErroReconciliacao(DataSet, UpdateKind, E);
+}
+
+void TdmFuncoesGeraisServer::LigaHandlersPadrao(TClientDataSet& cds) {
+  cds.AfterPost = &TdmFuncoesGeraisServer::cdsPadraoAfterPost;
+  cds.AfterCancel = &TdmFuncoesGeraisServer::cdsPadraoAfterCancel;
+  cds.AfterDelete = &TdmFuncoesGeraisServer::cdsPadraoAfterDelete;
+  cds.OnReconcileError = &TdmFuncoesGeraisServer::cdsPadraoReconcileError;
+}
 
 void TdmFuncoesGeraisServer::DSServerModuleDestroy(TComponent* /*Sender*/) {
   if (!FIniciada) return;

@@ -22,6 +22,7 @@ class QIODevice;
 
 #include "platform/data/DataPacket.h"
 #include "platform/data/FieldTypes.h"
+#include "platform/data/ReconcileError.h"
 #include "platform/rtl/Component.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -93,6 +94,18 @@ class TdmFuncoesGeraisServer : public TComponent {
   void sdsFordFacilAfterOpen(TDataSet& DataSet);
   // The same key fields as sdsFordFacilAfterOpen.
   void sdsFordSEISAfterOpen(TDataSet& DataSet);
+  // The standard handlers of the client datasets that apply their changes (this module's
+  // cdsFordFacil and cdsFordSEIS, and the client module's): after a post the change log is applied
+  // at once and a refused apply puts the dataset back into edit with the change pending; after a
+  // delete it is applied at once and a refused apply cancels what is pending; after a cancel what
+  // is pending is cancelled; a refused row shows the reconcile dialog and takes its action.
+  static void cdsPadraoAfterPost(TDataSet& DataSet);
+  static void cdsPadraoAfterCancel(TDataSet& DataSet);
+  static void cdsPadraoAfterDelete(TDataSet& DataSet);
+  static void cdsPadraoReconcileError(TClientDataSet& DataSet, EReconcileError& E, TUpdateKind UpdateKind,
+                                      TReconcileAction& Action);
+  // Wires the four handlers above to cds.
+  static void LigaHandlersPadrao(TClientDataSet& cds);
   void DSServerModuleDestroy(TComponent* Sender);
 
   // ---- The general-functions library ----
@@ -299,7 +312,9 @@ class TdmFuncoesGeraisServer : public TComponent {
   void AtualizaTipoRevisaoContatos(TSQLConnection* Conexao, const QString& pCodigoTabelaPeriodico,
                                    TDBXCallback* cbPfMensagem);
   // Records in FOR_FORD_FACIL, once per contact and providence, the state of the recent sales
-  // contacts (AP, NF, CA, FL, RB; NF and CA only with the car maker's order number).
+  // contacts (AP, NF, CA, FL, RB; NF and CA only with the car maker's order number), each through
+  // cdsFordFacil (applied at once). A record the database refuses (after the reconcile dialog)
+  // stops the search with EDatabaseError; the records applied before it stay.
   void PesquisaContatosFordFacil();
   // Runs one statement on tConexao (nullptr: the shared connection), its "?" values bound in
   // order; false with the failure kept in sPvMensagemErro.
@@ -793,7 +808,11 @@ class TdmFuncoesGeraisServer : public TComponent {
       *dspMovtoCapaSubstituido;
   TSQLDataSet *sdsFordFacil, *sdsFordSEIS, *sdsRevendaDlk, *sdsSoldItemsDlk, *sdsNotaDlk, *SQLDataSet1, *SQLDataSet2,
       *SQLDataSet3;
-  TDataSetProvider *dspFordFacil, *dspFordSEIS;
+  TDataSetProvider *dspFordFacil, *dspFordSEIS, *dspDisponivel;
+  TSQLDataSet* sdsDisponivel;
+  // The lead-programme records of one contact's providence (parameters Empresa, Revenda, Contato
+  // and Providencia), each posted record applied at once.
+  TClientDataSet *cdsFordFacil, *cdsFordSEIS;
   TClientDataSet* cdsImpostos;
   TDataSource* dtsImpostos;
 

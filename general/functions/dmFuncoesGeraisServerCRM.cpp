@@ -12,6 +12,8 @@
 #include "core/dmConexao.h"
 #include "general/functions/dmFuncoesGeraisServer.h"
 #include "general/functions/dmFuncoesGeraisServerSQL.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/numeracao/Numeracao.h"
 #include "platform/rtl/SysUtils.h"
@@ -283,6 +285,17 @@ bool TdmFuncoesGeraisServer::AjustaVisitas(const QString& dLcParamDataReferencia
 // ============================================================================================
 
 void TdmFuncoesGeraisServer::PesquisaContatosFordFacil() {
+  // The dataset does not stay open between calls: it is closed at the end (a pending record dropped).
+  struct TFechaAoSair {
+    TClientDataSet* Cds;
+    ~TFechaAoSair() {
+      try {
+        if (Cds->State() == dsEdit || Cds->State() == dsInsert) Cds->Cancel();
+        Cds->Close();
+      } catch (...) {
+      }
+    }
+  } fecha{cdsFordFacil};
   const int empresa = Aplicacao ? Aplicacao->Empresa() : 0;
   const int revenda = Aplicacao ? Aplicacao->Revenda() : 0;
   const QDate desde = DateTimeToQDate((Aplicacao ? Aplicacao->DataProcessamento() : Date()) - 1);
@@ -316,13 +329,32 @@ void TdmFuncoesGeraisServer::PesquisaContatosFordFacil() {
     if ((codigo == QLatin1String("NF") || codigo == QLatin1String("CA")) && l[6].toString().trimmed().isEmpty())
       continue;
     const int providencia = l[7].isNull() ? 0 : l[7].toInt();
-    const bool existe = !PrimeiraLinha(QStringLiteral("select first 1 1 from FOR_FORD_FACIL where EMPRESA = ? and "
-                                                      "REVENDA = ? and CONTATO = ? and PROVIDENCIA = ?"),
-                                       {empresa, revenda, l[2], providencia})
-                             .isEmpty();
-    if (existe) continue;
-    ExecutaComando(QStringLiteral("insert into FOR_FORD_FACIL (EMPRESA, REVENDA, CONTATO, PROVIDENCIA, INTERESSE, "
-                                  "PROPOSTA, VEICULO, TIPO_REMESSA, SITUACAO) values (?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-                   {l[0], l[1], l[2], providencia, l[3], l[4], l[5], codigo});
+    // The record goes through the module's client dataset, which applies each post at once.
+    TClientDataSet& cds = *cdsFordFacil;
+    cds.Close();
+    cds.Params().ParamByName(QStringLiteral("Empresa")).SetAsInteger(empresa);
+    cds.Params().ParamByName(QStringLiteral("Revenda")).SetAsInteger(revenda);
+    cds.Params().ParamByName(QStringLiteral("Contato")).SetAsInteger(l[2].toInt());
+    cds.Params().ParamByName(QStringLiteral("Providencia")).SetAsInteger(providencia);
+    cds.Open();
+    if (!cds.IsEmpty()) continue;
+    cds.Append();
+    const std::pair<const char*, QVariant> valores[] = {
+        {"EMPRESA", l[0]},   {"REVENDA", l[1]},  {"CONTATO", l[2]},           {"PROVIDENCIA", providencia},
+        {"INTERESSE", l[3]}, {"PROPOSTA", l[4]}, {"VEICULO", l[5]},           {"TIPO_REMESSA", codigo},
+        {"SITUACAO", 0}};
+    for (const auto& [campo, valor] : valores) {
+      TField* f = cds.FieldByName(QLatin1String(campo));
+      if (valor.isNull() || !valor.isValid())
+        f->Clear();
+      else
+        f->SetValue(valor);
+    }
+    cds.Post();
+    // A refused apply (shown by the reconcile dialog) leaves the record pending: it is dropped and
+    // the search stops; the records applied before it stay.
+    if (cds.State() != dsBrowse || cds.ChangeCount() > 0)
+      throw EDatabaseError(
+          QStringLiteral("O registro do programa de leads do contato %1 não foi gravado.").arg(l[2].toInt()));
   }
 }

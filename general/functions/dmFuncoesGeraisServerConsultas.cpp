@@ -14,7 +14,9 @@
 #include "core/dmConexao.h"
 #include "general/functions/dmFuncoesGeraisServer.h"
 #include "general/functions/dmFuncoesGeraisServerSQL.h"
+#include "platform/data/Field.h"
 #include "platform/data/SQLConnection.h"
+#include "platform/data/SQLDataSet.h"
 #include "platform/rtl/DBXCallback.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -37,6 +39,23 @@ QVariantList FuncoesGeraisSQL::PrimeiraLinha(TSQLConnection* conexao, const QStr
     for (int i = 0; i < q.record().count(); ++i) linha << q.value(i);
   while (q.next()) {
   }
+  return linha;
+}
+
+QVariantList FuncoesGeraisSQL::PrimeiraLinha(TSQLDataSet& ds, const QString& sql, const QVariantList& valores) {
+  ds.Close();
+  ds.SetCommandText(sql);
+  for (int i = 0; i < valores.size() && i < ds.ParamCount(); ++i) ds.Params()[i].SetValue(valores[i]);
+  QVariantList linha;
+  try {
+    ds.Open();
+    if (!ds.IsEmpty())
+      for (TField* f : ds.Fields()) linha << f->Value();
+  } catch (...) {
+    ds.Close();
+    throw;
+  }
+  ds.Close();
   return linha;
 }
 

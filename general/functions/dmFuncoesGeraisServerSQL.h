@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 class TSQLConnection;
+class TSQLDataSet;
 
 namespace FuncoesGeraisSQL {
 
@@ -14,6 +15,10 @@ namespace FuncoesGeraisSQL {
 QVariantList PrimeiraLinha(const QString& sql, const QVariantList& valores);
 // The same on a connection of the caller's.
 QVariantList PrimeiraLinha(TSQLConnection* conexao, const QString& sql, const QVariantList& valores);
+// The first row of a query run through one of the module's SQL datasets (its connection and
+// open rule): sql carries ":Name" parameters, given their values in order; the dataset is closed
+// again before the answer.
+QVariantList PrimeiraLinha(TSQLDataSet& ds, const QString& sql, const QVariantList& valores);
 // Runs one data-changing statement; the number of rows it changed.
 int ExecutaComando(const QString& sql, const QVariantList& valores);
 

@@ -5,6 +5,7 @@
 
 #include "general/functions/dmFuncoesGerais.h"
 #include "general/functions/dmFuncoesGeraisServer.h"
+#include "platform/data/DataSetProvider.h"
 #include "tests/general_functions/FuncoesGeraisTeste.h"
 
 namespace cst_retencao_test {
@@ -226,6 +227,34 @@ TEST_F(CSTRetencaoTest, ItemTaxParameters) {
   EXPECT_DOUBLE_EQ(bPis, 80.0);
   EXPECT_DOUBLE_EQ(bCof, 70.0);
   EXPECT_DOUBLE_EQ(pPis, 9.0) << "a rate not set keeps the caller's value";
+}
+
+// The margin and the FCP-ST rate are read through the module's own sdsDisponivel (its connection
+// and open rule), which is closed again after each answer; its provider keeps the default options.
+TEST_F(CSTRetencaoTest, MarginAndFcpRateReadThroughTheModulesDataset) {
+  TSQLDataSet* ds = Servidor().FindComponentAs<TSQLDataSet>("sdsDisponivel");
+  ASSERT_NE(ds, nullptr);
+  auto* dsp = Servidor().FindComponentAs<TDataSetProvider>("dspDisponivel");
+  ASSERT_NE(dsp, nullptr);
+  EXPECT_EQ(dsp->DataSet(), ds);
+  EXPECT_EQ(dsp->Options(), TProviderOptions(0)) << "neither command text nor quoted names";
+  EXPECT_EQ(dsp->UpdateMode(), upWhereAll);
+  QStringList tabelas;
+  ds->AfterOpen = [&tabelas](TDataSet& d) {
+    const QString t = static_cast<TSQLDataSet&>(d).CommandText();
+    for (const char* n : {"FAT_CLIENTE", "FAT_REF_CODIGO_FISCAL", "FAT_REF_NCM_COD_TRIB", "FAT_IMPOSTO_NCM_NBS",
+                          "FAT_CFOP_UF"})
+      if (t.contains(QString::fromLatin1(n))) tabelas << QString::fromLatin1(n);
+  };
+  db->Exec("insert into FAT_CLIENTE (CLIENTE, NOME, CATEGORIA, UF_ENTREGA) values (41, 'C', 0, 'SC')");
+  db->Exec("insert into FAT_IMPOSTO_NCM_NBS values ('SC', 0, '40111000', 42)");
+  db->Exec("insert into FAT_CFOP_UF (EMPRESA, REVENDA, CODFISCAL_OPERACAO, UF, ALIQ_FCP_ST) values (1, 2, 6403, 'SC', 1)");
+  EXPECT_DOUBLE_EQ(Servidor().BuscaPercMargemLucro(1, 2, 41, 60, "V21", "PR", "40111000", "S"), 42.0);
+  EXPECT_DOUBLE_EQ(Servidor().RetornaAliqFCPST(1, 2, 6403, 41, "PR"), 1.0);
+  ds->AfterOpen = nullptr;
+  EXPECT_EQ(tabelas, QStringList({"FAT_CLIENTE", "FAT_REF_CODIGO_FISCAL", "FAT_REF_NCM_COD_TRIB",
+                                  "FAT_IMPOSTO_NCM_NBS", "FAT_CLIENTE", "FAT_CFOP_UF"}));
+  EXPECT_FALSE(ds->Active());
 }
 
 }  // namespace cst_retencao_test

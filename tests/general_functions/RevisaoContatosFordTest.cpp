@@ -2,7 +2,9 @@
 // recent sales contacts.
 #include <gtest/gtest.h>
 
+#include "core/ReconcileError.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSetProvider.h"
 #include "tests/general/GeralServerTeste.h"
 #include "tests/general_functions/FuncoesGeraisTeste.h"
 
@@ -119,6 +121,92 @@ TEST_F(RevisaoContatosFordTest, RegistrosDosProgramasAbremNoClienteEGravamPelaCh
     cds.Close();
   }
   EXPECT_EQ(dialogos->CallCount(), 0);
+}
+
+// The server's own datasets of the two programmes: the four parameters over their provider and the
+// standard handlers. A post is applied at once; one the database refuses comes back through the
+// reconcile dialog and leaves the dataset in edit with the change pending; a cancel then drops
+// it; a delete is applied at once.
+TEST_F(RevisaoContatosFordTest, OsDatasetsDoServidorGravamCadaPostagemEGuardamARecusada) {
+  const struct {
+    TClientDataSet* Cds;
+    const char* Tabela;
+    const char* Provedor;
+  } casos[] = {{Servidor().cdsFordFacil, "FOR_FORD_FACIL", "dspFordFacil"},
+               {Servidor().cdsFordSEIS, "FOR_FORD_SEIS", "dspFordSEIS"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Tabela);
+    ASSERT_NE(c.Cds, nullptr);
+    TClientDataSet& cds = *c.Cds;
+    ASSERT_NE(cds.Provider(), nullptr);
+    EXPECT_EQ(cds.Provider()->Name(), QString::fromLatin1(c.Provedor));
+    db->Exec(QString("insert into %1 (EMPRESA, REVENDA, CONTATO, PROVIDENCIA, TIPO_REMESSA, SITUACAO) values (1, 2, "
+                     "40, 0, 'FL', 0)")
+                 .arg(c.Tabela));
+    cds.Params().ParamByName("Empresa").SetAsInteger(1);
+    cds.Params().ParamByName("Revenda").SetAsInteger(2);
+    cds.Params().ParamByName("Contato").SetAsInteger(40);
+    cds.Params().ParamByName("Providencia").SetAsInteger(5);
+    cds.Open();
+    EXPECT_EQ(cds.RecordCount(), 0);
+    auto novo = [&cds](int providencia) {
+      cds.Append();
+      cds.FieldByName("EMPRESA")->SetAsInteger(1);
+      cds.FieldByName("REVENDA")->SetAsInteger(2);
+      cds.FieldByName("CONTATO")->SetAsInteger(40);
+      cds.FieldByName("PROVIDENCIA")->SetAsInteger(providencia);
+      cds.FieldByName("TIPO_REMESSA")->SetAsString("AP");
+      cds.FieldByName("SITUACAO")->SetAsInteger(0);
+      cds.Post();
+    };
+    novo(5);
+    EXPECT_EQ(cds.ChangeCount(), 0);
+    EXPECT_EQ(cds.State(), dsBrowse);
+    EXPECT_EQ(db->Count(c.Tabela, "PROVIDENCIA = 5 and TIPO_REMESSA = 'AP'"), 1);
+    // The key of a record already stored: refused, shown, kept in edit with the change pending.
+    bool dialogo = false;
+    AoAbrirModal<TReconcileErrorForm>([&](TReconcileErrorForm* f) {
+      dialogo = true;
+      f->OK->click();
+    });
+    novo(0);
+    EXPECT_TRUE(dialogo);
+    EXPECT_EQ(cds.State(), dsEdit);
+    EXPECT_EQ(cds.ChangeCount(), 1);
+    EXPECT_EQ(db->Count(c.Tabela), 2);
+    cds.Cancel();
+    EXPECT_EQ(cds.ChangeCount(), 0);
+    EXPECT_EQ(cds.RecordCount(), 1);
+    ASSERT_TRUE(cds.Locate("PROVIDENCIA", 5));
+    cds.Delete();
+    EXPECT_EQ(cds.ChangeCount(), 0);
+    EXPECT_EQ(db->Count(c.Tabela, "PROVIDENCIA = 5"), 0);
+    cds.Close();
+  }
+}
+
+// The search records each contact through the server's cdsFordFacil: a record the database refuses
+// is shown by the reconcile dialog and stops the search with the error; what was applied before
+// stays, and nothing is left pending or open.
+TEST_F(RevisaoContatosFordTest, UmRegistroRecusadoAparecePelaReconciliacaoEInterrompeAPesquisa) {
+  db->Exec("insert into GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, IDENTIFICACAO) values (1, 2, 4, 'V')");
+  for (int c : {1, 2, 3})
+    db->Exec("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, DEPARTAMENTO, DES_CONTATO, ORIGEM, DTA_CONTATO) "
+             "values (1, 2, ?, 4, 'x', 'V', ?)",
+             {c, QDateTime(QDate(2026, 3, 9), QTime(15, 0))});
+  db->Exec("create exception E_TESTE_FORD 'registro recusado'");
+  db->Exec("create trigger T_TESTE_FORD for FOR_FORD_FACIL before insert as begin if (new.CONTATO = 2) then "
+           "exception E_TESTE_FORD; end");
+  bool dialogo = false;
+  AoAbrirModal<TReconcileErrorForm>([&](TReconcileErrorForm* f) {
+    dialogo = true;
+    f->OK->click();
+  });
+  EXPECT_THROW(funcoes->PesquisaContatosFordFacil(), std::exception);
+  EXPECT_TRUE(dialogo);
+  EXPECT_EQ(db->Scalar("select list(CONTATO, ' ') from FOR_FORD_FACIL").toString(), QString("1"));
+  EXPECT_FALSE(Servidor().cdsFordFacil->Active());
+  EXPECT_EQ(Servidor().cdsFordFacil->ChangeCount(), 0);
 }
 
 }  // namespace revisao_contatos_ford_test
