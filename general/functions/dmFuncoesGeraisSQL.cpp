@@ -2,21 +2,12 @@
 // with the field separator "<|>", an exact replace-all and a "yyyy-mm-dd" date reader. None
 // touches the database.
 #include "general/functions/dmFuncoesGerais.h"
+#include "general/functions/dmFuncoesGeraisServer.h"
 #include "platform/rtl/StringList.h"
 #include "util/MontaSQL.h"
 
 namespace {
 const QString kSepCampos = QStringLiteral("<|>");
-
-// A company or dealership number of a list item as it goes into the SQL text: digits only (blanks
-// around them allowed); an empty part stays empty. Anything else is refused, naming the item.
-QString NumeroDoItem(const QString& Parte, const QString& Item) {
-  for (QChar c : Parte)
-    if (!((c >= u'0' && c <= u'9') || c == u' '))
-      throw EConvertError(
-          QStringLiteral("Item inválido na lista de empresas e revendas: \"%1\" (só números são aceitos)").arg(Item));
-  return Parte;
-}
 
 // A key field of a record as it goes into the SQL text unquoted: a number (an empty field stays
 // empty). Anything else is refused, naming the record.
@@ -29,24 +20,9 @@ void ValidaCampoSemAspas(const QString& Campo, const QString& Registro) {
 
 QString TdmFuncoesGerais::SQLEmpresaRevenda(const QString& PListaEmpresas, const QString& PCampoEmpresa,
                                             const QString& PCampoRevenda, int Opcao, const QString& Separador) {
-  // An empty list filters nothing for options 0 and 2; option 1 keeps its empty "in ()", which
-  // the database refuses, so the caller fails instead of silently losing its filter.
-  if (PListaEmpresas.isEmpty()) return Opcao == 1 ? PCampoEmpresa + QStringLiteral(" in ()") : QString();
-  const QStringList itens = Separador.isEmpty() ? QStringList{PListaEmpresas} : PListaEmpresas.split(Separador);
-  QStringList partes;
-  for (const QString& item : itens) {
-    const int ponto = item.indexOf(QLatin1Char('.'));
-    const QString empresa = NumeroDoItem(ponto < 0 ? QString() : item.left(ponto), item);
-    const QString revenda = NumeroDoItem(ponto < 0 ? item : item.mid(ponto + 1), item);
-    if (Opcao == 0)
-      partes << QStringLiteral("(") + PCampoEmpresa + QStringLiteral(" = ") + empresa + QStringLiteral(" and ") +
-                    PCampoRevenda + QStringLiteral(" = ") + revenda + QStringLiteral(")");
-    else
-      partes << empresa;
-  }
-  if (Opcao == 0) return partes.join(QStringLiteral(" or "));
-  const QString lista = partes.join(QLatin1Char(','));
-  return Opcao == 1 ? PCampoEmpresa + QStringLiteral(" in (") + lista + QStringLiteral(")") : lista;
+  // The server's walk of the items; here an empty list gives the empty text for every option.
+  if (PListaEmpresas.isEmpty()) return QString();
+  return TdmFuncoesGeraisServer::SQLEmpresaRevenda(PListaEmpresas, PCampoEmpresa, PCampoRevenda, Opcao, Separador);
 }
 
 QString TdmFuncoesGerais::SQLChaveComposta(const QString& PLista, const QString& PCampos,

@@ -93,7 +93,7 @@ TdmFuncoesGeraisServer::TdmFuncoesGeraisServer(TComponent* AOwner) : TComponent(
   dspEnviaSMS = CriaDsp(QStringLiteral("dspEnviaSMS"), sdsEnviaSMS, QStringLiteral("CQK"));
   sdsEmailSMS = CriaSds(QStringLiteral("sdsEmailSMS"));
   dspEmailSMS = CriaDsp(QStringLiteral("dspEmailSMS"), sdsEmailSMS, QStringLiteral("CQK"));
-  CriaSds(QStringLiteral("sdsBuscaGrupo"));
+  sdsBuscaGrupo = CriaSds(QStringLiteral("sdsBuscaGrupo"));
   CriaSds(QStringLiteral("sdsExecutaDML"));
   CriaSds(QStringLiteral("sdsAuxLoc"));
   sdsAux1 = CriaSds(QStringLiteral("sdsAux1"));

@@ -183,7 +183,18 @@ class TdmFuncoesGeraisServer : public TComponent {
   // Sets the customer's BOLSAO (nothing for an empty value), committed on its own; a failure is
   // rolled back and reported through the callback ("[Erro 2479] ...").
   void AtualizaClienteBolsao(int pCliente, const QString& pValor, TDBXCallback* cbPfMensagem);
-  // GRUPO of the user in GER_USUARIO; 0 when the user does not exist.
+  // The composite-key filter of the shared SQL builders (MontaSQLChaveComposta) for the list.
+  static QString SQLChaveComposta(const QString& PLista, const QString& PCampos, const QString& SeparadorCampos,
+                                  const QString& SeparadorRegistros, const QString& PFormato);
+  // The condition of a list of company.dealership items split at Separador (an item without "."
+  // is a dealership with an empty company): Opcao 0 "(E = e and R = r)" per item joined with
+  // " or "; 1 PCampoEmpresa + " in (" + the companies + ")"; any other the companies joined with
+  // ",". An empty list gives "" for 0 and the others, and PCampoEmpresa + " in ()" for 1 (which
+  // the database refuses, so a caller never silently loses its filter). A part that is not a
+  // number (blanks allowed) is refused with EConvertError before any text is built.
+  static QString SQLEmpresaRevenda(const QString& PListaEmpresas, const QString& PCampoEmpresa,
+                                   const QString& PCampoRevenda, int Opcao, const QString& Separador);
+  // GRUPO of the user in GER_USUARIO (read through sdsBuscaGrupo); 0 when the user does not exist.
   int BuscaGrupo(int PUsuario);
   // The items of sPfCampo (comma list: companies "E", session dealerships "R", company.dealership
   // "ER") the user may use for the menu; unchanged for user 0 or a user of group 0.
@@ -193,9 +204,10 @@ class TdmFuncoesGeraisServer : public TComponent {
   bool BuscaMenuLiberado(int PMenu, int PUsuario);
   // DES_FUNCAO, or "FUNÇÃO NÃO ENCONTRADA".
   QString BuscaDescricaoFuncao(int pfFuncao);
-  // Copies the session user's saved query PConsultaSalvar of the form (GER_DEFAULT) to each login,
-  // numbered after the login's highest; all or nothing (false, rolled back). A login that does not
-  // exist is skipped and logged.
+  // Copies the session user's saved query PConsultaSalvar of the form (GER_DEFAULT) to each login
+  // (one that does not exist: user 0), numbered after the login's highest, each row posted
+  // through the general server's cdsDefault, which applies it at once; all or nothing (false,
+  // rolled back; a row the database refuses is shown by the reconcile dialog first).
   bool PlublicaConsultaCxGrid(const QStringList& LstUsuarios, const QString& pFormulario, int PConsultaSalvar);
   // Cost of the entry invoice's line of a (used) vehicle; 0 without one.
   double BuscaValorCompraVeicUsado(const QString& pEmpresa, const QString& pVeiculo);
@@ -809,7 +821,7 @@ class TdmFuncoesGeraisServer : public TComponent {
   TSQLDataSet *sdsFordFacil, *sdsFordSEIS, *sdsRevendaDlk, *sdsSoldItemsDlk, *sdsNotaDlk, *SQLDataSet1, *SQLDataSet2,
       *SQLDataSet3;
   TDataSetProvider *dspFordFacil, *dspFordSEIS, *dspDisponivel;
-  TSQLDataSet* sdsDisponivel;
+  TSQLDataSet *sdsDisponivel, *sdsBuscaGrupo;
   // The lead-programme records of one contact's providence (parameters Empresa, Revenda, Contato
   // and Providencia), each posted record applied at once.
   TClientDataSet *cdsFordFacil, *cdsFordSEIS;

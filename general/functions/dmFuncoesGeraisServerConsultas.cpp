@@ -314,6 +314,7 @@ void TdmFuncoesGeraisServer::AtualizaClienteBolsao(int pCliente, const QString& 
 }
 
 int TdmFuncoesGeraisServer::BuscaGrupo(int PUsuario) {
-  const QVariantList l = PrimeiraLinha(QStringLiteral("select GRUPO from GER_USUARIO where USUARIO = ?"), {PUsuario});
+  const QVariantList l =
+      PrimeiraLinha(*sdsBuscaGrupo, QStringLiteral("select GRUPO from GER_USUARIO where USUARIO = :Usuario"), {PUsuario});
   return l.isEmpty() || l[0].isNull() ? 0 : l[0].toInt();
 }

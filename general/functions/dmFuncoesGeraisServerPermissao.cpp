@@ -4,10 +4,14 @@
 
 #include "core/Aplicacao.h"
 #include "core/dmConexao.h"
+#include "general/dmGeralServer.h"
 #include "general/functions/dmFuncoesGeraisServer.h"
 #include "general/functions/dmFuncoesGeraisServerSQL.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/numeracao/Numeracao.h"
+#include "util/MontaSQL.h"
 
 Q_LOGGING_CATEGORY(lcFuncoesGeraisPermissao, "quarn.general.functions.permission")
 
@@ -24,7 +28,45 @@ bool PermissaoTemMenu(const QString& condicao, const QVariantList& valores) {
               .isEmpty();
 }
 
+// A company or dealership number of a list item as it goes into the SQL text: digits only (blanks
+// around them allowed); an empty part stays empty. Anything else is refused, naming the item.
+QString NumeroDoItem(const QString& Parte, const QString& Item) {
+  for (QChar c : Parte)
+    if (!((c >= u'0' && c <= u'9') || c == u' '))
+      throw EConvertError(
+          QStringLiteral("Item inválido na lista de empresas e revendas: \"%1\" (só números são aceitos)").arg(Item));
+  return Parte;
+}
+
 }  // namespace
+
+QString TdmFuncoesGeraisServer::SQLChaveComposta(const QString& PLista, const QString& PCampos,
+                                                 const QString& SeparadorCampos, const QString& SeparadorRegistros,
+                                                 const QString& PFormato) {
+  return MontaSQLChaveComposta(PLista, PCampos, SeparadorCampos, SeparadorRegistros, PFormato);
+}
+
+QString TdmFuncoesGeraisServer::SQLEmpresaRevenda(const QString& PListaEmpresas, const QString& PCampoEmpresa,
+                                                  const QString& PCampoRevenda, int Opcao, const QString& Separador) {
+  // An empty list filters nothing for options 0 and 2; option 1 keeps its empty "in ()", which
+  // the database refuses, so the caller fails instead of silently losing its filter.
+  if (PListaEmpresas.isEmpty()) return Opcao == 1 ? PCampoEmpresa + QStringLiteral(" in ()") : QString();
+  const QStringList itens = Separador.isEmpty() ? QStringList{PListaEmpresas} : PListaEmpresas.split(Separador);
+  QStringList partes;
+  for (const QString& item : itens) {
+    const int ponto = item.indexOf(QLatin1Char('.'));
+    const QString empresa = NumeroDoItem(ponto < 0 ? QString() : item.left(ponto), item);
+    const QString revenda = NumeroDoItem(ponto < 0 ? item : item.mid(ponto + 1), item);
+    if (Opcao == 0)
+      partes << QStringLiteral("(") + PCampoEmpresa + QStringLiteral(" = ") + empresa + QStringLiteral(" and ") +
+                    PCampoRevenda + QStringLiteral(" = ") + revenda + QStringLiteral(")");
+    else
+      partes << empresa;
+  }
+  if (Opcao == 0) return partes.join(QStringLiteral(" or "));
+  const QString lista = partes.join(QLatin1Char(','));
+  return Opcao == 1 ? PCampoEmpresa + QStringLiteral(" in (") + lista + QStringLiteral(")") : lista;
+}
 
 QString TdmFuncoesGeraisServer::VerificaEmpresaRevenda(const QString& sPfCampo, const QString& sPfEmpresaRevenda,
                                                       int iPfMenu, int iPfUsuario) {
@@ -78,7 +120,22 @@ bool TdmFuncoesGeraisServer::PlublicaConsultaCxGrid(const QStringList& LstUsuari
   TSQLConnection* con = dmConexao ? dmConexao->SQLConnection : nullptr;
   if (!con) return false;
   const bool propria = !con->InTransaction();
+  // The rows go through the general server's dataset of the saved settings, which applies each
+  // posted row at once; it is left closed.
+  TClientDataSet* cds = dmGeralServer ? dmGeralServer->cdsDefault : nullptr;
+  struct TFechaAoSair {
+    TClientDataSet* Cds;
+    ~TFechaAoSair() {
+      if (!Cds) return;
+      try {
+        if (Cds->State() == dsEdit || Cds->State() == dsInsert) Cds->Cancel();
+        Cds->Close();
+      } catch (...) {
+      }
+    }
+  } fecha{cds};
   try {
+    if (!cds) throw EDatabaseError(QStringLiteral("O módulo geral do servidor não está disponível."));
     if (propria) con->StartTransaction();
     const int empresa = PermissaoEmpresaSessao();
     const int revenda = PermissaoRevendaSessao();
@@ -91,26 +148,46 @@ bool TdmFuncoesGeraisServer::PlublicaConsultaCxGrid(const QStringList& LstUsuari
     for (const QString& login : LstUsuarios) {
       const QVariantList u = FuncoesGeraisSQL::PrimeiraLinha(
           QStringLiteral("select USUARIO from GER_USUARIO where LOGIN = ?"), {login});
-      if (u.isEmpty()) {
-        // A login that does not exist gets nothing (it would otherwise land on user 0).
-        qCWarning(lcFuncoesGeraisPermissao) << "consulta não publicada: usuário inexistente" << login;
-        continue;
-      }
-      const int destino = u[0].toInt();
+      const int destino = u.isEmpty() || u[0].isNull() ? 0 : u[0].toInt();  // a login that does not exist: user 0
       // The user's defaults of the form run as their highest + 1, drawn in this transaction.
-      Numeracao::Grava(con->Database(),
-                       {QStringLiteral("GER_DEFAULT"),
-                        QStringLiteral("CONTADOR"),
-                        {QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("USUARIO"),
-                         QStringLiteral("FORMULARIO")},
-                        {empresa, revenda, destino, pFormulario},
-                        QStringLiteral("a consulta salva do usuário %1").arg(destino)},
-                       [&](int proximo) {
-                         FuncoesGeraisSQL::ExecutaComando(
-                             QStringLiteral("insert into GER_DEFAULT (EMPRESA, REVENDA, FORMULARIO, USUARIO, CONTADOR, "
-                                            "CONFIGURACAO, TITULO) values (?, ?, ?, ?, ?, ?, ?)"),
-                             {empresa, revenda, pFormulario, destino, proximo, configuracao, titulo});
-                       });
+      Numeracao::Grava(
+          con->Database(),
+          {QStringLiteral("GER_DEFAULT"),
+           QStringLiteral("CONTADOR"),
+           {QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("USUARIO"),
+            QStringLiteral("FORMULARIO")},
+           {empresa, revenda, destino, pFormulario},
+           QStringLiteral("a consulta salva do usuário %1").arg(destino)},
+          [&](int proximo) {
+            if (cds->State() == dsEdit || cds->State() == dsInsert) cds->Cancel();
+            cds->Close();
+            TParams& p = cds->Params();
+            p.ParamByName(QStringLiteral("Empresa")).SetValue(empresa);
+            p.ParamByName(QStringLiteral("Revenda")).SetValue(revenda);
+            p.ParamByName(QStringLiteral("Formulario")).SetValue(pFormulario);
+            p.ParamByName(QStringLiteral("Usuario")).SetValue(destino);
+            p.ParamByName(QStringLiteral("Contador")).SetValue(proximo);
+            p.ParamByName(QStringLiteral("Contador1")).SetValue(0);
+            cds->Open();
+            cds->Append();
+            const std::pair<const char*, QVariant> valores[] = {
+                {"EMPRESA", empresa},       {"REVENDA", revenda},           {"FORMULARIO", pFormulario},
+                {"USUARIO", destino},       {"CONTADOR", proximo},          {"CONFIGURACAO", configuracao},
+                {"TITULO", titulo}};
+            for (const auto& [campo, valor] : valores) {
+              TField* f = cds->FieldByName(QLatin1String(campo));
+              if (valor.isNull() || !valor.isValid())
+                f->Clear();
+              else
+                f->SetValue(valor);
+            }
+            cds->Post();
+            // A refused apply (shown by the reconcile dialog) leaves the row pending.
+            if (cds->State() != dsBrowse || cds->ChangeCount() > 0)
+              throw EDatabaseError(
+                  QStringLiteral("O banco de dados não aceitou a consulta salva do usuário %1.").arg(destino));
+            cds->Close();
+          });
     }
     if (propria) con->Commit();
     return true;

@@ -2,7 +2,10 @@
 // saved grid query.
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
+
 #include "core/Aplicacao.h"
+#include "core/ReconcileError.h"
 #include "tests/general_functions/FuncoesGeraisTeste.h"
 
 namespace permissoes_test {
@@ -56,7 +59,20 @@ TEST_F(PermissoesTest, MenuReleasedAndFunctionNames) {
   EXPECT_EQ(funcoes->BuscaDescricaoFuncao(99999), QString::fromUtf8("FUNÇÃO NÃO ENCONTRADA"));
 }
 
-TEST_F(PermissoesTest, PublishingASavedQuerySkipsUnknownLogins) {
+// The user's group is read through the module's own dataset for it, closed after each answer.
+TEST_F(PermissoesTest, TheGroupIsReadThroughItsOwnDataset) {
+  TSQLDataSet* ds = Servidor().FindComponentAs<TSQLDataSet>("sdsBuscaGrupo");
+  ASSERT_NE(ds, nullptr);
+  int aberturas = 0;
+  ds->AfterOpen = [&aberturas](TDataSet&) { ++aberturas; };
+  EXPECT_EQ(Servidor().BuscaGrupo(20), 3);
+  EXPECT_EQ(Servidor().BuscaGrupo(999), 0) << "a user that does not exist";
+  ds->AfterOpen = nullptr;
+  EXPECT_EQ(aberturas, 2);
+  EXPECT_FALSE(ds->Active());
+}
+
+TEST_F(PermissoesTest, PublishingASavedQueryAppendsAfterTheHighest) {
   apl->SetEmpresa(1);
   apl->SetRevenda(1);
   const int eu = apl->Usuario();
@@ -65,12 +81,40 @@ TEST_F(PermissoesTest, PublishingASavedQuerySkipsUnknownLogins) {
            {eu});
   db->Exec("insert into GER_DEFAULT (EMPRESA, REVENDA, FORMULARIO, USUARIO, CONTADOR, CONFIGURACAO, TITULO) values "
            "(1, 1, 'frmVendas', 20, 4, 'outra', 'Dela')");
-  // A quote in a login is only a value.
+  // A quote in a login is only a value; a login that does not exist publishes to user 0.
   EXPECT_TRUE(funcoes->PlublicaConsultaCxGrid({"ANA", "NINGUEM", "X' or '1'='1", "RUI"}, "frmVendas", 7));
   EXPECT_EQ(db->Count("GER_DEFAULT", "USUARIO = 20 and CONTADOR = 5 and TITULO = 'Minha consulta'"), 1);
   EXPECT_EQ(db->Count("GER_DEFAULT", "USUARIO = 21 and CONTADOR = 1 and CONFIGURACAO = 'cfg'"), 1);
-  EXPECT_EQ(db->Count("GER_DEFAULT", "USUARIO = 0"), 0) << "nothing for an unknown login";
-  EXPECT_EQ(db->Count("GER_DEFAULT", "1 = 1"), 4);
+  EXPECT_EQ(db->Scalar("select list(CONTADOR || ':' || TITULO, ' ') from (select * from GER_DEFAULT where USUARIO = 0 "
+                       "and FORMULARIO = 'frmVendas' order by CONTADOR)")
+                .toString(),
+            QString("1:Minha consulta 2:Minha consulta"));
+  EXPECT_EQ(db->Count("GER_DEFAULT", "1 = 1"), 6);
+  EXPECT_FALSE(ServidorGeral().cdsDefault->Active());
+}
+
+// The rows go through the general server's dataset of the saved settings: a row the database
+// refuses comes back through its reconcile dialog, and the publication is undone as a whole.
+TEST_F(PermissoesTest, ARefusedRowComesBackThroughTheGeneralServersDatasetAndUndoesThePublication) {
+  apl->SetEmpresa(1);
+  apl->SetRevenda(1);
+  db->Exec("insert into GER_DEFAULT (EMPRESA, REVENDA, FORMULARIO, USUARIO, CONTADOR, CONFIGURACAO, TITULO) values "
+           "(1, 1, 'frmVendas', ?, 7, 'cfg', 'Minha consulta')",
+           {apl->Usuario()});
+  db->Exec("create exception E_TESTE_DEFAULT 'consulta recusada'");
+  db->Exec("create trigger T_TESTE_DEFAULT for GER_DEFAULT before insert as begin if (new.USUARIO = 21) then "
+           "exception E_TESTE_DEFAULT; end");
+  bool dialogo = false;
+  AoAbrirModal<TReconcileErrorForm>([&](TReconcileErrorForm* f) {
+    dialogo = true;
+    EXPECT_TRUE(f->ErrorMsg->toPlainText().contains("consulta recusada")) << f->ErrorMsg->toPlainText().toStdString();
+    f->OK->click();
+  });
+  EXPECT_FALSE(funcoes->PlublicaConsultaCxGrid({"ANA", "RUI"}, "frmVendas", 7));
+  EXPECT_TRUE(dialogo);
+  EXPECT_EQ(db->Count("GER_DEFAULT", "1 = 1"), 1) << "ANA's row is undone with the rest";
+  EXPECT_FALSE(dmConexao->SQLConnection->InTransaction());
+  EXPECT_FALSE(ServidorGeral().cdsDefault->Active());
 }
 
 }  // namespace permissoes_test

@@ -1,5 +1,6 @@
 // The SQL text and key-list routines, and the conditions they build read back on Firebird.
 #include "platform/rtl/StringList.h"
+#include "util/MontaSQL.h"
 #include "tests/general_functions/FuncoesGeraisTeste.h"
 
 using TextosSQL = FuncoesGeraisTeste;
@@ -9,14 +10,8 @@ TEST_F(TextosSQL, CompanyDealershipConditions) {
             "(A.EMPRESA = 1 and A.REVENDA = 1) or (A.EMPRESA = 1 and A.REVENDA = 2)");
   EXPECT_EQ(funcoes->SQLEmpresaRevenda("1.1,1.2", "A.EMPRESA", "A.REVENDA", 1, ","), "A.EMPRESA in (1,1)");
   EXPECT_EQ(funcoes->SQLEmpresaRevenda("1.1;2.3", "E", "R", 2, ";"), "1,2");
-  // An empty list: nothing for options 0 and 2, the field and an empty " in ()" for option 1,
-  // which Firebird refuses rather than reading it as no filter.
-  EXPECT_EQ(funcoes->SQLEmpresaRevenda("", "E", "R", 0, ","), "");
-  EXPECT_EQ(funcoes->SQLEmpresaRevenda("", "E", "R", 2, ","), "");
-  EXPECT_EQ(funcoes->SQLEmpresaRevenda("", "A.EMPRESA", "A.REVENDA", 1, ","), "A.EMPRESA in ()");
-  EXPECT_THROW(db->Scalar("select count(*) from GER_REVENDA A where " +
-                          funcoes->SQLEmpresaRevenda("", "A.EMPRESA", "A.REVENDA", 1, ",")),
-               std::exception);
+  // An empty list gives the empty text, whatever the option.
+  for (int opcao : {0, 1, 2}) EXPECT_EQ(funcoes->SQLEmpresaRevenda("", "A.EMPRESA", "A.REVENDA", opcao, ","), "");
   // The condition selects the rows it names.
   db->Exec("update or insert into GER_REVENDA (EMPRESA, REVENDA) values (1, 1) matching (EMPRESA, REVENDA)");
   db->Exec("update or insert into GER_REVENDA (EMPRESA, REVENDA) values (1, 2) matching (EMPRESA, REVENDA)");
@@ -27,6 +22,35 @@ TEST_F(TextosSQL, CompanyDealershipConditions) {
                        cond)
                 .toString(),
             "1.2,2.1");
+}
+
+// The server's company filters: the same conditions, but an empty list gives the field and an
+// empty " in ()" for option 1, which Firebird refuses rather than reading it as no filter; the
+// composite-key filter is the shared builder's.
+TEST_F(TextosSQL, TheServersCompanyFilters) {
+  const struct {
+    const char *Lista, *Separador;
+    int Opcao;
+    const char* Esperado;
+  } casos[] = {
+      {"1.1,1.2", ",", 0, "(A.EMPRESA = 1 and A.REVENDA = 1) or (A.EMPRESA = 1 and A.REVENDA = 2)"},
+      {"1.1,1.2", ",", 1, "A.EMPRESA in (1,1)"},
+      {"1.1;2.3", ";", 2, "1,2"},
+      {"5", ",", 0, "(A.EMPRESA =  and A.REVENDA = 5)"},
+      {"", ",", 0, ""},
+      {"", ",", 2, ""},
+      {"", ",", 1, "A.EMPRESA in ()"},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(TdmFuncoesGeraisServer::SQLEmpresaRevenda(c.Lista, "A.EMPRESA", "A.REVENDA", c.Opcao, c.Separador),
+              QString::fromUtf8(c.Esperado))
+        << c.Lista << " " << c.Opcao;
+  EXPECT_THROW(db->Scalar("select count(*) from GER_REVENDA A where " +
+                          Servidor().SQLEmpresaRevenda("", "A.EMPRESA", "A.REVENDA", 1, ",")),
+               std::exception);
+  EXPECT_THROW(Servidor().SQLEmpresaRevenda("1.1) or (1=1", "E", "R", 0, ","), EConvertError);
+  EXPECT_EQ(Servidor().SQLChaveComposta("1.2,3.4", "EMPRESA;REVENDA", ".", ",", "N"),
+            MontaSQLChaveComposta("1.2,3.4", "EMPRESA;REVENDA", ".", ",", "N"));
 }
 
 TEST_F(TextosSQL, KeyListsSplitAndJoin) {
