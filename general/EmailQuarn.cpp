@@ -343,15 +343,30 @@ bool TEmailQuarnObject::Enviar365(const QString& ServidorSmtp, const QString& Us
   return EnviaSMTP(url, Usuario, Senha, Mensagem, iLcTimeOut, true, 0);  // no pause on this road
 }
 
+QJsonObject TRevenda::ToJson(bool /*SomenteLinhaDataSet*/) const {
+  return QJsonObject{{QStringLiteral("Empresa"), Empresa}, {QStringLiteral("Revenda"), Revenda}};
+}
+
+QJsonObject TEmailMicrosoft2::ToJson(bool SomenteLinhaDataSet) const {
+  QJsonObject o = TRevenda::ToJson(SomenteLinhaDataSet);
+  o.insert(QStringLiteral("Destinatario"), Destinatario);
+  o.insert(QStringLiteral("Assunto"), Assunto);
+  o.insert(QStringLiteral("Mensagem"), QJsonArray::fromStringList(Mensagem));
+  o.insert(QStringLiteral("Anexos"), QJsonArray::fromStringList(Anexos));
+  return o;
+}
+
 bool TEmailQuarnObject::EnviarMicrosoftOAuth2(int Empresa, int Revenda, const QString& Destinatario,
                                               const QString& Assunto, const QStringList& Anexos,
                                               const QStringList& Mensagem, const QString& ApiQuarnKovo) {
-  QJsonObject o{{QStringLiteral("Empresa"), Empresa},
-                {QStringLiteral("Revenda"), Revenda},
-                {QStringLiteral("Destinatario"), Destinatario},
-                {QStringLiteral("Assunto"), Assunto},
-                {QStringLiteral("Mensagem"), QJsonArray::fromStringList(StringListToArray(Mensagem))},
-                {QStringLiteral("Anexos"), QJsonArray::fromStringList(Anexos)}};
+  TEmailMicrosoft2 corpo;
+  corpo.Empresa = Empresa;
+  corpo.Revenda = Revenda;
+  corpo.Destinatario = Destinatario;
+  corpo.Assunto = Assunto;
+  corpo.Mensagem = StringListToArray(Mensagem);
+  corpo.Anexos = Anexos;
+  const QJsonObject o = corpo.ToJson();
   try {
     QString resposta;
     ExecutaRequisicaoHTTP(ApiQuarnKovo + QStringLiteral("/Geral/EmailNFeOAuth2/EnviarEmail"), QStringLiteral("POST"),
@@ -370,7 +385,10 @@ bool TEmailQuarnObject::EnviarMicrosoftOAuth2(int Empresa, int Revenda, const QS
 }
 
 bool TEmailQuarnObject::RevendaUsaMicrosoftOAuth2(int Empresa, int Revenda, const QString& ApiQuarnKovo) {
-  const QJsonObject o{{QStringLiteral("Empresa"), Empresa}, {QStringLiteral("Revenda"), Revenda}};
+  TRevenda revenda;
+  revenda.Empresa = Empresa;
+  revenda.Revenda = Revenda;
+  const QJsonObject o = revenda.ToJson();
   try {
     QString resposta;
     ExecutaRequisicaoHTTP(ApiQuarnKovo + QStringLiteral("/Geral/EmailNFeOAuth2/NFeUsaMicrosoftOAuth2"),

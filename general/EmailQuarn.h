@@ -14,6 +14,7 @@
 // MensagemErro ("Erro ao enviar e-mail: ..." or "Erro ao buscar parâmetro: ..."), which a success
 // leaves as it was. No text of this object ever holds the password.
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,26 @@ class TMensagemEmail {
   QDateTime Data;  // the Date header (invalid: the moment of sending)
   // Every recipient address (To, Cc, Bcc) in order.
   QStringList Destinatarios() const;
+};
+
+// The JSON bodies of the web API's mail routes, each member carrying the field's name.
+class TRevenda {
+ public:
+  virtual ~TRevenda() = default;
+  int Empresa = 0;
+  int Revenda = 0;
+  // {"Empresa": n, "Revenda": n}
+  virtual QJsonObject ToJson(bool SomenteLinhaDataSet = false) const;
+};
+
+class TEmailMicrosoft2 : public TRevenda {
+ public:
+  QString Destinatario;  // the recipients' addresses as one text
+  QString Assunto;
+  QStringList Mensagem;  // the body lines, in order
+  QStringList Anexos;    // full paths of the attached files
+  // TRevenda's members, then "Destinatario", "Assunto", "Mensagem" and "Anexos" (arrays of strings).
+  QJsonObject ToJson(bool SomenteLinhaDataSet = false) const override;
 };
 
 class TEmailQuarnObject {

@@ -244,6 +244,39 @@ TEST_F(Email, WebApiRoadForOAuth2MailboxesReportsTheServersAnswer) {
   EXPECT_TRUE(desconfia.MensagemErro.startsWith(QString::fromUtf8("Erro ao buscar parâmetro: ")));
 }
 
+// The bodies of the two routes are the JSON of their classes, each member under its field's name;
+// a message without attachments sends an empty "Anexos" array.
+TEST_F(Email, TheWebApiBodiesAreTheirClassesJson) {
+  TEmailMicrosoft2 corpo;
+  corpo.Empresa = 3;
+  corpo.Revenda = 4;
+  corpo.Destinatario = "a@b.com.br;c@d.com.br";
+  corpo.Assunto = QString::fromUtf8("Aviso nº 1");
+  corpo.Mensagem = {"linha 1", "linha 2"};
+  corpo.Anexos = {"/tmp/x.pdf"};
+  EXPECT_EQ(corpo.ToJson(), (QJsonObject{{"Empresa", 3},
+                                         {"Revenda", 4},
+                                         {"Destinatario", "a@b.com.br;c@d.com.br"},
+                                         {"Assunto", QString::fromUtf8("Aviso nº 1")},
+                                         {"Mensagem", QJsonArray{"linha 1", "linha 2"}},
+                                         {"Anexos", QJsonArray{"/tmp/x.pdf"}}}));
+  const TRevenda& revenda = corpo;
+  EXPECT_EQ(revenda.TRevenda::ToJson(), (QJsonObject{{"Empresa", 3}, {"Revenda", 4}}));
+
+  TServidorWebTeste api(s_local->ConfiguracaoServidor());
+  api.Responde = [](const TRequisicaoWeb& r) {
+    return TRespostaWeb{200, r.Caminho.endsWith("/NFeUsaMicrosoftOAuth2") ? QByteArray("true") : QByteArray("{}")};
+  };
+  msg.Anexos.clear();
+  TEmailQuarnObject e;
+  ASSERT_TRUE(e.Enviar365("smtp.invalido", "usuario", "segredo", 587, msg, 5, 1, 2, api.Base()))
+      << e.MensagemErro.toStdString();
+  ASSERT_EQ(api.Recebidas.size(), 2);
+  const QJsonObject enviado = QJsonDocument::fromJson(api.Recebidas[1].Corpo).object();
+  ASSERT_TRUE(enviado["Anexos"].isArray());
+  EXPECT_TRUE(enviado["Anexos"].toArray().isEmpty());
+}
+
 // The web API redirects the message's post to another origin: the message (addresses, subject,
 // text, attachments) goes nowhere else and the sending fails naming the refusal.
 TEST_F(Email, WebApiRoadRefusesARedirectOfTheMessageToAnotherOrigin) {
