@@ -286,16 +286,7 @@ bool TdmFuncoesGeraisServer::AjustaVisitas(const QString& dLcParamDataReferencia
 
 void TdmFuncoesGeraisServer::PesquisaContatosFordFacil() {
   // The dataset does not stay open between calls: it is closed at the end (a pending record dropped).
-  struct TFechaAoSair {
-    TClientDataSet* Cds;
-    ~TFechaAoSair() {
-      try {
-        if (Cds->State() == dsEdit || Cds->State() == dsInsert) Cds->Cancel();
-        Cds->Close();
-      } catch (...) {
-      }
-    }
-  } fecha{cdsFordFacil};
+  const FuncoesGeraisSQL::TFechaAoSair fecha(cdsFordFacil);
   const int empresa = Aplicacao ? Aplicacao->Empresa() : 0;
   const int revenda = Aplicacao ? Aplicacao->Revenda() : 0;
   const QDate desde = DateTimeToQDate((Aplicacao ? Aplicacao->DataProcessamento() : Date()) - 1);
@@ -339,17 +330,15 @@ void TdmFuncoesGeraisServer::PesquisaContatosFordFacil() {
     cds.Open();
     if (!cds.IsEmpty()) continue;
     cds.Append();
-    const std::pair<const char*, QVariant> valores[] = {
-        {"EMPRESA", l[0]},   {"REVENDA", l[1]},  {"CONTATO", l[2]},           {"PROVIDENCIA", providencia},
-        {"INTERESSE", l[3]}, {"PROPOSTA", l[4]}, {"VEICULO", l[5]},           {"TIPO_REMESSA", codigo},
-        {"SITUACAO", 0}};
-    for (const auto& [campo, valor] : valores) {
-      TField* f = cds.FieldByName(QLatin1String(campo));
-      if (valor.isNull() || !valor.isValid())
-        f->Clear();
-      else
-        f->SetValue(valor);
-    }
+    FuncoesGeraisSQL::PreencheCampos(cds, {{QStringLiteral("EMPRESA"), l[0]},
+                                           {QStringLiteral("REVENDA"), l[1]},
+                                           {QStringLiteral("CONTATO"), l[2]},
+                                           {QStringLiteral("PROVIDENCIA"), providencia},
+                                           {QStringLiteral("INTERESSE"), l[3]},
+                                           {QStringLiteral("PROPOSTA"), l[4]},
+                                           {QStringLiteral("VEICULO"), l[5]},
+                                           {QStringLiteral("TIPO_REMESSA"), codigo},
+                                           {QStringLiteral("SITUACAO"), 0}});
     cds.Post();
     // A refused apply (shown by the reconcile dialog) leaves the record pending: it is dropped and
     // the search stops; the records applied before it stay.

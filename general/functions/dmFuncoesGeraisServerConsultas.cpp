@@ -14,6 +14,7 @@
 #include "core/dmConexao.h"
 #include "general/functions/dmFuncoesGeraisServer.h"
 #include "general/functions/dmFuncoesGeraisServerSQL.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SQLConnection.h"
 #include "platform/data/SQLDataSet.h"
@@ -57,6 +58,25 @@ QVariantList FuncoesGeraisSQL::PrimeiraLinha(TSQLDataSet& ds, const QString& sql
   }
   ds.Close();
   return linha;
+}
+
+void FuncoesGeraisSQL::PreencheCampos(TDataSet& ds, const QList<QPair<QString, QVariant>>& valores) {
+  for (const auto& [campo, valor] : valores) {
+    TField* f = ds.FieldByName(campo);
+    if (valor.isNull() || !valor.isValid())
+      f->Clear();
+    else
+      f->SetValue(valor);
+  }
+}
+
+FuncoesGeraisSQL::TFechaAoSair::~TFechaAoSair() {
+  if (!FCds) return;
+  try {
+    if (FCds->State() == dsEdit || FCds->State() == dsInsert) FCds->Cancel();
+    FCds->Close();
+  } catch (...) {
+  }
 }
 
 int FuncoesGeraisSQL::ExecutaComando(const QString& sql, const QVariantList& valores) {

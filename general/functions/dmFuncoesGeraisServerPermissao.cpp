@@ -123,17 +123,7 @@ bool TdmFuncoesGeraisServer::PlublicaConsultaCxGrid(const QStringList& LstUsuari
   // The rows go through the general server's dataset of the saved settings, which applies each
   // posted row at once; it is left closed.
   TClientDataSet* cds = dmGeralServer ? dmGeralServer->cdsDefault : nullptr;
-  struct TFechaAoSair {
-    TClientDataSet* Cds;
-    ~TFechaAoSair() {
-      if (!Cds) return;
-      try {
-        if (Cds->State() == dsEdit || Cds->State() == dsInsert) Cds->Cancel();
-        Cds->Close();
-      } catch (...) {
-      }
-    }
-  } fecha{cds};
+  const FuncoesGeraisSQL::TFechaAoSair fecha(cds);
   try {
     if (!cds) throw EDatabaseError(QStringLiteral("O módulo geral do servidor não está disponível."));
     if (propria) con->StartTransaction();
@@ -170,17 +160,13 @@ bool TdmFuncoesGeraisServer::PlublicaConsultaCxGrid(const QStringList& LstUsuari
             p.ParamByName(QStringLiteral("Contador1")).SetValue(0);
             cds->Open();
             cds->Append();
-            const std::pair<const char*, QVariant> valores[] = {
-                {"EMPRESA", empresa},       {"REVENDA", revenda},           {"FORMULARIO", pFormulario},
-                {"USUARIO", destino},       {"CONTADOR", proximo},          {"CONFIGURACAO", configuracao},
-                {"TITULO", titulo}};
-            for (const auto& [campo, valor] : valores) {
-              TField* f = cds->FieldByName(QLatin1String(campo));
-              if (valor.isNull() || !valor.isValid())
-                f->Clear();
-              else
-                f->SetValue(valor);
-            }
+            FuncoesGeraisSQL::PreencheCampos(*cds, {{QStringLiteral("EMPRESA"), empresa},
+                                                    {QStringLiteral("REVENDA"), revenda},
+                                                    {QStringLiteral("FORMULARIO"), pFormulario},
+                                                    {QStringLiteral("USUARIO"), destino},
+                                                    {QStringLiteral("CONTADOR"), proximo},
+                                                    {QStringLiteral("CONFIGURACAO"), configuracao},
+                                                    {QStringLiteral("TITULO"), titulo}});
             cds->Post();
             // A refused apply (shown by the reconcile dialog) leaves the row pending.
             if (cds->State() != dsBrowse || cds->ChangeCount() > 0)

@@ -1,11 +1,15 @@
 #pragma once
 // The statements of the general-functions server's lookups: bound values, on the shared
-// connection (inside any transaction the caller has open). Database failures raise
-// EDatabaseError with the driver's text.
+// connection (inside any transaction the caller has open), and the small helpers of the rows its
+// methods post through datasets. Database failures raise EDatabaseError with the driver's text.
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 
+class TClientDataSet;
+class TDataSet;
 class TSQLConnection;
 class TSQLDataSet;
 
@@ -19,6 +23,20 @@ QVariantList PrimeiraLinha(TSQLConnection* conexao, const QString& sql, const QV
 // open rule): sql carries ":Name" parameters, given their values in order; the dataset is closed
 // again before the answer.
 QVariantList PrimeiraLinha(TSQLDataSet& ds, const QString& sql, const QVariantList& valores);
+// Sets the fields of ds's current record by name, in order; a null value clears the field.
+void PreencheCampos(TDataSet& ds, const QList<QPair<QString, QVariant>>& valores);
+// Closes a client dataset as the scope ends, a record still being edited cancelled first (its
+// after-cancel handler drops what is pending); never raises.
+class TFechaAoSair {
+ public:
+  explicit TFechaAoSair(TClientDataSet* cds) : FCds(cds) {}
+  ~TFechaAoSair();
+  TFechaAoSair(const TFechaAoSair&) = delete;
+  TFechaAoSair& operator=(const TFechaAoSair&) = delete;
+
+ private:
+  TClientDataSet* FCds;
+};
 // Runs one data-changing statement; the number of rows it changed.
 int ExecutaComando(const QString& sql, const QVariantList& valores);
 
