@@ -67,7 +67,10 @@ setup_ccache() {
   command -v ccache >/dev/null 2>&1 || return 0
   export CCACHE_BASEDIR="$ROOT"
   export CCACHE_NOHASHDIR=1
-  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  # The precompiled headers need the first two. A header changed while a file that includes it
+  # compiles (an edit or a checkout during a build) is never trusted: ccache keeps its check of
+  # the headers' times, so no object built from the former text is filed under the new one.
+  export CCACHE_SLOPPINESS=pch_defines,time_macros
   # Every file of a target reads its precompiled header (some hundred MB): hashed once per build,
   # not once per file.
   export CCACHE_INODECACHE=true
