@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLoggingCategory>
 #include <cmath>
 #include <memory>
 
@@ -19,7 +20,15 @@
 
 using namespace ApoioPeca;
 
+Q_LOGGING_CATEGORY(lcPecaWms, "quarn.parts.wms")
+
 namespace {
+
+// A call that raised brought no reply: the user is shown the reply received (none), the log
+// keeps why the call failed.
+void RegistraFalhaWMS(const QString& Chamada, const std::exception& e) {
+  qCWarning(lcPecaWms).noquote() << Chamada << "failed:" << TextoDaFalha(e);
+}
 
 // The dealership sends its parts data to the warehouse system (USAR_INTEGRACAO_WMS "S").
 bool UsaWMS(int Empresa, int Revenda) {
@@ -125,12 +134,15 @@ bool TdmPeca::InsereItemWMS(int iPfEmpresa, int iPfRevenda, int iPfItemEstoque, 
 
 QString TdmPeca::SituacaoPedidoWMS(int iPfEmpresa, int iPfRevenda, int iPfContato) {
   if (!UsaWMS(iPfEmpresa, iPfRevenda)) return QStringLiteral("N");
+  QString resposta;
   try {
-    return SemAspas(Requisicao(Rota("/Pecas/IntegracaoWMS/ConsultaSituacaoPedido/", iPfEmpresa, iPfRevenda) +
-                                   QLatin1Char('/') + QString::number(iPfContato),
-                               QStringLiteral("GET"), QString(), false));
+    resposta = Requisicao(Rota("/Pecas/IntegracaoWMS/ConsultaSituacaoPedido/", iPfEmpresa, iPfRevenda) +
+                              QLatin1Char('/') + QString::number(iPfContato),
+                          QStringLiteral("GET"), QString(), false);
+    return SemAspas(resposta);
   } catch (const std::exception& e) {
-    Mostra(QStringLiteral("Erro ao consultar status do(s) pedido(s) no WMS: ") + TextoDaFalha(e), mtError);
+    RegistraFalhaWMS(QStringLiteral("order status"), e);
+    Mostra(QStringLiteral("Erro ao consultar status do(s) pedido(s) no WMS: ") + resposta, mtError);
     return QStringLiteral("N");
   }
 }
@@ -152,13 +164,15 @@ void TdmPeca::CancelaPedidoWMS(int iPfEmpresa, int iPfRevenda, int iPfContato) {
   }
   QString status;
   try {
-    status = SemAspas(Requisicao(Rota("/Pecas/IntegracaoWMS/ConsultaSituacaoPedido/", iPfEmpresa, iPfRevenda) +
-                                     QLatin1Char('/') + QString::number(iPfContato),
-                                 QStringLiteral("GET"), QString(), false));
+    status = Requisicao(Rota("/Pecas/IntegracaoWMS/ConsultaSituacaoPedido/", iPfEmpresa, iPfRevenda) +
+                            QLatin1Char('/') + QString::number(iPfContato),
+                        QStringLiteral("GET"), QString(), false);
   } catch (const std::exception& e) {
-    Mostra(QStringLiteral("Erro ao consultar status do(s) pedido(s) no WMS: ") + TextoDaFalha(e), mtError);
+    RegistraFalhaWMS(QStringLiteral("order status"), e);
+    Mostra(QStringLiteral("Erro ao consultar status do(s) pedido(s) no WMS: ") + status, mtError);
     return;
   }
+  status = SemAspas(status);
   if (status != QLatin1String("PARADO")) {
     Mostra(QStringLiteral("Não é possível realizar o cancelamento automático do\r\npedido. A separação do pedido já "
                           "está em andamento."),
@@ -173,7 +187,8 @@ void TdmPeca::CancelaPedidoWMS(int iPfEmpresa, int iPfRevenda, int iPfContato) {
       resposta = SemAspas(Requisicao(url, QStringLiteral("POST"),
                                      Compacto(QJsonObject{{QStringLiteral("NumeroPedido"), romaneio}}), false));
     } catch (const std::exception& e) {
-      Mostra(erro + TextoDaFalha(e), mtError);
+      RegistraFalhaWMS(QStringLiteral("cancellation of picking order ") + romaneio, e);
+      Mostra(erro + resposta, mtError);
       break;
     }
     if (resposta != QLatin1String("true"))
@@ -207,7 +222,7 @@ void TdmPeca::AtualizaChaveNFWMS(int iPfEmpresa, int iPfRevenda, int iPfContato,
       resposta = SemAspas(Requisicao(url, QStringLiteral("POST"), corpo, false));
       ok = resposta == QLatin1String("true");
     } catch (const std::exception& e) {
-      resposta = TextoDaFalha(e);
+      RegistraFalhaWMS(QStringLiteral("invoice key of picking order ") + romaneio, e);
     }
     if (!ok)
       Mostra(QStringLiteral("Erro ao atualizar chave da NFE no pedido [") + romaneio + QStringLiteral("] do WMS: ") +
