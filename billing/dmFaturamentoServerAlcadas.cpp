@@ -206,7 +206,8 @@ void TdmFaturamentoServer::GravaAprovadores(int PEmpresa, int PRevenda, int PNro
       AbreAlcada(*sdsAuxB, QStringLiteral("select count(*) from FAT_PROCESSO_DESPESA_APROVADOR where ") + onde, chave);
   const bool existe = !q.IsEmpty() && q.Fields()[0]->AsInteger() > 0;
   q.Close();
-  const QVariant situacao = PSituacao.isEmpty() ? NuloAlcada(QMetaType::QString) : QVariant(PSituacao);
+  // The situation as given: a request not yet answered is recorded with the empty one.
+  const QVariant situacao(PSituacao.isNull() ? QStringLiteral("") : PSituacao);
   if (existe)
     ExecutaAlcada(*sdsAux,
                   QStringLiteral("update FAT_PROCESSO_DESPESA_APROVADOR set APROVADO = :Situacao where ") + onde,
@@ -251,26 +252,30 @@ QString TdmFaturamentoServer::VerificaPercentual(int pEmpresa, int pRevenda, int
     return resposta;
   }
   const double alerta = o.Fields()[0]->AsFloat(), bloqueio = o.Fields()[1]->AsFloat();
+  // An origin that names no user to warn has nobody to send the alert to.
+  const bool temUsuarioAlerta = !o.Fields()[2]->IsNull();
   const int usuarioAlerta = o.Fields()[2]->AsInteger();
   o.Close();
   const double atingido = pValOrc > 0 ? pValor * 100 / pValOrc : 0;
   if (atingido - alerta > 0.005) {
     resposta = QStringLiteral("A");
-    try {
-      QDateTime quando = AgoraMensagem ? AgoraMensagem() : QDateTime::currentDateTime();
-      if (!AgoraMensagem && dmGeralServer) {
-        const TDateTime v = StrToDateTimeDef(dmGeralServer->DataHoraBD(false, true), 0);
-        if (v > 0) quando = DateTimeToQDateTime(v);
+    if (temUsuarioAlerta) {
+      try {
+        QDateTime quando = AgoraMensagem ? AgoraMensagem() : QDateTime::currentDateTime();
+        if (!AgoraMensagem && dmGeralServer) {
+          const TDateTime v = StrToDateTimeDef(dmGeralServer->DataHoraBD(false, true), 0);
+          if (v > 0) quando = DateTimeToQDateTime(v);
+        }
+        const QString mascara = QStringLiteral("###,###,##0.00");
+        GravaMensagemAlcada({quando, Aplicacao ? Aplicacao->Usuario() : 0, usuarioAlerta,
+                             QStringLiteral("PROCESSO DE DESPESA ULTRAPASSA O % DE ALERTA"),
+                             QStringLiteral("SOLICITAÇÃO: ") + QString::number(pNroProcesso) +
+                                 QStringLiteral("  VALOR: ") + FormatFloat(mascara, pValor) +
+                                 QStringLiteral("  % ATINGIDO: ") + FormatFloat(mascara, atingido) +
+                                 QStringLiteral("  % ALERTA: ") + FormatFloat(mascara, alerta)});
+      } catch (const std::exception&) {
+        sdsAux->Close();
       }
-      const QString mascara = QStringLiteral("###,###,##0.00");
-      GravaMensagemAlcada({quando, Aplicacao ? Aplicacao->Usuario() : 0, usuarioAlerta,
-                           QStringLiteral("PROCESSO DE DESPESA ULTRAPASSA O % DE ALERTA"),
-                           QStringLiteral("SOLICITAÇÃO: ") + QString::number(pNroProcesso) + QStringLiteral("  VALOR: ") +
-                               FormatFloat(mascara, pValor) + QStringLiteral("  % ATINGIDO: ") +
-                               FormatFloat(mascara, atingido) + QStringLiteral("  % ALERTA: ") +
-                               FormatFloat(mascara, alerta)});
-    } catch (const std::exception&) {
-      sdsAux->Close();
     }
     if (atingido - bloqueio > 0.005) resposta = QStringLiteral("B");
   }

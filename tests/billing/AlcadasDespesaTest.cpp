@@ -88,7 +88,8 @@ TEST_F(AlcadasDespesaTest, TwoCentresSendOneRequestPerApproverAndRecordThem) {
   EXPECT_EQ(db->Count("GER_MENSAGEM", "USUARIO_DESTINO = 52 and USUARIO_ORIGEM = 7 and SITUACAO = 'N' and ASSUNTO = ?",
                       {QString::fromUtf8("SOLICITAÇÃO DE APROVAÇÃO DE DESPESA")}),
             1);
-  EXPECT_EQ(db->Count("FAT_PROCESSO_DESPESA_APROVADOR", "APROVADO is null"), 2);
+  // Recorded with the empty situation, as the request leaves it (not approved yet).
+  EXPECT_EQ(db->Count("FAT_PROCESSO_DESPESA_APROVADOR", "APROVADO = ''"), 2);
   // The approver of the other dealership's centre is kept under its REVENDA_CENTRO_CUSTO.
   EXPECT_EQ(db->Count("FAT_PROCESSO_DESPESA_APROVADOR",
                       "EMPRESA = 1 and REVENDA = 2 and CENTRO_CUSTO = 200 and USUARIO_APROV = 52 and "
@@ -141,7 +142,7 @@ TEST_F(AlcadasDespesaTest, AboveTheLastCeilingLevelThreeApproves) {
   EXPECT_EQ(db->Count("GER_MENSAGEM"), 1);
   EXPECT_EQ(db->Scalar("select MENSAGEM from GER_MENSAGEM where USUARIO_DESTINO = 54").toString(),
             QString::fromUtf8("SOLICITAÇÃO: 9 - MANUTENCAO PREDIAL VALOR: 25.000,00"));
-  EXPECT_EQ(db->Count("FAT_PROCESSO_DESPESA_APROVADOR", "USUARIO_APROV = 54 and APROVADO is null"), 1);
+  EXPECT_EQ(db->Count("FAT_PROCESSO_DESPESA_APROVADOR", "USUARIO_APROV = 54 and APROVADO = ''"), 1);
   EXPECT_FALSE(fat->TodosUsuariosAprovaram(1, 2, 2, 100, 9, 25000));
   fat->GravaAprovadores(1, 2, 9, 100, 1, 54, 2, "S");
   EXPECT_TRUE(fat->TodosUsuariosAprovaram(1, 2, 2, 100, 9, 25000));
@@ -187,19 +188,25 @@ TEST_F(AlcadasDespesaTest, BudgetPercentageOfTheOrigin) {
            "6, 50, 100, 50)");
   db->Exec("insert into FIN_ORIGEM (EMPRESA, REVENDA, ORIGEM, PERC_ALERTA, PERC_BLOQUEIO, USUARIO_ALERTA) values (1, 2, "
            "7, 10, 0, 50)");
+  // An origin with nobody to warn: the alert is answered, no message is sent.
+  db->Exec(
+      "insert into FIN_ORIGEM (EMPRESA, REVENDA, ORIGEM, PERC_ALERTA, PERC_BLOQUEIO, USUARIO_ALERTA) values (1, 2, "
+      "8, 50, 100, null)");
   struct Caso {
     int Origem;
     double Valor, Orcado;
     const char* Resposta;
   };
-  const Caso casos[] = {{5, 85, 100, "L"},    {5, 90.004, 100, "L"}, {5, 95, 100, "B"}, {6, 60, 100, "A"},
-                        {6, 120, 100, "B"},   {6, 10, 0, "B"},       {7, 10, 0, "L"},   {99, 500, 100, "L"}};
+  const Caso casos[] = {{5, 85, 100, "L"}, {5, 90.004, 100, "L"}, {5, 95, 100, "B"},
+                        {6, 60, 100, "A"}, {6, 120, 100, "B"},    {6, 10, 0, "B"},
+                        {7, 10, 0, "L"},   {99, 500, 100, "L"},   {8, 60, 100, "A"}};
   for (const Caso& c : casos) {
     ++segundos;
     EXPECT_EQ(fat->VerificaPercentual(1, 2, c.Origem, 9, c.Valor, c.Orcado), c.Resposta) << c.Origem << "/" << c.Valor;
   }
   EXPECT_EQ(db->Count("GER_MENSAGEM", "USUARIO_DESTINO = 50 and ASSUNTO = 'PROCESSO DE DESPESA ULTRAPASSA O % DE ALERTA'"),
             3);
+  EXPECT_EQ(db->Count("GER_MENSAGEM"), 3) << "none for the origin without a user to warn";
   EXPECT_EQ(db->Scalar("select MENSAGEM from GER_MENSAGEM where MENSAGEM containing '60,00'").toString(),
             QString::fromUtf8("SOLICITAÇÃO: 9  VALOR: 60,00  % ATINGIDO: 60,00  % ALERTA: 50,00"));
 }
