@@ -240,8 +240,11 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosImpostoEstadual(TImpostoEstadual 
       const char* campo = doCliente ? "CLIENTE" : "CLIENTE_REVENDA";
       if (Membro != TImpostoEstadual::FCP && !fornecedorDefinido(doCliente)) continue;
       int fornecedor = Int(linhas, campo);
-      if (Membro == TImpostoEstadual::FCP && entrada && Int(linhas, "CLIENTE_REVENDA") <= 0)
-        fornecedor = Int(linhas, "CLIENTE");
+      // The DIFAL and FCP of an entry note go to the dealership state's supplier, the
+      // customer's state's when the dealership's names none. A sale's DIFAL shares go each to
+      // the supplier its check names: the origin state's share to the origin state's.
+      if ((Membro == TImpostoEstadual::FCP || Membro == TImpostoEstadual::DIFAL) && entrada)
+        fornecedor = Int(linhas, "CLIENTE_REVENDA") > 0 ? Int(linhas, "CLIENTE_REVENDA") : Int(linhas, "CLIENTE");
       // DIFAL: the shares of the same value up to this one (to tell equal shares apart).
       int ordem = 0;
       if (Membro == TImpostoEstadual::DIFAL)
@@ -325,12 +328,13 @@ void TdmIntegracaoFinanceiraServer::GeraTituloPagarImposto(TImpostoEstadual Memb
     Erro = true;
     return;
   }
-  // 7. Cross reference (the lookup tells the user why there is none).
+  // 7. Cross reference (the lookup tells the user why there is none), for the bank as found: 0
+  // when neither the member nor the condition names one.
   int revendaIntegracao = Revenda;
   QString mensagem;
-  const int ref = BuscaRefCruzadaContabil(Empresa, Revenda, -1, banco > 0 ? banco : -1, okOrigem ? nOrigem : -1,
-                                          QStringLiteral("CP"), QStringLiteral("LC"), QStringLiteral("S"),
-                                          revendaIntegracao, mensagem, cbPfMensagem, true, QStringLiteral("P"));
+  const int ref = BuscaRefCruzadaContabil(Empresa, Revenda, -1, banco, okOrigem ? nOrigem : -1, QStringLiteral("CP"),
+                                          QStringLiteral("LC"), QStringLiteral("S"), revendaIntegracao, mensagem,
+                                          cbPfMensagem, true, QStringLiteral("P"));
   if (ref == -1) {
     FMensagemEnviada = true;
     Erro = true;

@@ -179,6 +179,82 @@ TEST_F(TitulosImpostoTest, SaleToAnotherStateWritesTheDifalSharesBesideTheIcmsSt
   EXPECT_EQ(Linhas("select sum(VALOR) from CTB_LANCAMENTO_INTEGRACAO where NATUREZA = 'D'"), "137.45");
 }
 
+// The DIFAL of an entry note: both shares are the dealership's state's, under consecutive
+// installments of its supplier; the customer's state's supplier only when the dealership's state
+// names none.
+TEST_F(TitulosImpostoTest, DifalOfAnEntryNoteGoesToTheDealershipStatesSupplier) {
+  TdmIntegracaoContabil contabil;
+  db->Exec("UPDATE FIN_PARAMETRO SET GERA_TITULO_PAGAR_DIFAL = 'S'");
+  const struct {
+    const char* Nome;
+    int FornecedorSP;  // 0: none
+    const char* Titulos;
+  } casos[] = {
+      {"the dealership's state names a supplier", 700,
+       "700,01,60.00,LANCAMENTO REF. A DIF. DE VALOR DE DIFAL DA(S) NOTA(S) FISCAL(IS): 1234 OPERACAO: 761|"
+       "700,02,40.00,LANCAMENTO REF. A DIF. DE VALOR DE DIFAL DA(S) NOTA(S) FISCAL(IS): 1234 OPERACAO: 761"},
+      {"it names none: the destination share to the customer's state's", 0,
+       "800,01,40.00,LANCAMENTO REF. A DIF. DE VALOR DE DIFAL DA(S) NOTA(S) FISCAL(IS): 1234 OPERACAO: 762"},
+  };
+  int op = 760;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    for (const char* tabela :
+         {"FIN_TITULO", "FAT_MOVIMENTO_CAPA", "FAT_OPERACAO_CONDICAO", "CTB_LANCAMENTO_INTEGRACAO"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(tabela)));
+    db->Exec("UPDATE GER_ESTADO SET FORNEC_TIT_ICMSST_NAO_DECLAR = ? WHERE UF = 'SP'",
+             {c.FornecedorSP ? QVariant(c.FornecedorSP) : QVariant(QMetaType(QMetaType::Int))});
+    Nota(++op, "E51");
+    db->Exec(
+        "UPDATE FAT_MOVIMENTO_CAPA SET UF_CLIENTE = 'RJ', VAL_ICMS_PARTIL_UF_REM = 60, VAL_ICMS_PARTIL_UF_DEST = 40");
+    Linha(op, 5, 1, 100.00);
+    dialogos->Clear();
+    dialogos->PushAnswer(mrYes);  // the origin share without a supplier: go on without it
+    ASSERT_TRUE(Integra(op)) << dialogos->Texts().join("|").toStdString();
+    EXPECT_EQ(Linhas("select CLIENTE, DUPLICATA, VAL_TITULO, HISTORICO from FIN_TITULO order by CLIENTE, DUPLICATA"),
+              QString::fromLatin1(c.Titulos));
+    EXPECT_EQ(dialogos->CallCount(), c.FornecedorSP ? 0 : 1) << dialogos->Texts().join("|").toStdString();
+  }
+}
+
+// The cross reference of a state-tax title is looked up for the bank found for it: the member's,
+// else the condition's, 0 when neither names one (the ICMS-ST guide of the same note looks up
+// "no bank", -1).
+TEST_F(TitulosImpostoTest, StateTaxCrossReferenceIsLookedUpForTheBankFound) {
+  TdmIntegracaoContabil contabil;
+  db->Exec("UPDATE FIN_PARAMETRO SET GERA_TITULO_PAGAR_DIFAL = 'S'");
+  db->Exec(
+      "INSERT INTO CTB_REF_CRUZADA (EMPRESA, REVENDA, SEQUENCIA, TIPO, OPERACAO, BANCO, REF_CRUZADA, "
+      "CONTA_DEBITO, CONTA_CREDITO) VALUES (1, 0, 2, 'CP', 'LC', 0, 44, '2.1.06', '1.1.01')");
+  const struct {
+    const char* Nome;
+    int BancoDifal;  // 0: none
+    const char* Titulos;
+  } casos[] = {
+      {"no bank anywhere", 0, "700,01,60.00,null,44|800,00,37.45,null,33|800,01,40.00,null,44"},
+      {"the member's bank", 7, "700,01,60.00,7,33|800,00,37.45,null,33|800,01,40.00,7,33"},
+  };
+  int op = 770;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    for (const char* tabela :
+         {"FIN_TITULO", "FAT_MOVIMENTO_CAPA", "FAT_OPERACAO_CONDICAO", "CTB_LANCAMENTO_INTEGRACAO"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(tabela)));
+    db->Exec("UPDATE FIN_PARAMETRO SET BANCO_DIFAL = ?",
+             {c.BancoDifal ? QVariant(c.BancoDifal) : QVariant(QMetaType(QMetaType::Int))});
+    Nota(++op);
+    db->Exec(
+        "UPDATE FAT_MOVIMENTO_CAPA SET UF_CLIENTE = 'RJ', VAL_ICMS_RETIDO = 37.45, VAL_ICMS_PARTIL_UF_REM = 60, "
+        "VAL_ICMS_PARTIL_UF_DEST = 40");
+    Linha(op, 5, 1, 100.00);
+    dialogos->Clear();
+    ASSERT_TRUE(Integra(op)) << dialogos->Texts().join("|").toStdString();
+    EXPECT_EQ(Linhas("select CLIENTE, DUPLICATA, VAL_TITULO, BANCO, REFCRUZADA from FIN_TITULO order by CLIENTE, "
+                     "DUPLICATA"),
+              QString::fromLatin1(c.Titulos));
+  }
+}
+
 TEST_F(TitulosImpostoTest, GuidesNumberedWithTheNoteBesideItsInvoicedReceivableArePostedAlone) {
   TdmIntegracaoContabil contabil;
   db->Exec("UPDATE FIN_PARAMETRO SET GERA_TITULO_PAGAR_DIFAL = 'S'");
