@@ -213,10 +213,11 @@ QString CodificaBase64Mime(const QByteArray& Dados) {
 }
 
 bool GeraDanfeBase64Pdf(const QString& Xml, const QString& Chave, const QString& Logotipo, const QString& NomeModulo,
-                        QString& Danfe, QString& Erro) {
+                        QString& Danfe, QString& Erro, const QString& PastaPrograma) {
   Danfe.clear();
   Erro.clear();
   QString base = qEnvironmentVariable("TEMP");
+  if (base.isEmpty()) base = PastaPrograma;
   if (base.isEmpty()) base = QCoreApplication::applicationDirPath();
   QTemporaryDir pasta(QDir(base).filePath(QStringLiteral("danfe-XXXXXX")));
   if (!pasta.isValid()) {

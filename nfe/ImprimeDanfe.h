@@ -60,9 +60,10 @@ void SalvaBase64EmArquivo(const QString& Base64, const QString& Arquivo);
 QString CodificaBase64Mime(const QByteArray& Dados);
 
 // The DANFE of a note as a Base64 PDF (MIME lines) for storage: saved by the module into a
-// private folder under TEMP (the program's folder when TEMP is not set), read whole and removed.
-// Always 2 decimals with thousands separators. False with Erro set when no PDF was made; no
-// file is left behind either way.
+// private folder under TEMP (PastaPrograma, the program's folder, when TEMP is not set; the
+// executable's when that is empty too), read whole and removed. Always 2 decimals with
+// thousands separators. False with Erro set when no PDF was made; no file is left behind either
+// way.
 // NomeModulo: the DANFE module's name (empty: the default).
 bool GeraDanfeBase64Pdf(const QString& Xml, const QString& Chave, const QString& Logotipo, const QString& NomeModulo,
-                        QString& Danfe, QString& Erro);
+                        QString& Danfe, QString& Erro, const QString& PastaPrograma = QString());

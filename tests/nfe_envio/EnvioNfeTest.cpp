@@ -2,6 +2,8 @@
 // fresh Firebird database per test: the outcomes of the state machine, what each records and
 // commits, the files it writes, and the stored XML checked against the schema and its signature.
 
+#include "general/functions/dmFuncoesGerais.h"
+#include "nfe/LigacaoFuncoesGerais.h"
 #include "tests/nfe_envio/EnvioNfeTeste.h"
 
 namespace nfe_envio_test {
@@ -432,6 +434,10 @@ TEST_F(EnvioNfeTest, AnNfceInContingencyAtTheMiddlewareIsRecordedC) {
 // ---- After the record ----
 
 TEST_F(EnvioNfeTest, TheDanfeOfARentalNoteIsRenderedAfterTheRecordAndBestEffort) {
+  // The session's general functions, with the NF-e services the shell connects to them (the
+  // DANFE's print context gives the logo).
+  TdmFuncoesGerais funcoes;
+  LigaNFeAsFuncoesGerais(funcoes);
   db->Exec(QStringLiteral("update GER_REVENDA set INTEGRACAO_MOVIDA = 'S'"));
   db->Exec(QStringLiteral("insert into FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, MOVIDA_CONTRATO) values "
                           "(1, 2, 5, 'CT-1')"));

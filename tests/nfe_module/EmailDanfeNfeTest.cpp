@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 
 #include "NfeModuloTeste.h"
+#include "nfe/LigacaoFuncoesGerais.h"
 #include "nfe/NFeUtil.h"
+#include "nfe/ParamNfeRevenda.h"
 #include "platform/data/SQLConnection.h"
 #include "tests/support/CertificadoTeste.h"
 #include "tests/support/ServidorSMTPTeste.h"
@@ -29,6 +31,9 @@ class EmailDanfeNfeTest : public NfeModuloTeste {
     if (IsSkipped() || HasFatalFailure()) return;
     TCertificadoSMTPSuite::Confia();
     apl->SetPastaPrograma(pastaNfe.path());
+    // As the shell does: the general functions publish the NF-e services (the DANFE's print
+    // context among them).
+    LigaNFeAsFuncoesGerais(*funcoes);
   }
   void TearDown() override {
     TCertificadoSMTPSuite::Esquece();
@@ -138,6 +143,76 @@ TEST_F(EmailDanfeNfeTest, SavedPdfAndBase64ComeFromTheModule) {
   QTemporaryDir vazia;
   apl->SetModuloDanfe("ModuloDanfeQueNaoExiste");
   EXPECT_THROW(Srv().GeraDanfeBase64(1, 2, base64, chave, xml), EInOutError);
+  EXPECT_TRUE(base64.isEmpty());
+}
+
+// The TEMP variable of the process, set or removed for one test and put back after it.
+class TTempDoTeste {
+ public:
+  TTempDoTeste() : FDefinida(qEnvironmentVariableIsSet("TEMP")), FValor(qgetenv("TEMP")) {}
+  ~TTempDoTeste() {
+    if (FDefinida)
+      qputenv("TEMP", FValor);
+    else
+      qunsetenv("TEMP");
+  }
+  void Define(const QString& Pasta) { qputenv("TEMP", Pasta.toLocal8Bit()); }
+  void Remove() { qunsetenv("TEMP"); }
+
+ private:
+  bool FDefinida;
+  QByteArray FValor;
+};
+
+// The stored DANFE takes the dealership's logo from the print context the general functions
+// publish, and works in the TEMP folder, or in the program's folder (the application's, not the
+// executable's) when TEMP is not set; nothing is left behind in either.
+TEST_F(EmailDanfeNfeTest, StoredDanfeTakesTheLogoFromThePrintContextAndWorksInTemp) {
+  QString xml;
+  const QString chave = GeraNota(2, &xml);
+  ASSERT_FALSE(chave.isEmpty());
+  QStringList pedidos;
+  // The print context of the NF-e services, each request of it recorded.
+  TServicosNFeFuncoesGerais servicos;
+  servicos.CriaImprimeDanfe = [&](int e, int r, const QString& c, int& t, QString& l, QString& m) {
+    pedidos << QStringLiteral("%1/%2/%3").arg(e).arg(r).arg(c);
+    CriaImprimeDanfe(dmConexao->SQLConnection, e, r, c, t, l, m);
+  };
+  Servidor().LigaServicosNFe(servicos);
+  TTempDoTeste temp;
+  QString base64;
+
+  QTemporaryDir pastaTemp;
+  temp.Define(pastaTemp.path());
+  Srv().GeraDanfeBase64(1, 2, base64, chave, xml);
+  EXPECT_TRUE(base64.startsWith("JVBERi"));
+  EXPECT_EQ(pedidos, QStringList{QStringLiteral("1/2/") + chave});
+  EXPECT_TRUE(QDir(pastaTemp.path()).isEmpty());
+
+  // No TEMP: the program's folder. One that cannot hold the working folder (a file) fails, named.
+  temp.Remove();
+  QTemporaryDir programa;
+  const QString arquivo = programa.filePath("arquivo");
+  QFile f(arquivo);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  apl->SetPastaPrograma(arquivo);
+  try {
+    Srv().GeraDanfeBase64(1, 2, base64, chave, xml);
+    ADD_FAILURE() << "the DANFE was made outside the program's folder";
+  } catch (const EInOutError& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(arquivo)) << e.what();
+  }
+  EXPECT_TRUE(base64.isEmpty());
+  apl->SetPastaPrograma(programa.path());
+  Srv().GeraDanfeBase64(1, 2, base64, chave, xml);
+  EXPECT_TRUE(base64.startsWith("JVBERi"));
+  EXPECT_EQ(QDir(programa.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"arquivo"});
+  apl->SetPastaPrograma(pastaNfe.path());
+
+  // Without the print context the DANFE is not made.
+  Servidor().LigaServicosNFe(TServicosNFeFuncoesGerais{});
+  EXPECT_THROW(Srv().GeraDanfeBase64(1, 2, base64, chave, xml), EServicosNFeIndisponiveis);
   EXPECT_TRUE(base64.isEmpty());
 }
 
