@@ -18,6 +18,16 @@ void TDBLookupComboBox::wheelEvent(QWheelEvent* e) {
     e->ignore();
 }
 
+void TDBLookupComboBox::SetListFieldIndex(int Indice) {
+  FListFieldIndex = Indice;
+  MostraCampoDaLista();
+}
+
+void TDBLookupComboBox::MostraCampoDaLista() {
+  const int campos = model()->columnCount();
+  setModelColumn(FListFieldIndex >= 0 && FListFieldIndex < campos ? FListFieldIndex : 0);
+}
+
 void TDBLookupComboBox::CarregaLista(TDataSet& ListSource, const QString& KeyField, const QString& ListField) {
   clear();
   QStringList campos;
@@ -26,7 +36,7 @@ void TDBLookupComboBox::CarregaLista(TDataSet& ListSource, const QString& KeyFie
   if (campos.isEmpty()) campos << ListField;
   auto* modelo = qobject_cast<QStandardItemModel*>(model());
   modelo->setColumnCount(int(campos.size()));
-  setModelColumn(qBound(0, ListFieldIndex, int(campos.size()) - 1));
+  MostraCampoDaLista();
   if (campos.size() > 1 && !qobject_cast<QTableView*>(view())) {
     // The fields side by side in the drop-down list, a row picked whole.
     auto* tabela = new QTableView;

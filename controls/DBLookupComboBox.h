@@ -1,8 +1,8 @@
 #pragma once
 // A combo box that lists the rows of a dataset: each item keeps KeyField as its key and shows the
 // fields of ListField, one or more names separated by ";" as in the dataset's field lists. With
-// several fields the drop-down list shows them side by side, one column each, and the box shows
-// the field at ListFieldIndex. KeyValue is the key of the item shown (null when none); setting
+// several fields the drop-down list shows them side by side, one column each, and the closed box
+// shows the field at ListFieldIndex (from 0; the first, unless set otherwise). KeyValue is the key of the item shown (null when none); setting
 // it to a key the list does not hold shows nothing. The mouse wheel changes the item only while
 // the combo has the focus (the focus comes by a click or the keyboard, never by the wheel);
 // otherwise it scrolls the page the combo is on.
@@ -21,11 +21,17 @@ class TDBLookupComboBox : public QComboBox {
   void CarregaLista(TDataSet& ListSource, const QString& KeyField, const QString& ListField);
   QVariant KeyValue() const;
   void SetKeyValue(const QVariant& Key);
-  // The field of ListField (from 0) shown in the box; beyond the list, its last field.
-  int ListFieldIndex = 0;
+  // The field of ListField (from 0) the closed box shows, at once when set; an index outside the
+  // list shows the first field.
+  int ListFieldIndex() const { return FListFieldIndex; }
+  void SetListFieldIndex(int Indice);
   // The drop-down list, its columns as wide as their texts.
   void showPopup() override;
 
  protected:
   void wheelEvent(QWheelEvent* e) override;
+
+ private:
+  int FListFieldIndex = 0;
+  void MostraCampoDaLista();
 };

@@ -260,9 +260,8 @@ void TForm1::CriaControles() {
   for (int i = 0; i < 10; ++i) {
     LcCodTribAnt[i] = Lookup(tsCodTribPecas, QStringLiteral("LcCodTribAnt%1").arg(i + 1));
     LcCodTribNov[i] = Lookup(tsCodTribPecas, QStringLiteral("LcCodTribNov%1").arg(i + 1));
-    // The list shows each code beside its description; the box shows the description.
-    LcCodTribAnt[i]->ListFieldIndex = 1;
-    LcCodTribNov[i]->ListFieldIndex = 1;
+    // The list shows each code beside its description; the closed box shows the code (the first
+    // field of the list).
     const int linha = i < 5 ? 2 + i : 9 + i - 5;
     gp->addWidget(LcCodTribAnt[i], linha, 0);
     gp->addWidget(LcCodTribNov[i], linha, 1);

@@ -226,10 +226,12 @@ TEST_F(JanelasShell, TheBarFollowsTheSessionTheWorkFormMoves) {
   form->edtAliquota->setText("12,00");
   revenda("2", "1");
   form->PgePrincipal->setCurrentWidget(form->tsCodTribPecas);
-  const auto escolhe = [](QComboBox* c, const QString& texto) {
-    const int i = c->findText(texto);
-    c->setCurrentIndex(i);
-    return i >= 0;
+  // The row of a description in the drop-down list (code and description side by side).
+  const auto escolhe = [](QComboBox* c, const QString& descricao) {
+    const QModelIndexList linha =
+        c->model()->match(c->model()->index(0, 1), Qt::DisplayRole, descricao, 1, Qt::MatchExactly);
+    c->setCurrentIndex(linha.isEmpty() ? -1 : linha.first().row());
+    return !linha.isEmpty();
   };
   ASSERT_TRUE(form->btnTrocarCodigosdeTribut->isEnabled());
   ASSERT_TRUE(escolhe(form->LcCodTribAnt[0], "ICMS COBRADO ANTERIORMENTE POR ST"));

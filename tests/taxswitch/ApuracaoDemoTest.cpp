@@ -589,10 +589,18 @@ TEST_F(ApuracaoDemoVeiculosTest, RoteiroDoREADMEVeiculosETrocas) {
   revenda("2", "1");
   f.PgePrincipal->setCurrentWidget(f.tsCodTribPecas);
   ASSERT_TRUE(f.btnTrocarCodigosdeTribut->isEnabled());
-  ASSERT_TRUE(escolhe(f.LcCodTribAnt[0], "ICMS COBRADO ANTERIORMENTE POR ST"));
-  ASSERT_TRUE(escolhe(f.LcCodTribNov[0], "TRIBUTADA INTEGRALMENTE"));
-  ASSERT_TRUE(escolhe(f.LcCodTribAnt[5], "ICMS COBRADO ANTERIORMENTE POR ST"));
-  ASSERT_TRUE(escolhe(f.LcCodTribNov[5], "TRIBUTADA INTEGRALMENTE"));
+  // The parts pairs list each code beside its description: the user picks the row of the
+  // description, and the closed box shows its code.
+  const auto escolheNaLista = [](QComboBox* c, const QString& descricao, const QString& codigo) {
+    const QModelIndexList linha =
+        c->model()->match(c->model()->index(0, 1), Qt::DisplayRole, descricao, 1, Qt::MatchExactly);
+    c->setCurrentIndex(linha.isEmpty() ? -1 : linha.first().row());
+    return !linha.isEmpty() && c->currentText() == codigo;
+  };
+  ASSERT_TRUE(escolheNaLista(f.LcCodTribAnt[0], "ICMS COBRADO ANTERIORMENTE POR ST", "60"));
+  ASSERT_TRUE(escolheNaLista(f.LcCodTribNov[0], "TRIBUTADA INTEGRALMENTE", "0"));
+  ASSERT_TRUE(escolheNaLista(f.LcCodTribAnt[5], "ICMS COBRADO ANTERIORMENTE POR ST", "60"));
+  ASSERT_TRUE(escolheNaLista(f.LcCodTribNov[5], "TRIBUTADA INTEGRALMENTE", "0"));
   dialogos->Clear();
   dialogos->PushAnswer(mrYes);
   QTest::mouseClick(f.btnTrocarCodigosdeTribut, Qt::LeftButton);

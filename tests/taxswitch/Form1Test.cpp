@@ -175,8 +175,8 @@ TEST_F(Form1Test, DefinitivaEBaseDeCalculoHabilitamSeusCampos) {
 }
 
 // The parts pairs' lookups list each tax code beside its description, in the order of the codes:
-// the drop-down list shows both, whole, on the row the user picks; the box shows the description
-// and keeps the code as its key. The vehicle pairs keep the description alone.
+// the drop-down list shows both, whole, on the row the user picks; the closed box shows the code
+// and keeps it as its key. The vehicle pairs keep the description alone.
 TEST_F(Form1Test, OsParesDePecasListamCodigoEDescricao) {
   auto f = Abre();
   QCoreApplication::processEvents();
@@ -210,10 +210,14 @@ TEST_F(Form1Test, OsParesDePecasListamCodigoEDescricao) {
   QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(l->model()->index(1, 0)).center());
   QCoreApplication::processEvents();
   EXPECT_FALSE(lista->isVisible());
-  EXPECT_EQ(l->currentText(), "COD 60");
+  EXPECT_EQ(l->currentText(), "60");
   EXPECT_EQ(l->KeyValue().toInt(), 60);
+  f->LcCodTribNov[9]->SetKeyValue(61);
+  EXPECT_EQ(f->LcCodTribNov[9]->currentText(), "61");
   EXPECT_EQ(f->LcCodTribAntVeic[0]->model()->columnCount(), 1);
   EXPECT_EQ(Itens(f->LcCodTribAntVeic[0]), (QStringList{"COD 10", "COD 60", "COD 61"}));
+  f->LcCodTribAntVeic[0]->SetKeyValue(60);
+  EXPECT_EQ(f->LcCodTribAntVeic[0]->currentText(), "COD 60");
 }
 
 TEST_F(Form1Test, ValidaParametrosPedeCadaCampoNaOrdem) {
