@@ -374,8 +374,7 @@ void GeraNFref(const IXMLNode& Ide, const TListaObjetos<TNFref>& Referencias, TL
   }
 }
 
-void GeraEndereco(const IXMLNode& x, const TEndereco& a, TLeiaute Leiaute, bool CepObrigatorio,
-                  bool PaisComoGuardado) {
+void GeraEndereco(const IXMLNode& x, const TEndereco& a, TLeiaute Leiaute, bool PaisComoGuardado) {
   Escreve(x, "xLgr", a.xLgr());
   Escreve(x, "nro", a.nro());
   EscreveOpcional(x, "xCpl", a.xCpl());
@@ -383,7 +382,7 @@ void GeraEndereco(const IXMLNode& x, const TEndereco& a, TLeiaute Leiaute, bool 
   Escreve(x, "cMun", Txt(a.cMun));
   Escreve(x, "xMun", a.xMun());
   Escreve(x, "UF", a.UF());
-  if (CepObrigatorio || a.CEP) Escreve(x, "CEP", Numero("00000000", a.CEP));
+  Escreve(x, "CEP", Numero("00000000", a.CEP));
   Escreve(x, "cPais", Txt(a.cPais || PaisComoGuardado ? a.cPais : 1058));
   if (Leiaute == lt200)
     EscreveOpcional(x, "xPais", a.xPais());

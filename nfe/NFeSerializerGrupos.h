@@ -52,11 +52,11 @@ void GeraCompra(const IXMLNode& Inf, const TNotaFiscalEletronica& Nota);
 // The export group, when the state of shipment is set: the state and the place, under the names
 // of the layout.
 void GeraExporta(const IXMLNode& Inf, const TExporta& Exporta, TLeiaute Leiaute);
-// An address group (enderEmit, enderDest): required elements always, optional ones when set. An
-// unset country is written 1058 (Brazil) unless PaisComoGuardado, where it goes as held. A blank
-// country name is written "BRASIL" in layout 3.10; layout 2.00 writes none.
-void GeraEndereco(const IXMLNode& Grupo, const TEndereco& Endereco, TLeiaute Leiaute, bool CepObrigatorio,
-                  bool PaisComoGuardado = false);
+// An address group (enderEmit, enderDest): required elements always, optional ones when set; the
+// postal code always, eight digits (an unset one "00000000"). An unset country is written 1058
+// (Brazil) unless PaisComoGuardado, where it goes as held. A blank country name is written
+// "BRASIL" in layout 3.10; layout 2.00 writes none.
+void GeraEndereco(const IXMLNode& Grupo, const TEndereco& Endereco, TLeiaute Leiaute, bool PaisComoGuardado = false);
 // The issuer's tax regime (CRT) as layouts 2.00 and 3.10 write it: an unset one is the normal
 // regime "3"; any other code than 1, 2 and 3 has no place in these layouts and raises.
 QString CodigoRegime(const QString& CRT, TLeiaute Leiaute);

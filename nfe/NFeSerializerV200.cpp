@@ -81,7 +81,7 @@ bool TNFeSerializer::GeraXmlV200() {
     Escreve(xEmit, "CNPJ", e.CNPJ());
     Escreve(xEmit, "xNome", e.xNome());
     EscreveOpcional(xEmit, "xFant", e.xFant());
-    GeraEndereco(Filho(xEmit, "enderEmit"), *e.enderEmit(), lt200, true);
+    GeraEndereco(Filho(xEmit, "enderEmit"), *e.enderEmit(), lt200);
     Escreve(xEmit, "IE", e.IE);
     EscreveOpcional(xEmit, "IEST", e.IEST);
     if (!e.IM.isEmpty()) {
@@ -105,7 +105,7 @@ bool TNFeSerializer::GeraXmlV200() {
     else
       Escreve(xDest, curto ? "CPF" : "CNPJ", docDest);
     Escreve(xDest, "xNome", homologacao ? QString::fromLatin1(HomologacaoNome) : d.xNome());
-    GeraEndereco(Filho(xDest, "enderDest"), *d.enderDest(), lt200, false);
+    GeraEndereco(Filho(xDest, "enderDest"), *d.enderDest(), lt200);
     const QString ie = RetiraSeparadores(d.IE());
     Escreve(xDest, "IE", homologacao || ie.isEmpty() ? QStringLiteral("-") : ie);
     EscreveOpcional(xDest, "ISUF", d.ISUF);

@@ -140,7 +140,7 @@ bool TNFeSerializer::GeraXmlV310() {
     Escreve(xEmit, "CNPJ", e.CNPJ());
     Escreve(xEmit, "xNome", e.xNome());
     EscreveOpcional(xEmit, "xFant", e.xFant());
-    GeraEndereco(Filho(xEmit, "enderEmit"), *e.enderEmit(), lt310, true);
+    GeraEndereco(Filho(xEmit, "enderEmit"), *e.enderEmit(), lt310);
     Escreve(xEmit, "IE", e.IE);
     EscreveOpcional(xEmit, "IEST", e.IEST);
     if (!e.IM.isEmpty()) {
@@ -162,7 +162,7 @@ bool TNFeSerializer::GeraXmlV310() {
       Escreve(xDest, "xNome", homologacao ? QString::fromLatin1(HomologacaoNome) : d.xNome());
       const bool comEndereco = ide.modNF == u"55" || (consumidor && !d.enderDest()->xLgr().isEmpty());
       // A recipient abroad keeps its country code as held.
-      if (comEndereco) GeraEndereco(Filho(xDest, "enderDest"), *d.enderDest(), lt310, false, exterior);
+      if (comEndereco) GeraEndereco(Filho(xDest, "enderDest"), *d.enderDest(), lt310, exterior);
       QString ind;
       if (consumidor || exterior || substituiCNPJ)
         ind = QStringLiteral("9");

@@ -421,6 +421,23 @@ TEST(EscritorV310V200, WriterCasesFollowTheirRulesAndValidate) {
        {"<cPais>230</cPais><xPais>BRASIL</xPais>"},
        {},
        nullptr},
+      {"a foreign recipient without a postal code writes eight zeros",
+       {tv310, tv200},
+       TCaso::Importacao,
+       [](TNotaFiscalEletronica& n) { n.Destinatario()->enderDest()->CEP = 0; },
+       {"<UF>EX</UF><CEP>00000000</CEP><cPais>230</cPais>"},
+       {},
+       nullptr},
+      {"an issuer and a recipient in Brazil without a postal code write eight zeros",
+       {tv310, tv200},
+       TCaso::Venda,
+       [](TNotaFiscalEletronica& n) {
+         n.Emitente()->enderEmit()->CEP = 0;
+         n.Destinatario()->enderDest()->CEP = 0;
+       },
+       {"<UF>SC</UF><CEP>00000000</CEP><cPais>1058</cPais>", "<UF>PR</UF><CEP>00000000</CEP><cPais>1058</cPais>"},
+       {},
+       nullptr},
       {"the recipient's e-mail in 3.10",
        {tv310},
        TCaso::Venda,
