@@ -55,6 +55,9 @@ const char* const kTemplateSelPeca =
     "join PEC_ITEM_REVENDA PIR on PIR.EMPRESA = PIE.EMPRESA and PIR.ITEM_ESTOQUE = PIE.ITEM_ESTOQUE "
     "where PIE.ITEM_ESTOQUE = -1";
 
+// Columns of the picker list whose values each row computes.
+const char* const kCamposCalculadosSelPeca[] = {"TEM_PROMOCAO", "DISPONIVEL", "PRECO_ACRESCIMO_PARTILHA"};
+
 const char* const kTemplateMensagem =
     "select * from GER_MENSAGEM where DTA_MENSAGEM is null AND USUARIO_ORIGEM = -1 AND USUARIO_DESTINO = -1";
 
@@ -215,6 +218,10 @@ void TdmGeralBD::PreparaCampos() {
         ->OnGetText = [this](TField& f) { return cdsAlternativaDISPONIVELGetText(f); };
 
     dmGeral->PreparaCamposSds(QLatin1String(kTemplateSelPeca), *cdsSelPeca, false);
+    // The promotion flag, the availability and the surcharged price are worked out for each row
+    // (cdsSelPecaCalcFields): the list's columns of those names only hold their places.
+    for (const char* nome : kCamposCalculadosSelPeca)
+      cdsSelPeca->FieldByName(QLatin1String(nome))->SetFieldKind(fkInternalCalc);
     dmGeral->IncluiCampoFloatCalculado(*cdsSelPeca, QStringLiteral("PRECO_REAL"), kMascaraValor,
                                        QStringLiteral("Preço Real"), 2);
     dmGeral->IncluiCampoFloatCalculado(*cdsSelPeca, QStringLiteral("PRC_CUSTO"), kMascaraValor,
@@ -343,6 +350,7 @@ void TdmGeralBD::cdsSelPecaCalcFields(TDataSet& DataSet) {
   iPvItemEstoque = DataSet.FieldByName(QStringLiteral("ITEM_ESTOQUE"))->AsInteger();
   const TField* fPreco = DataSet.FindField(QStringLiteral("PRECO"));
   double preco = fPreco ? fPreco->AsFloat() : 0;
+  Guarda(DataSet, "PRECO_ACRESCIMO_PARTILHA", 0.0);  // the list's zero unless a surcharge applies
 
   // Interstate surcharge of the ICMS partition.
   const int presenca = iPbIndicadorPresenca;

@@ -146,6 +146,12 @@ QString FieldMaskValueText(const TField& f) {
 TField::TField(TDataSet* dataSet, const QString& fieldName, TFieldType dataType, int size, TFieldKind kind)
     : m_dataSet(dataSet), m_fieldName(fieldName), m_dataType(dataType), m_size(size), m_kind(kind) {}
 
+void TField::SetFieldKind(TFieldKind kind) {
+  if (kind == m_kind) return;
+  if (m_dataSet && m_dataSet->Active()) throw EDatabaseError("Cannot perform this operation on an open dataset");
+  m_kind = kind;
+}
+
 int TField::DisplayWidth() const {
   if (m_displayWidth > 0) return m_displayWidth;
   if (IsStringFieldType(m_dataType)) return m_size > 0 ? m_size : 20;

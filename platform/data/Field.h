@@ -32,6 +32,11 @@ class TField {
   int Precision() const { return m_precision; }
   void SetPrecision(int p) { m_precision = p; }
   TFieldKind FieldKind() const { return m_kind; }
+  // Changes the kind of a field of a closed dataset (raises on an open one): the field takes its
+  // place among the data or the computed fields at the next opening. A data field made
+  // calculated or internally calculated no longer reads the column of its name; the dataset's
+  // OnCalcFields gives it its value for each record.
+  void SetFieldKind(TFieldKind kind);
   // The value is computed for the record (calculated and lookup fields), not stored in it.
   bool Calculated() const { return m_kind == fkCalculated || m_kind == fkInternalCalc || m_kind == fkLookup; }
   bool Lookup() const { return m_kind == fkLookup; }

@@ -50,6 +50,35 @@ class GeralBDTest : public GeralClienteTeste {
     cds.Open();
     return cds;
   }
+  // The picker list as a picker form opens it: the company's parts priced in the session's
+  // dealership, in the list's own shape, through the module (its before-open and per-row rules).
+  TClientDataSet& AbreSelPeca() {
+    TClientDataSet& cds = *bd->cdsSelPeca;
+    cds.Close();
+    cds.SetCommandText(QStringLiteral(
+        "select PIE.ITEM_ESTOQUE, PIE.ITEM_ESTOQUE_PUB, PIE.ITEM_EDICAO, PIE.DES_ITEM_ESTOQUE, PIE.GRUPO_DESCONTO, "
+        "PIE.ITEM_ESTOQUE_SUBSTITUTO, PIE.UNIDADE_MEDIDA, PIE.UTILIZACAO_ITEM, PIE.PRECO_PUBLICO_ATUAL as PRECO, "
+        "PIE.PRECO_GARANTIA, PIE.PRECO_A_VISTA, PIE.GRUPO, PIE.ALIQUOTA_IPI, PGD.PCT_DESCONTO_VENDA, "
+        "PGD.PCT_DESCONTO, PIE.PRECO_ALTERNATIVO, PIE.CODIGO_TRIBUTACAO_S, 'N' as TEM_PROMOCAO, "
+        "cast(0 as numeric(5,2)) as MVA, cast(0 as double precision) as DISPONIVEL, "
+        "cast(0 as double precision) as PRECO_ACRESCIMO_PARTILHA, cast(0 as double precision) as "
+        "QTD_PERTENCE_TERCEIROS, cast(0 as double precision) as QTD_CLIENTE_CWS, cast(0 as double precision) as "
+        "QTD_ESTOQUE_PADRAO, cast(null as varchar(24)) as ITEM_PUB_REFERENCIADO, "
+        "case when PIE.DRT_MBB = 'S' then 'Sim' else 'Não' end as DRT_MBB, PIE.SITUACAO, PIE.ORIGEM_PECA "
+        "from PEC_ITEM_ESTOQUE PIE "
+        "left join PEC_GRUPO_DESCONTO PGD on PGD.EMPRESA = PIE.EMPRESA and PGD.GRUPO_DESCONTO = PIE.GRUPO_DESCONTO "
+        "join PEC_ITEM_REVENDA PIR on PIR.EMPRESA = PIE.EMPRESA and PIR.ITEM_ESTOQUE = PIE.ITEM_ESTOQUE "
+        "where PIE.EMPRESA = 1 and PIR.REVENDA = 2 order by PIE.ITEM_ESTOQUE"));
+    cds.Open();
+    return cds;
+  }
+  void Peca(int item, double preco) {
+    db->Exec(
+        "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, DES_ITEM_ESTOQUE, "
+        "PRECO_PUBLICO_ATUAL) values (1, ?, ?, 'PECA', ?)",
+        {item, QString::number(item), preco});
+    db->Exec("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL) values (1, 2, ?, 0)", {item});
+  }
   std::unique_ptr<TdmGeralBD> bd;
   std::vector<TAuditoria> Auditorias;
 };
@@ -350,4 +379,90 @@ TEST_F(GeralBDTest, SeletorDePecasAbreComOComandoDoServidor) {
   for (const char* campo : {"ORIGEM_PECA", "SITUACAO", "DRT_MBB", "TEM_PROMOCAO", "DISPONIVEL", "PRECO_REAL"})
     EXPECT_NE(cds.FindField(QLatin1String(campo)), nullptr) << campo;
   cds.Close();
+}
+
+// Each row of the picker list carries what was worked out for it: the promotion flag "S" with the
+// promotional price for a part in a promotion of the day valid for the sale's department, "N"
+// with the part's own price for one whose promotion is another department's or has ended, and
+// the part's available counter stock. The current row and the rows a grid reads in place alike.
+TEST_F(GeralBDTest, SeletorDePecasMostraAPromocaoEODisponivelDeCadaLinha) {
+  apl->SetDataProcessamento(EncodeDate(2026, 3, 10));
+  bd->sPbDeptoPromo = "5";
+  const char* promocao =
+      "insert into PEC_PROMOCAO (EMPRESA, REVENDA, PROMOCAO, DTA_INICIO, DTA_FIM, DEPARTAMENTOS_VALIDADE) values "
+      "(1, 2, ?, ?, ?, ?)";
+  db->Exec(promocao, {31, QDate(2026, 3, 1), QDate(2026, 3, 31), "'3', '5'"});
+  db->Exec(promocao, {32, QDate(2026, 3, 1), QDate(2026, 3, 31), "'3'"});      // another department
+  db->Exec(promocao, {33, QDate(2026, 2, 1), QDate(2026, 3, 9), "'3', '5'"});  // ended the day before
+  const char* itemPromocao =
+      "insert into PEC_ITEM_PROMOCAO (EMPRESA, REVENDA, PROMOCAO, ITEM_ESTOQUE, PRECO_PROMOCAO) values (1, 2, ?, ?, ?)";
+  db->Exec(itemPromocao, {31, 100, 77.7});
+  db->Exec(itemPromocao, {32, 200, 30.0});
+  db->Exec(itemPromocao, {33, 300, 20.0});
+  const struct {
+    int Item;
+    double Preco;
+    const char* TemPromocao;
+    double PrecoReal;
+    const char* TextoPreco;
+    double Disponivel;
+  } casos[] = {
+      {100, 90.0, "S", 77.7, "77,70", 4.0}, {200, 40.0, "N", 40.0, "40,00", 0.0}, {300, 25.0, "N", 25.0, "25,00", 2.5}};
+  for (const auto& c : casos) Peca(c.Item, c.Preco);
+  db->Exec(
+      "insert into PEC_ITEM_AREA (EMPRESA, REVENDA, ITEM_ESTOQUE, AREA, DISPONIVEL) values (1, 2, 100, 'BALCAO', 4)");
+  db->Exec(
+      "insert into PEC_ITEM_AREA (EMPRESA, REVENDA, ITEM_ESTOQUE, AREA, DISPONIVEL) values (1, 2, 300, 'BALCAO', "
+      "2.5)");
+
+  TClientDataSet& cds = AbreSelPeca();
+  ASSERT_EQ(cds.RecordCount(), 3);
+  EXPECT_EQ(bd->Promocoes, QStringList({"31"}));
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Item);
+    ASSERT_TRUE(cds.Locate("ITEM_ESTOQUE", QVariant(c.Item)));
+    EXPECT_EQ(cds.FieldByName("TEM_PROMOCAO")->AsString(), QLatin1String(c.TemPromocao));
+    EXPECT_NEAR(cds.FieldByName("PRECO_REAL")->AsFloat(), c.PrecoReal, 1e-9);
+    EXPECT_EQ(cds.FieldByName("PRECO_REAL")->DisplayText(), QLatin1String(c.TextoPreco));
+    EXPECT_NEAR(cds.FieldByName("DISPONIVEL")->AsFloat(), c.Disponivel, 1e-9);
+    EXPECT_DOUBLE_EQ(cds.FieldByName("PRECO_ACRESCIMO_PARTILHA")->AsFloat(), 0);
+  }
+  // Read in place, the cursor on the last row.
+  EXPECT_EQ(cds.Lookup("ITEM_ESTOQUE", {100}, "TEM_PROMOCAO").toString(), "S");
+  EXPECT_EQ(cds.Lookup("ITEM_ESTOQUE", {200}, "TEM_PROMOCAO").toString(), "N");
+  EXPECT_NEAR(cds.Lookup("ITEM_ESTOQUE", {100}, "DISPONIVEL").toDouble(), 4.0, 1e-9);
+  cds.Close();
+}
+
+// An interstate sale with the buyer away (presence 2) whose CFOP goes to another state shows the
+// price raised by the state's surcharge in PRECO_ACRESCIMO_PARTILHA and prices the part with it;
+// with the buyer present (1), or a CFOP of the state itself, the row keeps the list's zero.
+TEST_F(GeralBDTest, SeletorDePecasMostraOPrecoComOAcrescimoDaPartilha) {
+  apl->SetUFRevenda("SC");
+  db->Exec("insert into GER_REVENDA (EMPRESA, REVENDA, UF, USAR_PER_ACRESCIMO_PARTILHA) values (1, 2, 'SC', 'S')");
+  db->Exec("insert into FAT_TRANSACAO_CFOP values (1, 1, 2, 'A01', 'F', null, null, 6102)");
+  db->Exec(
+      "insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, IDENT_DESTINO) values "
+      "(1, 2, 6102, '2')");
+  db->Exec(
+      "insert into FAT_CFOP_UF (EMPRESA, REVENDA, CODFISCAL_OPERACAO, UF, ALIQ_ICMS_UF_DESTINO, "
+      "ALIQ_ICMS_UF_ENVOLVI, PER_ACRESCIMO_PARTILHA) values (1, 2, 6102, 'SP', 18, 12, 3.5)");
+  Peca(100, 100.0);
+  bd->sPbUFCLiente = "SP";
+  bd->sPbTipoTransacao = "A01";
+  const struct {
+    int Presenca;
+    const char* Destino;
+    double Acrescimo, PrecoReal;
+  } casos[] = {{2, "2", 103.5, 103.5}, {9, "3", 103.5, 103.5}, {1, "2", 0, 100.0}, {2, "1", 0, 100.0}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(testing::Message() << c.Presenca << "/" << c.Destino);
+    bd->iPbIndicadorPresenca = c.Presenca;
+    db->Exec("update FAT_CODFISCAL_OPERACAO set IDENT_DESTINO = ?", {QString::fromLatin1(c.Destino)});
+    TClientDataSet& cds = AbreSelPeca();
+    ASSERT_EQ(cds.RecordCount(), 1);
+    EXPECT_NEAR(cds.FieldByName("PRECO_ACRESCIMO_PARTILHA")->AsFloat(), c.Acrescimo, 1e-9);
+    EXPECT_NEAR(cds.FieldByName("PRECO_REAL")->AsFloat(), c.PrecoReal, 1e-9);
+    cds.Close();
+  }
 }

@@ -324,6 +324,52 @@ TEST(ClientDataSet, CalculatedFields) {
   EXPECT_EQ(cds.Data().FieldDefs.Count(), 2);
 }
 
+// A persistent data field made internally calculated while the dataset is closed: the column of
+// its name in the data is no longer read, every record shows what the calculation gives it (the
+// current one and the others a grid or a lookup reads), and the packet keeps the data fields only.
+// The kind of a field of an open dataset does not change.
+TEST(ClientDataSet, DataFieldMadeCalculatedShowsTheCalculatedValueOfEachRecord) {
+  TClientDataSet origem;
+  origem.FieldDefs().Add("ID", ftInteger);
+  origem.FieldDefs().Add("MARCA", ftString, 1);
+  origem.CreateDataSet();
+  for (int id : {1, 2, 3}) {
+    origem.Append();
+    origem.FieldByName("ID")->SetAsInteger(id);
+    origem.FieldByName("MARCA")->SetAsString("N");  // a placeholder the calculation replaces
+    origem.Post();
+  }
+  origem.MergeChangeLog();
+
+  TClientDataSet cds;
+  cds.CreateField("ID", ftInteger);
+  TField* marca = cds.CreateField("MARCA", ftString, 1);
+  EXPECT_EQ(marca->FieldKind(), fkData);
+  marca->SetFieldKind(fkInternalCalc);
+  EXPECT_EQ(marca->FieldKind(), fkInternalCalc);
+  cds.OnCalcFields = [](TDataSet& ds) {
+    ds.FieldByName("MARCA")->SetAsString(ds.FieldByName("ID")->AsInteger() == 2 ? "S" : "N");
+  };
+  cds.SetData(origem.Data());
+  ASSERT_EQ(cds.RecordCount(), 3);
+  ASSERT_TRUE(cds.Locate("ID", 2));
+  EXPECT_EQ(cds.FieldByName("MARCA"), marca);
+  EXPECT_EQ(marca->AsString(), "S");
+  EXPECT_EQ(cds.Lookup("ID", {1}, "MARCA").toString(), "N");  // another record, read in place
+  EXPECT_EQ(cds.Lookup("ID", {2}, "MARCA").toString(), "S");
+  cds.Next();
+  EXPECT_EQ(marca->AsString(), "N");
+  EXPECT_EQ(cds.Data().FieldDefs.Count(), 2);  // the data as it came
+
+  EXPECT_THROW(marca->SetFieldKind(fkData), EDatabaseError);
+  EXPECT_EQ(marca->FieldKind(), fkInternalCalc);
+  cds.Close();
+  marca->SetFieldKind(fkData);  // closed: back to the column
+  cds.SetData(origem.Data());
+  ASSERT_TRUE(cds.Locate("ID", 2));
+  EXPECT_EQ(marca->AsString(), "N");
+}
+
 TEST(ClientDataSet, ChangeLogCancelMergeRevert) {
   TClientDataSet cds;
   FillFive(cds);
