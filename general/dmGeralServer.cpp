@@ -179,16 +179,27 @@ QString TdmGeralServer::CapitalizaPalavras(const QString& Texto) {
   return r;
 }
 
-TField* TdmGeralServer::IncluiCampoInteiroCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo) {
-  TField* f = MDataSet.CreateField(Nome, ftInteger, 0, fkCalculated);
+namespace {
+
+// A field of the builders: owned by the dataset, after its last field, with the component name
+// of the dataset's name and the field name.
+TField* NovoCampo(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo, TFieldType tipo, int tamanho,
+                  TFieldKind tipoCampo) {
+  TField* f = MDataSet.CreateField(Nome, tipo, tamanho, tipoCampo);
+  f->SetName(MDataSet.Name() + Nome);
   f->SetDisplayLabel(Rotulo);
   return f;
 }
 
+}  // namespace
+
+TField* TdmGeralServer::IncluiCampoInteiroCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo) {
+  return NovoCampo(MDataSet, Nome, Rotulo, ftInteger, 0, fkCalculated);
+}
+
 TField* TdmGeralServer::IncluiCampoFloatCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Mascara,
                                                   const QString& Rotulo, int Precisao) {
-  TField* f = MDataSet.CreateField(Nome, ftFloat, 0, fkCalculated);
-  f->SetDisplayLabel(Rotulo);
+  TField* f = NovoCampo(MDataSet, Nome, Rotulo, ftFloat, 0, fkCalculated);
   f->SetPrecision(Precisao);
   f->SetDisplayFormat(Mascara);
   return f;
@@ -196,21 +207,15 @@ TField* TdmGeralServer::IncluiCampoFloatCalculado(TDataSet& MDataSet, const QStr
 
 TField* TdmGeralServer::IncluiCampoStringCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo,
                                                    int Tamanho) {
-  TField* f = MDataSet.CreateField(Nome, ftString, Tamanho, fkCalculated);
-  f->SetDisplayLabel(Rotulo);
-  return f;
+  return NovoCampo(MDataSet, Nome, Rotulo, ftString, Tamanho, fkCalculated);
 }
 
 TField* TdmGeralServer::IncluiCampoDataCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo) {
-  TField* f = MDataSet.CreateField(Nome, ftDate, 0, fkCalculated);
-  f->SetDisplayLabel(Rotulo);
-  return f;
+  return NovoCampo(MDataSet, Nome, Rotulo, ftDate, 0, fkCalculated);
 }
 
 TField* TdmGeralServer::IncluiCampoLargeIntCalculado(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo) {
-  TField* f = MDataSet.CreateField(Nome, ftLargeint, 0, fkCalculated);
-  f->SetDisplayLabel(Rotulo);
-  return f;
+  return NovoCampo(MDataSet, Nome, Rotulo, ftLargeint, 0, fkCalculated);
 }
 
 struct TdmGeralServer::TCampoLookup {
@@ -226,8 +231,7 @@ TField* TdmGeralServer::IncluiCampoStringLookUp(TDataSet& MDataSet, TDataSet& Lk
                                                 const QString& Rotulo, const QString& CampoChave,
                                                 const QString& LkCampoChave, const QString& LkCampoResultado,
                                                 int Tamanho) {
-  TField* f = MDataSet.CreateField(Nome, ftString, Tamanho, fkLookup);
-  f->SetDisplayLabel(Rotulo);
+  TField* f = NovoCampo(MDataSet, Nome, Rotulo, ftString, Tamanho, fkLookup);
   bool jaLigado = false;
   for (const auto& c : FCamposLookup) jaLigado = jaLigado || c->DataSet == &MDataSet;
   auto def = std::make_shared<TCampoLookup>();
@@ -269,9 +273,7 @@ void TdmGeralServer::AtualizaCampoLookup(TDataSet& DataSet) {
 }
 
 TField* TdmGeralServer::IncluiCampoDataSet(TDataSet& MDataSet, const QString& Nome, const QString& Rotulo) {
-  TField* f = MDataSet.CreateField(Nome, ftBlob, 0, fkData);
-  f->SetDisplayLabel(Rotulo);
-  return f;
+  return NovoCampo(MDataSet, Nome, Rotulo, ftBlob, 0, fkData);
 }
 
 QString TdmGeralServer::ListaDLL() {

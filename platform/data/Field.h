@@ -37,6 +37,10 @@ class TField {
   // calculated or internally calculated no longer reads the column of its name; the dataset's
   // OnCalcFields gives it its value for each record.
   void SetFieldKind(TFieldKind kind);
+  // The field's component name (the dataset's name and the field name, as the field builders
+  // give it), apart from the column it shows (FieldName); empty unless set.
+  const QString& Name() const { return m_name; }
+  void SetName(const QString& name) { m_name = name; }
   // The value is computed for the record (calculated and lookup fields), not stored in it.
   bool Calculated() const { return m_kind == fkCalculated || m_kind == fkInternalCalc || m_kind == fkLookup; }
   bool Lookup() const { return m_kind == fkLookup; }
@@ -127,6 +131,7 @@ class TField {
  private:
   friend class TDataSet;
   TDataSet* m_dataSet;
+  QString m_name;
   QString m_fieldName;
   TFieldType m_dataType;
   int m_size;

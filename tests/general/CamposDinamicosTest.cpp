@@ -62,8 +62,10 @@ TEST_F(CamposDinamicosTest, TipoNaoPrevistoParaACopiaComAviso) {
   EXPECT_EQ(alvo.Fields()[0]->FieldName(), "A");
 }
 
+// Each builder names its field after the dataset and the field (the field's component name).
 TEST_F(CamposDinamicosTest, CamposCalculadosComRotuloEMascara) {
   TClientDataSet alvo;
+  alvo.SetName("cdsAlvo");
   alvo.FieldDefs().Add("CODIGO", ftInteger);
   TField* f = geral->IncluiCampoFloatCalculado(alvo, "PRECO", "###,##0.00", "Preço", 2);
   TField* s = geral->IncluiCampoStringCalculado(alvo, "CL", "Classe", 2);
@@ -75,13 +77,15 @@ TEST_F(CamposDinamicosTest, CamposCalculadosComRotuloEMascara) {
     TFieldType Tipo;
     const char* Rotulo;
     int Posicao;
+    const char* Nome;
   };
-  const Caso casos[] = {{f, ftFloat, "Preço", 0},
-                        {s, ftString, "Classe", 1},
-                        {i, ftInteger, "Qtd", 2},
-                        {d, ftDate, "Dia", 3},
-                        {l, ftLargeint, "Id", 4}};
+  const Caso casos[] = {{f, ftFloat, "Preço", 0, "cdsAlvoPRECO"},
+                        {s, ftString, "Classe", 1, "cdsAlvoCL"},
+                        {i, ftInteger, "Qtd", 2, "cdsAlvoQTD"},
+                        {d, ftDate, "Dia", 3, "cdsAlvoDIA"},
+                        {l, ftLargeint, "Id", 4, "cdsAlvoID"}};
   for (const Caso& c : casos) {
+    EXPECT_EQ(c.Campo->Name(), QLatin1String(c.Nome));
     EXPECT_EQ(c.Campo->DataType(), c.Tipo);
     EXPECT_EQ(c.Campo->DisplayLabel(), QString::fromUtf8(c.Rotulo));
     EXPECT_TRUE(c.Campo->Calculated());
@@ -140,10 +144,12 @@ TEST_F(CamposDinamicosTest, OServidorCriaOsCamposDeBuscaEDeDataSetAninhado) {
   geral->cdsUsuarioCon->Open();
   TdmGeralServer& servidor = ServidorGeral();
   TClientDataSet alvo;
+  alvo.SetName("cdsAlvo");
   geral->PreparaCamposSds("select DTA_MENSAGEM, USUARIO_DESTINO from GER_MENSAGEM where USUARIO_ORIGEM = -1", alvo,
                           false);
   TField* para = servidor.IncluiCampoStringLookUp(alvo, *geral->cdsUsuarioCon, "ENVIADOPARA", "Para",
                                                   "USUARIO_DESTINO", "USUARIO", "LOGIN", 15);
+  EXPECT_EQ(para->Name(), "cdsAlvoENVIADOPARA");
   EXPECT_EQ(para->DisplayLabel(), "Para");
   EXPECT_EQ(para->Size(), 15);
   EXPECT_EQ(para->FieldKind(), fkLookup);
@@ -154,7 +160,9 @@ TEST_F(CamposDinamicosTest, OServidorCriaOsCamposDeBuscaEDeDataSetAninhado) {
   EXPECT_EQ(para->AsString(), "bia");
 
   TClientDataSet mestre;
+  mestre.SetName("cdsMestre");
   TField* itens = TdmGeralServer::IncluiCampoDataSet(mestre, "ITENS", "Itens");
+  EXPECT_EQ(itens->Name(), "cdsMestreITENS");
   EXPECT_EQ(itens->FieldKind(), fkData);
   EXPECT_EQ(itens->DataType(), ftBlob);
   EXPECT_EQ(itens->DisplayLabel(), "Itens");

@@ -370,6 +370,18 @@ TEST(ClientDataSet, DataFieldMadeCalculatedShowsTheCalculatedValueOfEachRecord) 
   EXPECT_EQ(marca->AsString(), "N");
 }
 
+// A field carries a component name of its own, apart from the column it shows.
+TEST(ClientDataSet, FieldComponentNameIsApartFromTheFieldName) {
+  TClientDataSet cds;
+  TField* f = cds.CreateCalcField("TOTAL", ftFloat);
+  EXPECT_TRUE(f->Name().isEmpty());
+  f->SetName("cdsPedidoTOTAL");
+  EXPECT_EQ(f->Name(), "cdsPedidoTOTAL");
+  EXPECT_EQ(f->FieldName(), "TOTAL");
+  EXPECT_EQ(cds.FindField("TOTAL"), f);
+  EXPECT_EQ(cds.FindField("cdsPedidoTOTAL"), nullptr);  // fields are found by their field name
+}
+
 TEST(ClientDataSet, ChangeLogCancelMergeRevert) {
   TClientDataSet cds;
   FillFive(cds);
