@@ -163,20 +163,11 @@ const TCadastroFaturamento kCadastrosFaturamento[] = {
 // Families
 // ============================================================================================
 
-void TdmFaturamento::cdsPadraoAfterPost(TDataSet& DataSet) {
-  auto& cds = CdsFaturamento(DataSet);
-  if (cds.ApplyUpdates(-1) > 0) cds.Edit();
-}
+void TdmFaturamento::cdsPadraoAfterPost(TDataSet& DataSet) { PadraoAfterPost(DataSet); }
 
-void TdmFaturamento::cdsPadraoAfterCancel(TDataSet& DataSet) {
-  auto& cds = CdsFaturamento(DataSet);
-  if (cds.ChangeCount() > 0) cds.CancelUpdates();
-}
+void TdmFaturamento::cdsPadraoAfterCancel(TDataSet& DataSet) { PadraoAfterCancel(DataSet); }
 
-void TdmFaturamento::cdsPadraoAfterDelete(TDataSet& DataSet) {
-  auto& cds = CdsFaturamento(DataSet);
-  if (cds.ApplyUpdates(-1) > 0) cds.CancelUpdates();
-}
+void TdmFaturamento::cdsPadraoAfterDelete(TDataSet& DataSet) { PadraoAfterDelete(DataSet); }
 
 void TdmFaturamento::AuditaPost(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves) {
   const QString acao = AcaoAuditoriaRegistro(DataSet);

@@ -459,15 +459,9 @@ void TdmConexao::cdsPadraoBeforeOpen(TDataSet& DataSet) {
     if (FServidor) BindClientDataSet(*cds, *FServidor, false);
 }
 
-void TdmConexao::cdsPadraoAfterPost(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ApplyUpdates(-1) > 0) cds.Edit();
-}
+void TdmConexao::cdsPadraoAfterPost(TDataSet& DataSet) { PadraoAfterPost(DataSet); }
 
-void TdmConexao::cdsPadraoAfterCancel(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ChangeCount() > 0) cds.CancelUpdates();
-}
+void TdmConexao::cdsPadraoAfterCancel(TDataSet& DataSet) { PadraoAfterCancel(DataSet); }
 
 void TdmConexao::cdsPadraoReconcileError(TClientDataSet& DataSet, EReconcileError& E, TUpdateKind UpdateKind,
                                          TReconcileAction& Action) {

@@ -511,20 +511,11 @@ void TdmConexaoServer::dspExecutaDMLParamDSAfterExecute(TDataSetProvider& /*Send
   sdsExecutaDMLParamDS->Params().Clear();
 }
 
-void TdmConexaoServer::cdsPadraoAfterPost(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ApplyUpdates(-1) > 0) cds.Edit();
-}
+void TdmConexaoServer::cdsPadraoAfterPost(TDataSet& DataSet) { PadraoAfterPost(DataSet); }
 
-void TdmConexaoServer::cdsPadraoAfterCancel(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ChangeCount() > 0) cds.CancelUpdates();
-}
+void TdmConexaoServer::cdsPadraoAfterCancel(TDataSet& DataSet) { PadraoAfterCancel(DataSet); }
 
-void TdmConexaoServer::cdsPadraoAfterDelete(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ApplyUpdates(-1) > 0) cds.CancelUpdates();
-}
+void TdmConexaoServer::cdsPadraoAfterDelete(TDataSet& DataSet) { PadraoAfterDelete(DataSet); }
 
 // ---------------------------------------------------------------------------------------------
 // User session

@@ -221,20 +221,11 @@ void TdmGeral::cdsPadraoBeforeOpen(TDataSet& DataSet) {
   if (auto* cds = dynamic_cast<TClientDataSet*>(&DataSet)) Vincula(*cds, FServidor, true);
 }
 
-void TdmGeral::cdsPadraoAfterPost(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ApplyUpdates(-1) > 0) cds.Edit();
-}
+void TdmGeral::cdsPadraoAfterPost(TDataSet& DataSet) { PadraoAfterPost(DataSet); }
 
-void TdmGeral::cdsPadraoAfterCacel(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ChangeCount() > 0) cds.CancelUpdates();
-}
+void TdmGeral::cdsPadraoAfterCacel(TDataSet& DataSet) { PadraoAfterCancel(DataSet); }
 
-void TdmGeral::cdsPadraoAfterDelete(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ApplyUpdates(-1) > 0) cds.CancelUpdates();
-}
+void TdmGeral::cdsPadraoAfterDelete(TDataSet& DataSet) { PadraoAfterDelete(DataSet); }
 
 void TdmGeral::cdsPadraoReconcileError(TClientDataSet& DataSet, EReconcileError& E, TUpdateKind UpdateKind,
                                        TReconcileAction& /*Action*/) {

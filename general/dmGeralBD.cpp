@@ -538,10 +538,7 @@ void TdmGeralBD::cdsObjetivoAfterPost(TDataSet& DataSet) {
   if (cds.ApplyUpdates(-1) > 0 || cds.ChangeCount() > 0) cds.Edit();
 }
 
-void TdmGeralBD::cdsObjetivoAfterCancel(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ChangeCount() > 0) cds.CancelUpdates();
-}
+void TdmGeralBD::cdsObjetivoAfterCancel(TDataSet& DataSet) { PadraoAfterCancel(DataSet); }
 
 void TdmGeralBD::cdsObjetivoBeforeDelete(TDataSet& DataSet) { cdsMensagemBeforeDelete(DataSet); }
 

@@ -205,9 +205,9 @@ void TdmGeral::cdsDigitroStatusAfterOpen(TDataSet& DataSet) {
 }
 
 void TdmGeral::cdsRealizaChamadaAfterPost(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ApplyUpdates(-1) > 0) cds.Edit();
+  PadraoAfterPost(DataSet);
   if (!bPbGravaTelefoneChamada) return;
+  auto& cds = static_cast<TClientDataSet&>(DataSet);
   const bool fisica = cds.FieldByName(QStringLiteral("FISJUR"))->AsString().trimmed() == QLatin1String("F");
   TField* ddd = cds.FieldByName(QStringLiteral("DDD_PESSOA"));
   TField* fone = cds.FieldByName(QStringLiteral("FONE_PESSOA"));

@@ -71,20 +71,11 @@ void TdmGeralServer::SetsdsMenuAfterOpen(bool pbNulo) {
     sdsMenu->AfterOpen = [this](TDataSet& d) { MarcaChaves(d, {"MENU"}, {"ICONE"}, true); };
 }
 
-void TdmGeralServer::cdsPadraoAfterPost(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ApplyUpdates(-1) > 0) cds.Edit();
-}
+void TdmGeralServer::cdsPadraoAfterPost(TDataSet& DataSet) { PadraoAfterPost(DataSet); }
 
-void TdmGeralServer::cdsPadraoAfterDelete(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ApplyUpdates(-1) > 0) cds.CancelUpdates();
-}
+void TdmGeralServer::cdsPadraoAfterDelete(TDataSet& DataSet) { PadraoAfterDelete(DataSet); }
 
-void TdmGeralServer::cdsPadraoAfterCacel(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ChangeCount() > 0) cds.CancelUpdates();
-}
+void TdmGeralServer::cdsPadraoAfterCacel(TDataSet& DataSet) { PadraoAfterCancel(DataSet); }
 
 void TdmGeralServer::cdsPadraoReconcileError(TClientDataSet& DataSet, EReconcileError& E, TUpdateKind UpdateKind,
                                              TReconcileAction& Action) {

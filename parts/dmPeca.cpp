@@ -309,12 +309,6 @@ void TdmPeca::cdsPadraoAfterPost(TDataSet& DataSet) {
   }
 }
 
-void TdmPeca::cdsPadraoAfterDelete(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ApplyUpdates(-1) > 0) cds.CancelUpdates();
-}
+void TdmPeca::cdsPadraoAfterDelete(TDataSet& DataSet) { PadraoAfterDelete(DataSet); }
 
-void TdmPeca::cdsPadraoAfterCancel(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ChangeCount() > 0) cds.CancelUpdates();
-}
+void TdmPeca::cdsPadraoAfterCancel(TDataSet& DataSet) { PadraoAfterCancel(DataSet); }

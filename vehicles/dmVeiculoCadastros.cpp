@@ -60,20 +60,11 @@ void ParametroVeiculo(TClientDataSet& c, const QString& nome, const QVariant& va
 // Families
 // ============================================================================================
 
-void TdmVeiculo::cdsPadraoAfterPost(TDataSet& DataSet) {
-  auto& cds = CdsVeiculo(DataSet);
-  if (cds.ApplyUpdates(-1) > 0) cds.Edit();
-}
+void TdmVeiculo::cdsPadraoAfterPost(TDataSet& DataSet) { PadraoAfterPost(DataSet); }
 
-void TdmVeiculo::cdsPadraoAfterCancel(TDataSet& DataSet) {
-  auto& cds = CdsVeiculo(DataSet);
-  if (cds.ChangeCount() > 0) cds.CancelUpdates();
-}
+void TdmVeiculo::cdsPadraoAfterCancel(TDataSet& DataSet) { PadraoAfterCancel(DataSet); }
 
-void TdmVeiculo::cdsPadraoAfterDelete(TDataSet& DataSet) {
-  auto& cds = CdsVeiculo(DataSet);
-  if (cds.ApplyUpdates(-1) > 0) cds.CancelUpdates();
-}
+void TdmVeiculo::cdsPadraoAfterDelete(TDataSet& DataSet) { PadraoAfterDelete(DataSet); }
 
 void TdmVeiculo::AuditaPost(TDataSet& DataSet, const QString& Tabela, const QStringList& Chaves) {
   const QString acao = AcaoAuditoriaRegistro(DataSet);

@@ -195,20 +195,11 @@ void TdmFuncoesGeraisServer::sdsFordFacilAfterOpen(TDataSet& DataSet) {
 
 void TdmFuncoesGeraisServer::sdsFordSEISAfterOpen(TDataSet& DataSet) { sdsFordFacilAfterOpen(DataSet); }
 
-void TdmFuncoesGeraisServer::cdsPadraoAfterPost(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ApplyUpdates(-1) > 0) cds.Edit();
-}
+void TdmFuncoesGeraisServer::cdsPadraoAfterPost(TDataSet& DataSet) { PadraoAfterPost(DataSet); }
 
-void TdmFuncoesGeraisServer::cdsPadraoAfterCancel(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ChangeCount() > 0) cds.CancelUpdates();
-}
+void TdmFuncoesGeraisServer::cdsPadraoAfterCancel(TDataSet& DataSet) { PadraoAfterCancel(DataSet); }
 
-void TdmFuncoesGeraisServer::cdsPadraoAfterDelete(TDataSet& DataSet) {
-  auto& cds = static_cast<TClientDataSet&>(DataSet);
-  if (cds.ApplyUpdates(-1) > 0) cds.CancelUpdates();
-}
+void TdmFuncoesGeraisServer::cdsPadraoAfterDelete(TDataSet& DataSet) { PadraoAfterDelete(DataSet); }
 
 void TdmFuncoesGeraisServer::cdsPadraoReconcileError(TClientDataSet& DataSet, EReconcileError& E,
                                                      TUpdateKind UpdateKind, TReconcileAction& Action) {

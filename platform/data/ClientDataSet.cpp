@@ -761,3 +761,18 @@ void TClientDataSet::LoadFromFile(const QString& fileName) {
     throw EInOutError(QString("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
   LoadFromStream(f.readAll());
 }
+
+void PadraoAfterPost(TDataSet& DataSet) {
+  auto& cds = static_cast<TClientDataSet&>(DataSet);
+  if (cds.ApplyUpdates(-1) > 0) cds.Edit();
+}
+
+void PadraoAfterDelete(TDataSet& DataSet) {
+  auto& cds = static_cast<TClientDataSet&>(DataSet);
+  if (cds.ApplyUpdates(-1) > 0) cds.CancelUpdates();
+}
+
+void PadraoAfterCancel(TDataSet& DataSet) {
+  auto& cds = static_cast<TClientDataSet&>(DataSet);
+  if (cds.ChangeCount() > 0) cds.CancelUpdates();
+}

@@ -223,3 +223,11 @@ class TClientDataSet : public TDataSet {
   std::vector<QString> m_checkedKeys;
   const void* m_checkedValues = nullptr;
 };
+
+// The standard handlers of a module's client datasets (each module's cdsPadrao... events call
+// them). After a post every pending change is applied at once, with no error limit, and the
+// dataset goes back into edit when any was refused; after a delete likewise, the pending changes
+// cancelled when any was refused; after a cancel the pending changes, if any, are cancelled.
+void PadraoAfterPost(TDataSet& DataSet);
+void PadraoAfterDelete(TDataSet& DataSet);
+void PadraoAfterCancel(TDataSet& DataSet);
